@@ -1,0 +1,6 @@
+#include "core/mainModule.h"
+
+int main(int argc, char** argv)
+{
+    return mainModule::Main(argc, argv);
+}

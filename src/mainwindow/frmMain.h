@@ -1,0 +1,25 @@
+#pragma once
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+
+// The main window.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    static frmMain* get();
+    static bool exists();
+    static void unload();
+
+    QLabel* lbStatus = nullptr;        // the status bar
+    QMenu* mnuFile = nullptr;
+    QAction* mnuExit = nullptr;        // "E&xit"
+    QTimer* tmrEndProgram = nullptr;   // the shut-down stages, one per 50 ms tick
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit frmMain(QWidget* parent = nullptr);
+};

@@ -1,0 +1,130 @@
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace dialogs {
+namespace {
+Responder g_responder;
+
+QString titleOr(const QString& t) { return t.isEmpty() ? QStringLiteral("Velloquin") : t; }
+
+// "Library Files (*.vql)|*.vql|All Files (*.*)|*.*" -> "Library Files (*.vql);;All Files (*)"
+QString qtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pats = parts[i + 1];
+        pats.replace(';', ' ').replace("*.*", "*");
+        out << parts[i].section('(', 0, 0).trimmed() + " (" + pats + ")";
+    }
+    return out.join(";;");
+}
+
+QString hostStart(const QString& initial)
+{
+    if (initial.isEmpty())
+        return QString();
+    const QString h = drives::toHost(initial);
+    return h.isEmpty() ? initial : h;
+}
+}
+
+void setResponder(Responder responder) { g_responder = std::move(responder); }
+
+int msgBox(const QString& text, int buttons, const QString& title)
+{
+    if (g_responder)
+        return g_responder({Kind::MsgBox, text, titleOr(title), buttons, {}, {}, nullptr}).toInt();
+
+    QMessageBox box;
+    box.setWindowTitle(titleOr(title));
+    box.setText(text);
+    const int icon = buttons & 0x70;
+    box.setIcon(icon == vbCritical ? QMessageBox::Critical
+                : icon == vbQuestion ? QMessageBox::Question
+                : icon == vbExclamation ? QMessageBox::Warning
+                : icon == vbInformation ? QMessageBox::Information
+                                        : QMessageBox::NoIcon);
+    struct B { QMessageBox::StandardButton qt; int code; };
+    std::vector<B> set;
+    switch (buttons & 7) {
+    case vbOKCancel: set = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbAbortRetryIgnore: set = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}}; break;
+    case vbYesNoCancel: set = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbYesNo: set = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+    case vbRetryCancel: set = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+    default: set = {{QMessageBox::Ok, vbOK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const B& b : set)
+        all |= b.qt;
+    box.setStandardButtons(all);
+    const int def = (buttons >> 8) & 3;
+    if (def < static_cast<int>(set.size()))
+        box.setDefaultButton(set[def].qt);
+    const int r = box.exec();
+    for (const B& b : set)
+        if (r == b.qt)
+            return b.code;
+    // Closed without a button: Cancel where there is one, else the only button.
+    for (const B& b : set)
+        if (b.code == vbCancel)
+            return vbCancel;
+    return set.size() == 1 ? set[0].code : vbCancel;
+}
+
+QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    if (g_responder)
+        return g_responder({Kind::InputBox, prompt, titleOr(title), 0, defaultText, {}, nullptr}).toString();
+    bool ok = false;
+    const QString s = QInputDialog::getText(nullptr, titleOr(title), prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? s : QString();
+}
+
+QString getOpenFileName(const QString& title, const QString& filter, const QString& initialPath)
+{
+    if (g_responder)
+        return g_responder({Kind::OpenFile, title, title, 0, initialPath, filter, nullptr}).toString();
+    const QString h = QFileDialog::getOpenFileName(nullptr, title, hostStart(initialPath), qtFilter(filter));
+    return h.isEmpty() ? QString() : drives::toWindows(h);
+}
+
+QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath)
+{
+    if (g_responder)
+        return g_responder({Kind::SaveFile, title, title, 0, initialPath, filter, nullptr}).toString();
+    const QString h = QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter));
+    return h.isEmpty() ? QString() : drives::toWindows(h);
+}
+
+int showModal(QWidget* window)
+{
+    if (!window)
+        return 0;
+    if (g_responder)
+        return g_responder({Kind::Modal, window->windowTitle(), window->windowTitle(), 0, {}, {}, window}).toInt();
+    if (auto* dlg = qobject_cast<QDialog*>(window))
+        return dlg->exec();
+    // A plain window: show it application-modal and wait until it is hidden or destroyed.
+    QPointer<QWidget> w(window);
+    const Qt::WindowModality old = window->windowModality();
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    QEventLoop loop;
+    while (w && w->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    if (w)
+        w->setWindowModality(old);
+    return 0;
+}
+
+}

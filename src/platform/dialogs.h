@@ -1,0 +1,48 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+// Message boxes, input boxes, file dialogs and modal windows. In the program they are Qt
+// dialogs; tests install a responder that checks each question and gives the answer.
+namespace dialogs {
+
+// Button sets and icons of a message box (combine with |).
+enum : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
+    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512
+};
+// Answers of a message box.
+enum : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+enum class Kind { MsgBox, InputBox, OpenFile, SaveFile, Modal };
+
+struct Question {
+    Kind kind;
+    QString text;        // the message or prompt
+    QString title;
+    int buttons = 0;     // message box buttons
+    QString defaultText; // input box default, or the file dialog's start folder / file name
+    QString filter;      // file dialog filter
+    QWidget* window = nullptr; // the modal window
+};
+
+// A responder answers a question: an int for a message box or a modal window, a QString
+// for an input box or a file dialog (a Windows path; empty for Cancel).
+using Responder = std::function<QVariant(const Question&)>;
+void setResponder(Responder responder); // empty function: the real dialogs
+
+int msgBox(const QString& text, int buttons = vbOKOnly, const QString& title = QString());
+// Returns the text typed, or "" when cancelled.
+QString inputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
+// File dialogs take and give Windows paths; "" when cancelled. The filter is in the old form
+// "Library Files (*.vql)|*.vql|All Files (*.*)|*.*".
+QString getOpenFileName(const QString& title, const QString& filter, const QString& initialPath = QString());
+QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath = QString());
+// Shows a window modally and returns its result code when it closes.
+int showModal(QWidget* window);
+
+}

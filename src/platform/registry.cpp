@@ -1,0 +1,220 @@
+#include "platform/registry.h"
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace registry {
+namespace {
+
+struct Entry {
+    QString key;
+    QString value;
+};
+struct Section {
+    QString name; // "app\section" as first written
+    std::vector<Entry> entries;
+};
+
+std::vector<Section> g_sections;
+QString g_loadedFrom;
+bool g_loaded = false;
+int g_batch = 0;
+bool g_pending = false;
+
+QString escape(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (QChar c : v) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescape(const QString& v)
+{
+    QString out;
+    out.reserve(v.size());
+    for (int i = 0; i < v.size(); ++i) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            const QChar n = v[++i];
+            out += n == 'n' ? QChar('\n') : n == 'r' ? QChar('\r') : n;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+void load()
+{
+    const QString path = filePath();
+    if (g_loaded && g_loadedFrom == path)
+        return;
+    g_sections.clear();
+    g_loaded = true;
+    g_loadedFrom = path;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromUtf8(f.readAll());
+    Section* cur = nullptr;
+    for (QString line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('[') && line.endsWith(']')) {
+            g_sections.push_back({line.mid(1, line.size() - 2), {}});
+            cur = &g_sections.back();
+        } else if (cur) {
+            const int eq = line.indexOf('=');
+            if (eq > 0)
+                cur->entries.push_back({unescape(line.left(eq)), unescape(line.mid(eq + 1))});
+        }
+    }
+}
+
+bool write()
+{
+    if (g_batch > 0) {
+        g_pending = true;
+        return true;
+    }
+    const QString path = filePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString text;
+    for (const Section& s : g_sections) {
+        if (s.entries.empty())
+            continue;
+        text += "[" + s.name + "]\n";
+        for (const Entry& e : s.entries)
+            text += escape(e.key) + "=" + escape(e.value) + "\n";
+        text += "\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(text.toUtf8());
+    return f.commit();
+}
+
+Section* findSection(const QString& name, bool create)
+{
+    load();
+    for (Section& s : g_sections)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    if (!create)
+        return nullptr;
+    g_sections.push_back({name, {}});
+    return &g_sections.back();
+}
+
+QString sectionName(const QString& app, const QString& section)
+{
+    return app + "\\" + section;
+}
+
+}
+
+QString filePath()
+{
+    const QString env = qEnvironmentVariable("VELLOQUIN_SETTINGS");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/velloquin/velloquin.ini";
+}
+
+void reset()
+{
+    g_loaded = false;
+    g_sections.clear();
+}
+
+QString getSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
+{
+    const Section* s = findSection(sectionName(app, section), false);
+    if (!s)
+        return defaultValue;
+    for (const Entry& e : s->entries)
+        if (e.key.compare(key, Qt::CaseInsensitive) == 0)
+            return e.value;
+    return defaultValue;
+}
+
+bool saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
+{
+    Section* s = findSection(sectionName(app, section), true);
+    for (Entry& e : s->entries) {
+        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
+            if (e.value == value)
+                return true;
+            e.value = value;
+            return write();
+        }
+    }
+    s->entries.push_back({key, value});
+    return write();
+}
+
+bool deleteSetting(const QString& app, const QString& section, const QString& key)
+{
+    Section* s = findSection(sectionName(app, section), false);
+    if (!s)
+        return false;
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+        if (it->key.compare(key, Qt::CaseInsensitive) == 0) {
+            s->entries.erase(it);
+            return write();
+        }
+    }
+    return false;
+}
+
+bool deleteSection(const QString& app, const QString& section)
+{
+    load();
+    const QString name = sectionName(app, section);
+    for (auto it = g_sections.begin(); it != g_sections.end(); ++it) {
+        if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
+            g_sections.erase(it);
+            return write();
+        }
+    }
+    return false;
+}
+
+std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, const QString& section)
+{
+    std::vector<std::pair<QString, QString>> out;
+    const Section* s = findSection(sectionName(app, section), false);
+    if (s)
+        for (const Entry& e : s->entries)
+            out.emplace_back(e.key, e.value);
+    return out;
+}
+
+void beginBatch()
+{
+    ++g_batch;
+}
+
+bool endBatch()
+{
+    if (g_batch > 0)
+        --g_batch;
+    if (g_batch == 0 && g_pending) {
+        g_pending = false;
+        return write();
+    }
+    return true;
+}
+
+}

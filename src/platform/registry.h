@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+// The per-user settings store: string values by application, section and key.
+// Sections and keys compare without regard to case; values may hold line breaks.
+// Kept in an INI-like file at VELLOQUIN_SETTINGS, or
+// $XDG_CONFIG_HOME/velloquin/velloquin.ini; every change is written at once,
+// through a temporary file renamed over the old one.
+namespace registry {
+
+QString getSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& defaultValue = QString());
+bool saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+bool deleteSetting(const QString& app, const QString& section, const QString& key);
+bool deleteSection(const QString& app, const QString& section);
+// Every key of a section with its value, in the order they were first written.
+std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, const QString& section);
+
+// The store's file (host path).
+QString filePath();
+// Forgets what was read, so the next call reads the file again (tests switch files).
+void reset();
+// Starts or ends a run of changes written once at its end (a whole settings save).
+void beginBatch();
+bool endBatch();
+
+}

@@ -1,0 +1,123 @@
+#include "support/fixture.h"
+#include "platform/appPath.h"
+#include "platform/drives.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+#include <QFile>
+
+class PlatformBase : public VqTest {};
+
+TEST_F(PlatformBase, ProgramFolderIsAWindowsPathOfVelloquinHome)
+{
+    EXPECT_EQ(App::Path(), appPath());
+    EXPECT_TRUE(App::Path().startsWith("C:\\"));
+    EXPECT_EQ(drives::toHost(App::Path() + "\\debug.log"), home() + "/debug.log");
+}
+
+TEST_F(PlatformBase, DriveLettersTranslateBothWaysWithTheLongestMountWinning)
+{
+    EXPECT_EQ(drives::toHost("E:\\Music\\a.mp3"), playerDir() + "/Music/a.mp3");
+    EXPECT_EQ(drives::toWindows(playerDir() + "/Music/a.mp3"), "E:\\Music\\a.mp3");
+    EXPECT_EQ(drives::toWindows("/usr/share"), "C:\\usr\\share");
+    EXPECT_EQ(drives::toHost("Q:\\x"), "");
+}
+
+TEST_F(PlatformBase, SettingsCompareWithoutCaseAndKeepLineBreaks)
+{
+    registry::saveSetting("velloquin", "General", "LibraryFile", "a\r\nb=c\\d");
+    EXPECT_EQ(registry::getSetting("VELLOQUIN", "general", "libraryfile"), "a\r\nb=c\\d");
+    registry::reset(); // read back from the file
+    EXPECT_EQ(registry::getSetting("velloquin", "GENERAL", "libraryFile"), "a\r\nb=c\\d");
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "missing", "dflt"), "dflt");
+    registry::saveSetting("velloquin", "general", "LIBRARYFILE", "x");
+    EXPECT_EQ(registry::getAllSettings("velloquin", "general").size(), 1u);
+    EXPECT_TRUE(registry::deleteSetting("velloquin", "general", "libraryfile"));
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile", "none"), "none");
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    EXPECT_TRUE(registry::deleteSection("velloquin", "FILETYPES"));
+    EXPECT_TRUE(registry::getAllSettings("velloquin", "fileTypes").empty());
+}
+
+TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
+{
+    const QString p = appPath() + "\\t.txt";
+    ASSERT_TRUE(textfile::writeLines(p, {"één", "two"}));
+    EXPECT_EQ(readFile(home() + "/t.txt"), QByteArray("\xC3\xA9\xC3\xA9n\r\ntwo\r\n"));
+    writeFile(home() + "/mixed.txt", "a\r\nb\rc\nd");
+    QStringList lines;
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\mixed.txt", lines));
+    EXPECT_EQ(lines, QStringList({"a", "b", "c", "d"}));
+    writeFile(home() + "/ansi.txt", "caf\xE9 \x80\r\n");
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\ansi.txt", lines));
+    EXPECT_EQ(lines, QStringList({QString::fromUtf8("café €")}));
+}
+
+TEST(Runtime, ValReadsTheLeadingNumber)
+{
+    struct { const char* in; double out; } cases[] = {
+        {"12abc", 12}, {"abc", 0}, {" 1 2", 12}, {"-3.5x", -3.5}, {"1e3", 1000}, {"&HFF", 255},
+        {"", 0}, {".5", 0.5}, {"1.2.3", 1.2}, {"+7", 7}, {"4e", 4}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(rt::val(c.in), c.out) << c.in;
+}
+
+TEST(Runtime, RoundingIsHalfToEvenWithOverflow)
+{
+    EXPECT_EQ(rt::cInt(2.5), 2);
+    EXPECT_EQ(rt::cInt(3.5), 4);
+    EXPECT_EQ(rt::cInt(-2.5), -2);
+    bool overflow = false;
+    rt::cInt(32767.4, &overflow);
+    EXPECT_FALSE(overflow);
+    rt::cInt(32767.5, &overflow);
+    EXPECT_TRUE(overflow);
+    rt::cLng(3e9, &overflow);
+    EXPECT_TRUE(overflow);
+    EXPECT_DOUBLE_EQ(rt::round(0.125, 2), 0.12);
+    EXPECT_DOUBLE_EQ(rt::round(0.375, 2), 0.38);
+    EXPECT_DOUBLE_EQ(rt::intPart(-1.5), -2);
+    EXPECT_DOUBLE_EQ(rt::fix(-1.5), -1);
+}
+
+TEST(Runtime, NumberTextsAndFormats)
+{
+    EXPECT_EQ(rt::str(2.5), "2.5");
+    EXPECT_EQ(rt::str(-7), "-7");
+    EXPECT_EQ(rt::str(0.1 + 0.2), "0.3");
+    EXPECT_EQ(rt::str(1e16), "1E+16");
+    EXPECT_EQ(rt::str(123456789012), "123456789012");
+    EXPECT_EQ(rt::format(5, "00"), "05");
+    EXPECT_EQ(rt::format(1234567.891, "#,##0.00"), "1,234,567.89");
+    EXPECT_EQ(rt::format(0.5, "0"), "1");
+    EXPECT_EQ(rt::format(2.25, "0.0"), "2.3");
+    EXPECT_EQ(rt::format(3, "0.##"), "3");
+    EXPECT_EQ(rt::format(-1.5, "0.00"), "-1.50");
+}
+
+TEST_F(PlatformBase, ClockAndRandomAreFixable)
+{
+    fixClock(QDateTime(QDate(2007, 3, 4), QTime(13, 5, 9)));
+    EXPECT_EQ(rt::timeText(), "13:05:09");
+    EXPECT_EQ(rt::dateText(), "03-04-2007");
+    EXPECT_DOUBLE_EQ(rt::timer(), 13 * 3600 + 5 * 60 + 9);
+    const qint64 t0 = rt::tickCount();
+    advanceClock(1500);
+    EXPECT_EQ(rt::tickCount() - t0, 1500);
+    rt::randomize(42);
+    const double a = rt::rnd();
+    rt::randomize(42);
+    EXPECT_DOUBLE_EQ(rt::rnd(), a);
+    for (int i = 0; i < 1000; ++i) {
+        const double r = rt::rnd();
+        ASSERT_TRUE(r >= 0 && r < 1);
+    }
+}
+
+TEST_F(PlatformBase, ScriptedDialogsAnswerInOrder)
+{
+    expectMsgBox("Save changes?", dialogs::vbNo);
+    expectInputBox("Name", "Bob");
+    EXPECT_EQ(dialogs::msgBox("Save changes?", dialogs::vbYesNoCancel), dialogs::vbNo);
+    EXPECT_EQ(dialogs::inputBox("Name:"), "Bob");
+}

@@ -1,0 +1,118 @@
+#include "fixture.h"
+#include "core/frmSettings.h"
+#include "mainwindow/frmMain.h"
+#include "platform/drives.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void VqTest::SetUp()
+{
+    ASSERT_TRUE(m_root.isValid());
+    m_home = m_root.filePath("prog");
+    m_cd = m_root.filePath("cd");
+    m_player = m_root.filePath("player");
+    QDir().mkpath(m_home);
+    QDir().mkpath(m_cd);
+    QDir().mkpath(m_player);
+    qputenv("VELLOQUIN_HOME", m_home.toUtf8());
+    qputenv("VELLOQUIN_SETTINGS", m_root.filePath("settings.ini").toUtf8());
+    qputenv("VELLOQUIN_DRIVES", QString("C=/;D=%1:CDRom:AUDIOCD;E=%2:USB:PLAYER1").arg(m_cd, m_player).toUtf8());
+    qunsetenv("VELLOQUIN_WINVER");
+    registry::reset();
+    drives::reload();
+    dialogs::setResponder([this](const dialogs::Question& q) { return respond(q); });
+}
+
+void VqTest::TearDown()
+{
+    dialogs::setResponder({});
+    rt::setClock({});
+    rt::setTickSource({});
+    for (const Expectation& e : m_expected)
+        ADD_FAILURE() << "expected question never came: " << e.contains.toStdString();
+    m_expected.clear();
+    frmMain::unload();
+    frmSettings::unload();
+    registry::reset();
+}
+
+QString VqTest::appPath() const { return win(m_home); }
+
+QString VqTest::tmp(const QString& rel) const
+{
+    return rel.isEmpty() ? m_root.path() : m_root.filePath(rel);
+}
+
+QString VqTest::win(const QString& hostPath) { return drives::toWindows(hostPath); }
+
+void VqTest::expectMsgBox(const QString& contains, int answer)
+{
+    m_expected.push_back({dialogs::Kind::MsgBox, contains, answer, {}});
+}
+void VqTest::expectInputBox(const QString& contains, const QString& answer)
+{
+    m_expected.push_back({dialogs::Kind::InputBox, contains, answer, {}});
+}
+void VqTest::expectOpenFile(const QString& contains, const QString& answer)
+{
+    m_expected.push_back({dialogs::Kind::OpenFile, contains, answer, {}});
+}
+void VqTest::expectSaveFile(const QString& contains, const QString& answer)
+{
+    m_expected.push_back({dialogs::Kind::SaveFile, contains, answer, {}});
+}
+void VqTest::expectModal(const QString& contains, std::function<int(QWidget*)> act)
+{
+    m_expected.push_back({dialogs::Kind::Modal, contains, 0, std::move(act)});
+}
+
+QVariant VqTest::respond(const dialogs::Question& q)
+{
+    m_asked << q.text;
+    const bool isText = q.kind == dialogs::Kind::InputBox || q.kind == dialogs::Kind::OpenFile ||
+                        q.kind == dialogs::Kind::SaveFile;
+    const QVariant refuse = isText ? QVariant(QString()) : QVariant(q.kind == dialogs::Kind::MsgBox ? dialogs::vbCancel : 0);
+    if (m_expected.empty()) {
+        ADD_FAILURE() << "unexpected question: " << q.text.toStdString();
+        return refuse;
+    }
+    Expectation e = m_expected.front();
+    m_expected.pop_front();
+    if (e.kind != q.kind || !q.text.contains(e.contains)) {
+        ADD_FAILURE() << "question \"" << q.text.toStdString() << "\" does not match the expected \""
+                      << e.contains.toStdString() << "\"";
+        return refuse;
+    }
+    if (e.kind == dialogs::Kind::Modal)
+        return e.act ? e.act(q.window) : 0;
+    return e.answer;
+}
+
+void VqTest::fixClock(const QDateTime& t)
+{
+    m_clock = t;
+    const QDateTime start = t;
+    rt::setClock([this] { return m_clock; });
+    rt::setTickSource([this, start] { return start.msecsTo(m_clock) + 1000000; });
+}
+
+void VqTest::advanceClock(int msecs) { m_clock = m_clock.addMSecs(msecs); }
+
+void VqTest::writeFile(const QString& hostPath, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(hostPath).absolutePath());
+    QFile f(hostPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << hostPath.toStdString();
+    f.write(bytes);
+}
+
+QByteArray VqTest::readFile(const QString& hostPath)
+{
+    QFile f(hostPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}

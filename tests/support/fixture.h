@@ -1,0 +1,61 @@
+#pragma once
+#include "platform/dialogs.h"
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+
+// Each test gets its own program folder, settings file and drive map:
+//   C: is "/", D: a "CD drive" and E: a "USB player", both on temporary folders.
+// Dialogs are scripted: every question must be expected, in order, or the test fails.
+class VqTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Host folders of the program folder and the two mapped drives.
+    QString home() const { return m_home; }
+    QString cdDir() const { return m_cd; }
+    QString playerDir() const { return m_player; }
+    // The program folder as the program sees it ("C:\tmp\...").
+    QString appPath() const;
+    // A host path under the temporary root, and the same as a Windows path.
+    QString tmp(const QString& rel = QString()) const;
+    static QString win(const QString& hostPath);
+
+    // Expect a message box whose text contains `contains`, answered with `answer`.
+    void expectMsgBox(const QString& contains, int answer);
+    // Expect an input box; answered with `answer` ("" is Cancel).
+    void expectInputBox(const QString& contains, const QString& answer);
+    // Expect an open or save dialog (contains matches its title); answered with a Windows path.
+    void expectOpenFile(const QString& contains, const QString& answer);
+    void expectSaveFile(const QString& contains, const QString& answer);
+    // Expect a modal window (contains matches its caption); `act` works the window and returns its code.
+    void expectModal(const QString& contains, std::function<int(QWidget*)> act);
+    // Texts of every question asked so far.
+    const QStringList& asked() const { return m_asked; }
+
+    // Fixes the clock at a date and time (the tick count follows it).
+    void fixClock(const QDateTime& t);
+    void advanceClock(int msecs);
+
+    // Writes a file (host path), making its folders.
+    static void writeFile(const QString& hostPath, const QByteArray& bytes);
+    static QByteArray readFile(const QString& hostPath);
+
+private:
+    struct Expectation {
+        dialogs::Kind kind;
+        QString contains;
+        QVariant answer;
+        std::function<int(QWidget*)> act;
+    };
+    QVariant respond(const dialogs::Question& q);
+
+    QTemporaryDir m_root;
+    QString m_home, m_cd, m_player;
+    std::deque<Expectation> m_expected;
+    QStringList m_asked;
+    QDateTime m_clock;
+};
