@@ -39,6 +39,12 @@ void setStatus(const QString& text, bool /*fade*/)
     frmMain::get()->lbStatus->setText(text);
 }
 
+// ---- Settings store
+
+// ---- Drive table and OS name
+
+// ---- Start-up, shut-down, help, game
+
 void startProgram()
 {
     frmSettings::get();

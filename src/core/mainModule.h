@@ -23,4 +23,10 @@ void logError(const QString& where, const QString& detail);
 // Shows a message in the main window's status bar and records it in the status log.
 void setStatus(const QString& text, bool fade = true);
 
+// ---- Start-up, shut-down, help, game
+
+// ---- Settings store
+
+// ---- Drive table and OS name
+
 }

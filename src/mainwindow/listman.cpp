@@ -1,0 +1,24 @@
+#include "mainwindow/listman.h"
+#include "core/mainModule.h"
+
+namespace listman {
+
+// ---- Modes
+
+// ---- Grid
+
+void resetGrid(bool /*keepWidths*/)
+{
+}
+
+void hookMouseWheel()
+{
+}
+
+void unhookMouseWheel()
+{
+}
+
+// ---- Dispatch
+
+}
