@@ -41,7 +41,28 @@ void setStatus(const QString& text, bool /*fade*/)
 
 // ---- Settings store
 
+void migrateOldSettings()
+{
+}
+
+void loadSettings()
+{
+}
+
+void saveSettings()
+{
+}
+
 // ---- Drive table and OS name
+
+QString getOSName(const QString& /*commandLine*/)
+{
+    return "XP";
+}
+
+void buildDriveTable()
+{
+}
 
 // ---- Start-up, shut-down, help, game
 

@@ -26,7 +26,13 @@ void setStatus(const QString& text, bool fade = true);
 // ---- Start-up, shut-down, help, game
 
 // ---- Settings store
+void migrateOldSettings();
+void loadSettings();
+void saveSettings();
 
 // ---- Drive table and OS name
+// The OS name from the system version; "/os=9x" or "/os=xp" in the command line overrides it.
+QString getOSName(const QString& commandLine);
+void buildDriveTable();
 
 }
