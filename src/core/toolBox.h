@@ -8,6 +8,31 @@ namespace toolBox {
 // ---- Known file types
 
 // ---- Text tools and path guessers
+// A name safe as a file or folder name on a player: accents folded, unsafe characters dropped.
+QString makeDeviceSafeName(const QString& text);
+// Title guess from a long file name: the last "-" part that holds a letter, title-cased.
+QString guessTitleFromFilename(const QString& fileName);
+// The last folder name, title-cased ("???" for a drive root): the album guess by folder.
+QString guessFromFolderName(const QString& folderPath);
+// "artist" or "album" from a name made of artist, album and title joined by "-".
+QString guessFromFilenameParts(const QString& partName, const QString& fileName);
+// The parent folder's name ("Misc" when there is none): the artist guess by folder.
+QString guessFromParentFolderName(const QString& folderPath);
+// Each word (separated by blanks) with a capital first letter and the rest lower case.
+QString titleCase(const QString& text);
+// Texts compared as upper-case letters and digits only ("&" read as "AND").
+bool fuzzyEquals(const QString& first, const QString& second);
+// True when the second text, reduced the same way, occurs in the first.
+bool fuzzyContains(const QString& first, const QString& second);
+// "01 - Title" -> "Title".
+QString stripLeadingNumber(const QString& text);
+// Replaces every occurrence, compared without regard to case.
+QString replaceText(const QString& text, const QString& searched, const QString& replacement);
+// A text usable as a file name: "?", "/", "\", ":", "*" become "_"; quotes, "<", ">", "|"
+// and control characters go.
+QString makeFilenameSafe(const QString& text);
+// The code of a character in the program's one-byte code page ("?" for one it lacks).
+int ansiCode(QChar c);
 
 // ---- File tools
 
