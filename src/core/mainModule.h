@@ -30,6 +30,14 @@ void migrateOldSettings();
 void loadSettings();
 void saveSettings();
 
+// ---- Genre table
+// Fills the table of the 115 ID3v1 genre names (index 0 to 114).
+void initGenreTable();
+// The name of an ID3v1 genre byte; "" for 115 and above.
+QString genreName(int index);
+// The lowest index whose name equals the name without regard to case; 12 ("Other") when none does.
+unsigned char getGenreNumber(const QString& name);
+
 // ---- Drive table and OS name
 // The OS name from the system version; "/os=9x" or "/os=xp" in the command line overrides it.
 QString getOSName(const QString& commandLine);

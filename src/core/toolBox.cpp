@@ -1,5 +1,9 @@
 #include "core/toolBox.h"
 #include "core/mainModule.h"
+#include "platform/binfile.h"
+#include "platform/durations.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
 #include "platform/textfile.h"
 
 namespace toolBox {
@@ -331,6 +335,125 @@ QString makeFilenameSafe(const QString& text)
 // ---- File tools
 
 // ---- Durations and CD track files
+
+QString getCDABytes(const QString& path)
+{
+    QByteArray bytes;
+    if (!fs::fileExists(path) || !fs::readAll(path, bytes)) {
+        mainModule::debugLog("Error in toolBox.getCDABytes() : 53 File not found", true);
+        return {};
+    }
+    if (bytes.isEmpty()) {
+        mainModule::debugLog("Error in toolBox.getCDABytes() : 62 Input past end of file", true);
+        return {};
+    }
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QString byteToBinary(unsigned char b)
+{
+    QString out(8, u'0');
+    for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i))
+            out[i] = u'1';
+    return out;
+}
+
+QString byteToHex(unsigned char b)
+{
+    return QString::asprintf("%02X", b);
+}
+
+bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& errText)
+{
+    static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    binfile::Scanner scan(src);
+    const qint64 length = src.size();
+    int third = 0;
+    bool firstCandidate = true;
+    bool xing = false;
+    QByteArray after; // the 155 bytes after the first candidate
+    for (qint64 p = 0;; ++p) {
+        const int b1 = scan.byteAt(p);
+        if (b1 < 0)
+            break;
+        if (b1 != 0xFF)
+            continue;
+        const int b2 = scan.byteAt(p + 1);
+        if (b2 < 0)
+            break;
+        if (b2 != 0xFA && b2 != 0xFB)
+            continue;
+        if (firstCandidate) {
+            firstCandidate = false;
+            after = src.read(p + 2, 155);
+            after.append(QByteArray(155 - after.size(), ' ')); // past the end reads as blanks
+            if (after.toLower().contains("xing")) {
+                const int b3 = scan.byteAt(p + 2);
+                if (b3 >= 0)
+                    third = b3;
+                xing = true;
+                break;
+            }
+        }
+        const int b3 = scan.byteAt(p + 2);
+        if (b3 < 0)
+            break;
+        third = b3;
+        if ((third >> 4) != 15 && ((third >> 2) & 3) != 3)
+            break;
+    }
+
+    double bitrate = 0;
+    if (xing) {
+        const qsizetype at = std::max<qsizetype>(after.indexOf("Xing"), 0);
+        const QByteArray block = after.mid(at) + QByteArray(16, ' ');
+        const qint32 frames = static_cast<qint32>(binfile::be32(block, 8));
+        const qint32 bytes = static_cast<qint32>(binfile::be32(block, 12));
+        if (frames > 0 && bytes > 0) {
+            const int srIndex = (third >> 2) & 3;
+            const double sampleRate = srIndex == 0 ? 44100 : (srIndex == 1 ? 48000 : 32000);
+            const double frameSize = rt::roundHalfEven(double(bytes) / frames);
+            bitrate = 1000 * rt::roundHalfEven(sampleRate * frameSize / 144 / 1000);
+        } else {
+            xing = false;
+        }
+    }
+    if (!xing)
+        bitrate = kRates[third >> 4] * 1000.0;
+    if (!(bitrate > 0)) {
+        errNumber = 11;
+        errText = QStringLiteral("Division by zero");
+        return false;
+    }
+    seconds = 8.0 * double(length) / bitrate;
+    return true;
+}
+
+double getMp3Duration(const QString& path)
+{
+    binfile::FileSource src(path);
+    double seconds = 0;
+    int errNumber = 53;
+    QString errText = QStringLiteral("File not found");
+    if (src.isOpen() && mp3Seconds(src, seconds, errNumber, errText))
+        return seconds;
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + QString::number(errNumber) + " " + errText + "\r\n" + path,
+                         true);
+    return 0;
+}
+
+qint32 getAnyDuration(const QString& path)
+{
+    const qint64 ms = durations::ofFile(path);
+    if (ms <= 0) {
+        mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
+        return 0;
+    }
+    bool overflow = false;
+    const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
+    return overflow ? 0 : seconds;
+}
 
 // ---- Plugin scripts
 

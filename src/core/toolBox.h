@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace binfile { class Source; }
+
 // The program's tools: file types, text, files, durations, plugin scripts and confirmations.
 namespace toolBox {
 
@@ -37,6 +39,18 @@ int ansiCode(QChar c);
 // ---- File tools
 
 // ---- Durations and CD track files
+// Every byte of a file as two upper-case hexadecimal digits (the id of a CD track); "" on failure.
+QString getCDABytes(const QString& path);
+// "00000101" for 5.
+QString byteToBinary(unsigned char b);
+// "0A" for 10.
+QString byteToHex(unsigned char b);
+// Seconds of an MP3 file from its first MPEG-1 layer III header or a Xing header; 0 on failure.
+double getMp3Duration(const QString& path);
+// The same over bytes; false (with an error number and text) when no bit rate could be had.
+bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& errText);
+// Whole seconds of any audio file whose header gives its length; 0 on failure.
+qint32 getAnyDuration(const QString& path);
 
 // ---- Plugin scripts
 
