@@ -24,9 +24,22 @@ FileSource::FileSource(const QString& windowsPath) : m_file(fs::host(windowsPath
 
 QByteArray FileSource::read(qint64 offset, qint64 count)
 {
+    constexpr qint64 kHead = 4096;
     if (!m_file.isOpen() || offset < 0 || count <= 0 || offset >= m_size)
         return {};
     count = std::min(count, m_size - offset);
+    if (offset + count <= kHead) {
+        if (!m_headRead) {
+            m_head = readDirect(0, std::min(kHead, m_size));
+            m_headRead = true;
+        }
+        return m_head.mid(offset, count);
+    }
+    return readDirect(offset, count);
+}
+
+QByteArray FileSource::readDirect(qint64 offset, qint64 count)
+{
     if (!m_file.seek(offset))
         return {};
     QByteArray out(count, Qt::Uninitialized);

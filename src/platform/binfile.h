@@ -37,14 +37,18 @@ public:
     QByteArray read(qint64 offset, qint64 count) override;
 
 private:
+    QByteArray readDirect(qint64 offset, qint64 count);
+
     QFile m_file;
     qint64 m_size = 0;
+    QByteArray m_head;   // the first bytes, read once: headers and tags sit there
+    bool m_headRead = false;
 };
 
 // Reads a source byte by byte through a window of whole blocks, for scans.
 class Scanner {
 public:
-    explicit Scanner(Source& source, qint64 blockSize = 65536) : m_src(source), m_block(blockSize) {}
+    explicit Scanner(Source& source, qint64 blockSize = 4096) : m_src(source), m_block(blockSize) {}
     int byteAt(qint64 offset); // -1 outside the source
     qint64 size() const { return m_src.size(); }
 
