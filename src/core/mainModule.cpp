@@ -8,7 +8,9 @@
 
 namespace mainModule {
 namespace {
-QString g_progVer;
+// The build's version, so the version is known before Main runs (tests, tools).
+QString g_progVer = QString::number(VQ_VERSION_MAJOR) + "." + QString::number(VQ_VERSION_MINOR) + "." +
+                    QString::number(VQ_VERSION_REVISION);
 QString g_osName;
 bool g_inLog = false;
 }
