@@ -102,9 +102,10 @@ QString nameOf(const QString& winPath) { return winPath.mid(winPath.lastIndexOf(
 
 bool isSwitch(const QString& text) { return text.startsWith('/'); }
 
-QString serialOf(const QString& mountPoint)
+// A volume serial number made from the letter and the label: the same for the same volume.
+QString serialOf(QChar letter, const QString& label)
 {
-    const uint h = qHash(mountPoint, 0x5eed);
+    const uint h = qHash(QString(letter) + label, 0x5eed);
     return QString("%1-%2").arg(h >> 16, 4, 16, QChar('0')).arg(h & 0xFFFF, 4, 16, QChar('0')).toUpper();
 }
 
@@ -655,9 +656,8 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
     if (folders.empty())
         return;
     const QChar letter = folders.front().path.at(0);
-    const drives::Drive* d = drives::find(letter);
-    dirListing::Volume v{letter, drives::volumeLabel(letter), serialOf(d ? d->mountPoint : QString()),
-                         drives::freeBytes(letter)};
+    const QString label = drives::volumeLabel(letter);
+    dirListing::Volume v{letter, label, serialOf(letter, label), drives::freeBytes(letter)};
     const QStringList text = dirListing::listing(v, folders, dirCount, nt ? dirListing::Layout::NT : dirListing::Layout::Win9x,
                                                  group, recursive);
     write(out, text);
