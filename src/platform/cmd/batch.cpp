@@ -105,7 +105,11 @@ bool isSwitch(const QString& text) { return text.startsWith('/'); }
 // A volume serial number made from the letter and the label: the same for the same volume.
 QString serialOf(QChar letter, const QString& label)
 {
-    const uint h = qHash(QString(letter) + label, 0x5eed);
+    quint32 h = 2166136261u; // FNV-1a, the same on every machine
+    for (QChar c : QString(letter) + label) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
     return QString("%1-%2").arg(h >> 16, 4, 16, QChar('0')).arg(h & 0xFFFF, 4, 16, QChar('0')).toUpper();
 }
 
@@ -234,8 +238,12 @@ QStringList Batch::match(const QString& pattern) const
 {
     const QString full = absolute(pattern);
     const QString name = nameOf(full);
-    if (!hasWildcard(name))
-        return fs::fileExists(full) ? QStringList{full} : QStringList{};
+    if (!hasWildcard(name)) {
+        if (!fs::fileExists(full))
+            return {};
+        // The name as it is on disk, which may differ in case (or be a short name).
+        return {joinPath(parentOf(full), drives::toWindowsName(QFileInfo(fs::host(full)).fileName()))};
+    }
     const QString folder = parentOf(full);
     const QRegularExpression re = patternRegex(name);
     QStringList names = fs::listFiles(folder).filter(re);
