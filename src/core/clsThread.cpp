@@ -10,6 +10,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -75,7 +76,14 @@ bool clsThread::launch(const QString& strCommand, double maxAgeInSeconds)
 
 bool clsThread::start(bool shown)
 {
-    const QString vqcmd = App::binDir() + "/vqcmd";
+    // The command processor is built beside the program; test programs live in a sibling folder.
+    QString vqcmd = App::binDir() + "/vqcmd";
+    if (!QFileInfo(vqcmd).isExecutable())
+        vqcmd = QStandardPaths::findExecutable("vqcmd", {App::binDir() + "/../bin"});
+    if (vqcmd.isEmpty())
+        vqcmd = QStandardPaths::findExecutable("vqcmd");
+    if (vqcmd.isEmpty())
+        return false;
     const QString batch = fs::host(batchFile());
     QProcess p;
     QStringList args{batch};
