@@ -30,6 +30,8 @@ frmSettings::frmSettings(QWidget* parent) : QWidget(parent)
     sldFadeSpeed->setRange(1, 20);
     sldFadeSpeed->setValue(10);
     sldFadeSpeed->hide();
+    chkShowBat = new QCheckBox("Show external processes", this);
+    chkShowBat->setToolTip("When folders are explored, or files copied, show what's going on in a dos box.");
 }
 
 int frmSettings::debugLogLevel() const

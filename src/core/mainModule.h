@@ -33,6 +33,15 @@ void saveSettings();
 // ---- Drive table and OS name
 // The OS name from the system version; "/os=9x" or "/os=xp" in the command line overrides it.
 QString getOSName(const QString& commandLine);
+// Fills the kinds of the letters C to Y and the CD-ROM list.
 void buildDriveTable();
+// The kind of a path's drive: "USB", "HDD", "LAN", "CDRom", "None" or "".
+QString getDriveType(const QString& path);
+// Index of the last CD-ROM drive (-1 when there is none).
+int getLastCDRomIndex();
+// Letter of CD-ROM drive n ("" when there is none).
+QString getCDRomLetter(int n);
+// Index of a CD-ROM drive's letter among the first 11 (0 when it is none of them).
+int getCDRomIndex(const QString& letter);
 
 }
