@@ -602,11 +602,11 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
             chkMP3DeviceSubfolders[1]->setChecked(false);
     });
 
-    fraFileNaming = fra(f, "File naming:", 2340, 2700, 1980, 1695);
+    fraFileNaming = fra(f, "File naming:", 2340, 2700, 1860, 1695);
     const char* naming[5] = {"Velloquin Default", "Track Number Only", "Artist - Album - Title", "Title Only",
                              "Custom"};
     for (int i = 0; i < 5; ++i)
-        opnMP3DeviceFileNaming[i] = opn(fraFileNaming, naming[i], 120, 260 + i * 270, 1800);
+        opnMP3DeviceFileNaming[i] = opn(fraFileNaming, naming[i], 120, 260 + i * 270, 1680);
     opnMP3DeviceFileNaming[0]->setChecked(true);
     QFont underlined = opnMP3DeviceFileNaming[4]->font();
     underlined.setUnderline(true);
@@ -614,13 +614,13 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     QPalette blue = opnMP3DeviceFileNaming[4]->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     opnMP3DeviceFileNaming[4]->setPalette(blue);
-    txtDeviceStat[3] = txt(fraFileNaming, 120, 1620, 1740);
+    txtDeviceStat[3] = txt(fraFileNaming, 120, 1620, 1620);
     txtDeviceStat[3]->hide();
 
-    fraID3Tags = fra(f, "ID3 Tags", 4380, 2700, 1995, 1095);
+    fraID3Tags = fra(f, "ID3 Tags", 4260, 2700, 2175, 1095);
     const char* id3[3] = {"Create ID3v1 tag", "Include track # on ID3v1 tag", "Disable ID3v2 tag"};
     for (int i = 0; i < 3; ++i) {
-        chkMP3DeviceID3[i] = chk(fraID3Tags, id3[i], 120, 260 + i * 260, 1815);
+        chkMP3DeviceID3[i] = chk(fraID3Tags, id3[i], 60, 260 + i * 260, 2055);
         chkMP3DeviceID3[i]->setChecked(true);
     }
     connect(chkMP3DeviceID3[0], &QCheckBox::clicked, this, [this] {
@@ -631,9 +631,9 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     });
 
     lbcMP3Device[0] = new LabelButton("Add/Update", f);
-    ui::place(lbcMP3Device[0], 4380, 3900, 1995, 375);
+    ui::place(lbcMP3Device[0], 4260, 3900, 2175, 375);
     lbcMP3Device[1] = new LabelButton("Remove", f);
-    ui::place(lbcMP3Device[1], 4380, 4380, 1995, 375);
+    ui::place(lbcMP3Device[1], 4260, 4380, 2175, 375);
     lbcManageMp3Devices = new LabelButton("Set up my mp3 player", f);
     ui::place(lbcManageMp3Devices, 2340, 5040, 4035, 375);
 }
