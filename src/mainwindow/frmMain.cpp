@@ -1,4 +1,5 @@
 #include "mainwindow/frmMain.h"
+#include "core/frmSettings.h"
 #include <QCloseEvent>
 #include <QPainter>
 #include <QMenuBar>
@@ -26,6 +27,8 @@ void frmMain::unload()
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     mnuFile = menuBar()->addMenu("&File");
+    // Opens the settings dialog until the full menu is in place.
+    connect(mnuFile->addAction("&Settings..."), &QAction::triggered, this, [] { frmSettings::get()->show(); });
     mnuExit = mnuFile->addAction("E&xit");
     connect(mnuExit, &QAction::triggered, this, [this] { close(); });
     picHourglass = new QLabel(this);
