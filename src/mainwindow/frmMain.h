@@ -16,10 +16,15 @@ public:
     QMenu* mnuFile = nullptr;
     QAction* mnuExit = nullptr;        // "E&xit"
     QTimer* tmrEndProgram = nullptr;   // the shut-down stages, one per 50 ms tick
+    QLabel* picHourglass = nullptr;    // the busy hourglass at the left of the status bar, hidden while idle
+
+    // Shows the next of the hourglass's 8 frames.
+    void paintHourglass();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     explicit frmMain(QWidget* parent = nullptr);
+    int m_hourglassFrame = 0;
 };
