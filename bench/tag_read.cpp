@@ -1,9 +1,8 @@
 // Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
 // file and reading its first and last 4 KB.
-#include "core/toolBox.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
-#include "song/id3.h"
+#include "song/song.h"
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
@@ -81,25 +80,21 @@ void BM_Floor(benchmark::State& state)
 }
 
 // Every tag field and the duration of each file, as a song reads them: ID3v1 and ID3v2 from
-// one open, then the MP3 estimate.
+// one open (analyizeID3), then the MP3 estimate (setDuration).
 void BM_TagsAndDuration(benchmark::State& state)
 {
     makeFiles();
     for (auto _ : state) {
-        double seconds = 0;
         int fields = 0;
         for (const QString& path : g_paths) {
-            {
-                binfile::FileSource src(path);
-                id3::V1Tag v1;
-                fields += id3::readV1(src, v1);
-                QList<id3::Frame> frames;
-                id3::readV2(src, frames);
-                fields += frames.size();
-            }
-            seconds += toolBox::getMp3Duration(path);
+            const int slash = path.lastIndexOf('\\');
+            song s;
+            s.folder(path.left(slash));
+            s.shortFilename(path.mid(slash + 1));
+            s.analyizeID3();
+            s.setDuration(false);
+            fields += s.getID3TagVersion() + s.duration().size();
         }
-        benchmark::DoNotOptimize(seconds);
         benchmark::DoNotOptimize(fields);
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
