@@ -30,6 +30,10 @@ frmSettings::frmSettings(QWidget* parent) : QWidget(parent)
     sldFadeSpeed->setRange(1, 20);
     sldFadeSpeed->setValue(10);
     sldFadeSpeed->hide();
+    chkVistaWarning = new QCheckBox("On startup, if I'm using Vista, show warnings that I need to know.", this);
+    chkScrollWheel = new QCheckBox("Enable mouse scroll wheel", this);
+    chkAutoLoadLibrary = new QCheckBox("Load previous library on startup.", this);
+    chkCheckUpdate = new QCheckBox("Check for updates on startup.", this);
 }
 
 int frmSettings::debugLogLevel() const

@@ -16,6 +16,10 @@ public:
     std::array<QRadioButton*, 3> opnDebugLog{};
     QCheckBox* chkNoDissolve = nullptr; // "Don't fade status bar"
     QSlider* sldFadeSpeed = nullptr;    // the fade step, 1 to 20 (not shown)
+    QCheckBox* chkVistaWarning = nullptr;    // "On startup, if I'm using Vista, show warnings that I need to know."
+    QCheckBox* chkScrollWheel = nullptr;     // "Enable mouse scroll wheel"
+    QCheckBox* chkAutoLoadLibrary = nullptr; // "Load previous library on startup."
+    QCheckBox* chkCheckUpdate = nullptr;     // "Check for updates on startup."
 
     // The index of the log level option that is on.
     int debugLogLevel() const;
