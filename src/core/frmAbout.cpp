@@ -94,7 +94,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     QFont lf("Comic Sans MS", 11.25);
     lf.setBold(true);
     Label1->setFont(lf);
-    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ui::place(Label1, 60, 60, 3915, 495);
 
     txt = new QPlainTextEdit(this);

@@ -74,6 +74,11 @@ void frmMain::checkUpdates(bool showResults)
 
 void frmMain::runEndStage()
 {
+    // The "Goodbye!" fade lets the message loop run; ticks that come meanwhile wait for it,
+    // so the settings are saved before anything is deleted or the program ends.
+    if (m_inStage)
+        return;
+    m_inStage = true;
     ++m_endStage;
     try {
         switch (m_endStage) {
@@ -104,6 +109,7 @@ void frmMain::runEndStage()
         }
     } catch (...) {
     }
+    m_inStage = false;
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

@@ -35,5 +35,6 @@ protected:
 private:
     explicit frmMain(QWidget* parent = nullptr);
     int m_endStage = 0;
+    bool m_inStage = false;
     bool m_ending = false;
 };

@@ -241,6 +241,24 @@ TEST_F(Exit, ShutDownStagesSaveUnhookAndDeleteTheWorkFiles)
     EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains(": Deleting temporary work files and media ...\r\n"));
 }
 
+TEST_F(Exit, TicksDuringTheGoodbyeFadeWaitForIt)
+{
+    frmMain* m = frmMain::get();
+    bool slept = false;
+    mainModule::setFadeHook([&](int) {
+        if (!slept) {
+            QThread::msleep(120); // two ticks of the end timer fall due in the fade
+            slept = true;
+        }
+        advanceClock(10);
+    });
+    m->tmrEndProgram->start();
+    m->runEndStage();
+    EXPECT_EQ(m->endStage(), 1);
+    EXPECT_EQ(m->lbStatus->text(), "Goodbye!");
+    m->tmrEndProgram->stop();
+}
+
 class Game : public CoreTest {};
 
 TEST_F(Game, StartsOnlyWhenTheCopySucceeded)
