@@ -6,6 +6,8 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <cmath>
 
 // ---- Members and properties
@@ -393,12 +395,35 @@ constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The key of a lower-cased, trimmed key text (kNone when unknown).
-int recordKey(QLatin1StringView key)
+int recordKey(std::string_view key)
 {
+    static const auto keys = [] {
+        std::array<std::string_view, kKeyCount> k{};
+        for (int i = 1; i < kKeyCount; ++i)
+            k[i] = kRecordKeys[i];
+        return k;
+    }();
     for (int k = 1; k < kKeyCount; ++k)
-        if (key == QLatin1StringView(kRecordKeys[k]))
+        if (key == keys[k])
             return k;
     return kNone;
+}
+
+// The numeric value of a record's number: plain whole numbers directly, anything else by rt::val.
+double numberValue(const QString& value)
+{
+    const qsizetype n = value.size();
+    qsizetype i = value.startsWith('-') ? 1 : 0;
+    if (n - i < 1 || n - i > 15)
+        return rt::val(value);
+    qint64 v = 0;
+    for (qsizetype j = i; j < n; ++j) {
+        const char16_t c = value[j].unicode();
+        if (c < '0' || c > '9')
+            return rt::val(value);
+        v = v * 10 + (c - '0');
+    }
+    return static_cast<double>(i ? -v : v);
 }
 
 // The key of a record line's text before its colon: lower-cased, then trimmed.
@@ -417,11 +442,11 @@ int recordKey(QByteArrayView raw, const textIn& f)
         if (static_cast<unsigned char>(c) >= 0x80) {
             // Not plain ASCII: lower-case and trim it as text.
             const QString text = f.decode(raw).toLower().trimmed();
-            return text.size() < 32 ? recordKey(QLatin1StringView(text.toLatin1())) : kNone;
+            return text.size() < 32 ? recordKey(std::string_view(text.toLatin1().constData())) : kNone;
         }
         buf[i - b] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     }
-    return recordKey(QLatin1StringView(buf, e - b));
+    return recordKey(std::string_view(buf, static_cast<size_t>(e - b)));
 }
 
 // Whether a record line, trimmed, begins with "</song>".
@@ -439,7 +464,7 @@ bool isRecordEnd(QByteArrayView line, const textIn& f)
 bool int16Value(const QString& value, int& out)
 {
     bool overflow = false;
-    const int v = rt::cInt(rt::val(value), &overflow);
+    const int v = rt::cInt(numberValue(value), &overflow);
     if (overflow)
         return false;
     out = v;
@@ -467,7 +492,7 @@ bool song::loadSelf(textIn& f)
         case kShort: m_shortFilename = std::move(value); break;
         case kLong: m_longFilename = std::move(value); break;
         case kPath: folder(value); break;
-        case kSize: m_fileSize = rt::val(value); break;
+        case kSize: m_fileSize = numberValue(value); break;
         case kTitle: m_title = std::move(value); break;
         case kArtist: m_artist = std::move(value); break;
         case kAlbum: m_album = std::move(value); break;
@@ -481,7 +506,7 @@ bool song::loadSelf(textIn& f)
         case kOffline: m_offline = value == u"true"; break;
         case kVolumeLabel: m_volumeLabel = std::move(value); break;
         case kList: {
-            const double v = rt::val(value);
+            const double v = numberValue(value);
             if (v >= 0 && v <= 3)
                 m_listNum = rt::cInt(v);
             break;
