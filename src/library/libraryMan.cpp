@@ -13,6 +13,7 @@
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include <unordered_map>
 
 namespace libraryMan {
 
@@ -29,22 +30,29 @@ int g_guessMode = 0;
 
 // The ID index: lower-cased ID number -> first song number with it. Kept up to date on
 // appends; rebuilt on first use after anything else changed the list or an ID number.
-QHash<QString, int> g_firstByID;
+struct idHash {
+    size_t operator()(const QString& s) const noexcept
+    {
+        size_t h = 1469598103934665603ull; // FNV-1a over the UTF-16 units
+        for (const QChar c : s)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        return h;
+    }
+};
+std::unordered_map<QString, int, idHash> g_firstByID;
 QSet<const song*> g_members;
 bool g_indexValid = true;
 
 // Only the first song with an ID number is kept.
 void addToIndex(const QString& id, int n)
 {
-    auto it = g_firstByID.find(id.toLower());
-    if (it == g_firstByID.end())
-        g_firstByID.insert(id.toLower(), n);
+    g_firstByID.try_emplace(id.toLower(), n);
 }
 
 void rebuildIndex()
 {
     g_firstByID.clear();
-    g_firstByID.reserve(static_cast<qsizetype>(g_songs.size()));
+    g_firstByID.reserve(g_songs.size());
     for (size_t n = 1; n < g_songs.size(); ++n)
         addToIndex(g_songs[n]->IDnum(), static_cast<int>(n));
     g_indexValid = true;
@@ -395,7 +403,8 @@ int getSongNumByID(const QString& id)
 {
     if (!g_indexValid)
         rebuildIndex();
-    return g_firstByID.value(id.toLower(), 0);
+    const auto it = g_firstByID.find(id.toLower());
+    return it == g_firstByID.end() ? 0 : it->second;
 }
 
 songPtr getSongReference(const QString& id)
