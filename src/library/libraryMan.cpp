@@ -76,14 +76,14 @@ void emptyList()
 
 bool confirmVersionCheck()
 {
-    return registry::getSetting("velloquin", "confirmations", "vqlVersion", "1") != "0";
+    return frmSettings::get()->chkConfirmVQLVersion->isChecked();
 }
 
 // The confirm dialog's "Always" (1), "Yes" (2) and "No" (3); 0 when closed without a button.
-// stub: until the confirm dialog exists, a Yes/No box stands in for "Yes" and "No".
 int askAlwaysYesNo(const QString& text)
 {
-    return dialogs::msgBox(text, dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes ? 2 : 3;
+    toolBox::askConfirm(text, "Always", "Yes", "No", QString());
+    return toolBox::confirmResult().button;
 }
 
 // Saves to the library file, or asks for one when there is none.
@@ -283,8 +283,10 @@ void openLibrary(const QString& pathIn)
                                                      "I would highly recommend obtaining and updated copy of Velloquin.",
                                                      "Continue loading?"}
                                              .join("\r\n"));
-            if (b == 1)
+            if (b == 1) {
+                frmSettings::get()->chkConfirmVQLVersion->setChecked(false);
                 registry::saveSetting("velloquin", "confirmations", "vqlVersion", "0");
+            }
             else if (b == 3)
                 return;
         }
