@@ -689,46 +689,20 @@ bool saveSettingsOrShowError()
 
 // ---- Genre table
 
-namespace {
-QStringList g_genres;
-}
-
-void initGenreTable()
-{
-    static const char* const kNames[115] = {
-        "Blues", "ClassicRock", "Country", "Dance", "Disco", "Funk", "Grunge", "HipHop", "Jazz", "Metal",
-        "NewAge", "Oldies", "Other", "Pop", "RythmAndBlues", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-        "Alternative", "Ska", "DeathMetal", "Pranks", "Soundtrack", "EuroTechno", "Ambient", "TripHop", "Vocal",
-        "JazzAndFunk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "SoundClip",
-        "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "InstrumentalPop",
-        "InstrumentalRock", "Ethnic", "Gothic", "Darkwave", "TechnoIndustrial", "Electronic", "PopFolk",
-        "Eurodance", "Dream", "SouthernRock", "Comedy", "Cult", "Gangsta", "Top40", "ChristianRap", "PopFunk",
-        "Jungle", "NativeAmerican", "Cabaret", "NewWave", "Psychadelic", "Rave", "Showtunes", "Trailer", "LoFi",
-        "Tribal", "AcidPunk", "AcidJazz", "Polka", "Retro", "Musical", "RockAndRoll", "HardRock", "Folk",
-        "FolkRock", "NationalFolk", "Swing", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde",
-        "GothicRock", "ProgressiveRock", "PsychedelicRock", "SymphonicRock", "SlowRock", "BigBand", "Chorus",
-        "EasyListening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "ChamberMusic", "Sonata",
-        "Symphony", "BootyBass", "Primus", "PornGroove", "Satire", "SlowJam", "Club", "Tango", "Samba",
-        "Folklore"
-    };
-    g_genres.clear();
-    for (const char* name : kNames)
-        g_genres << QString::fromLatin1(name);
-}
-
 QString genreName(int index)
 {
-    if (g_genres.isEmpty())
+    if (genreTable().isEmpty())
         initGenreTable();
-    return index >= 0 && index < g_genres.size() ? g_genres[index] : QString();
+    return index >= 0 && index < genreTable().size() ? genreTable()[index] : QString();
 }
 
 unsigned char getGenreNumber(const QString& name)
 {
-    if (g_genres.isEmpty())
+    if (genreTable().isEmpty())
         initGenreTable();
-    for (int i = 0; i < g_genres.size(); ++i)
-        if (g_genres[i].compare(name, Qt::CaseInsensitive) == 0)
+    const QStringList& names = genreTable();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<unsigned char>(i);
     return 12;
 }

@@ -119,8 +119,6 @@ bool burnAfterSync();
 void setBurnAfterSync(bool burn);
 
 // ---- Genre table
-// Fills the table of the 115 ID3v1 genre names (index 0 to 114).
-void initGenreTable();
 // The name of an ID3v1 genre byte; "" for 115 and above.
 QString genreName(int index);
 // The lowest index whose name equals the name without regard to case; 12 ("Other") when none does.
