@@ -30,6 +30,8 @@ frmSettings::frmSettings(QWidget* parent) : QWidget(parent)
     sldFadeSpeed->setRange(1, 20);
     sldFadeSpeed->setValue(10);
     sldFadeSpeed->hide();
+    chkInfoBox = new QCheckBox("Show yellow information box on some controls (buttons etc.)", this);
+    chkInfoBox->setChecked(true);
 }
 
 int frmSettings::debugLogLevel() const

@@ -16,6 +16,7 @@ public:
     std::array<QRadioButton*, 3> opnDebugLog{};
     QCheckBox* chkNoDissolve = nullptr; // "Don't fade status bar"
     QSlider* sldFadeSpeed = nullptr;    // the fade step, 1 to 20 (not shown)
+    QCheckBox* chkInfoBox = nullptr;    // "Show yellow information box on some controls (buttons etc.)"
 
     // The index of the log level option that is on.
     int debugLogLevel() const;

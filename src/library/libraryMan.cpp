@@ -1,5 +1,6 @@
 #include "library/libraryMan.h"
 #include "core/mainModule.h"
+#include "mainwindow/listman.h"
 
 namespace libraryMan {
 
@@ -18,6 +19,19 @@ void openLibrary(const QString& fileName)
 // ---- Folder scan and adding songs
 
 // ---- Library view
+
+void refreshList()
+{
+    listman::resetGrid(true);
+}
+
+void sortByColumn(const QString&) {}
+void applyFilter(const QString&, const QString&) {}
+void clearFilter(bool) {}
+void showSongDetails(double) {}
+void checkSong(double, const QString&) {}
+void checkRange(double, double) {}
+void checkAll(bool) {}
 
 // ---- Services for other subsystems
 
