@@ -8,6 +8,21 @@ class PictureBox;
 namespace toolBox {
 
 // ---- Known file types
+// The known music file types: the values of "type1" onward in the settings section "fileTypes",
+// up to the first missing key (or one holding "notype" in any case), at most 500. The section is
+// read once and kept in memory; write it only through these functions so the kept list stays true.
+QStringList fileTypes();
+// Reads the section again (the settings load does, so a load always sees the store).
+void reloadFileTypes();
+// True when the extension (without the full stop) is a known type, compared without regard to case.
+// The end marker "notype" is never a music type.
+bool isMusicFileType(const QString& extension);
+// Stores a type under "type" + n (n from 1).
+bool saveFileType(int n, const QString& type);
+// Removes every stored type (an absent section is no error).
+void clearFileTypes();
+// A type the user may add: 1 to 32 letters or digits, as it goes into folder listing patterns.
+bool isValidFileType(const QString& type);
 
 // ---- Text tools and path guessers
 
@@ -15,11 +30,41 @@ namespace toolBox {
 // Prints a caption centred on a picture button (measured with the main window's lblSizer),
 // over what the box shows; callers put the blank picture back first.
 void printCentered(PictureBox* box, const QString& caption);
+// True when the file is there (also when it is open elsewhere); errors other than
+// "file not found" are logged.
+bool fileExists(const QString& path);
+// The drive letter of the last path at which fileExists found a file ("" before any).
+QString lastFoundDrive();
+// Deletes the file; true when it is gone.
+bool killAndConfirm(const QString& path);
+void removeEmptyFolders(const QString& folder);
+QString getFileExtension(const QString& name);
+bool verifyFileSize(const QString& path, double size);
+// ">" when the version line ("<ver>3.8.0</ver>") is newer than the program, "<" older, "=" equal.
+QString compareVersion(const QString& line);
+// The same against a given program version; versions compare numerically part by part.
+QString compareVersion(const QString& line, const QString& programVersion);
+// The first line of the player's marker file on a drive ("" when there is none).
+QString readDeviceTag(const QString& driveLetter);
+QString getHostFromURL(const QString& address);
+// A new song ID number: the seconds since midnight followed by five random digits.
+QString makeRandomID();
 
 // ---- Durations and CD track files
 
 // ---- Plugin scripts
 
 // ---- Confirm dialog
+// The answer of the last askConfirm: button 1 to 4 (0 when the window was closed without one) and
+// the checkbox value when a button was pressed (1 checked, 0 not; 0 when closed).
+struct ConfirmResult {
+    int button = 0;
+    int checked = 0;
+};
+const ConfirmResult& confirmResult();
+// Asks in the modal window frmConfirm: up to four buttons (an empty caption hides its button)
+// and a checkbox, shown checked, when its caption is not empty. The answer is in confirmResult().
+void askConfirm(const QString& message, const QString& caption1, const QString& caption2,
+                const QString& caption3, const QString& caption4, const QString& checkboxCaption = QString());
 
 }

@@ -1,37 +1,692 @@
 #include "library/libraryMan.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace libraryMan {
 
 // ---- Library list and its file
 
+namespace {
+const QString kLibraryFilter = "Velloquin Library (*.vql)|*.vql|All Files (*.*)|*.*";
+
+std::vector<songPtr> g_songs{nullptr}; // slot 0 is kept empty; songs are 1 to the count
+QString g_libraryFile;
+QString g_libraryFileText;
+bool g_dirty = false;
+int g_guessMode = 0;
+
+// The ID index: lower-cased ID number -> first song number with it. Kept up to date on
+// appends; rebuilt on first use after anything else changed the list or an ID number.
+QHash<QString, int> g_firstByID;
+QSet<const song*> g_members;
+bool g_indexValid = true;
+
+// Only the first song with an ID number is kept.
+void addToIndex(const QString& id, int n)
+{
+    auto it = g_firstByID.find(id.toLower());
+    if (it == g_firstByID.end())
+        g_firstByID.insert(id.toLower(), n);
+}
+
+void rebuildIndex()
+{
+    g_firstByID.clear();
+    g_firstByID.reserve(static_cast<qsizetype>(g_songs.size()));
+    for (size_t n = 1; n < g_songs.size(); ++n)
+        addToIndex(g_songs[n]->IDnum(), static_cast<int>(n));
+    g_indexValid = true;
+}
+
+void appendSong(const songPtr& s)
+{
+    g_songs.push_back(s);
+    g_members.insert(s.get());
+    if (g_indexValid)
+        addToIndex(s->IDnum(), static_cast<int>(g_songs.size() - 1));
+}
+
+void emptyList()
+{
+    g_songs.assign(1, nullptr);
+    g_members.clear();
+    g_firstByID.clear();
+    g_indexValid = true;
+}
+
+bool confirmVersionCheck()
+{
+    return registry::getSetting("velloquin", "confirmations", "vqlVersion", "1") != "0";
+}
+
+// The confirm dialog's "Always" (1), "Yes" (2) and "No" (3); 0 when closed without a button.
+// stub: until the confirm dialog exists, a Yes/No box stands in for "Yes" and "No".
+int askAlwaysYesNo(const QString& text)
+{
+    return dialogs::msgBox(text, dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes ? 2 : 3;
+}
+
+// Saves to the library file, or asks for one when there is none.
+void saveOrSaveAs()
+{
+    if (g_libraryFile.isEmpty())
+        saveLibraryAs();
+    else
+        saveLibrary();
+}
+
+void showError(int number, const QString& text, const QString& extra = QString())
+{
+    dialogs::msgBox("Error #" + QString::number(number) + "\r\n" + text + extra, dialogs::vbOKOnly | dialogs::vbCritical);
+}
+}
+
+int getSongCount()
+{
+    return static_cast<int>(g_songs.size()) - 1;
+}
+
+songPtr songAt(int n)
+{
+    if (n < 1 || n > getSongCount())
+        return nullptr;
+    return g_songs[static_cast<size_t>(n)];
+}
+
+QString getLibraryFile()
+{
+    return g_libraryFile;
+}
+
+QString getLibraryFileText()
+{
+    return g_libraryFileText;
+}
+
 bool isDirty()
 {
+    return g_dirty;
+}
+
+void setDirty(bool flag)
+{
+    g_dirty = flag;
+    // While the Library is shown, its "Save Library" button shows the flag.
+    if (listman::getMode() == 0 && frmMain::exists()) {
+        PictureBox* button = frmMain::get()->pbSubMenu[2];
+        button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
+        toolBox::printCentered(button, "Save Library");
+    }
+}
+
+int getGuessMode()
+{
+    return g_guessMode;
+}
+
+void setGuessMode(int mode)
+{
+    g_guessMode = mode;
+    registry::saveSetting("velloquin", "guessing", "mode", rt::str(mode));
+}
+
+QString versionLine()
+{
+    return "<ver>" + mainModule::progVer() + "</ver>";
+}
+
+void saveLibrary()
+{
+    if (g_libraryFile.isEmpty()) {
+        dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
+        return;
+    }
+    // Cleared first, so a change made while the save runs marks the library again.
+    setDirty(false);
+    textOut f;
+    f.bytes().reserve(static_cast<qsizetype>(getSongCount()) * 900 + 64);
+    f.writeLine(versionLine());
+    int shown = -1;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        songPtr s = g_songs[static_cast<size_t>(n)];
+        s->saveSelf(f);
+        const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
+        if (percent != shown) {
+            shown = percent;
+            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+            doEvents();
+        }
+    }
+    // Written to a temporary file renamed over the old one: a failed save leaves the old file whole.
+    if (!fs::writeAll(g_libraryFile, f.bytes())) {
+        setDirty(true);
+        mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + g_libraryFile + "]");
+        dialogs::msgBox("Could not save the library to [" + g_libraryFile + "]." + "\r\n" +
+                            "The file on disk was left as it was; your changes are not saved.",
+                        dialogs::vbOKOnly | dialogs::vbCritical);
+        return;
+    }
+    mainModule::setStatus("Saved " + g_libraryFile);
+}
+
+void saveLibraryAs()
+{
+    const QString name = dialogs::getSaveFileName("Save Library As", kLibraryFilter, g_libraryFile);
+    if (name.isEmpty())
+        return;
+    g_libraryFile = name;
+    g_libraryFileText = name;
+    saveLibrary();
+}
+
+bool newLibrary()
+{
+    if (g_dirty) {
+        const int a = dialogs::msgBox("Save current library before closing?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a == dialogs::vbCancel)
+            return false;
+        if (a == dialogs::vbYes) {
+            saveOrSaveAs();
+            if (g_dirty)
+                return false; // not saved: keep the library
+        }
+    }
+    QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString());
+    if (name.isEmpty())
+        return false;
+    if (!name.endsWith(".vql", Qt::CaseInsensitive))
+        name += ".vql";
+    if (toolBox::fileExists(name) &&
+        dialogs::msgBox("That file already exists, overwrite?", dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
+        return false;
+    closeLibrary(false);
+    g_libraryFile = name;
+    g_libraryFileText = name;
+    mainModule::setStatus("New library created");
+    return true;
+}
+
+bool closeLibrary(bool ask)
+{
+    if (g_dirty && ask) {
+        const int a = dialogs::msgBox("Save changes to library before closing?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a == dialogs::vbCancel)
+            return false;
+        if (a == dialogs::vbYes) {
+            saveOrSaveAs();
+            if (g_dirty)
+                return false; // not saved: keep the library
+        }
+    }
+    emptyList();
+    g_libraryFile.clear();
+    g_libraryFileText.clear();
+    return true;
+}
+
+void openLibrary(const QString& pathIn)
+{
+    QString path = pathIn;
+    if (path.isEmpty()) {
+        path = dialogs::getOpenFileName("Open Library", kLibraryFilter, QString());
+        if (path.isEmpty())
+            return;
+    }
+
+    enum class How { Fresh, Replace, Append } how = How::Fresh;
+    if (getSongCount() >= 1) {
+        const int a = dialogs::msgBox(QStringList{"Append to already loaded songs?",
+                                                  "   YES = Add songs from the library to songs already loaded",
+                                                  "    NO = Unload current songs and load the new library instead",
+                                                  "CANCEL = Do nothing, leave things how they are"}
+                                          .join("\r\n"),
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a == dialogs::vbCancel)
+            return;
+        how = a == dialogs::vbYes ? How::Append : How::Replace;
+    }
+
+    QByteArray bytes;
+    if (!fs::readAll(path, bytes)) {
+        const int number = toolBox::fileExists(path) ? 70 : 53;
+        showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
+        return;
+    }
+    textIn f(std::move(bytes));
+
+    // The questions about the file come first: refusing leaves the current library as it was.
+    bool firstIsSong = false;
+    if (!f.atEnd()) {
+        const QString first = f.readLine();
+        if (first.left(5).toLower() != "<ver>" &&
+            dialogs::msgBox("This does not appear to be a Velloquin Library file.Continue trying to load it anyway?",
+                            dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
+            return;
+        if (confirmVersionCheck() && toolBox::compareVersion(first) == ">") {
+            const int b = askAlwaysYesNo(QStringList{"This library file was created using a newer version of Velloquin.",
+                                                     "Continuing to load this library may cause unexpected problems.",
+                                                     "I would highly recommend obtaining and updated copy of Velloquin.",
+                                                     "Continue loading?"}
+                                             .join("\r\n"));
+            if (b == 1)
+                registry::saveSetting("velloquin", "confirmations", "vqlVersion", "0");
+            else if (b == 3)
+                return;
+        }
+        firstIsSong = first.left(6).toLower() == "<song>";
+    }
+
+    // Now the file becomes the library; unsaved changes are offered for saving first.
+    if (how != How::Append && g_dirty && !closeLibrary(true))
+        return;
+    if (how == How::Append) {
+        g_libraryFileText = g_libraryFileText + ";" + path;
+        setDirty(true);
+        g_libraryFile = path;
+        dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
+    } else {
+        emptyList();
+        setDirty(false);
+        g_libraryFile = path;
+        g_libraryFileText = path;
+    }
+    registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
+    mainModule::setStatus("Reading library file contents...");
+    doEvents();
+
+    const int firstNew = getSongCount() + 1;
+    auto readRecord = [&f]() {
+        auto s = std::make_shared<song>();
+        s->init(getSongCount() + 1, 0, QString(), QString(), QString(), false, QString(), QString());
+        const bool ok = s->loadSelf(f);
+        appendSong(s);
+        return ok;
+    };
+    bool ok = firstIsSong ? readRecord() : true;
+    while (ok && !f.atEnd()) {
+        const QString line = f.readLine();
+        if (line.left(6).toLower() == "<song>")
+            ok = readRecord();
+    }
+    if (!ok) {
+        // The file was read only in part: saving over it would lose the rest, so it is no
+        // longer the library file (the box keeps its name).
+        showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
+        mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + rt::str(getSongCount() - firstNew + 1) +
+                                                           " of [" + g_libraryFile + "]");
+        g_libraryFile.clear();
+        return;
+    }
+
+    verifyNeighborLinks();
+    verifyAllRemixes();
+    if (getSongCount() >= 1) {
+        mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs");
+        clearFilter(true);
+        listman::forgetSearchText(0);
+        frmMain::get()->txtFilter->clear();
+        listman::switchMode(0);
+        frmMain::get()->sldTopItem->setValue(1);
+    } else {
+        dialogs::msgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?",
+                        dialogs::vbOKOnly);
+        g_libraryFile.clear();
+    }
+}
+
+void mergeLibraries(const QStringList& lstLibraries)
+{
+    const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
+    if (name.isEmpty())
+        return;
+    textOut out;
+    out.writeLine(versionLine());
+    for (const QString& path : lstLibraries) {
+        QByteArray bytes;
+        if (!fs::readAll(path, bytes)) {
+            showError(53, "File not found", "\r\nFilename [" + path + "]");
+            return;
+        }
+        textIn in(std::move(bytes));
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (line.left(5).toLower() != "<ver>")
+                out.writeLine(line);
+        }
+    }
+    if (!fs::writeAll(name, out.bytes())) {
+        showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
+        return;
+    }
+    if (dialogs::msgBox("Merge complete, load the new (merged) library file now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
+        dialogs::vbYes) {
+        if (closeLibrary(true))
+            openLibrary(name);
+    }
+}
+
+void restoreSongObject(song& s)
+{
+    if (songIDExists(s.IDnum())) {
+        mainModule::logError("libraryMan.restoreSongObject", "a song with this ID number already exists");
+        return;
+    }
+    auto copy = std::make_shared<song>();
+    copy->cloneSelf(s, 0);
+    copy->setChecked("false");
+    appendSong(copy);
+    mainModule::setStatus(copy->title() + " restored to library", false);
+    if (copy->getNum() != getSongCount())
+        moveSongWithinList(getSongCount(), copy->getNum(), true);
+}
+
+void verifyAllRemixes()
+{
+    mainModule::debugLog("Verifying song remixes...", false);
+    for (int n = 1; n <= getSongCount(); ++n)
+        g_songs[static_cast<size_t>(n)]->verifyRemixes();
+    mainModule::debugLog(" --> done", false);
+}
+
+int getSongNumByID(const QString& id)
+{
+    if (!g_indexValid)
+        rebuildIndex();
+    return g_firstByID.value(id.toLower(), 0);
+}
+
+songPtr getSongReference(const QString& id)
+{
+    const int n = getSongNumByID(id);
+    if (n >= 1 && n <= getSongCount())
+        return g_songs[static_cast<size_t>(n)];
+    mainModule::debugLog("Error in libraryman.getSongReference() : I couldn't find a song matching the ID number specified", true);
+    auto blank = std::make_shared<song>();
+    blank->IDnum("-1");
+    return blank;
+}
+
+bool songIDExists(const QString& id)
+{
+    const int n = getSongNumByID(id);
+    if (n == 0)
+        return false;
+    if (g_songs[static_cast<size_t>(n)]->IDnum() == id)
+        return true;
+    // Songs whose IDs differ only in letter case: look for the exact one.
+    for (int i = n + 1; i <= getSongCount(); ++i)
+        if (g_songs[static_cast<size_t>(i)]->IDnum() == id)
+            return true;
     return false;
 }
 
-void openLibrary(const QString& fileName)
+void songIDChanged(const song* s)
 {
-    mainModule::debugLog("libraryMan.openLibrary [" + fileName + "] is not available yet", false);
+    if (g_indexValid && g_members.contains(s))
+        g_indexValid = false;
+}
+
+// stub: the neighbour links are checked by the library's link operations
+void verifyNeighborLinks()
+{
+}
+
+// stub: moves without the confirmation question until the list moves exist
+void moveSongWithinList(int fromNum, int toNum, bool /*noConfirm*/)
+{
+    const int count = getSongCount();
+    if (fromNum < 1 || fromNum > count) {
+        mainModule::logError("libraryMan.moveSongWithinList", "songNum (" + rt::str(fromNum) + ") is invalid");
+        return;
+    }
+    if (toNum < 1 || toNum > count + 1)
+        toNum = count + 1;
+    const int to = std::min(toNum, count);
+    setDirty(true);
+    songPtr s = g_songs[static_cast<size_t>(fromNum)];
+    g_songs.erase(g_songs.begin() + fromNum);
+    g_songs.insert(g_songs.begin() + to, s);
+    s->setNum(to, false);
+    g_indexValid = false;
+    mainModule::setStatus(s->title() + " moved to number " + rt::str(to));
 }
 
 // ---- Folder scan and adding songs
 
 // ---- Library view
 
+namespace {
+// The sorted or filtered view: song numbers in display order at positions 1 to viewCount()
+// (slot 0 unused). Empty when there is no view.
+std::vector<int> g_viewIndex{0};
+
+int viewCount() { return static_cast<int>(g_viewIndex.size()) - 1; }
+
+void emptyView() { g_viewIndex.assign(1, 0); }
+
+// The song at a position of the listed songs (the view when there is one, else the list),
+// or 0 past the end or at a view entry outside the list: every walk stops there.
+int listedSong(int pos)
+{
+    const int count = getSongCount();
+    if (viewCount() > 0) {
+        if (pos < 1 || pos > viewCount())
+            return 0;
+        const int n = g_viewIndex[static_cast<size_t>(pos)];
+        return n >= 1 && n <= count ? n : 0;
+    }
+    return pos >= 1 && pos <= count ? pos : 0;
+}
+
+int listedCount() { return viewCount() > 0 ? viewCount() : getSongCount(); }
+
+// The key text a column sorts by; false for a column that does not sort.
+bool sortKey(const QString& column, song& s, QString& key)
+{
+    const QString c = column.toLower();
+    if (c == "artist")
+        key = s.artist();
+    else if (c == "album")
+        key = s.album();
+    else if (c == "title")
+        key = s.title();
+    else if (c == "genre")
+        key = s.genre();
+    else if (c == "length" || c == "time")
+        key = s.duration();
+    else if (c == "online?")
+        key = s.offline() ? "True" : "False";
+    else if (c == "filename")
+        key = s.longFilename();
+    else if (c == "folder")
+        key = s.folder();
+    else
+        return false;
+    return true;
+}
+}
+
+bool viewInUse() { return viewCount() > 0; }
+
+QVector<int> viewOrder()
+{
+    return QVector<int>(g_viewIndex.begin() + 1, g_viewIndex.end());
+}
+
 void refreshList()
 {
     listman::resetGrid(true);
+    const int count = getSongCount();
+    if (count < 1)
+        return;
+    frmMain* f = frmMain::get();
+    const int rows = listman::getVisibleRowCount();
+    {
+        // The refresh sets the range itself; a value moved by it needs no second refresh.
+        QSignalBlocker block(f->sldTopItem);
+        f->sldTopItem->setMaximum(count + rows);
+    }
+    const int top = std::max(1, std::min(f->sldTopItem->value(), count));
+    const int last = std::min(top + rows, listedCount());
+    if (viewInUse() && f->txtFilter->text().isEmpty())
+        f->txtFilter->setText("(Sorted)");
+    int row = 1;
+    for (int pos = top; pos <= last && row <= rows; ++pos, ++row) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n)->addToGrid(row);
+    }
 }
 
-void sortByColumn(const QString&) {}
-void applyFilter(const QString&, const QString&) {}
-void clearFilter(bool) {}
-void showSongDetails(double) {}
-void checkSong(double, const QString&) {}
-void checkRange(double, double) {}
-void checkAll(bool) {}
+void sortByColumn(const QString& column)
+{
+    SortedList& lst = frmMain::get()->lstSort;
+    lst.clear();
+    doEvents();
+    QString key;
+    for (int pos = 1; pos <= listedCount(); ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        if (!sortKey(column, *songAt(n), key))
+            return; // not a column that sorts: the view stays as it is
+        lst.addItem(key + "|" + rt::str(n));
+    }
+    doEvents();
+    emptyView();
+    const QStringList items = lst.items();
+    g_viewIndex.reserve(static_cast<size_t>(items.size()) + 1);
+    for (const QString& item : items) {
+        // The number follows the last "|": a key may hold "|" itself.
+        g_viewIndex.push_back(item.mid(item.lastIndexOf('|') + 1).toInt());
+    }
+}
+
+void applyFilter(const QString& filterType, const QString& filterText)
+{
+    emptyView();
+    QList<QPair<QString, QString>> terms;
+    for (const QString& term : filterText.split(';')) {
+        if (term.isEmpty())
+            continue; // two ";" in a row, or one at either end
+        const qsizetype colon = term.indexOf(':');
+        if (colon >= 0)
+            // The value is everything after the first ":", so a path keeps its drive letter.
+            terms.append({term.left(colon), term.mid(colon + 1)});
+        else
+            terms.append({filterType, term});
+    }
+    const int count = getSongCount();
+    for (int n = 1; n <= count; ++n) {
+        song& s = *songAt(n);
+        bool match = true;
+        for (const auto& t : terms) {
+            if (!s.filterMatch(t.first, t.second)) {
+                match = false;
+                break;
+            }
+        }
+        if (match)
+            g_viewIndex.push_back(n);
+    }
+    if (viewCount() > 0)
+        mainModule::setStatus("Search complete, found " + rt::str(viewCount()) + " results.", false);
+    else
+        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+}
+
+void clearFilter(bool quiet)
+{
+    emptyView();
+    if (!quiet)
+        mainModule::setStatus("Search filter cleared, showing all " + rt::format(getSongCount(), "###,###,###") +
+                                  " songs.",
+                              true);
+}
+
+void showSongDetails(double songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
+        return;
+    }
+    // stub: the song details window comes with its own window
+    mainModule::debugLog("libraryMan.showSongDetails : the details window is not available yet", false);
+}
+
+void checkSong(double songNum, const QString& force)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.checkSong", "songNum (" + rt::str(songNum) + ") is out of range)");
+        return;
+    }
+    songAt(static_cast<int>(songNum))->setChecked(force);
+}
+
+void checkRange(double first, double second)
+{
+    auto position = [](double songNum) {
+        if (viewInUse())
+            for (int pos = 1; pos <= viewCount(); ++pos)
+                if (g_viewIndex[static_cast<size_t>(pos)] == songNum)
+                    return static_cast<double>(pos);
+        return songNum;
+    };
+    const double a = position(first);
+    const double b = position(second);
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n)->setChecked(QString());
+    }
+}
+
+void checkAll(bool check)
+{
+    for (int pos = 1; pos <= listedCount(); ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n)->setChecked(check ? "true" : "false");
+    }
+}
+
+void checkSongsByField(const QString& fieldName, const QString& value, const QString& artistValue)
+{
+    const QString field = fieldName.toLower();
+    const QString v = value.trimmed().toLower();
+    const QString artist = artistValue.trimmed().toLower();
+    for (int pos = 1; pos <= listedCount(); ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        song& s = *songAt(n);
+        bool tick = false;
+        if (field == "artist")
+            tick = s.artist().trimmed().toLower() == v;
+        else if (field == "album")
+            tick = s.album().trimmed().toLower() == v && s.artist().trimmed().toLower() == artist;
+        else if (field == "folder")
+            tick = s.folder().trimmed().toLower() == v;
+        if (tick)
+            s.setChecked("true");
+    }
+}
 
 // ---- Services for other subsystems
 

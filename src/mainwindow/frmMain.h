@@ -27,6 +27,10 @@ public:
     QMenu* mnuFile = nullptr;
     QAction* mnuExit = nullptr;        // "E&xit"
     QTimer* tmrEndProgram = nullptr;   // the shut-down stages, one per 50 ms tick
+    QLabel* picHourglass = nullptr;    // the busy hourglass at the left of the status bar, hidden while idle
+
+    // Shows the next of the hourglass's 8 frames.
+    void paintHourglass();
 
     // ---- List modes, grid and search box
     // Every control below is placed in twips on the client area.
@@ -89,4 +93,5 @@ private:
     void chooseFilterType(const QString& type);
 
     bool m_loaded = false;
+    int m_hourglassFrame = 0;
 };

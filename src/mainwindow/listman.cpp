@@ -86,6 +86,12 @@ int getMode() { return g_mode; }
 double savedTopItem(int mode) { return mode >= 0 && mode <= 4 ? g_savedTop[mode] : 0; }
 QString savedSearchText(int mode) { return mode >= 0 && mode <= 4 ? g_savedSearch[mode] : QString(); }
 
+void forgetSearchText(int mode)
+{
+    if (mode >= 0 && mode <= 4)
+        g_savedSearch[mode].clear();
+}
+
 void switchMode(int m)
 {
     if (m < 0 || m > 4)
@@ -179,12 +185,17 @@ void handleSubMenuClick(int b)
     }
     if (g_mode == 0) {
         switch (b) {
-        case 1: {
+        case 0:
+            libraryMan::newLibrary();
+            break;
+        case 1:
             libraryMan::openLibrary(QString());
             break;
-        }
+        case 2:
+            libraryMan::saveLibrary();
+            break;
         default:
-            otherListAction(g_mode, b);
+            otherListAction(g_mode, b); // the add-songs window is not part of the program yet
             break;
         }
         return;

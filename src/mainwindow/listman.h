@@ -26,6 +26,8 @@ void rememberSelectedSong();
 // The top item and search text kept for a mode while another one is shown.
 double savedTopItem(int mode);
 QString savedSearchText(int mode);
+// Forgets the search text kept for a mode (a new library forgets the Library's).
+void forgetSearchText(int mode);
 
 // ---- Grid
 

@@ -1,11 +1,21 @@
 #include "platform/drives.h"
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <algorithm>
 
 namespace drives {
 namespace {
 std::vector<Drive> g_map;
 bool g_loaded = false;
+
+const QString kForbidden = QStringLiteral("\"<>:|?*\\");
+constexpr char16_t kPrivateBase = 0xF000;
 
 QString cleanMount(const QString& p)
 {
@@ -15,28 +25,140 @@ QString cleanMount(const QString& p)
     return c;
 }
 
+// "X=/folder[:KIND[:LABEL]]" -> a drive; false when the line is no such entry.
+bool parseEntry(const QString& line, Drive& d, bool& hasKind)
+{
+    const QString item = line.trimmed();
+    if (item.size() < 3 || item.at(1) != '=' || !item.at(0).isLetter() || item.at(0).unicode() > 'z')
+        return false;
+    const QStringList parts = item.mid(2).split(':');
+    if (parts.value(0).isEmpty())
+        return false;
+    d.letter = item.at(0).toUpper();
+    d.mountPoint = cleanMount(parts.value(0));
+    hasKind = parts.size() > 1 && !parts.value(1).isEmpty();
+    d.kind = hasKind ? parts.value(1) : QString("HDD");
+    d.label = parts.value(2);
+    return true;
+}
+
+void sortMap(std::vector<Drive>& m)
+{
+    std::sort(m.begin(), m.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+}
+
+// "\040" and the other octal escapes of /proc/mounts.
+QString unescapeMount(const QByteArray& field)
+{
+    QByteArray out;
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int v = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && v >= 0 && v < 256) {
+                out.append(char(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+// "\x20" and the other hex escapes of udev's link names.
+QString unescapeHex(const QByteArray& name)
+{
+    QByteArray out;
+    for (int i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            bool ok = false;
+            const int v = name.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(name[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+// The label of a block device, from /dev/disk/by-label.
+QString labelOfDevice(const QString& device)
+{
+    if (!device.startsWith("/dev/"))
+        return QString();
+    const QString target = QFileInfo(device).canonicalFilePath();
+    QDirIterator it("/dev/disk/by-label", QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().canonicalFilePath() == target)
+            return unescapeHex(it.fileName().toUtf8());
+    }
+    return QString();
+}
+
+std::vector<Drive> mountedVolumes()
+{
+    QFile f("/proc/mounts");
+    std::vector<Drive> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const Mount& m : parseMounts(f.readAll())) {
+        QString label = labelOfDevice(m.device);
+        if (label.isEmpty())
+            label = QFileInfo(m.mountPoint).fileName();
+        out.push_back({QChar(), m.mountPoint, kindOf(m), label});
+    }
+    return out;
+}
+
 void load()
 {
     g_map.clear();
     const QString env = qEnvironmentVariable("VELLOQUIN_DRIVES");
     if (!env.isEmpty()) {
         for (const QString& item : env.split(';', Qt::SkipEmptyParts)) {
-            const int eq = item.indexOf('=');
-            if (eq != 1)
-                continue;
-            const QStringList parts = item.mid(2).split(':');
             Drive d;
-            d.letter = item.at(0).toUpper();
-            d.mountPoint = cleanMount(parts.value(0));
-            d.kind = parts.value(1, "HDD");
-            d.label = parts.value(2);
-            g_map.push_back(d);
+            bool hasKind = false;
+            if (parseEntry(item, d, hasKind))
+                g_map.push_back(d);
         }
+        sortMap(g_map);
     } else {
-        g_map.push_back({QChar('C'), "/", "HDD", QString()});
+        QStringList lines;
+        QFile in(drivesFile());
+        if (in.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
+        for (QString& l : lines)
+            l = l.trimmed();
+        const QStringList before = lines;
+        g_map = buildMap(mountedVolumes(), lines);
+        if (lines != before) {
+            QDir().mkpath(QFileInfo(drivesFile()).absolutePath());
+            QSaveFile out(drivesFile());
+            if (out.open(QIODevice::WriteOnly)) {
+                out.write((lines.join('\n') + '\n').toUtf8());
+                out.commit();
+            }
+        }
     }
-    std::sort(g_map.begin(), g_map.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    // Labels of folders mapped without one come from their volume.
+    for (Drive& d : g_map)
+        if (d.label.isEmpty() && d.mountPoint == "/")
+            d.label = labelOfDevice(QStorageInfo("/").device());
     g_loaded = true;
+}
+
+// Splits the part of a Windows path after "X:" into host components.
+QString hostRest(const QString& rest)
+{
+    QStringList parts = rest.split(QRegularExpression("[\\\\/]"), Qt::SkipEmptyParts);
+    for (QString& p : parts)
+        p = toHostName(p);
+    return parts.join('/');
 }
 }
 
@@ -52,23 +174,46 @@ void reload()
     load();
 }
 
+const Drive* find(QChar letter)
+{
+    letter = letter.toUpper();
+    for (const Drive& d : map())
+        if (d.letter == letter)
+            return &d;
+    return nullptr;
+}
+
+QString toWindowsName(const QString& hostName)
+{
+    QString out = hostName;
+    for (QChar& c : out)
+        if (kForbidden.contains(c))
+            c = QChar(char16_t(kPrivateBase + c.unicode()));
+    return out;
+}
+
+QString toHostName(const QString& windowsName)
+{
+    QString out = windowsName;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u > kPrivateBase && u < kPrivateBase + 0x80 && kForbidden.contains(QChar(char16_t(u - kPrivateBase))))
+            c = QChar(char16_t(u - kPrivateBase));
+    }
+    return out;
+}
+
 QString toHost(const QString& windowsPath)
 {
     if (windowsPath.size() < 2 || windowsPath.at(1) != ':' || !windowsPath.at(0).isLetter())
         return windowsPath;
-    const QChar letter = windowsPath.at(0).toUpper();
-    for (const Drive& d : map()) {
-        if (d.letter != letter)
-            continue;
-        QString rest = windowsPath.mid(2);
-        rest.replace('\\', '/');
-        while (rest.startsWith('/'))
-            rest.remove(0, 1);
-        if (rest.isEmpty())
-            return d.mountPoint;
-        return d.mountPoint == "/" ? "/" + rest : d.mountPoint + "/" + rest;
-    }
-    return QString();
+    const Drive* d = find(windowsPath.at(0));
+    if (!d)
+        return QString();
+    const QString rest = hostRest(windowsPath.mid(2));
+    if (rest.isEmpty())
+        return d->mountPoint;
+    return d->mountPoint == "/" ? "/" + rest : d->mountPoint + "/" + rest;
 }
 
 QString toWindows(const QString& hostPath)
@@ -82,9 +227,159 @@ QString toWindows(const QString& hostPath)
     }
     if (!best)
         return QString();
-    QString rest = best->mountPoint == "/" ? p.mid(1) : p.mid(best->mountPoint.size() + 1);
-    rest.replace('/', '\\');
-    return QString(best->letter) + ":\\" + rest;
+    const QString rest = best->mountPoint == "/" ? p.mid(1) : p.mid(best->mountPoint.size() + 1);
+    QStringList parts = rest.split('/', Qt::SkipEmptyParts);
+    for (QString& part : parts)
+        part = toWindowsName(part);
+    return QString(best->letter) + ":\\" + parts.join('\\');
+}
+
+int driveType(QChar letter)
+{
+    const Drive* d = find(letter);
+    if (!d)
+        return 1;
+    if (!QFileInfo(d->mountPoint).isDir())
+        return 1;
+    if (d->kind.compare("USB", Qt::CaseInsensitive) == 0)
+        return 2;
+    if (d->kind.compare("HDD", Qt::CaseInsensitive) == 0)
+        return 3;
+    if (d->kind.compare("LAN", Qt::CaseInsensitive) == 0)
+        return 4;
+    if (d->kind.compare("CDRom", Qt::CaseInsensitive) == 0)
+        return 5;
+    return 0;
+}
+
+QString volumeLabel(QChar letter)
+{
+    const Drive* d = find(letter);
+    return d ? d->label : QString();
+}
+
+double capacity(QChar letter)
+{
+    const Drive* d = find(letter);
+    if (!d)
+        return 0;
+    const QStorageInfo s(d->mountPoint);
+    return s.isValid() ? double(s.bytesTotal()) : 0;
+}
+
+double freeBytes(QChar letter)
+{
+    const Drive* d = find(letter);
+    if (!d)
+        return 0;
+    const QStorageInfo s(d->mountPoint);
+    return s.isValid() ? double(s.bytesAvailable()) : 0;
+}
+
+QString serialize()
+{
+    QStringList items;
+    for (const Drive& d : map()) {
+        // ":" and ";" would break the form; such a folder stays unmapped in the child.
+        if (d.mountPoint.contains(':') || d.mountPoint.contains(';'))
+            continue;
+        QString label = d.label;
+        label.remove(':').remove(';');
+        items << QString(d.letter) + "=" + d.mountPoint + ":" + d.kind + ":" + label;
+    }
+    return items.join(';');
+}
+
+std::vector<Mount> parseMounts(const QByteArray& procMounts)
+{
+    std::vector<Mount> out;
+    for (const QByteArray& line : procMounts.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 3)
+            continue;
+        Mount m{unescapeMount(f[0]), cleanMount(unescapeMount(f[1])), QString::fromUtf8(f[2])};
+        const QString& mp = m.mountPoint;
+        if (mp.startsWith("/media/") || mp.startsWith("/run/media/") || mp.startsWith("/mnt/"))
+            out.push_back(m);
+    }
+    return out;
+}
+
+QString kindOf(const Mount& m)
+{
+    static const QStringList optical = {"iso9660", "udf"};
+    static const QStringList remote = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs",
+                                       "fuse.sshfs", "sshfs", "davfs", "fuse.davfs", "fuse.rclone"};
+    if (optical.contains(m.fsType) || m.device.startsWith("/dev/sr"))
+        return "CDRom";
+    if (remote.contains(m.fsType) || m.device.startsWith("//"))
+        return "LAN";
+    if (m.device.startsWith("/dev/")) {
+        // The whole disk of a partition: /sys/class/block/sdb1 -> its parent sdb.
+        const QString name = QFileInfo(QFileInfo(m.device).canonicalFilePath()).fileName();
+        QString sys = QFileInfo("/sys/class/block/" + name).canonicalFilePath();
+        if (!sys.isEmpty()) {
+            if (QFileInfo::exists(sys + "/partition"))
+                sys = QFileInfo(sys).absolutePath();
+            QFile removable(sys + "/removable");
+            const bool isRemovable = removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1";
+            if (isRemovable || sys.contains("/usb"))
+                return "USB";
+        }
+    }
+    return "HDD";
+}
+
+std::vector<Drive> buildMap(const std::vector<Drive>& volumes, QStringList& fileLines)
+{
+    std::vector<Drive> result;
+    std::vector<Drive> recorded;
+    QString taken;
+    bool haveC = false;
+    for (const QString& line : fileLines) {
+        Drive d;
+        bool hasKind = false;
+        if (!parseEntry(line, d, hasKind) || taken.contains(d.letter))
+            continue;
+        taken += d.letter;
+        if (hasKind || d.letter == 'C') {
+            haveC = haveC || d.letter == 'C';
+            result.push_back(d);
+        } else {
+            recorded.push_back(d);
+        }
+    }
+    if (!haveC && !taken.contains('C')) {
+        result.push_back({QChar('C'), "/", "HDD", QString()});
+        taken += 'C';
+    }
+    for (const Drive& v : volumes) {
+        auto hit = std::find_if(recorded.begin(), recorded.end(),
+                                [&](const Drive& r) { return r.mountPoint == v.mountPoint; });
+        QChar letter;
+        if (hit != recorded.end()) {
+            letter = hit->letter;
+        } else {
+            for (char c = 'D'; c <= 'Y'; ++c)
+                if (!taken.contains(QChar(c))) {
+                    letter = QChar(c);
+                    break;
+                }
+            if (letter.isNull())
+                continue; // every letter is in use: the volume stays under C:
+            taken += letter;
+            recorded.push_back({letter, v.mountPoint, v.kind, v.label});
+            fileLines << QString(letter) + "=" + v.mountPoint;
+        }
+        result.push_back({letter, v.mountPoint, v.kind, v.label});
+    }
+    sortMap(result);
+    return result;
+}
+
+QString drivesFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/velloquin/drives";
 }
 
 }

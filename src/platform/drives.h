@@ -1,10 +1,20 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// The drive map: Windows drive letters over host folders. C: is "/" unless
-// VELLOQUIN_DRIVES says otherwise ("C=/;E=/tmp/player:USB:PLAYER1").
+// The drive map: Windows drive letters over host folders.
+//
+// C: is "/" by default. Volumes mounted under /media, /run/media and /mnt get free letters
+// from D: on (kinds "USB", "CDRom", "LAN", "HDD"); a letter once given to a volume is recorded
+// in the drives file of the user's config folder and kept for it in later runs. The user may
+// set letters in that file by hand. VELLOQUIN_DRIVES ("C=/;E=/tmp/player:USB:PLAYER1")
+// overrides all of it.
+//
+// Host names holding a character that Windows forbids in names ("<>:|?*\ and the double
+// quote) show inside the program with that character moved to the private-use code point
+// U+F000 + its code, and go back unchanged.
 namespace drives {
 
 struct Drive {
@@ -14,15 +24,51 @@ struct Drive {
     QString label;       // volume label
 };
 
+// One line of /proc/mounts that may get a letter.
+struct Mount {
+    QString device;
+    QString mountPoint;
+    QString fsType;
+};
+
 // The current map, sorted by letter.
 const std::vector<Drive>& map();
 // Reads the map again (after the environment or the mounts changed).
 void reload();
+// The drive of a letter, or nullptr when the letter is not mapped.
+const Drive* find(QChar letter);
 
 // "E:\Music\a.mp3" -> "/tmp/player/Music/a.mp3"; a path on an unmapped letter gives "".
 // Relative paths and host paths pass through unchanged.
 QString toHost(const QString& windowsPath);
 // "/tmp/player/Music/a.mp3" -> "E:\Music\a.mp3"; the letter with the longest mount point wins.
 QString toWindows(const QString& hostPath);
+
+// One name (no separators) between its host and its Windows form.
+QString toWindowsName(const QString& hostName);
+QString toHostName(const QString& windowsName);
+
+// The system drive type of a letter's root, in the old numbering: 1 no root folder,
+// 2 removable ("USB"), 3 fixed ("HDD"), 4 remote ("LAN"), 5 CD-ROM ("CDRom").
+int driveType(QChar letter);
+// Volume label, total and free bytes of a letter's volume ("" and 0 when unmapped).
+QString volumeLabel(QChar letter);
+double capacity(QChar letter);
+double freeBytes(QChar letter);
+
+// The map in the VELLOQUIN_DRIVES form, for processes the program starts.
+QString serialize();
+
+// The parts of the map building that tests can feed directly.
+// Mounted volumes under /media, /run/media and /mnt ("\040" and the like unescaped).
+std::vector<Mount> parseMounts(const QByteArray& procMounts);
+// The kind of a mounted volume: its file system type, then the bus of its device.
+QString kindOf(const Mount& m);
+// Lines of the drives file: "X=/host/folder" records a volume's letter (mapped while a volume
+// is mounted there); "X=/host/folder:KIND[:LABEL]" maps a folder by hand. Volumes without a
+// line get the first free letter from D to Y and a new line. Returns the map, sorted.
+std::vector<Drive> buildMap(const std::vector<Drive>& volumes, QStringList& fileLines);
+// The drives file: $XDG_CONFIG_HOME/velloquin/drives.
+QString drivesFile();
 
 }

@@ -3,9 +3,87 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace fs {
+namespace {
+
+QStringList entriesOf(const QString& hostFolder)
+{
+    QStringList e = QDir(hostFolder.isEmpty() ? "." : hostFolder)
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return e;
+}
+
+bool fits83(const QString& name)
+{
+    static const QRegularExpression re("^[A-Za-z0-9_$~!#%&'(){}^@`-]{1,8}(\\.[A-Za-z0-9_$~!#%&'(){}^@`-]{1,3})?$");
+    return re.match(name).hasMatch();
+}
+
+// Stem and extension of the alias of a name that does not fit 8.3.
+void aliasParts(const QString& name, QString& stem, QString& ext)
+{
+    const auto keep = [](const QString& s) {
+        QString out;
+        for (QChar c : s) {
+            if (c == ' ' || c == '.')
+                continue;
+            if (c.unicode() > 127 || QStringLiteral("+,;=[]\"<>:|?*/\\").contains(c))
+                out += '_';
+            else
+                out += c.toUpper();
+        }
+        return out;
+    };
+    QString base = name;
+    while (base.startsWith('.'))
+        base.remove(0, 1);
+    const int dot = base.lastIndexOf('.');
+    ext = dot >= 0 ? keep(base.mid(dot + 1)).left(3) : QString();
+    stem = keep(dot >= 0 ? base.left(dot) : base).left(6);
+}
+
+QString alias(const QString& stem, const QString& ext, int n)
+{
+    const QString num = "~" + QString::number(n);
+    QString s = stem.left(8 - num.size()) + num;
+    return ext.isEmpty() ? s : s + "." + ext;
+}
+
+// The entry of a folder whose short name is `name`, or "".
+QString resolveShortName(const QString& hostFolder, const QString& name)
+{
+    if (!name.contains('~'))
+        return QString();
+    for (const QString& e : entriesOf(hostFolder))
+        if (!fits83(e) && shortName(hostFolder, e).compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return QString();
+}
+}
+
+QString shortName(const QString& hostFolder, const QString& name)
+{
+    if (fits83(name))
+        return name.toUpper();
+    QString stem, ext;
+    aliasParts(name, stem, ext);
+    int n = 0;
+    for (const QString& e : entriesOf(hostFolder)) {
+        if (fits83(e))
+            continue;
+        QString s2, e2;
+        aliasParts(e, s2, e2);
+        if (s2 == stem && e2 == ext) {
+            ++n;
+            if (e == name)
+                return alias(stem, ext, n);
+        }
+    }
+    return alias(stem, ext, n + 1);
+}
 
 QString host(const QString& windowsPath)
 {
@@ -22,12 +100,17 @@ QString host(const QString& windowsPath)
         if (!QFileInfo::exists(next)) {
             const QDir dir(cur.isEmpty() ? "." : cur);
             const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            QString found;
             for (const QString& e : entries) {
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    next = cur.isEmpty() ? e : (cur.endsWith('/') ? cur + e : cur + "/" + e);
+                    found = e;
                     break;
                 }
             }
+            if (found.isEmpty())
+                found = resolveShortName(cur, part);
+            if (!found.isEmpty())
+                next = cur.isEmpty() ? found : (cur.endsWith('/') ? cur + found : cur + "/" + found);
         }
         cur = next;
     }
@@ -125,12 +208,18 @@ bool removeDir(const QString& path)
 
 QStringList listFiles(const QString& folder)
 {
-    return QDir(host(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names = QDir(host(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (QString& n : names)
+        n = drives::toWindowsName(n);
+    return names;
 }
 
 QStringList listDirs(const QString& folder)
 {
-    return QDir(host(folder)).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(host(folder)).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (QString& n : names)
+        n = drives::toWindowsName(n);
+    return names;
 }
 
 }

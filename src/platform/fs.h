@@ -22,8 +22,14 @@ bool copy(const QString& from, const QString& to, bool overwrite = true);
 bool move(const QString& from, const QString& to, bool overwrite = true);
 bool makeDir(const QString& path);          // with the folders above it
 bool removeDir(const QString& path);        // an empty folder
-// Names (not paths) of the files (or folders) in a folder.
+// Names (not paths) of the files (or folders) in a folder, as the program sees them.
 QStringList listFiles(const QString& folder);
 QStringList listDirs(const QString& folder);
+
+// The short (8.3) name that the old listings show for an entry of a host folder: the name
+// itself in upper case when it already fits 8.3, else up to six characters of the name, "~",
+// a number and up to three characters of the extension ("SONGNA~1.MP3"), numbered in name
+// order among the entries that share the stem. Paths holding such a name resolve to the entry.
+QString shortName(const QString& hostFolder, const QString& name);
 
 }

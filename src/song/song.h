@@ -1,20 +1,220 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <vector>
+
+// A text file being written: lines appended as UTF-8, each ended by CR LF. The record,
+// playlist and HTML writers of a song append to one; its owner writes the bytes out.
+class textOut {
+public:
+    void writeLine(const QString& line);
+    // Appends text as it stands (no line end).
+    void write(const QString& text);
+    QByteArray& bytes() { return m_bytes; }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// A text file being read one line at a time: UTF-8, or Windows-1252 when the bytes are not
+// valid UTF-8; a line ends at CR LF, CR or LF. The library and its records read from one.
+class textIn {
+public:
+    textIn() = default;
+    explicit textIn(QByteArray bytes);
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    // The next line without its line end; an empty text at the end of the file.
+    QString readLine();
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+    bool m_ansi = false;
+};
+
+// The ID3 tag fields a song keeps.
+struct ID3Tag {
+    QString TrackNum, EncodedBy, URL, Copywrite, OriginalArtist, Composer;
+    QString Title, Artist, Album, Year, Comment, Genre;
+    int tagVersion = 0; // 0 none, 1 ID3v1, 2 ID3v2
+};
 
 // One song entry: the unit every list of modes 0 to 3 holds. Lists share songs through
-// std::shared_ptr<song>.
+// std::shared_ptr<song>. A property is read by x() and changed by x(value).
 class song {
 public:
     song() = default;
 
     // ---- Members and properties
 
+    bool bookmarked() const { return m_bookmarked; }
+    void bookmarked(bool bBookmarked) { m_bookmarked = bBookmarked; }
+
+    // Measures the song first when it has no duration yet.
+    QString duration();
+    void duration(const QString& newDuration) { m_duration = newDuration; }
+    // Whole minutes of the duration; logs and gives 0 when it holds no ":".
+    int getMinutes();
+
+    QString CDAfile() const { return m_CDAfile; }
+    int trackNum() const;
+    QString wavFile() const { return m_wavFile; }
+    QString mp3File() const { return m_mp3File; }
+    QString CDABytes() const { return m_CDABytes; }
+
+    int remixes() const { return m_remixCount; }
+    // The remix ID at position remixNum (1 to remixes()), else "".
+    QString remix(double remixNum) const;
+    // Drops the remix IDs that are not in the library.
+    void verifyRemixes();
+
+    int outputDevice() const { return m_outputDevice; }
+    void outputDevice(int newDevice) { m_outputDevice = newDevice; }
+    bool deleteFile() const { return m_deleteFile; }
+    void deleteFile(bool bDelete) { m_deleteFile = bDelete; }
+    // Deletes the song's file; every error is ignored.
+    void killFile();
+    bool doesMyFileExist();
+
+    void setNum(int dNum, bool setOnly);
+    void guessOffline();
+    int getNum() const { return m_num; }
+    void setList(int byList) { m_listNum = byList; }
+    // "f..." clears, "t..." sets, anything else toggles.
+    void setChecked(const QString& forceCheck);
+    bool checked() const { return m_checked; }
+
+    QString artist() const { return m_artist; }
+    void artist(const QString& newArtist) { m_artist = newArtist.trimmed(); }
+    QString album() const { return m_album; }
+    void album(const QString& newAlbum) { m_album = newAlbum.trimmed(); }
+    QString title() const { return m_title; }
+    void title(const QString& newTitle) { m_title = newTitle.trimmed(); }
+    QString folder() const { return m_folder; }
+    void folder(const QString& newFolder);
+
+    QString longFilename() const { return m_longFilename.isEmpty() ? m_shortFilename : m_longFilename; }
+    void longFilename(const QString& newFilename) { m_longFilename = newFilename; }
+    QString shortFilename() const { return m_shortFilename.isEmpty() ? m_longFilename : m_shortFilename; }
+    void shortFilename(const QString& newFilename) { m_shortFilename = newFilename; }
+    QString copyFilename() const { return m_copyFilename.isEmpty() ? longFilename() : m_copyFilename; }
+    void copyFilename(const QString& newFilename);
+    QString copyPath() const { return m_copyPath; }
+    void copyPath(const QString& newPath) { m_copyPath = newPath; }
+    // The stored names, without the fallbacks of the gets.
+    QString storedShortFilename() const { return m_shortFilename; }
+    QString storedLongFilename() const { return m_longFilename; }
+
+    double fileSize() const;
+    double getTrueFileSize() const { return m_fileSize; }
+    void fileSize(double newSize) { m_fileSize = newSize; }
+    // The text after the last "." of the short name, case kept; the whole name without a ".".
+    QString getFileType() const;
+    QString fullFilenameWithPath(bool bLongFilename) const;
+
+    QString genre() const { return resolveGenre(m_genre); }
+    void genre(const QString& newGenre) { m_genre = resolveGenre(newGenre).trimmed(); }
+    QString storedGenre() const { return m_genre; }
+    QString mood() const { return m_mood; }
+    void mood(const QString& newMood) { m_mood = newMood; }
+    int rating() const { return m_rating; }
+    // Quantises to steps of 10 from -50 to 50; values outside -59..50 are ignored.
+    void rating(int newRating);
+    bool neverChoose() const { return m_neverChoose; }
+    void neverChoose(bool newValue) { m_neverChoose = newValue; }
+    bool neighborBefore() const { return m_neighborBefore; }
+    void neighborBefore(bool onOff) { m_neighborBefore = onOff; }
+    bool neighborAfter() const { return m_neighborAfter; }
+    void neighborAfter(bool onOff) { m_neighborAfter = onOff; }
+    bool offline() const { return m_offline; }
+    void offline(bool newOffline) { m_offline = newOffline; }
+    QString IDnum() const { return m_IDnum; }
+    void IDnum(const QString& newNum) { setID(newNum); }
+    QString volumeLabel() const { return m_volumeLabel; }
+    void volumeLabel(const QString& newVolumeLabel);
+    int listNum() const { return m_listNum; }
+    void listNum(int newListNum) { m_listNum = newListNum; }
+    const ID3Tag& id3Tag() const { return m_id3; }
+    int gridRow() const { return m_gridRow; }
+
+    void init(int dNum, double dSize, const QString& strShortFilename, const QString& strLongFilename,
+              const QString& strPath, bool bOffline, const QString& strVolumeLabel, const QString& cdaID);
+    // Copies s into this song: level 0 a whole copy, 1 details only, 2 details and device.
+    void cloneSelf(song& s, int simplicityLevel);
+
+    // A leading "(n)" genre number turned into its name, or the text after the ")".
+    static QString resolveGenre(const QString& text);
+
     // ---- Library record and rows
 
+    // Writes the song's record ("<song>" ... "</song>").
+    void saveSelf(textOut& f);
+    // Reads record lines up to and including "</song>" (the "<song>" line already read).
+    // Returns false when a number does not fit its field; the read stops there.
+    bool loadSelf(textIn& f);
+    // One grid row: nine cells joined by TAB.
+    QString gridRowText();
+    void addToGrid(int Index);
+    void saveToM3U(textOut& f);
+    void addToWMPPlaylist(textOut& f);
+    void addToHTMLFile(textOut& f, const QStringList& strFields);
+
     // ---- Search terms
+    // True when the song matches one search term (a filter type such as "artist" or "all",
+    // and the text searched for).
+    bool filterMatch(const QString& filterType, const QString& filterText);
 
     // ---- Tags, guesses, playing and durations
+
+    void analyizeID3();                   // stub
+    int getID3TagVersion() const;         // stub
+    void setDuration(bool useMCImethod);  // stub
+    QString findPlayableFile();           // stub
+    static QString genreName(int index);  // stub
+
+private:
+    // Paints the song's grid row as the playing one.
+    void highlightPlayingRow();
+    // Stores the ID number and tells the library's ID index when it changed.
+    void setID(const QString& id);
+
+    int m_num = 0;
+    QString m_shortFilename;
+    QString m_longFilename;
+    QString m_copyFilename;
+    QString m_copyPath;
+    QString m_folder;
+    double m_fileSize = 0;
+    QString m_duration;
+    ID3Tag m_id3;
+    QString m_IDnum;
+    bool m_checked = false;
+    int m_rating = 0;
+    bool m_neverChoose = false;
+    bool m_neighborBefore = false;
+    bool m_neighborAfter = false;
+    int m_gridRow = 0;
+    bool m_bookmarked = false;
+    QString m_title;
+    QString m_artist;
+    QString m_album;
+    QString m_genre;
+    QString m_mood;
+    int m_remixCount = 0;
+    std::vector<QString> m_remixIDs; // positions 1.. in m_remixIDs[0..]
+    QString m_volumeLabel;
+    bool m_offline = false;
+    int m_listNum = 0;
+    bool m_deleteFile = false;
+    int m_outputDevice = 0;
+    QString m_CDAfile;
+    int m_trackNum = 0;
+    QString m_wavFile;
+    QString m_mp3File;
+    QString m_CDABytes;
 };
 
 using songPtr = std::shared_ptr<song>;

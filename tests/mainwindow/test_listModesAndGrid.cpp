@@ -86,6 +86,7 @@ TEST_F(ListModes, SwitchingBackRestoresTopItemAndAppliedSearchText)
     s->setMaximum(50);
     s->setValue(20);
     f->txtFilter->setText("beat");
+    expectMsgBox("No results found", dialogs::vbOK); // the library is empty
     listman::applyFilter("All", "beat");
     listman::switchMode(3);
     EXPECT_EQ(s->value(), 1); // never left before
@@ -277,6 +278,7 @@ TEST_F(ListModes, HookedWindowGetsWheelTurnsOneNotchAtATime)
 
 TEST_F(ListModes, InformationBoxFollowsTheMouseUnlessSwitchedOff)
 {
+    frmSettings::get()->chkInfoBox->setChecked(true);
     listman::showInfoBox("SEARCH", 6000, 4000);
     EXPECT_FALSE(f->txtInfo->isHidden());
     EXPECT_FALSE(f->txtInfoShadow->isHidden());

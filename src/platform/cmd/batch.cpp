@@ -1,0 +1,712 @@
+#include "platform/cmd/batch.h"
+#include "platform/dirListing.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+
+bool isSpace(QChar c) { return c == ' ' || c == '\t'; }
+
+// The next token of a line from position i, respecting double quotes; i moves past it.
+QString nextRaw(const QString& s, int& i)
+{
+    while (i < s.size() && isSpace(s[i]))
+        ++i;
+    const int start = i;
+    bool quoted = false;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && isSpace(c))
+            break;
+        ++i;
+    }
+    return s.mid(start, i - start);
+}
+
+QString unquote(const QString& raw)
+{
+    QString t = raw;
+    t.remove('"');
+    return t;
+}
+
+// Parts of a raw token separated by `sep` outside double quotes.
+QStringList splitOutsideQuotes(const QString& raw, QChar sep)
+{
+    QStringList parts;
+    QString cur;
+    bool quoted = false;
+    for (QChar c : raw) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == sep && !quoted) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts << cur;
+    return parts;
+}
+
+bool hasWildcard(const QString& name) { return name.contains('*') || name.contains('?'); }
+
+// A name pattern with "*" and "?", without regard to case; "*.*" takes names without a dot too.
+QRegularExpression patternRegex(QString pattern)
+{
+    if (pattern == "*.*")
+        pattern = "*";
+    QString re;
+    for (QChar c : pattern) {
+        if (c == '*')
+            re += ".*";
+        else if (c == '?')
+            re += ".";
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression("^" + re + "$", QRegularExpression::CaseInsensitiveOption);
+}
+
+bool nameLess(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith('\\') ? folder + name : folder + "\\" + name;
+}
+
+QString parentOf(const QString& winPath)
+{
+    const int slash = winPath.lastIndexOf('\\');
+    if (slash <= 2)
+        return winPath.left(2) + "\\";
+    return winPath.left(slash);
+}
+
+QString nameOf(const QString& winPath) { return winPath.mid(winPath.lastIndexOf('\\') + 1); }
+
+bool isSwitch(const QString& text) { return text.startsWith('/'); }
+
+// A volume serial number made from the letter and the label: the same for the same volume.
+QString serialOf(QChar letter, const QString& label)
+{
+    quint32 h = 2166136261u; // FNV-1a, the same on every machine
+    for (QChar c : QString(letter) + label) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return QString("%1-%2").arg(h >> 16, 4, 16, QChar('0')).arg(h & 0xFFFF, 4, 16, QChar('0')).toUpper();
+}
+
+// An outside program by the name the batch gives it: the file itself, the file without ".exe"
+// (found without regard to case), for "...\plugins\NAME.exe" our own plugins folder, then NAME
+// on the PATH ("cdda2wav" is also looked for as "icedax").
+QString findProgram(const QString& name, const QString& hostPath)
+{
+    const auto runnable = [](const QString& p) {
+        const QFileInfo fi(p);
+        return !p.isEmpty() && fi.isFile() && fi.isExecutable();
+    };
+    QString base = name.mid(std::max(name.lastIndexOf('\\'), name.lastIndexOf('/')) + 1);
+    const bool exe = base.endsWith(".exe", Qt::CaseInsensitive);
+    if (exe)
+        base.chop(4);
+    if (!hostPath.isEmpty()) {
+        if (runnable(hostPath))
+            return hostPath;
+        if (exe) {
+            const QString folder = QFileInfo(hostPath).absolutePath();
+            for (const QString& e : QDir(folder).entryList(QDir::Files))
+                if (e.compare(base, Qt::CaseInsensitive) == 0 && runnable(folder + "/" + e))
+                    return folder + "/" + e;
+        }
+        const QString parent = QFileInfo(QFileInfo(hostPath).absolutePath()).fileName();
+        if (parent.compare("plugins", Qt::CaseInsensitive) != 0)
+            return QString();
+        const QString own = QCoreApplication::applicationDirPath() + "/plugins/" + base;
+        if (runnable(own))
+            return own;
+    }
+    QStringList names{base};
+    if (base.compare("cdda2wav", Qt::CaseInsensitive) == 0)
+        names << "icedax";
+    for (const QString& n : names) {
+        const QString found = QStandardPaths::findExecutable(n);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+}
+
+Batch::Batch(const QStringList& lines) : m_lines(lines)
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString t = m_lines[i].trimmed();
+        if (t.startsWith(':')) {
+            int p = 1;
+            m_labels.insert(nextRaw(t, p).toLower(), i);
+        }
+    }
+    const QString cwd = drives::toWindows(QDir::currentPath());
+    m_drive = cwd.isEmpty() ? QChar('C') : cwd.at(0);
+    if (cwd.size() > 3)
+        m_dirs.insert(m_drive, cwd.mid(2));
+}
+
+int Batch::run()
+{
+    int i = 0;
+    while (i < m_lines.size() && !m_exit) {
+        int next = i + 1;
+        runLine(m_lines[i], next);
+        i = next;
+    }
+    return m_code;
+}
+
+void Batch::fail(const QString& message)
+{
+    std::fputs((message + "\n").toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void Batch::write(const Output& out, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& l : lines)
+        bytes += l.toUtf8() + "\r\n";
+    if (out.hostPath.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    // The file was created (or emptied) when the line was read; every write appends.
+    QFile f(out.hostPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size())
+        fail("The process cannot access the file " + out.hostPath);
+}
+
+QString Batch::currentDir() const
+{
+    const QString d = m_dirs.value(m_drive);
+    return QString(m_drive) + ":" + (d.isEmpty() ? QString("\\") : d);
+}
+
+QString Batch::absolute(const QString& path) const
+{
+    QChar drive = m_drive;
+    QString rest = path;
+    if (path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter()) {
+        drive = path.at(0).toUpper();
+        rest = path.mid(2);
+    }
+    QString base;
+    if (!rest.startsWith('\\') && !rest.startsWith('/'))
+        base = m_dirs.value(drive);
+    QStringList parts;
+    for (const QString& p : (base + "\\" + rest).split(QRegularExpression("[\\\\/]"), Qt::SkipEmptyParts)) {
+        if (p == ".")
+            continue;
+        if (p == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << p;
+    }
+    return QString(drive) + ":\\" + parts.join('\\');
+}
+
+QStringList Batch::match(const QString& pattern) const
+{
+    const QString full = absolute(pattern);
+    const QString name = nameOf(full);
+    if (!hasWildcard(name)) {
+        if (!fs::fileExists(full))
+            return {};
+        // The name as it is on disk, which may differ in case (or be a short name).
+        return {joinPath(parentOf(full), drives::toWindowsName(QFileInfo(fs::host(full)).fileName()))};
+    }
+    const QString folder = parentOf(full);
+    const QRegularExpression re = patternRegex(name);
+    QStringList names = fs::listFiles(folder).filter(re);
+    std::sort(names.begin(), names.end(), nameLess);
+    QStringList out;
+    for (const QString& n : names)
+        out << joinPath(folder, n);
+    return out;
+}
+
+bool Batch::split(const QString& line, std::vector<Token>& tokens, Output& out)
+{
+    QString rest;
+    bool quoted = false;
+    QString target;
+    bool append = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        if (!quoted && (c == '<' || c == '|' || c == '&')) {
+            fail(QString("'%1' is not supported in a batch line: %2").arg(c).arg(line));
+            return false;
+        }
+        if (!quoted && c == '>') {
+            if (!target.isEmpty()) {
+                fail("Only one redirection is supported: " + line);
+                return false;
+            }
+            append = i + 1 < line.size() && line[i + 1] == '>';
+            int p = i + (append ? 2 : 1);
+            target = unquote(nextRaw(line, p));
+            i = p - 1;
+            if (target.isEmpty()) {
+                fail("The syntax of the command is incorrect.");
+                return false;
+            }
+            continue;
+        }
+        rest += c;
+    }
+    int p = 0;
+    while (true) {
+        const QString raw = nextRaw(rest, p);
+        if (raw.isEmpty())
+            break;
+        tokens.push_back({raw, unquote(raw)});
+    }
+    out = Output{};
+    if (!target.isEmpty()) {
+        const QString win = absolute(target);
+        out.hostPath = fs::host(win);
+        out.append = append;
+        const bool ok = !out.hostPath.isEmpty() && (append ? fs::appendAll(win, {}) : fs::writeAll(win, {}));
+        if (!ok) {
+            fail("The system cannot find the path specified: " + target);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Batch::runLine(const QString& rawLine, int& next)
+{
+    QString line = rawLine.trimmed();
+    bool quiet = false;
+    while (line.startsWith('@')) {
+        quiet = true;
+        line = line.mid(1).trimmed();
+    }
+    if (line.isEmpty() || line.startsWith(':'))
+        return;
+    if (m_echo && !quiet)
+        write(Output{}, {currentDir() + ">" + line});
+
+    int p = 0;
+    const QString word = unquote(nextRaw(line, p)).toLower();
+    const QString afterWord = line.mid(p);
+
+    if (word == "rem" || word == "::")
+        return;
+    if (word == "if") {
+        cmdIf(afterWord, next);
+        return;
+    }
+    if (word == "echo" || word.startsWith("echo.")) {
+        QString text = word == "echo" ? afterWord.mid(afterWord.startsWith(' ') ? 1 : 0) : line.mid(5);
+        const QString t = text.trimmed().toLower();
+        if (word == "echo" && (t == "off" || t == "on")) {
+            m_echo = t == "on";
+            return;
+        }
+        std::vector<Token> ignored;
+        Output out;
+        // Redirection and the refused characters apply to echo too.
+        QString body;
+        bool quoted = false;
+        int i = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] == '"')
+                quoted = !quoted;
+            if (!quoted && QString("<>|&").contains(text[i]))
+                break;
+        }
+        body = text.left(i);
+        if (!split(text.mid(i), ignored, out))
+            return;
+        if (word == "echo" && body.trimmed().isEmpty())
+            body = m_echo ? "ECHO is on." : "ECHO is off.";
+        while (body.endsWith(' ') && i < text.size())
+            body.chop(1);
+        write(out, {body});
+        return;
+    }
+
+    std::vector<Token> tokens;
+    Output out;
+    if (!split(line, tokens, out) || tokens.empty())
+        return;
+    const std::vector<Token> args(tokens.begin() + 1, tokens.end());
+    const QString cmd = tokens.front().text.toLower();
+
+    if (cmd.size() == 2 && cmd.at(1) == ':' && cmd.at(0).isLetter() && args.empty()) {
+        const QChar letter = cmd.at(0).toUpper();
+        if (drives::find(letter))
+            m_drive = letter;
+        else
+            fail("The system cannot find the drive specified.");
+    } else if (cmd == "goto") {
+        QString label = args.empty() ? QString() : args.front().text.toLower();
+        if (label.startsWith(':'))
+            label.remove(0, 1);
+        if (label == "eof")
+            next = int(m_lines.size());
+        else if (m_labels.contains(label))
+            next = m_labels.value(label) + 1;
+        else
+            fail("The system cannot find the batch label specified - " + label);
+    } else if (cmd == "exit") {
+        m_exit = true;
+        if (args.size() >= 2 && args.front().text.compare("/b", Qt::CaseInsensitive) == 0)
+            m_code = args.at(1).text.toInt();
+        else if (!args.empty() && !isSwitch(args.front().text))
+            m_code = args.front().text.toInt();
+    } else if (cmd == "cd" || cmd == "chdir") {
+        cmdCd(args);
+    } else if (cmd == "md" || cmd == "mkdir") {
+        cmdMd(args);
+    } else if (cmd == "del" || cmd == "erase") {
+        cmdDel(args);
+    } else if (cmd == "copy") {
+        cmdCopyMove(args, false);
+    } else if (cmd == "move") {
+        cmdCopyMove(args, true);
+    } else if (cmd == "dir") {
+        cmdDir(args, out);
+    } else {
+        runProgram(tokens, out);
+    }
+}
+
+void Batch::cmdIf(const QString& rest, int& next)
+{
+    int p = 0;
+    QString word = nextRaw(rest, p).toLower();
+    bool negate = false;
+    if (word == "not") {
+        negate = true;
+        word = nextRaw(rest, p).toLower();
+    }
+    if (word != "exist") {
+        fail("Only \"if exist\" is supported: if " + rest);
+        return;
+    }
+    const QString path = unquote(nextRaw(rest, p));
+    QString command = rest.mid(p).trimmed();
+    if (path.isEmpty() || command.isEmpty()) {
+        fail("The syntax of the command is incorrect.");
+        return;
+    }
+    if (command.startsWith('(')) {
+        if (!command.endsWith(')')) {
+            fail("The syntax of the command is incorrect.");
+            return;
+        }
+        command = command.mid(1, command.size() - 2).trimmed();
+    }
+    const QString full = absolute(path);
+    const bool found = hasWildcard(nameOf(full)) ? !match(full).isEmpty() : fs::exists(full);
+    if (found != negate)
+        runLine("@" + command, next);
+}
+
+void Batch::cmdCd(const std::vector<Token>& args)
+{
+    bool changeDrive = false;
+    QString path;
+    for (const Token& t : args) {
+        if (t.text.compare("/d", Qt::CaseInsensitive) == 0)
+            changeDrive = true;
+        else
+            path = path.isEmpty() ? t.text : path + " " + t.text;
+    }
+    if (path.isEmpty()) {
+        write(Output{}, {currentDir()});
+        return;
+    }
+    if (path.size() == 2 && path.at(1) == ':') {
+        // "cd X:" shows that drive's current folder.
+        const QChar d = path.at(0).toUpper();
+        write(Output{}, {QString(d) + ":" + (m_dirs.value(d).isEmpty() ? "\\" : m_dirs.value(d))});
+        return;
+    }
+    const QString full = absolute(path);
+    if (!drives::find(full.at(0)) || !fs::dirExists(full)) {
+        fail("The system cannot find the path specified: " + path);
+        return;
+    }
+    const QChar d = full.at(0);
+    m_dirs.insert(d, full.size() > 3 ? full.mid(2) : QString());
+    if (changeDrive)
+        m_drive = d;
+}
+
+void Batch::cmdMd(const std::vector<Token>& args)
+{
+    if (args.empty())
+        fail("The syntax of the command is incorrect.");
+    for (const Token& t : args) {
+        const QString full = absolute(t.text);
+        if (fs::exists(full))
+            fail("A subdirectory or file " + t.text + " already exists.");
+        else if (!fs::makeDir(full))
+            fail("The system cannot create the folder " + t.text + ".");
+    }
+}
+
+void Batch::cmdDel(const std::vector<Token>& args)
+{
+    bool any = false;
+    for (const Token& t : args) {
+        if (isSwitch(t.text))
+            continue;
+        any = true;
+        const QString full = absolute(t.text);
+        if (fs::dirExists(full)) {
+            // The old processor would empty the folder after a question; we never do.
+            fail("Not deleting the files of a folder: " + t.text);
+            continue;
+        }
+        const QStringList files = match(full);
+        if (files.isEmpty())
+            fail("Could Not Find " + full);
+        for (const QString& f : files)
+            if (!fs::remove(f))
+                fail("Access is denied: " + f);
+    }
+    if (!any)
+        fail("The syntax of the command is incorrect.");
+}
+
+void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
+{
+    bool confirm = false;
+    QStringList paths;
+    for (const Token& t : args) {
+        const QString s = t.text.toLower();
+        if (s == "/-y")
+            confirm = true;
+        else if (isSwitch(s))
+            continue;
+        else
+            paths << t.text;
+    }
+    const QString verb = move ? "moved" : "copied";
+    if (paths.isEmpty() || paths.size() > 2 || paths.front().contains('+')) {
+        fail("The syntax of the command is incorrect.");
+        return;
+    }
+    const QString src = absolute(paths.front());
+    const QString dst = absolute(paths.size() > 1 ? paths.at(1) : QString("."));
+    QStringList sources;
+    if (fs::dirExists(src)) {
+        if (move) {
+            sources << src; // a folder is renamed
+        } else {
+            for (const QString& n : fs::listFiles(src))
+                sources << joinPath(src, n);
+        }
+    } else {
+        sources = match(src);
+    }
+    if (sources.isEmpty()) {
+        fail("The system cannot find the file specified: " + paths.front());
+        return;
+    }
+    const bool intoFolder = fs::dirExists(dst);
+    if (!intoFolder && sources.size() > 1) {
+        fail("Cannot " + QString(move ? "move" : "copy") + " several files onto one file: " + dst);
+        return;
+    }
+    int done = 0;
+    for (const QString& s : sources) {
+        const QString target = intoFolder ? joinPath(dst, nameOf(s)) : dst;
+        const QString hs = fs::host(s);
+        const QString ht = fs::host(target);
+        if (hs.isEmpty() || ht.isEmpty()) {
+            fail("The system cannot find the path specified.");
+            continue;
+        }
+        if (QFileInfo(hs).canonicalFilePath() == QFileInfo(ht).canonicalFilePath()) {
+            if (move && hs != ht && QDir().rename(hs, ht)) { // only the case of the name changes
+                ++done;
+                continue;
+            }
+            fail("The file cannot be " + verb + " onto itself.");
+            continue;
+        }
+        if (confirm && QFileInfo::exists(ht)) {
+            fail("Not overwriting " + target);
+            continue;
+        }
+        bool ok;
+        if (move && QFileInfo(hs).isDir())
+            ok = !QFileInfo::exists(ht) && QDir().rename(hs, ht);
+        else
+            ok = move ? fs::move(s, target, true) : fs::copy(s, target, true);
+        if (ok)
+            ++done;
+        else
+            fail("Access is denied: " + target);
+    }
+    write(Output{}, {QString::number(done).rightJustified(9) + " file(s) " + verb + "."});
+}
+
+void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
+{
+    bool nt = false, recursive = false, group = true, byName = false;
+    struct Group {
+        QString folder;             // Windows path
+        std::vector<QRegularExpression> patterns;
+    };
+    std::vector<Group> groups;
+    for (const Token& t : args) {
+        const QString s = t.text.toLower();
+        if (isSwitch(s)) {
+            nt = nt || s == "/x";
+            recursive = recursive || s == "/s";
+            group = group && s != "/-c";
+            byName = byName || s.startsWith("/o");
+            continue;
+        }
+        for (const QString& part : splitOutsideQuotes(t.raw, ';')) {
+            const QString text = unquote(part);
+            if (text.isEmpty())
+                continue;
+            QString full = absolute(text);
+            QString pattern = "*";
+            if (!fs::dirExists(full)) {
+                pattern = nameOf(full);
+                full = parentOf(full);
+            }
+            auto g = std::find_if(groups.begin(), groups.end(),
+                                  [&](const Group& x) { return x.folder.compare(full, Qt::CaseInsensitive) == 0; });
+            if (g == groups.end()) {
+                groups.push_back({full, {}});
+                g = groups.end() - 1;
+            }
+            g->patterns.push_back(patternRegex(pattern));
+        }
+    }
+    if (groups.empty())
+        groups.push_back({currentDir(), {patternRegex("*")}});
+
+    std::vector<dirListing::Folder> folders;
+    int dirCount = 0;
+    const auto list = [&](const auto& self, const QString& folder, const Group& g) -> void {
+        const QString host = fs::host(folder);
+        const QDir dir(host);
+        dirListing::Folder f{folder, {}};
+        const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::NoSort);
+        for (const QFileInfo& fi : files) {
+            const QString name = drives::toWindowsName(fi.fileName());
+            if (name.contains('\r') || name.contains('\n')) {
+                fail("Skipped a name holding a line break in " + folder);
+                continue;
+            }
+            if (std::none_of(g.patterns.begin(), g.patterns.end(),
+                             [&](const QRegularExpression& re) { return re.match(name).hasMatch(); }))
+                continue;
+            f.files.push_back({name, nt ? QString() : fs::shortName(host, fi.fileName()), fi.size(), fi.lastModified()});
+        }
+        std::sort(f.files.begin(), f.files.end(), [&](const dirListing::File& a, const dirListing::File& b) {
+            return byName ? nameLess(a.name, b.name) : a.name < b.name;
+        });
+        folders.push_back(f);
+        QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        dirCount += int(subs.size());
+        if (!recursive)
+            return;
+        std::sort(subs.begin(), subs.end(), nameLess);
+        for (const QString& s : subs) {
+            const QString name = drives::toWindowsName(s);
+            if (name.contains('\r') || name.contains('\n')) {
+                fail("Skipped a folder name holding a line break in " + folder);
+                continue;
+            }
+            self(self, joinPath(folder, name), g);
+        }
+    };
+    for (const Group& g : groups) {
+        if (!fs::dirExists(g.folder)) {
+            fail("The system cannot find the path specified: " + g.folder);
+            continue;
+        }
+        list(list, g.folder, g);
+    }
+    if (folders.empty())
+        return;
+    const QChar letter = folders.front().path.at(0);
+    const QString label = drives::volumeLabel(letter);
+    dirListing::Volume v{letter, label, serialOf(letter, label), drives::freeBytes(letter)};
+    const QStringList text = dirListing::listing(v, folders, dirCount, nt ? dirListing::Layout::NT : dirListing::Layout::Win9x,
+                                                 group, recursive);
+    write(out, text);
+    if (std::all_of(folders.begin(), folders.end(), [](const dirListing::Folder& f) { return f.files.empty(); }))
+        fail("File Not Found");
+}
+
+void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
+{
+    const QString name = tokens.front().text;
+    const bool isPath = name.contains('\\') || name.contains('/') || name.contains(':');
+    const QString program = findProgram(name, isPath ? fs::host(absolute(name)) : QString());
+    if (program.isEmpty()) {
+        fail("'" + name + "' is not recognized as an internal or external command, operable program or batch file.");
+        m_code = 9009;
+        return;
+    }
+    static const QRegularExpression windowsPath("^[A-Za-z]:[\\\\/]");
+    QStringList args;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        const QString& a = tokens[i].text;
+        const QString h = windowsPath.match(a).hasMatch() ? fs::host(a) : QString();
+        args << (h.isEmpty() ? a : h);
+    }
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(fs::host(currentDir()));
+    if (out.hostPath.isEmpty()) {
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setStandardOutputFile(out.hostPath, QIODevice::Append);
+    }
+    p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        fail("Could not start " + program + ": " + p.errorString());
+        m_code = 1;
+        return;
+    }
+    p.waitForFinished(-1);
+    m_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
+}

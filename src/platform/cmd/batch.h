@@ -1,0 +1,54 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+// One run of a batch file: the subset of the old command processor that the program writes.
+// Lines run in order; a failing line reports on standard error and the next line runs.
+// No shell is involved: outside programs get an argument list, and there is no "%" expansion
+// and no "&", "|" or "&&" chaining.
+class Batch {
+public:
+    explicit Batch(const QStringList& lines);
+    // Runs every line; the result is the exit code of the last outside program (0 otherwise).
+    int run();
+
+private:
+    struct Token {
+        QString raw;    // as written, quotes included
+        QString text;   // quotes removed
+    };
+    // Output of one line: standard output, or a file opened by ">" or ">>".
+    struct Output {
+        QString hostPath;  // "" for standard output
+        bool append = false;
+    };
+
+    void runLine(const QString& line, int& next);
+    bool split(const QString& line, std::vector<Token>& tokens, Output& out);
+    void write(const Output& out, const QStringList& lines);
+    void fail(const QString& message);
+
+    // Paths: a Windows path made absolute against the current drive and folder.
+    QString absolute(const QString& path) const;
+    QString currentDir() const;
+    // Files of a folder matching a name pattern with "*" and "?" (Windows paths, sorted by name).
+    QStringList match(const QString& pattern) const;
+
+    void cmdCd(const std::vector<Token>& args);
+    void cmdMd(const std::vector<Token>& args);
+    void cmdDel(const std::vector<Token>& args);
+    void cmdCopyMove(const std::vector<Token>& args, bool move);
+    void cmdDir(const std::vector<Token>& args, const Output& out);
+    void cmdIf(const QString& rest, int& next);
+    void runProgram(const std::vector<Token>& tokens, const Output& out);
+
+    QStringList m_lines;
+    QHash<QString, int> m_labels;      // lower case label -> line index
+    QChar m_drive;                     // current drive letter
+    QHash<QChar, QString> m_dirs;      // current folder of each drive ("\Music", "" for the root)
+    bool m_echo = true;
+    bool m_exit = false;
+    int m_code = 0;
+};

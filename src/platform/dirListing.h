@@ -1,0 +1,50 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The text of a folder listing, as the command processor's "dir" writes it. Two layouts:
+//
+// NT (with "/X"): columns 1-20 the date and time ("12/31/2004  11:59 PM"), the size right-aligned
+// in columns 21-38, the short name in columns 40-51 (blank: no separate short names are kept),
+// the long name from column 53; " Directory of " lines with the folder from column 15; the free
+// bytes right-aligned in columns 24-39 of the line ending in "bytes free".
+//
+// 95/98/ME (otherwise): the short name's stem in columns 1-8 and its extension in columns 10-12,
+// the size right-aligned in columns 13-26, date and time, the long name from column 45;
+// "Directory of " lines from column 1 with the folder from column 14; the free bytes in columns
+// 19-33 and "bytes free" in columns 35-44.
+namespace dirListing {
+
+enum class Layout { NT, Win9x };
+
+struct File {
+    QString name;       // long name, as the program sees it
+    QString shortName;  // 8.3 name (shown by the 95/98/ME layout only)
+    qint64 size = 0;
+    QDateTime modified;
+};
+
+struct Folder {
+    QString path;              // Windows path
+    std::vector<File> files;   // in the order to list them
+};
+
+struct Volume {
+    QChar letter;
+    QString label;
+    QString serial;            // "1A2B-3C4D"
+    double freeBytes = 0;
+};
+
+// A number right-aligned in `width` characters, with "," grouping when `group` is set.
+QString number(double value, int width, bool group);
+// One file line.
+QString fileLine(const File& f, Layout layout, bool group);
+// The whole listing. `recursive` adds the "Total Files Listed" block; with no file at all only
+// the volume lines and the first folder line are written (the caller reports "File Not Found").
+QStringList listing(const Volume& volume, const std::vector<Folder>& folders, int dirCount,
+                    Layout layout, bool group, bool recursive);
+
+}

@@ -1,0 +1,104 @@
+#include "support/fixture.h"
+#include "core/clsThread.h"
+#include "core/frmSettings.h"
+#include "mainwindow/frmMain.h"
+#include "platform/events.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+class ThreadTest : public VqTest {
+protected:
+    QStringList threadFiles() const
+    {
+        return QDir(home()).entryList({"~*.lck", "thread*.bat"}, QDir::Files, QDir::Name);
+    }
+    // Polls like the callers do, for at most a few seconds.
+    static bool waitForEnd(clsThread& t)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (t.isOpen()) {
+            doEvents();
+            QThread::msleep(20);
+            if (clock.elapsed() > 8000)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(ThreadTest, ADirCommandRunsToItsEndAndLeavesOnlyItsListing)
+{
+    writeFile(playerDir() + "/a.mp3", "abc");
+    clsThread t;
+    t.launch("dir \"E:\\*.mp3\" /X /-c /on > \"" + appPath() + "\\dir.lst\"", 300);
+    EXPECT_TRUE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
+    EXPECT_EQ(frmMain::get()->picHourglass->toolTip(),
+              "Thread Command:[dir \"E:\\*.mp3\" /X /-c /on > \"" + appPath() + "\\dir.lst\"] Will timeout after 300 seconds.");
+    EXPECT_TRUE(t.isOpen()); // the first poll is in the launch's second
+    ASSERT_TRUE(waitForEnd(t));
+    EXPECT_TRUE(readFile(home() + "/dir.lst").contains("              a.mp3\r\n"));
+    EXPECT_EQ(threadFiles(), QStringList());
+    EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
+}
+
+TEST_F(ThreadTest, FilesHoldTheCommandAsGivenThenTheClosingLines)
+{
+    fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
+    clsThread a, b;
+    a.launch("exit", 0); // ends before the closing lines: the lock stays
+    b.launch("rem one\r\nrem two", 0);
+    EXPECT_NE(a.id, b.id); // the same clock seeds the same draw; the lock file of a is refused
+    EXPECT_TRUE(QRegularExpression("^\\d{8,9}36000$").match(a.id).hasMatch()) << a.id.toStdString();
+    EXPECT_EQ(frmMain::get()->picHourglass->toolTip(), "Thread Command:[rem one\r\nrem two] Will never time out");
+    const QString lock = appPath() + "\\~" + a.id + ".lck";
+    EXPECT_EQ(readFile(home() + "/thread" + a.id + ".bat"),
+              ("exit\r\n:killLockFile\r\ndel \"" + lock + "\"\r\nif exist \"" + lock + "\" (goto killLockFile)\r\n").toUtf8());
+    EXPECT_EQ(readFile(home() + "/~" + a.id + ".lck"), "10:00:00\r\n");
+    EXPECT_TRUE(readFile(home() + "/thread" + b.id + ".bat").startsWith("rem one\r\nrem two\r\n:killLockFile\r\n"));
+}
+
+TEST_F(ThreadTest, AnOverdueThreadAsksAndCancelCleansUp)
+{
+    fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
+    clsThread t;
+    t.launch("exit", 5);
+    QThread::msleep(300); // the batch has ended by now, leaving its lock
+    EXPECT_TRUE(t.isOpen());
+    advanceClock(3000);
+    EXPECT_TRUE(t.isOpen()); // looked: the lock is there, not yet overdue
+    advanceClock(3000);
+    expectMsgBox("I think something went wrong", dialogs::vbNo);
+    EXPECT_TRUE(t.isOpen());
+    EXPECT_TRUE(asked().value(asked().size() - 1).endsWith("\r\nCANCEL = Cancel the thread and move on"));
+    advanceClock(4000);
+    EXPECT_TRUE(t.isOpen()); // the wait counts again from the answer
+    advanceClock(2000);
+    expectMsgBox("I think something went wrong", dialogs::vbCancel);
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_EQ(threadFiles(), QStringList());
+}
+
+TEST_F(ThreadTest, AWaitAcrossMidnightIsNotOverdueAndAgeZeroNeverAsks)
+{
+    fixClock(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)));
+    clsThread t;
+    t.launch("exit", 5);
+    clsThread never;
+    never.launch("exit", 0);
+    QThread::msleep(300);
+    EXPECT_TRUE(t.isOpen());
+    EXPECT_TRUE(never.isOpen());
+    for (int i = 0; i < 4; ++i) { // 23:59:59, 00:00:00, 00:00:01, 00:00:02
+        advanceClock(1000);
+        EXPECT_TRUE(t.isOpen());
+        EXPECT_TRUE(never.isOpen());
+    }
+    advanceClock(3600 * 1000);
+    expectMsgBox("I think something went wrong", dialogs::vbCancel);
+    EXPECT_FALSE(t.isOpen());
+    EXPECT_TRUE(never.isOpen());
+    EXPECT_EQ(threadFiles().size(), 2); // the other thread's lock and batch
+}

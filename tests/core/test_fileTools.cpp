@@ -1,0 +1,90 @@
+#include "support/fixture.h"
+#include "core/toolBox.h"
+#include <QFile>
+
+namespace {
+
+class FileToolsTest : public VqTest {
+protected:
+    QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+};
+
+TEST_F(FileToolsTest, FileExistsSortsErrors)
+{
+    writeFile(tmp("m/a.mp3"), "x");
+    QFile held(tmp("m/a.mp3"));
+    ASSERT_TRUE(held.open(QIODevice::ReadWrite)); // open elsewhere in the program
+    EXPECT_TRUE(toolBox::fileExists(win(tmp("m/a.mp3"))));
+    EXPECT_EQ(toolBox::lastFoundDrive(), "C");
+
+    EXPECT_FALSE(toolBox::fileExists(win(tmp("m/missing.mp3"))));
+    EXPECT_FALSE(QFile::exists(home() + "/debug.log")); // not found is not an error
+
+    EXPECT_FALSE(toolBox::fileExists(win(tmp("nofolder/a.mp3"))));
+    EXPECT_TRUE(log().contains("Error accessing file [" + win(tmp("nofolder/a.mp3")) + "].  76 : Path not found"));
+    EXPECT_FALSE(toolBox::fileExists(win(tmp("m"))));
+    EXPECT_TRUE(log().contains("].  75 : "));
+    EXPECT_FALSE(toolBox::fileExists("Q:\\a.mp3"));
+    EXPECT_TRUE(log().contains("Error accessing file [Q:\\a.mp3].  68 : "));
+
+    writeFile(playerDir() + "/b.mp3", "x");
+    EXPECT_TRUE(toolBox::fileExists("e:\\b.mp3"));
+    EXPECT_EQ(toolBox::lastFoundDrive(), "e");
+}
+
+TEST_F(FileToolsTest, DeleteLengthAndFolders)
+{
+    writeFile(tmp("d/x/y/a.mp3"), "12345");
+    writeFile(tmp("d/keep.txt"), "k");
+    EXPECT_TRUE(toolBox::verifyFileSize(win(tmp("d/x/y/a.mp3")), 5));
+    EXPECT_FALSE(toolBox::verifyFileSize(win(tmp("d/x/y/a.mp3")), 4));
+    EXPECT_TRUE(toolBox::killAndConfirm(win(tmp("d/x/y/a.mp3"))));
+    EXPECT_TRUE(toolBox::killAndConfirm(win(tmp("d/x/y/a.mp3")))); // already gone
+    EXPECT_FALSE(toolBox::verifyFileSize(win(tmp("d/x/y/a.mp3")), 5));
+    EXPECT_TRUE(log().contains("Error in toolBox.verifyFileSize() : 53 File not found"));
+
+    toolBox::removeEmptyFolders(win(tmp("d/x/y")));
+    EXPECT_FALSE(QFile::exists(tmp("d/x")));
+    EXPECT_TRUE(QFile::exists(tmp("d/keep.txt")));
+}
+
+TEST_F(FileToolsTest, TextTools)
+{
+    const std::vector<std::pair<QString, QString>> ext{
+        {"song.MP3.mp3", "mp3"}, {"song.", ""}, {"song", "song"}, {"C:\\a.b\\c", "b\\c"}};
+    for (const auto& [in, out] : ext)
+        EXPECT_EQ(toolBox::getFileExtension(in), out) << in.toStdString();
+
+    EXPECT_EQ(toolBox::getHostFromURL("http://feeds.example.com/a/b.xml"), "feeds.example.com");
+    EXPECT_EQ(toolBox::getHostFromURL("feeds.example.com/a"), "");
+    EXPECT_EQ(toolBox::getHostFromURL("http://host"), "");
+}
+
+TEST_F(FileToolsTest, CompareVersionIsNumeric)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"<VER>3.7.3</VER>", "="}, {"<ver>3.8.0</ver>", ">"}, {"3.10.0", ">"}, {"3.7.10", ">"},
+        {"3.7.2", "<"},            {"2.99.99", "<"},          {"3.7", "<"},    {"3.7.3.0", "="}, {"3.7.3.1", ">"}};
+    for (const auto& [line, answer] : cases)
+        EXPECT_EQ(toolBox::compareVersion(line, "3.7.3"), answer) << line.toStdString();
+    EXPECT_EQ(toolBox::compareVersion("<ver>3.7.3</ver>"), "="); // the program's own version
+}
+
+TEST_F(FileToolsTest, RandomIdAndDeviceTag)
+{
+    fixClock(QDateTime(QDate(2024, 5, 1), QTime(0, 0, 7)));
+    for (int i = 0; i < 50; ++i) {
+        const QString id = toolBox::makeRandomID();
+        ASSERT_EQ(id.size(), 6);
+        ASSERT_TRUE(id.startsWith('7'));
+        ASSERT_GE(id.mid(1).toInt(), 10000);
+    }
+    fixClock(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
+    EXPECT_TRUE(toolBox::makeRandomID().startsWith("86399"));
+
+    EXPECT_EQ(toolBox::readDeviceTag("E"), "");
+    writeFile(playerDir() + "/vlqn.nfo", "Pocket Player\r\nsecond\r\n");
+    EXPECT_EQ(toolBox::readDeviceTag("E"), "Pocket Player");
+}
+
+}

@@ -1,0 +1,288 @@
+#include "settingsTestHelp.h"
+#include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmMain.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+
+namespace {
+void put(const QString& section, const QString& key, const QString& value)
+{
+    registry::saveSetting("velloquin", section, key, value);
+}
+QString get(const QString& section, const QString& key)
+{
+    return registry::getSetting("velloquin", section, key, "<missing>");
+}
+int checkOf(const QCheckBox* c) { return c->checkState() == Qt::Checked ? 1 : c->checkState() == Qt::Unchecked ? 0 : 2; }
+}
+
+class SettingsStore : public VqTest {
+protected:
+    frmSettings* f() { return frmSettings::get(); }
+};
+
+TEST_F(SettingsStore, EmptyStoreGetsExactlyTheFirstRunKeysAndTheDialogShowsTheDefaults)
+{
+    mainModule::loadSettings();
+
+    const QMap<QString, QString> expected = {
+        {"guessing\\mode", "0"},
+        {"mixdisc\\sizemod_mp2", "7"}, {"mixdisc\\sizemod_mp3", "11"},
+        {"mixdisc\\sizemod_wma", "22"}, {"mixdisc\\sizemod_ogg", "10"},
+        {"export\\activefield0", "Artist"}, {"export\\activefield1", "Album"}, {"export\\activefield2", "Title"},
+        {"export\\activefield3", "Genre"}, {"export\\activefield4", "Rating"}, {"export\\activefield5", "Filename"},
+        {"filetypes\\type1", "aif"}, {"filetypes\\type2", "mp2"}, {"filetypes\\type3", "mp3"},
+        {"filetypes\\type4", "mp4"}, {"filetypes\\type5", "ogg"}, {"filetypes\\type6", "wav"},
+        {"filetypes\\type7", "wma"}};
+    EXPECT_EQ(storeContents(), expected);
+
+    frmSettings* s = f();
+    struct { QCheckBox* box; int value; } checks[] = {
+        {s->chkScrollWheel, 1}, {s->chkShowBat, 0}, {s->chkNoDissolve, 0}, {s->chkScanMp3Device, 0},
+        {s->chkAutoLoadLibrary, 1}, {s->chkTagDevices, 1}, {s->chkPlaybackItemTop, 1}, {s->chkGuessAuto, 1},
+        {s->chkCheckUpdate, 1}, {s->chkSplash, 1}, {s->chkConfirmMove, 1}, {s->chkConfirmDelete, 1},
+        {s->chkConfirmVQLVersion, 1}, {s->chkVistaWarning, 1}, {s->chkInfoBox, 1}, {s->chkTrackNumFilename, 1},
+        {s->chkTrackNumID3, 1}, {s->chkWriteID3v1, 1}, {s->chkDisableID3v2, 1}, {s->chkLibHDDCopy, 1},
+        {s->chkAskLibHDDCopyPath, 1}, {s->chkIgnoreOffline, 0}, {s->chkIgnoreSmall, 1}, {s->chkIgnoreBig, 0},
+        {s->chkIgnoreSmallMinutes, 1}, {s->chkIgnoreBigMinutes, 0}, {s->chkIgnoreRemixes, 1},
+        {s->chkRecentRandomOnly, 1}, {s->chkTimelineRemixes, 1}, {s->chkLinks, 1},
+        {s->chkRssLoadPreviousFeedsFileOnStartup, 1}};
+    for (const auto& c : checks)
+        EXPECT_EQ(checkOf(c.box), c.value) << c.box->text().toStdString();
+    EXPECT_TRUE(s->opnDebugLog[1]->isChecked());
+    EXPECT_TRUE(s->opnSongPlayer[0]->isChecked());
+    EXPECT_EQ(s->sldFadeSpeed->value(), 10);
+    EXPECT_TRUE(s->opnGuessMode[0]->isChecked());
+    EXPECT_TRUE(s->opnUpdateNotify[2]->isChecked());
+    EXPECT_TRUE(s->opnUseMoodRing[0]->isChecked());
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), appPath() + "\\My Imported Music");
+    EXPECT_EQ(s->txtIgnoreSmall->text(), "2");
+    EXPECT_EQ(s->txtIgnoreBig->text(), "15");
+    EXPECT_EQ(s->txtIgnoreSmallMinutes->text(), "1");
+    EXPECT_EQ(s->txtIgnoreBigMinutes->text(), "15");
+    EXPECT_EQ(s->txtRecentProb->text(), "50%");
+    EXPECT_EQ(s->txtRecentProbDec->text(), "10%");
+    EXPECT_EQ(s->lblRecentPcent[0]->text(), "40%");
+    EXPECT_EQ(s->lblRecentPcent[3]->text(), "10%");
+    EXPECT_FALSE(s->txtIgnoreBig->isEnabled());
+    EXPECT_TRUE(s->txtIgnoreSmall->isEnabled());
+    EXPECT_EQ(s->txtRssDownloadPath->text(), appPath() + "\\My RSS Feeds");
+    EXPECT_EQ(s->txtRssTempPath->text(), appPath() + "\\temp");
+    EXPECT_EQ(s->pluginScript(0), mainModule::defaultPluginScript(0));
+    EXPECT_TRUE(s->pluginScript(0).startsWith("$D:\r\nmd \"$A\\ripTemp\"\r\n"));
+    EXPECT_TRUE(s->pluginScript(1).endsWith("move \"$I.mp3\" \"$M\"\r\n"));
+    EXPECT_EQ(s->pluginScript(2), "");
+    EXPECT_EQ(s->pluginScript(5), "$D:\r\n\"$A\\plugins\\mp3gain.exe\" /a /p $C");
+    const QRect g = frmMain::get()->geometry();
+    EXPECT_EQ(ui::twips(g.width()), 10335);
+    EXPECT_EQ(ui::twips(g.height()), 8070);
+    EXPECT_TRUE(mainModule::dynsLocked());
+    EXPECT_FALSE(mainModule::burnAfterSync());
+    EXPECT_FALSE(s->changes());
+}
+
+TEST_F(SettingsStore, MigrationMovesTheOldFlatSectionAndRewritesTheBarLock)
+{
+    const char* rows[][3] = {
+        {"checkUpdates", "confirmations", "checkUpdates"}, {"confirmMove", "confirmations", "move"},
+        {"confirmDelete", "confirmations", "delete"}, {"mouseWheel", "general", "mouseWheel"},
+        {"noDissolve", "general", "doNotDissolveStatusBar"}, {"scanMp3Device", "general", "keepLookingForMP3Player"},
+        {"autoLoadLibrary", "general", "autoLoadLibrary"}, {"libraryFile", "general", "libraryFile"},
+        {"songPlayer", "general", "songPlayer"}, {"statusFadeSpeed", "general", "statusFadeSpeed"},
+        {"guessMode", "guessing", "mode"}, {"useMoodRing", "randomizing", "useMoodRing"},
+        {"ignoreOffline", "randomizing", "ignoreOffline"}, {"ignoreSmall", "randomizing", "ignoreSmall"},
+        {"ignoreSmallLimit", "randomizing", "ignoreSmallLimit"}, {"ignoreBig", "randomizing", "ignoreBig"},
+        {"ignoreBigLimit", "randomizing", "ignoreBigLimit"}, {"ignoreRemixes", "randomizing", "ignoreRemixes"},
+        {"recentRandomOnly", "randomizing", "recentRandomOnly"}, {"timelineRemixes", "randomizing", "timelineRemixes"},
+        {"useNeighborLinks", "randomizing", "useNeighborLinks"}, {"recentProb", "randomizing", "recentProb"},
+        {"recentProbDec", "randomizing", "recentProbDecrement"},
+        {"vistaWarningShown", "confirmations", "showVistaWarning"}};
+    int i = 0;
+    for (const auto& r : rows)
+        put("settings", r[0], QString("v%1").arg(i++));
+    put("confirmations", "move", "already there"); // overwritten
+    put("windows", "lockDyns", "1");
+    mainModule::migrateOldSettings();
+
+    i = 0;
+    for (const auto& r : rows)
+        EXPECT_EQ(get(r[1], r[2]), QString("v%1").arg(i++)) << r[0];
+    EXPECT_TRUE(registry::getAllSettings("velloquin", "settings").empty());
+    EXPECT_EQ(get("windows", "lockDyns"), "True");
+
+    // The other lock values: 0 becomes False; True, other numbers and words stay.
+    const char* locks[][2] = {{"0", "False"}, {"True", "True"}, {"2", "2"}, {"yes", "yes"}};
+    for (const auto& l : locks) {
+        put("windows", "lockDyns", l[0]);
+        mainModule::migrateOldSettings();
+        EXPECT_EQ(get("windows", "lockDyns"), l[1]) << l[0];
+    }
+    registry::deleteSetting("velloquin", "windows", "lockDyns");
+    mainModule::migrateOldSettings();
+    EXPECT_EQ(get("windows", "lockDyns"), "<missing>");
+
+    // A migrated "1" starts the bar locked.
+    put("windows", "lockDyns", "1");
+    mainModule::migrateOldSettings();
+    mainModule::setDynsLocked(false);
+    mainModule::loadSettings();
+    EXPECT_TRUE(mainModule::dynsLocked());
+}
+
+TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
+{
+    // A first save fills the store with every key.
+    mainModule::loadSettings();
+    ASSERT_TRUE(mainModule::saveSettings());
+    const QMap<QString, QString> first = storeContents();
+    EXPECT_EQ(first.value("rss\\temppath"), appPath() + "\\temp");
+    EXPECT_EQ(first.value("general\\debuglogerrors"), "True");
+    EXPECT_EQ(first.value("windows\\mainwidth"), "10335");
+
+    // Values that differ from every default, then a fresh start: load and save change nothing.
+    const char* values[][3] = {
+        {"windows", "mainTop", "1500"}, {"windows", "mainLeft", "-300"}, {"windows", "mainWidth", "9000"},
+        {"windows", "mainHeight", "6000"}, {"windows", "lockDyns", "False"},
+        {"general", "mouseWheel", "0"}, {"general", "showExternalProcesses", "1"}, {"general", "tagDevices", "2"},
+        {"general", "songPlayer", "1"}, {"general", "statusFadeSpeed", "5"},
+        {"general", "debugLogEverything", "True"}, {"general", "debugLogErrors", "False"},
+        {"guessing", "mode", "1"}, {"guessing", "auto", "0"},
+        {"confirmations", "updateNotify", "0"}, {"confirmations", "showVistaWarning", "False"},
+        {"confirmations", "infoBox", "0"},
+        {"fileCopying", "libHDDCopyPath", "E:\\Imports"}, {"fileCopying", "libHDDCopyAsk", "0"},
+        {"randomizing", "useMoodRing", "never"}, {"randomizing", "ignoreBig", "1"},
+        {"randomizing", "ignoreBigLimit", "abc"}, {"randomizing", "recentProb", "12.5"},
+        {"randomizing", "recentProbDecrement", "0"},
+        {"plugins", "burnerAudio", "burn \"$L\"\r\nexit\r\n"}, {"plugins", "ripper", "rip $I"},
+        {"rss", "downloadPath", "E:\\Pods"}, {"rss", "loadPreviousOnStartup", "0"},
+        {"mixDisc", "burnAfterSync", "1"}, {"fileTypes", "type8", "wv"}};
+    for (const auto& v : values)
+        put(v[0], v[1], v[2]);
+    const QMap<QString, QString> before = storeContents();
+    frmSettings::unload();
+    frmMain::unload();
+
+    mainModule::loadSettings();
+    EXPECT_EQ(storeContents(), before);
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(storeContents(), before);
+    EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
+    EXPECT_TRUE(f()->opnDebugLog[0]->isChecked());
+    EXPECT_FALSE(f()->opnDebugLog[1]->isChecked());
+    EXPECT_EQ(f()->txtRecentProb->text(), "12.5%");
+    EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
+    mainModule::setDynsLocked(true);
+    mainModule::setBurnAfterSync(false);
+}
+
+TEST_F(SettingsStore, StoredValuesOfTheWrongKindAreReadAsTheLoadSays)
+{
+    frmSettings* s = f();
+    struct FadeCase { const char* stored; int slider; } fades[] = {{"0", 1}, {"25", 20}, {"word", 1}, {"7", 7}};
+    for (const auto& c : fades) {
+        put("general", "statusFadeSpeed", c.stored);
+        mainModule::loadSettings();
+        EXPECT_EQ(s->sldFadeSpeed->value(), c.slider) << c.stored;
+    }
+
+    // An update level or a mood ring word that is none of the known ones keeps the earlier choice.
+    s->opnUpdateNotify[1]->setChecked(true);
+    s->opnUseMoodRing[2]->setChecked(true);
+    put("confirmations", "updateNotify", "7");
+    put("randomizing", "useMoodRing", "maybe");
+    mainModule::loadSettings();
+    EXPECT_TRUE(s->opnUpdateNotify[1]->isChecked());
+    EXPECT_TRUE(s->opnUseMoodRing[2]->isChecked());
+    put("randomizing", "useMoodRing", "ALWAYS");
+    mainModule::loadSettings();
+    EXPECT_TRUE(s->opnUseMoodRing[1]->isChecked());
+
+    // A checkbox keeps its state for a value it cannot show; 2 is the greyed state.
+    s->chkShowBat->setChecked(true);
+    put("general", "showExternalProcesses", "3");
+    put("general", "doNotDissolveStatusBar", "True");
+    put("general", "keepLookingForMP3Player", "2");
+    s->chkNoDissolve->setChecked(true);
+    put("confirmations", "showVistaWarning", "perhaps");
+    s->chkVistaWarning->setChecked(false);
+    mainModule::loadSettings();
+    EXPECT_TRUE(s->chkShowBat->isChecked());
+    EXPECT_TRUE(s->chkNoDissolve->isChecked());
+    EXPECT_EQ(s->chkScanMp3Device->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(s->chkVistaWarning->isChecked()); // a text that is no Boolean checks it
+
+    // The import folder loses one trailing backslash; an empty one shows the default.
+    put("fileCopying", "libHDDCopyPath", "E:\\Music\\");
+    mainModule::loadSettings();
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), "E:\\Music");
+    put("fileCopying", "libHDDCopyPath", "");
+    mainModule::loadSettings();
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), appPath() + "\\My Imported Music");
+
+    // A guess mode of 2 selects file names, is written back as it is, and saved as 1 next time.
+    put("guessing", "mode", "2");
+    mainModule::loadSettings();
+    EXPECT_TRUE(s->opnGuessMode[1]->isChecked());
+    EXPECT_EQ(get("guessing", "mode"), "2");
+    EXPECT_EQ(mainModule::guessMode(), 2);
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(get("guessing", "mode"), "1");
+    put("guessing", "mode", "300");
+    mainModule::loadSettings();
+    EXPECT_TRUE(s->opnGuessMode[0]->isChecked());
+    EXPECT_EQ(get("guessing", "mode"), "0");
+}
+
+TEST_F(SettingsStore, RecentPercentagesAreSavedOnlyFrom0To100)
+{
+    frmSettings* s = f();
+    mainModule::loadSettings();
+    struct { const char* box; const char* stored; } cases[] = {
+        {"150%", "50"}, {"-5", "50"}, {"abc", "0"}, {"12.5%", "12.5"}, {"100", "100"}};
+    for (const auto& c : cases) {
+        put("randomizing", "recentProb", "50");
+        s->txtRecentProb->setText(c.box);
+        ASSERT_TRUE(mainModule::saveSettings());
+        EXPECT_EQ(get("randomizing", "recentProb"), c.stored) << c.box;
+    }
+    // The timeline follows the boxes, clamped at each step.
+    s->txtRecentProb->setText("50");
+    s->txtRecentProbDec->setText("-30");
+    QStringList shown;
+    for (QLabel* l : s->lblRecentPcent)
+        shown << l->text();
+    EXPECT_EQ(shown, QStringList({"80%", "100%", "100%", "100%"}));
+}
+
+TEST_F(SettingsStore, WithoutTheBuiltInPlayerTheDefaultPlayerIsChosenAndLogged)
+{
+    put("general", "songPlayer", "0");
+    mainModule::setBuiltInPlayerPresent(false);
+    mainModule::loadSettings();
+    mainModule::setBuiltInPlayerPresent(true);
+    EXPECT_TRUE(mainModule::noWMP());
+    EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
+    EXPECT_TRUE(readFile(home() + "/debug.log").contains("doesn't have a valid windows media player installed"));
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(get("general", "songPlayer"), "1");
+
+    // Picking the built-in player then warns, and the choice stays.
+    expectMsgBox("WARNING: \r\nThis computer doesn't appear to have a valid windows media player installed.",
+                 dialogs::vbOK);
+    userClick(f()->opnSongPlayer[0]);
+    EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
+    mainModule::loadSettings();
+    EXPECT_FALSE(mainModule::noWMP());
+}
+
+TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)
+{
+    mainModule::loadSettings();
+    f()->lstTypes->clear();
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_TRUE(registry::getAllSettings("velloquin", "fileTypes").empty());
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_TRUE(registry::getAllSettings("velloquin", "fileTypes").empty());
+}

@@ -1,0 +1,352 @@
+#include "support/fixture.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "platform/registry.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace dialogs;
+
+namespace {
+
+class LibraryTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+    }
+    void TearDown() override
+    {
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        VqTest::TearDown();
+    }
+
+    // A library file of n songs with ID numbers prefix1..prefixN (host path written, Windows path returned).
+    QString makeLibrary(const QString& name, int n, const QString& prefix, const QString& version = "3.7.3")
+    {
+        QByteArray b = "<ver>" + version.toUtf8() + "</ver>\r\n";
+        for (int i = 1; i <= n; ++i)
+            b += "<song>\r\n IDnum:" + (prefix + QString::number(i)).toUtf8() + "\r\n title:" + prefix.toUtf8() + " " +
+                 QByteArray::number(i) + "\r\n</song>\r\n";
+        writeFile(tmp(name), b);
+        return win(tmp(name));
+    }
+    static QString status() { return frmMain::get()->lbStatus->text(); }
+    static QString titleOf(int n) { return libraryMan::songAt(n)->title(); }
+};
+
+const QString kAppend = "Append to already loaded songs?";
+
+TEST_F(LibraryTest, HandWrittenFileOpens)
+{
+    const QString path = win(QString(VQ_TEST_DATA) + "/library.vql");
+    libraryMan::openLibrary(path);
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::getLibraryFile(), path);
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), path);
+    EXPECT_EQ(status(), "Library loaded, there are now 3 songs");
+
+    songPtr a = libraryMan::songAt(1);
+    EXPECT_EQ(a->getNum(), 1);
+    EXPECT_EQ(a->IDnum(), "4521773310");
+    EXPECT_EQ(a->storedShortFilename(), "THEQUI~1.MP3");
+    EXPECT_EQ(a->folder(), "D:\\Music\\Tessel Orchard");
+    EXPECT_EQ(a->getTrueFileSize(), 4194304);
+    EXPECT_EQ(a->artist(), QString::fromUtf8("Tessel Orchard Café")); // a file made on Windows
+    EXPECT_EQ(a->storedGenre(), "Rock");
+    EXPECT_EQ(a->mood(), "Calm ");
+    EXPECT_EQ(a->duration(), "4:05");
+    EXPECT_EQ(a->rating(), 35);
+    EXPECT_TRUE(a->neverChoose());
+    EXPECT_FALSE(a->neighborAfter());
+    EXPECT_EQ(a->volumeLabel(), "DISC|ONE");
+    EXPECT_EQ(a->id3Tag().URL, "http://example.org/a:b");
+    EXPECT_EQ(a->id3Tag().tagVersion, 2);
+    EXPECT_EQ(a->remixes(), 1); // the link to a song that is not in the library is dropped
+    EXPECT_EQ(a->remix(1), "77001234567");
+
+    EXPECT_EQ(titleOf(2), " Second");
+    EXPECT_EQ(libraryMan::songAt(2)->listNum(), 0);
+    EXPECT_EQ(titleOf(3), "Third again"); // the indented record before it was skipped whole
+    EXPECT_EQ(libraryMan::getSongNumByID("999"), 0);
+}
+
+TEST_F(LibraryTest, SaveAndOpenGiveTheSameLibrary)
+{
+    libraryMan::openLibrary(win(QString(VQ_TEST_DATA) + "/library.vql"));
+    const QString copy = win(tmp("copy.vql"));
+    expectSaveFile("Save Library As", copy);
+    libraryMan::saveLibraryAs();
+    EXPECT_EQ(status(), "Saved " + copy);
+    const QByteArray first = readFile(tmp("copy.vql"));
+    EXPECT_TRUE(first.startsWith("<ver>3.7.3</ver>\r\n<song>\r\n IDnum:4521773310\r\n"));
+
+    libraryMan::closeLibrary(true);
+    libraryMan::openLibrary(copy);
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(titleOf(3), "Third again");
+    libraryMan::saveLibrary();
+    EXPECT_EQ(readFile(tmp("copy.vql")), first);
+
+    // An empty library with a file name saves one version line.
+    libraryMan::closeLibrary(false);
+    expectSaveFile("New Library", win(tmp("empty")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("empty.vql")));
+    libraryMan::saveLibrary();
+    EXPECT_EQ(readFile(tmp("empty.vql")), "<ver>3.7.3</ver>\r\n");
+}
+
+TEST_F(LibraryTest, VersionLineQuestions)
+{
+    const QString old = makeLibrary("old.vql", 2, "old");
+    libraryMan::openLibrary(old);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+
+    // Not a library file: refusing keeps the current library.
+    writeFile(tmp("odd.vql"), "hello\r\n<song>\r\n IDnum:x1\r\n</song>\r\n");
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("This does not appear to be a Velloquin Library file.Continue trying to load it anyway?", vbNo);
+    libraryMan::openLibrary(win(tmp("odd.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(libraryMan::getLibraryFile(), old);
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), old);
+
+    // A newer version: "No" keeps the current library; going on loads it.
+    const QString newer = makeLibrary("newer.vql", 1, "new", "3.10.0");
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("This library file was created using a newer version of Velloquin.", vbNo);
+    libraryMan::openLibrary(newer);
+    EXPECT_EQ(titleOf(1), "old 1");
+    EXPECT_EQ(libraryMan::getLibraryFile(), old);
+
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("Continue loading?", vbYes);
+    libraryMan::openLibrary(newer);
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(titleOf(1), "new 1");
+
+    // Capital tags, an older or equal version: no question. The check switched off: none either.
+    writeFile(tmp("caps.vql"), "<VER>3.7.2</VER>\r\n<song>\r\n title:caps\r\n</song>\r\n");
+    expectMsgBox(kAppend, vbNo);
+    libraryMan::openLibrary(win(tmp("caps.vql")));
+    EXPECT_EQ(titleOf(1), "caps");
+    registry::saveSetting("velloquin", "confirmations", "vqlVersion", "0");
+    expectMsgBox(kAppend, vbNo);
+    libraryMan::openLibrary(newer);
+    EXPECT_EQ(titleOf(1), "new 1");
+
+    // Going on past the format question still checks the version; a first "<song>" line is a record.
+    registry::saveSetting("velloquin", "confirmations", "vqlVersion", "1");
+    writeFile(tmp("nover.vql"), "<song>\r\n title:first\r\n</song>\r\n<song>\r\n title:second\r\n</song>\r\n");
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("This does not appear", vbYes);
+    expectMsgBox("newer version", vbYes); // "<song>" sorts after the program's version
+    libraryMan::openLibrary(win(tmp("nover.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(titleOf(1), "first");
+}
+
+TEST_F(LibraryTest, FileWithoutSongs)
+{
+    const QString none = makeLibrary("none.vql", 0, "x");
+    expectMsgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?", vbOK);
+    libraryMan::openLibrary(none);
+    EXPECT_EQ(libraryMan::getLibraryFile(), "");
+    EXPECT_EQ(libraryMan::getLibraryFileText(), none);
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), none);
+
+    // After an append the old songs count; no message.
+    libraryMan::openLibrary(makeLibrary("one.vql", 1, "a"));
+    expectMsgBox(kAppend, vbYes);
+    expectMsgBox("If you save the library, all songs will be stored in " + none, vbOK);
+    libraryMan::openLibrary(none);
+    EXPECT_EQ(status(), "Library loaded, there are now 1 songs");
+}
+
+TEST_F(LibraryTest, AppendThenSaveWritesAllSongsToTheNewFile)
+{
+    const QString a = makeLibrary("a.vql", 2, "a");
+    const QString b = makeLibrary("b.vql", 3, "b");
+    libraryMan::openLibrary(a);
+    expectMsgBox(kAppend, vbYes);
+    expectMsgBox("If you save the library, all songs will be stored in " + b, vbOK);
+    libraryMan::openLibrary(b);
+    ASSERT_EQ(libraryMan::getSongCount(), 5);
+    EXPECT_EQ(libraryMan::songAt(4)->getNum(), 4);
+    EXPECT_EQ(titleOf(4), "b 2");
+    EXPECT_EQ(libraryMan::getLibraryFileText(), a + ";" + b);
+    EXPECT_EQ(libraryMan::getLibraryFile(), b);
+    EXPECT_TRUE(libraryMan::isDirty());
+
+    const QByteArray aBefore = readFile(tmp("a.vql"));
+    libraryMan::saveLibrary();
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(readFile(tmp("a.vql")), aBefore);
+    EXPECT_EQ(readFile(tmp("b.vql")).count("<song>"), 5);
+}
+
+TEST_F(LibraryTest, UnsavedChangesAreAlwaysOfferedForSaving)
+{
+    libraryMan::openLibrary(makeLibrary("a.vql", 2, "a"));
+    libraryMan::setDirty(true);
+    const QString b = makeLibrary("b.vql", 1, "b");
+
+    // Replacing: Cancel at the save question leaves everything as it was.
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("Save changes to library before closing?", vbCancel);
+    libraryMan::openLibrary(b);
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("a.vql")));
+
+    // Yes saves the old library first, then the new one replaces it.
+    libraryMan::songAt(1)->title("edited");
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("Save changes to library before closing?", vbYes);
+    libraryMan::openLibrary(b);
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(readFile(tmp("a.vql")).contains(" title:edited\r\n"));
+
+    // A library that has no file yet is offered too: Yes asks for a name; cancelling keeps it.
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(true);
+    expectMsgBox("Save changes to library before closing?", vbYes);
+    expectSaveFile("Save Library As", "");
+    EXPECT_FALSE(libraryMan::closeLibrary(true));
+    expectMsgBox("Save current library before closing?", vbCancel);
+    EXPECT_FALSE(libraryMan::newLibrary());
+    expectMsgBox("Save current library before closing?", vbYes);
+    expectSaveFile("Save Library As", win(tmp("saved.vql")));
+    expectSaveFile("New Library", win(tmp("fresh.VQL")));
+    EXPECT_TRUE(libraryMan::newLibrary());
+    EXPECT_EQ(readFile(tmp("saved.vql")), "<ver>3.7.3</ver>\r\n");
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("fresh.VQL")));
+    EXPECT_EQ(status(), "New library created");
+
+    // An existing name asks before it is taken.
+    expectSaveFile("New Library", win(tmp("saved")));
+    expectMsgBox("That file already exists, overwrite?", vbNo);
+    EXPECT_FALSE(libraryMan::newLibrary());
+}
+
+TEST_F(LibraryTest, SaveThatCannotWriteKeepsTheOldFile)
+{
+    const QString path = makeLibrary("keep/lib.vql", 2, "k");
+    libraryMan::openLibrary(path);
+    libraryMan::setDirty(true);
+    const QByteArray before = readFile(tmp("keep/lib.vql"));
+    frmMain::get()->lbStatus->setText("");
+
+    // A folder the program may not write into (made immutable when the tests run as root).
+    const QString dir = tmp("keep");
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    const bool root = QFile(dir + "/probe").open(QIODevice::WriteOnly);
+    if (root) {
+        QFile::remove(dir + "/probe");
+        if (QProcess::execute("chattr", {"+i", dir}) != 0) {
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "cannot make a read-only folder here";
+        }
+    }
+    expectMsgBox("Could not save the library to [" + path + "]", vbOK);
+    libraryMan::saveLibrary();
+    if (root)
+        QProcess::execute("chattr", {"-i", dir});
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_EQ(readFile(tmp("keep/lib.vql")), before);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"lib.vql"});
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_FALSE(status().startsWith("Saved "));
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("Error in libraryMan.saveLibrary() : "));
+}
+
+TEST_F(LibraryTest, MergeKeepsEveryLineButTheVersionLines)
+{
+    const QString a = makeLibrary("a.vql", 2, "a");
+    const QString b = makeLibrary("b.vql", 1, "a"); // "a1" again: duplicates stay
+    const QString out = win(tmp("merged.vql"));
+    expectSaveFile("Merge Libraries", out);
+    expectMsgBox("Merge complete, load the new (merged) library file now?", vbNo);
+    libraryMan::mergeLibraries({a, b});
+    QByteArray expected = "<ver>3.7.3</ver>\r\n";
+    expected += readFile(tmp("a.vql")).mid(18) + readFile(tmp("b.vql")).mid(18);
+    EXPECT_EQ(readFile(tmp("merged.vql")), expected);
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+
+    expectSaveFile("Merge Libraries", out);
+    expectMsgBox("Merge complete", vbYes);
+    libraryMan::mergeLibraries({a, b});
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::getSongNumByID("a1"), 1);
+    EXPECT_EQ(libraryMan::getLibraryFile(), out);
+}
+
+TEST_F(LibraryTest, RecordThatDoesNotFitStopsTheReadAndProtectsTheFile)
+{
+    writeFile(tmp("bad.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n title:ok\r\n</song>\r\n<song>\r\n rating:99999\r\n"
+                              " title:never\r\n</song>\r\n<song>\r\n title:after\r\n</song>\r\n");
+    const QString path = win(tmp("bad.vql"));
+    expectMsgBox("Error #6\r\nOverflow\r\nFilename [" + path + "]", vbOK);
+    libraryMan::openLibrary(path);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(titleOf(1), "ok");
+    EXPECT_EQ(libraryMan::getLibraryFile(), ""); // a save cannot write the half-read library over it
+    EXPECT_EQ(libraryMan::getLibraryFileText(), path);
+}
+
+TEST_F(LibraryTest, IdLookups)
+{
+    writeFile(tmp("ids.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:AbC\r\n</song>\r\n<song>\r\n IDnum:abc\r\n"
+                              "</song>\r\n<song>\r\n IDnum:77\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("ids.vql")));
+    EXPECT_EQ(libraryMan::getSongNumByID("ABC"), 1);
+    EXPECT_EQ(libraryMan::getSongReference("abc"), libraryMan::songAt(1));
+    EXPECT_TRUE(libraryMan::songIDExists("abc"));
+    EXPECT_FALSE(libraryMan::songIDExists("ABC"));
+    EXPECT_FALSE(libraryMan::songIDExists("zz"));
+
+    songPtr blank = libraryMan::getSongReference("zz");
+    EXPECT_EQ(blank->IDnum(), "-1");
+    EXPECT_EQ(blank->getNum(), 0);
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in libraryman.getSongReference() : I couldn't find a song matching the ID number specified"));
+
+    // An ID number changed in place is found under its new value only.
+    libraryMan::songAt(1)->IDnum("new");
+    EXPECT_EQ(libraryMan::getSongNumByID("abc"), 2);
+    EXPECT_EQ(libraryMan::getSongNumByID("NEW"), 1);
+    blank->IDnum("77"); // not a library song: changes nothing
+    EXPECT_EQ(libraryMan::getSongNumByID("77"), 3);
+}
+
+TEST_F(LibraryTest, RestoreFromTrash)
+{
+    libraryMan::openLibrary(makeLibrary("ten.vql", 10, "s"));
+    song trashed;
+    trashed.cloneSelf(*libraryMan::songAt(3), 0);
+    trashed.IDnum("gone");
+    trashed.title("Back");
+    trashed.setChecked("t");
+    libraryMan::restoreSongObject(trashed);
+    ASSERT_EQ(libraryMan::getSongCount(), 11);
+    EXPECT_EQ(titleOf(3), "Back");
+    EXPECT_EQ(titleOf(4), "s 3");
+    EXPECT_FALSE(libraryMan::songAt(3)->checked());
+    EXPECT_EQ(libraryMan::getSongNumByID("gone"), 3);
+    EXPECT_EQ(libraryMan::getSongNumByID("s10"), 11);
+
+    libraryMan::restoreSongObject(trashed); // its ID is in the library now
+    EXPECT_EQ(libraryMan::getSongCount(), 11);
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in libraryMan.restoreSongObject() : a song with this ID number already exists"));
+}
+
+}

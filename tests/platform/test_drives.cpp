@@ -1,0 +1,94 @@
+#include "support/fixture.h"
+#include "platform/batchText.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+
+class Drives : public VqTest {};
+
+TEST(DriveMap, VolumesKeepTheirRecordedLettersAndNewOnesTakeTheFirstFree)
+{
+    const std::vector<drives::Mount> mounts = drives::parseMounts(
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "/dev/sdb1 /media/me/MY\\040PLAYER vfat rw 0 0\n"
+        "/dev/sr0 /media/me/AUDIO iso9660 ro 0 0\n"
+        "//srv/share /mnt/share cifs rw 0 0\n"
+        "proc /proc proc rw 0 0\n");
+    ASSERT_EQ(mounts.size(), 3u);
+    EXPECT_EQ(mounts[0].mountPoint, "/media/me/MY PLAYER");
+    EXPECT_EQ(drives::kindOf(mounts[1]), "CDRom");
+    EXPECT_EQ(drives::kindOf(mounts[2]), "LAN");
+    EXPECT_EQ(drives::kindOf({"/dev/nosuchdisk1", "/mnt/x", "ext4"}), "HDD");
+
+    // The player got F: in an earlier run; D: is set by hand; the CD and the share are new.
+    QStringList lines = {"D=/home/me/Music:HDD:MUSIC", "F=/media/me/MY PLAYER", "G=/media/me/GONE"};
+    const std::vector<drives::Drive> volumes = {{QChar(), "/media/me/MY PLAYER", "USB", "MY PLAYER"},
+                                                {QChar(), "/media/me/AUDIO", "CDRom", "AUDIO"},
+                                                {QChar(), "/mnt/share", "LAN", "share"}};
+    const std::vector<drives::Drive> map = drives::buildMap(volumes, lines);
+    QStringList got;
+    for (const drives::Drive& d : map)
+        got << QString(d.letter) + "=" + d.mountPoint + ":" + d.kind;
+    EXPECT_EQ(got, QStringList({"C=/:HDD", "D=/home/me/Music:HDD", "E=/media/me/AUDIO:CDRom",
+                                "F=/media/me/MY PLAYER:USB", "H=/mnt/share:LAN"}));
+    EXPECT_EQ(lines, QStringList({"D=/home/me/Music:HDD:MUSIC", "F=/media/me/MY PLAYER", "G=/media/me/GONE",
+                                  "E=/media/me/AUDIO", "H=/mnt/share"}));
+    // The next run finds the same letters and adds no line.
+    const QStringList before = lines;
+    drives::buildMap(volumes, lines);
+    EXPECT_EQ(lines, before);
+}
+
+TEST_F(Drives, KindsLabelsAndSpaceOfLetters)
+{
+    EXPECT_EQ(drives::driveType('C'), 3);
+    EXPECT_EQ(drives::driveType('d'), 5);
+    EXPECT_EQ(drives::driveType('E'), 2);
+    EXPECT_EQ(drives::driveType('Q'), 1);
+    EXPECT_EQ(drives::volumeLabel('E'), "PLAYER1");
+    EXPECT_GT(drives::capacity('E'), 0);
+    EXPECT_LE(drives::freeBytes('E'), drives::capacity('E'));
+    EXPECT_EQ(drives::capacity('Q'), 0);
+    // Processes the program starts get the same map.
+    qputenv("VELLOQUIN_DRIVES", drives::serialize().toUtf8());
+    drives::reload();
+    EXPECT_EQ(drives::toHost("E:\\a"), playerDir() + "/a");
+    EXPECT_EQ(drives::volumeLabel('D'), "AUDIOCD");
+}
+
+TEST_F(Drives, ForbiddenCharactersMapToPrivateUseAndBack)
+{
+    const QString hostName = "What? \"Live\" <1|2>: a*b\\c.mp3";
+    writeFile(playerDir() + "/Live/" + hostName, "x");
+    const QString win = drives::toWindows(playerDir() + "/Live/" + hostName);
+    EXPECT_EQ(win.left(8), "E:\\Live\\");
+    for (QChar c : QString("\"<>:|?*\\"))
+        EXPECT_FALSE(win.mid(8).contains(c)) << c.toLatin1();
+    EXPECT_EQ(drives::toHost(win), playerDir() + "/Live/" + hostName);
+    EXPECT_TRUE(fs::fileExists(win));
+    EXPECT_EQ(fs::listFiles("E:\\Live"), QStringList({win.mid(8)}));
+    EXPECT_EQ(drives::toHostName(drives::toWindowsName(hostName)), hostName);
+}
+
+TEST_F(Drives, MissingComponentsResolveWithoutCaseAndByShortName)
+{
+    writeFile(playerDir() + "/Music/Some Artist/Track.MP3", "abc");
+    EXPECT_EQ(fs::length("E:\\music\\SOME ARTIST\\track.mp3"), 3);
+    EXPECT_EQ(fs::length("E:\\MUSIC\\SOMEAR~1\\TRACK.MP3"), 3);
+    EXPECT_EQ(fs::shortName(playerDir() + "/Music", "Some Artist"), "SOMEAR~1");
+    EXPECT_EQ(fs::shortName(playerDir(), "ok.txt"), "OK.TXT");
+    EXPECT_EQ(fs::length("E:\\music\\nothing.mp3"), -1);
+}
+
+TEST(BatchText, RemovesWhatCouldChangeABatchLine)
+{
+    struct { const char* in; const char* out; } cases[] = {
+        {"plain name.mp3", "plain name.mp3"},
+        {"a\"b", "ab"},
+        {"x > y < z | w", "x  y  z  w"},
+        {"line\r\nnext\rthird\nfourth", "linenextthirdfourth"},
+        {"AC/DC & more", "AC/DC & more"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batchText::clean(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}

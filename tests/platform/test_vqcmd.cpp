@@ -1,0 +1,220 @@
+#include "support/fixture.h"
+#include "platform/batchText.h"
+#include "platform/dirListing.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+// Runs the command processor on a batch file in the program folder.
+class Vqcmd : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        m_second = m_root2.path();
+        qputenv("VELLOQUIN_DRIVES", QString("C=/;D=%1:CDRom:AUDIOCD;E=%2:USB:PLAYER1;F=%3:HDD:SPARE")
+                                        .arg(cdDir(), playerDir(), m_second).toUtf8());
+        drives::reload();
+    }
+
+    // Runs the lines; returns standard error.
+    QString run(const QStringList& lines)
+    {
+        QByteArray text;
+        for (const QString& l : lines)
+            text += l.toUtf8() + "\r\n";
+        writeFile(home() + "/t.bat", text);
+        QProcess p;
+        p.setWorkingDirectory(home());
+        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
+        EXPECT_TRUE(p.waitForFinished(10000));
+        m_out = QString::fromUtf8(p.readAllStandardOutput());
+        return QString::fromUtf8(p.readAllStandardError());
+    }
+
+    // A file with a fixed modification time.
+    static void makeFile(const QString& hostPath, int size, const QDateTime& when)
+    {
+        writeFile(hostPath, QByteArray(size, 'x'));
+        QFile f(hostPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+
+    // The listing with the free bytes (which change from run to run) replaced by "#".
+    static QString masked(const QByteArray& listing)
+    {
+        QStringList lines = QString::fromUtf8(listing).split("\r\n");
+        for (QString& l : lines)
+            if (l.endsWith("bytes free")) {
+                const bool nt = l.contains("Dir(s)");
+                const int from = nt ? 23 : 18, count = nt ? 16 : 15;
+                l.replace(from, count, QString(count, '#'));
+            }
+        return lines.join("\r\n");
+    }
+
+    QString second() const { return m_second; }
+    QString m_out;
+
+private:
+    QTemporaryDir m_root2;
+    QString m_second;
+};
+
+TEST_F(Vqcmd, DirWritesBothLayoutsInTheColumnsTheListingReadersUse)
+{
+    const QDateTime late(QDate(2004, 12, 31), QTime(23, 59));
+    const QDateTime early(QDate(2005, 1, 2), QTime(0, 5));
+    makeFile(playerDir() + "/Song Name.mp3", 4567890, late);
+    makeFile(playerDir() + "/b.MP3", 3, early);
+    makeFile(playerDir() + "/pic.jpg", 9, early);
+    makeFile(playerDir() + "/.hidden.mp3", 1, early);
+    makeFile(playerDir() + "/Music/Artist/track01.ogg", 10, late);
+    makeFile(playerDir() + "/Music/Artist/A long song name.mp3", 12, early);
+    makeFile(playerDir() + "/Music/Artist/A long song name too.mp3", 13, early);
+    const QString lst = appPath() + "\\dir.lst";
+    const QString err = run({"@echo off",
+                             "dir \"E:\\*.mp3\";\"E:\\*.ogg\" /X /s /-c /on > \"" + lst + "\"",
+                             "dir \"E:\\*.*\" /s /on > \"" + appPath() + "\\dir98.lst\""});
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(masked(readFile(home() + "/dir.lst")).toStdString(), masked(readFile(VQ_TEST_DATA "/dir_nt.lst")).toStdString());
+    EXPECT_EQ(masked(readFile(home() + "/dir98.lst")).toStdString(), masked(readFile(VQ_TEST_DATA "/dir_9x.lst")).toStdString());
+
+    // The columns as the readers take them.
+    const QStringList nt = QString::fromUtf8(readFile(home() + "/dir.lst")).split("\r\n");
+    const QString line = nt.filter("Song Name.mp3").value(0);
+    EXPECT_TRUE(line.left(20).contains('/') && line.left(20).contains(':'));
+    EXPECT_EQ(rt::val(line.mid(20, 19)), 4567890);
+    EXPECT_EQ(line.mid(39, 13).trimmed(), "");
+    EXPECT_EQ(line.mid(52).trimmed(), "Song Name.mp3");
+    EXPECT_EQ(nt.filter(" Directory of ").value(1).mid(14), "E:\\Music\\Artist");
+    const QString free = nt.filter("bytes free").value(0);
+    EXPECT_GT(rt::val(free.mid(23, 16)), 0);
+
+    const QStringList old = QString::fromUtf8(readFile(home() + "/dir98.lst")).split("\r\n");
+    const QString l98 = old.filter("A long song name too.mp3").value(0);
+    EXPECT_EQ(l98.left(8).trimmed() + "." + l98.mid(9, 3), "ALONGS~1.MP3");
+    EXPECT_EQ(l98.mid(44), "A long song name too.mp3");
+    EXPECT_EQ(old.filter("Song Name.mp3").value(0).mid(12, 14).trimmed(), "4,567,890");
+    EXPECT_EQ(old.filter("Directory of").value(1).mid(13), "E:\\Music\\Artist");
+    EXPECT_EQ(old.filter("bytes free").value(0).mid(34, 10), "bytes free");
+    // The 8.3 name a listing shows opens the file.
+    EXPECT_EQ(fs::length("E:\\Music\\Artist\\alongs~1.mp3"), 13);
+    EXPECT_EQ(fs::length("E:\\Music\\Artist\\ALONGS~2.MP3"), 12);
+}
+
+TEST_F(Vqcmd, DirSkipsNamesWithLineBreaksAndReportsFilesNotFound)
+{
+    writeFile(playerDir() + "/bad\nname.mp3", "x");
+    writeFile(playerDir() + "/good.mp3", "x");
+    const QString err = run({"@echo off", "dir \"E:\\*.mp3\" /X /-c /on > \"" + appPath() + "\\a.lst\"",
+                             "dir \"E:\\*.wma\" /X /-c /on > \"" + appPath() + "\\b.lst\""});
+    const QString a = QString::fromUtf8(readFile(home() + "/a.lst"));
+    EXPECT_TRUE(a.contains(" good.mp3\r\n"));
+    EXPECT_FALSE(a.contains("name.mp3"));
+    EXPECT_TRUE(err.contains("line break"));
+    EXPECT_TRUE(err.contains("File Not Found"));
+    EXPECT_FALSE(QString::fromUtf8(readFile(home() + "/b.lst")).contains("bytes free"));
+}
+
+TEST_F(Vqcmd, CopiesMovesMakesAndDeletesAcrossLetters)
+{
+    writeFile(playerDir() + "/Music/one.mp3", "1111");
+    writeFile(playerDir() + "/Music/two.wav", "22");
+    writeFile(playerDir() + "/Music/three.wav", "333");
+    writeFile(second() + "/old.mp3", "old");
+    const QString err = run({
+        "@echo off",
+        "md \"F:\\Out\\Deep\"",
+        "md \"F:\\Out\"",                                // exists: fails, the batch goes on
+        "copy /Y \"E:\\MUSIC\\One.mp3\" \"F:\\Out\\Deep\"", // a folder target keeps the name
+        "copy /Y \"E:\\Music\\one.mp3\" \"F:\\old.mp3\"",   // overwrites
+        "move /Y \"E:\\Music\\two.wav\" \"F:\\Out\\moved.wav\"",
+        "F:",
+        "cd \"F:\\Out\"",
+        "move \"..\\old.mp3\" ..\\renamed.mp3",
+        "del \"E:\\Music\\*.wav\"",
+        "del \"E:\\Music\\nothing.txt\"",
+        "del \"E:\\Music\"",                               // a folder is never emptied
+        "if exist \"F:\\Out\\Deep\\one.mp3\" (goto found)",
+        "echo not found> \"" + appPath() + "\\log.txt\"",
+        ":found",
+        "if not exist \"F:\\nope\" echo found it>> \"" + appPath() + "\\log.txt\"",
+        "exit",
+        "md \"F:\\after\"",
+    });
+    EXPECT_EQ(readFile(second() + "/Out/Deep/one.mp3"), "1111");
+    EXPECT_EQ(readFile(second() + "/renamed.mp3"), "1111");
+    EXPECT_FALSE(QFile::exists(second() + "/old.mp3"));
+    EXPECT_EQ(readFile(second() + "/Out/moved.wav"), "22");
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Music/two.wav"));
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Music/three.wav"));
+    EXPECT_TRUE(QFile::exists(playerDir() + "/Music/one.mp3"));
+    EXPECT_EQ(readFile(home() + "/log.txt"), "found it\r\n");
+    EXPECT_FALSE(QFile::exists(second() + "/after"));
+    EXPECT_TRUE(err.contains("already exists"));
+    EXPECT_TRUE(err.contains("Could Not Find"));
+    EXPECT_TRUE(err.contains("Not deleting the files of a folder"));
+}
+
+TEST_F(Vqcmd, NamesCannotBreakOutOfTheirArguments)
+{
+    // A host name with a quote shows with a private-use character instead, so a quoted
+    // argument holds it whole; a value with a line break is cleaned before it reaches the batch.
+    writeFile(playerDir() + "/a\" & del x.mp3", "q");
+    writeFile(playerDir() + "/a & b.mp3", "amp");
+    writeFile(playerDir() + "/x", "keep");
+    const QString quoted = drives::toWindows(playerDir() + "/a\" & del x.mp3");
+    EXPECT_FALSE(quoted.contains('"'));
+    const QString title = batchText::clean("evil\"\r\nmd \"F:\\pwned\" <x> | y");
+    EXPECT_EQ(title, "evilmd F:\\pwned x  y");
+    const QString err = run({
+        "@echo off",
+        "copy /Y \"" + quoted + "\" \"F:\\\"",
+        "copy /Y \"E:\\a & b.mp3\" \"F:\\\"",
+        "echo " + title + " > \"" + appPath() + "\\t.txt\"",
+        "echo hi & md \"F:\\chained\"",
+        "dir E:\\ | md \"F:\\piped\"",
+    });
+    EXPECT_EQ(readFile(second() + "/a\" & del x.mp3"), "q");
+    EXPECT_EQ(readFile(second() + "/a & b.mp3"), "amp");
+    EXPECT_EQ(readFile(playerDir() + "/x"), "keep");
+    EXPECT_FALSE(QFile::exists(second() + "/pwned"));
+    EXPECT_FALSE(QFile::exists(second() + "/chained"));
+    EXPECT_FALSE(QFile::exists(second() + "/piped"));
+    EXPECT_TRUE(err.contains("not supported"));
+}
+
+TEST_F(Vqcmd, RunsPluginsWithAnArgumentListAndHostPaths)
+{
+    // The plugin prints its arguments, one a line, and its working folder.
+    writeFile(home() + "/plugins/tool", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\npwd\n");
+    QFile::setPermissions(home() + "/plugins/tool", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(playerDir() + "/Rip");
+    const QString err = run({
+        "@echo off",
+        "E:",
+        "cd \"E:\\Rip\"",
+        "\"" + appPath() + "\\plugins\\tool.exe\" -dev=1,0 \"E:\\Rip\\a b.wav\" $I;x `id` > \"" + appPath() + "\\out.txt\"",
+        "\"" + appPath() + "\\plugins\\nosuchplugin.exe\" x",
+    });
+    EXPECT_EQ(QString::fromUtf8(readFile(home() + "/out.txt")),
+              "[-dev=1,0]\n[" + playerDir() + "/Rip/a b.wav]\n[$I;x]\n[`id`]\n" + playerDir() + "/Rip\n");
+    EXPECT_TRUE(err.contains("'" + appPath() + "\\plugins\\nosuchplugin.exe' is not recognized"));
+}
+
+TEST(DirListing, EmptyFolderAndGroupedNumbers)
+{
+    EXPECT_EQ(dirListing::number(4567890, 14, true), "     4,567,890");
+    EXPECT_EQ(dirListing::number(999, 5, true), "  999");
+    EXPECT_EQ(dirListing::number(1000, 4, false), "1000");
+    const dirListing::Volume v{QChar('E'), "", "0000-0001", 5};
+    const QStringList out = dirListing::listing(v, {{"E:\\", {}}}, 0, dirListing::Layout::NT, false, false);
+    EXPECT_EQ(out, QStringList({" Volume in drive E has no label.", " Volume Serial Number is 0000-0001", "",
+                                " Directory of E:\\", ""}));
+}
