@@ -491,29 +491,45 @@ int listedSong(int pos)
 
 int listedCount() { return viewCount() > 0 ? viewCount() : getSongCount(); }
 
-// The key text a column sorts by; false for a column that does not sort.
-bool sortKey(const QString& column, song& s, QString& key)
+enum class SortKey { None, Artist, Album, Title, Genre, Duration, Online, Filename, Folder };
+
+// The key a column sorts by; None for a column that does not sort.
+SortKey sortKeyOf(const QString& column)
 {
     const QString c = column.toLower();
     if (c == "artist")
-        key = s.artist();
-    else if (c == "album")
-        key = s.album();
-    else if (c == "title")
-        key = s.title();
-    else if (c == "genre")
-        key = s.genre();
-    else if (c == "length" || c == "time")
-        key = s.duration();
-    else if (c == "online?")
-        key = s.offline() ? "True" : "False";
-    else if (c == "filename")
-        key = s.longFilename();
-    else if (c == "folder")
-        key = s.folder();
-    else
-        return false;
-    return true;
+        return SortKey::Artist;
+    if (c == "album")
+        return SortKey::Album;
+    if (c == "title")
+        return SortKey::Title;
+    if (c == "genre")
+        return SortKey::Genre;
+    if (c == "length" || c == "time")
+        return SortKey::Duration;
+    if (c == "online?")
+        return SortKey::Online;
+    if (c == "filename")
+        return SortKey::Filename;
+    if (c == "folder")
+        return SortKey::Folder;
+    return SortKey::None;
+}
+
+QString keyText(SortKey k, song& s)
+{
+    switch (k) {
+    case SortKey::Artist: return s.artist();
+    case SortKey::Album: return s.album();
+    case SortKey::Title: return s.title();
+    case SortKey::Genre: return s.genre();
+    case SortKey::Duration: return s.duration();
+    case SortKey::Online: return s.offline() ? "True" : "False";
+    case SortKey::Filename: return s.longFilename();
+    case SortKey::Folder: return s.folder();
+    case SortKey::None: break;
+    }
+    return QString();
 }
 }
 
@@ -555,22 +571,26 @@ void sortByColumn(const QString& column)
     SortedList& lst = frmMain::get()->lstSort;
     lst.clear();
     doEvents();
-    QString key;
-    for (int pos = 1; pos <= listedCount(); ++pos) {
+    const SortKey k = sortKeyOf(column);
+    if (k == SortKey::None)
+        return; // not a column that sorts: the view stays as it is
+    const int listed = listedCount();
+    lst.reserve(listed);
+    for (int pos = 1; pos <= listed; ++pos) {
         const int n = listedSong(pos);
         if (n == 0)
             break;
-        if (!sortKey(column, *songAt(n), key))
-            return; // not a column that sorts: the view stays as it is
-        lst.addItem(key + "|" + rt::str(n));
+        // The song number as plain decimal text: an inner key, read back below.
+        lst.addItem(keyText(k, *songAt(n)) + QLatin1Char('|') + QString::number(n));
     }
     doEvents();
     emptyView();
-    const QStringList items = lst.items();
-    g_viewIndex.reserve(static_cast<size_t>(items.size()) + 1);
-    for (const QString& item : items) {
+    const int items = lst.listCount();
+    g_viewIndex.reserve(static_cast<size_t>(items) + 1);
+    for (int i = 0; i < items; ++i) {
         // The number follows the last "|": a key may hold "|" itself.
-        g_viewIndex.push_back(item.mid(item.lastIndexOf('|') + 1).toInt());
+        const QString& item = lst.list(i);
+        g_viewIndex.push_back(QStringView(item).mid(item.lastIndexOf(QLatin1Char('|')) + 1).toInt());
     }
 }
 

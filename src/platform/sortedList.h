@@ -13,10 +13,11 @@ public:
     static bool less(const QString& a, const QString& b);
 
     void clear();
+    void reserve(int n) { m_items.reserve(static_cast<size_t>(std::max(0, n))); }
     void addItem(const QString& text);
     int listCount() const { return static_cast<int>(m_items.size()); }
     // The item at a 0-based position in sorted order.
-    QString list(int index) const;
+    const QString& list(int index) const;
     // Every item in sorted order.
     QStringList items() const;
 
