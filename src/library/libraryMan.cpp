@@ -23,6 +23,14 @@ const QString kLibraryFilter = "Velloquin Library (*.vql)|*.vql|All Files (*.*)|
 std::vector<songPtr> g_songs{nullptr}; // slot 0 is kept empty; songs are 1 to the count
 QString g_libraryFile;
 QString g_libraryFileText;
+
+// The library file text, also shown in the main window's library file box.
+void setLibraryFileText(const QString& text)
+{
+    g_libraryFileText = text;
+    if (frmMain::exists())
+        frmMain::get()->ctxtLibraryFile->setText(text);
+}
 bool g_dirty = false;
 int g_guessMode = 0;
 
@@ -186,7 +194,7 @@ void saveLibraryAs()
     if (name.isEmpty())
         return;
     g_libraryFile = name;
-    g_libraryFileText = name;
+    setLibraryFileText(name);
     saveLibrary();
 }
 
@@ -212,7 +220,7 @@ bool newLibrary()
         return false;
     closeLibrary(false);
     g_libraryFile = name;
-    g_libraryFileText = name;
+    setLibraryFileText(name);
     mainModule::setStatus("New library created");
     return true;
 }
@@ -231,7 +239,7 @@ bool closeLibrary(bool ask)
     }
     emptyList();
     g_libraryFile.clear();
-    g_libraryFileText.clear();
+    setLibraryFileText(QString());
     return true;
 }
 
@@ -291,7 +299,7 @@ void openLibrary(const QString& pathIn)
     if (how != How::Append && g_dirty && !closeLibrary(true))
         return;
     if (how == How::Append) {
-        g_libraryFileText = g_libraryFileText + ";" + path;
+        setLibraryFileText(g_libraryFileText + ";" + path);
         setDirty(true);
         g_libraryFile = path;
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
@@ -299,7 +307,7 @@ void openLibrary(const QString& pathIn)
         emptyList();
         setDirty(false);
         g_libraryFile = path;
-        g_libraryFileText = path;
+        setLibraryFileText(path);
     }
     registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
     mainModule::setStatus("Reading library file contents...");

@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 #include "library/libraryMan.h"
+#include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/ui.h"
@@ -100,6 +101,26 @@ TEST_F(LibraryView, RefreshDrawsOnePageFromTheSliderValue)
 
     f->sldTopItem->setValue(45); // above the count: starts at the last song
     EXPECT_EQ(shownNumbers(), QStringList({"30"}));
+}
+
+TEST_F(LibraryView, SaveLibraryButtonShowsUnsavedChangesInLibraryModeOnly)
+{
+    openNumbered(2);
+    EXPECT_TRUE(f->ctxtLibraryFile->text().endsWith("lib.vql"));
+    auto highlighted = [this] {
+        return f->pbSubMenu[2]->picture().cacheKey() == frmImages::get()->imgButton[1].cacheKey();
+    };
+    EXPECT_FALSE(highlighted());
+    libraryMan::setDirty(true);
+    EXPECT_TRUE(highlighted());
+    EXPECT_EQ(f->pbSubMenu[2]->printedTexts(), QStringList({"Save Library"}));
+    listman::switchMode(3);
+    EXPECT_FALSE(highlighted()); // "Save Playlist": the playlist has no changes
+    libraryMan::setDirty(false);
+    libraryMan::setDirty(true);
+    EXPECT_FALSE(highlighted());
+    listman::switchMode(0);
+    EXPECT_TRUE(highlighted());
 }
 
 TEST_F(LibraryView, SortingByAColumnOrdersItsTextWithoutCase)
