@@ -2,6 +2,9 @@
 #include "core/mainModule.h"
 #include "platform/binfile.h"
 #include "platform/durations.h"
+#include "mainwindow/frmMain.h"
+#include "platform/PictureBox.h"
+#include "platform/ui.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -414,6 +417,20 @@ QString makeFilenameSafe(const QString& text)
 
 
 // ---- File tools
+
+void printCentered(PictureBox* box, const QString& caption)
+{
+    if (!box)
+        return;
+    int x = ui::width(box) / 2;
+    QLabel* sizer = frmMain::get()->lblSizer;
+    sizer->setText(caption);
+    sizer->adjustSize();
+    x = x - ui::width(sizer) / 2 + 30;
+    if (x < 20)
+        x = 20;
+    box->printText(x, 0, caption);
+}
 
 namespace {
 QString g_lastFoundDrive;

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 namespace binfile { class Source; }
+class PictureBox;
 
 // The program's tools: file types, text, files, durations, plugin scripts and confirmations.
 namespace toolBox {
@@ -52,6 +53,9 @@ QString makeFilenameSafe(const QString& text);
 int ansiCode(QChar c);
 
 // ---- File tools
+// Prints a caption centred on a picture button (measured with the main window's lblSizer),
+// over what the box shows; callers put the blank picture back first.
+void printCentered(PictureBox* box, const QString& caption);
 // True when the file is there (also when it is open elsewhere); errors other than
 // "file not found" are logged.
 bool fileExists(const QString& path);

@@ -8,6 +8,8 @@
 #include "song/id3.h"
 #include <cmath>
 #include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -567,8 +569,34 @@ QString song::gridRowText()
 void song::addToGrid(int Index)
 {
     m_gridRow = Index;
-    // The song grid, its checkboxes and the playing-row highlight come with the main window's grid.
-    gridRowText();
+    frmMain* f = frmMain::get();
+    f->grid->addItem(gridRowText(), Index);
+    if (m_checked && Index >= 1 && static_cast<size_t>(Index) < f->lchk.size())
+        f->lchk[static_cast<size_t>(Index)]->setChecked(true);
+    if (m_IDnum == listman::getPlayingSongID())
+        highlightPlayingRow();
+}
+
+void song::highlightPlayingRow()
+{
+    FlexGrid* grid = frmMain::get()->grid;
+    if (m_gridRow < 1 || m_gridRow >= grid->rows())
+        return;
+    int row = m_gridRow;
+    if (rt::val(grid->textMatrix(row, 0)) != m_num) {
+        row = 0;
+        for (int r = 1; r < grid->rows(); ++r)
+            if (rt::val(grid->textMatrix(r, 0)) == m_num) {
+                row = r;
+                break;
+            }
+        if (row == 0)
+            return;
+        m_gridRow = row;
+    }
+    // Painting a cell leaves the grid's current cell where it was.
+    for (int c = 0; c < grid->cols(); ++c)
+        grid->setCellBackColor(row, c, QColor(0xFF, 0xFF, 0xC0));
 }
 
 void song::saveToM3U(textOut& f)

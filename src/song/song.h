@@ -171,7 +171,6 @@ public:
     void addToHTMLFile(textOut& f, const QStringList& strFields);
 
     // ---- Search terms
-
     // True when the song matches one search term: a filter type ("artist", "all", "dur<", ...)
     // and its text.
     bool filterMatch(const QString& filterType, const QString& filterText);
@@ -203,8 +202,8 @@ private:
     bool readID3v2(binfile::FileSource& src);
     static QString stripAtNull(const QString& text);
 
-public:
-private:
+    // Paints the song's grid row as the playing one.
+    void highlightPlayingRow();
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
 
