@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
+#include "song/frmSongDetails.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -664,8 +665,7 @@ void showSongDetails(double songNum)
         mainModule::logError("libraryMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
         return;
     }
-    // stub: the song details window comes with its own window
-    mainModule::debugLog("libraryMan.showSongDetails : the details window is not available yet", false);
+    songAt(static_cast<int>(songNum))->showDetails();
 }
 
 void checkSong(double songNum, const QString& force)
@@ -755,6 +755,255 @@ void showVistaWarning()
     const bool keep = dialogs::msgBox(text, dialogs::vbYesNo, "Velloquin") == dialogs::vbYes;
     frmSettings::get()->chkVistaWarning->setChecked(keep);
     registry::saveSetting("velloquin", "confirmations", "showVistaWarning", keep ? "True" : "False");
+}
+
+// ---- Copying details
+
+namespace {
+// Song n, when the details window shows a library song that is no longer there (trashed, or
+// renumbered by a trash or move) the number of that song, found by its ID; 0 when it is gone.
+int detailsWindowSong(frmSongDetails* f, int n)
+{
+    if (f->fromListMode() != 0 || songAt(n)->IDnum() == f->shownSongID())
+        return n;
+    for (int i = 1; i <= getSongCount(); ++i)
+        if (g_songs[static_cast<size_t>(i)]->IDnum() == f->shownSongID())
+            return i;
+    return 0;
+}
+
+bool copyCombinationExists(const QString& prop, const QString& kind)
+{
+    if (prop == "offline")
+        return true;
+    static const QStringList kinds = {"artist", "album", "folder", "checked"};
+    if (!kinds.contains(kind))
+        return false;
+    if (prop == "album")
+        return kind != "artist";
+    return prop == "artist" || prop == "genre" || prop == "mood" || prop == "volume label" || prop == "rating";
+}
+
+bool songMatches(const song& s, const QString& prop, const QString& kind, const QString& matchValue)
+{
+    const QString m = matchValue.toLower();
+    if (prop == "offline")
+        return s.volumeLabel().toLower() == m;
+    if (kind == "artist")
+        return s.artist().toLower() == m;
+    if (kind == "album")
+        return s.album().toLower() == m;
+    if (kind == "folder")
+        return s.folder().toLower() == m;
+    return s.checked(); // "checked"
+}
+
+void setDetail(song& s, const QString& prop, const QString& value)
+{
+    if (prop == "artist")
+        s.artist(value);
+    else if (prop == "album")
+        s.album(value);
+    else if (prop == "genre")
+        s.genre(value);
+    else if (prop == "mood")
+        s.mood(value);
+    else if (prop == "volume label")
+        s.volumeLabel(value);
+    else if (prop == "rating") {
+        const double r = rt::roundHalfEven(rt::val(value));
+        s.rating(r > 1e6 ? 1000000 : (r < -1e6 ? -1000000 : static_cast<int>(r)));
+    } else if (prop == "offline")
+        s.offline(value.left(1).toLower() == "t");
+}
+}
+
+void updateSongDetails(const QString& idNum)
+{
+    frmSongDetails* f = frmSongDetails::get();
+    int n = idNum.isEmpty() ? static_cast<int>(f->songNum()) : getSongNumByID(idNum);
+    if (n < 1 || n > getSongCount()) {
+        mainModule::logError("libraryMan.updateSongDetails",
+                             "supplied song number (" + rt::str(n) +
+                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
+        return;
+    }
+    // After a trash the window's number names another song: never store into that one.
+    if (idNum.isEmpty())
+        n = detailsWindowSong(f, n);
+    if (n == 0)
+        mainModule::debugLog("libraryMan.updateSongDetails : the song shown in the details window is no longer in the "
+                             "library, its details were not stored");
+    else if (songAt(n)->updateDetails()) {
+        mainModule::setStatus("Updated song details.", false);
+        setDirty(true);
+    }
+    listman::refreshList();
+}
+
+void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
+                       const QString& strMatchValue)
+{
+    const QString prop = strProperty.toLower();
+    const QString kind = strMatchKind.toLower();
+    int count = 0;
+    if (copyCombinationExists(prop, kind))
+        for (int n = 1; n <= getSongCount(); ++n) {
+            song& s = *g_songs[static_cast<size_t>(n)];
+            if (songMatches(s, prop, kind, strMatchValue)) {
+                setDetail(s, prop, strValue);
+                ++count;
+            }
+        }
+    if (count > 0)
+        setDirty(true);
+    refreshList();
+    mainModule::setStatus("Changed " + strProperty + " on " + rt::str(count) + " songs.");
+}
+
+void setSongRating(int songNum, int rating)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.setSongRating", "songNum (" + rt::str(songNum) + ") is out of range");
+        return;
+    }
+    songPtr s = songAt(songNum);
+    s->rating(rating);
+    s->setRatingMeter();
+    setDirty(true);
+}
+
+void showNeighborLinks(int songNum)
+{
+    frmSongDetails* f = frmSongDetails::get();
+    songPtr s = songAt(songNum);
+    auto show = [&](int other, QCheckBox* box, QLabel* label, bool linked) {
+        songPtr o = s ? songAt(other) : nullptr;
+        if (!o) {
+            box->setEnabled(false);
+            box->setChecked(false);
+            label->setText("(none)");
+        } else if (o->album() != s->album() || o->artist() != s->artist()) {
+            box->setEnabled(false);
+            box->setChecked(false);
+            label->setText("(different album)");
+        } else {
+            box->setEnabled(true);
+            label->setText(o->title());
+            box->setChecked(linked);
+        }
+    };
+    show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());
+    show(songNum + 1, f->chNeighborAfter, f->lblNeighborAfter, s && s->neighborAfter());
+}
+
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff)
+{
+    const QString where = "libraryMan.setNeighborLink";
+    const int n = getSongNumByID(idNum);
+    if (n < 1 || n > getSongCount()) {
+        mainModule::logError(where, "couldn't find the song number matching the ID number in the library.");
+        return;
+    }
+    const QString side = strBeforeAfter.left(1).toLower();
+    if (side != "b" && side != "a") {
+        mainModule::logError(where, "function called with an invalid argument.  strBeforeAfter needs to be 'b' or 'a' "
+                                    "or at least start with 'b' or 'a'");
+        return;
+    }
+    songPtr s = songAt(n);
+    songPtr other = songAt(side == "b" ? n - 1 : n + 1);
+    if (!other) {
+        mainModule::logError(where, "the song i tried to link to doesn't exist in the library");
+        return;
+    }
+    if (other->artist().toLower() != s->artist().toLower()) {
+        mainModule::logError(where, "the song i tried to link to isn't by the same artist");
+        return;
+    }
+    if (other->album().toLower() != s->album().toLower()) {
+        mainModule::logError(where, "the song i tried to link to isn't part of the same album");
+        return;
+    }
+    if (side == "b") {
+        s->neighborBefore(onOff);
+        other->neighborAfter(onOff);
+    } else {
+        s->neighborAfter(onOff);
+        other->neighborBefore(onOff);
+    }
+}
+
+void removeSongRemix(int songNum, const QString& remixID)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.removeSongRemix", "songNum(" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    songPtr s = songAt(songNum);
+    s->removeRemix(remixID);
+    if (songPtr other = songAt(getSongNumByID(remixID)))
+        other->removeRemix(s->IDnum());
+}
+
+void autoFindRemixes(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.autoFindRemixes", "songNum(" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    auto baseTitle = [](const song& x) { return x.title().section('(', 0, 0); };
+    songPtr s = songAt(songNum);
+    const QString title = baseTitle(*s);
+    for (int i = 1; i <= getSongCount(); ++i) {
+        songPtr o = songAt(i);
+        if (i == songNum || !toolBox::fuzzyEquals(baseTitle(*o), title) || !toolBox::fuzzyEquals(o->artist(), s->artist()))
+            continue;
+        s->addRemix(o->IDnum());
+        o->addRemix(s->IDnum());
+    }
+}
+
+void setCheckedAsRemixes()
+{
+    if (dialogs::msgBox("Are you sure that all of the checkmarked songs are different versions of the same song?",
+                        dialogs::vbYesNo) != dialogs::vbYes)
+        return;
+    std::vector<songPtr> checked;
+    for (int i = 1; i <= getSongCount(); ++i)
+        if (songAt(i)->checked())
+            checked.push_back(songAt(i));
+    for (const songPtr& a : checked)
+        for (const songPtr& b : checked)
+            if (a != b)
+                a->addRemix(b->IDnum());
+    mainModule::setStatus("Done setting remixes.");
+}
+
+// stub: the library's trash comes with the trash can
+void trashSong(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.trashSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+        return;
+    }
+    mainModule::debugLog("libraryMan.trashSong : the trash is not available yet");
+}
+
+// stub
+void locateMissingSong(int songNum)
+{
+    mainModule::debugLog("libraryMan.locateMissingSong(" + rt::str(songNum) + ") : not available yet");
+}
+
+// stub
+void findMatchingSong(int listMode, int songNum)
+{
+    if (listMode < 1 || listMode > 3) {
+        mainModule::debugLog("error in libraryMan.findMatchingSong() : list type is invalid", true);
+        return;
+    }
+    mainModule::debugLog("libraryMan.findMatchingSong(" + rt::str(songNum) + ") : not available yet");
 }
 
 }

@@ -75,4 +75,31 @@ void saveRecents();
 // ---- Start-up notice
 void showVistaWarning();
 
+// ---- Copying details
+// Stores the details window into a library song: the one with that ID number, or, when the
+// text is empty, the one the window shows. Refreshes the list unless the number is invalid.
+void updateSongDetails(const QString& idNum);
+// Sets one detail ("artist", "album", "genre", "mood", "volume label", "rating", "offline";
+// any case) on every library song that matches: by "artist", "album", "folder" (equal
+// without regard to case) or "checked"; the offline detail always matches by volume label.
+// Reports "Changed <property> on <count> songs." in the status bar.
+void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
+                       const QString& strMatchValue);
+// Sets a library song's rating (snapped to steps of 10) and redraws the details window's meter.
+void setSongRating(int songNum, int rating);
+// Fills the neighbour boxes and labels of the details window from library song n.
+void showNeighborLinks(int songNum);
+// Sets or clears the link of song "idNum" with the song before ("b...") or after ("a...");
+// refused (logged) unless that song exists with the same artist and album.
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff);
+// Remix links between library songs, made and removed on both songs.
+void removeSongRemix(int songNum, const QString& remixID);
+void autoFindRemixes(int songNum);
+void setCheckedAsRemixes();
+// Operations of the list that the details window calls. stub: until the library's trash,
+// locate and find operations are built they only log.
+void trashSong(int songNum);
+void locateMissingSong(int songNum);
+void findMatchingSong(int listMode, int songNum);
+
 }

@@ -1,4 +1,5 @@
 #include "mainwindow/listman.h"
+#include "song/frmSongDetails.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -539,6 +540,36 @@ void reset()
     g_lastChecked = 0;
     g_refreshing = false;
     g_wheelRest = 0;
+}
+
+// ---- Song details
+
+void updateSongDetails()
+{
+    frmSongDetails* f = frmSongDetails::get();
+    const int mode = f->fromListMode();
+    if (mode == 0)
+        libraryMan::updateSongDetails(QString());
+    else // stub: the other lists store their songs' details once they are built
+        mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
+}
+
+void setSongRating(double songNum, int rating)
+{
+    const int mode = frmSongDetails::get()->fromListMode();
+    if (mode == 0)
+        libraryMan::setSongRating(static_cast<int>(songNum), rating);
+    else // stub
+        mainModule::debugLog("listman.setSongRating : list " + rt::str(mode) + " is not available yet");
+}
+
+void playSong(double songNum)
+{
+    songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
+    if (s)
+        s->play(false);
+    else // stub
+        mainModule::debugLog("listman.playSong(" + rt::str(songNum) + ") : not available for list " + rt::str(g_mode));
 }
 
 }

@@ -1,4 +1,5 @@
 #include "mixdisc/mixDiscMan.h"
+#include "platform/runtime.h"
 #include "core/mainModule.h"
 
 namespace mixDiscMan {
@@ -19,4 +20,24 @@ void setBurnAfterSync(bool flag)
 
 bool burnAfterSync() { return g_burnAfterSync; }
 
+
+// ---- Song details
+
+// stub
+void checkSong(double songNum, const QString& force)
+{
+    mainModule::debugLog("mixDiscMan.checkSong(" + rt::str(songNum) + ", " + force + ") : the list is not available yet");
+}
+
+// stub
+void trashSong(double songNum)
+{
+    mainModule::debugLog("mixDiscMan.trashSong(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+// stub
+void showSongDetails(double songNum)
+{
+    mainModule::debugLog("mixDiscMan.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
+}
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 // The Mix Disc list (mode 2). Only what shut-down and the settings need so far.
 namespace mixDiscMan {
@@ -10,4 +11,10 @@ void setUnsyncedChanges(bool unsynced); // until the list is built, tests set th
 void setBurnAfterSync(bool flag);
 bool burnAfterSync();
 
+
+// ---- Song details
+// stub: what the song details window calls, until the list is built (each only logs).
+void checkSong(double songNum, const QString& force);
+void trashSong(double songNum);
+void showSongDetails(double songNum);
 }

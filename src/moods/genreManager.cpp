@@ -13,4 +13,12 @@ void loadGenres()
     mainModule::debugLog("genreManager.loadGenres: the genre list is not available yet");
 }
 
+
+// ---- Song details
+
+// stub
+void showGenreList()
+{
+    mainModule::debugLog("genreManager.showGenreList: the genre list is not available yet");
+}
 }

@@ -9,4 +9,9 @@ void initMoodRing();
 // Reads genres.txt of the program folder into the genre list and the mood window's lists.
 void loadGenres();
 
+
+// ---- Song details
+// Shows the genre list window; a genre chosen there goes into the song details window.
+// stub: only logs until the genre list window is built.
+void showGenreList();
 }

@@ -1,4 +1,5 @@
 #include "players/mp3man.h"
+#include "platform/runtime.h"
 #include "core/mainModule.h"
 
 namespace mp3man {
@@ -24,4 +25,24 @@ void saveDeviceTypes()
     mainModule::debugLog("mp3man.saveDeviceTypes: MP3 player types are not available yet");
 }
 
+
+// ---- Song details
+
+// stub
+void checkSong(double songNum, const QString& force)
+{
+    mainModule::debugLog("mp3man.checkSong(" + rt::str(songNum) + ", " + force + ") : the list is not available yet");
+}
+
+// stub
+void trashSong(double songNum, bool)
+{
+    mainModule::debugLog("mp3man.trashSong(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+// stub
+void showSongDetails(double songNum)
+{
+    mainModule::debugLog("mp3man.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
+}
 }

@@ -13,4 +13,10 @@ void setUnsyncedChanges(bool unsynced); // until the list is built, tests set th
 void loadDeviceTypes();
 void saveDeviceTypes();
 
+
+// ---- Song details
+// stub: what the song details window calls, until the list is built (each only logs).
+void checkSong(double songNum, const QString& force);
+void trashSong(double songNum, bool noCheckedSet);
+void showSongDetails(double songNum);
 }

@@ -1,4 +1,6 @@
 #include "playlist/playlistMan.h"
+#include "core/mainModule.h"
+#include "platform/runtime.h"
 
 namespace playlistMan {
 namespace {
@@ -8,4 +10,24 @@ bool g_dirty = false;
 bool isDirty() { return g_dirty; }
 void setDirty(bool dirty) { g_dirty = dirty; }
 
+
+// ---- Song details
+
+// stub
+void checkSong(double songNum, const QString& force)
+{
+    mainModule::debugLog("playlistMan.checkSong(" + rt::str(songNum) + ", " + force + ") : the list is not available yet");
+}
+
+// stub
+void trashSong(double songNum)
+{
+    mainModule::debugLog("playlistMan.trashSong(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+// stub
+void showSongDetails(double songNum)
+{
+    mainModule::debugLog("playlistMan.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
+}
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 // The Playlist list (mode 3). Only what shut-down needs so far.
 namespace playlistMan {
@@ -7,4 +8,10 @@ namespace playlistMan {
 bool isDirty();
 void setDirty(bool dirty); // until the list is built, tests set the flag
 
+
+// ---- Song details
+// stub: what the song details window calls, until the list is built (each only logs).
+void checkSong(double songNum, const QString& force);
+void trashSong(double songNum);
+void showSongDetails(double songNum);
 }

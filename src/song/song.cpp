@@ -6,6 +6,8 @@
 #include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "song/id3.h"
+#include "song/frmSongDetails.h"
+#include "core/frmLog.h"
 #include <cmath>
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -953,4 +955,188 @@ QString song::genreName(int index)
     if (index < 0 || index > 114)
         return QStringLiteral("Unknown");
     return mainModule::genreName(index);
+}
+
+// ---- Details window and remixes
+
+void song::showDetails()
+{
+    frmSongDetails* f = frmSongDetails::get();
+    f->fromListMode(m_listNum);
+    f->lblSongNum->setText(frmSongDetails::songNumCaption(m_num));
+    f->shownSongID(m_IDnum);
+
+    f->txtSongDetails[0]->setText(m_title);
+    f->txtSongDetails[1]->setText(longFilename());
+    f->txtSongDetails[2]->setText(shortFilename());
+    f->txtSongDetails[3]->setText(m_folder);
+
+    f->opnOffline->setChecked(m_offline);
+    f->opnOnline->setChecked(!m_offline);
+    f->chkNeverChoose->setChecked(m_neverChoose);
+
+    const bool library = m_listNum == 0;
+    f->opnOffline->setEnabled(library);
+    f->opnOnline->setEnabled(library);
+    f->frameCopy->setVisible(library);
+    f->pbLocateFile->setVisible(library);
+    f->pbSubSection[1]->setVisible(library);
+    f->pbSubSection[2]->setVisible(library);
+    f->mnuSongFindInLibrary->setVisible(!library);
+    f->mnuSongViewRemixes->setVisible(library);
+    f->mnuSongViewNeighbors->setVisible(library);
+
+    libraryMan::showNeighborLinks(m_num);
+
+    f->txtSongDetails[5]->setText(m_artist);
+    f->txtSongDetails[6]->setText(m_album);
+    f->txtSongDetails[7]->setText(m_genre);
+    f->txtSongDetails[9]->setText(m_mood);
+    f->txtSongDetails[8]->setText(m_volumeLabel);
+    f->txtSongDetails[4]->setText(m_copyPath + copyFilename());
+    f->txtSongDetails[4]->setEnabled(m_listNum == 1 || m_listNum == 2);
+
+    const std::array<QString, 12> tag = {m_id3.TrackNum, m_id3.EncodedBy, m_id3.URL,    m_id3.Copywrite,
+                                         m_id3.OriginalArtist, m_id3.Composer, m_id3.Title, m_id3.Artist,
+                                         m_id3.Album,    m_id3.Year,      m_id3.Comment, m_id3.Genre};
+    for (size_t i = 0; i < tag.size(); ++i)
+        f->lbID3[i]->setText(tag[i]);
+    f->lbID3[12]->setText(rt::str(m_id3.tagVersion));
+
+    f->lblFileSize->setText(rt::format(fileSize(), "###,###,###,###,###") + " Bytes");
+    f->lblDuration->setText(duration());
+    setRatingMeter();
+    f->previousAlbum(m_album);
+    f->previousArtist(m_artist);
+
+    f->show();
+    f->raise();
+    f->activateWindow();
+    drawRemixGrid();
+}
+
+void song::setRatingMeter()
+{
+    if (!frmSongDetails::exists())
+        return;
+    frmSongDetails* f = frmSongDetails::get();
+    for (int i = 0; i <= 10; ++i)
+        f->imgRatingArrow[i]->setVisible(10 * i - 50 == m_rating);
+    f->lblSongDetails[23]->setText(rt::str(m_rating) + "%");
+}
+
+bool song::updateDetails()
+{
+    if (!frmSongDetails::visibleNow()) {
+        mainModule::logError("song(" + rt::str(m_num) + ").updateDetails",
+                             "Couldn't get details from song details form, because the form doesn't appear to be "
+                             "loaded, although it may just be invisible");
+        return false;
+    }
+    frmSongDetails* f = frmSongDetails::get();
+    bool changed = false;
+    auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
+    auto field = [&changed](QString& member, const QString& value) {
+        if (member != value) {
+            member = value;
+            changed = true;
+        }
+    };
+    field(m_title, text(0));
+    field(m_artist, text(5));
+    field(m_album, text(6));
+    if (m_genre != text(7)) {
+        genre(text(7));
+        changed = true;
+    }
+    if (m_mood != text(9)) {
+        mood(text(9));
+        changed = true;
+    }
+    field(m_volumeLabel, text(8));
+    if (m_offline != f->opnOffline->isChecked()) {
+        m_offline = f->opnOffline->isChecked();
+        changed = true;
+    }
+    if (m_neverChoose != f->chkNeverChoose->isChecked()) {
+        m_neverChoose = f->chkNeverChoose->isChecked();
+        changed = true;
+    }
+    // The neighbour boxes show the library song with the window's number; they belong to this
+    // song only when the window shows a library song.
+    if (f->fromListMode() == 0 && m_listNum == 0) {
+        if (m_neighborBefore != f->chNeighborBefore->isChecked()) {
+            libraryMan::setNeighborLink(m_IDnum, "before", f->chNeighborBefore->isChecked());
+            changed = true;
+        }
+        if (m_neighborAfter != f->chNeighborAfter->isChecked()) {
+            libraryMan::setNeighborLink(m_IDnum, "after", f->chNeighborAfter->isChecked());
+            changed = true;
+        }
+    }
+    field(m_duration, f->lblDuration->text());
+    return changed;
+}
+
+void song::addRemix(const QString& strSongID)
+{
+    if (isRemix(strSongID))
+        return;
+    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
+    m_remixIDs.push_back(strSongID);
+    ++m_remixCount;
+    frmLog::get()->tLog("Found a remix for " + m_artist + " " + m_title);
+    libraryMan::setDirty(true);
+    drawRemixGrid();
+}
+
+void song::removeRemix(const QString& strSongID)
+{
+    std::vector<QString> kept;
+    for (int i = 0; i < m_remixCount; ++i)
+        if (m_remixIDs[static_cast<size_t>(i)] != strSongID)
+            kept.push_back(m_remixIDs[static_cast<size_t>(i)]);
+    m_remixIDs = std::move(kept);
+    m_remixCount = static_cast<int>(m_remixIDs.size());
+    drawRemixGrid();
+}
+
+bool song::isRemix(const QString& strIDnum) const
+{
+    for (int i = 0; i < m_remixCount; ++i)
+        if (m_remixIDs[static_cast<size_t>(i)] == strIDnum)
+            return true;
+    return false;
+}
+
+void song::drawRemixGrid()
+{
+    if (!frmSongDetails::visibleNow())
+        return;
+    frmSongDetails* f = frmSongDetails::get();
+    if (f->songNum() != m_num)
+        return;
+    FlexGrid* g = f->grid;
+    g->setFixedRows(0);
+    g->setRows(0);
+    g->setCols(8);
+    g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
+    for (int i = 0; i < m_remixCount; ++i) {
+        songPtr r = libraryMan::getSongReference(m_remixIDs[static_cast<size_t>(i)]);
+        if (r->getNum() > 0)
+            g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
+                                   r->folder(), r->longFilename()}
+                           .join('\t'));
+    }
+    if (g->rows() > 1)
+        g->setFixedRows(1);
+    if (g->rows() >= 1) {
+        g->setColWidth(0, 0);
+        g->setColWidth(1, 800);
+        g->setColWidth(2, 500);
+        g->setColWidth(6, 4000);
+        g->setColWidth(7, 4000);
+    }
+    for (int c = 0; c < g->cols(); ++c)
+        g->setColAlignment(c, FlexGrid::LeftCenter);
 }

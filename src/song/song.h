@@ -204,6 +204,26 @@ private:
 
     // Paints the song's grid row as the playing one.
     void highlightPlayingRow();
+
+public:
+    // ---- Details window and remixes
+
+    // Fills the song details window from this song and shows it (not modal).
+    void showDetails();
+    // Shows this song's rating on the details window's meter.
+    void setRatingMeter();
+    // Copies the details window's edited values into this song; true when anything changed.
+    // Logs and returns false when the window is not shown.
+    bool updateDetails();
+    // The remix list: ID numbers of other versions of this song, in the order added.
+    void addRemix(const QString& strSongID);
+    // Drops every entry equal to the ID number.
+    void removeRemix(const QString& strSongID);
+    bool isRemix(const QString& strIDnum) const;
+    // Fills the details window's remix grid, when the window shows this song's number.
+    void drawRemixGrid();
+
+private:
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
 
