@@ -14,6 +14,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -87,7 +88,7 @@ QLabel* panelHeader(const QString& caption, QFrame* panel, int width)
 
 frmSettings::LabelButton* closeLabel(QFrame* panel, int width)
 {
-    auto* x = new frmSettings::LabelButton("X", panel, 0x3030E0);
+    auto* x = new frmSettings::LabelButton("X", panel, 0xE03030);
     QPalette p = x->palette();
     p.setColor(QPalette::WindowText, Qt::white);
     x->setPalette(p);
@@ -370,7 +371,7 @@ void frmSongDetails::buildCopyPanel()
 void frmSongDetails::buildID3Panel()
 {
     const int w = 4815;
-    frID3Tag = panelFrame(area, w, 4275, palette().color(QPalette::Base));
+    frID3Tag = panelFrame(area, w, 4275, QGuiApplication::palette().color(QPalette::Base));
     lblId3TagHeader = panelHeader("ID3 Tag Details", frID3Tag, w);
     lblId3TagHeader->installEventFilter(this);
     lbcFrameClose = closeLabel(frID3Tag, w);

@@ -225,7 +225,8 @@ TEST_F(SongDetails, DurationBox)
     EXPECT_EQ(f->lblDuration->text(), "3:00");
     expectInputBox("Enter new song duration", "abc");
     f->lblDuration_DblClick();
-    frmSongDetails::unload();
+    f->close(); // the close box stores like every other close
+    EXPECT_FALSE(frmSongDetails::exists());
     EXPECT_EQ(lib(1).duration(), "abc");
 }
 
