@@ -1,5 +1,6 @@
 #include "coretest.h"
 #include "core/frmSettings.h"
+#include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
@@ -54,6 +55,18 @@ TEST_F(PluginScriptTest, VariablesExpandInAnyCase)
     };
     for (const auto& [script, want] : cases)
         EXPECT_EQ(expand(script, "ABC", 7, "Field", "1", "Tessel", "\"Maps\""), want) << script.toStdString();
+}
+
+TEST_F(PluginScriptTest, DefaultTemplatesGiveTheRipAndEncodeCommands)
+{
+    const QString a = appPath();
+    EXPECT_EQ(expand(mainModule::defaultPluginScript(0), "0123ABCD", 7, "Title", "1"),
+              a.left(1) + ":\r\nmd \"" + a + "\\ripTemp\"\r\ncd \"" + a + "\\ripTemp\"\r\ndel 0123ABCD.wav\r\n\"" + a +
+                  "\\plugins\\cdda2wav.exe\" -dev=1,0 -track=07 0123ABCD\r\ndel 0123ABCD.inf\r\n");
+    EXPECT_EQ(expand(mainModule::defaultPluginScript(1), "0123ABCD", 7, "Title", "1"),
+              a.left(1) + ":\r\nmd \"C:\\Music\\Imported\\\"\r\ncd \"" + a + "\\ripTemp\"\r\n\"" + a +
+                  "\\plugins\\lame.exe\" -V4 0123ABCD.wav 0123ABCD.mp3\r\ndel 0123ABCD.wav\r\n"
+                  "del \"C:\\Music\\Imported\\\\0123ABCD.mp3\"\r\nmove \"0123ABCD.mp3\" \"C:\\Music\\Imported\\\"\r\n");
 }
 
 TEST_F(PluginScriptTest, TrackNumberHasAtLeastTwoDigits)
