@@ -21,4 +21,9 @@ void unhookMouseWheel()
 
 // ---- Dispatch
 
+// stub: redraws the current list once the list views exist
+void refreshList()
+{
+}
+
 }

@@ -14,4 +14,6 @@ void unhookMouseWheel();
 
 // ---- Dispatch
 
+void refreshList(); // stub
+
 }

@@ -528,6 +528,21 @@ QString song::findPlayableFile()
     return toolBox::fileExists(path) ? path : QString();
 }
 
+// stub
+void song::guessArtistName()
+{
+}
+
+// stub
+void song::guessAlbumName()
+{
+}
+
+// stub
+void song::guessSongTitle()
+{
+}
+
 // stub: the ID3v1 genre table
 QString song::genreName(int index)
 {

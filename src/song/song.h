@@ -171,6 +171,9 @@ public:
     void setDuration(bool useMCImethod);  // stub
     QString findPlayableFile();           // stub
     static QString genreName(int index);  // stub
+    void guessArtistName();               // stub
+    void guessAlbumName();                // stub
+    void guessSongTitle();                // stub
 
 private:
     // Stores the ID number and tells the library's ID index when it changed.
