@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 // The program core: start-up and shut-down, the debug log and the status bar.
 namespace mainModule {
@@ -12,18 +13,79 @@ QString progVer();
 QString osName();
 void setOSName(const QString& name);
 
-// The process entry point and the start-up sequence.
+// The process entry point: creates the application, starts up and runs the message loop.
 int Main(int argc, char** argv);
+// Main's steps once the application exists, ending with startProgram. The command line is
+// the whole text after the program's name.
+void Main(const QString& commandLine);
+// The start-up sequence; called once, by Main.
 void startProgram();
+// The command line Main was given.
+QString commandLine();
+// The command line text from the process arguments: an argument that names an existing
+// host file becomes its Windows path; the others are kept as they are, joined by blanks.
+QString commandLineFromArgs(const QStringList& args);
 
-// Appends "hh:mm:ss: message" to debug.log when the log level asks for it.
+// What start-up did, one entry per call, in order (diagnosis and tests).
+const QStringList& startupTrace();
+
+// Deletes debug.log when it is larger than 5,242,880 bytes or cannot be opened.
+void capDebugLog();
+
+// What the command line asks for: a feed to subscribe to, a library to open, or nothing.
+struct CommandLineAction {
+    enum Kind { None, Feed, Library };
+    Kind kind = None;
+    QString argument;
+};
+// One leading and one trailing double quote are removed; "feed://" in any case subscribes to
+// "http://" and the rest; any other text is a library file ("/os=" switches stay in it).
+CommandLineAction parseCommandLine(const QString& text);
+
+// Appends "hh:mm:ss: message" to debug.log when the log level asks for it. A log that
+// cannot be written is left alone: the failure never reaches the caller.
 void debugLog(const QString& message, bool isError = false);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);
-// Shows a message in the main window's status bar and records it in the status log.
+// Shows a message in the main window's status bar, fading the old text out and the new one
+// in, and records it in the status log.
 void setStatus(const QString& text, bool fade = true);
+// Called with each grey of a fade as it is set (tests; empty function: none).
+void setFadeHook(std::function<void(int grey)> hook);
+// Shows "Tip:" and a tip: a random one, or the one after the last shown.
+void showTip(bool nextInOrder);
+// The tip texts, 1 to 31 (0 is never shown).
+QString tipText(int index);
+int lastTipIndex();
 
 // ---- Start-up, shut-down, help, game
+
+// Asks about unsaved work, then starts the main window's shut-down stages.
+void confirmExit();
+// The exit question for the warnings in the order: library unsaved, MP3 player not synced,
+// mix disc not synced, playlist not saved, feeds list not saved, files in the trash to
+// delete. Empty when none holds.
+QString exitQuestion(const std::array<bool, 6>& warnings);
+// Sets the main window caption to "Velloquin " and the version.
+void setMainCaption();
+// Copies qrk.mg to quorrick.exe in the program folder and starts it when the copy succeeded.
+void launchGame();
+// Opens velloquin.hlp of the program folder (when it exists) at a topic.
+void showHelp(const QString& topic);
+// The help context of a topic, without regard to case; 0 for an unknown topic.
+int helpContext(const QString& topic);
+// Hours, minutes and seconds of a number of seconds, each rounded down.
+std::array<double, 3> splitSeconds(double seconds);
+// True from the start-up update check until the check's notice step clears it.
+bool startupUpdateCheck();
+void setStartupUpdateCheck(bool on);
+// The maker's web site (general / "makerWebSite", default "http://velloquin.example").
+QString makerWebSite();
+
+// ---- ID3v1 genre table
+// Fills the 115 genre names of the ID3v1 genre byte; called once at start-up.
+void initGenreTable();
+const QStringList& genreTable();
 
 // ---- Settings store
 // Moves the values an older layout kept in the flat section "settings" to their present places.

@@ -19,6 +19,10 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include "core/frmSettings.h"
+#include "platform/dialogs.h"
+#include "platform/registry.h"
+#include <unordered_map>
 
 namespace libraryMan {
 
@@ -35,22 +39,29 @@ int g_guessMode = 0;
 
 // The ID index: lower-cased ID number -> first song number with it. Kept up to date on
 // appends; rebuilt on first use after anything else changed the list or an ID number.
-QHash<QString, int> g_firstByID;
+struct idHash {
+    size_t operator()(const QString& s) const noexcept
+    {
+        size_t h = 1469598103934665603ull; // FNV-1a over the UTF-16 units
+        for (const QChar c : s)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        return h;
+    }
+};
+std::unordered_map<QString, int, idHash> g_firstByID;
 QSet<const song*> g_members;
 bool g_indexValid = true;
 
 // Only the first song with an ID number is kept.
 void addToIndex(const QString& id, int n)
 {
-    auto it = g_firstByID.find(id.toLower());
-    if (it == g_firstByID.end())
-        g_firstByID.insert(id.toLower(), n);
+    g_firstByID.try_emplace(id.toLower(), n);
 }
 
 void rebuildIndex()
 {
     g_firstByID.clear();
-    g_firstByID.reserve(static_cast<qsizetype>(g_songs.size()));
+    g_firstByID.reserve(g_songs.size());
     for (size_t n = 1; n < g_songs.size(); ++n)
         addToIndex(g_songs[n]->IDnum(), static_cast<int>(n));
     g_indexValid = true;
@@ -74,14 +85,14 @@ void emptyList()
 
 bool confirmVersionCheck()
 {
-    return registry::getSetting("velloquin", "confirmations", "vqlVersion", "1") != "0";
+    return frmSettings::get()->chkConfirmVQLVersion->isChecked();
 }
 
 // The confirm dialog's "Always" (1), "Yes" (2) and "No" (3); 0 when closed without a button.
-// stub: until the confirm dialog exists, a Yes/No box stands in for "Yes" and "No".
 int askAlwaysYesNo(const QString& text)
 {
-    return dialogs::msgBox(text, dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes ? 2 : 3;
+    toolBox::askConfirm(text, "Always", "Yes", "No", QString());
+    return toolBox::confirmResult().button;
 }
 
 // Saves to the library file, or asks for one when there is none.
@@ -281,8 +292,10 @@ void openLibrary(const QString& pathIn)
                                                      "I would highly recommend obtaining and updated copy of Velloquin.",
                                                      "Continue loading?"}
                                              .join("\r\n"));
-            if (b == 1)
+            if (b == 1) {
+                frmSettings::get()->chkConfirmVQLVersion->setChecked(false);
                 registry::saveSetting("velloquin", "confirmations", "vqlVersion", "0");
+            }
             else if (b == 3)
                 return;
         }
@@ -401,7 +414,8 @@ int getSongNumByID(const QString& id)
 {
     if (!g_indexValid)
         rebuildIndex();
-    return g_firstByID.value(id.toLower(), 0);
+    const auto it = g_firstByID.find(id.toLower());
+    return it == g_firstByID.end() ? 0 : it->second;
 }
 
 songPtr getSongReference(const QString& id)
@@ -792,6 +806,17 @@ void saveRecents()
 
 void showVistaWarning()
 {
+    const QString text = "Notice to Windows Vista users:\r\n"
+                         "You will need to run Velloquin as an administrator (right click on your shortcut and click "
+                         "'Run as administrator')\r\n"
+                         "Also you will need a patch from microsoft to be able to read from the help file, \r\n"
+                         "However there is an online version of the help file on the web site, " +
+                         mainModule::makerWebSite() + "\r\n"
+                         "\r\n"
+                         "Continue showing this warning on startup?";
+    const bool keep = dialogs::msgBox(text, dialogs::vbYesNo, "Velloquin") == dialogs::vbYes;
+    frmSettings::get()->chkVistaWarning->setChecked(keep);
+    registry::saveSetting("velloquin", "confirmations", "showVistaWarning", keep ? "True" : "False");
 }
 
 }

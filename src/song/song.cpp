@@ -5,18 +5,33 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <cmath>
 
 // ---- Members and properties
 
-void textOut::writeLine(const QString& line)
+void textOut::writeLine(QStringView line)
 {
-    m_bytes += line.toUtf8();
-    m_bytes += "\r\n";
+    write(line);
+    endLine();
 }
 
-void textOut::write(const QString& text)
+void textOut::write(QStringView text)
 {
-    m_bytes += text.toUtf8();
+    // Plain ASCII, the common case, is copied as it is; anything else goes through the encoder.
+    const qsizetype old = m_bytes.size();
+    m_bytes.resize(old + text.size());
+    char* out = m_bytes.data() + old;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            m_bytes.resize(old);
+            m_bytes += text.toUtf8();
+            return;
+        }
+        *out++ = static_cast<char>(c.unicode());
+    }
 }
 
 textIn::textIn(QByteArray bytes) : m_bytes(std::move(bytes))
@@ -26,11 +41,11 @@ textIn::textIn(QByteArray bytes) : m_bytes(std::move(bytes))
     m_ansi = !QByteArrayView(m_bytes).sliced(m_pos).isValidUtf8();
 }
 
-QString textIn::readLine()
+QByteArrayView textIn::readLineBytes()
 {
     const qsizetype n = m_bytes.size();
     if (m_pos >= n)
-        return QString();
+        return QByteArrayView();
     const char* d = m_bytes.constData();
     qsizetype end = m_pos;
     while (end < n && d[end] != '\r' && d[end] != '\n')
@@ -42,7 +57,17 @@ QString textIn::readLine()
             ++m_pos;
         ++m_pos;
     }
-    return m_ansi ? textfile::fromAnsi(line.toByteArray()) : QString::fromUtf8(line);
+    return line;
+}
+
+QString textIn::decode(QByteArrayView bytes) const
+{
+    return m_ansi ? textfile::fromAnsi(bytes.toByteArray()) : QString::fromUtf8(bytes);
+}
+
+QString textIn::readLine()
+{
+    return decode(readLineBytes());
 }
 
 void song::setID(const QString& id)
@@ -268,7 +293,7 @@ namespace {
 // A value written into a line of a file: a line break in it would start a line of its own.
 QString oneLine(const QString& value)
 {
-    if (!value.contains('\r') && !value.contains('\n'))
+    if (std::none_of(value.begin(), value.end(), [](QChar c) { return c == '\r' || c == '\n'; }))
         return value;
     QString v = value;
     v.replace('\r', ' ');
@@ -288,14 +313,23 @@ QString htmlText(const QString& value)
 
 QString flagText(bool b) { return b ? "true" : "false"; }
 
+// A number as rt::str writes it; whole numbers, nearly every number of a record, take a
+// shorter way to the same text.
+QString numText(double x)
+{
+    if (x == std::trunc(x) && std::fabs(x) < 1e15)
+        return QString::number(static_cast<qint64>(x));
+    return rt::str(x);
+}
+
 }
 
 void song::saveSelf(textOut& f)
 {
     auto key = [&f](const char* name, const QString& value) {
-        f.write(" ");
-        f.write(QLatin1String(name));
-        f.write(":");
+        f.writeLatin1(" ");
+        f.writeLatin1(name);
+        f.writeLatin1(":");
         f.writeLine(oneLine(value));
     };
     f.writeLine("<song>");
@@ -303,25 +337,25 @@ void song::saveSelf(textOut& f)
     key("shortFilename", m_shortFilename);
     key("longFilename", m_longFilename);
     key("path", m_folder);
-    key("size", rt::str(m_fileSize));
+    key("size", numText(m_fileSize));
     key("title", m_title);
     key("artist", m_artist);
     key("album", m_album);
     key("genre", m_genre);
     key("mood", m_mood);
     key("duration", duration());
-    key("rating", rt::str(m_rating));
+    key("rating", numText(m_rating));
     key("neverChoose", flagText(m_neverChoose));
     key("neighborBefore", flagText(m_neighborBefore));
     key("neighborAfter", flagText(m_neighborAfter));
     key("offline", flagText(m_offline));
     key("CDAfile", m_CDAfile);
-    key("trackNum", rt::str(trackNum()));
+    key("trackNum", numText(trackNum()));
     key("wavFile", m_wavFile);
     key("mp3File", m_mp3File);
     key("CDAbytes", m_CDABytes);
     key("volumeLabel", m_volumeLabel);
-    key("list", rt::str(m_listNum));
+    key("list", numText(m_listNum));
     key("ID3_TrackNum", m_id3.TrackNum);
     key("ID3_EncodedBy", m_id3.EncodedBy);
     key("ID3_URL", m_id3.URL);
@@ -334,76 +368,172 @@ void song::saveSelf(textOut& f)
     key("ID3_Year", m_id3.Year);
     key("ID3_Comment", m_id3.Comment);
     key("ID3_Genre", m_id3.Genre);
-    key("ID3_tagVersion", rt::str(m_id3.tagVersion));
+    key("ID3_tagVersion", numText(m_id3.tagVersion));
     for (int i = 0; i < m_remixCount; ++i)
         key("remix", m_remixIDs[i]);
     f.writeLine("</song>");
 }
 
+namespace {
+
+enum recordKey {
+    kNone, kIDnum, kShort, kLong, kPath, kSize, kTitle, kArtist, kAlbum, kGenre, kMood, kDuration, kRating,
+    kNeverChoose, kNeighborBefore, kNeighborAfter, kOffline, kVolumeLabel, kList, kCDAfile, kTrackNum, kWavFile,
+    kMp3File, kCDABytes, kId3TrackNum, kId3EncodedBy, kId3URL, kId3Copywrite, kId3OriginalArtist, kId3Composer,
+    kId3Title, kId3Artist, kId3Album, kId3Year, kId3Comment, kId3Genre, kId3TagVersion, kRemix
+};
+
+// The record keys in the order they are written (the order they are usually met).
+const char* const kRecordKeys[] = {
+    nullptr, "idnum", "shortfilename", "longfilename", "path", "size", "title", "artist", "album", "genre", "mood",
+    "duration", "rating", "neverchoose", "neighborbefore", "neighborafter", "offline", "volumelabel", "list",
+    "cdafile", "tracknum", "wavfile", "mp3file", "cdabytes", "id3_tracknum", "id3_encodedby", "id3_url",
+    "id3_copywrite", "id3_originalartist", "id3_composer", "id3_title", "id3_artist", "id3_album", "id3_year",
+    "id3_comment", "id3_genre", "id3_tagversion", "remix"};
+constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The key of a lower-cased, trimmed key text (kNone when unknown).
+int recordKey(std::string_view key)
+{
+    static const auto keys = [] {
+        std::array<std::string_view, kKeyCount> k{};
+        for (int i = 1; i < kKeyCount; ++i)
+            k[i] = kRecordKeys[i];
+        return k;
+    }();
+    for (int k = 1; k < kKeyCount; ++k)
+        if (key == keys[k])
+            return k;
+    return kNone;
+}
+
+// The numeric value of a record's number: plain whole numbers directly, anything else by rt::val.
+double numberValue(const QString& value)
+{
+    const qsizetype n = value.size();
+    qsizetype i = value.startsWith('-') ? 1 : 0;
+    if (n - i < 1 || n - i > 15)
+        return rt::val(value);
+    qint64 v = 0;
+    for (qsizetype j = i; j < n; ++j) {
+        const char16_t c = value[j].unicode();
+        if (c < '0' || c > '9')
+            return rt::val(value);
+        v = v * 10 + (c - '0');
+    }
+    return static_cast<double>(i ? -v : v);
+}
+
+// The key of a record line's text before its colon: lower-cased, then trimmed.
+int recordKey(QByteArrayView raw, const textIn& f)
+{
+    char buf[32];
+    qsizetype b = 0, e = raw.size();
+    while (b < e && isBlank(raw[b]))
+        ++b;
+    while (e > b && isBlank(raw[e - 1]))
+        --e;
+    if (e - b > qsizetype(sizeof(buf)))
+        return kNone;
+    for (qsizetype i = b; i < e; ++i) {
+        const char c = raw[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Not plain ASCII: lower-case and trim it as text.
+            const QString text = f.decode(raw).toLower().trimmed();
+            return text.size() < 32 ? recordKey(std::string_view(text.toLatin1().constData())) : kNone;
+        }
+        buf[i - b] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return recordKey(std::string_view(buf, static_cast<size_t>(e - b)));
+}
+
+// Whether a record line, trimmed, begins with "</song>".
+bool isRecordEnd(QByteArrayView line, const textIn& f)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (isBlank(line[i]) || line[i] == '\r' || line[i] == '\n'))
+        ++i;
+    if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80)
+        return QStringView(f.decode(line)).trimmed().startsWith(u"</song>");
+    return line.sliced(i).startsWith("</song>");
+}
+
+// A whole number for a 16-bit field; false when it does not fit.
+bool int16Value(const QString& value, int& out)
+{
+    bool overflow = false;
+    const int v = rt::cInt(numberValue(value), &overflow);
+    if (overflow)
+        return false;
+    out = v;
+    return true;
+}
+
+}
+
 bool song::loadSelf(textIn& f)
 {
-    // A whole number for a 16-bit field; false when it does not fit.
-    auto int16 = [](const QString& value, int& out) {
-        bool overflow = false;
-        const int v = rt::cInt(rt::val(value), &overflow);
-        if (overflow)
-            return false;
-        out = v;
-        return true;
-    };
     while (!f.atEnd()) {
-        const QString line = f.readLine();
-        if (line.trimmed().startsWith(QLatin1String("</song>")))
+        const QByteArrayView line = f.readLineBytes();
+        if (isRecordEnd(line, f))
             break;
-        const int p = line.indexOf(':');
+        // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
+        const qsizetype p = line.indexOf(':');
         if (p <= 0)
             continue;
-        const QString key = line.left(p).toLower().trimmed();
-        const QString value = line.mid(p + 1);
-        if (key == "idnum") setID(value);
-        else if (key == "shortfilename") m_shortFilename = value;
-        else if (key == "longfilename") m_longFilename = value;
-        else if (key == "path") folder(value);
-        else if (key == "size") m_fileSize = rt::val(value);
-        else if (key == "title") m_title = value;
-        else if (key == "artist") m_artist = value;
-        else if (key == "album") m_album = value;
-        else if (key == "genre") genre(value);
-        else if (key == "mood") mood(value);
-        else if (key == "duration") m_duration = value;
-        else if (key == "rating") { if (!int16(value, m_rating)) return false; }
-        else if (key == "neverchoose") m_neverChoose = value == "true";
-        else if (key == "neighborbefore") m_neighborBefore = value == "true";
-        else if (key == "neighborafter") m_neighborAfter = value == "true";
-        else if (key == "offline") m_offline = value == "true";
-        else if (key == "volumelabel") m_volumeLabel = value;
-        else if (key == "list") {
-            const double v = rt::val(value);
+        const int which = recordKey(line.first(p), f);
+        if (which == kNone)
+            continue;
+        QString value = f.decode(line.sliced(p + 1)); // all the text after the colon, not trimmed
+        switch (which) {
+        case kIDnum: setID(value); break;
+        case kShort: m_shortFilename = std::move(value); break;
+        case kLong: m_longFilename = std::move(value); break;
+        case kPath: folder(value); break;
+        case kSize: m_fileSize = numberValue(value); break;
+        case kTitle: m_title = std::move(value); break;
+        case kArtist: m_artist = std::move(value); break;
+        case kAlbum: m_album = std::move(value); break;
+        case kGenre: genre(value); break;
+        case kMood: mood(value); break;
+        case kDuration: m_duration = std::move(value); break;
+        case kRating: if (!int16Value(value, m_rating)) return false; break;
+        case kNeverChoose: m_neverChoose = value == u"true"; break;
+        case kNeighborBefore: m_neighborBefore = value == u"true"; break;
+        case kNeighborAfter: m_neighborAfter = value == u"true"; break;
+        case kOffline: m_offline = value == u"true"; break;
+        case kVolumeLabel: m_volumeLabel = std::move(value); break;
+        case kList: {
+            const double v = numberValue(value);
             if (v >= 0 && v <= 3)
                 m_listNum = rt::cInt(v);
+            break;
         }
-        else if (key == "cdafile") m_CDAfile = value;
-        else if (key == "tracknum") { if (!int16(value, m_trackNum)) return false; }
-        else if (key == "wavfile") m_wavFile = value;
-        else if (key == "mp3file") m_mp3File = value;
-        else if (key == "cdabytes") m_CDABytes = value;
-        else if (key == "id3_tracknum") m_id3.TrackNum = value;
-        else if (key == "id3_encodedby") m_id3.EncodedBy = value;
-        else if (key == "id3_url") m_id3.URL = value;
-        else if (key == "id3_copywrite") m_id3.Copywrite = value;
-        else if (key == "id3_originalartist") m_id3.OriginalArtist = value;
-        else if (key == "id3_composer") m_id3.Composer = value;
-        else if (key == "id3_title") m_id3.Title = value;
-        else if (key == "id3_artist") m_id3.Artist = value;
-        else if (key == "id3_album") m_id3.Album = value;
-        else if (key == "id3_year") m_id3.Year = value;
-        else if (key == "id3_comment") m_id3.Comment = value;
-        else if (key == "id3_genre") m_id3.Genre = value;
-        else if (key == "id3_tagversion") { if (!int16(value, m_id3.tagVersion)) return false; }
-        else if (key == "remix") {
+        case kCDAfile: m_CDAfile = std::move(value); break;
+        case kTrackNum: if (!int16Value(value, m_trackNum)) return false; break;
+        case kWavFile: m_wavFile = std::move(value); break;
+        case kMp3File: m_mp3File = std::move(value); break;
+        case kCDABytes: m_CDABytes = std::move(value); break;
+        case kId3TrackNum: m_id3.TrackNum = std::move(value); break;
+        case kId3EncodedBy: m_id3.EncodedBy = std::move(value); break;
+        case kId3URL: m_id3.URL = std::move(value); break;
+        case kId3Copywrite: m_id3.Copywrite = std::move(value); break;
+        case kId3OriginalArtist: m_id3.OriginalArtist = std::move(value); break;
+        case kId3Composer: m_id3.Composer = std::move(value); break;
+        case kId3Title: m_id3.Title = std::move(value); break;
+        case kId3Artist: m_id3.Artist = std::move(value); break;
+        case kId3Album: m_id3.Album = std::move(value); break;
+        case kId3Year: m_id3.Year = std::move(value); break;
+        case kId3Comment: m_id3.Comment = std::move(value); break;
+        case kId3Genre: m_id3.Genre = std::move(value); break;
+        case kId3TagVersion: if (!int16Value(value, m_id3.tagVersion)) return false; break;
+        case kRemix:
             m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-            m_remixIDs.push_back(value);
+            m_remixIDs.push_back(std::move(value));
             ++m_remixCount;
+            break;
         }
     }
     return true;

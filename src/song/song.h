@@ -9,9 +9,12 @@
 // playlist and HTML writers of a song append to one; its owner writes the bytes out.
 class textOut {
 public:
-    void writeLine(const QString& line);
+    void writeLine(QStringView line);
+    void writeLine(const char* line) { writeLatin1(line); endLine(); }
     // Appends text as it stands (no line end).
-    void write(const QString& text);
+    void write(QStringView text);
+    void writeLatin1(const char* text) { m_bytes += text; }
+    void endLine() { m_bytes += "\r\n"; }
     QByteArray& bytes() { return m_bytes; }
     const QByteArray& bytes() const { return m_bytes; }
 
@@ -28,6 +31,9 @@ public:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     // The next line without its line end; an empty text at the end of the file.
     QString readLine();
+    // The same as bytes of the file (valid until the reader goes away), and their text.
+    QByteArrayView readLineBytes();
+    QString decode(QByteArrayView bytes) const;
 
 private:
     QByteArray m_bytes;

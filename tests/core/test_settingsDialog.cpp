@@ -68,6 +68,7 @@ TEST_F(SettingsDialog, UserClicksAndKeysMarkChangesButLoadsFromCodeDoNot)
     userKey(s->txtRssTempPath, Qt::Key_Left, ""); // no character
     userClick(s->txtRssTempPath);                 // marks on keys only
     EXPECT_FALSE(s->changes());
+    expectMsgBox("Notice to Windows Vista users:", dialogs::vbYes); // a right click shows the notice
     userClick(s->chkVistaWarning, Qt::RightButton);
     EXPECT_FALSE(s->changes());
 

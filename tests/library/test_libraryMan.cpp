@@ -1,3 +1,5 @@
+#include "core/frmConfirm.h"
+#include "core/frmSettings.h"
 #include "support/fixture.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -17,6 +19,21 @@ protected:
         VqTest::SetUp();
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
+        frmSettings::get()->chkConfirmVQLVersion->setChecked(true); // the first-run value
+    }
+
+    // Expects the newer-version question in the confirm window and presses button n
+    // (1 "Always", 2 "Yes", 3 "No").
+    void answerNewerVersion(int n)
+    {
+        expectModal("Confirm", [n](QWidget* w) {
+            frmConfirm* f = qobject_cast<frmConfirm*>(w);
+            EXPECT_TRUE(f->lblMsg->text().startsWith("This library file was created using a newer version of Velloquin."));
+            EXPECT_EQ(f->cmd[1]->text(), "Always");
+            EXPECT_TRUE(f->cmd[4]->isHidden());
+            f->cmd[n]->click();
+            return n;
+        });
     }
     void TearDown() override
     {
@@ -120,13 +137,13 @@ TEST_F(LibraryTest, VersionLineQuestions)
     // A newer version: "No" keeps the current library; going on loads it.
     const QString newer = makeLibrary("newer.vql", 1, "new", "3.10.0");
     expectMsgBox(kAppend, vbNo);
-    expectMsgBox("This library file was created using a newer version of Velloquin.", vbNo);
+    answerNewerVersion(3);
     libraryMan::openLibrary(newer);
     EXPECT_EQ(titleOf(1), "old 1");
     EXPECT_EQ(libraryMan::getLibraryFile(), old);
 
     expectMsgBox(kAppend, vbNo);
-    expectMsgBox("Continue loading?", vbYes);
+    answerNewerVersion(2);
     libraryMan::openLibrary(newer);
     ASSERT_EQ(libraryMan::getSongCount(), 1);
     EXPECT_EQ(titleOf(1), "new 1");
@@ -136,17 +153,26 @@ TEST_F(LibraryTest, VersionLineQuestions)
     expectMsgBox(kAppend, vbNo);
     libraryMan::openLibrary(win(tmp("caps.vql")));
     EXPECT_EQ(titleOf(1), "caps");
-    registry::saveSetting("velloquin", "confirmations", "vqlVersion", "0");
+    frmSettings::get()->chkConfirmVQLVersion->setChecked(false);
     expectMsgBox(kAppend, vbNo);
     libraryMan::openLibrary(newer);
     EXPECT_EQ(titleOf(1), "new 1");
 
+    // "Always" goes on and turns the check off for good.
+    frmSettings::get()->chkConfirmVQLVersion->setChecked(true);
+    expectMsgBox(kAppend, vbNo);
+    answerNewerVersion(1);
+    libraryMan::openLibrary(newer);
+    EXPECT_EQ(titleOf(1), "new 1");
+    EXPECT_FALSE(frmSettings::get()->chkConfirmVQLVersion->isChecked());
+    EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "vqlVersion"), "0");
+
     // Going on past the format question still checks the version; a first "<song>" line is a record.
-    registry::saveSetting("velloquin", "confirmations", "vqlVersion", "1");
+    frmSettings::get()->chkConfirmVQLVersion->setChecked(true);
     writeFile(tmp("nover.vql"), "<song>\r\n title:first\r\n</song>\r\n<song>\r\n title:second\r\n</song>\r\n");
     expectMsgBox(kAppend, vbNo);
     expectMsgBox("This does not appear", vbYes);
-    expectMsgBox("newer version", vbYes); // "<song>" sorts after the program's version
+    answerNewerVersion(2); // "<song>" sorts after the program's version
     libraryMan::openLibrary(win(tmp("nover.vql")));
     ASSERT_EQ(libraryMan::getSongCount(), 2);
     EXPECT_EQ(titleOf(1), "first");

@@ -1,0 +1,72 @@
+#include "core/frmLog.h"
+#include "core/mainModule.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace {
+frmLog* g_instance = nullptr;
+}
+
+frmLog* frmLog::get()
+{
+    if (!g_instance)
+        g_instance = new frmLog();
+    return g_instance;
+}
+
+bool frmLog::exists() { return g_instance != nullptr; }
+
+void frmLog::unload()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+frmLog::frmLog(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmLog");
+    setWindowTitle("Status Messages Log");
+    QFont f("Comic Sans MS", 9);
+    f.setBold(true);
+    setFont(f);
+    resize(ui::px(7785), ui::px(3135));
+    txtLog = new QPlainTextEdit(this);
+    txtLog->setObjectName("txtLog");
+    txtLog->setReadOnly(true);
+    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette p = txtLog->palette();
+    p.setColor(QPalette::Base, QColor(160, 158, 241));
+    txtLog->setPalette(p);
+    txtLog->setGeometry(rect());
+}
+
+void frmLog::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The text box fills the window's inside (the old outer size less its borders).
+    txtLog->setGeometry(rect());
+}
+
+void frmLog::setText(const QString& text)
+{
+    m_text = text;
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    txtLog->setPlainText(shown);
+    txtLog->moveCursor(QTextCursor::End);
+    txtLog->ensureCursorVisible();
+}
+
+void frmLog::tLog(const QString& strMessage)
+{
+    mainModule::debugLog(strMessage, false);
+    const QString line = rt::timeText() + ": " + strMessage + "\r\n";
+    QString text = m_text + line;
+    if (text.size() > 32699)
+        text = line;
+    setText(text);
+}

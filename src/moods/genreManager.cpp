@@ -1,0 +1,16 @@
+#include "moods/genreManager.h"
+#include "core/mainModule.h"
+
+namespace genreManager {
+
+void initMoodRing()
+{
+    mainModule::debugLog("genreManager.initMoodRing: the mood ring is not available yet");
+}
+
+void loadGenres()
+{
+    mainModule::debugLog("genreManager.loadGenres: the genre list is not available yet");
+}
+
+}

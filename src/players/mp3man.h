@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// The MP3 Player list (mode 1) and the players. Only what start-up, shut-down and the settings need so far.
+namespace mp3man {
+
+// Reads the player table from the settings and starts looking for the players.
+void loadDevices();
+// True while the list has changes not yet copied to the players.
+bool unsyncedChanges();
+void setUnsyncedChanges(bool unsynced); // until the list is built, tests set the flag
+// The device types file "deviceTypes.xml" of the program folder.
+void loadDeviceTypes();
+void saveDeviceTypes();
+
+}

@@ -1,0 +1,163 @@
+#include "coretest.h"
+#include "core/frmLog.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmMain.h"
+#include "platform/registry.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSlider>
+
+class DebugLog : public CoreTest {};
+
+TEST_F(DebugLog, LevelDecidesWhatIsWritten)
+{
+    struct {
+        int level;
+        bool isError;
+        bool written;
+    } cases[] = {{0, false, true}, {0, true, true}, {1, false, false}, {1, true, true}, {2, false, false},
+                 {2, true, false}};
+    for (const auto& c : cases) {
+        QFile::remove(home() + "/debug.log");
+        setLogLevel(c.level);
+        mainModule::debugLog("two\r\nlines", c.isError);
+        EXPECT_EQ(debugLogBytes(), c.written ? QByteArray("10:20:30: two\r\nlines\r\n") : QByteArray())
+            << c.level << c.isError;
+    }
+    QFile::remove(home() + "/debug.log");
+    setLogLevel(1);
+    mainModule::logError("toolBox.fileExists", "53 File not found");
+    EXPECT_EQ(debugLogBytes(), "10:20:30: Error in toolBox.fileExists() : 53 File not found\r\n");
+}
+
+TEST_F(DebugLog, ALogThatCannotBeWrittenIsLeftAlone)
+{
+    setLogLevel(0);
+    QDir().mkpath(home() + "/debug.log"); // a folder where the file should be
+    mainModule::debugLog("lost", true);
+    frmLog::get()->tLog("still running");
+    EXPECT_TRUE(frmLog::get()->text().endsWith(": still running\r\n"));
+
+    qputenv("VELLOQUIN_HOME", (home() + "/missing/folder").toUtf8());
+    mainModule::debugLog("lost too", true);
+    mainModule::setStatus("fine", false);
+    EXPECT_EQ(frmMain::get()->lbStatus->text(), "fine");
+}
+
+class Status : public CoreTest {};
+
+TEST_F(Status, WithoutFadingTheTextIsBlackAndRecorded)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    int greys = 0;
+    mainModule::setFadeHook([&](int) { ++greys; });
+    mainModule::setStatus("first", true);
+    mainModule::setStatus("second", false);
+    EXPECT_EQ(greys, 0);
+    QLabel* lb = frmMain::get()->lbStatus;
+    EXPECT_EQ(lb->text(), "second");
+    EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(frmLog::get()->text(), "\r\n---10:20:30---\r\nfirst\r\n---\r\n---10:20:30---\r\nsecond\r\n---");
+}
+
+TEST_F(Status, FadeStepsThroughTheGreys)
+{
+    QList<int> greys;
+    QString textWhenWhite;
+    mainModule::setFadeHook([&](int g) {
+        greys << g;
+        if (g == 255)
+            textWhenWhite = frmMain::get()->lbStatus->text();
+        advanceClock(10);
+    });
+    frmMain::get()->lbStatus->setText("old");
+    frmSettings::get()->sldFadeSpeed->setValue(20);
+    mainModule::setStatus("new", true);
+    QList<int> expected;
+    for (int g = 0; g <= 255; g += 20)
+        expected << g;
+    for (int g = 255; g >= 0; g -= 20)
+        expected << g;
+    EXPECT_EQ(greys, expected);
+    EXPECT_EQ(textWhenWhite, "new");
+    EXPECT_EQ(frmMain::get()->lbStatus->palette().color(QPalette::WindowText), QColor(15, 15, 15));
+
+    greys.clear();
+    frmSettings::get()->sldFadeSpeed->setValue(10);
+    mainModule::setStatus("again", true);
+    EXPECT_EQ(greys.size(), 52);
+    EXPECT_EQ(frmMain::get()->lbStatus->palette().color(QPalette::WindowText), QColor(5, 5, 5));
+}
+
+TEST_F(Status, StatusLogIsEmptiedPast32000Characters)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    const QString entry = "\r\n---10:20:30---\r\nnext\r\n---";
+    frmLog::get()->setText(QString(32000, 'x'));
+    mainModule::setStatus("next", false);
+    EXPECT_EQ(frmLog::get()->text(), QString(32000, 'x') + entry);
+
+    frmLog::get()->setText(QString(32001, 'x'));
+    mainModule::setStatus("next", false);
+    EXPECT_EQ(frmLog::get()->text(), entry);
+}
+
+TEST_F(Status, RunningReportRestartsPast32699Characters)
+{
+    setLogLevel(0);
+    const QString line = "10:20:30: synced 3 songs\r\n";
+    frmLog::get()->setText(QString(32699 - line.size(), 'x'));
+    frmLog::get()->tLog("synced 3 songs");
+    EXPECT_EQ(frmLog::get()->text().size(), 32699);
+
+    frmLog::get()->setText(QString(32690, 'x'));
+    frmLog::get()->tLog("synced 3 songs");
+    EXPECT_EQ(frmLog::get()->text(), line);
+    EXPECT_EQ(debugLogBytes(), QByteArray("10:20:30: synced 3 songs\r\n").repeated(2));
+}
+
+TEST_F(Status, TipsGoRoundInOrderAfterARandomStart)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    mainModule::showTip(false);
+    const int first = mainModule::lastTipIndex();
+    EXPECT_GE(first, 1);
+    EXPECT_LE(first, 31);
+    EXPECT_EQ(frmMain::get()->lbStatus->text(), "Tip:" + mainModule::tipText(first));
+    mainModule::showTip(true);
+    EXPECT_EQ(mainModule::lastTipIndex(), first == 31 ? 1 : first + 1);
+
+    while (mainModule::lastTipIndex() != 31)
+        mainModule::showTip(true);
+    mainModule::showTip(true);
+    EXPECT_EQ(mainModule::lastTipIndex(), 1);
+    EXPECT_EQ(frmMain::get()->lbStatus->text(),
+              "Tip:Click the speaker to play checked songs or drag a song onto the button to play it.");
+
+    registry::saveSetting("velloquin", "general", "makerWebSite", "http://maker.example");
+    EXPECT_EQ(mainModule::tipText(28), "Find video tutorials on a video-sharing site: http://maker.example");
+    for (int i = 1; i <= 31; ++i)
+        EXPECT_FALSE(mainModule::tipText(i).isEmpty()) << i;
+}
+
+TEST_F(Status, StatusBarOpensTheLogAndShowsTheNextTip)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    QLabel* lb = frmMain::get()->lbStatus;
+    frmMain::get()->show();
+    const QPointF at(2, 2);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, lb->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(lb, &dbl);
+    EXPECT_TRUE(frmLog::get()->isVisible());
+
+    mainModule::showTip(true);
+    const int before = mainModule::lastTipIndex();
+    QMouseEvent right(QEvent::MouseButtonPress, at, lb->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(lb, &right);
+    EXPECT_EQ(mainModule::lastTipIndex(), before == 31 ? 1 : before + 1);
+}

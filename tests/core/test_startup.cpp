@@ -1,0 +1,303 @@
+#include "coretest.h"
+#include "core/frmLog.h"
+#include "core/frmSettings.h"
+#include "core/frmSplash.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmMain.h"
+#include "mixdisc/mixDiscMan.h"
+#include "moods/frmMood.h"
+#include "platform/registry.h"
+#include "players/frmFindFile.h"
+#include "players/mp3man.h"
+#include "playlist/frmFindCDTrack.h"
+#include "playlist/playlistMan.h"
+#include "podcasts/rssMan.h"
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+using mainModule::CommandLineAction;
+
+class StartUp : public CoreTest {};
+
+TEST_F(StartUp, RunsEveryStepInTheDesignedOrder)
+{
+    setLogLevel(0);
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "mouseWheel", s->chkScrollWheel, true);
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, false);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, true);
+
+    mainModule::Main(QString());
+
+    const QStringList expected = {
+        "frmSplash.show", "mainModule.getOSName", "mainModule.capDebugLog", "mainModule.setMainCaption",
+        "mainModule.startProgram", "mainModule.initGenreTable", "frmSettings.load",
+        "mainModule.migrateOldSettings", "mainModule.loadSettings", "genreManager.initMoodRing",
+        "rssMan.loadSeenList", "frmFindFile.load", "frmFindCDTrack.load", "frmLog.load", "frmMood.load",
+        "frmMain.load", "themeMan.initThemes", "doEvents", "mainModule.buildDriveTable",
+        "libraryMan.loadRecents", "listman.hookMouseWheel", "listman.resetGrid", "frmMain.show",
+        "frmSplash.setFocus", "mp3man.loadDevices", "mainModule.showTip", "frmMain.checkUpdates"};
+    EXPECT_EQ(mainModule::startupTrace(), expected);
+
+    EXPECT_EQ(mainModule::progVer(), "3.7.3");
+    EXPECT_EQ(frmMain::get()->windowTitle(), "Velloquin 3.7.3");
+    EXPECT_TRUE(frmMain::get()->isVisible());
+    EXPECT_TRUE(frmSplash::exists() && frmSplash::get()->isVisible());
+    for (QWidget* hidden : {static_cast<QWidget*>(frmLog::get()), static_cast<QWidget*>(frmMood::get()),
+                            static_cast<QWidget*>(frmFindFile::get()), static_cast<QWidget*>(frmFindCDTrack::get())})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_EQ(mainModule::genreTable().size(), 115);
+    EXPECT_EQ(mainModule::genreTable().at(12), "Other");
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("Tip:"));
+
+    const QString log = QString::fromUtf8(debugLogBytes());
+    EXPECT_TRUE(log.contains("10:20:30: Starting program.  Version: 3.7.3 Date: 03-04-2026\r\n"));
+    EXPECT_TRUE(log.contains(": loading settings\r\n"));
+    EXPECT_LT(log.indexOf("Starting program."), log.indexOf("loading settings"));
+}
+
+TEST_F(StartUp, OptionalStepsFollowTheirSettings)
+{
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "mouseWheel", s->chkScrollWheel, false);
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, true);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    registry::saveSetting("velloquin", "general", "libraryFile", "C:\\music\\mine.vql");
+
+    expectMsgBox("Error #53", dialogs::vbOK); // the library file is not there
+    mainModule::Main(QString());
+    const QStringList& trace = mainModule::startupTrace();
+    EXPECT_FALSE(trace.contains("listman.hookMouseWheel"));
+    EXPECT_FALSE(trace.contains("frmMain.checkUpdates"));
+    EXPECT_TRUE(trace.contains("libraryMan.openLibrary C:\\music\\mine.vql"));
+    EXPECT_EQ(trace.indexOf("libraryMan.openLibrary C:\\music\\mine.vql") + 1, trace.indexOf("mp3man.loadDevices"));
+
+    // A command line wins over the last library.
+    mainModule::Main("FEED://Example.org/Cast.xml");
+    EXPECT_TRUE(mainModule::startupTrace().contains("rssMan.addFeed http://Example.org/Cast.xml"));
+    EXPECT_FALSE(mainModule::startupTrace().join('|').contains("openLibrary"));
+}
+
+TEST_F(StartUp, CommandLineIsLoggedAndHandedOn)
+{
+    setLogLevel(0);
+    frmSettings::get()->chkAutoLoadLibrary->setChecked(false);
+    expectMsgBox("Error #53", dialogs::vbOK); // no such library file
+    mainModule::Main("\"C:\\My Music\\x.vql\" /os=xp");
+    // Only the leading quote goes: the text does not end in one.
+    EXPECT_TRUE(mainModule::startupTrace().contains("libraryMan.openLibrary C:\\My Music\\x.vql\" /os=xp"));
+    EXPECT_TRUE(QString::fromUtf8(debugLogBytes())
+                    .contains(": Command line arguments [\"C:\\My Music\\x.vql\" /os=xp]\r\n"));
+}
+
+TEST(CommandLine, ParsesQuotesFeedsAndSwitches)
+{
+    struct {
+        QString in;
+        CommandLineAction::Kind kind;
+        QString arg;
+    } cases[] = {
+        {"", CommandLineAction::None, ""},
+        {"\"C:\\a b\\x.vql\"", CommandLineAction::Library, "C:\\a b\\x.vql"},
+        {"\"C:\\x.vql", CommandLineAction::Library, "C:\\x.vql"},
+        {"C:\\x.vql\"", CommandLineAction::Library, "C:\\x.vql"},
+        {"\"\"C:\\x.vql\"\"", CommandLineAction::Library, "\"C:\\x.vql\""},
+        {"FEED://Host.example/Feed.XML", CommandLineAction::Feed, "http://Host.example/Feed.XML"},
+        {"\"feed://h/x\"", CommandLineAction::Feed, "http://h/x"},
+        {"feed:/h", CommandLineAction::Library, "feed:/h"},
+        {"/os=xp", CommandLineAction::Library, "/os=xp"},
+        {"C:\\x.vql /OS=9x", CommandLineAction::Library, "C:\\x.vql /OS=9x"},
+    };
+    for (const auto& c : cases) {
+        const CommandLineAction a = mainModule::parseCommandLine(c.in);
+        EXPECT_EQ(a.kind, c.kind) << c.in.toStdString();
+        EXPECT_EQ(a.argument, c.arg) << c.in.toStdString();
+    }
+}
+
+TEST_F(StartUp, ArgumentsNamingFilesBecomeWindowsPaths)
+{
+    writeFile(home() + "/lib one.vql", "x");
+    EXPECT_EQ(mainModule::commandLineFromArgs({home() + "/lib one.vql", "/os=xp"}),
+              appPath() + "\\lib one.vql /os=xp");
+    EXPECT_EQ(mainModule::commandLineFromArgs({"feed://h/x"}), "feed://h/x");
+    EXPECT_EQ(mainModule::commandLineFromArgs({}), "");
+}
+
+TEST_F(StartUp, DebugLogIsDeletedOnlyPastFiveMebibytes)
+{
+    const QString path = home() + "/debug.log";
+    for (qint64 size : {qint64(5242880), qint64(5242881)}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(size));
+        f.close();
+        mainModule::capDebugLog();
+        EXPECT_EQ(QFile::exists(path), size == 5242880) << size;
+    }
+    mainModule::capDebugLog(); // a missing log stays missing, quietly
+    EXPECT_FALSE(QFile::exists(path));
+    // A "log" that cannot be opened is removed as well.
+    QDir().mkpath(path);
+    mainModule::capDebugLog();
+    EXPECT_FALSE(QFileInfo(path).isFile());
+}
+
+TEST_F(StartUp, VistaNoticeFollowsItsSetting)
+{
+    mainModule::Main(QString()); // no command line left from an earlier start
+    mainModule::setOSName("Vista");
+    registry::saveSetting("velloquin", "confirmations", "showVistaWarning", "False");
+    mainModule::startProgram();
+    EXPECT_FALSE(mainModule::startupTrace().contains("libraryMan.showVistaWarning"));
+
+    registry::saveSetting("velloquin", "confirmations", "showVistaWarning", "True");
+    expectMsgBox("Notice to Windows Vista users:\r\nYou will need to run Velloquin as an administrator", dialogs::vbNo);
+    mainModule::startProgram();
+    EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "showVistaWarning"), "False");
+    EXPECT_FALSE(frmSettings::get()->chkVistaWarning->isChecked());
+    EXPECT_TRUE(asked().last().contains("web site, http://velloquin.example\r\n\r\nContinue showing"));
+}
+
+TEST_F(StartUp, VistaNoticeStoresTheAnswer)
+{
+    expectMsgBox("Continue showing this warning on startup?", dialogs::vbYes);
+    libraryMan::showVistaWarning();
+    EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "showVistaWarning"), "True");
+    EXPECT_TRUE(frmSettings::get()->chkVistaWarning->isChecked());
+}
+
+class Exit : public CoreTest {};
+
+TEST_F(Exit, QuestionListsEveryWarningInOrder)
+{
+    EXPECT_EQ(mainModule::exitQuestion({true, true, true, true, true, true}),
+              "Are you sure you wish to exit? Warnings:\r\n"
+              " * There are unsaved changes to the library\r\n"
+              " * The MP3 Player has not been sync'd\r\n"
+              " * The Mix Disc has not been sync'd\r\n"
+              " * The playlist has not been saved\r\n"
+              " * The RSS Feeds list has not been saved\r\n"
+              " * There are song files in the trash can that aren't deleted yet");
+    EXPECT_EQ(mainModule::exitQuestion({false, false, true, false, false, false}),
+              "Are you sure you wish to exit? Warnings:\r\n * The Mix Disc has not been sync'd");
+    EXPECT_EQ(mainModule::exitQuestion({false, false, false, false, false, false}), "");
+}
+
+TEST_F(Exit, NothingUnsavedEndsWithoutAQuestion)
+{
+    mainModule::confirmExit();
+    EXPECT_TRUE(frmMain::get()->tmrEndProgram->isActive());
+    frmMain::get()->tmrEndProgram->stop();
+}
+
+TEST_F(Exit, CancelKeepsTheProgramRunningAndOkEndsIt)
+{
+    mp3man::setUnsyncedChanges(true);
+    mixDiscMan::setUnsyncedChanges(true);
+    playlistMan::setDirty(true);
+    rssMan::setDirty(true);
+    trashMan::setHasFilesToDelete(true);
+    const QString lines = " * The MP3 Player has not been sync'd\r\n * The Mix Disc has not been sync'd\r\n"
+                          " * The playlist has not been saved\r\n * The RSS Feeds list has not been saved\r\n"
+                          " * There are song files in the trash can that aren't deleted yet";
+
+    // Closing the main window asks too, and the close itself never happens.
+    frmMain::get()->show();
+    expectMsgBox("Are you sure you wish to exit? Warnings:\r\n" + lines, dialogs::vbCancel);
+    EXPECT_FALSE(frmMain::get()->close());
+    EXPECT_TRUE(frmMain::get()->isVisible());
+    EXPECT_FALSE(frmMain::get()->tmrEndProgram->isActive());
+
+    expectMsgBox(lines, dialogs::vbOK);
+    frmMain::get()->mnuExit->trigger();
+    EXPECT_TRUE(frmMain::get()->tmrEndProgram->isActive());
+    EXPECT_EQ(frmMain::get()->tmrEndProgram->interval(), 50);
+    frmMain::get()->tmrEndProgram->stop();
+}
+
+TEST_F(Exit, ShutDownStagesSaveUnhookAndDeleteTheWorkFiles)
+{
+    setLogLevel(0);
+    const QStringList doomed = {"~tmpPlaylist.m3u", "thread123.bat", "THREAD9.BAT", "~123.bat", "~123.lck",
+                                "~dev1.lst", "~import.lst", "dir.lst", "quorrick.exe", "ripTemp/track01.wav"};
+    const QStringList kept = {"qrk.mg", "genres.txt", "library.vql", "~bkup_Velloquin.exe", "thread1.txt",
+                              "rss.old"};
+    for (const QString& f : doomed + kept)
+        writeFile(home() + "/" + f, "x");
+
+    frmMain* m = frmMain::get();
+    m->runEndStage();
+    EXPECT_EQ(m->lbStatus->text(), "Goodbye!");
+    m->runEndStage();
+    EXPECT_EQ(m->endStage(), 2);
+    m->runEndStage();
+    EXPECT_EQ(m->endStage(), 3);
+    for (const QString& f : doomed)
+        EXPECT_FALSE(QFile::exists(home() + "/" + f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFile::exists(home() + "/" + f)) << f.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains(": Deleting temporary work files and media ...\r\n"));
+}
+
+TEST_F(Exit, TicksDuringTheGoodbyeFadeWaitForIt)
+{
+    frmMain* m = frmMain::get();
+    bool slept = false;
+    mainModule::setFadeHook([&](int) {
+        if (!slept) {
+            QThread::msleep(120); // two ticks of the end timer fall due in the fade
+            slept = true;
+        }
+        advanceClock(10);
+    });
+    m->tmrEndProgram->start();
+    m->runEndStage();
+    EXPECT_EQ(m->endStage(), 1);
+    EXPECT_EQ(m->lbStatus->text(), "Goodbye!");
+    m->tmrEndProgram->stop();
+}
+
+class Game : public CoreTest {};
+
+TEST_F(Game, StartsOnlyWhenTheCopySucceeded)
+{
+    mainModule::launchGame();
+    EXPECT_FALSE(QFile::exists(home() + "/quorrick.exe"));
+
+    writeFile(home() + "/qrk.mg", "#!/bin/sh\ntouch started\n");
+    mainModule::launchGame();
+    const QFileInfo game(home() + "/quorrick.exe");
+    ASSERT_TRUE(game.exists());
+    EXPECT_TRUE(game.permissions() & QFile::ExeOwner);
+    for (int i = 0; i < 200 && !QFile::exists(home() + "/started"); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(QFile::exists(home() + "/started"));
+}
+
+TEST(Help, TopicsMapToTheirContextsWithoutRegardToCase)
+{
+    struct {
+        const char* topic;
+        int context;
+    } cases[] = {{"contents", 1}, {"songDetails", 2}, {"mp3Devices", 3}, {"moodRing", 42}, {"sizeMod", 43},
+                 {"timeline", 44}, {"Remixes", 45}, {"links", 46}, {"plugins", 47}, {"tagDevices", 48},
+                 {"TAGDEVICES", 48}, {"nosuchtopic", 0}, {"", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mainModule::helpContext(c.topic), c.context) << c.topic;
+}
+
+TEST(SplitSeconds, GivesWholeHoursMinutesAndSeconds)
+{
+    struct {
+        double in;
+        std::array<double, 3> out;
+    } cases[] = {{3725, {1, 2, 5}}, {59.9, {0, 0, 59}}, {0, {0, 0, 0}}, {3600, {1, 0, 0}},
+                 {86399.5, {23, 59, 59}}, {7322.999, {2, 2, 2}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(mainModule::splitSeconds(c.in), c.out) << c.in;
+}

@@ -1,0 +1,90 @@
+#include "coretest.h"
+#include "core/frmAbout.h"
+#include "core/frmSettings.h"
+#include <QCheckBox>
+#include "core/frmSplash.h"
+#include "core/mainModule.h"
+#include "core/themeMan.h"
+#include "mainwindow/frmMain.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+class Windows : public CoreTest {
+protected:
+    static void click(QWidget* w, Qt::MouseButton button)
+    {
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, button, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
+};
+
+TEST_F(Windows, SplashShowsTheVersionAndClosesOnAKey)
+{
+    frmSplash* s = frmSplash::get();
+    s->show();
+    EXPECT_EQ(s->lblVersion->text(), "Version 3.7.3");
+    EXPECT_TRUE(s->tmrClose->isActive());
+    EXPECT_EQ(s->tmrClose->interval(), 5000);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(s, &key);
+    flushDeletes();
+    EXPECT_FALSE(frmSplash::exists());
+}
+
+TEST_F(Windows, AboutClosesOnlyOnALeftRelease)
+{
+    setLogLevel(0);
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    mainModule::Main(QString()); // sets the version
+    frmAbout* a = frmAbout::get();
+    a->show();
+    EXPECT_EQ(a->lblVersion->text(), "v 3.7.3");
+    EXPECT_TRUE(frmAbout::creditsText().startsWith("Velloquin: "));
+    EXPECT_TRUE(frmAbout::creditsText().contains("\r\n\r\nCD Ripper: CDDA2WAV\r\n   "));
+
+    click(a->lbc[1], Qt::RightButton);
+    flushDeletes();
+    ASSERT_TRUE(frmAbout::exists());
+    EXPECT_TRUE(a->isVisible());
+
+    click(a->lbc[0], Qt::LeftButton);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains("frmMain.checkUpdates [True]"));
+
+    click(a->lbc[1], Qt::LeftButton);
+    flushDeletes();
+    EXPECT_FALSE(frmAbout::exists());
+}
+
+TEST_F(Windows, ThemesColourByControlNames)
+{
+    themeMan::initThemes();
+    EXPECT_EQ(themeMan::themedForms().size(), 17);
+    EXPECT_EQ(themeMan::themedForms().at(15), "frmAbout");
+
+    frmMain* m = frmMain::get();
+    auto* clbl = new QLabel(m);
+    clbl->setObjectName("clblList");
+    auto* sizer = new QLabel(m);
+    sizer->setObjectName("lblSizer");
+    auto* box = new QLineEdit(m);
+    box->setObjectName("txtFilter");
+    const QColor boxBefore = box->palette().color(QPalette::Base);
+
+    themeMan::applyTheme(3);
+    EXPECT_EQ(m->palette().color(QPalette::Window), QColor(208, 155, 222));
+    EXPECT_EQ(clbl->palette().color(QPalette::Window), QColor(229, 199, 248));
+    EXPECT_EQ(sizer->palette().color(QPalette::Window), QColor(208, 155, 222));
+    EXPECT_EQ(box->palette().color(QPalette::Base), boxBefore);
+    EXPECT_FALSE(box->autoFillBackground());
+
+    themeMan::applyTheme(0);
+    EXPECT_EQ(sizer->palette().color(QPalette::Window), QColor(203, 214, 186));
+    EXPECT_EQ(frmAbout::get()->palette().color(QPalette::Window), QColor(203, 214, 186));
+}
