@@ -25,6 +25,7 @@ protected:
         libraryMan::setHDDCopyPath(QString());
         mainModule::setOSName("XP");
         mainModule::buildDriveTable();
+        frmSettings::get()->chkNoDissolve->setChecked(true); // no status fades: they wait for the clock
         toolBox::clearFileTypes();
         toolBox::saveFileType(1, "mp3");
     }

@@ -28,6 +28,7 @@ protected:
         toolBox::saveFileType(1, "mp3");
         toolBox::saveFileType(2, "ogg");
         frmSettings::get()->chkGuessAuto->setChecked(false);
+        frmSettings::get()->chkNoDissolve->setChecked(true); // no status fades: they wait for the clock
         frmSettings::get()->opnDebugLog[0]->setChecked(true);
     }
     void TearDown() override
