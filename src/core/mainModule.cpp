@@ -687,6 +687,26 @@ bool saveSettingsOrShowError()
     return false;
 }
 
+// ---- Genre table
+
+QString genreName(int index)
+{
+    if (genreTable().isEmpty())
+        initGenreTable();
+    return index >= 0 && index < genreTable().size() ? genreTable()[index] : QString();
+}
+
+unsigned char getGenreNumber(const QString& name)
+{
+    if (genreTable().isEmpty())
+        initGenreTable();
+    const QStringList& names = genreTable();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<unsigned char>(i);
+    return 12;
+}
+
 // ---- Drive table and OS name
 
 namespace {

@@ -118,6 +118,12 @@ void setGuessMode(int mode);
 bool burnAfterSync();
 void setBurnAfterSync(bool burn);
 
+// ---- Genre table
+// The name of an ID3v1 genre byte; "" for 115 and above.
+QString genreName(int index);
+// The lowest index whose name equals the name without regard to case; 12 ("Other") when none does.
+unsigned char getGenreNumber(const QString& name);
+
 // ---- Drive table and OS name
 // The OS name from the system version; "/os=9x" or "/os=xp" in the command line overrides it.
 QString getOSName(const QString& commandLine);

@@ -1,5 +1,10 @@
 #include "core/toolBox.h"
 #include "core/mainModule.h"
+#include "platform/binfile.h"
+#include "platform/durations.h"
+#include "mainwindow/frmMain.h"
+#include "platform/PictureBox.h"
+#include "platform/ui.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -91,7 +96,341 @@ bool isValidFileType(const QString& type)
 
 // ---- Text tools and path guessers
 
+int ansiCode(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u < 0x100))
+        return u;
+    return static_cast<unsigned char>(textfile::toAnsi(QString(c)).at(0));
+}
+
+namespace {
+
+// A letter: a character whose upper-case form is one of the ASCII letters A to Z.
+bool isLetter(QChar c)
+{
+    const int code = ansiCode(c.toUpper());
+    return code >= 65 && code <= 90;
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// A name that would mean "this folder" or "the one above" on a device or in a batch line.
+bool onlyDots(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c != u'.')
+            return false;
+    return true;
+}
+
+bool isControl(QChar c) { return c.unicode() < 32 || c.unicode() == 127; }
+
+QString cutExtension(const QString& name)
+{
+    for (int i = name.size() - 1; i >= 1; --i)
+        if (name[i] == u'.')
+            return name.left(i);
+    return name;
+}
+
+QString dropTrailingBackslash(const QString& path)
+{
+    return path.endsWith(u'\\') ? path.left(path.size() - 1) : path;
+}
+
+// Which of the four argument slots of the fuzzy compares a text fills: each folds its own set.
+enum class FuzzySide { EqualsFirst, EqualsSecond, ContainsFirst, ContainsSecond };
+
+QString fuzzyReduce(const QString& text, FuzzySide side)
+{
+    const bool andWord = side != FuzzySide::ContainsFirst;
+    const bool codes = side != FuzzySide::EqualsFirst;
+    const bool o191 = side == FuzzySide::EqualsSecond || side == FuzzySide::ContainsSecond;
+    const bool bigY = side != FuzzySide::EqualsFirst;
+    const bool smallY = side == FuzzySide::EqualsSecond;
+    const bool oFold = side != FuzzySide::EqualsFirst;
+
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch.unicode() < 0x80) { // the common case, without the foldings
+            const char16_t u = ch.toUpper().unicode();
+            if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+                out += QChar(u);
+            else if (u == u'&' && andWord)
+                out += QStringLiteral("AND");
+            continue;
+        }
+        QString c(ch.toUpper());
+        if (c == u"&")
+            c = andWord ? QStringLiteral("AND") : QString();
+        if (c.isEmpty())
+            continue;
+        if (codes) {
+            switch (ansiCode(c[0])) {
+            case 135: c = "C"; break;
+            case 147: c = "AE"; break;
+            case 152: c = "Y"; break;
+            case 155: c = "E"; break;
+            case 165: c = "N"; break;
+            case 175: c = "A"; break;
+            case 255: c = "U"; break;
+            default: break;
+            }
+        }
+        if (side != FuzzySide::EqualsFirst && ansiCode(c[0]) == 159)
+            c = side == FuzzySide::ContainsFirst ? "Y" : "y";
+        if (o191 && ansiCode(c[0]) == 191)
+            c = "O";
+        if (bigY && c == u"\u0178")
+            c = "Y";
+        if (smallY && c == u"\u00FF")
+            c = "y";
+        if (oFold && (c == u"\u00D4" || c == u"\u00F2" || c == u"\u00F6" || c == u"\u00D6" || c == u"\u00F4"))
+            c = "O";
+        const int code = ansiCode(c[0]);
+        if ((code >= 65 && code <= 90) || isDigit(c[0]))
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString makeDeviceSafeName(const QString& text)
+{
+    static const QString dropped = QStringLiteral("*:?/\\>|+\u00BF\u00AB\u00BB\"<");
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        if (dropped.contains(ch) || isControl(ch))
+            continue;
+        const char16_t c = ch.unicode();
+        QString piece;
+        if (c == u'Ç') piece = "C";
+        else if (c == u'û' || c == u'ü' || c == u'ù' || c == u'ú') piece = "u";
+        else if (c == u'é' || ansiCode(ch) == 130) piece = "e";
+        else if (c == u'ä' || c == u'â' || c == u'à' || c == u'å' || c == u'á') piece = "a";
+        else if (c == u'¢' || c == u'ç') piece = "c";
+        else if (c == u'ë' || c == u'ê' || c == u'è') piece = "e";
+        else if (c == u'î' || c == u'ï' || c == u'ì') piece = "i";
+        else if (c == u'Å' || c == u'Ä') piece = "A";
+        else if (c == u'É') piece = "E";
+        else if (c == u'æ') piece = "ae";
+        else if (c == u'Æ') piece = "AE";
+        else if (c == u'ö' || c == u'ô' || c == u'ò' || c == u'ó') piece = "o";
+        else if (c == u'ÿ') piece = "y";
+        else if (c == u'Ö') piece = "O";
+        else if (c == u'Ü') piece = "U";
+        else if (c == u'£') piece = "L";
+        else if (c == u'¥') piece = "Y";
+        else if (c == u'ƒ') piece = "f";
+        else if (c == u'ñ') piece = "n";
+        else if (c == u'Ñ') piece = "N";
+        else if (c == u'ª') piece = "a";
+        else if (c == u'º') piece = "deg";
+        else if (c == u'½') piece = "half";
+        else if (c == u'¼') piece = "quarter";
+        else if (c == u'¡') piece = "!";
+        else if (c == u',' || c == u'&') piece = "_";
+        else if (c == u'\'') piece = " ";
+        else piece = QString(ch);
+        const int code = ansiCode(piece[0]);
+        if (code > 128 || code < 32)
+            piece = "_";
+        out += piece;
+    }
+    return onlyDots(out) ? QStringLiteral("_") : out;
+}
+
+QString guessTitleFromFilename(const QString& fileName)
+{
+    const QString name = cutExtension(fileName);
+    QString current, previous;
+    bool started = false;
+    for (QChar c : name) {
+        if (c == u'-') {
+            previous = current;
+            current.clear();
+            started = false;
+            continue;
+        }
+        if (!started) {
+            if (!isLetter(c))
+                continue;
+            started = true;
+        }
+        current += (c == u'_' || c == u'.') ? QChar(u' ') : c;
+    }
+    QString guess = current;
+    if (guess.isEmpty())
+        guess = previous;
+    if (guess.isEmpty())
+        guess = name;
+    return titleCase(guess);
+}
+
+QString guessFromFilenameParts(const QString& partName, const QString& fileName)
+{
+    const int wanted = partName.toLower() == u"album" ? 1 : 0;
+    const QString name = cutExtension(fileName);
+    int part = 0;
+    bool started = false;
+    QString out;
+    for (QChar c : name) {
+        if (c == u'-') {
+            ++part;
+            started = false;
+            continue;
+        }
+        if (part != wanted)
+            continue;
+        if (isDigit(c)) {
+            if (started)
+                out += c;
+        } else if (isLetter(c)) {
+            out += c;
+            started = true;
+        } else if (c == u' ') {
+            if (started)
+                out += c;
+        } else if (c == u'_' || c == u'.') {
+            if (started)
+                out += u' ';
+        }
+    }
+    if (part == 0)
+        return QStringLiteral("Misc");
+    if (part == 1 && wanted == 1)
+        return QStringLiteral("Misc");
+    return out;
+}
+
+QString guessFromFolderName(const QString& folderPath)
+{
+    const QString path = dropTrailingBackslash(folderPath);
+    const QString result = titleCase(path.mid(path.lastIndexOf(u'\\') + 1));
+    if (result.size() == 2 && result.endsWith(u':'))
+        return QStringLiteral("???");
+    return result;
+}
+
+QString guessFromParentFolderName(const QString& folderPath)
+{
+    const QString path = dropTrailingBackslash(folderPath);
+    const int last = path.lastIndexOf(u'\\');
+    if (last <= 0)
+        return QStringLiteral("Misc");
+    const int before = path.lastIndexOf(u'\\', last - 1);
+    if (before < 0)
+        return QStringLiteral("Misc");
+    const QString result = path.mid(before + 1, last - before - 1);
+    if (result.size() == 2 && result.endsWith(u':'))
+        return QStringLiteral("???");
+    return result;
+}
+
+QString titleCase(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool capital = true;
+    for (QChar c : text) {
+        if (c == u' ')
+            capital = true;
+        if (capital) {
+            out += c.toUpper();
+            capital = c == u' ';
+        } else {
+            out += c.toLower();
+        }
+    }
+    return out;
+}
+
+bool fuzzyEquals(const QString& first, const QString& second)
+{
+    const QString a = fuzzyReduce(first, FuzzySide::EqualsFirst);
+    if (a.isEmpty())
+        return false;
+    const QString b = fuzzyReduce(second, FuzzySide::EqualsSecond);
+    if (b.isEmpty())
+        return false;
+    return a == b;
+}
+
+bool fuzzyContains(const QString& first, const QString& second)
+{
+    const QString a = fuzzyReduce(first, FuzzySide::ContainsFirst);
+    if (a.isEmpty())
+        return false;
+    return a.contains(fuzzyReduce(second, FuzzySide::ContainsSecond));
+}
+
+QString stripLeadingNumber(const QString& text)
+{
+    bool seenNonDigit = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (isLetter(c))
+            return text.mid(i);
+        if (!seenNonDigit && isDigit(c))
+            continue;
+        seenNonDigit = true;
+        if (c != u'_' && c != u' ' && c != u'-')
+            return text.mid(i);
+    }
+    return text;
+}
+
+QString replaceText(const QString& text, const QString& searched, const QString& replacement)
+{
+    if (searched.isEmpty())
+        return text;
+    QString out = text;
+    const bool replacementMatches = replacement.contains(searched, Qt::CaseInsensitive);
+    // Searching on from the inserted replacement lets it join the text after it in a new match.
+    // A replacement that keeps the text from shrinking could do that forever ("ab" -> "xa" in
+    // "abb"); after more rounds than any finite run needs, the search moves past it instead.
+    const qsizetype rounds = 4 * (text.size() + 1);
+    qsizetype from = 0;
+    for (qsizetype round = 0;; ++round) {
+        const qsizetype at = out.indexOf(searched, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return out;
+        out = out.left(at) + replacement + out.mid(at + searched.size());
+        from = (replacementMatches || round >= rounds) ? at + replacement.size() : at;
+    }
+}
+
+QString makeFilenameSafe(const QString& text)
+{
+    QString out = text;
+    for (const char* bad : {"?", "/", "\\", ":", "*"})
+        out = replaceText(out, QString::fromLatin1(bad), QStringLiteral("_"));
+    out.removeIf([](QChar c) { return c == u'"' || c == u'<' || c == u'>' || c == u'|' || isControl(c); });
+    return onlyDots(out) ? QStringLiteral("_") : out;
+}
+
+
 // ---- File tools
+
+void printCentered(PictureBox* box, const QString& caption)
+{
+    if (!box)
+        return;
+    int x = ui::width(box) / 2;
+    QLabel* sizer = frmMain::get()->lblSizer;
+    sizer->setText(caption);
+    sizer->adjustSize();
+    x = x - ui::width(sizer) / 2 + 30;
+    if (x < 20)
+        x = 20;
+    box->printText(x, 0, caption);
+}
 
 namespace {
 QString g_lastFoundDrive;
@@ -243,6 +582,125 @@ QString makeRandomID()
 }
 
 // ---- Durations and CD track files
+
+QString getCDABytes(const QString& path)
+{
+    QByteArray bytes;
+    if (!fs::fileExists(path) || !fs::readAll(path, bytes)) {
+        mainModule::debugLog("Error in toolBox.getCDABytes() : 53 File not found", true);
+        return {};
+    }
+    if (bytes.isEmpty()) {
+        mainModule::debugLog("Error in toolBox.getCDABytes() : 62 Input past end of file", true);
+        return {};
+    }
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QString byteToBinary(unsigned char b)
+{
+    QString out(8, u'0');
+    for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i))
+            out[i] = u'1';
+    return out;
+}
+
+QString byteToHex(unsigned char b)
+{
+    return QString::asprintf("%02X", b);
+}
+
+bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& errText)
+{
+    static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    binfile::Scanner scan(src);
+    const qint64 length = src.size();
+    int third = 0;
+    bool firstCandidate = true;
+    bool xing = false;
+    QByteArray after; // the 155 bytes after the first candidate
+    for (qint64 p = 0;; ++p) {
+        const int b1 = scan.byteAt(p);
+        if (b1 < 0)
+            break;
+        if (b1 != 0xFF)
+            continue;
+        const int b2 = scan.byteAt(p + 1);
+        if (b2 < 0)
+            break;
+        if (b2 != 0xFA && b2 != 0xFB)
+            continue;
+        if (firstCandidate) {
+            firstCandidate = false;
+            after = src.read(p + 2, 155);
+            after.append(QByteArray(155 - after.size(), ' ')); // past the end reads as blanks
+            if (after.toLower().contains("xing")) {
+                const int b3 = scan.byteAt(p + 2);
+                if (b3 >= 0)
+                    third = b3;
+                xing = true;
+                break;
+            }
+        }
+        const int b3 = scan.byteAt(p + 2);
+        if (b3 < 0)
+            break;
+        third = b3;
+        if ((third >> 4) != 15 && ((third >> 2) & 3) != 3)
+            break;
+    }
+
+    double bitrate = 0;
+    if (xing) {
+        const qsizetype at = std::max<qsizetype>(after.indexOf("Xing"), 0);
+        const QByteArray block = after.mid(at) + QByteArray(16, ' ');
+        const qint32 frames = static_cast<qint32>(binfile::be32(block, 8));
+        const qint32 bytes = static_cast<qint32>(binfile::be32(block, 12));
+        if (frames > 0 && bytes > 0) {
+            const int srIndex = (third >> 2) & 3;
+            const double sampleRate = srIndex == 0 ? 44100 : (srIndex == 1 ? 48000 : 32000);
+            const double frameSize = rt::roundHalfEven(double(bytes) / frames);
+            bitrate = 1000 * rt::roundHalfEven(sampleRate * frameSize / 144 / 1000);
+        } else {
+            xing = false;
+        }
+    }
+    if (!xing)
+        bitrate = kRates[third >> 4] * 1000.0;
+    if (!(bitrate > 0)) {
+        errNumber = 11;
+        errText = QStringLiteral("Division by zero");
+        return false;
+    }
+    seconds = 8.0 * double(length) / bitrate;
+    return true;
+}
+
+double getMp3Duration(const QString& path)
+{
+    binfile::FileSource src(path);
+    double seconds = 0;
+    int errNumber = 53;
+    QString errText = QStringLiteral("File not found");
+    if (src.isOpen() && mp3Seconds(src, seconds, errNumber, errText))
+        return seconds;
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + QString::number(errNumber) + " " + errText + "\r\n" + path,
+                         true);
+    return 0;
+}
+
+qint32 getAnyDuration(const QString& path)
+{
+    const qint64 ms = durations::ofFile(path);
+    if (ms <= 0) {
+        mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
+        return 0;
+    }
+    bool overflow = false;
+    const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
+    return overflow ? 0 : seconds;
+}
 
 // ---- Plugin scripts
 

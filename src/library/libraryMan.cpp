@@ -6,6 +6,7 @@
 #include "library/frmAddToLibrary.h"
 #include "library/frmAskHDDPath.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
@@ -34,6 +35,14 @@ const QString kLibraryFilter = "Velloquin Library (*.vql)|*.vql|All Files (*.*)|
 std::vector<songPtr> g_songs{nullptr}; // slot 0 is kept empty; songs are 1 to the count
 QString g_libraryFile;
 QString g_libraryFileText;
+
+// The library file text, also shown in the main window's library file box.
+void setLibraryFileText(const QString& text)
+{
+    g_libraryFileText = text;
+    if (frmMain::exists())
+        frmMain::get()->ctxtLibraryFile->setText(text);
+}
 bool g_dirty = false;
 int g_guessMode = 0;
 
@@ -139,8 +148,13 @@ bool isDirty()
 
 void setDirty(bool flag)
 {
-    // The "Save Library" button shows the flag once the main window's Library buttons exist.
     g_dirty = flag;
+    // While the Library is shown, its "Save Library" button shows the flag.
+    if (listman::getMode() == 0 && frmMain::exists()) {
+        PictureBox* button = frmMain::get()->pbSubMenu[2];
+        button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
+        toolBox::printCentered(button, "Save Library");
+    }
 }
 
 int getGuessMode()
@@ -199,7 +213,7 @@ void saveLibraryAs()
     if (name.isEmpty())
         return;
     g_libraryFile = name;
-    g_libraryFileText = name;
+    setLibraryFileText(name);
     saveLibrary();
 }
 
@@ -225,7 +239,7 @@ bool newLibrary()
         return false;
     closeLibrary(false);
     g_libraryFile = name;
-    g_libraryFileText = name;
+    setLibraryFileText(name);
     mainModule::setStatus("New library created");
     return true;
 }
@@ -244,7 +258,7 @@ bool closeLibrary(bool ask)
     }
     emptyList();
     g_libraryFile.clear();
-    g_libraryFileText.clear();
+    setLibraryFileText(QString());
     return true;
 }
 
@@ -306,7 +320,7 @@ void openLibrary(const QString& pathIn)
     if (how != How::Append && g_dirty && !closeLibrary(true))
         return;
     if (how == How::Append) {
-        g_libraryFileText = g_libraryFileText + ";" + path;
+        setLibraryFileText(g_libraryFileText + ";" + path);
         setDirty(true);
         g_libraryFile = path;
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
@@ -314,7 +328,7 @@ void openLibrary(const QString& pathIn)
         emptyList();
         setDirty(false);
         g_libraryFile = path;
-        g_libraryFileText = path;
+        setLibraryFileText(path);
     }
     registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
     mainModule::setStatus("Reading library file contents...");
@@ -348,7 +362,11 @@ void openLibrary(const QString& pathIn)
     verifyAllRemixes();
     if (getSongCount() >= 1) {
         mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs");
-        // The view, the search box and the switch to Library mode come with the library view.
+        clearFilter(true);
+        listman::forgetSearchText(0);
+        frmMain::get()->txtFilter->clear();
+        listman::switchMode(0);
+        frmMain::get()->sldTopItem->setValue(1);
     } else {
         dialogs::msgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?",
                         dialogs::vbOKOnly);
@@ -787,9 +805,246 @@ void addDroppedFile(const QString& path)
 
 // ---- Library view
 
-// stub: redraws the visible rows once the library view exists
+namespace {
+// The sorted or filtered view: song numbers in display order at positions 1 to viewCount()
+// (slot 0 unused). Empty when there is no view.
+std::vector<int> g_viewIndex{0};
+
+int viewCount() { return static_cast<int>(g_viewIndex.size()) - 1; }
+
+void emptyView() { g_viewIndex.assign(1, 0); }
+
+// The song at a position of the listed songs (the view when there is one, else the list),
+// or 0 past the end or at a view entry outside the list: every walk stops there.
+int listedSong(int pos)
+{
+    const int count = getSongCount();
+    if (viewCount() > 0) {
+        if (pos < 1 || pos > viewCount())
+            return 0;
+        const int n = g_viewIndex[static_cast<size_t>(pos)];
+        return n >= 1 && n <= count ? n : 0;
+    }
+    return pos >= 1 && pos <= count ? pos : 0;
+}
+
+int listedCount() { return viewCount() > 0 ? viewCount() : getSongCount(); }
+
+enum class SortKey { None, Artist, Album, Title, Genre, Duration, Online, Filename, Folder };
+
+// The key a column sorts by; None for a column that does not sort.
+SortKey sortKeyOf(const QString& column)
+{
+    const QString c = column.toLower();
+    if (c == "artist")
+        return SortKey::Artist;
+    if (c == "album")
+        return SortKey::Album;
+    if (c == "title")
+        return SortKey::Title;
+    if (c == "genre")
+        return SortKey::Genre;
+    if (c == "length" || c == "time")
+        return SortKey::Duration;
+    if (c == "online?")
+        return SortKey::Online;
+    if (c == "filename")
+        return SortKey::Filename;
+    if (c == "folder")
+        return SortKey::Folder;
+    return SortKey::None;
+}
+
+QString keyText(SortKey k, song& s)
+{
+    switch (k) {
+    case SortKey::Artist: return s.artist();
+    case SortKey::Album: return s.album();
+    case SortKey::Title: return s.title();
+    case SortKey::Genre: return s.genre();
+    case SortKey::Duration: return s.duration();
+    case SortKey::Online: return s.offline() ? "True" : "False";
+    case SortKey::Filename: return s.longFilename();
+    case SortKey::Folder: return s.folder();
+    case SortKey::None: break;
+    }
+    return QString();
+}
+}
+
+bool viewInUse() { return viewCount() > 0; }
+
+QVector<int> viewOrder()
+{
+    return QVector<int>(g_viewIndex.begin() + 1, g_viewIndex.end());
+}
+
 void refreshList()
 {
+    listman::resetGrid(true);
+    const int count = getSongCount();
+    if (count < 1)
+        return;
+    frmMain* f = frmMain::get();
+    const int rows = listman::getVisibleRowCount();
+    {
+        // The refresh sets the range itself; a value moved by it needs no second refresh.
+        QSignalBlocker block(f->sldTopItem);
+        f->sldTopItem->setMaximum(count + rows);
+    }
+    const int top = std::max(1, std::min(f->sldTopItem->value(), count));
+    const int last = std::min(top + rows, listedCount());
+    if (viewInUse() && f->txtFilter->text().isEmpty())
+        f->txtFilter->setText("(Sorted)");
+    int row = 1;
+    for (int pos = top; pos <= last && row <= rows; ++pos, ++row) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n)->addToGrid(row);
+    }
+}
+
+void sortByColumn(const QString& column)
+{
+    SortedList& lst = frmMain::get()->lstSort;
+    lst.clear();
+    doEvents();
+    const SortKey k = sortKeyOf(column);
+    if (k == SortKey::None)
+        return; // not a column that sorts: the view stays as it is
+    const int listed = listedCount();
+    lst.reserve(listed);
+    for (int pos = 1; pos <= listed; ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        // The song number as plain decimal text: an inner key, read back below.
+        lst.addItem(keyText(k, *songAt(n)) + QLatin1Char('|') + QString::number(n));
+    }
+    doEvents();
+    emptyView();
+    const int items = lst.listCount();
+    g_viewIndex.reserve(static_cast<size_t>(items) + 1);
+    for (int i = 0; i < items; ++i) {
+        // The number follows the last "|": a key may hold "|" itself.
+        const QString& item = lst.list(i);
+        g_viewIndex.push_back(QStringView(item).mid(item.lastIndexOf(QLatin1Char('|')) + 1).toInt());
+    }
+}
+
+void applyFilter(const QString& filterType, const QString& filterText)
+{
+    emptyView();
+    QList<QPair<QString, QString>> terms;
+    for (const QString& term : filterText.split(';')) {
+        if (term.isEmpty())
+            continue; // two ";" in a row, or one at either end
+        const qsizetype colon = term.indexOf(':');
+        if (colon >= 0)
+            // The value is everything after the first ":", so a path keeps its drive letter.
+            terms.append({term.left(colon), term.mid(colon + 1)});
+        else
+            terms.append({filterType, term});
+    }
+    const int count = getSongCount();
+    for (int n = 1; n <= count; ++n) {
+        song& s = *songAt(n);
+        bool match = true;
+        for (const auto& t : terms) {
+            if (!s.filterMatch(t.first, t.second)) {
+                match = false;
+                break;
+            }
+        }
+        if (match)
+            g_viewIndex.push_back(n);
+    }
+    if (viewCount() > 0)
+        mainModule::setStatus("Search complete, found " + rt::str(viewCount()) + " results.", false);
+    else
+        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+}
+
+void clearFilter(bool quiet)
+{
+    emptyView();
+    if (!quiet)
+        mainModule::setStatus("Search filter cleared, showing all " + rt::format(getSongCount(), "###,###,###") +
+                                  " songs.",
+                              true);
+}
+
+void showSongDetails(double songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
+        return;
+    }
+    // stub: the song details window comes with its own window
+    mainModule::debugLog("libraryMan.showSongDetails : the details window is not available yet", false);
+}
+
+void checkSong(double songNum, const QString& force)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.checkSong", "songNum (" + rt::str(songNum) + ") is out of range)");
+        return;
+    }
+    songAt(static_cast<int>(songNum))->setChecked(force);
+}
+
+void checkRange(double first, double second)
+{
+    auto position = [](double songNum) {
+        if (viewInUse())
+            for (int pos = 1; pos <= viewCount(); ++pos)
+                if (g_viewIndex[static_cast<size_t>(pos)] == songNum)
+                    return static_cast<double>(pos);
+        return songNum;
+    };
+    const double a = position(first);
+    const double b = position(second);
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n)->setChecked(QString());
+    }
+}
+
+void checkAll(bool check)
+{
+    for (int pos = 1; pos <= listedCount(); ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n)->setChecked(check ? "true" : "false");
+    }
+}
+
+void checkSongsByField(const QString& fieldName, const QString& value, const QString& artistValue)
+{
+    const QString field = fieldName.toLower();
+    const QString v = value.trimmed().toLower();
+    const QString artist = artistValue.trimmed().toLower();
+    for (int pos = 1; pos <= listedCount(); ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        song& s = *songAt(n);
+        bool tick = false;
+        if (field == "artist")
+            tick = s.artist().trimmed().toLower() == v;
+        else if (field == "album")
+            tick = s.album().trimmed().toLower() == v && s.artist().trimmed().toLower() == artist;
+        else if (field == "folder")
+            tick = s.folder().trimmed().toLower() == v;
+        if (tick)
+            s.setChecked("true");
+    }
 }
 
 // ---- Services for other subsystems

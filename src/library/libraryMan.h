@@ -2,6 +2,7 @@
 #include "song/song.h"
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <array>
 #include <vector>
 
@@ -93,7 +94,25 @@ void addSongObject(song& s, const QString& offlineHint);
 void addDroppedFile(const QString& path);
 
 // ---- Library view
-void refreshList(); // stub
+// Redraws the visible rows of the grid from the list slider's value, in view order.
+void refreshList();
+// Builds the view in the order of a grid column ("Artist", "Time", ...).
+void sortByColumn(const QString& column);
+// Builds the view of the songs that match every ";"-separated term of the filter text.
+void applyFilter(const QString& filterType, const QString& filterText);
+// Drops the view; reports the song count unless quiet.
+void clearFilter(bool quiet);
+void showSongDetails(double songNum);
+// Ticks ("t..."), clears ("f...") or toggles (anything else) one song's checkmark.
+void checkSong(double songNum, const QString& force);
+// Toggles the listed songs strictly between two song numbers.
+void checkRange(double first, double second);
+void checkAll(bool check);
+// Ticks the listed songs of one artist, album (of that artist) or folder.
+void checkSongsByField(const QString& fieldName, const QString& value, const QString& artistValue);
+// True while the list is sorted or filtered; the song numbers in the order shown.
+bool viewInUse();
+QVector<int> viewOrder();
 
 // ---- Services for other subsystems
 void loadRecents();

@@ -1,29 +1,544 @@
 #include "mainwindow/listman.h"
+#include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmImages.h"
+#include "mainwindow/frmMain.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include <QPointer>
+#include <QWheelEvent>
+#include <QApplication>
+#include <array>
+#include <cmath>
 
 namespace listman {
+namespace {
+
+int g_mode = 0;
+std::array<QString, 5> g_savedSearch;
+std::array<double, 5> g_savedTop{};
+std::array<int, 5> g_fill{};
+int g_visibleRows = 0;
+int g_insertionRow = 1;
+double g_lastChecked = 0;
+bool g_refreshing = false;
+
+// The mouse-wheel hook: an application event filter that hands the hooked window's wheel
+// turns to wheelWindowProc.
+class WheelHook : public QObject {
+public:
+    bool eventFilter(QObject* target, QEvent* event) override { return wheelWindowProc(target, event); }
+};
+WheelHook* g_hook = nullptr;
+QPointer<QWidget> g_hookedWindow;
+int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and touchpads)
+
+// ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
+// playlist, RSS): they stand here as empty lists without changes.
+
+bool otherListHasChanges(int /*mode*/) { return false; }
+void drawStatusLight(int /*mode*/) {}
+void otherListAction(int mode, int button)
+{
+    mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
+                             " of mode " + rt::str(mode),
+                         false);
+}
+
+// ----
+
+const char* const kSongHeader[9] = {"#", "Artist", "Album", "Title", "Genre", "Time", "Online?", "Filename",
+                                    "Folder"};
+const char* const kRssHeader[9] = {"#", "Author", "Date", "Title", "Genre", "File Size", "New?", "Filename", "URL"};
+const int kDefaultWidths[9] = {465, 1200, 1200, 1200, 1000, 600, 800, 1500, 2500};
+
+// The number of a stored column width, as the old whole-number conversion reads it; false
+// when the text is not a number or does not fit.
+bool widthFromText(const QString& text, int& width)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    bool overflow = false;
+    const int w = rt::cInt(v, &overflow);
+    if (overflow || w < 0)
+        return false;
+    width = w;
+    return true;
+}
+
+void setSubMenuPicture(int button, bool highlighted)
+{
+    frmMain* f = frmMain::get();
+    f->pbSubMenu[button]->setPicture(frmImages::get()->imgButton[highlighted ? 1 : 0]);
+}
+
+}
 
 // ---- Modes
 
-// ---- Grid
+int getMode() { return g_mode; }
 
-void resetGrid(bool /*keepWidths*/)
+double savedTopItem(int mode) { return mode >= 0 && mode <= 4 ? g_savedTop[mode] : 0; }
+QString savedSearchText(int mode) { return mode >= 0 && mode <= 4 ? g_savedSearch[mode] : QString(); }
+
+void forgetSearchText(int mode)
 {
+    if (mode >= 0 && mode <= 4)
+        g_savedSearch[mode].clear();
 }
 
-void hookMouseWheel()
+void switchMode(int m)
 {
+    if (m < 0 || m > 4)
+        return;
+    frmMain* f = frmMain::get();
+    f->txtPleaseWait->hide();
+    f->txtFilter->setText(g_savedSearch[m]);
+    g_savedTop[g_mode] = f->sldTopItem->value();
+    resetGrid(true);
+
+    QMenu* menus[5] = {f->mnuLib, f->mnuMp3, f->mnuMixDisc, f->mnuPlaylist, f->mnuRss};
+    for (QMenu* menu : menus)
+        menu->menuAction()->setVisible(false);
+    menus[m]->menuAction()->setVisible(true);
+
+    frmImages* img = frmImages::get();
+    for (int i = 0; i < 5; ++i) {
+        PictureBox* button = f->picMode[i];
+        ui::place(button, ui::left(button), 810 + 960 * i, ui::width(button), ui::height(button));
+        button->setPicture(i == m ? img->imgListMode_Active[i] : img->imgListMode[i]);
+        if (i == 1 || i == 2)
+            drawStatusLight(i);
+        if (i == m) {
+            g_mode = m;
+            for (int j = 0; j < 4; ++j) {
+                PictureBox* sub = f->pbSubMenu[j];
+                ui::place(sub, ui::left(sub), ui::top(button) + 720 + 300 * j, ui::width(sub), ui::height(sub));
+                sub->show();
+            }
+        }
+        if (i > m) {
+            const int above = ui::top(f->picMode[i - 1]) + (i - 1 == m ? 1890 : 960);
+            ui::place(button, ui::left(button), above, ui::width(button), ui::height(button));
+        }
+    }
+
+    f->lstFilterTypes->clear();
+    if (m == 4)
+        f->lstFilterTypes->addItems({"All", "Author", "Date", "Title", "FileSize", "FileName", "URL"});
+    else
+        f->lstFilterTypes->addItems({"All", "Artist", "Album", "Title", "Genre", "Mood", "FileName", "Folder"});
+
+    for (int j = 0; j < 4; ++j)
+        setSubMenuPicture(j, false);
+
+    static const char* const captions[5][4] = {
+        {"New Library", "Open Library", "Save Library", "Add Music to Library"},
+        {"Manage Devices", "Empty Player", "Fill with Random", "Sync Changes"},
+        {"Mix Disc Settings", "Clear List", "Fill with Random", "Sync Changes"},
+        {"Open Playlist", "Clear List", "Fill with Random", "Save Playlist"},
+        {"New Feed List", "Open Feed List", "Save Feed List", "Add Feed"}};
+    static const int highlighted[5] = {2, 3, 3, 3, 2};
+    const bool changes = m == 0 ? libraryMan::isDirty() : otherListHasChanges(m);
+    if (changes)
+        setSubMenuPicture(highlighted[m], true);
+    for (int j = 0; j < 4; ++j)
+        toolBox::printCentered(f->pbSubMenu[j], captions[m][j]);
+    switch (m) {
+    case 0:
+        f->clblList->setText("Music Library");
+        break;
+    case 1:
+        // The type name of the first registered player; no player is registered yet.
+        f->clblList->setText("MP3 Player ");
+        break;
+    case 2:
+        f->clblList->setText("Mix Disc");
+        break;
+    case 3:
+        f->clblList->setText("Playlist");
+        break;
+    default:
+        f->clblList->setText("(R)eally (S)imple (S)yndication");
+        break;
+    }
+
+    drawFillMeters();
+    refreshList();
+
+    const int max = f->sldTopItem->maximum();
+    const double top = g_savedTop[m];
+    f->sldTopItem->setValue(top >= 1 && top <= max ? static_cast<int>(top) : 1);
+}
+
+void handleSubMenuClick(int b)
+{
+    if (b < 0 || b > 3) {
+        mainModule::logError("listMan.handleSubMenuClick",
+                             "supplied sub menu button number (" + rt::str(b) + ") is out of range (0-3)");
+        return;
+    }
+    if (g_mode == 0) {
+        switch (b) {
+        case 0:
+            libraryMan::newLibrary();
+            break;
+        case 1:
+            libraryMan::openLibrary(QString());
+            break;
+        case 2:
+            libraryMan::saveLibrary();
+            break;
+        default:
+            otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            break;
+        }
+        return;
+    }
+    otherListAction(g_mode, b);
+}
+
+void setPercentFull(int mode, int percent)
+{
+    if ((mode != 1 && mode != 2) || percent < 0 || percent > 100)
+        return;
+    g_fill[mode] = percent;
+    drawFillMeters();
+    frmMain::get()->picMode[mode]->setToolTip(QString::number(percent) + "% Full");
+}
+
+void drawFillMeters()
+{
+    frmMain* f = frmMain::get();
+    const QPixmap& bar = frmImages::get()->imgFullBarRed;
+    for (int i = 1; i <= 2; ++i) {
+        const int w = g_fill[i] * 1425 / 100;
+        f->picMode[i]->cls();
+        if (w > 0)
+            f->picMode[i]->paintPicture(bar, 80, 620, w, 45);
+        drawStatusLight(i);
+    }
+}
+
+void rememberSelectedSong()
+{
+    frmMain::get()->grid->setCol(0);
+}
+
+// ---- Grid
+
+void resetGrid(bool keepWidths)
+{
+    frmMain* f = frmMain::get();
+    FlexGrid* grid = f->grid;
+    grid->clearCells();
+    grid->setFixedRows(0);
+    grid->setRows(0);
+    grid->setCols(9);
+    const char* const* header = g_mode == 4 ? kRssHeader : kSongHeader;
+    QStringList cells;
+    for (int c = 0; c < 9; ++c)
+        cells << header[c];
+    grid->addItem(cells.join('\t'));
+    grid->setColAlignment(0, FlexGrid::LeftCenter);
+    const QString emptyRow(8, QLatin1Char('\t'));
+    for (int r = 0; r < g_visibleRows; ++r)
+        grid->addItem(emptyRow);
+    if (grid->rows() > 1) {
+        grid->setFixedRows(1);
+        if (!keepWidths) {
+            for (int c = 0; c < 9; ++c) {
+                const QString stored = registry::getSetting("velloquin", "windows", "colwidth" + QString::number(c),
+                                                            QString::number(kDefaultWidths[c]));
+                int width = 0;
+                if (widthFromText(stored, width))
+                    grid->setColWidth(c, width);
+            }
+        }
+    }
+    for (int c = 0; c < 9; ++c)
+        grid->setColAlignment(c, FlexGrid::LeftCenter);
+    for (size_t i = 1; i < f->lchk.size(); ++i)
+        f->lchk[i]->setChecked(false);
+}
+
+int getVisibleRowCount() { return g_visibleRows; }
+
+void layoutRowCheckboxes()
+{
+    frmMain* f = frmMain::get();
+    g_visibleRows = 1;
+    for (size_t i = 2; i < f->lchk.size(); ++i)
+        f->lchk[i]->hide();
+    const int limit = ui::top(f->clblList) + ui::height(f->clblList) - 345;
+    while (g_visibleRows < 100) {
+        const int t = ui::top(f->lchk[static_cast<size_t>(g_visibleRows)]) + 270;
+        if (t > limit)
+            break;
+        ++g_visibleRows;
+        QCheckBox* box = f->loadRowCheckbox(g_visibleRows);
+        ui::place(box, ui::left(box), t, ui::width(box), ui::height(box));
+        box->show();
+        box->setToolTip(QString());
+    }
+    refreshList();
+}
+
+void placeInsertLine(double y)
+{
+    frmMain* f = frmMain::get();
+    const double boundary0 = ui::top(f->grid) + 270;
+    double best = ui::height(f->grid) - 255;
+    int bestBoundary = 0;
+    for (int i = 1; i <= g_visibleRows; ++i) {
+        const double d = std::fabs(y - (boundary0 + 270.0 * i));
+        if (d < best) {
+            best = d;
+            bestBoundary = i;
+        }
+    }
+    if (std::fabs(y - boundary0) < best)
+        bestBoundary = 0;
+    PictureBox* line = f->picInsertLine;
+    ui::place(line, ui::left(line), static_cast<int>(boundary0) + 270 * bestBoundary, ui::width(line),
+              ui::height(line));
+    g_insertionRow = std::min(bestBoundary + 1, std::max(1, g_visibleRows));
+}
+
+int getInsertionRow() { return g_insertionRow; }
+
+void hookMouseWheel(QWidget* window)
+{
+    mainModule::debugLog("activating mouse scroll wheel", false);
+    if (!window)
+        window = frmMain::get();
+    g_hookedWindow = window;
+    g_wheelRest = 0;
+    if (!g_hook && qApp) {
+        g_hook = new WheelHook();
+        qApp->installEventFilter(g_hook);
+    }
 }
 
 void unhookMouseWheel()
 {
+    mainModule::debugLog("unactivating mouse scroll wheel", false);
+    if (g_hook) {
+        if (qApp)
+            qApp->removeEventFilter(g_hook);
+        delete g_hook;
+        g_hook = nullptr;
+    }
+    g_hookedWindow = nullptr;
+}
+
+bool wheelHooked() { return g_hook != nullptr && !g_hookedWindow.isNull(); }
+
+bool wheelWindowProc(QObject* target, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel || g_hookedWindow.isNull())
+        return false;
+    auto* w = qobject_cast<QWidget*>(target);
+    if (!w || w->window() != g_hookedWindow)
+        return false;
+    auto* we = static_cast<QWheelEvent*>(event);
+    int keys = 0;
+    const Qt::MouseButtons b = we->buttons();
+    const Qt::KeyboardModifiers mods = we->modifiers();
+    if (b & Qt::LeftButton)
+        keys |= 0x1;
+    if (b & Qt::RightButton)
+        keys |= 0x2;
+    if (mods & Qt::ShiftModifier)
+        keys |= 0x4;
+    if (mods & Qt::ControlModifier)
+        keys |= 0x8;
+    if (b & Qt::MiddleButton)
+        keys |= 0x10;
+    int delta = we->angleDelta().y();
+    if (delta == 0)
+        delta = we->angleDelta().x(); // SHIFT turns some wheels sideways
+    const QPoint pos = we->position().toPoint();
+    // One step per notch; finer wheels add up to a notch first.
+    g_wheelRest += delta;
+    while (std::abs(g_wheelRest) >= 120) {
+        const int step = g_wheelRest > 0 ? 120 : -120;
+        g_wheelRest -= step;
+        handleMouseWheel(keys, step, pos.x(), pos.y());
+        if (g_hookedWindow.isNull())
+            break;
+    }
+    return true;
+}
+
+void handleMouseWheel(int keys, int delta, int /*x*/, int /*y*/)
+{
+    if (delta == 0)
+        return;
+    frmMain* f = frmMain::get();
+    if (keys == 8) {
+        FlexGrid* grid = f->grid;
+        if (delta < 0) {
+            int v = grid->fontWidth() + 1;
+            if (v >= 1 && v <= 4)
+                v = 5;
+            if (v <= 25)
+                grid->setFontWidth(v);
+        } else {
+            int v = grid->fontWidth() - 1;
+            if (v < 5)
+                v = 0;
+            grid->setFontWidth(v);
+        }
+        return;
+    }
+    QSlider* s = f->sldTopItem;
+    const int value = s->value();
+    int next = value;
+    if (delta < 0) {
+        if (value + 5 <= s->maximum())
+            next = value + 5;
+        else if (value + 1 <= s->maximum())
+            next = value + 1;
+    } else {
+        if (value - 5 >= 1)
+            next = value - 5;
+        else if (value - 1 >= 1)
+            next = value - 1;
+    }
+    if (next != value)
+        s->setValue(next); // the slider's change refreshes the list
+}
+
+void showInfoBox(const QString& kind, double x, double y)
+{
+    if (!frmSettings::get()->chkInfoBox->isChecked())
+        return;
+    frmMain* f = frmMain::get();
+    QTextEdit* box = f->txtInfo;
+    QTextEdit* shadow = f->txtInfoShadow;
+    shadow->raise();
+    box->raise();
+    const int top = static_cast<int>(std::floor(y - 1500));
+    const int left = static_cast<int>(std::floor(x + 240));
+    const QString k = kind.toLower();
+    int width = ui::width(box);
+    int height = ui::height(box);
+    QString text;
+    if (k == "play") {
+        width = 4095;
+        height = 2115;
+        text = "Play:\n\nA) Checkmark songs, then click to play\n\nB) Drag a song here to play only that song\n\n"
+               "C) With no songs checkmarked, click to begin or end continuous playback of songs starting with the "
+               "currently selected song.";
+    } else if (k == "trash") {
+        width = 4095;
+        height = 2115;
+        text = "Trash:\n\nA) Drag a song here to trash it.  If it is checkmarked, then all checkmarked songs on that "
+               "list will be trashed as well.\n\nB) Click this button to open the trash can, there you can restore "
+               "songs, or remove them for good.";
+    } else if (k == "search") {
+        width = 3071;
+        height = 1057;
+        text = "Search Filter: \n\nDouble-Click for a search assistant.";
+    }
+    if (!text.isEmpty())
+        box->setPlainText(text);
+    ui::place(box, left, top, width, height);
+    ui::place(shadow, left + 30, top + 30, width, height);
+    box->show();
+    shadow->show();
+}
+
+void hideInfoBox()
+{
+    if (!frmMain::exists())
+        return;
+    frmMain* f = frmMain::get();
+    f->txtInfo->hide();
+    f->txtInfoShadow->hide();
 }
 
 // ---- Dispatch
 
-// stub: redraws the current list once the list views exist
 void refreshList()
 {
+    // A refresh that moves the slider would start another one; the outer one draws.
+    if (g_refreshing)
+        return;
+    g_refreshing = true;
+    if (g_mode == 0)
+        libraryMan::refreshList();
+    else
+        resetGrid(true);
+    g_refreshing = false;
+}
+
+void sortByColumn(const QString& column)
+{
+    if (g_mode == 0)
+        libraryMan::sortByColumn(column);
+    refreshList();
+}
+
+void checkSong(double songNum)
+{
+    g_lastChecked = songNum;
+    if (g_mode == 0)
+        libraryMan::checkSong(songNum, QString());
+}
+
+void checkRange(double songNum)
+{
+    if (g_lastChecked < 1)
+        return;
+    if (g_mode == 0)
+        libraryMan::checkRange(g_lastChecked, songNum);
+    g_lastChecked = 0;
+    refreshList();
+}
+
+void checkAll(bool check)
+{
+    if (g_mode == 0)
+        libraryMan::checkAll(check);
+}
+
+void applyFilter(const QString& filterType, const QString& searchText)
+{
+    g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
+    if (g_mode == 0)
+        libraryMan::applyFilter(filterType, searchText);
+}
+
+void clearFilter(bool quiet)
+{
+    g_savedSearch[g_mode].clear();
+    if (g_mode == 0)
+        libraryMan::clearFilter(quiet);
+}
+
+QString getPlayingSongID()
+{
+    return "0";
+}
+
+void reset()
+{
+    g_mode = 0;
+    g_savedSearch = {};
+    g_savedTop = {};
+    g_fill = {};
+    g_visibleRows = 0;
+    g_insertionRow = 1;
+    g_lastChecked = 0;
+    g_refreshing = false;
+    g_wheelRest = 0;
 }
 
 }

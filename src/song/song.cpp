@@ -1,7 +1,15 @@
 #include "song/song.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "core/frmSettings.h"
+#include "mainwindow/frmMain.h"
+#include "platform/binfile.h"
+#include "platform/dialogs.h"
+#include "song/id3.h"
+#include <cmath>
 #include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -561,8 +569,34 @@ QString song::gridRowText()
 void song::addToGrid(int Index)
 {
     m_gridRow = Index;
-    // The song grid, its checkboxes and the playing-row highlight come with the main window's grid.
-    gridRowText();
+    frmMain* f = frmMain::get();
+    f->grid->addItem(gridRowText(), Index);
+    if (m_checked && Index >= 1 && static_cast<size_t>(Index) < f->lchk.size())
+        f->lchk[static_cast<size_t>(Index)]->setChecked(true);
+    if (m_IDnum == listman::getPlayingSongID())
+        highlightPlayingRow();
+}
+
+void song::highlightPlayingRow()
+{
+    FlexGrid* grid = frmMain::get()->grid;
+    if (m_gridRow < 1 || m_gridRow >= grid->rows())
+        return;
+    int row = m_gridRow;
+    if (rt::val(grid->textMatrix(row, 0)) != m_num) {
+        row = 0;
+        for (int r = 1; r < grid->rows(); ++r)
+            if (rt::val(grid->textMatrix(r, 0)) == m_num) {
+                row = r;
+                break;
+            }
+        if (row == 0)
+            return;
+        m_gridRow = row;
+    }
+    // Painting a cell leaves the grid's current cell where it was.
+    for (int c = 0; c < grid->cols(); ++c)
+        grid->setCellBackColor(row, c, QColor(0xFF, 0xFF, 0xC0));
 }
 
 void song::saveToM3U(textOut& f)
@@ -633,65 +667,290 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
 
 // ---- Search terms
 
-// ---- Tags, guesses, playing and durations
-
-// stub
-void song::analyizeID3()
+bool song::filterMatch(const QString& filterType, const QString& filterText)
 {
+    const QString type = filterType.toLower();
+    const bool all = type == u"all";
+    auto starts = [&type](const char* prefix) { return type.startsWith(QLatin1String(prefix)); };
+    auto has = [&filterText](const QString& field) { return toolBox::fuzzyContains(field, filterText); };
+
+    if ((starts("ar") || all) && has(m_artist))
+        return true;
+    if ((starts("al") || all) && has(m_album))
+        return true;
+    if ((starts("ti") || all) && has(m_title))
+        return true;
+    if ((starts("g") || all) && has(m_genre))
+        return true;
+    if ((starts("m") || starts("e") || starts("fee") || all) && has(m_mood))
+        return true;
+    if ((starts("fi") || all) && has(longFilename()))
+        return true;
+    if ((starts("fo") || starts("di") || type == u"p" || all) && has(m_folder))
+        return true;
+    if (starts("i") && m_IDnum == filterText)
+        return true;
+    if (starts("on") && !m_offline)
+        return true;
+    if (starts("of") && m_offline)
+        return true;
+    if (starts("r") && m_remixCount > 0)
+        return true;
+    if (starts("l") && (m_neighborBefore || m_neighborAfter))
+        return true;
+    if (starts("c") && m_checked)
+        return true;
+    if (starts("n") && m_num == rt::val(filterText))
+        return true;
+    if (starts("ty") && getFileType().toLower() == filterText.toLower())
+        return true;
+    if (starts("du")) {
+        const int minutes = getMinutes();
+        const double limit = rt::val(filterText);
+        const bool match = type.contains(u'>') ? minutes > limit : (type.contains(u'=') ? minutes == limit : minutes < limit);
+        if (match)
+            return true;
+    }
+    if ((type == u"year" || type == u"id3_year") && has(m_id3.Year))
+        return true;
+    if ((starts("track") || starts("id3_track")) && has(m_id3.TrackNum))
+        return true;
+    if ((starts("enc") || starts("id3_enc")) && has(m_id3.EncodedBy))
+        return true;
+    if ((starts("url") || starts("id3_url")) && has(m_id3.URL))
+        return true;
+    if ((starts("cop") || starts("id3_cop")) && has(m_id3.Copywrite))
+        return true;
+    if ((starts("ori") || starts("id3_ori")) && has(m_id3.OriginalArtist))
+        return true;
+    if ((starts("com") || starts("id3_com")) && has(m_id3.Composer))
+        return true;
+    if (starts("id3_tit") && has(m_id3.Title))
+        return true;
+    if (starts("id3_art") && has(m_id3.Artist))
+        return true;
+    if (starts("id3_alb") && has(m_id3.Album))
+        return true;
+    if ((starts("com") || starts("id3_com")) && has(m_id3.Comment))
+        return true;
+    if (starts("id3_gen") && has(m_id3.Genre))
+        return true;
+    return false;
 }
 
-// stub
+// ---- Tags, guesses, playing and durations
+
+void song::analyizeID3()
+{
+    m_id3.tagVersion = 0;
+    if (getFileType().toLower() == u"mp3") {
+        binfile::FileSource src(fullFilenameWithPath(false));
+        if (readID3v1(src))
+            m_id3.tagVersion = 1;
+        if (readID3v2(src))
+            m_id3.tagVersion = 2;
+    }
+    if (m_artist == u"???" || m_artist.isEmpty())
+        guessArtistName();
+    if (m_album == u"???" || m_album.isEmpty())
+        guessAlbumName();
+    if (m_title == u"???" || m_title.isEmpty())
+        guessSongTitle();
+}
+
 int song::getID3TagVersion() const
 {
     return m_id3.tagVersion;
 }
 
-// stub: leaves the duration as it is until durations can be measured
-void song::setDuration(bool /*useMCImethod*/)
+QString song::stripAtNull(const QString& text)
 {
+    const qsizetype at = text.indexOf(QChar(u'\0'));
+    return at < 0 ? text : text.left(at);
 }
 
-// stub
+bool song::readID3v1(binfile::FileSource& src)
+{
+    const QString path = fullFilenameWithPath(false);
+    if (!src.isOpen()) {
+        mainModule::debugLog("Unexpected error in song.readID3v1() : 53 " + src.errorString(), true);
+        return false;
+    }
+    if (src.size() < 128) {
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " + path +
+                                 " was less than 128 bytes",
+                             true);
+        return false;
+    }
+    id3::V1Tag tag;
+    if (!id3::readV1(src, tag))
+        return false;
+    m_id3.Title = m_title = tag.title;
+    m_id3.Artist = m_artist = tag.artist;
+    m_id3.Album = m_album = tag.album;
+    m_id3.Year = tag.year;
+    m_id3.Comment = tag.comment;
+    if (tag.comment.left(7).toLower() == u"vlqnid:") {
+        const QString id = tag.comment.mid(7);
+        if (rt::val(id) > 0)
+            IDnum(id);
+    }
+    m_id3.TrackNum = QString::number(tag.track);
+    if (tag.genre <= 114) {
+        m_id3.Genre = genreName(tag.genre);
+        genre(m_id3.Genre);
+    }
+    m_id3.tagVersion = 1;
+    return true;
+}
+
+bool song::readID3v2(binfile::FileSource& src)
+{
+    if (!src.isOpen()) {
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v2() : 53 " + src.errorString(), true);
+        return false;
+    }
+    QList<id3::Frame> frames;
+    if (!id3::readV2(src, frames))
+        return false;
+    for (const id3::Frame& f : frames) {
+        switch (f.field) {
+        case id3::Field::TrackNum: m_id3.TrackNum = f.text; break;
+        case id3::Field::EncodedBy: m_id3.EncodedBy = f.text; break;
+        case id3::Field::URL: m_id3.URL = f.text; break;
+        case id3::Field::Copywrite: m_id3.Copywrite = f.text; break;
+        case id3::Field::OriginalArtist: m_id3.OriginalArtist = f.text; break;
+        case id3::Field::Composer: m_id3.Composer = f.text; break;
+        case id3::Field::Comment: m_id3.Comment = f.text; break;
+        case id3::Field::Year: m_id3.Year = f.text; break;
+        case id3::Field::Genre:
+            m_id3.Genre = f.text;
+            genre(m_id3.Genre);
+            break;
+        case id3::Field::Album: m_id3.Album = m_album = f.text; break;
+        case id3::Field::Artist: m_id3.Artist = m_artist = f.text; break;
+        case id3::Field::Title: m_id3.Title = m_title = f.text; break;
+        }
+    }
+    m_id3.tagVersion = 2;
+    return true;
+}
+
+void song::stripGenreNumber()
+{
+    if (!m_genre.startsWith(u'('))
+        return;
+    const qsizetype close = m_genre.indexOf(u')', 1);
+    if (close >= 2)
+        m_genre = m_genre.mid(close + 1).trimmed();
+}
+
+void song::guessSongTitle()
+{
+    m_title = toolBox::guessTitleFromFilename(longFilename());
+}
+
+void song::guessArtistName()
+{
+    m_artist = libraryMan::getGuessMode() == 0 ? toolBox::guessFromParentFolderName(m_folder)
+                                               : toolBox::guessFromFilenameParts("artist", longFilename());
+}
+
+void song::guessAlbumName()
+{
+    m_album = libraryMan::getGuessMode() == 0 ? toolBox::guessFromFolderName(m_folder)
+                                              : toolBox::guessFromFilenameParts("album", longFilename());
+}
+
 QString song::findPlayableFile()
 {
     const QString path = fullFilenameWithPath(false);
-    return toolBox::fileExists(path) ? path : QString();
+    if (path.size() < 2 || path[1] != u':')
+        return toolBox::fileExists(path) ? path : QString();
+    if (toolBox::fileExists(path))
+        return path;
+    for (char16_t letter = u'c'; letter <= u'z'; ++letter) {
+        const QString tried = QChar(letter) + path.mid(1);
+        if (toolBox::fileExists(tried))
+            return tried;
+    }
+    return {};
 }
 
-// stub
-void song::guessArtistName()
+void song::play(bool doNotShowPlayer)
 {
+    const QString path = findPlayableFile();
+    if (path.isEmpty()) {
+        QString text = "Could not play " + m_title + " (" + m_longFilename + ")\r\nThe file cannot be located.";
+        if (m_offline)
+            text += "\r\nPerhaps the disc (" + m_volumeLabel + ") is not in the drive, or is being used as a coaster?";
+        dialogs::msgBox(text, dialogs::vbOKOnly);
+        return;
+    }
+    if (getFileType().toLower() == u"cda" && m_IDnum != toolBox::getCDABytes(fullFilenameWithPath(false))) {
+        const int answer = dialogs::msgBox("I think you swapped discs on me, this cd track appears to be from a "
+                                           "different disc.\r\nPlay anyway?",
+                                           dialogs::vbYesNo);
+        if (answer == dialogs::vbNo)
+            return;
+    }
+    if (!doNotShowPlayer) {
+        mainModule::setStatus("Now Playing " + m_artist + "-" + m_album + "-" + m_title, true);
+        frmMain::get()->setWindowTitle("Playing: " + m_title);
+    }
+    // The player window comes with the list views; until then a play is only recorded.
+    const bool defaultPlayer = frmSettings::get()->opnSongPlayer[1]->isChecked();
+    mainModule::debugLog("song.play() : " + QString(defaultPlayer ? "default player" : "built-in player") + " " + path);
 }
 
-// stub
-void song::guessAlbumName()
+QString song::durationText(double seconds)
 {
+    const double minutes = std::floor(seconds / 60);
+    const int rest = static_cast<int>(std::floor(seconds - 60 * minutes));
+    return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
 }
 
-// stub
-void song::guessSongTitle()
+void song::setDuration(bool useMCImethod)
 {
+    const QString type = getFileType().toLower();
+    const QString path = fullFilenameWithPath(false);
+    double seconds = 0;
+    if (type == u"mp3") {
+        seconds = useMCImethod ? toolBox::getAnyDuration(path) : toolBox::getMp3Duration(path);
+    } else if (type == u"cda") {
+        // Characters 85-86 of the CD id hold the minutes and 83-84 the seconds, in hexadecimal.
+        auto pair = [this](int from) {
+            bool ok = false;
+            const int v = m_IDnum.mid(from - 1, 2).toInt(&ok, 16);
+            return ok && m_IDnum.size() >= from + 1 ? v : 0;
+        };
+        const int minutes = pair(85);
+        m_duration = (minutes > 0 ? QString::number(minutes) : QString()) + ":" +
+                     QString::number(pair(83)).rightJustified(2, u'0');
+        return;
+    } else {
+        seconds = toolBox::getAnyDuration(path);
+    }
+    if (!(seconds > 0))
+        seconds = 8 * m_fileSize / 128000;
+    m_duration = durationText(seconds);
 }
 
-// stub: the ID3v1 genre table
+QString song::getSample()
+{
+    QString sample(2048, QChar(u'\0'));
+    const QString path = fullFilenameWithPath(false);
+    if (toolBox::fileExists(path)) {
+        binfile::FileSource src(path);
+        const QString bytes = textfile::fromAnsi(src.read(4095, 2048));
+        sample.replace(0, bytes.size(), bytes);
+    }
+    return sample;
+}
+
 QString song::genreName(int index)
 {
-    static const char* const names[115] = {
-        "Blues", "ClassicRock", "Country", "Dance", "Disco", "Funk", "Grunge", "HipHop", "Jazz", "Metal",
-        "NewAge", "Oldies", "Other", "Pop", "RythmAndBlues", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-        "Alternative", "Ska", "DeathMetal", "Pranks", "Soundtrack", "EuroTechno", "Ambient", "TripHop", "Vocal",
-        "JazzAndFunk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "SoundClip",
-        "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "InstrumentalPop",
-        "InstrumentalRock", "Ethnic", "Gothic", "Darkwave", "TechnoIndustrial", "Electronic", "PopFolk",
-        "Eurodance", "Dream", "SouthernRock", "Comedy", "Cult", "Gangsta", "Top40", "ChristianRap", "PopFunk",
-        "Jungle", "NativeAmerican", "Cabaret", "NewWave", "Psychadelic", "Rave", "Showtunes", "Trailer", "LoFi",
-        "Tribal", "AcidPunk", "AcidJazz", "Polka", "Retro", "Musical", "RockAndRoll", "HardRock", "Folk",
-        "FolkRock", "NationalFolk", "Swing", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde",
-        "GothicRock", "ProgressiveRock", "PsychedelicRock", "SymphonicRock", "SlowRock", "BigBand", "Chorus",
-        "EasyListening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "ChamberMusic", "Sonata",
-        "Symphony", "BootyBass", "Primus", "PornGroove", "Satire", "SlowJam", "Club", "Tango", "Samba",
-        "Folklore"};
     if (index < 0 || index > 114)
-        return "Unknown";
-    return QString::fromLatin1(names[index]);
+        return QStringLiteral("Unknown");
+    return mainModule::genreName(index);
 }

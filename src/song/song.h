@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+namespace binfile { class FileSource; }
+
 // A text file being written: lines appended as UTF-8, each ended by CR LF. The record,
 // playlist and HTML writers of a song append to one; its owner writes the bytes out.
 class textOut {
@@ -169,19 +171,39 @@ public:
     void addToHTMLFile(textOut& f, const QStringList& strFields);
 
     // ---- Search terms
+    // True when the song matches one search term: a filter type ("artist", "all", "dur<", ...)
+    // and its text.
+    bool filterMatch(const QString& filterType, const QString& filterText);
 
     // ---- Tags, guesses, playing and durations
 
-    void analyizeID3();                   // stub
-    int getID3TagVersion() const;         // stub
-    void setDuration(bool useMCImethod);  // stub
-    QString findPlayableFile();           // stub
-    static QString genreName(int index);  // stub
-    void guessArtistName();               // stub
-    void guessAlbumName();                // stub
-    void guessSongTitle();                // stub
+    // Reads the ID3 tags of an MP3 file, then guesses the artist, album and title still missing.
+    void analyizeID3();
+    int getID3TagVersion() const;
+    // Drops a leading "(n)" from the stored genre.
+    void stripGenreNumber();
+    void guessSongTitle();
+    void guessArtistName();
+    void guessAlbumName();
+    void play(bool doNotShowPlayer);
+    // A path at which the file exists, trying the other drive letters for a moved disc; "" when none.
+    QString findPlayableFile();
+    // Measures the duration and stores it as "m:ss".
+    void setDuration(bool useMCImethod);
+    // The 2,048 bytes at offset 4,095 of the file, one character a byte (NULs for a missing file).
+    QString getSample();
+    // The ID3v1 genre name of an index; "Unknown" outside 0 to 114.
+    static QString genreName(int index);
+    // The duration text of a length in seconds: ":45", "4:05", "75:00".
+    static QString durationText(double seconds);
 
 private:
+    bool readID3v1(binfile::FileSource& src);
+    bool readID3v2(binfile::FileSource& src);
+    static QString stripAtNull(const QString& text);
+
+    // Paints the song's grid row as the playing one.
+    void highlightPlayingRow();
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
 

@@ -1,0 +1,117 @@
+// Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
+// file and reading its first and last 4 KB.
+#include "platform/binfile.h"
+#include "platform/drives.h"
+#include "song/song.h"
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kFiles = 20000;
+QTemporaryDir* g_dir = nullptr;
+QStringList g_paths; // Windows paths
+
+QByteArray be32(quint32 v)
+{
+    return QByteArray(1, char(v >> 24)) + char(v >> 16) + char(v >> 8) + char(v);
+}
+
+QByteArray textFrame(const QByteArray& id, const QByteArray& text)
+{
+    return id + be32(text.size() + 1) + QByteArray(3, 0) + text;
+}
+
+QByteArray mp3File(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    const QByteArray frames = textFrame("TIT2", "Title number " + n) + textFrame("TPE1", "Some Artist") +
+                              textFrame("TALB", "An Album Name") + textFrame("TRCK", n) + textFrame("TCON", "(17)") +
+                              textFrame("TYER", "2004");
+    const int tagSize = frames.size() + 256;
+    QByteArray tag = "ID3" + QByteArray(1, 3) + QByteArray(2, 0) + char((tagSize >> 21) & 0x7F) +
+                     char((tagSize >> 14) & 0x7F) + char((tagSize >> 7) & 0x7F) + char(tagSize & 0x7F) + frames +
+                     QByteArray(256, 0);
+    QByteArray frame(417, 0);
+    frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90);
+    QByteArray audio;
+    for (int f = 0; f < 24; ++f)
+        audio += frame;
+    QByteArray v1 = "TAG" + QByteArray(125, 0);
+    v1.replace(3, 5, "Title");
+    v1[127] = 17;
+    return tag + audio + v1;
+}
+
+void makeFiles()
+{
+    if (g_dir)
+        return;
+    g_dir = new QTemporaryDir();
+    for (int i = 0; i < kFiles; ++i) {
+        const QString sub = g_dir->filePath(QString("d%1").arg(i / 1000));
+        if (i % 1000 == 0)
+            QDir().mkpath(sub);
+        const QString host = sub + QString("/song %1.mp3").arg(i);
+        QFile f(host);
+        f.open(QIODevice::WriteOnly);
+        f.write(mp3File(i));
+        g_paths << drives::toWindows(host);
+    }
+}
+
+// Open each file and read its first and last 4 KB: the least any tag reader must do.
+void BM_Floor(benchmark::State& state)
+{
+    makeFiles();
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (const QString& path : g_paths) {
+            binfile::FileSource src(path);
+            total += src.read(0, 4096).size();
+            total += src.read(src.size() - 4096, 4096).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// Every tag field and the duration of each file, as a song reads them: ID3v1 and ID3v2 from
+// one open (analyizeID3), then the MP3 estimate (setDuration).
+void BM_TagsAndDuration(benchmark::State& state)
+{
+    makeFiles();
+    for (auto _ : state) {
+        int fields = 0;
+        for (const QString& path : g_paths) {
+            const int slash = path.lastIndexOf('\\');
+            song s;
+            s.folder(path.left(slash));
+            s.shortFilename(path.mid(slash + 1));
+            s.analyizeID3();
+            s.setDuration(false);
+            fields += s.getID3TagVersion() + s.duration().size();
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+    state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_dir;
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+#include <array>
+
+// The hidden window that holds the pictures of the main window's buttons.
+class frmImages : public QWidget {
+    Q_OBJECT
+public:
+    static frmImages* get();
+    static void unload();
+
+    // Mode buttons, 1740 x 690 twips: inactive and active, one per list mode.
+    std::array<QPixmap, 5> imgListMode;
+    std::array<QPixmap, 5> imgListMode_Active;
+    // Button backgrounds, 1665 x 225 twips: 0 normal, 1 highlighted (unsaved changes),
+    // 2 and 3 the details window's buttons, 4 the blank search-type button.
+    std::array<QPixmap, 5> imgButton;
+    // The red bar of the fill meters, 1425 x 45 twips.
+    QPixmap imgFullBarRed;
+
+private:
+    explicit frmImages(QWidget* parent = nullptr);
+};

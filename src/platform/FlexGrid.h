@@ -1,0 +1,61 @@
+#pragma once
+#include <QColor>
+#include <QTableWidget>
+
+// The song grid control: rows and columns of text cells with a fixed header row, column
+// widths in twips, a current cell, per-cell background colours, one exact row height and a
+// character width for the text. Row 0 is the header row when FixedRows is 1. The grid never
+// scrolls: its owners put into it only the rows that fit.
+class FlexGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    enum Alignment { LeftCenter, CenterCenter };
+
+    explicit FlexGrid(QWidget* parent = nullptr);
+
+    int rows() const { return rowCount(); }
+    void setRows(int n);
+    int cols() const { return columnCount(); }
+    void setCols(int n);
+    int fixedRows() const { return m_fixedRows; }
+    void setFixedRows(int n);
+
+    // Empties every cell (rows and columns stay).
+    void clearCells();
+    // Adds a row of tab-separated cells at a row (appended when index is -1 or past the end).
+    void addItem(const QString& tabbedText, int index = -1);
+
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+
+    int colWidth(int col) const;          // twips
+    void setColWidth(int col, int twips);
+    void setColAlignment(int col, Alignment a);
+    Alignment colAlignment(int col) const;
+
+    // The current cell.
+    int row() const { return currentRow(); }
+    int col() const { return currentColumn(); }
+    void setRow(int r);
+    void setCol(int c);
+
+    QColor cellBackColor(int row, int col) const;
+    void setCellBackColor(int row, int col, const QColor& color);
+
+    // Height of every row in twips (270 by default).
+    int rowHeightTwips() const { return m_rowHeight; }
+    void setRowHeightTwips(int twips);
+
+    // The text's character width: 0 is the normal text, larger values widen it.
+    int fontWidth() const { return m_fontWidth; }
+    void setFontWidth(int value);
+
+private:
+    QTableWidgetItem* cell(int row, int col);
+    void styleRow(int row);
+
+    int m_fixedRows = 0;
+    int m_rowHeight = 270;
+    int m_fontWidth = 0;
+    std::vector<Alignment> m_align;
+};

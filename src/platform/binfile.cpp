@@ -1,0 +1,85 @@
+#include "platform/binfile.h"
+#include "platform/fs.h"
+
+namespace binfile {
+
+int Source::byteAt(qint64 offset)
+{
+    const QByteArray b = read(offset, 1);
+    return b.isEmpty() ? -1 : static_cast<unsigned char>(b[0]);
+}
+
+QByteArray BytesSource::read(qint64 offset, qint64 count)
+{
+    if (offset < 0 || count <= 0 || offset >= m_bytes.size())
+        return {};
+    return m_bytes.mid(offset, std::min<qint64>(count, m_bytes.size() - offset));
+}
+
+FileSource::FileSource(const QString& windowsPath) : m_file(fs::host(windowsPath))
+{
+    if (m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        m_size = m_file.size();
+}
+
+QByteArray FileSource::read(qint64 offset, qint64 count)
+{
+    constexpr qint64 kHead = 4096;
+    if (!m_file.isOpen() || offset < 0 || count <= 0 || offset >= m_size)
+        return {};
+    count = std::min(count, m_size - offset);
+    if (offset + count <= kHead) {
+        if (!m_headRead) {
+            m_head = readDirect(0, std::min(kHead, m_size));
+            m_headRead = true;
+        }
+        return m_head.mid(offset, count);
+    }
+    return readDirect(offset, count);
+}
+
+QByteArray FileSource::readDirect(qint64 offset, qint64 count)
+{
+    if (!m_file.seek(offset))
+        return {};
+    QByteArray out(count, Qt::Uninitialized);
+    const qint64 got = m_file.read(out.data(), count);
+    out.resize(std::max<qint64>(got, 0));
+    return out;
+}
+
+int Scanner::byteAt(qint64 offset)
+{
+    if (offset < 0)
+        return -1;
+    if (m_start < 0 || offset < m_start || offset >= m_start + m_window.size()) {
+        m_start = offset - offset % m_block;
+        m_window = m_src.read(m_start, m_block);
+        if (offset >= m_start + m_window.size())
+            return -1;
+    }
+    return static_cast<unsigned char>(m_window[offset - m_start]);
+}
+
+namespace {
+quint64 bytesAt(const QByteArray& b, qint64 at, int n, bool bigEndian)
+{
+    if (at < 0 || at + n > b.size())
+        return 0;
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i) {
+        const quint64 byte = static_cast<unsigned char>(b[at + (bigEndian ? i : n - 1 - i)]);
+        v = (v << 8) | byte;
+    }
+    return v;
+}
+}
+
+quint32 be32(const QByteArray& b, qint64 at) { return static_cast<quint32>(bytesAt(b, at, 4, true)); }
+quint16 be16(const QByteArray& b, qint64 at) { return static_cast<quint16>(bytesAt(b, at, 2, true)); }
+quint64 be64(const QByteArray& b, qint64 at) { return bytesAt(b, at, 8, true); }
+quint32 le32(const QByteArray& b, qint64 at) { return static_cast<quint32>(bytesAt(b, at, 4, false)); }
+quint16 le16(const QByteArray& b, qint64 at) { return static_cast<quint16>(bytesAt(b, at, 2, false)); }
+quint64 le64(const QByteArray& b, qint64 at) { return bytesAt(b, at, 8, false); }
+
+}

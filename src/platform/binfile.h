@@ -1,0 +1,70 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Positioned reads of a file's bytes, for the readers of tags, audio headers, CD track files
+// and content samples. A reader sees a source of bytes, so tests feed it bytes directly.
+namespace binfile {
+
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual qint64 size() const = 0;
+    // Up to count bytes from offset: fewer at the end, none outside the source.
+    virtual QByteArray read(qint64 offset, qint64 count) = 0;
+    // One byte, or -1 outside the source.
+    int byteAt(qint64 offset);
+};
+
+class BytesSource : public Source {
+public:
+    explicit BytesSource(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    qint64 size() const override { return m_bytes.size(); }
+    QByteArray read(qint64 offset, qint64 count) override;
+
+private:
+    QByteArray m_bytes;
+};
+
+// A file on a Windows path, opened for reading while the object lives.
+class FileSource : public Source {
+public:
+    explicit FileSource(const QString& windowsPath);
+    bool isOpen() const { return m_file.isOpen(); }
+    QString errorString() const { return m_file.errorString(); }
+    qint64 size() const override { return m_size; }
+    QByteArray read(qint64 offset, qint64 count) override;
+
+private:
+    QByteArray readDirect(qint64 offset, qint64 count);
+
+    QFile m_file;
+    qint64 m_size = 0;
+    QByteArray m_head;   // the first bytes, read once: headers and tags sit there
+    bool m_headRead = false;
+};
+
+// Reads a source byte by byte through a window of whole blocks, for scans.
+class Scanner {
+public:
+    explicit Scanner(Source& source, qint64 blockSize = 4096) : m_src(source), m_block(blockSize) {}
+    int byteAt(qint64 offset); // -1 outside the source
+    qint64 size() const { return m_src.size(); }
+
+private:
+    Source& m_src;
+    qint64 m_block;
+    qint64 m_start = -1;
+    QByteArray m_window;
+};
+
+// Big- and little-endian numbers out of a byte array; 0 for bytes outside it.
+quint32 be32(const QByteArray& b, qint64 at);
+quint16 be16(const QByteArray& b, qint64 at);
+quint64 be64(const QByteArray& b, qint64 at);
+quint32 le32(const QByteArray& b, qint64 at);
+quint16 le16(const QByteArray& b, qint64 at);
+quint64 le64(const QByteArray& b, qint64 at);
+
+}

@@ -1,0 +1,296 @@
+#include "platform/durations.h"
+#include <cmath>
+
+using binfile::be16;
+using binfile::be32;
+using binfile::be64;
+using binfile::le16;
+using binfile::le32;
+using binfile::le64;
+
+namespace durations {
+namespace {
+
+// Most boxes, chunks or objects a reader walks before giving up on a damaged file.
+constexpr int kMaxSteps = 4096;
+
+qint64 msOf(double units, double perSecond)
+{
+    if (!(perSecond > 0) || !(units > 0) || !std::isfinite(units / perSecond))
+        return 0;
+    const double ms = units * 1000.0 / perSecond;
+    return ms < 9.0e15 ? static_cast<qint64>(std::llround(ms)) : 0;
+}
+
+// An 80-bit IEEE extended number (the AIFF sample rate).
+double extended80(const QByteArray& b, qint64 at)
+{
+    if (at + 10 > b.size())
+        return 0;
+    const int exponent = be16(b, at) & 0x7FFF;
+    const quint64 mantissa = be64(b, at + 2);
+    if ((be16(b, at) & 0x8000) || exponent == 0x7FFF || exponent == 0)
+        return 0;
+    return std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+}
+
+// MPEG audio frame header fields.
+struct MpegHeader {
+    int version = 0;      // 1, 2 or 25 (2.5)
+    int layer = 0;        // 1 to 3
+    int bitrate = 0;      // bits per second
+    int sampleRate = 0;
+    int channels = 2;
+    int frameBytes = 0;
+    int samples = 0;      // samples per frame
+};
+
+bool parseMpegHeader(quint32 h, MpegHeader& m)
+{
+    if ((h & 0xFFE00000u) != 0xFFE00000u)
+        return false;
+    const int versionBits = (h >> 19) & 3;
+    const int layerBits = (h >> 17) & 3;
+    const int rateIndex = (h >> 12) & 15;
+    const int srIndex = (h >> 10) & 3;
+    if (versionBits == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3)
+        return false;
+    static const int kRates[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 layer I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG-1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG-1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG-2/2.5 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};        // MPEG-2/2.5 layer II, III
+    static const int kSampleRates[3] = {44100, 48000, 32000};
+    m.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
+    m.layer = 4 - layerBits;
+    const int table = m.version == 1 ? m.layer - 1 : (m.layer == 1 ? 3 : 4);
+    m.bitrate = kRates[table][rateIndex] * 1000;
+    m.sampleRate = kSampleRates[srIndex] / (m.version == 1 ? 1 : (m.version == 2 ? 2 : 4));
+    m.channels = ((h >> 6) & 3) == 3 ? 1 : 2;
+    const int padding = (h >> 9) & 1;
+    if (m.layer == 1) {
+        m.samples = 384;
+        m.frameBytes = (12 * m.bitrate / m.sampleRate + padding) * 4;
+    } else {
+        m.samples = (m.layer == 3 && m.version != 1) ? 576 : 1152;
+        m.frameBytes = m.samples / 8 * m.bitrate / m.sampleRate + padding;
+    }
+    return m.frameBytes > 4;
+}
+
+} // namespace
+
+qint64 wavMs(binfile::Source& src)
+{
+    const QByteArray head = src.read(0, 12);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return 0;
+    double bytesPerSecond = 0;
+    qint64 pos = 12;
+    for (int step = 0; step < kMaxSteps && pos + 8 <= src.size(); ++step) {
+        const QByteArray chunk = src.read(pos, 8);
+        const QByteArray id = chunk.left(4);
+        const qint64 size = le32(chunk, 4);
+        if (id == "fmt ") {
+            const QByteArray fmt = src.read(pos + 8, 16);
+            bytesPerSecond = le32(fmt, 8);
+        } else if (id == "data") {
+            const qint64 data = std::min(size, src.size() - pos - 8); // a streamed file gives no size
+            return msOf(static_cast<double>(data), bytesPerSecond);
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+qint64 aiffMs(binfile::Source& src)
+{
+    const QByteArray head = src.read(0, 12);
+    if (head.size() < 12 || !head.startsWith("FORM") || (head.mid(8, 4) != "AIFF" && head.mid(8, 4) != "AIFC"))
+        return 0;
+    qint64 pos = 12;
+    for (int step = 0; step < kMaxSteps && pos + 8 <= src.size(); ++step) {
+        const QByteArray chunk = src.read(pos, 8);
+        const qint64 size = be32(chunk, 4);
+        if (chunk.left(4) == "COMM") {
+            const QByteArray comm = src.read(pos + 8, 18);
+            return msOf(static_cast<double>(be32(comm, 2)), extended80(comm, 8));
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return 0;
+}
+
+qint64 oggMs(binfile::Source& src)
+{
+    const QByteArray page = src.read(0, 27 + 255 + 32);
+    if (page.size() < 28 || !page.startsWith("OggS"))
+        return 0;
+    const int segments = static_cast<unsigned char>(page[26]);
+    const QByteArray packet = page.mid(27 + segments, 32);
+    double rate = 0;
+    double preSkip = 0;
+    if (packet.startsWith("\x01vorbis")) {
+        rate = le32(packet, 12);
+    } else if (packet.startsWith("OpusHead")) {
+        rate = 48000;
+        preSkip = le16(packet, 10);
+    } else {
+        return 0;
+    }
+    // The last page starts within the last 64 KB (a page holds at most 65,307 bytes).
+    const qint64 tailStart = std::max<qint64>(0, src.size() - 65536 - 27);
+    const QByteArray tail = src.read(tailStart, src.size() - tailStart);
+    for (qint64 at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
+        if (at + 27 > tail.size() || tail[at + 4] != 0)
+            continue;
+        const qint64 granule = static_cast<qint64>(le64(tail, at + 6));
+        if (granule > 0)
+            return msOf(static_cast<double>(granule) - preSkip, rate);
+    }
+    return 0;
+}
+
+qint64 mp4Ms(binfile::Source& src)
+{
+    const QByteArray head = src.read(0, 8);
+    if (head.size() < 8 || head.mid(4, 4) != "ftyp")
+        return 0;
+    // Walks the boxes from `start` to `end` looking for `type`; gives its data offset and size.
+    auto find = [&src](qint64 start, qint64 end, const char* type, qint64& dataAt, qint64& dataSize) {
+        qint64 pos = start;
+        for (int step = 0; step < kMaxSteps && pos + 8 <= end; ++step) {
+            const QByteArray box = src.read(pos, 16);
+            quint64 size = be32(box, 0);
+            qint64 headerSize = 8;
+            if (size == 1) {
+                size = be64(box, 8);
+                headerSize = 16;
+            } else if (size == 0) {
+                size = static_cast<quint64>(end - pos);
+            }
+            if (size < static_cast<quint64>(headerSize) || size > static_cast<quint64>(end - pos))
+                return false;
+            if (box.mid(4, 4) == type) {
+                dataAt = pos + headerSize;
+                dataSize = static_cast<qint64>(size) - headerSize;
+                return true;
+            }
+            pos += static_cast<qint64>(size);
+        }
+        return false;
+    };
+    qint64 moovAt = 0, moovSize = 0, mvhdAt = 0, mvhdSize = 0;
+    if (!find(0, src.size(), "moov", moovAt, moovSize) || !find(moovAt, moovAt + moovSize, "mvhd", mvhdAt, mvhdSize))
+        return 0;
+    const QByteArray mvhd = src.read(mvhdAt, std::min<qint64>(mvhdSize, 32));
+    if (mvhd.isEmpty())
+        return 0;
+    if (mvhd[0] == 1)
+        return mvhd.size() >= 32 ? msOf(static_cast<double>(be64(mvhd, 24)), be32(mvhd, 20)) : 0;
+    return mvhd.size() >= 20 ? msOf(be32(mvhd, 16), be32(mvhd, 12)) : 0;
+}
+
+qint64 asfMs(binfile::Source& src)
+{
+    static const QByteArray kHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    static const QByteArray kFileProperties("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16);
+    const QByteArray head = src.read(0, 30);
+    if (head.size() < 30 || head.left(16) != kHeader)
+        return 0;
+    const qint64 headerEnd = static_cast<qint64>(std::min<quint64>(le64(head, 16), static_cast<quint64>(src.size())));
+    const quint32 objects = le32(head, 24);
+    qint64 pos = 30;
+    for (quint32 i = 0; i < objects && i < static_cast<quint32>(kMaxSteps) && pos + 24 <= headerEnd; ++i) {
+        const QByteArray obj = src.read(pos, 24);
+        const quint64 size = le64(obj, 16);
+        if (obj.left(16) == kFileProperties) {
+            const QByteArray props = src.read(pos, 88);
+            if (props.size() < 88)
+                return 0;
+            const double playMs = static_cast<double>(le64(props, 64)) / 10000.0;
+            const double prerollMs = static_cast<double>(le64(props, 80));
+            const double ms = playMs > prerollMs ? playMs - prerollMs : playMs;
+            return msOf(ms, 1000);
+        }
+        if (size < 24 || size > static_cast<quint64>(headerEnd - pos))
+            return 0;
+        pos += static_cast<qint64>(size);
+    }
+    return 0;
+}
+
+qint64 mpegMs(binfile::Source& src)
+{
+    qint64 audioStart = 0;
+    const QByteArray id3 = src.read(0, 10);
+    if (id3.size() == 10 && id3.startsWith("ID3")) {
+        const qint64 tagSize = (qint64(id3[6] & 0x7F) << 21) | (qint64(id3[7] & 0x7F) << 14) |
+                               (qint64(id3[8] & 0x7F) << 7) | qint64(id3[9] & 0x7F);
+        audioStart = 10 + tagSize + ((id3[5] & 0x10) ? 10 : 0);
+    }
+    qint64 audioEnd = src.size();
+    if (audioEnd - 128 >= audioStart && src.read(audioEnd - 128, 3) == "TAG")
+        audioEnd -= 128;
+    // The first frame header whose next frame is a header too (or that ends the file).
+    const qint64 scanLength = 256 * 1024;
+    const QByteArray buf = src.read(audioStart, scanLength + 4);
+    for (qint64 i = 0; i + 4 <= buf.size() && i < scanLength; ++i) {
+        if (static_cast<unsigned char>(buf[i]) != 0xFF)
+            continue;
+        MpegHeader m;
+        if (!parseMpegHeader(be32(buf, i), m))
+            continue;
+        const qint64 frameAt = audioStart + i;
+        const QByteArray frame = src.read(frameAt, std::max(m.frameBytes + 4, 200));
+        if (frame.size() >= m.frameBytes + 4) {
+            MpegHeader next;
+            if (!parseMpegHeader(be32(frame, m.frameBytes), next) || next.version != m.version || next.layer != m.layer ||
+                next.sampleRate != m.sampleRate)
+                continue;
+        } else if (frameAt + m.frameBytes != audioEnd) {
+            continue;
+        }
+        // A frame count from a Xing / Info or a VBRI header in the first frame.
+        int sideInfo = m.version == 1 ? (m.channels == 1 ? 17 : 32) : (m.channels == 1 ? 9 : 17);
+        if (m.layer != 3)
+            sideInfo = 0;
+        const QByteArray tag = frame.mid(4 + sideInfo, 4);
+        if (tag == "Xing" || tag == "Info") {
+            const quint32 flags = be32(frame, 8 + sideInfo);
+            if (flags & 1) {
+                const quint32 frames = be32(frame, 12 + sideInfo);
+                return msOf(double(frames) * m.samples, m.sampleRate);
+            }
+        } else if (frame.mid(36, 4) == "VBRI") {
+            return msOf(double(be32(frame, 36 + 14)) * m.samples, m.sampleRate);
+        }
+        return msOf(double(audioEnd - frameAt) * 8, m.bitrate);
+    }
+    return 0;
+}
+
+qint64 ofSource(binfile::Source& src)
+{
+    const QByteArray head = src.read(0, 16);
+    if (head.startsWith("RIFF"))
+        return wavMs(src);
+    if (head.startsWith("FORM"))
+        return aiffMs(src);
+    if (head.startsWith("OggS"))
+        return oggMs(src);
+    if (head.mid(4, 4) == "ftyp")
+        return mp4Ms(src);
+    if (head.startsWith("\x30\x26\xB2\x75"))
+        return asfMs(src);
+    return mpegMs(src);
+}
+
+qint64 ofFile(const QString& windowsPath)
+{
+    binfile::FileSource src(windowsPath);
+    return src.isOpen() ? ofSource(src) : 0;
+}
+
+}

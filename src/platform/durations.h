@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/binfile.h"
+#include <QString>
+
+// Playing lengths read from audio file headers, without decoding any audio.
+// Every reader gives milliseconds, 0 when the length is unknown or the bytes are not its format.
+namespace durations {
+
+qint64 wavMs(binfile::Source& src);   // RIFF WAVE: data size / bytes per second
+qint64 aiffMs(binfile::Source& src);  // AIFF / AIFC: sample frames / sample rate
+qint64 oggMs(binfile::Source& src);   // Ogg Vorbis or Opus: last granule position / rate
+qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration / time scale
+qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
+qint64 mpegMs(binfile::Source& src);  // MPEG audio: Xing / Info / VBRI frame count, else constant rate
+
+// The reader chosen by the bytes at the start of the source.
+qint64 ofSource(binfile::Source& src);
+// The length of a file on a Windows path; 0 when it cannot be opened or measured.
+qint64 ofFile(const QString& windowsPath);
+
+}

@@ -1,0 +1,241 @@
+#include "song/id3.h"
+#include "platform/textfile.h"
+#include <QStringDecoder>
+
+namespace id3 {
+namespace {
+
+// The text up to its first NUL, with CR and LF removed and blanks trimmed at both ends.
+QString v1Text(const QByteArray& bytes)
+{
+    QString s = clean(textfile::fromAnsi(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'))));
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == u' ')
+        ++a;
+    while (b > a && s[b - 1] == u' ')
+        --b;
+    return s.mid(a, b - a);
+}
+
+struct KnownFrame {
+    const char* id;
+    Field field;
+};
+
+const KnownFrame kFrames34[] = {
+    {"TRCK", Field::TrackNum}, {"TENC", Field::EncodedBy}, {"WXXX", Field::URL},      {"TCOP", Field::Copywrite},
+    {"TOPE", Field::OriginalArtist}, {"TCOM", Field::Composer}, {"COMM", Field::Comment}, {"TCON", Field::Genre},
+    {"TYER", Field::Year},     {"TDRC", Field::Year},      {"TALB", Field::Album},    {"TPE1", Field::Artist},
+    {"TIT2", Field::Title}};
+const KnownFrame kFrames2[] = {
+    {"TRK", Field::TrackNum}, {"TEN", Field::EncodedBy}, {"WXX", Field::URL},     {"TCR", Field::Copywrite},
+    {"TOA", Field::OriginalArtist}, {"TCM", Field::Composer}, {"COM", Field::Comment}, {"TCO", Field::Genre},
+    {"TYE", Field::Year},     {"TAL", Field::Album},     {"TP1", Field::Artist},  {"TT2", Field::Title}};
+
+bool lookup(const QByteArray& id, int major, Field& field)
+{
+    const QByteArray upper = id.toUpper();
+    if (major == 2) {
+        for (const KnownFrame& f : kFrames2)
+            if (upper == f.id) {
+                field = f.field;
+                return true;
+            }
+        return false;
+    }
+    for (const KnownFrame& f : kFrames34)
+        if (upper == f.id) {
+            field = f.field;
+            return true;
+        }
+    return false;
+}
+
+qint64 synchsafe(const QByteArray& b, qint64 at)
+{
+    return (qint64(b[at] & 0x7F) << 21) | (qint64(b[at + 1] & 0x7F) << 14) | (qint64(b[at + 2] & 0x7F) << 7) |
+           qint64(b[at + 3] & 0x7F);
+}
+
+// Where a text in the given encoding ends: the index after its terminator, or the whole length.
+qsizetype afterTerminator(int encoding, const QByteArray& b, qsizetype from)
+{
+    if (encoding == 1 || encoding == 2) {
+        for (qsizetype i = from; i + 1 < b.size(); i += 2)
+            if (b[i] == 0 && b[i + 1] == 0)
+                return i + 2;
+        return b.size();
+    }
+    const qsizetype at = b.indexOf('\0', from);
+    return at < 0 ? b.size() : at + 1;
+}
+
+QString frameText(Field field, const QByteArray& data)
+{
+    if (data.isEmpty())
+        return {};
+    const int encoding = static_cast<unsigned char>(data[0]);
+    if (field == Field::Comment) // encoding, language, short description, text
+        return decodeText(encoding, data.mid(afterTerminator(encoding, data, 4)));
+    if (field == Field::URL)     // encoding, description, then the address in one-byte characters
+        return decodeText(0, data.mid(afterTerminator(encoding, data, 1)));
+    return decodeText(encoding, data.mid(1));
+}
+
+} // namespace
+
+QString clean(QString text)
+{
+    text.removeIf([](QChar c) { return c == u'\0' || c == u'\r' || c == u'\n'; });
+    return text;
+}
+
+QByteArray resync(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+QString decodeText(int encoding, const QByteArray& bytes)
+{
+    switch (encoding) {
+    case 0:
+        return clean(textfile::fromAnsi(bytes));
+    case 1:
+    case 2: {
+        QByteArray b = bytes.left(bytes.size() & ~qsizetype(1));
+        bool bigEndian = encoding == 2;
+        if (b.startsWith("\xFF\xFE")) {
+            bigEndian = false;
+            b.remove(0, 2);
+        } else if (b.startsWith("\xFE\xFF")) {
+            bigEndian = true;
+            b.remove(0, 2);
+        }
+        QString s(b.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const unsigned char x = b[2 * i], y = b[2 * i + 1];
+            s[i] = QChar(bigEndian ? char16_t((x << 8) | y) : char16_t((y << 8) | x));
+        }
+        return clean(s);
+    }
+    case 3: {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        return clean(utf8.decode(bytes));
+    }
+    default: { // an unknown encoding: its one-byte characters, without byte-order marks
+        QByteArray b = bytes;
+        b.removeIf([](char c) { const unsigned char u = c; return u == 0 || u >= 254; });
+        return clean(textfile::fromAnsi(b));
+    }
+    }
+}
+
+bool readV1(binfile::Source& src, V1Tag& tag)
+{
+    if (src.size() < 128)
+        return false;
+    const QByteArray t = src.read(src.size() - 128, 128);
+    if (t.size() != 128 || t.left(3).toUpper() != "TAG")
+        return false;
+    tag.title = v1Text(t.mid(3, 30));
+    tag.artist = v1Text(t.mid(33, 30));
+    tag.album = v1Text(t.mid(63, 30));
+    tag.year = v1Text(t.mid(93, 4));
+    tag.comment = v1Text(t.mid(97, 29));
+    tag.track = static_cast<unsigned char>(t[126]);
+    tag.genre = static_cast<unsigned char>(t[127]);
+    return true;
+}
+
+bool readV2(binfile::Source& src, QList<Frame>& frames)
+{
+    const QByteArray header = src.read(0, 10);
+    if (header.size() < 3 || header.left(3).toUpper() != "ID3")
+        return false;
+    if (header.size() < 10)
+        return true;
+    const int major = static_cast<unsigned char>(header[3]);
+    const int flags = static_cast<unsigned char>(header[5]);
+    if (major < 2 || major > 4)
+        return true; // a tag of a version we cannot read: nothing taken from it
+    const qint64 tagEnd = std::min(10 + synchsafe(header, 6), src.size());
+    const bool tagUnsync = flags & 0x80;
+
+    // Versions 2.2 and 2.3 unsynchronise the whole tag; 2.4 each frame's data.
+    binfile::BytesSource resynced(major < 4 && tagUnsync ? resync(src.read(10, tagEnd - 10)) : QByteArray());
+    binfile::Source& body = major < 4 && tagUnsync ? static_cast<binfile::Source&>(resynced) : src;
+    qint64 pos = major < 4 && tagUnsync ? 0 : 10;
+    const qint64 end = major < 4 && tagUnsync ? resynced.size() : tagEnd;
+
+    if (major >= 3 && (flags & 0x40)) { // an extended header
+        const QByteArray ext = body.read(pos, 4);
+        if (ext.size() < 4)
+            return true;
+        pos += major == 3 ? 4 + qint64(binfile::be32(ext, 0)) : synchsafe(ext, 0);
+    }
+
+    const int idLen = major == 2 ? 3 : 4;
+    const int headerLen = major == 2 ? 6 : 10;
+    while (pos >= 0 && pos + headerLen <= end) {
+        const QByteArray fh = body.read(pos, headerLen);
+        if (fh.size() < headerLen || fh[0] == 0)
+            break; // padding
+        const QByteArray id = fh.left(idLen);
+        for (char c : id)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                return true; // not a frame: the rest is damaged
+        qint64 size;
+        if (major == 2)
+            size = (qint64(static_cast<unsigned char>(fh[3])) << 16) | (static_cast<unsigned char>(fh[4]) << 8) |
+                   static_cast<unsigned char>(fh[5]);
+        else if (major == 3 || (fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) // some writers put plain sizes in 2.4
+            size = binfile::be32(fh, 4);
+        else
+            size = synchsafe(fh, 4);
+        const qint64 dataAt = pos + headerLen;
+        const qint64 left = end - dataAt;
+        const bool truncated = size > left;
+        if (truncated)
+            size = left;
+        pos = dataAt + size;
+
+        Field field;
+        if (!lookup(id, major, field))
+            continue;
+        const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
+        qint64 skip = 0;
+        bool unsync = false;
+        if (major == 3) {
+            if (formatFlags & 0xC0) // compressed or encrypted
+                continue;
+            if (formatFlags & 0x20)
+                skip = 1;           // group id
+        } else if (major == 4) {
+            if (formatFlags & 0x0C)
+                continue;
+            if (formatFlags & 0x40)
+                skip += 1;
+            if (formatFlags & 0x01)
+                skip += 4;          // data length indicator
+            unsync = tagUnsync || (formatFlags & 0x02);
+        }
+        if (skip > size)
+            continue;
+        QByteArray data = body.read(dataAt + skip, size - skip);
+        if (unsync)
+            data = resync(data);
+        frames.append({field, frameText(field, data)});
+        if (truncated)
+            break;
+    }
+    return true;
+}
+
+}

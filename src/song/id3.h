@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/binfile.h"
+#include <QList>
+#include <QString>
+
+// Readers of the ID3v1 tag (the last 128 bytes of a file) and the ID3v2 tag (at its start),
+// over bytes. Every size in a tag is checked against what is left: a damaged tag gives fewer
+// fields, never a read outside the source.
+namespace id3 {
+
+// The fields of a song's id3Tag record that tags fill, in the record's order.
+enum class Field { TrackNum, EncodedBy, URL, Copywrite, OriginalArtist, Composer, Title, Artist, Album, Year, Comment, Genre };
+
+struct V1Tag {
+    QString title, artist, album, year, comment; // cut at the first NUL, trimmed of blanks
+    int track = 0;                               // the byte before the genre byte
+    int genre = 255;                             // the genre byte
+};
+// False when the source is shorter than 128 bytes or its last 128 do not begin "TAG" (any case).
+bool readV1(binfile::Source& src, V1Tag& tag);
+
+struct Frame {
+    Field field;
+    QString text;
+};
+// False when the source does not begin "ID3" (any case). The frames of known ids, in tag order,
+// for versions 2.2, 2.3 and 2.4; compressed or encrypted frames are skipped.
+bool readV2(binfile::Source& src, QList<Frame>& frames);
+
+// Undoes unsynchronisation: FF 00 becomes FF.
+QByteArray resync(const QByteArray& bytes);
+// A frame's text in its encoding byte's character set (0 one byte a character, 1 UTF-16 with
+// a byte-order mark, 2 UTF-16 big-endian, 3 UTF-8), without NUL, CR and LF.
+QString decodeText(int encoding, const QByteArray& bytes);
+// A tag text without NUL, CR and LF.
+QString clean(QString text);
+
+}

@@ -1,0 +1,162 @@
+#include "core/toolBox.h"
+#include <gtest/gtest.h>
+
+namespace {
+struct Case {
+    QString in;
+    QString out;
+};
+}
+
+TEST(TextTools, DeviceSafeNamesFoldAccentsAndDropUnsafeCharacters)
+{
+    const Case cases[] = {
+        {"Renée, Kit-O & Co.", "Renee_ Kit-O _ Co."},
+        {"½ Price", "half Price"},
+        {"Odd Fin: Who?", "Odd Fin Who"},
+        {"Ça ç Æon", "Ca c AEon"},
+        {"Ñandú º", "Nandu deg"},
+        {"don't", "don t"},
+        {"a\u201Ab", "aeb"},          // ANSI code 130
+        {"\u00EDcaro stra\u00DFe", "_caro stra_e"}, // accented letters without a row
+        {"\u20AC 5", "\u20AC 5"},     // code 128 itself stays
+        {"a\"b<c>d|e\tf\r\ng", "abcdefg"},
+        {"*:?/\\+\u00BF\u00AB\u00BB", ""},
+        {"..", "_"},
+        {"...", "_"},
+        {"a.", "a."},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolBox::makeDeviceSafeName(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(TextTools, FilenameSafeReplacesPathCharactersAndDropsBatchBreakers)
+{
+    const Case cases[] = {
+        {"What? A/B\\C:D*", "What_ A_B_C_D_"},
+        {"say \"hi\" <now> | later", "say hi now  later"},
+        {"line\r\nbreak\x01", "linebreak"},
+        {".", "_"},
+        {"..", "_"},
+        {"...?", "..._"},
+        {"Plain", "Plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolBox::makeFilenameSafe(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(TextTools, TitleGuessTakesTheLastPartHoldingALetter)
+{
+    const Case cases[] = {
+        {"Artist-Album-01 my_song.mp3", "My Song"},
+        {"Song-01.mp3", "Song"},
+        {"01.mp3", "01"},
+        {".mp3", "Mp3"},
+        {"no extension", "No Extension"},
+        {"a.b.c.mp3", "A B C"},
+        {"--.mp3", "--"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolBox::guessTitleFromFilename(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(TextTools, FilenamePartsGiveArtistAndAlbum)
+{
+    struct { const char* part; QString name; QString out; } cases[] = {
+        {"artist", "The Band-Best Of-03 Song.mp3", "The Band"},
+        {"album", "The Band-Best Of-03 Song.mp3", "Best Of"},
+        {"ALBUM", "The Band-Best Of-03 Song.mp3", "Best Of"},
+        {"artist", "Band-Song.mp3", "Band"},
+        {"album", "Band-Song.mp3", "Misc"},
+        {"album", "Song.mp3", "Misc"},
+        {"artist", "Song.mp3", "Misc"},
+        {"artist", "-Song.mp3", ""},
+        {"artist", "12 the_band!-x-y.mp3", "the band"},
+        {"anything", "A1 b-c-d", "A1 b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolBox::guessFromFilenameParts(c.part, c.name), c.out) << c.name.toStdString() << " " << c.part;
+}
+
+TEST(TextTools, FolderGuesses)
+{
+    EXPECT_EQ(toolBox::guessFromFolderName("C:\\Music\\best of"), "Best Of");
+    EXPECT_EQ(toolBox::guessFromFolderName("C:\\Music\\best of\\"), "Best Of");
+    EXPECT_EQ(toolBox::guessFromFolderName("C:\\"), "???");
+    EXPECT_EQ(toolBox::guessFromFolderName("D:"), "???");
+    EXPECT_EQ(toolBox::guessFromFolderName("loose"), "Loose");
+    EXPECT_EQ(toolBox::guessFromParentFolderName("C:\\Music\\the band\\best of"), "the band");
+    EXPECT_EQ(toolBox::guessFromParentFolderName("C:\\Music\\the band\\best of\\"), "the band");
+    EXPECT_EQ(toolBox::guessFromParentFolderName("C:\\best of"), "Misc");
+    EXPECT_EQ(toolBox::guessFromParentFolderName("D:\\Album"), "Misc");
+    EXPECT_EQ(toolBox::guessFromParentFolderName("C:\\Album\\Disc"), "Album");
+    EXPECT_EQ(toolBox::guessFromParentFolderName("\\C:\\Album"), "???");
+}
+
+TEST(TextTools, TitleCaseSeparatesWordsOnlyAtBlanks)
+{
+    EXPECT_EQ(toolBox::titleCase("rock-n-roll o'neil"), "Rock-n-roll O'neil");
+    EXPECT_EQ(toolBox::titleCase("  tWO  BLANKS "), "  Two  Blanks ");
+    EXPECT_EQ(toolBox::titleCase(""), "");
+}
+
+TEST(TextTools, FuzzyEqualsFoldsTheTwoSidesDifferently)
+{
+    struct { QString a, b; bool eq; } cases[] = {
+        {"R/T Lanes", "rt lanes", true},
+        {"Moss & Ember", "Moss and Ember", true},
+        {"", "", false},
+        {"!!!", "???", false},
+        {"abc", "", false},
+        {"Motörhead", "MOTORHEAD", false},  // the first text does not fold ö
+        {"MOTORHEAD", "Motörhead", true},   // the second does
+        {"Track 01", "track01", true},
+        {"a1", "A 2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolBox::fuzzyEquals(c.a, c.b), c.eq) << c.a.toStdString() << " / " << c.b.toStdString();
+}
+
+TEST(TextTools, FuzzyContainsDropsAmpersandOnlyInTheSearchedText)
+{
+    struct { QString a, b; bool in; } cases[] = {
+        {"Moss & Ember", "moss & ember", false},
+        {"Moss and Ember", "moss & ember", true},
+        {"Lantern", "", true},
+        {"", "", false},
+        {"!!", "x", false},
+        {"Southeast Kite", "the", true},
+        {"Marrow Theta", "the", true},
+        {"Tessel Orchard", "the", false},
+        {"Bj\u00F6rk", "bjork", true},
+        {"\u0178es", "yes", true},          // Ÿ becomes Y in the searched text
+        {"XYes", "X\u0178es", false},       // but a dropped lower-case y in the search text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolBox::fuzzyContains(c.a, c.b), c.in) << c.a.toStdString() << " / " << c.b.toStdString();
+}
+
+TEST(TextTools, StripLeadingNumber)
+{
+    const Case cases[] = {
+        {"01 - Title", "Title"}, {"03_my song", "my song"}, {"01-02 Song", "02 Song"},
+        {"(1) x", "(1) x"},      {"123", "123"},            {"", ""},
+        {"Title", "Title"},      {"7even", "even"},         {" - ", " - "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolBox::stripLeadingNumber(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(TextTools, ReplaceTextIsCaseInsensitiveAndAlwaysEnds)
+{
+    EXPECT_EQ(toolBox::replaceText("abb", "ab", "a"), "a");
+    EXPECT_EQ(toolBox::replaceText("Song", "so", "SO"), "SOng");
+    EXPECT_EQ(toolBox::replaceText("A-b-C", "-", " "), "A b C");
+    EXPECT_EQ(toolBox::replaceText("abc", "", "x"), "abc");
+    EXPECT_EQ(toolBox::replaceText("xXx", "x", "yy"), "yyyyyy");
+    EXPECT_EQ(toolBox::replaceText("abb", "ab", "ba"), "bba");
+    // The replacement and the text after it would match again without end.
+    const QString grown = toolBox::replaceText("abb", "ab", "xa");
+    EXPECT_FALSE(grown.contains("ab"));
+}

@@ -1,0 +1,283 @@
+#include "support/fixture.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmImages.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "platform/ui.h"
+
+using namespace dialogs;
+
+namespace {
+
+struct Rec {
+    QString artist, album, title, duration, folder;
+    bool offline = false;
+};
+
+class LibraryView : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        listman::reset();
+        libraryMan::closeLibrary(false);
+        libraryMan::clearFilter(true);
+        libraryMan::setDirty(false);
+        f = frmMain::get();
+    }
+    void TearDown() override
+    {
+        libraryMan::closeLibrary(false);
+        libraryMan::clearFilter(true);
+        libraryMan::setDirty(false);
+        VqTest::TearDown();
+    }
+
+    // Opens a library of these songs (ID numbers "id1", "id2", ...).
+    void open(const std::vector<Rec>& recs)
+    {
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        int i = 0;
+        for (const Rec& r : recs) {
+            ++i;
+            b += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n artist:" + r.artist.toUtf8() + "\r\n album:" +
+                 r.album.toUtf8() + "\r\n title:" + r.title.toUtf8() + "\r\n duration:" +
+                 (r.duration.isEmpty() ? QByteArray("3:00") : r.duration.toUtf8()) + "\r\n path:" + r.folder.toUtf8() +
+                 "\r\n longFilename:" + r.title.toUtf8() + ".mp3\r\n offline:" + (r.offline ? "true" : "false") +
+                 "\r\n</song>\r\n";
+        }
+        writeFile(tmp("lib.vql"), b);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), static_cast<int>(recs.size()));
+    }
+    // Songs named "Song 1" .. "Song n".
+    void openNumbered(int n)
+    {
+        std::vector<Rec> recs;
+        for (int i = 1; i <= n; ++i)
+            recs.push_back({"Artist", "Album", "Song " + QString::number(i), "3:00", "C:\\Music"});
+        open(recs);
+    }
+    QVector<int> view() const { return libraryMan::viewOrder(); }
+    // Column 0 of grid rows 1 to the visible row count.
+    QStringList shownNumbers() const
+    {
+        QStringList out;
+        for (int r = 1; r <= listman::getVisibleRowCount(); ++r)
+            if (!f->grid->textMatrix(r, 0).isEmpty())
+                out << f->grid->textMatrix(r, 0);
+        return out;
+    }
+    QVector<int> checkedSongs() const
+    {
+        QVector<int> out;
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+            if (libraryMan::songAt(n)->checked())
+                out << n;
+        return out;
+    }
+    frmMain* f = nullptr;
+};
+
+TEST_F(LibraryView, RefreshDrawsOnePageFromTheSliderValue)
+{
+    openNumbered(30);
+    const int rows = listman::getVisibleRowCount();
+    ASSERT_EQ(rows, 19);
+    EXPECT_EQ(f->sldTopItem->maximum(), 30 + rows);
+    EXPECT_EQ(f->sldTopItem->value(), 1);
+    QStringList firstPage;
+    for (int i = 1; i <= rows; ++i)
+        firstPage << QString::number(i);
+    EXPECT_EQ(shownNumbers(), firstPage);
+    EXPECT_EQ(f->grid->textMatrix(1, 3), "Song 1");
+    EXPECT_EQ(f->grid->textMatrix(1, 6), "Yes");
+
+    libraryMan::checkSong(27, "t");
+    f->sldTopItem->setValue(25); // the slider's change redraws
+    EXPECT_EQ(shownNumbers(), QStringList({"25", "26", "27", "28", "29", "30"}));
+    EXPECT_TRUE(f->lchk[3]->isChecked());
+    EXPECT_FALSE(f->lchk[2]->isChecked());
+
+    f->sldTopItem->setValue(45); // above the count: starts at the last song
+    EXPECT_EQ(shownNumbers(), QStringList({"30"}));
+}
+
+TEST_F(LibraryView, SaveLibraryButtonShowsUnsavedChangesInLibraryModeOnly)
+{
+    openNumbered(2);
+    EXPECT_TRUE(f->ctxtLibraryFile->text().endsWith("lib.vql"));
+    auto highlighted = [this] {
+        return f->pbSubMenu[2]->picture().cacheKey() == frmImages::get()->imgButton[1].cacheKey();
+    };
+    EXPECT_FALSE(highlighted());
+    libraryMan::setDirty(true);
+    EXPECT_TRUE(highlighted());
+    EXPECT_EQ(f->pbSubMenu[2]->printedTexts(), QStringList({"Save Library"}));
+    listman::switchMode(3);
+    EXPECT_FALSE(highlighted()); // "Save Playlist": the playlist has no changes
+    libraryMan::setDirty(false);
+    libraryMan::setDirty(true);
+    EXPECT_FALSE(highlighted());
+    listman::switchMode(0);
+    EXPECT_TRUE(highlighted());
+}
+
+TEST_F(LibraryView, SortingByAColumnOrdersItsTextWithoutCase)
+{
+    open({{"b", "", "2", "9:59", "C:\\x"},
+          {"A", "", "11", "10:00", "C:\\x", true},
+          {"c", "", "1", "0:30", "C:\\x"},
+          {"a", "", "10", "3:00", "C:\\x"}});
+    struct { const char* column; QVector<int> order; } cases[] = {
+        {"Title", {3, 4, 2, 1}},   // numbers as text: 1, 10, 11, 2
+        {"Time", {3, 2, 4, 1}},    // 0:30, 10:00, 3:00, 9:59
+        {"Artist", {2, 4, 1, 3}},  // equal keys follow the text of their numbers
+        {"Online?", {1, 3, 4, 2}}, // online ("False") first
+        {"Folder", {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        libraryMan::clearFilter(true);
+        libraryMan::sortByColumn(c.column);
+        EXPECT_EQ(view(), c.order) << c.column;
+    }
+    libraryMan::sortByColumn("#"); // no such sort: the view stays
+    EXPECT_EQ(view(), QVector<int>({1, 2, 3, 4}));
+
+    f->txtFilter->clear();
+    libraryMan::sortByColumn("Title");
+    listman::refreshList();
+    EXPECT_EQ(shownNumbers(), QStringList({"3", "4", "2", "1"}));
+    EXPECT_EQ(f->txtFilter->text(), "(Sorted)");
+}
+
+TEST_F(LibraryView, SameKeysComeOutTenBeforeNine)
+{
+    std::vector<Rec> recs(10, {"Same", "", "t", "1:00", "C:\\x"});
+    open(recs);
+    libraryMan::sortByColumn("artist");
+    EXPECT_EQ(view(), QVector<int>({1, 10, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(LibraryView, SearchTermsMustAllMatchAndAValueRunsToTheEnd)
+{
+    open({{"Tessel Orchard", "Low Country", "a", "", "D:\\Music\\Tessel"},
+          {"Tessel Orchard", "High Road", "b", "", "C:\\Music"},
+          {"Marrow Theta", "Low Country", "c", "", "D:\\Other"},
+          {"Marrow Theta", "Tessel", "d", "", "E:\\Music"}});
+    libraryMan::applyFilter("All", "artist:tessel;album:low");
+    EXPECT_EQ(view(), QVector<int>({1}));
+    EXPECT_EQ(f->lbStatus->text(), "Search complete, found 1 results.");
+
+    // A folder with its drive letter: the value is everything after the first ":".
+    libraryMan::applyFilter("All", "folder:D:\\Music");
+    EXPECT_EQ(view(), QVector<int>({1}));
+
+    // Terms without a key take the filter type; empty terms are skipped.
+    libraryMan::applyFilter("Album", ";tessel;;");
+    EXPECT_EQ(view(), QVector<int>({4}));
+    libraryMan::applyFilter("All", "tessel");
+    EXPECT_EQ(view(), QVector<int>({1, 2, 4}));
+
+    // Sorting the result keeps only the found songs; a new search drops the sort.
+    libraryMan::sortByColumn("Album");
+    EXPECT_EQ(view(), QVector<int>({2, 1, 4}));
+    libraryMan::applyFilter("All", "tessel");
+    EXPECT_EQ(view(), QVector<int>({1, 2, 4}));
+
+    expectMsgBox("No results found", vbOK);
+    libraryMan::applyFilter("All", "nothing like it");
+    EXPECT_FALSE(libraryMan::viewInUse());
+    f->txtFilter->clear();
+    listman::refreshList();
+    EXPECT_EQ(shownNumbers(), QStringList({"1", "2", "3", "4"}));
+}
+
+TEST_F(LibraryView, ClearingTheFilterReportsTheCountWithGrouping)
+{
+    libraryMan::clearFilter(false);
+    EXPECT_EQ(f->lbStatus->text(), "Search filter cleared, showing all  songs.");
+    openNumbered(3);
+    libraryMan::sortByColumn("Title");
+    libraryMan::clearFilter(true);
+    EXPECT_FALSE(libraryMan::viewInUse());
+    libraryMan::clearFilter(false);
+    EXPECT_EQ(f->lbStatus->text(), "Search filter cleared, showing all 3 songs.");
+}
+
+TEST_F(LibraryView, CheckmarksOfOneARangeAndAllListedSongs)
+{
+    open({{"b", "x", "1", "", "C:\\a"},
+          {"d", "x", "2", "", "C:\\a"},
+          {"a", "y", "3", "", "C:\\b"},
+          {"c", "y", "4", "", "C:\\b"},
+          {"e", "y", "5", "", "C:\\b"}});
+    libraryMan::checkSong(2, "");
+    libraryMan::checkSong(2, "");
+    libraryMan::checkSong(3, "TRUE");
+    EXPECT_EQ(checkedSongs(), QVector<int>({3}));
+    libraryMan::checkSong(6, "t");
+    libraryMan::checkSong(0, "t");
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in libraryMan.checkSong() : songNum (6) is out of range)"));
+    libraryMan::checkSong(3, "f");
+
+    // Without a view: the songs strictly between the two numbers.
+    libraryMan::checkRange(5, 1);
+    EXPECT_EQ(checkedSongs(), QVector<int>({2, 3, 4}));
+    libraryMan::checkAll(false);
+
+    // With a view (by artist: 3, 1, 4, 2, 5) the songs between the two rows of the view.
+    libraryMan::sortByColumn("Artist");
+    libraryMan::checkRange(3, 2);
+    EXPECT_EQ(checkedSongs(), QVector<int>({1, 4}));
+    libraryMan::checkRange(3, 2); // toggles back
+    EXPECT_TRUE(checkedSongs().isEmpty());
+
+    // "All/None" while a search is shown ticks only the found songs.
+    libraryMan::applyFilter("Album", "y");
+    libraryMan::checkAll(true);
+    EXPECT_EQ(checkedSongs(), QVector<int>({3, 4, 5}));
+    libraryMan::checkSongsByField("artist", "  B ", "");
+    EXPECT_EQ(checkedSongs(), QVector<int>({3, 4, 5})); // song 1 is not listed
+    libraryMan::clearFilter(true);
+    libraryMan::checkSongsByField("album", " X", "D ");
+    EXPECT_EQ(checkedSongs(), QVector<int>({2, 3, 4, 5}));
+}
+
+TEST_F(LibraryView, ARangeFromTheRowCheckboxesUsesTheLastCheckedSong)
+{
+    openNumbered(6);
+    auto press = [this](int row, Qt::KeyboardModifiers mods) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(f->lchk[static_cast<size_t>(row)], &e);
+    };
+    press(2, Qt::NoModifier);
+    press(5, Qt::ShiftModifier);
+    EXPECT_EQ(checkedSongs(), QVector<int>({2, 3, 4, 5}));
+    EXPECT_TRUE(f->lchk[4]->isChecked());
+    EXPECT_FALSE(f->lchk[6]->isChecked());
+    press(10, Qt::NoModifier); // an empty row
+    EXPECT_EQ(checkedSongs(), QVector<int>({2, 3, 4, 5}));
+}
+
+TEST_F(LibraryView, AViewLeftOverFromALongerListIsNeverWalkedPastTheList)
+{
+    openNumbered(30);
+    libraryMan::sortByColumn("Title"); // 1, 10, 11, ... 19, 2, 20, ...
+    std::vector<songPtr> kept;
+    for (int n : {2, 1})
+        kept.push_back(libraryMan::songAt(n));
+    libraryMan::closeLibrary(false); // the view stays, as designed
+    for (const songPtr& s : kept)
+        libraryMan::restoreSongObject(*s);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    listman::refreshList();
+    EXPECT_EQ(shownNumbers(), QStringList({"1"})); // the next entry, 10, ends the page
+    libraryMan::checkAll(true);
+    libraryMan::checkRange(1, 2);
+    libraryMan::sortByColumn("Title");
+    EXPECT_EQ(view(), QVector<int>({1}));
+}
+
+}

@@ -1,0 +1,63 @@
+#include "platform/durations.h"
+#include "song/audioFixtures.h"
+#include "support/fixture.h"
+
+using namespace audioFixtures;
+
+namespace {
+qint64 msOf(const QByteArray& bytes)
+{
+    binfile::BytesSource src(bytes);
+    return durations::ofSource(src);
+}
+}
+
+TEST(Durations, EachFormatGivesItsLength)
+{
+    struct { const char* name; QByteArray bytes; qint64 ms; } cases[] = {
+        {"wav", wav(), 2000},
+        {"aiff", aiff(), 2000},
+        {"ogg vorbis", oggVorbis(), 3000},
+        {"ogg opus", oggOpus(), 2000},
+        {"mp4", mp4(0), 5000},
+        {"mp4 version 1", mp4(1), 1500},
+        {"asf", asf(), 4000},
+        {"mpeg constant rate", mpegCbr(), 2606},
+        {"mpeg xing", mpegXing(), 26122},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(msOf(c.bytes), c.ms) << c.name;
+}
+
+TEST(Durations, UnknownOrDamagedHeadersGiveZero)
+{
+    QByteArray noData = wav();
+    noData.replace(noData.indexOf("data"), 4, "junk");
+    QByteArray zeroRate = wav(0);
+    QByteArray noMoov = mp4();
+    noMoov.replace(noMoov.indexOf("moov"), 4, "free");
+    QByteArray loopingBox = be32(16) + "ftypM4A " + be32(0) + be32(0x7FFFFFFF) + "mdat";
+    const QByteArray cases[] = {
+        QByteArray(), QByteArray("RIFF"), noData, zeroRate, noMoov, loopingBox, QByteArray(1000, 0),
+        QByteArray(1000, char(0xFF)), oggVorbis().left(40), asf().left(60), QByteArray("ID3\x03\0\0\x7F\x7F\x7F\x7F", 10),
+    };
+    for (const QByteArray& c : cases)
+        EXPECT_EQ(msOf(c), 0) << c.left(8).toHex().toStdString();
+}
+
+TEST(Durations, AStreamedWaveCountsTheDataThatIsThere)
+{
+    QByteArray streamed = wav(176400, 176400);
+    streamed.replace(streamed.indexOf("data") + 4, 4, QByteArray(4, char(0xFF))); // size unknown
+    EXPECT_EQ(msOf(streamed), 1000);
+}
+
+class DurationFiles : public VqTest {};
+
+TEST_F(DurationFiles, FilesAreMeasuredThroughWindowsPaths)
+{
+    writeFile(tmp("a.ogg"), oggVorbis());
+    EXPECT_EQ(durations::ofFile(win(tmp("a.ogg"))), 3000);
+    EXPECT_EQ(durations::ofFile(win(tmp("A.OGG"))), 3000); // any case, as on Windows
+    EXPECT_EQ(durations::ofFile(win(tmp("missing.ogg"))), 0);
+}

@@ -1,0 +1,82 @@
+#include "platform/FlexGrid.h"
+#include "platform/sortedList.h"
+#include <gtest/gtest.h>
+
+TEST(SortedList, OrdersWithoutCaseWithBarFirstAndTiesInOrdinalOrder)
+{
+    struct Case {
+        QStringList in;
+        QStringList out;
+    } cases[] = {
+        // numbers sort as text
+        {{"2|1", "11|2", "1|3", "10|4"}, {"1|3", "10|4", "11|2", "2|1"}},
+        // "|" comes before every other character
+        {{"abc|3", "ab|5", "ab!|7"}, {"ab|5", "ab!|7", "abc|3"}},
+        // letter case does not count; equal keys follow the text of their numbers
+        {{"banana|1", "Apple|2", "apple|10", "APPLE|9"}, {"apple|10", "Apple|2", "APPLE|9", "banana|1"}},
+        {{"abc|1", "Abc|1"}, {"Abc|1", "abc|1"}},
+        {{"x|9", "x|10"}, {"x|10", "x|9"}},
+        // a key that holds "|" itself
+        {{"a|b|2", "a|1", "a|b|1"}, {"a|1", "a|b|1", "a|b|2"}},
+        {{QString::fromUtf8("été|2"), QString::fromUtf8("ÉTÉ|2"), "ete|1"}, {"ete|1", QString::fromUtf8("ÉTÉ|2"), QString::fromUtf8("été|2")}},
+    };
+    for (const Case& c : cases) {
+        SortedList list;
+        for (const QString& s : c.in)
+            list.addItem(s);
+        EXPECT_EQ(list.items(), c.out) << c.in.join(",").toStdString();
+        EXPECT_EQ(list.listCount(), c.out.size());
+        EXPECT_EQ(list.list(0), c.out.first());
+        EXPECT_EQ(list.list(list.listCount()), QString());
+    }
+    EXPECT_TRUE(SortedList::less("ab|5", "abc|3"));
+    EXPECT_FALSE(SortedList::less("abc|3", "ab|5"));
+    EXPECT_FALSE(SortedList::less("same", "same"));
+}
+
+TEST(SortedList, ItemsAddedAfterAReadAreSortedIn)
+{
+    SortedList list;
+    list.addItem("b");
+    EXPECT_EQ(list.list(0), "b");
+    list.addItem("a");
+    EXPECT_EQ(list.items(), QStringList({"a", "b"}));
+    list.clear();
+    EXPECT_EQ(list.listCount(), 0);
+}
+
+TEST(FlexGrid, RowsOfTabbedCellsWidthsInTwipsAndAFixedHeader)
+{
+    FlexGrid grid;
+    grid.setCols(3);
+    grid.addItem("#\tArtist\tAlbum");
+    grid.addItem("1\tA");            // fewer cells: the rest stay empty
+    grid.addItem("0\tB\tC\tD", 1);   // inserted before row 1; the extra cell is dropped
+    ASSERT_EQ(grid.rows(), 3);
+    EXPECT_EQ(grid.textMatrix(1, 1), "B");
+    EXPECT_EQ(grid.textMatrix(2, 0), "1");
+    EXPECT_EQ(grid.textMatrix(2, 2), "");
+    grid.setFixedRows(1);
+    EXPECT_EQ(grid.fixedRows(), 1);
+    EXPECT_FALSE(grid.item(0, 0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(grid.item(1, 0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(grid.rowHeight(1), 18); // 270 twips
+
+    grid.setColWidth(1, 1200);
+    EXPECT_EQ(grid.colWidth(1), 1200);
+    grid.setColWidth(2, 1000);
+    EXPECT_EQ(grid.colWidth(2), 990); // whole pixels
+
+    grid.setCellBackColor(2, 1, QColor(0xFF, 0xFF, 0xC0));
+    EXPECT_EQ(grid.cellBackColor(2, 1), QColor(0xFF, 0xFF, 0xC0));
+    grid.setTextMatrix(9, 9, "out of range is ignored");
+    grid.setRow(2);
+    grid.setCol(0);
+    EXPECT_EQ(grid.row(), 2);
+    EXPECT_EQ(grid.col(), 0);
+
+    grid.clearCells();
+    EXPECT_EQ(grid.rows(), 3);
+    EXPECT_EQ(grid.textMatrix(2, 0), "");
+    EXPECT_EQ(grid.cellBackColor(2, 1), QColor());
+}

@@ -1,0 +1,97 @@
+#pragma once
+#include "tagFixtures.h"
+
+// Headers of each audio format the duration readers know, with their lengths in milliseconds.
+namespace audioFixtures {
+
+inline QByteArray le32(quint32 v) { return QByteArray(1, char(v)) + char(v >> 8) + char(v >> 16) + char(v >> 24); }
+inline QByteArray le16(quint16 v) { return QByteArray(1, char(v)) + char(v >> 8); }
+inline QByteArray le64(quint64 v) { return le32(quint32(v)) + le32(quint32(v >> 32)); }
+inline QByteArray be16(quint16 v) { return QByteArray(1, char(v >> 8)) + char(v); }
+using tagFixtures::be32;
+
+// 2,000 ms of 16-bit stereo at 44.1 kHz, with an odd-sized chunk before the data.
+inline QByteArray wav(quint32 byteRate = 176400, quint32 dataBytes = 352800)
+{
+    const QByteArray fmt = "fmt " + le32(16) + le16(1) + le16(2) + le32(44100) + le32(byteRate) + le16(4) + le16(16);
+    const QByteArray list = "LIST" + le32(3) + "abc" + QByteArray(1, 0);
+    const QByteArray data = "data" + le32(dataBytes) + QByteArray(dataBytes, 0);
+    const QByteArray body = "WAVE" + fmt + list + data;
+    return "RIFF" + le32(body.size()) + body;
+}
+
+// 2,000 ms: 88,200 frames at 44.1 kHz.
+inline QByteArray aiff()
+{
+    const QByteArray rate("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);
+    const QByteArray comm = "COMM" + be32(18) + be16(2) + be32(88200) + be16(16) + rate;
+    const QByteArray ssnd = "SSND" + be32(8 + 64) + QByteArray(8 + 64, 0);
+    const QByteArray body = "AIFF" + comm + ssnd;
+    return "FORM" + be32(body.size()) + body;
+}
+
+inline QByteArray oggPage(quint64 granule, int headerType, const QByteArray& packet)
+{
+    return "OggS" + QByteArray(1, 0) + char(headerType) + le64(granule) + le32(1234) + le32(0) + le32(0) +
+           char(1) + char(packet.size()) + packet;
+}
+
+// 3,000 ms of Vorbis at 44.1 kHz.
+inline QByteArray oggVorbis()
+{
+    const QByteArray ident = "\x01vorbis" + le32(0) + char(2) + le32(44100) + le32(0) + le32(128000) + le32(0) +
+                             char(0xB8) + char(1);
+    return oggPage(0, 2, ident) + oggPage(44100, 0, QByteArray(200, 'a')) + oggPage(132300, 4, QByteArray(100, 'b'));
+}
+
+// 2,000 ms of Opus (a pre-skip of 312 samples at 48 kHz).
+inline QByteArray oggOpus()
+{
+    const QByteArray head = "OpusHead" + QByteArray(1, 1) + char(2) + le16(312) + le32(44100) + le16(0) + char(0);
+    return oggPage(0, 2, head) + oggPage(96000 + 312, 4, QByteArray(50, 'c'));
+}
+
+// 5,000 ms: a movie header of time scale 1,000, after the media data (version 0), or 1.5 s (version 1).
+inline QByteArray mp4(int version = 0)
+{
+    QByteArray mvhd;
+    if (version == 0)
+        mvhd = QByteArray(4, 0) + be32(0) + be32(0) + be32(1000) + be32(5000) + QByteArray(80, 0);
+    else
+        mvhd = QByteArray(1, 1) + QByteArray(3, 0) + QByteArray(16, 0) + be32(600) + be32(0) + be32(900) +
+               QByteArray(80, 0);
+    const QByteArray mvhdBox = be32(8 + mvhd.size()) + "mvhd" + mvhd;
+    const QByteArray trak = be32(8 + 20) + "trak" + QByteArray(20, 0);
+    const QByteArray moov = be32(8 + trak.size() + mvhdBox.size()) + "moov" + trak + mvhdBox;
+    return be32(16) + "ftypM4A " + be32(0) + be32(8 + 100) + "mdat" + QByteArray(100, 0) + moov;
+}
+
+// 4,000 ms: a play duration of 7 s less a preroll of 3,000 ms.
+inline QByteArray asf()
+{
+    static const char header[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
+    static const char props[] = "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65";
+    static const char other[] = "\x11\xD2\xD3\xAB\xBA\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65";
+    const QByteArray otherObj = QByteArray(other, 16) + le64(24 + 10) + QByteArray(10, 0);
+    const QByteArray propsObj = QByteArray(props, 16) + le64(104) + QByteArray(16, 0) + le64(0) + le64(0) + le64(0) +
+                                le64(70000000) + le64(0) + le64(3000) + le32(2) + le32(0) + le32(0) + le32(0);
+    const QByteArray objs = otherObj + propsObj;
+    return QByteArray(header, 16) + le64(30 + objs.size()) + le32(2) + char(1) + char(2) + objs + QByteArray(50, 0);
+}
+
+// 100 frames at 128 kbit/s behind an ID3v2 tag, with an ID3v1 tag: 2,606 ms.
+inline QByteArray mpegCbr()
+{
+    return tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "x")) + tagFixtures::mpegFrames(100) +
+           tagFixtures::v1("t", "a", "b", "2000", "", 1, 2);
+}
+
+// A Xing header counting 1,000 frames: 1000 * 1152 / 44100 s = 26,122 ms.
+inline QByteArray mpegXing()
+{
+    QByteArray frames = tagFixtures::mpegFrames(20);
+    frames.replace(4 + 32, 12, "Xing" + be32(1) + be32(1000));
+    return frames;
+}
+
+}

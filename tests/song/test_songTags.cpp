@@ -1,0 +1,187 @@
+#include "core/frmSettings.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "song/song.h"
+#include "support/fixture.h"
+#include "tagFixtures.h"
+#include <QFile>
+
+using namespace tagFixtures;
+
+class SongTags : public VqTest {
+protected:
+    song at(const QString& hostPath, const QByteArray& bytes)
+    {
+        writeFile(hostPath, bytes);
+        const int slash = hostPath.lastIndexOf('/');
+        song s;
+        s.init(7, bytes.size(), hostPath.mid(slash + 1), hostPath.mid(slash + 1), win(hostPath.left(slash)), false, "", "");
+        return s;
+    }
+    QString log() const
+    {
+        QFile f(home() + "/debug.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+TEST_F(SongTags, Version2FramesWinOverVersion1)
+{
+    const QByteArray bytes = tag(3, textFrame(3, "TIT2", "V2 Title") + textFrame(3, "TCON", "(17)") +
+                                        textFrame(3, "TCOM", "Comp")) +
+                             mpegFrames(2) + v1("V1 Title", "V1 Artist", "V1 Album", "1999", "vlqnID:12345", 4, 84);
+    song s = at(tmp("a/b.mp3"), bytes);
+    s.analyizeID3();
+    EXPECT_EQ(s.getID3TagVersion(), 2);
+    EXPECT_EQ(s.title(), "V2 Title");
+    EXPECT_EQ(s.artist(), "V1 Artist");
+    EXPECT_EQ(s.album(), "V1 Album");
+    EXPECT_EQ(s.genre(), "Rock");
+    EXPECT_EQ(s.id3Tag().Genre, "(17)");
+    EXPECT_EQ(s.id3Tag().Composer, "Comp");
+    EXPECT_EQ(s.id3Tag().Year, "1999");
+    EXPECT_EQ(s.id3Tag().TrackNum, "4");
+    EXPECT_EQ(s.IDnum(), "12345");
+}
+
+TEST_F(SongTags, Version1MarkerAndGenreByte)
+{
+    struct { QByteArray comment; unsigned char genre; QString id; QString genreName; } cases[] = {
+        {"vlqnID:12345", 84, "12345", "Bebob"},
+        {"VLQNID:0", 114, "old", "Folklore"},
+        {"vlqnID:abc", 255, "old", "kept"},
+        {"vlqnID:7x", 0, "7x", "Blues"},
+    };
+    for (const auto& c : cases) {
+        song s = at(tmp("v1.mp3"), QByteArray(10, 'x') + v1("T", "A", "B", "2000", c.comment, 1, c.genre));
+        s.IDnum("old");
+        s.genre("kept");
+        s.analyizeID3();
+        EXPECT_EQ(s.getID3TagVersion(), 1);
+        EXPECT_EQ(s.IDnum(), c.id) << c.comment.toStdString();
+        EXPECT_EQ(s.genre(), c.genreName) << int(c.genre);
+    }
+}
+
+TEST_F(SongTags, ShortOrUntaggedFilesAreGuessedFromTheirNames)
+{
+    libraryMan::setGuessMode(1);
+    song s = at(tmp("The Band-Best Of-03 Song.mp3"), QByteArray(127, 'x'));
+    s.analyizeID3();
+    EXPECT_EQ(s.getID3TagVersion(), 0);
+    EXPECT_EQ(s.artist(), "The Band");
+    EXPECT_EQ(s.album(), "Best Of");
+    EXPECT_EQ(s.title(), "Song");
+    EXPECT_TRUE(log().contains("Error in song(7).readID3v1() : length of file "));
+    EXPECT_TRUE(log().contains("was less than 128 bytes"));
+
+    // A blank title in the tag is guessed too.
+    song blank = at(tmp("x/01 my_song.mp3"), v1("   ", "Someone", "Something", "", "", 0, 255));
+    blank.analyizeID3();
+    EXPECT_EQ(blank.getID3TagVersion(), 1);
+    EXPECT_EQ(blank.title(), "My Song");
+    EXPECT_EQ(blank.artist(), "Someone");
+
+    // A song that is not an MP3 reads no tag.
+    song wav = at(tmp("x/a-b-c.wav"), v1("T", "A", "B", "", "", 0, 1));
+    wav.analyizeID3();
+    EXPECT_EQ(wav.getID3TagVersion(), 0);
+    EXPECT_EQ(wav.title(), "C");
+}
+
+TEST_F(SongTags, FolderGuesses)
+{
+    libraryMan::setGuessMode(0);
+    song s;
+    s.init(1, 0, "x.ogg", "x.ogg", "C:\\Music\\the band\\best of", false, "", "");
+    s.guessArtistName();
+    s.guessAlbumName();
+    EXPECT_EQ(s.artist(), "the band");
+    EXPECT_EQ(s.album(), "Best Of");
+}
+
+TEST_F(SongTags, DurationsAreMinutesAndTwoDigits)
+{
+    EXPECT_EQ(song::durationText(45), ":45");
+    EXPECT_EQ(song::durationText(245.9), "4:05");
+    EXPECT_EQ(song::durationText(4500), "75:00");
+
+    // 720,000 bytes at 128 kbit/s: 45 seconds.
+    song mp3 = at(tmp("d/a.mp3"), QByteArray(300, 0) + QByteArray("\xFF\xFB\x90") + QByteArray(720000 - 303, 0));
+    mp3.setDuration(false);
+    EXPECT_EQ(mp3.duration(), ":45");
+}
+
+TEST_F(SongTags, CdTrackDurationComesFromItsId)
+{
+    QString id(88, '0');
+    id.replace(84, 2, "03");
+    id.replace(82, 2, "2A");
+    song s;
+    s.init(1, 0, "Track01.cda", "Track01.cda", "D:\\", false, "", id);
+    s.setDuration(false);
+    EXPECT_EQ(s.duration(), "3:42");
+    s.IDnum("short");
+    s.setDuration(false);
+    EXPECT_EQ(s.duration(), ":00");
+}
+
+TEST_F(SongTags, UnmeasurableFilesFallBackToTheirSize)
+{
+    song s = at(tmp("d/x.ogg"), "not audio");
+    s.fileSize(7680000);
+    s.setDuration(false);
+    EXPECT_EQ(s.duration(), "8:00");
+}
+
+TEST_F(SongTags, SamplesComeFromOffset4095)
+{
+    QByteArray bytes(5000, 'a');
+    bytes[4095] = 'Z';
+    song s = at(tmp("s/a.mp3"), bytes);
+    const QString sample = s.getSample();
+    ASSERT_EQ(sample.size(), 2048);
+    EXPECT_EQ(sample[0], QChar('Z'));
+    EXPECT_EQ(sample[904], QChar('a'));
+    EXPECT_EQ(sample[905], QChar(0)); // past the end of the file
+    song missing;
+    missing.init(1, 0, "none.mp3", "none.mp3", win(tmp("s")), false, "", "");
+    EXPECT_EQ(missing.getSample(), QString(2048, QChar(0)));
+}
+
+TEST_F(SongTags, PlayFindsAMovedDiscOnAnotherLetter)
+{
+    writeFile(playerDir() + "/Music/a.mp3", "x");
+    song s;
+    s.init(1, 0, "a.mp3", "a.mp3", "G:\\Music", false, "", "");
+    EXPECT_EQ(s.findPlayableFile(), "e:\\Music\\a.mp3");
+    s.play(false);
+    EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: ");
+}
+
+TEST_F(SongTags, PlayingAMissingFileSaysWhy)
+{
+    song s;
+    s.init(1, 0, "gone.mp3", "Gone.mp3", "E:\\Music", true, "DISC 4", "");
+    s.title("Gone");
+    expectMsgBox("Could not play Gone (Gone.mp3)\r\nThe file cannot be located.\r\nPerhaps the disc (DISC 4)", dialogs::vbOK);
+    s.play(false);
+    s.offline(false);
+    expectMsgBox("The file cannot be located.", dialogs::vbOK);
+    s.play(true);
+    EXPECT_FALSE(asked().last().contains("Perhaps"));
+}
+
+TEST_F(SongTags, ASwappedCdAsksBeforePlaying)
+{
+    writeFile(cdDir() + "/Track01.cda", QByteArray(44, 1));
+    song s;
+    s.init(1, 0, "Track01.cda", "Track01.cda", "D:\\", false, "", QString(88, '0'));
+    s.title("T");
+    expectMsgBox("I think you swapped discs on me", dialogs::vbNo);
+    s.play(false);
+    EXPECT_NE(frmMain::get()->windowTitle(), "Playing: T");
+    expectMsgBox("Play anyway?", dialogs::vbYes);
+    s.play(false);
+    EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: T");
+}
