@@ -46,6 +46,12 @@ protected:
         writeFile(playerDir() + "/Music/Artist/track01.OGG", QByteArray(10, 'x'));
         writeFile(playerDir() + "/Music/Artist/cover.jpg", "jpg");
         writeFile(playerDir() + "/Music/Other/Song Name.mp3", QByteArray(12, 'x'));
+        // An ID3v1 tag: title, artist and album in 30 bytes each.
+        QByteArray v1 = "TAG" + QByteArray(125, 0);
+        v1.replace(3, 6, "Tagged");
+        v1.replace(33, 7, "Tessera");
+        v1.replace(63, 8, "Lanterns");
+        writeFile(playerDir() + "/Music/Tagged/t.mp3", QByteArray(100, 'x') + v1);
     }
     // folder|long name|size of every library song, in library order.
     static QStringList songs()
@@ -68,7 +74,7 @@ protected:
 };
 
 const QStringList kTreeSongs = {"E:|a.mp3|3", "E:\\Music\\Artist|Song Name.mp3|13", "E:\\Music\\Artist|track01.OGG|10",
-                                "E:\\Music\\Other|Song Name.mp3|12"};
+                                "E:\\Music\\Other|Song Name.mp3|12", "E:\\Music\\Tagged|t.mp3|228"};
 
 TEST_F(ScanTest, RealScanAddsEverySongOnceAndASecondScanFindsNothing)
 {
@@ -89,6 +95,12 @@ TEST_F(ScanTest, RealScanAddsEverySongOnceAndASecondScanFindsNothing)
         EXPECT_EQ(s->storedShortFilename(), ""); // the listing shows no separate short names
         EXPECT_FALSE(s->IDnum().isEmpty());
     }
+    songPtr tagged = libraryMan::songAt(5);
+    EXPECT_EQ(tagged->getID3TagVersion(), 1);
+    EXPECT_EQ(tagged->title(), "Tagged");
+    EXPECT_EQ(tagged->artist(), "Tessera");
+    EXPECT_EQ(tagged->album(), "Lanterns");
+    EXPECT_EQ(status(), "Analyzing ID3 tags [5 / 5 songs] [4 No Tags] [0 v1 Tags] [0 v2 Tags]");
     EXPECT_TRUE(libraryMan::isDirty());
     EXPECT_FALSE(QFile::exists(home() + "/dir.lst"));
     // Songs in several folders: guesses by folder structure.
