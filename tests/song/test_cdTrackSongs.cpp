@@ -2,6 +2,7 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/frmAskHDDPath.h"
 #include "library/libraryMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/drives.h"
@@ -47,6 +48,7 @@ protected:
         m_tick.reset();
         frmFindCDTrack::setStubAnswer(2);
         frmFindCDTrack::unload();
+        frmAskHDDPath::unload();
         frmLog::unload();
         mixDiscMan::setAudioDisc(true);
         VqTest::TearDown();
@@ -235,8 +237,8 @@ TEST_F(CDTrackTest, FailedStepsSkipTheSongAndKeepWhatWasThere)
     // A refused import folder: nothing is encoded and the song keeps its CD id.
     setScripts(kRipper, kEncoder);
     frmSettings::get()->chkAskLibHDDCopyPath->setChecked(true);
-    expectModal("Set Import Folder", [](QWidget*) {
-        libraryMan::setHDDCopyPath("");
+    expectModal("Set Import Folder", [](QWidget* w) {
+        static_cast<frmAskHDDPath*>(w)->pbCancel->onClick();
         return 0;
     });
     song refused = trackSong(bytes, 1);
