@@ -2,168 +2,32 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
-#include "platform/appPath.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/events.h"
-#include "platform/fs.h"
 #include "platform/runtime.h"
-#include "platform/textfile.h"
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 
-namespace {
+bool clsThread::batchShown() { return frmSettings::get()->chkShowBat->isChecked(); }
 
-int secondOfDay() { return int(rt::intPart(rt::timer())); }
-
-// The seconds-since-midnight clock as a single-precision number text (up to 7 digits).
-QString singleText(double seconds)
+void clsThread::busy(Busy state, const QString& strCommand)
 {
-    return rt::str(QString::number(double(float(seconds)), 'g', 7).toDouble());
-}
-
-}
-
-QString clsThread::lockFile() const { return App::Path() + "\\~" + id + ".lck"; }
-QString clsThread::batchFile() const { return App::Path() + "\\thread" + id + ".bat"; }
-
-QString clsThread::makeID()
-{
-    rt::randomize(rt::timer());
-    QString candidate;
-    for (int i = 0; i < 10000; ++i) {
-        candidate = QString::number(qint64(rt::intPart(rt::rnd() * 99999999.0 + 10000000.0))) + singleText(rt::timer());
-        if (!fs::fileExists(App::Path() + "\\~" + candidate + ".lck"))
-            return candidate;
+    switch (state) {
+    case Busy::Started: {
+        frmMain* main = frmMain::get();
+        main->picHourglass->setToolTip("Thread Command:[" + strCommand + "] " +
+                                       (maxAge > 0 ? "Will timeout after " + rt::str(maxAge) + " seconds."
+                                                   : QString("Will never time out")));
+        main->picHourglass->show();
+        break;
     }
-    mainModule::logError("clsThread.makeID", "got hung up trying to make an ID number.");
-    return candidate;
-}
-
-bool clsThread::launch(const QString& strCommand, double maxAgeInSeconds)
-{
-    id = makeID();
-    const QString lock = lockFile();
-    if (!textfile::writeLines(lock, {rt::timeText()})) {
-        mainModule::logError("clsThread.launch", "cannot write " + lock);
-        return false;
-    }
-    const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
-                               "if exist \"" + lock + "\" (goto killLockFile)"};
-    if (!textfile::writeLines(batchFile(), lines)) {
-        mainModule::logError("clsThread.launch", "cannot write " + batchFile());
-        fs::remove(lock);
-        return false;
-    }
-    maxAge = maxAgeInSeconds;
-    frmMain* main = frmMain::get();
-    main->picHourglass->setToolTip("Thread Command:[" + strCommand + "] " +
-                                   (maxAge > 0 ? "Will timeout after " + rt::str(maxAge) + " seconds."
-                                               : QString("Will never time out")));
-    if (!start(frmSettings::get()->chkShowBat->isChecked())) {
-        mainModule::logError("clsThread.launch", "cannot start the command processor for " + batchFile());
-        fs::remove(lock);
-        fs::remove(batchFile());
-        return false;
-    }
-    main->picHourglass->show();
-    waitStartSecond = secondOfDay();
-    m_waitStartTick = rt::tickCount();
-    return true;
-}
-
-bool clsThread::start(bool shown)
-{
-    // The command processor is built beside the program; test programs live in a sibling folder.
-    QString vqcmd = App::binDir() + "/vqcmd";
-    if (!QFileInfo(vqcmd).isExecutable())
-        vqcmd = QStandardPaths::findExecutable("vqcmd", {App::binDir() + "/../bin"});
-    if (vqcmd.isEmpty())
-        vqcmd = QStandardPaths::findExecutable("vqcmd");
-    if (vqcmd.isEmpty())
-        return false;
-    const QString batch = fs::host(batchFile());
-    QProcess p;
-    QStringList args{batch};
-    QString program = vqcmd;
-    if (shown) {
-        QString terminal = QStandardPaths::findExecutable("x-terminal-emulator");
-        if (terminal.isEmpty())
-            terminal = QStandardPaths::findExecutable("xterm");
-        if (!terminal.isEmpty()) {
-            program = terminal;
-            args = QStringList{"-e", vqcmd, batch};
-        }
-    }
-    // The command processor sees the program's own drive map and program folder.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELLOQUIN_DRIVES", drives::serialize());
-    env.insert("VELLOQUIN_HOME", App::hostPath());
-    p.setProcessEnvironment(env);
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setWorkingDirectory(App::hostPath());
-    if (program == vqcmd) {
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-    }
-    p.setStandardInputFile(QProcess::nullDevice());
-    return p.startDetached();
-}
-
-bool clsThread::isOpen()
-{
-    try {
-        const int now = secondOfDay();
-        if (lastLookSecond < 1)
-            lastLookSecond = now;
-        if (now == lastLookSecond)
-            return true;
+    case Busy::Looked:
         frmMain::get()->paintHourglass();
-        lastLookSecond = now;
-        {
-            QFile f(fs::host(lockFile()));
-            if (!f.open(QIODevice::ReadOnly)) {
-                cleanUp();
-                return false;
-            }
-        }
-        const double waited = double(rt::tickCount() - m_waitStartTick) / 1000.0;
-        if (maxAge > 0 && waited > maxAge) {
-            const QString text =
-                QStringList{"I think something went wrong, I've been waiting for a thread to finish up for quite some time.  What should I do? ",
-                            "   YES = Start the tread again", "    NO = Wait a while longer",
-                            "CANCEL = Cancel the thread and move on"}
-                    .join("\r\n");
-            const int answer = dialogs::msgBox(text, dialogs::vbYesNoCancel, "Velloquin");
-            if (answer == dialogs::vbYes) {
-                waitStartSecond = secondOfDay();
-                m_waitStartTick = rt::tickCount();
-                start(true);
-                return true;
-            }
-            if (answer == dialogs::vbNo) {
-                waitStartSecond = secondOfDay();
-                m_waitStartTick = rt::tickCount();
-                return true;
-            }
-            cleanUp();
-            return false;
-        }
-        return true;
-    } catch (...) {
-        cleanUp();
-        return false;
+        break;
+    case Busy::Ended:
+        if (frmMain::exists())
+            frmMain::get()->picHourglass->hide();
+        break;
     }
 }
 
-void clsThread::cleanUp()
+void clsThread::logError(const QString& procedure, const QString& detail)
 {
-    doEvents();
-    fs::remove(lockFile());
-    fs::remove(batchFile());
-    if (frmMain::exists())
-        frmMain::get()->picHourglass->hide();
+    mainModule::logError("clsThread." + procedure, detail);
 }

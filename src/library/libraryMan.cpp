@@ -1,15 +1,23 @@
 #include "library/libraryMan.h"
+#include "core/clsThread.h"
+#include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "library/frmAddToLibrary.h"
+#include "library/frmAskHDDPath.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
+#include "platform/appPath.h"
+#include "platform/batchText.h"
 #include "song/frmSongDetails.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
+#include <QThread>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -486,6 +494,315 @@ void moveSongWithinList(int fromNum, int toNum, bool /*noConfirm*/)
 }
 
 // ---- Folder scan and adding songs
+
+namespace {
+QString g_addRoot;
+bool g_addOffline = false;
+QString g_addVolumeLabel;
+QString g_hddCopyPath;
+
+// The duplicate test's key: the long name within its folder, the folder as a song stores it
+// (without a trailing backslash, so the files of a drive's root match too).
+QString fileKey(const QString& folder, const QString& longName)
+{
+    const QString f = folder.endsWith('\\') ? folder.left(folder.size() - 1) : folder;
+    return f + QChar('\n') + longName;
+}
+
+QString listingFile()
+{
+    return App::Path() + "\\dir.lst";
+}
+
+void scanFolder(ListingLayout layout)
+{
+    const QString listing = listingFile();
+    QStringList types = toolBox::fileTypes();
+    const QString command = scanCommand(layout, g_addRoot, types, listing);
+
+    // 3. Have the command processor list the folder tree. A listing left by an earlier scan
+    // is removed first, so a command that never ran reads as an empty listing.
+    mainModule::setStatus("Please wait, getting list of songs...", true);
+    fs::remove(listing);
+    if (layout == ListingLayout::Win9x || !types.isEmpty()) {
+        clsThread thread;
+        if (thread.launch(command, 300)) {
+            while (thread.isOpen()) {
+                doEvents();
+                QThread::msleep(5);
+            }
+        }
+    }
+    if (layout == ListingLayout::Win9x)
+        types = toolBox::fileTypes();
+
+    // 4. Read the listing: a song for every listed file the library does not hold yet.
+    const int firstNew = getSongCount() + 1;
+    QStringList lines;
+    if (textfile::readLines(listing, lines)) {
+        const std::vector<ListedFile> files = parseListing(lines, layout, types);
+        QSet<QString> known;
+        known.reserve(static_cast<qsizetype>(getSongCount() + files.size()));
+        for (int n = 1; n <= getSongCount(); ++n) {
+            const songPtr& s = g_songs[static_cast<size_t>(n)];
+            known.insert(fileKey(s->folder(), s->longFilename()));
+        }
+        g_songs.reserve(g_songs.size() + files.size());
+        for (const ListedFile& f : files) {
+            const QString key = fileKey(f.folder, f.longName);
+            if (known.contains(key))
+                continue;
+            known.insert(key);
+            setDirty(true);
+            auto s = std::make_shared<song>();
+            s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
+            appendSong(s);
+        }
+    }
+
+    // 5. Nothing new: the listing stays for a look at what the command found.
+    if (getSongCount() < firstNew) {
+        dialogs::msgBox("Couldn't find any new music", dialogs::vbOKOnly);
+        return;
+    }
+
+    // 6. Guess mode by the folder layout of the whole library.
+    frmSettings* settings = frmSettings::get();
+    if (settings->chkGuessAuto->isChecked()) {
+        mainModule::debugLog("Guessing the guess mode...", false);
+        const QString first = g_songs[1]->folder();
+        bool same = true;
+        for (int n = 2; n <= getSongCount() && same; ++n)
+            same = g_songs[static_cast<size_t>(n)]->folder() == first;
+        if (same) {
+            mainModule::debugLog(" -> Setting guess mode to filename structure", false);
+            settings->opnGuessMode[1]->setChecked(true);
+        } else {
+            mainModule::debugLog(" -> Setting guess mode to folder structure", false);
+            settings->opnGuessMode[0]->setChecked(true);
+        }
+    }
+
+    // 7. Tags and guesses of the new songs.
+    std::array<int, 3> tagCounts{0, 0, 0};
+    QLabel* status = frmMain::get()->lbStatus;
+    for (int n = firstNew; n <= getSongCount(); ++n) {
+        status->setText(tagPassStatus(n, getSongCount(), tagCounts));
+        doEvents();
+        const songPtr s = g_songs[static_cast<size_t>(n)];
+        s->analyizeID3();
+        tagCounts[static_cast<size_t>(std::clamp(s->getID3TagVersion(), 0, 2))] += 1;
+        if (s->artist().isEmpty())
+            s->guessArtistName();
+        if (s->album().isEmpty())
+            s->guessAlbumName();
+        if (s->title().isEmpty())
+            s->guessSongTitle();
+    }
+
+    // 8. Save or keep as unsaved; the listing has served.
+    if (dialogs::msgBox("Done, save library now?", dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes)
+        saveLibrary();
+    else
+        setDirty(true);
+    fs::remove(listing);
+    refreshList();
+}
+}
+
+QString scanCommand(ListingLayout layout, const QString& root, const QStringList& types, const QString& listingFile)
+{
+    // Only cleaned values go into the batch line: a name cannot end the quotes or redirect.
+    const QString folder = batchText::clean(root);
+    const QString out = "\"" + batchText::clean(listingFile) + "\"";
+    if (layout == ListingLayout::Win9x)
+        return "dir \"" + folder + "\\*.*\" /s /on > " + out;
+    QString command = "dir ";
+    for (int i = 0; i < types.size(); ++i) {
+        if (i > 0)
+            command += ";";
+        command += "\"" + folder + "\\*." + batchText::clean(types[i]) + "\"";
+    }
+    return command + " /X /s /-c /on > " + out;
+}
+
+std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types)
+{
+    std::vector<ListedFile> files;
+    QSet<QString> lowerTypes;
+    for (const QString& t : types)
+        lowerTypes.insert(t.toLower());
+    QString folder;
+    for (const QString& line : lines) {
+        if (layout == ListingLayout::NT) {
+            if (line.left(14).toLower() == " directory of ")
+                folder = line.mid(14);
+            const QString head = line.left(20);
+            if (!head.contains('/') || !head.contains(':'))
+                continue;
+            files.push_back({folder, rt::val(line.mid(20, 19)), line.mid(39, 13).trimmed(), line.mid(52).trimmed()});
+        } else {
+            if (line.trimmed().left(12).toLower() == "directory of")
+                folder = line.mid(13);
+            const QString ext = line.mid(9, 3);
+            if (!lowerTypes.contains(ext.toLower()))
+                continue;
+            // The size column carries digit grouping ("4,567,890").
+            const double size = rt::val(line.mid(12, 14).remove(','));
+            files.push_back({folder, size, line.left(8).trimmed() + "." + ext, line.mid(44)});
+        }
+    }
+    return files;
+}
+
+void addToLibrary()
+{
+    const QString os = mainModule::osName();
+    if (os == "98" || os == "95" || os == "ME") {
+        addToLibrary98();
+        return;
+    }
+    scanFolder(ListingLayout::NT);
+}
+
+void addToLibrary98()
+{
+    mainModule::debugLog("Using windows 98 compatible function: libraryMan.addToLibrary98", false);
+    scanFolder(ListingLayout::Win9x);
+}
+
+QString tagPassStatus(int n, int count, const std::array<int, 3>& tagCounts)
+{
+    return "Analyzing ID3 tags [" + rt::str(n) + " / " + rt::str(count) + " songs] [" + rt::str(tagCounts[0]) +
+           " No Tags] [" + rt::str(tagCounts[1]) + " v1 Tags] [" + rt::str(tagCounts[2]) + " v2 Tags]";
+}
+
+void showAddToLibrary()
+{
+    if (getLibraryFile().isEmpty()) {
+        if (dialogs::msgBox("No current library is open, create a new one now?", dialogs::vbOKCancel | dialogs::vbQuestion) ==
+            dialogs::vbCancel)
+            return;
+        if (!newLibrary())
+            return;
+    }
+    dialogs::showModal(frmAddToLibrary::get());
+}
+
+QString getAddRoot()
+{
+    return g_addRoot;
+}
+
+void setAddRoot(const QString& folder)
+{
+    g_addRoot = folder.endsWith('\\') ? folder.left(folder.size() - 1) : folder;
+}
+
+bool getAddOffline()
+{
+    return g_addOffline;
+}
+
+void setAddOffline(bool flag)
+{
+    g_addOffline = flag;
+}
+
+QString getAddVolumeLabel()
+{
+    return g_addVolumeLabel;
+}
+
+void setAddVolumeLabel(const QString& label)
+{
+    g_addVolumeLabel = label;
+}
+
+QString getHDDCopyPath(bool cached)
+{
+    frmSettings* settings = frmSettings::get();
+    if (cached)
+        return g_hddCopyPath.isEmpty() ? settings->txtLibHDDCopyPath->text() : g_hddCopyPath;
+    if (settings->chkAskLibHDDCopyPath->isChecked())
+        dialogs::showModal(frmAskHDDPath::get());
+    else
+        g_hddCopyPath = settings->txtLibHDDCopyPath->text();
+    if (g_hddCopyPath.endsWith('\\'))
+        g_hddCopyPath.chop(1);
+    return g_hddCopyPath;
+}
+
+void setHDDCopyPath(const QString& folder)
+{
+    g_hddCopyPath = folder;
+}
+
+void addSongObject(song& s, const QString& offlineHint)
+{
+    if (songIDExists(s.IDnum())) {
+        mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
+        return;
+    }
+    // Same name and size under another ID number: only a note, the song is still added.
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const songPtr& other = g_songs[static_cast<size_t>(n)];
+        if (other->longFilename() == s.longFilename() && other->fileSize() == s.fileSize())
+            mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
+    }
+    auto copy = std::make_shared<song>();
+    copy->cloneSelf(s, 0);
+    copy->setList(0);
+    copy->setNum(getSongCount() + 1, false);
+    copy->setChecked("false");
+    const QString hint = offlineHint.left(1).toLower();
+    if (hint == "t") {
+        copy->offline(true);
+    } else if (hint == "f") {
+        copy->offline(false);
+    } else if (toolBox::fileExists(copy->fullFilenameWithPath(false))) {
+        copy->offline(false);
+    } else {
+        copy->offline(true);
+        copy->setDuration(false);
+    }
+    appendSong(copy);
+    setDirty(true);
+    listman::refreshList();
+    mainModule::setStatus(copy->title() + " added to library", false);
+}
+
+void addDroppedFile(const QString& path)
+{
+    const qint64 size = fs::length(path);
+    const int slash = path.lastIndexOf('\\');
+    if (size < 0 || slash < 0) {
+        mainModule::logError("libraryMan.addDroppedFile", "cannot add [" + path + "]: no such file");
+        return;
+    }
+    const QString name = path.mid(slash + 1);
+    auto s = std::make_shared<song>();
+    s->offline(false);
+    s->init(0, double(size), name, name, path.left(slash), false, "(Unknown)", QString());
+    s->setList(0);
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const songPtr& other = g_songs[static_cast<size_t>(n)];
+        if (other->fileSize() == s->fileSize() &&
+            (other->longFilename().compare(s->longFilename(), Qt::CaseInsensitive) == 0 || other->IDnum() == s->IDnum()))
+            return;
+    }
+    s->analyizeID3();
+    appendSong(s);
+    s->setNum(getSongCount(), false);
+    if (s->artist().isEmpty())
+        s->guessArtistName();
+    if (s->album().isEmpty())
+        s->guessAlbumName();
+    if (s->title().isEmpty())
+        s->guessSongTitle();
+    setDirty(true);
+    refreshList();
+}
 
 // ---- Library view
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <array>
+#include <vector>
 
 // The Library list (mode 0) and its file.
 namespace libraryMan {
@@ -46,6 +48,50 @@ void verifyNeighborLinks();                                  // stub
 void moveSongWithinList(int fromNum, int toNum, bool noConfirm); // stub: moves without asking
 
 // ---- Folder scan and adding songs
+// The two column layouts of the folder listing: the NT family's ("dir /X") and that of 95, 98 and ME.
+enum class ListingLayout { NT, Win9x };
+// One file line of a folder listing, with the folder of the directory line above it.
+struct ListedFile {
+    QString folder;
+    double size = 0;
+    QString shortName; // empty when the file has no separate short name
+    QString longName;
+};
+// The "dir" command that lists the song files below root into listingFile. NT: one quoted
+// pattern per known type; 95/98/ME: every file (the types are applied while reading).
+QString scanCommand(ListingLayout layout, const QString& root, const QStringList& types, const QString& listingFile);
+// The file lines of a listing, in order. The 95/98/ME layout keeps the files whose three-letter
+// extension column is one of the types.
+std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types);
+
+// Adds every song file below the add root that the library does not hold yet, reads their tags,
+// and asks whether to save. On 95, 98 and ME it hands over to addToLibrary98.
+void addToLibrary();
+void addToLibrary98();
+// The status text of the tag pass, for song n of count with the tag counters so far.
+QString tagPassStatus(int n, int count, const std::array<int, 3>& tagCounts);
+
+// The add state that the add-songs window fills and the scan reads.
+void showAddToLibrary();
+QString getAddRoot();
+// Stores the root without one trailing backslash.
+void setAddRoot(const QString& folder);
+bool getAddOffline();
+void setAddOffline(bool flag);
+QString getAddVolumeLabel();
+void setAddVolumeLabel(const QString& label);
+
+// The import folder. cached false: asks (when the settings say so) or takes the settings text,
+// without one trailing backslash; cached true: the stored folder, or the settings text as it is.
+QString getHDDCopyPath(bool cached);
+void setHDDCopyPath(const QString& folder);
+
+// Appends a copy of another list's song unless the library holds its ID number. The offline
+// hint: "t..." offline, "f..." online, anything else decided by whether the file exists.
+void addSongObject(song& s, const QString& offlineHint);
+// Appends a song made from one dropped file unless the library holds it (same size, and the
+// same name in any case or the same ID number).
+void addDroppedFile(const QString& path);
 
 // ---- Library view
 // Redraws the visible rows of the grid from the list slider's value, in view order.

@@ -1,4 +1,5 @@
 #include "mainwindow/frmMain.h"
+#include "library/libraryMan.h"
 #include "core/frmSettings.h"
 #include "core/frmAbout.h"
 #include "core/frmLog.h"
@@ -226,6 +227,7 @@ void frmMain::buildControls()
 
     // The five list menus; only the current mode's one is visible.
     mnuLib = menuBar()->addMenu("&Library");
+    mnuLib->addAction("Add Songs to &Library", [] { libraryMan::showAddToLibrary(); });
     mnuMp3 = menuBar()->addMenu("&MP3 Player");
     mnuMixDisc = menuBar()->addMenu("Mi&x Disc");
     mnuPlaylist = menuBar()->addMenu("&Playlist");

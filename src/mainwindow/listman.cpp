@@ -529,6 +529,20 @@ QString getPlayingSongID()
     return "0";
 }
 
+QString getCheckedFileList()
+{
+    // Only the Library can be shown so far; the other lists give no files.
+    if (g_mode != 0)
+        return QString();
+    QStringList paths;
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        const songPtr s = libraryMan::songAt(n);
+        if (s && s->checked())
+            paths << '"' + s->fullFilenameWithPath(false) + '"';
+    }
+    return paths.join(' ');
+}
+
 void reset()
 {
     g_mode = 0;

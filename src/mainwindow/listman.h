@@ -65,6 +65,8 @@ void checkAll(bool check);
 void applyFilter(const QString& filterType, const QString& searchText);
 void clearFilter(bool quiet);
 QString getPlayingSongID();
+// The quoted full paths of the checkmarked songs of the current list, separated by blanks.
+QString getCheckedFileList();
 
 // Forgets the mode state: mode 0, no saved texts or top items, empty meters.
 void reset();

@@ -1,11 +1,16 @@
 #include "mixdisc/mixDiscMan.h"
 #include "platform/runtime.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
 
 namespace mixDiscMan {
 namespace {
 bool g_unsynced = false;
 bool g_burnAfterSync = false;
+bool g_audioDisc = true;
+QString g_outputFolder;
 }
 
 bool unsyncedChanges() { return g_unsynced; }
@@ -19,6 +24,27 @@ void setBurnAfterSync(bool flag)
 }
 
 bool burnAfterSync() { return g_burnAfterSync; }
+
+void fitSongOnDisc(int songNum)
+{
+    mainModule::debugLog("mixDiscMan.fitSongOnDisc [" + QString::number(songNum) + "]: the mix disc is not available yet");
+}
+
+bool isAudioDisc() { return g_audioDisc; }
+void setAudioDisc(bool audio) { g_audioDisc = audio; }
+
+double applySizeModifier(double bytes, const QString& fileType)
+{
+    if (!g_audioDisc)
+        return bytes;
+    for (const QString& t : toolBox::fileTypes())
+        if (t.compare(fileType, Qt::CaseInsensitive) == 0)
+            return bytes * rt::val(registry::getSetting("velloquin", "mixDisc", "sizeMod_" + t, "1"));
+    return bytes;
+}
+
+QString outputFolder() { return g_outputFolder.endsWith('\\') ? g_outputFolder : g_outputFolder + '\\'; }
+void setOutputFolder(const QString& folder) { g_outputFolder = folder; }
 
 
 // ---- Song details

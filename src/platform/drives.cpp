@@ -155,10 +155,19 @@ void load()
 // Splits the part of a Windows path after "X:" into host components.
 QString hostRest(const QString& rest)
 {
-    QStringList parts = rest.split(QRegularExpression("[\\\\/]"), Qt::SkipEmptyParts);
-    for (QString& p : parts)
-        p = toHostName(p);
-    return parts.join('/');
+    QString out;
+    out.reserve(rest.size());
+    for (const QChar c : rest) {
+        if (c == '\\' || c == '/') {
+            if (!out.isEmpty() && !out.endsWith('/'))
+                out += '/';
+        } else {
+            out += c;
+        }
+    }
+    if (out.endsWith('/'))
+        out.chop(1);
+    return toHostName(out);
 }
 }
 

@@ -5,6 +5,8 @@
 namespace mp3man {
 namespace {
 bool g_unsynced = false;
+QStringList g_playerTypes;
+std::vector<clsMP3DeviceType> g_types;
 }
 
 void loadDevices()
@@ -23,6 +25,36 @@ void loadDeviceTypes()
 void saveDeviceTypes()
 {
     mainModule::debugLog("mp3man.saveDeviceTypes: MP3 player types are not available yet");
+}
+
+void assignSongToDevice(int songNum)
+{
+    mainModule::debugLog("mp3man.assignSongToDevice [" + QString::number(songNum) + "]: MP3 players are not available yet");
+}
+
+QString getDeviceType(int deviceNum)
+{
+    if (deviceNum < 0 || deviceNum > g_playerTypes.size()) {
+        mainModule::logError("mp3man.getDeviceType", "supplied device number is invalid");
+        return QString();
+    }
+    return deviceNum == 0 ? QString() : g_playerTypes[deviceNum - 1].toLower();
+}
+
+clsMP3DeviceType getDeviceTypeObject(int deviceNum)
+{
+    if (deviceNum <= 0 || deviceNum > g_playerTypes.size())
+        return clsMP3DeviceType();
+    for (const clsMP3DeviceType& t : g_types)
+        if (t.name().compare(g_playerTypes[deviceNum - 1], Qt::CaseInsensitive) == 0)
+            return t;
+    return clsMP3DeviceType();
+}
+
+void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3DeviceType>& types)
+{
+    g_playerTypes = playerTypes;
+    g_types = types;
 }
 
 

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "core/frmSettings.h"
+#include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
@@ -24,11 +25,23 @@ void VqTest::SetUp()
     registry::reset();
     drives::reload();
     dialogs::setResponder([this](const dialogs::Question& q) { return respond(q); });
+    // The status bar fade waits for the clock to move at every grey: each grey moves this
+    // clock on by 10 ms, so a faded message takes no real time in a test.
+    m_skew = 0;
+    rt::setClock([this] { return QDateTime::currentDateTime().addMSecs(m_skew); });
+    mainModule::setFadeHook([this](int) {
+        if (m_clock.isValid())
+            advanceClock(10);
+        else
+            m_skew += 10;
+    });
 }
 
 void VqTest::TearDown()
 {
     dialogs::setResponder({});
+    mainModule::setFadeHook({});
+    m_clock = QDateTime();
     rt::setClock({});
     rt::setTickSource({});
     for (const Expectation& e : m_expected)

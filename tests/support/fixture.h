@@ -58,4 +58,5 @@ private:
     std::deque<Expectation> m_expected;
     QStringList m_asked;
     QDateTime m_clock;
+    qint64 m_skew = 0;
 };

@@ -1,0 +1,215 @@
+// Folder scan speed: a tree of 20,000 small tagged MP3 files in 200 folders, scanned into an
+// empty library through the real command processor. Times the whole scan and its parts (the
+// listing command, reading the listing, the tag pass) beside `find` over the same tree.
+#include "core/clsThread.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "platform/appPath.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+#include "platform/textfile.h"
+#include "song/song.h"
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+constexpr int kFolders = 200;
+constexpr int kPerFolder = 100;
+QString g_root;    // Windows path of the tree
+QString g_hostRoot;
+
+QByteArray textFrame(const char* id, const QByteArray& text)
+{
+    const QByteArray body = QByteArray(1, 0) + text;
+    const int n = body.size();
+    return QByteArray(id) + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n) + QByteArray(2, 0) + body;
+}
+
+// An ID3v2.3 tag, a few MPEG frames and an ID3v1 tag: about 2 KB.
+QByteArray tinyMp3(int folder, int n)
+{
+    const QByteArray frames = textFrame("TIT2", "Title " + QByteArray::number(n)) +
+                              textFrame("TPE1", "Artist " + QByteArray::number(folder)) +
+                              textFrame("TALB", "Album " + QByteArray::number(folder)) + textFrame("TRCK", QByteArray::number(n));
+    const int size = frames.size();
+    QByteArray out = "ID3" + QByteArray(1, 3) + QByteArray(2, 0) + char((size >> 21) & 0x7F) + char((size >> 14) & 0x7F) +
+                     char((size >> 7) & 0x7F) + char(size & 0x7F) + frames;
+    QByteArray frame(417, 0);
+    frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90);
+    for (int i = 0; i < 4; ++i)
+        out += frame;
+    QByteArray v1 = "TAG" + QByteArray(125, 0);
+    v1.replace(3, 7, "Title " + QByteArray::number(n % 10));
+    return out + v1;
+}
+
+void makeTree(const QString& host)
+{
+    for (int f = 0; f < kFolders; ++f) {
+        const QString dir = host + QString("/Artist %1/Album %2").arg(f / 10).arg(f);
+        QDir().mkpath(dir);
+        for (int n = 1; n <= kPerFolder; ++n) {
+            QFile file(dir + QString("/%1 Song number %2.mp3").arg(n, 2, 10, QChar('0')).arg(n));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(tinyMp3(f, n));
+        }
+    }
+}
+
+QString listingFile() { return App::Path() + "\\dir.lst"; }
+
+void runListing()
+{
+    fs::remove(listingFile());
+    clsThread t;
+    t.launch(libraryMan::scanCommand(libraryMan::ListingLayout::NT, g_root, toolBox::fileTypes(), listingFile()), 300);
+    while (t.isOpen()) {
+        doEvents();
+        QThread::msleep(5);
+    }
+}
+
+void BM_Find(benchmark::State& state)
+{
+    qsizetype files = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.start("find", {g_hostRoot, "-type", "f", "-name", "*.mp3"});
+        p.waitForFinished(-1);
+        files = p.readAllStandardOutput().count('\n');
+    }
+    state.counters["files"] = double(files);
+}
+
+void BM_Listing(benchmark::State& state)
+{
+    for (auto _ : state)
+        runListing();
+    state.counters["listing_KB"] = double(fs::length(listingFile())) / 1024.0;
+}
+
+// The command processor alone on the same command, without the thread's once-a-second look.
+void BM_ListingCommandAlone(benchmark::State& state)
+{
+    const QString batch = App::Path() + "\\direct.bat";
+    textfile::writeLines(batch, {libraryMan::scanCommand(libraryMan::ListingLayout::NT, g_root, toolBox::fileTypes(), listingFile())});
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        p.start(App::binDir() + "/../bin/vqcmd", {fs::host(batch)});
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.error() != QProcess::UnknownError)
+            state.SkipWithError("vqcmd did not run");
+    }
+    state.counters["listing_KB"] = double(fs::length(listingFile())) / 1024.0;
+}
+
+void BM_ParseListing(benchmark::State& state)
+{
+    size_t files = 0;
+    for (auto _ : state) {
+        QStringList lines;
+        textfile::readLines(listingFile(), lines);
+        files = libraryMan::parseListing(lines, libraryMan::ListingLayout::NT, toolBox::fileTypes()).size();
+    }
+    state.counters["files"] = double(files);
+}
+
+// The tag pass alone: what the scan does for each new song after the listing.
+void BM_TagsAlone(benchmark::State& state)
+{
+    QStringList lines;
+    textfile::readLines(listingFile(), lines);
+    const auto files = libraryMan::parseListing(lines, libraryMan::ListingLayout::NT, toolBox::fileTypes());
+    int tagged = 0;
+    for (auto _ : state) {
+        tagged = 0;
+        for (const auto& f : files) {
+            song s;
+            s.init(1, f.size, f.shortName, f.longName, f.folder, false, QString(), QString());
+            s.analyizeID3();
+            tagged += s.getID3TagVersion() > 0;
+            if (s.artist().isEmpty())
+                s.guessArtistName();
+            if (s.album().isEmpty())
+                s.guessAlbumName();
+            if (s.title().isEmpty())
+                s.guessSongTitle();
+        }
+    }
+    state.counters["tagged"] = tagged;
+}
+
+void BM_WholeScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        state.ResumeTiming();
+        libraryMan::addToLibrary();
+    }
+    if (libraryMan::getSongCount() != kFolders * kPerFolder)
+        state.SkipWithError("the scan did not find every file");
+    state.counters["songs"] = libraryMan::getSongCount();
+}
+
+BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Listing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ListingCommandAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ParseListing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TagsAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VELLOQUIN_HOME", dir.filePath("prog").toUtf8());
+    qputenv("VELLOQUIN_SETTINGS", dir.filePath("settings.ini").toUtf8());
+    qputenv("VELLOQUIN_DRIVES", "C=/");
+    QApplication app(argc, argv);
+    registry::reset();
+    drives::reload();
+    QDir().mkpath(dir.filePath("prog"));
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::saveFileType(2, "ogg");
+    toolBox::saveFileType(3, "wma");
+    mainModule::setOSName("XP");
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    // The scan's one question is answered No; anything else is reported.
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text == "Done, save library now?")
+            return dialogs::vbNo;
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+
+    g_hostRoot = dir.filePath("music");
+    makeTree(g_hostRoot);
+    g_root = drives::toWindows(g_hostRoot);
+    libraryMan::setAddRoot(g_root);
+    std::printf("tree: %d folders of %d files under %s\n", kFolders, kPerFolder, qPrintable(g_root));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    libraryMan::closeLibrary(false);
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include "core/frmSettings.h"
+#include "platform/listBoxes.h"
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+
+// The "Set Import Folder" window: the user picks the folder into which imported songs are
+// copied. Accept stores the path box's text as the import folder, Cancel stores empty text;
+// closing with the close box stores nothing.
+class frmAskHDDPath : public QDialog {
+    Q_OBJECT
+public:
+    static frmAskHDDPath* get();
+    static bool exists();
+    static void unload();
+
+    using LabelButton = frmSettings::LabelButton;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtPath = nullptr;
+    ui::DriveListBox* Drive1 = nullptr;
+    ui::DirListBox* Dir1 = nullptr;
+    ui::FileListBox* File1 = nullptr;
+    LabelButton* pbCreateFolder = nullptr;
+    LabelButton* pbAccept = nullptr;
+    LabelButton* pbCancel = nullptr;
+
+    void pbAcceptClick();
+    void pbCancelClick();
+    // Asks for a name and makes that folder below the path box's folder.
+    void pbCreateFolderClick();
+
+private:
+    explicit frmAskHDDPath(QWidget* parent = nullptr);
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+
+// One outside process: a batch file in the program folder, run by the command processor,
+// with a lock file that the batch deletes as its last step. One object a run: launch once,
+// then poll isOpen() while letting the message loop run.
+//
+// Both programs run their batches this way; each gives its own class on top of this one.
+// By default the batch window is always shown, nothing is logged and there is no busy
+// indicator; a program changes that through the hooks below.
+class batchThread {
+public:
+    QString id;                 // names "~" + id + ".lck" and "thread" + id + ".bat"
+    double maxAge = 0;          // seconds; 0 or less: never times out
+    int lastLookSecond = 0;     // second of the day of the last look at the lock file
+    int waitStartSecond = 0;    // second of the day at which the current wait began
+
+    virtual ~batchThread() = default;
+
+    // Writes the lock and batch files and starts the batch. False (files removed) when the
+    // files cannot be written or the command processor cannot be started.
+    bool launch(const QString& strCommand, double maxAgeInSeconds);
+    // True while the batch runs. Looks at the lock file at most once a second.
+    bool isOpen();
+
+    QString lockFile() const;
+    QString batchFile() const;
+
+protected:
+    enum class Busy { Started, Looked, Ended };
+    // Whether the batch window is shown at a launch.
+    virtual bool batchShown() { return true; }
+    // The busy indicator: the batch started, the lock file was looked at, the batch ended.
+    virtual void busy(Busy, const QString& strCommand) { (void)strCommand; }
+    // An error of one of this class's procedures ("makeID", "launch").
+    virtual void logError(const QString& procedure, const QString& detail)
+    {
+        (void)procedure;
+        (void)detail;
+    }
+    // The caption of the question about an overdue batch.
+    virtual QString questionTitle() const { return QStringLiteral("Velloquin"); }
+
+private:
+    QString makeID();
+    void cleanUp();
+    bool start(bool shown);
+
+    QString m_command;
+    // The wait is measured on a monotonic clock, so a wait across midnight is not overdue.
+    qint64 m_waitStartTick = 0;
+};

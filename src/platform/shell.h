@@ -1,0 +1,28 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Starting programs the way the old shell did.
+namespace shell {
+
+// The host file that a program path (a Windows path) names: the file itself, found without
+// regard to case; or, when there is none and the name ends in ".exe", the file of the name
+// without ".exe", found the same way ("velloquin.exe" is the program "Velloquin"). "" when
+// neither exists.
+QString programFile(const QString& windowsPath);
+
+// Starts a program as a process of its own, in the program folder, without waiting for it.
+// False when the program is missing or cannot be started.
+bool startProgram(const QString& windowsPath, const QStringList& args = {});
+
+// Whether the bytes are a whole program for this machine: an executable of the same kind and
+// for the same processor as the running program, with every part its headers name present.
+bool isProgramForThisMachine(const QByteArray& bytes);
+
+// Tests replace the start of a process (host path of the program, arguments, working folder).
+using Starter = std::function<bool(const QString& program, const QStringList& args, const QString& workDir)>;
+void setStarter(Starter starter); // empty function: really start it
+
+}

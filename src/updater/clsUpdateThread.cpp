@@ -1,0 +1,4 @@
+#include "updater/clsUpdateThread.h"
+#include "updater/modUpdateMain.h"
+
+QString clsUpdateThread::questionTitle() const { return modUpdateMain::title(); }

@@ -1,0 +1,262 @@
+#include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/frmAddToLibrary.h"
+#include "library/frmAskHDDPath.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "platform/drives.h"
+#include <QDir>
+#include <QFile>
+
+using namespace dialogs;
+
+namespace {
+
+class AddTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        libraryMan::setAddRoot(QString());
+        libraryMan::setHDDCopyPath(QString());
+        mainModule::setOSName("XP");
+        mainModule::buildDriveTable();
+        frmSettings::get()->chkNoDissolve->setChecked(true); // no status fades: they wait for the clock
+        toolBox::clearFileTypes();
+        toolBox::saveFileType(1, "mp3");
+    }
+    void TearDown() override
+    {
+        frmAddToLibrary::unload();
+        frmAskHDDPath::unload();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        VqTest::TearDown();
+    }
+    static QString status() { return frmMain::get()->lbStatus->text(); }
+    // A library of one song, E:\Music\a.mp3 of 3 bytes, added as a dropped file.
+    void libraryWithOneSong()
+    {
+        writeFile(playerDir() + "/Music/a.mp3", "abc");
+        libraryMan::addDroppedFile("E:\\Music\\a.mp3");
+        ASSERT_EQ(libraryMan::getSongCount(), 1);
+    }
+};
+
+// ---- The add-songs window
+
+TEST_F(AddTest, WindowFollowsDrivesAndTypedPaths)
+{
+    writeFile(playerDir() + "/Music/Artist/x.mp3", "x");
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    w->formActivate();
+    EXPECT_EQ(w->txtPath->text(), w->Dir1->path()); // the starting folder
+    EXPECT_EQ(w->Dir1->path(), win(QDir::currentPath()));
+
+    // Offline by drive type: the CD drive ticks it, the hard drive unticks it.
+    w->Drive1->setDrive("d");
+    EXPECT_TRUE(w->chkOffline->isChecked());
+    EXPECT_EQ(w->Dir1->path(), "D:\\");
+    EXPECT_EQ(w->txtVolume->text(), "AUDIOCD");
+    w->Drive1->setDrive("c");
+    EXPECT_FALSE(w->chkOffline->isChecked());
+    EXPECT_EQ(w->Dir1->path(), "C:\\");
+
+    // A typed folder on another drive: the drive box follows and the folder list stays on it.
+    w->txtPath->setText("e:\\music\\artist\\");
+    w->txtPathEnter();
+    EXPECT_EQ(w->Dir1->path(), "E:\\Music\\Artist");
+    EXPECT_EQ(w->txtPath->text(), "E:\\Music\\Artist");
+    EXPECT_EQ(w->Drive1->drive(), "e: [PLAYER1]");
+    EXPECT_TRUE(w->chkOffline->isChecked());
+    EXPECT_EQ(w->txtVolume->text(), "PLAYER1");
+    ASSERT_EQ(w->File1->count(), 1);
+    EXPECT_EQ(w->File1->item(0)->text(), "x.mp3");
+
+    // A folder that does not exist: the error box, and nothing moves.
+    w->txtPath->setText("E:\\Nowhere");
+    expectMsgBox("Error #76\r\nPath not found", vbOK);
+    w->txtPathEnter();
+    EXPECT_EQ(w->Dir1->path(), "E:\\Music\\Artist");
+    EXPECT_EQ(w->txtPath->text(), "E:\\Nowhere");
+}
+
+TEST_F(AddTest, AddScansTheTypedFolderAndTheNextOpeningOffersIt)
+{
+    writeFile(playerDir() + "/Music/a.mp3", "abc");
+    writeFile(playerDir() + "/Other/b.mp3", "b");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    expectModal("Add To Library", [](QWidget* window) {
+        auto* w = static_cast<frmAddToLibrary*>(window);
+        w->formActivate();
+        w->txtPath->setText("E:\\Music\\");
+        w->chkOffline->setChecked(false); // the box's state at "Add >>" counts
+        w->txtVolume->setText("MY DISC");
+        w->lbcNextClick();
+        return 0;
+    });
+    expectMsgBox("Done, save library now?", vbYes);
+    libraryMan::showAddToLibrary();
+
+    EXPECT_EQ(libraryMan::getAddRoot(), "E:\\Music");
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    songPtr s = libraryMan::songAt(1);
+    EXPECT_EQ(s->fullFilenameWithPath(true), "E:\\Music\\a.mp3");
+    EXPECT_FALSE(s->offline());
+    EXPECT_EQ(s->volumeLabel(), "MY DISC");
+    EXPECT_TRUE(readFile(tmp("lib.vql")).contains("a.mp3"));
+
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    w->Drive1->setDrive("c");
+    w->formActivate();
+    EXPECT_EQ(w->txtPath->text(), "E:\\Music");
+    EXPECT_EQ(w->Dir1->path(), "E:\\Music");
+}
+
+TEST_F(AddTest, AnAudioCDInTheDriveBoxIsNotScanned)
+{
+    writeFile(cdDir() + "/track01.cda", QByteArray(44, '\0'));
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    w->Drive1->setDrive("d");
+    w->txtPath->setText("E:\\");
+    w->lbcNextClick(); // no scan, no question
+    EXPECT_EQ(libraryMan::getAddRoot(), "");
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+}
+
+TEST_F(AddTest, NoLibraryOpenAsksFirst)
+{
+    expectMsgBox("No current library is open, create a new one now?", vbCancel);
+    libraryMan::showAddToLibrary();
+    expectMsgBox("No current library is open, create a new one now?", vbOK);
+    expectSaveFile("New Library", "");
+    libraryMan::showAddToLibrary(); // no window either time
+}
+
+TEST_F(AddTest, AddRootDropsOneTrailingBackslash)
+{
+    for (auto [in, out] : {std::pair{"D:\\", "D:"}, {"E:\\Music\\", "E:\\Music"}, {"E:\\a\\\\", "E:\\a\\"}, {"E:\\x", "E:\\x"}}) {
+        libraryMan::setAddRoot(in);
+        EXPECT_EQ(libraryMan::getAddRoot(), out);
+    }
+}
+
+// ---- The import folder
+
+TEST_F(AddTest, ImportFolderCachedAndAsked)
+{
+    frmSettings* s = frmSettings::get();
+    s->chkAskLibHDDCopyPath->setChecked(false);
+    s->txtLibHDDCopyPath->setText("C:\\Import\\");
+    EXPECT_EQ(libraryMan::getHDDCopyPath(true), "C:\\Import\\"); // nothing stored yet: the setting as it is
+    EXPECT_EQ(libraryMan::getHDDCopyPath(false), "C:\\Import");
+    s->txtLibHDDCopyPath->setText("C:\\Elsewhere");
+    EXPECT_EQ(libraryMan::getHDDCopyPath(true), "C:\\Import");
+
+    s->chkAskLibHDDCopyPath->setChecked(true);
+    expectModal("Set Import Folder", [](QWidget* w) {
+        static_cast<frmAskHDDPath*>(w)->pbCancelClick();
+        return 0;
+    });
+    EXPECT_EQ(libraryMan::getHDDCopyPath(false), "");
+
+    // Accept takes the folder chosen in the list, without its trailing backslash.
+    expectModal("Set Import Folder", [](QWidget* w) {
+        auto* a = static_cast<frmAskHDDPath*>(w);
+        a->Drive1->setDrive("e");
+        a->pbAcceptClick();
+        return 0;
+    });
+    EXPECT_EQ(libraryMan::getHDDCopyPath(false), "E:");
+}
+
+TEST_F(AddTest, ImportFolderWindowCreatesAFolder)
+{
+    frmAskHDDPath* a = frmAskHDDPath::get();
+    a->Drive1->setDrive("e");
+    expectInputBox("Enter folder name", "New");
+    a->pbCreateFolderClick();
+    EXPECT_TRUE(QDir(playerDir() + "/New").exists());
+    EXPECT_EQ(a->txtPath->text(), "E:\\New");
+    expectInputBox("Enter folder name", "");
+    a->pbCreateFolderClick();
+    EXPECT_EQ(a->txtPath->text(), "E:\\New");
+}
+
+// ---- Single songs
+
+TEST_F(AddTest, SongOfAnotherListIsCopiedUnlessItsIDIsHeld)
+{
+    libraryWithOneSong();
+    songPtr held = libraryMan::songAt(1);
+    held->title("Held");
+
+    song same;
+    same.cloneSelf(*held, 0);
+    libraryMan::addSongObject(same, "");
+    EXPECT_EQ(status(), "The song [Held] is already on this list");
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+
+    // Another ID with the same name and size: a note, then the copy.
+    song twin;
+    twin.init(7, 3, "a.mp3", "a.mp3", "E:\\Elsewhere", false, "", "");
+    twin.title("Twin");
+    twin.setChecked("true");
+    twin.setList(3);
+    libraryMan::addSongObject(twin, "");
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    songPtr copy = libraryMan::songAt(2);
+    EXPECT_EQ(status(), "Twin added to library");
+    EXPECT_EQ(copy->getNum(), 2);
+    EXPECT_FALSE(copy->checked());
+    EXPECT_EQ(copy->listNum(), 0);
+    EXPECT_TRUE(copy->offline()); // its file is not there
+    EXPECT_EQ(twin.getNum(), 7);  // the given song is unchanged
+    EXPECT_TRUE(twin.checked());
+
+    // The hint by its first letter, in any case; anything else asks the file.
+    struct { QString hint, folder; bool offline; } cases[] = {
+        {"True", "E:\\Elsewhere", true}, {"t", "E:\\Music", true}, {"F", "E:\\Elsewhere", false},
+        {"false", "E:\\Elsewhere", false}, {"", "E:\\Music", false}, {"x", "E:\\Elsewhere", true}};
+    for (const auto& c : cases) {
+        song s;
+        s.init(0, 3, "a.mp3", "a.mp3", c.folder, !c.offline, "", "");
+        libraryMan::addSongObject(s, c.hint);
+        EXPECT_EQ(libraryMan::songAt(libraryMan::getSongCount())->offline(), c.offline) << c.hint.toStdString();
+    }
+    EXPECT_TRUE(libraryMan::isDirty());
+}
+
+TEST_F(AddTest, DroppedFileIsAddedUnlessHeld)
+{
+    libraryWithOneSong();
+    libraryMan::setDirty(false);
+    writeFile(tmp("drop/A.MP3"), "xyz");   // same size, name differs in case: held
+    writeFile(tmp("drop2/a.mp3"), "wxyz"); // same name, other size: new
+    libraryMan::addDroppedFile(win(tmp("drop/A.MP3")));
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    libraryMan::addDroppedFile(win(tmp("drop2/a.mp3")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    songPtr s = libraryMan::songAt(2);
+    EXPECT_EQ(s->getNum(), 2);
+    EXPECT_EQ(s->folder(), win(tmp("drop2")));
+    EXPECT_EQ(s->storedShortFilename(), "a.mp3");
+    EXPECT_EQ(s->storedLongFilename(), "a.mp3");
+    EXPECT_EQ(s->getTrueFileSize(), 4);
+    EXPECT_EQ(s->volumeLabel(), "(Unknown)");
+    EXPECT_FALSE(s->offline());
+    EXPECT_TRUE(libraryMan::isDirty());
+
+    // A file that vanished before the call: logged, nothing added.
+    libraryMan::addDroppedFile(win(tmp("drop/gone.mp3")));
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+}
+
+}

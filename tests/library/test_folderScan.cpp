@@ -1,0 +1,258 @@
+#include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "platform/textfile.h"
+#include <QDir>
+#include <QFile>
+
+using namespace dialogs;
+using libraryMan::ListingLayout;
+
+namespace {
+
+class ScanTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        libraryMan::setAddRoot(QString());
+        libraryMan::setAddOffline(false);
+        libraryMan::setAddVolumeLabel(QString());
+        mainModule::setOSName("XP");
+        toolBox::clearFileTypes();
+        toolBox::saveFileType(1, "mp3");
+        toolBox::saveFileType(2, "ogg");
+        frmSettings::get()->chkGuessAuto->setChecked(false);
+        frmSettings::get()->chkNoDissolve->setChecked(true); // no status fades: they wait for the clock
+        frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    }
+    void TearDown() override
+    {
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        VqTest::TearDown();
+    }
+
+    // A small tree on the player drive E:, with one name in two folders and a file of another type.
+    void writeTree()
+    {
+        writeFile(playerDir() + "/a.mp3", "abc");
+        writeFile(playerDir() + "/Music/Artist/Song Name.mp3", QByteArray(13, 'x'));
+        writeFile(playerDir() + "/Music/Artist/track01.OGG", QByteArray(10, 'x'));
+        writeFile(playerDir() + "/Music/Artist/cover.jpg", "jpg");
+        writeFile(playerDir() + "/Music/Other/Song Name.mp3", QByteArray(12, 'x'));
+        // An ID3v1 tag: title, artist and album in 30 bytes each.
+        QByteArray v1 = "TAG" + QByteArray(125, 0);
+        v1.replace(3, 6, "Tagged");
+        v1.replace(33, 7, "Tessera");
+        v1.replace(63, 8, "Lanterns");
+        writeFile(playerDir() + "/Music/Tagged/t.mp3", QByteArray(100, 'x') + v1);
+    }
+    // folder|long name|size of every library song, in library order.
+    static QStringList songs()
+    {
+        QStringList out;
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+            songPtr s = libraryMan::songAt(n);
+            out << s->folder() + "|" + s->longFilename() + "|" + QString::number(s->getTrueFileSize());
+        }
+        return out;
+    }
+    static QStringList readLines(const QString& path)
+    {
+        QStringList lines;
+        textfile::readLines(path, lines);
+        return lines;
+    }
+    QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+    static QString status() { return frmMain::get()->lbStatus->text(); }
+};
+
+const QStringList kTreeSongs = {"E:|a.mp3|3", "E:\\Music\\Artist|Song Name.mp3|13", "E:\\Music\\Artist|track01.OGG|10",
+                                "E:\\Music\\Other|Song Name.mp3|12", "E:\\Music\\Tagged|t.mp3|228"};
+
+TEST_F(ScanTest, RealScanAddsEverySongOnceAndASecondScanFindsNothing)
+{
+    writeTree();
+    frmSettings::get()->chkGuessAuto->setChecked(true);
+    libraryMan::setAddRoot("E:\\");
+    libraryMan::setAddOffline(true);
+    libraryMan::setAddVolumeLabel("PLAYER1");
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+
+    EXPECT_EQ(songs(), kTreeSongs);
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        songPtr s = libraryMan::songAt(n);
+        EXPECT_EQ(s->getNum(), n);
+        EXPECT_TRUE(s->offline());
+        EXPECT_EQ(s->volumeLabel(), "PLAYER1");
+        EXPECT_EQ(s->storedShortFilename(), ""); // the listing shows no separate short names
+        EXPECT_FALSE(s->IDnum().isEmpty());
+    }
+    songPtr tagged = libraryMan::songAt(5);
+    EXPECT_EQ(tagged->getID3TagVersion(), 1);
+    EXPECT_EQ(tagged->title(), "Tagged");
+    EXPECT_EQ(tagged->artist(), "Tessera");
+    EXPECT_EQ(tagged->album(), "Lanterns");
+    EXPECT_EQ(status(), "Analyzing ID3 tags [5 / 5 songs] [4 No Tags] [0 v1 Tags] [0 v2 Tags]");
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_FALSE(QFile::exists(home() + "/dir.lst"));
+    // Songs in several folders: guesses by folder structure.
+    EXPECT_TRUE(frmSettings::get()->opnGuessMode[0]->isChecked());
+    EXPECT_TRUE(log().contains("Guessing the guess mode...\r\n"));
+    EXPECT_TRUE(log().contains(" -> Setting guess mode to folder structure"));
+
+    // Every file is known now, also those in the drive's root.
+    expectMsgBox("Couldn't find any new music", vbOK);
+    libraryMan::addToLibrary();
+    EXPECT_EQ(songs(), kTreeSongs);
+    EXPECT_TRUE(QFile::exists(home() + "/dir.lst")); // kept for a look at what was found
+}
+
+TEST_F(ScanTest, OlderLayoutScanGivesTheSameSongsAndTellsTwoFoldersApart)
+{
+    writeTree();
+    mainModule::setOSName("98");
+    libraryMan::setAddRoot("E:");
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+
+    // The same song in two folders is two songs here too.
+    EXPECT_EQ(songs(), kTreeSongs);
+    EXPECT_EQ(libraryMan::songAt(2)->storedShortFilename(), "SONGNA~1.MP3");
+    EXPECT_TRUE(log().contains("Using windows 98 compatible function: libraryMan.addToLibrary98"));
+    EXPECT_FALSE(log().contains("Guessing the guess mode")); // the switch is off
+}
+
+TEST_F(ScanTest, FortyNewSongsInOneFolderShowTheTagPassAndGuessByFilename)
+{
+    for (int i = 1; i <= 40; ++i)
+        writeFile(playerDir() + QString("/Album/%1.mp3").arg(i, 2, 10, QChar('0')), "x");
+    frmSettings::get()->chkGuessAuto->setChecked(true);
+    frmSettings::get()->opnGuessMode[0]->setChecked(true);
+    libraryMan::setAddRoot("E:\\Album");
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+
+    ASSERT_EQ(libraryMan::getSongCount(), 40);
+    EXPECT_EQ(libraryMan::songAt(1)->longFilename(), "01.mp3");
+    EXPECT_TRUE(frmSettings::get()->opnGuessMode[1]->isChecked());
+    EXPECT_TRUE(log().contains(" -> Setting guess mode to filename structure"));
+    // The label shows the last song with the counts of the 39 before it.
+    EXPECT_EQ(status(), "Analyzing ID3 tags [40 / 40 songs] [39 No Tags] [0 v1 Tags] [0 v2 Tags]");
+    EXPECT_EQ(libraryMan::tagPassStatus(1, 40, {0, 0, 0}), "Analyzing ID3 tags [1 / 40 songs] [0 No Tags] [0 v1 Tags] [0 v2 Tags]");
+    EXPECT_EQ(libraryMan::tagPassStatus(12, 1500, {3, 0, 8}), "Analyzing ID3 tags [12 / 1500 songs] [3 No Tags] [0 v1 Tags] [8 v2 Tags]");
+}
+
+TEST_F(ScanTest, AListingThatCannotBeOpenedEndsAsNothingNew)
+{
+    writeTree();
+    QDir().mkpath(home() + "/dir.lst"); // neither written nor read
+    libraryMan::setAddRoot("E:");
+    expectMsgBox("Couldn't find any new music", vbOK);
+    libraryMan::addToLibrary();
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_FALSE(libraryMan::isDirty());
+}
+
+TEST_F(ScanTest, NoKnownTypesListsNothing)
+{
+    toolBox::clearFileTypes();
+    writeTree();
+    libraryMan::setAddRoot("E:");
+    expectMsgBox("Couldn't find any new music", vbOK);
+    libraryMan::addToLibrary();
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+}
+
+TEST_F(ScanTest, SaveQuestionYesSavesTheLibrary)
+{
+    writeFile(playerDir() + "/one.mp3", "1");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    libraryMan::setAddRoot("E:");
+    expectMsgBox("Done, save library now?", vbYes);
+    libraryMan::addToLibrary();
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(readFile(tmp("lib.vql")).contains("one.mp3"));
+}
+
+TEST(ScanCommand, BothLayoutsQuoteOnlyCleanedValues)
+{
+    const QString out = "C:\\prog\\dir.lst";
+    EXPECT_EQ(libraryMan::scanCommand(ListingLayout::NT, "E:\\Music", {"mp3", "ogg"}, out),
+              "dir \"E:\\Music\\*.mp3\";\"E:\\Music\\*.ogg\" /X /s /-c /on > \"C:\\prog\\dir.lst\"");
+    EXPECT_EQ(libraryMan::scanCommand(ListingLayout::NT, "E:", {"mp3"}, out),
+              "dir \"E:\\*.mp3\" /X /s /-c /on > \"C:\\prog\\dir.lst\"");
+    EXPECT_EQ(libraryMan::scanCommand(ListingLayout::NT, "E:", {}, out), "dir  /X /s /-c /on > \"C:\\prog\\dir.lst\"");
+    EXPECT_EQ(libraryMan::scanCommand(ListingLayout::Win9x, "E:\\Music", {"mp3"}, out),
+              "dir \"E:\\Music\\*.*\" /s /on > \"C:\\prog\\dir.lst\"");
+    // A root that tries to end the quotes and redirect stays one quoted argument.
+    EXPECT_EQ(libraryMan::scanCommand(ListingLayout::NT, "E:\\a\" > \"C:\\x|y\r\nrem", {"mp3"}, out),
+              "dir \"E:\\a  C:\\xyrem\\*.mp3\" /X /s /-c /on > \"C:\\prog\\dir.lst\"");
+}
+
+QStringList fields(const std::vector<libraryMan::ListedFile>& files, bool withShort)
+{
+    QStringList out;
+    for (const auto& f : files)
+        out << f.folder + "|" + f.longName + "|" + QString::number(f.size, 'f', 0) + (withShort ? "|" + f.shortName : "");
+    return out;
+}
+
+TEST(ListingParse, GoldenListingsOfBothLayoutsGiveTheSameSongs)
+{
+    QStringList nt, old;
+    QFile a(QString(VQ_TEST_DATA) + "/dir_nt.lst"), b(QString(VQ_TEST_DATA) + "/dir_9x.lst");
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    nt = textfile::splitLines(textfile::decode(a.readAll()));
+    old = textfile::splitLines(textfile::decode(b.readAll()));
+    const QStringList types = {"mp3", "ogg"};
+    const QStringList expected = {"E:\\|b.MP3|3", "E:\\|Song Name.mp3|4567890", "E:\\Music\\Artist|A long song name too.mp3|13",
+                                  "E:\\Music\\Artist|A long song name.mp3|12", "E:\\Music\\Artist|track01.ogg|10"};
+    EXPECT_EQ(fields(libraryMan::parseListing(nt, ListingLayout::NT, types), false).join(";").toStdString(),
+              expected.join(";").toStdString());
+    EXPECT_EQ(fields(libraryMan::parseListing(old, ListingLayout::Win9x, types), false).join(";").toStdString(),
+              expected.join(";").toStdString());
+}
+
+TEST(ListingParse, ColumnsOfFileLines)
+{
+    // Columns 1-20 date and time, 21-39 the size right-aligned, 40-52 the short name, 53 on the long name.
+    auto nt = [](const QString& head, const QString& size, const QString& shortName, const QString& longName) {
+        return head + size.rightJustified(19) + shortName.leftJustified(13) + longName;
+    };
+    const QString date = "12/31/2004  11:59 PM";
+    struct Case {
+        ListingLayout layout;
+        QStringList types;
+        QString line;
+        QString expected; // folder|long|size|short, or "" for no file line
+    } cases[] = {
+        // Size right-aligned in 21-39, short name padded in 40-52, long name from 53.
+        {ListingLayout::NT, {}, nt(date, "4567890", "SONGNA~1.MP3", "Song Name.mp3"), "F|Song Name.mp3|4567890|SONGNA~1.MP3"},
+        // A name that is its own short name: blank short-name columns.
+        {ListingLayout::NT, {}, nt(date, "12", "", "A.MP3"), "F|A.MP3|12|"},
+        // Another date separator: no file line.
+        {ListingLayout::NT, {}, nt("31.12.2004  23:59", "12", "", "A.MP3"), ""},
+        {ListingLayout::NT, {}, "               2 File(s)        4567893 bytes", ""},
+        // Extension column upper case matches a lower-case type; grouped size.
+        {ListingLayout::Win9x, {"mp3"}, "SONGNA~1 MP3     4,567,890  12-31-04 11:59p Song Name.mp3", "F|Song Name.mp3|4567890|SONGNA~1.MP3"},
+        {ListingLayout::Win9x, {"flac"}, "SONG     FLA         1,000  12-31-04 11:59p song.flac", ""},
+        {ListingLayout::Win9x, {"mp3"}, "PIC      JPG             9  01-02-05 12:05a pic.jpg", ""},
+    };
+    for (const Case& c : cases) {
+        const QString dirLine = c.layout == ListingLayout::NT ? " Directory of F" : "Directory of F";
+        const auto files = libraryMan::parseListing({dirLine, c.line}, c.layout, c.types);
+        EXPECT_EQ(fields(files, true).join(";").toStdString(), c.expected.toStdString()) << c.line.toStdString();
+    }
+}
+
+}
