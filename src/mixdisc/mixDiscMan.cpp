@@ -19,4 +19,11 @@ void setBurnAfterSync(bool flag)
 
 bool burnAfterSync() { return g_burnAfterSync; }
 
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the mix disc is not available yet");
+}
+
 }

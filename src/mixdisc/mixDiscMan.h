@@ -10,4 +10,8 @@ void setUnsyncedChanges(bool unsynced); // until the list is built, tests set th
 void setBurnAfterSync(bool flag);
 bool burnAfterSync();
 
+
+// The Mix Disc list's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
 }

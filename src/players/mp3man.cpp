@@ -24,4 +24,11 @@ void saveDeviceTypes()
     mainModule::debugLog("mp3man.saveDeviceTypes: MP3 player types are not available yet");
 }
 
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the MP3 player list is not available yet");
+}
+
 }

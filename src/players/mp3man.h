@@ -13,4 +13,8 @@ void setUnsyncedChanges(bool unsynced); // until the list is built, tests set th
 void loadDeviceTypes();
 void saveDeviceTypes();
 
+
+// The MP3 Player list's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
 }

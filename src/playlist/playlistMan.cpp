@@ -1,4 +1,5 @@
 #include "playlist/playlistMan.h"
+#include "core/mainModule.h"
 
 namespace playlistMan {
 namespace {
@@ -7,5 +8,12 @@ bool g_dirty = false;
 
 bool isDirty() { return g_dirty; }
 void setDirty(bool dirty) { g_dirty = dirty; }
+
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("playlistMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the playlist is not available yet");
+}
 
 }

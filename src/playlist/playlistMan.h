@@ -7,4 +7,8 @@ namespace playlistMan {
 bool isDirty();
 void setDirty(bool dirty); // until the list is built, tests set the flag
 
+
+// The playlist's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
 }
