@@ -830,6 +830,9 @@ QStringList presetFileLines()
 bool readPresetLines(const QStringList& lines, QString& error)
 {
     frmMood* w = moodWindow();
+    g_presets.assign(1, moodRingPreset{});
+    if (w)
+        w->cmbPreset->clear();
     int level = 0;
     QString name, emo;
     int num = -1;
