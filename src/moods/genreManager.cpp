@@ -349,6 +349,9 @@ bool checkFillProgress()
 
 void hideFillProgress()
 {
+    // At start-up the main window is not loaded yet; its labels start hidden.
+    if (!frmMain::exists())
+        return;
     frmMain* m = frmMain::get();
     m->lbStatusBkg2->setVisible(false);
     m->lbStatusProgerss->setVisible(false);
