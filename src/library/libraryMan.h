@@ -115,7 +115,10 @@ bool viewInUse();
 QVector<int> viewOrder();
 
 // ---- Services for other subsystems
+// Reads recents.xml of the program folder (the mixes of earlier runs, each given a percentage
+// from the settings by its age) and opens the current run's mix.
 void loadRecents();
+// Writes recents.xml: the current mix and every earlier mix whose percentage is not 0.
 void saveRecents();
 
 // ---- Start-up notice
@@ -147,5 +150,35 @@ void setCheckedAsRemixes();
 void trashSong(int songNum);
 void locateMissingSong(int songNum);
 void findMatchingSong(int listMode, int songNum);
+
+// ---- Random pick and recents
+// Rebuilds the seven candidate lists of the current mood set's genre dots.
+void buildRandomLists();
+// The library's own object of a random song; number -1 for an empty library, 0 for a blank pick.
+songPtr getRandomSong(bool useMoodRing);
+// The songs of candidate list n (0 to 6) as library song numbers.
+QVector<int> randomList(int n);
+int blankPickCount();
+bool hasOnlineSongFile();
+// A random listed song that is not offline, or a blank song numbered 0 after 201 offline draws.
+songPtr getRandomListedSong();
+
+// One run's list of chosen songs.
+struct mix {
+    unsigned char percentage = 0;
+    QString date; // "YYYYMMDD"
+    QString time;
+    QStringList songIDs;
+};
+// Reads the mixes of recents.xml text (percentages not given yet).
+std::vector<mix> readRecentsLines(const QStringList& lines);
+// The recents.xml lines of the mixes held now.
+QStringList recentsFileLines();
+// Earlier mixes (1 to the count) and the current one (count + 1).
+int mixCount();
+const mix& getMix(int n);
+void addToCurrentMix(const QString& id);
+// Percentage points taken off a song's chance: that of the oldest earlier mix holding it.
+int getRecentScore(const QString& id);
 
 }

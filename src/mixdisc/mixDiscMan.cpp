@@ -66,4 +66,12 @@ void showSongDetails(double songNum)
 {
     mainModule::debugLog("mixDiscMan.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
 }
+
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the mix disc is not available yet");
+}
+
 }

@@ -30,4 +30,9 @@ void setOutputFolder(const QString& folder);
 void checkSong(double songNum, const QString& force);
 void trashSong(double songNum);
 void showSongDetails(double songNum);
+
+
+// The Mix Disc list's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
 }

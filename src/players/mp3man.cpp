@@ -77,4 +77,12 @@ void showSongDetails(double songNum)
 {
     mainModule::debugLog("mp3man.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
 }
+
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the MP3 player list is not available yet");
+}
+
 }

@@ -32,4 +32,9 @@ void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3
 void checkSong(double songNum, const QString& force);
 void trashSong(double songNum, bool noCheckedSet);
 void showSongDetails(double songNum);
+
+
+// The MP3 Player list's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
 }

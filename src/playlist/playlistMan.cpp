@@ -2,6 +2,7 @@
 #include "core/mainModule.h"
 #include "platform/runtime.h"
 
+
 namespace playlistMan {
 namespace {
 bool g_dirty = false;
@@ -30,4 +31,11 @@ void showSongDetails(double songNum)
 {
     mainModule::debugLog("playlistMan.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
 }
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("playlistMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the playlist is not available yet");
+}
+
 }

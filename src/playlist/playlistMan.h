@@ -14,4 +14,8 @@ void setDirty(bool dirty); // until the list is built, tests set the flag
 void checkSong(double songNum, const QString& force);
 void trashSong(double songNum);
 void showSongDetails(double songNum);
+
+// The playlist's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
 }
