@@ -75,6 +75,7 @@ public:
     QLabel* lbStatusBkg2 = nullptr;
     QLabel* lbStatusProgerss = nullptr;
     QPushButton* cmdAbort = nullptr;
+    bool abortRandomSelection = false;        // set by cmdAbort; long loops poll it
     QLabel* lblSizer = nullptr;               // measures captions for printed button texts
     QLineEdit* txtPleaseWait = nullptr;       // "Downloading RSS Feeds..."
     SortedList lstSort;                       // text sorter shared by the list managers

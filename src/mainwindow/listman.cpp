@@ -525,7 +525,21 @@ void clearFilter(bool quiet)
 
 QString getPlayingSongID()
 {
+    if (libraryMan::isPlaying())
+        return libraryMan::getPlayingSongID();
     return "0";
+}
+
+void stopPlayback()
+{
+    if (libraryMan::isPlaying())
+        libraryMan::stopPlayback();
+}
+
+void playNextSong()
+{
+    if (libraryMan::isPlaying())
+        libraryMan::playNext();
 }
 
 void reset()

@@ -65,6 +65,10 @@ void checkAll(bool check);
 void applyFilter(const QString& filterType, const QString& searchText);
 void clearFilter(bool quiet);
 QString getPlayingSongID();
+// Stops continuous playback in every list.
+void stopPlayback();
+// The next song of the list whose continuous playback runs (the playback timer).
+void playNextSong();
 
 // Forgets the mode state: mode 0, no saved texts or top items, empty meters.
 void reset();

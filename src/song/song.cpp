@@ -6,6 +6,7 @@
 #include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "song/id3.h"
+#include "core/frmLog.h"
 #include <cmath>
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -953,4 +954,35 @@ QString song::genreName(int index)
     if (index < 0 || index > 114)
         return QStringLiteral("Unknown");
     return mainModule::genreName(index);
+}
+
+// ---- Remixes
+
+void song::addRemix(const QString& strSongID)
+{
+    if (isRemix(strSongID))
+        return;
+    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
+    m_remixIDs.push_back(strSongID);
+    ++m_remixCount;
+    frmLog::get()->tLog("Found a remix for " + m_artist + " " + m_title);
+    libraryMan::setDirty(true);
+}
+
+void song::removeRemix(const QString& strSongID)
+{
+    std::vector<QString> kept;
+    for (int i = 0; i < m_remixCount; ++i)
+        if (m_remixIDs[static_cast<size_t>(i)] != strSongID)
+            kept.push_back(m_remixIDs[static_cast<size_t>(i)]);
+    m_remixIDs = std::move(kept);
+    m_remixCount = static_cast<int>(m_remixIDs.size());
+}
+
+bool song::isRemix(const QString& strIDnum) const
+{
+    for (int i = 0; i < m_remixCount; ++i)
+        if (m_remixIDs[static_cast<size_t>(i)] == strIDnum)
+            return true;
+    return false;
 }

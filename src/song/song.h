@@ -204,6 +204,18 @@ private:
 
     // Paints the song's grid row as the playing one.
     void highlightPlayingRow();
+
+public:
+    // ---- Remixes
+
+    // The remix list: ID numbers of other versions of this song, in the order added. Adding
+    // logs "Found a remix for ..." and marks the library changed.
+    void addRemix(const QString& strSongID);
+    // Drops every entry equal to the ID number.
+    void removeRemix(const QString& strSongID);
+    bool isRemix(const QString& strIDnum) const;
+
+private:
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
 
