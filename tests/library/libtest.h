@@ -77,6 +77,9 @@ protected:
             b += "</song>\r\n";
         }
         writeFile(tmp("lib.vql"), b);
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        libraryMan::clearFilter(true);
         if (songs.isEmpty()) {
             expectMsgBox("I could'nt find any songs", vbOK);
         }
