@@ -526,21 +526,27 @@ void clearFilter(bool quiet)
 
 QString getPlayingSongID()
 {
+    if (libraryMan::isPlaying())
+        return libraryMan::getPlayingSongID();
     return "0";
 }
 
 QString getCheckedFileList()
 {
-    // Only the Library can be shown so far; the other lists give no files.
-    if (g_mode != 0)
-        return QString();
-    QStringList paths;
-    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
-        const songPtr s = libraryMan::songAt(n);
-        if (s && s->checked())
-            paths << '"' + s->fullFilenameWithPath(false) + '"';
-    }
-    return paths.join(' ');
+    // Only the Library is a list of its own so far; the other lists give no files.
+    return g_mode == 0 ? libraryMan::getCheckedFileList() : QString();
+}
+
+void stopPlayback()
+{
+    if (libraryMan::isPlaying())
+        libraryMan::stopPlayback();
+}
+
+void playNextSong()
+{
+    if (libraryMan::isPlaying())
+        libraryMan::playNext();
 }
 
 void reset()

@@ -74,4 +74,74 @@ void pickRandomSongs(bool useMoodRing)
                          "]: the mix disc is not available yet");
 }
 
+
+// ---- Songs from the library
+
+namespace {
+std::vector<songPtr> g_songs{nullptr}; // slot 0 unused
+
+bool holdsID(const QString& id)
+{
+    for (size_t n = 1; n < g_songs.size(); ++n)
+        if (g_songs[n]->IDnum() == id)
+            return true;
+    return false;
+}
+
+songPtr appendCopy(song& s)
+{
+    auto copy = std::make_shared<song>();
+    copy->cloneSelf(s, 0);
+    copy->listNum(2);
+    copy->setChecked("false");
+    g_songs.push_back(copy);
+    copy->setNum(getSongCount(), true);
+    return copy;
+}
+}
+
+bool addSong(song& s, const QString& /*offline*/, bool quiet)
+{
+    if (holdsID(s.IDnum())) {
+        mainModule::setStatus("The song [" + s.title() + "] is already on this list");
+        return false;
+    }
+    appendCopy(s);
+    if (!quiet)
+        mainModule::setStatus(s.title() + " added to mix disc");
+    return true;
+}
+
+void restoreSongObject(song& s)
+{
+    if (holdsID(s.IDnum())) {
+        mainModule::logError("mixDiscMan.restoreSongObject", "a song with this ID number already exists");
+        return;
+    }
+    appendCopy(s);
+    mainModule::setStatus(s.title() + " restored to mix disc", false);
+}
+
+int getSongCount() { return static_cast<int>(g_songs.size()) - 1; }
+
+QString getSongID(double songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("mixDiscMan.getSongID", "songNum is out of range.");
+        return QString();
+    }
+    return g_songs[static_cast<size_t>(songNum)]->IDnum();
+}
+
+songPtr getSongReference(double songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("mixDiscMan.getSongReference", "supplied songNum is invalid.");
+        return nullptr;
+    }
+    return g_songs[static_cast<size_t>(songNum)];
+}
+
+void clearSongs() { g_songs.assign(1, nullptr); }
+
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include "players/clsMP3DeviceType.h"
+#include "song/song.h"
+#include <QString>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -36,5 +38,17 @@ void showSongDetails(double songNum);
 
 // The MP3 Player list's random fill, through the mood ring or not.
 void pickRandomSongs(bool useMoodRing);
+
+// ---- Songs from the library
+// stub: until the list is built it keeps the songs handed to it, without showing them.
+// Appends an unchecked copy unless the list holds the ID number already (false then).
+bool addSong(song& s, const QString& offline, bool quiet);
+void restoreSongObject(song& s);
+int getSongCount();
+// The ID number of song n ("" out of range, logged) and the list's own object (nullptr).
+QString getSongID(double songNum);
+songPtr getSongReference(double songNum);
+// Empties the list (tests).
+void clearSongs();
 
 }

@@ -201,7 +201,9 @@ TEST_F(Exit, CancelKeepsTheProgramRunningAndOkEndsIt)
     mixDiscMan::setUnsyncedChanges(true);
     playlistMan::setDirty(true);
     rssMan::setDirty(true);
-    trashMan::setHasFilesToDelete(true);
+    auto marked = std::make_shared<song>();
+    marked->deleteFile(true);
+    trashMan::addSong(marked);
     const QString lines = " * The MP3 Player has not been sync'd\r\n * The Mix Disc has not been sync'd\r\n"
                           " * The playlist has not been saved\r\n * The RSS Feeds list has not been saved\r\n"
                           " * There are song files in the trash can that aren't deleted yet";
