@@ -3,6 +3,7 @@
 #include "game/labelButton.h"
 #include "game/mainModule.h"
 #include "game/pictures.h"
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace quorrick {
@@ -34,6 +35,23 @@ QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height)
     l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setAlignment(Qt::AlignCenter);
     return l;
+}
+
+// Shrinks a label's font until its wrapped text fits; the game's font is not
+// found everywhere and the one in its place may be wider.
+void fitText(QLabel* l)
+{
+    QFont f = l->font();
+    while (f.pointSizeF() > 6) {
+        // A bordered label indents its text by half an "x" on the aligned sides.
+        const int indent = QFontMetrics(f).horizontalAdvance('x') / 2;
+        const QRect room = l->contentsRect().adjusted(indent, indent, 0, 0);
+        const QRect need = QFontMetrics(f).boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft, l->text());
+        if (need.height() <= room.height() && need.width() <= room.width())
+            break;
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    }
+    l->setFont(f);
 }
 
 labelButton* makeButton(QWidget* parent, const QString& caption, int left, int top)
@@ -96,6 +114,7 @@ frmBuy::frmBuy() : QDialog(frmMain::get(), Qt::Tool | Qt::WindowTitleHint | Qt::
         lblDescription[i]->setText(r.description);
         lblDescription[i]->setWordWrap(true);
         lblDescription[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        fitText(lblDescription[i]);
         lblPrice[i] = makeLabel(this, 3900, r.top, 615, 255);
         lbcBuy[i] = makeButton(this, "BUY", 3900, r.top + 300);
         connect(lbcBuy[i], &labelButton::released, this, [this, i](Qt::MouseButton b) { buyReleased(i, b); });

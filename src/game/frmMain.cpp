@@ -270,7 +270,8 @@ void frmMain::endProgramTick()
         mainModule::unhookWheel();
     } else if (shutdownStage >= 2) {
         tmrEndProgram.stop();
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close first, and this one refuses.
+        QCoreApplication::exit(0);
     }
 }
 

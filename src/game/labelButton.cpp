@@ -17,11 +17,9 @@ void labelButton::setPressedLook(bool pressed)
     if (pressed) {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setLineWidth(2);
-        setContentsMargins(2, 2, 0, 0);
     } else {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
-        setContentsMargins(0, 0, 0, 0);
     }
 }
 
