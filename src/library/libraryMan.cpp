@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -459,6 +460,25 @@ bool songIDExists(const QString& id)
         if (g_songs[static_cast<size_t>(i)]->IDnum() == id)
             return true;
     return false;
+}
+
+QString findSongIDBySizeAndName(double size, const QString& longName, double tolerance)
+{
+    QString found;
+    int matches = 0;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const songPtr& s = g_songs[static_cast<size_t>(n)];
+        if (std::abs(s->fileSize() - size) > tolerance)
+            continue;
+        ++matches;
+        if (found.isEmpty())
+            found = s->IDnum();
+        else if (!longName.isEmpty() && toolBox::fuzzyEquals(s->longFilename(), longName))
+            found = s->IDnum();
+    }
+    if (matches > 1 && longName.isEmpty())
+        return QString();
+    return found;
 }
 
 void songIDChanged(const song* s)

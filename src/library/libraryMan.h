@@ -41,6 +41,9 @@ QString versionLine();
 int getSongNumByID(const QString& id);
 songPtr getSongReference(const QString& id);
 bool songIDExists(const QString& id);
+// The ID number of a library song whose size is within tolerance bytes of size; among several,
+// a later one whose long name fuzzily equals longName. "" when none, or when several and no name.
+QString findSongIDBySizeAndName(double size, const QString& longName, double tolerance);
 // Tells the library that a song's ID number changed (kept in its ID index).
 void songIDChanged(const song* s);
 

@@ -6,6 +6,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/registry.h"
+#include "playlist/playlistMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QPointer>
@@ -39,7 +40,7 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
+bool otherListHasChanges(int mode) { return mode == 3 && playlistMan::isDirty(); }
 void drawStatusLight(int /*mode*/) {}
 void otherListAction(int mode, int button)
 {
@@ -196,6 +197,23 @@ void handleSubMenuClick(int b)
             break;
         default:
             otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            break;
+        }
+        return;
+    }
+    if (g_mode == 3) {
+        switch (b) {
+        case 0:
+            playlistMan::openPlaylistAskForFilename();
+            break;
+        case 1:
+            playlistMan::clearList();
+            break;
+        case 3:
+            playlistMan::savePlaylist();
+            break;
+        default:
+            otherListAction(g_mode, b); // the random fill comes with the mood ring
             break;
         }
         return;
@@ -474,6 +492,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 3)
+        playlistMan::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -483,6 +503,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 3)
+        playlistMan::sortByColumn(column);
     refreshList();
 }
 
@@ -491,6 +513,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 3)
+        playlistMan::checkSong(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -499,6 +523,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 3)
+        playlistMan::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -507,6 +533,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 3)
+        playlistMan::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -514,6 +542,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 3)
+        playlistMan::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -521,10 +551,14 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 3)
+        playlistMan::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
 {
+    if (playlistMan::continuousPlay())
+        return playlistMan::getPlayingSongID();
     return "0";
 }
 
