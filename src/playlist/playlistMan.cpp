@@ -8,6 +8,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "playlist/frmImportOther.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
@@ -1289,6 +1290,17 @@ void importFolder98(const QString& folder)
     }
     addListedSongs(listed);
     importDone(folder);
+}
+
+void importOther()
+{
+    frmImportOther* w = frmImportOther::get();
+    dialogs::showModal(w);
+    const QString folder = w->result == 1 ? w->txtPath->text() : QString();
+    frmImportOther::unload();
+    doEvents();
+    if (!folder.isEmpty())
+        importFolder(folder);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "playlistTest.h"
 #include "platform/textfile.h"
+#include "playlist/frmImportOther.h"
 
 using namespace dialogs;
 
@@ -69,6 +70,27 @@ TEST_F(ImportTest, ListingCommandKeepsFolderNamesInsideTheirQuotes)
     EXPECT_EQ(playlistMan::importCommand("C:\\My Music", "C:\\app\\~import.lst"),
               "dir \"C:\\My Music\" /X /-c /on > \"C:\\app\\~import.lst\"");
     EXPECT_EQ(playlistMan::importCommand("C:\\a\" & del x > \"y", "C:\\l"), "dir \"C:\\a & del x  y\" /X /-c /on > \"C:\\l\"");
+}
+
+TEST_F(ImportTest, OtherFolderWindowImportsTheTypedFolderOnEnter)
+{
+    writeFile(tmp("other/song.mp3"), "abc");
+    expectModal("Import Media from Folder", [](QWidget*) { frmImportOther::get()->lbcClick(0); return 0; });
+    playlistMan::importOther();
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+
+    const QString folder = win(tmp("other"));
+    expectModal("Import Media from Folder", [folder](QWidget*) {
+        frmImportOther* w = frmImportOther::get();
+        EXPECT_EQ(w->result, 0);
+        w->txtPath->setText(folder);
+        w->txtPathKeyPress(13);
+        EXPECT_EQ(w->Dir1->path(), folder);
+        return 1;
+    });
+    playlistMan::importOther();
+    EXPECT_EQ(names(), QStringList({"song.mp3"}));
+    EXPECT_FALSE(frmImportOther::exists());
 }
 
 // ---- Playback
