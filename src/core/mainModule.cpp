@@ -210,7 +210,6 @@ bool g_noWMP = false;
 bool g_playerPresent = true;
 // Held here until the main window, the library and the mix disc keep them.
 bool g_dynsLocked = true;
-int g_guessMode = 0;
 bool g_burnAfterSync = false;
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
@@ -402,12 +401,8 @@ void setBuiltInPlayerPresent(bool present) { g_playerPresent = present; }
 
 bool dynsLocked() { return g_dynsLocked; }
 void setDynsLocked(bool locked) { g_dynsLocked = locked; }
-int guessMode() { return g_guessMode; }
-void setGuessMode(int mode)
-{
-    g_guessMode = mode;
-    putKey("guessing", "mode", QString::number(mode));
-}
+int guessMode() { return libraryMan::getGuessMode(); }
+void setGuessMode(int mode) { libraryMan::setGuessMode(mode); }
 bool burnAfterSync() { return g_burnAfterSync; }
 void setBurnAfterSync(bool burn) { g_burnAfterSync = burn; }
 
@@ -614,6 +609,9 @@ bool saveSettings()
     toolBox::clearFileTypes();
     for (int i = 0; i < f->lstTypes->count(); ++i)
         toolBox::saveFileType(i + 1, f->lstTypes->item(i)->text());
+
+    // Genre edits made from the settings dialog take effect in the mood window.
+    genreManager::loadGenres();
 
     if (f->opnGuessMode[0]->isChecked())
         setGuessMode(0);

@@ -10,6 +10,7 @@
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
+#include "song/frmSongDetails.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -17,6 +18,11 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QThread>
+
+#include "platform/appPath.h"
+#include "platform/textfile.h"
+#include "moods/genreManager.h"
+#include <array>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -1001,8 +1007,7 @@ void showSongDetails(double songNum)
         mainModule::logError("libraryMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
         return;
     }
-    // stub: the song details window comes with its own window
-    mainModule::debugLog("libraryMan.showSongDetails : the details window is not available yet", false);
+    songAt(static_cast<int>(songNum))->showDetails();
 }
 
 void checkSong(double songNum, const QString& force)
@@ -1069,12 +1074,68 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
 
 // ---- Services for other subsystems
 
+namespace {
+std::vector<mix> g_mixes{mix{}}; // slot 0 unused; earlier mixes 1 to g_mixCount, then the current one
+int g_mixCount = 0;
+QHash<QString, int> g_recentScore; // trimmed ID -> percentage of the oldest earlier mix holding it
+
+QString recentsFile()
+{
+    return App::Path() + "\\recents.xml";
+}
+
+// The current run's mix, opened when the run has none yet.
+mix& currentMix()
+{
+    if (static_cast<int>(g_mixes.size()) < g_mixCount + 2) {
+        mix m;
+        m.date = rt::today().toString("yyyyMMdd");
+        m.time = rt::timeText();
+        g_mixes.push_back(m);
+    }
+    return g_mixes[static_cast<size_t>(g_mixCount + 1)];
+}
+
+int leadingPercent(const QString& text)
+{
+    const double v = rt::intPart(rt::val(text));
+    return v > 0 ? static_cast<int>(std::min(v, 1e9)) : 0;
+}
+}
+
 void loadRecents()
 {
+    g_mixes.assign(1, mix{});
+    g_mixCount = 0;
+    g_recentScore.clear();
+    mainModule::debugLog("Loading lists of recently randomly chosen songs.");
+    QStringList lines;
+    if (toolBox::fileExists(recentsFile()) && textfile::readLines(recentsFile(), lines)) {
+        for (const mix& m : readRecentsLines(lines))
+            g_mixes.push_back(m);
+        g_mixCount = static_cast<int>(g_mixes.size()) - 1;
+    }
+    mainModule::debugLog(" -> done");
+
+    frmSettings* f = frmSettings::get();
+    qint64 p = leadingPercent(f->txtRecentProb->text());
+    const qint64 d = leadingPercent(f->txtRecentProbDec->text());
+    for (int i = g_mixCount; i >= 1; --i) {
+        g_mixes[static_cast<size_t>(i)].percentage = p >= 0 && p <= 255 ? static_cast<unsigned char>(p) : 0;
+        p -= d;
+    }
+    // The oldest mix that holds an ID gives its score.
+    for (int i = g_mixCount; i >= 1; --i)
+        for (const QString& id : g_mixes[static_cast<size_t>(i)].songIDs)
+            g_recentScore.insert(id.trimmed(), std::min<int>(g_mixes[static_cast<size_t>(i)].percentage, 100));
+    currentMix();
 }
 
 void saveRecents()
 {
+    currentMix();
+    if (!textfile::writeLines(recentsFile(), recentsFileLines()))
+        mainModule::logError("libraryMan.saveRecents", "could not write " + recentsFile());
 }
 
 // ---- Start-up notice
@@ -1092,6 +1153,458 @@ void showVistaWarning()
     const bool keep = dialogs::msgBox(text, dialogs::vbYesNo, "Velloquin") == dialogs::vbYes;
     frmSettings::get()->chkVistaWarning->setChecked(keep);
     registry::saveSetting("velloquin", "confirmations", "showVistaWarning", keep ? "True" : "False");
+}
+
+// ---- Copying details
+
+namespace {
+// Song n, when the details window shows a library song that is no longer there (trashed, or
+// renumbered by a trash or move) the number of that song, found by its ID; 0 when it is gone.
+int detailsWindowSong(frmSongDetails* f, int n)
+{
+    if (f->fromListMode() != 0 || songAt(n)->IDnum() == f->shownSongID())
+        return n;
+    for (int i = 1; i <= getSongCount(); ++i)
+        if (g_songs[static_cast<size_t>(i)]->IDnum() == f->shownSongID())
+            return i;
+    return 0;
+}
+
+bool copyCombinationExists(const QString& prop, const QString& kind)
+{
+    if (prop == "offline")
+        return true;
+    static const QStringList kinds = {"artist", "album", "folder", "checked"};
+    if (!kinds.contains(kind))
+        return false;
+    if (prop == "album")
+        return kind != "artist";
+    return prop == "artist" || prop == "genre" || prop == "mood" || prop == "volume label" || prop == "rating";
+}
+
+bool songMatches(const song& s, const QString& prop, const QString& kind, const QString& matchValue)
+{
+    const QString m = matchValue.toLower();
+    if (prop == "offline")
+        return s.volumeLabel().toLower() == m;
+    if (kind == "artist")
+        return s.artist().toLower() == m;
+    if (kind == "album")
+        return s.album().toLower() == m;
+    if (kind == "folder")
+        return s.folder().toLower() == m;
+    return s.checked(); // "checked"
+}
+
+void setDetail(song& s, const QString& prop, const QString& value)
+{
+    if (prop == "artist")
+        s.artist(value);
+    else if (prop == "album")
+        s.album(value);
+    else if (prop == "genre")
+        s.genre(value);
+    else if (prop == "mood")
+        s.mood(value);
+    else if (prop == "volume label")
+        s.volumeLabel(value);
+    else if (prop == "rating") {
+        const double r = rt::roundHalfEven(rt::val(value));
+        s.rating(r > 1e6 ? 1000000 : (r < -1e6 ? -1000000 : static_cast<int>(r)));
+    } else if (prop == "offline")
+        s.offline(value.left(1).toLower() == "t");
+}
+}
+
+void updateSongDetails(const QString& idNum)
+{
+    frmSongDetails* f = frmSongDetails::get();
+    int n = idNum.isEmpty() ? static_cast<int>(f->songNum()) : getSongNumByID(idNum);
+    if (n < 1 || n > getSongCount()) {
+        mainModule::logError("libraryMan.updateSongDetails",
+                             "supplied song number (" + rt::str(n) +
+                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
+        return;
+    }
+    // After a trash the window's number names another song: never store into that one.
+    if (idNum.isEmpty())
+        n = detailsWindowSong(f, n);
+    if (n == 0)
+        mainModule::debugLog("libraryMan.updateSongDetails : the song shown in the details window is no longer in the "
+                             "library, its details were not stored");
+    else if (songAt(n)->updateDetails()) {
+        mainModule::setStatus("Updated song details.", false);
+        setDirty(true);
+    }
+    listman::refreshList();
+}
+
+void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
+                       const QString& strMatchValue)
+{
+    const QString prop = strProperty.toLower();
+    const QString kind = strMatchKind.toLower();
+    int count = 0;
+    if (copyCombinationExists(prop, kind))
+        for (int n = 1; n <= getSongCount(); ++n) {
+            song& s = *g_songs[static_cast<size_t>(n)];
+            if (songMatches(s, prop, kind, strMatchValue)) {
+                setDetail(s, prop, strValue);
+                ++count;
+            }
+        }
+    if (count > 0)
+        setDirty(true);
+    refreshList();
+    mainModule::setStatus("Changed " + strProperty + " on " + rt::str(count) + " songs.");
+}
+
+void setSongRating(int songNum, int rating)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.setSongRating", "songNum (" + rt::str(songNum) + ") is out of range");
+        return;
+    }
+    songPtr s = songAt(songNum);
+    s->rating(rating);
+    s->setRatingMeter();
+    setDirty(true);
+}
+
+void showNeighborLinks(int songNum)
+{
+    frmSongDetails* f = frmSongDetails::get();
+    songPtr s = songAt(songNum);
+    auto show = [&](int other, QCheckBox* box, QLabel* label, bool linked) {
+        songPtr o = s ? songAt(other) : nullptr;
+        if (!o) {
+            box->setEnabled(false);
+            box->setChecked(false);
+            label->setText("(none)");
+        } else if (o->album() != s->album() || o->artist() != s->artist()) {
+            box->setEnabled(false);
+            box->setChecked(false);
+            label->setText("(different album)");
+        } else {
+            box->setEnabled(true);
+            label->setText(o->title());
+            box->setChecked(linked);
+        }
+    };
+    show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());
+    show(songNum + 1, f->chNeighborAfter, f->lblNeighborAfter, s && s->neighborAfter());
+}
+
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff)
+{
+    const QString where = "libraryMan.setNeighborLink";
+    const int n = getSongNumByID(idNum);
+    if (n < 1 || n > getSongCount()) {
+        mainModule::logError(where, "couldn't find the song number matching the ID number in the library.");
+        return;
+    }
+    const QString side = strBeforeAfter.left(1).toLower();
+    if (side != "b" && side != "a") {
+        mainModule::logError(where, "function called with an invalid argument.  strBeforeAfter needs to be 'b' or 'a' "
+                                    "or at least start with 'b' or 'a'");
+        return;
+    }
+    songPtr s = songAt(n);
+    songPtr other = songAt(side == "b" ? n - 1 : n + 1);
+    if (!other) {
+        mainModule::logError(where, "the song i tried to link to doesn't exist in the library");
+        return;
+    }
+    if (other->artist().toLower() != s->artist().toLower()) {
+        mainModule::logError(where, "the song i tried to link to isn't by the same artist");
+        return;
+    }
+    if (other->album().toLower() != s->album().toLower()) {
+        mainModule::logError(where, "the song i tried to link to isn't part of the same album");
+        return;
+    }
+    if (side == "b") {
+        s->neighborBefore(onOff);
+        other->neighborAfter(onOff);
+    } else {
+        s->neighborAfter(onOff);
+        other->neighborBefore(onOff);
+    }
+}
+
+void removeSongRemix(int songNum, const QString& remixID)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.removeSongRemix", "songNum(" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    songPtr s = songAt(songNum);
+    s->removeRemix(remixID);
+    if (songPtr other = songAt(getSongNumByID(remixID)))
+        other->removeRemix(s->IDnum());
+}
+
+void autoFindRemixes(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.autoFindRemixes", "songNum(" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    auto baseTitle = [](const song& x) { return x.title().section('(', 0, 0); };
+    songPtr s = songAt(songNum);
+    const QString title = baseTitle(*s);
+    for (int i = 1; i <= getSongCount(); ++i) {
+        songPtr o = songAt(i);
+        if (i == songNum || !toolBox::fuzzyEquals(baseTitle(*o), title) || !toolBox::fuzzyEquals(o->artist(), s->artist()))
+            continue;
+        s->addRemix(o->IDnum());
+        o->addRemix(s->IDnum());
+    }
+}
+
+void setCheckedAsRemixes()
+{
+    if (dialogs::msgBox("Are you sure that all of the checkmarked songs are different versions of the same song?",
+                        dialogs::vbYesNo) != dialogs::vbYes)
+        return;
+    std::vector<songPtr> checked;
+    for (int i = 1; i <= getSongCount(); ++i)
+        if (songAt(i)->checked())
+            checked.push_back(songAt(i));
+    for (const songPtr& a : checked)
+        for (const songPtr& b : checked)
+            if (a != b)
+                a->addRemix(b->IDnum());
+    mainModule::setStatus("Done setting remixes.");
+}
+
+// stub: the library's trash comes with the trash can
+void trashSong(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.trashSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+        return;
+    }
+    mainModule::debugLog("libraryMan.trashSong : the trash is not available yet");
+}
+
+// stub
+void locateMissingSong(int songNum)
+{
+    mainModule::debugLog("libraryMan.locateMissingSong(" + rt::str(songNum) + ") : not available yet");
+}
+
+// stub
+void findMatchingSong(int listMode, int songNum)
+{
+    if (listMode < 1 || listMode > 3) {
+        mainModule::debugLog("error in libraryMan.findMatchingSong() : list type is invalid", true);
+        return;
+    }
+    mainModule::debugLog("libraryMan.findMatchingSong(" + rt::str(songNum) + ") : not available yet");
+}
+
+// ---- Random pick and recents
+
+namespace {
+std::array<QVector<int>, 7> g_randomLists;
+int g_blankPicks = 0;
+
+// A song of no list: number -1, no size, no names, offline.
+songPtr blankSong(bool offline)
+{
+    auto s = std::make_shared<song>();
+    s->init(-1, 0, QString(), QString(), QString(), offline, QString(), QString());
+    return s;
+}
+}
+
+void buildRandomLists()
+{
+    g_blankPicks = 0;
+    const bool ignoreOffline = frmSettings::get()->chkIgnoreOffline->isChecked();
+    for (int n = 0; n <= 6; ++n) {
+        const QString genre = genreManager::getDotGenre(n).toLower();
+        QVector<int>& list = g_randomLists[static_cast<size_t>(n)];
+        list.clear();
+        if (genre.isEmpty())
+            continue;
+        for (int j = 1; j <= getSongCount(); ++j) {
+            const song& s = *g_songs[static_cast<size_t>(j)];
+            if (genre != "1-(all)" && genre != s.genre().toLower())
+                continue;
+            if (ignoreOffline && s.offline())
+                continue;
+            if (!genreManager::moodMatches(s.mood()))
+                continue;
+            list.append(j);
+        }
+    }
+}
+
+QVector<int> randomList(int n)
+{
+    return n >= 0 && n <= 6 ? g_randomLists[static_cast<size_t>(n)] : QVector<int>();
+}
+
+int blankPickCount()
+{
+    return g_blankPicks;
+}
+
+songPtr getRandomSong(bool useMoodRing)
+{
+    if (g_blankPicks > 30) {
+        g_blankPicks = 0;
+        genreManager::nextMoodSetOrAbort();
+    }
+    songPtr result = blankSong(true);
+    const int count = getSongCount();
+    if (count < 1) {
+        mainModule::setStatus("You must load your library before you can choose random songs from it", false);
+        return result;
+    }
+    if (!useMoodRing)
+        return songAt(std::clamp(static_cast<int>(rt::rnd() * count + 1), 1, count));
+
+    if (genreManager::checkFillProgress())
+        buildRandomLists();
+    std::array<bool, 7> tried{};
+    int draws = 0;
+    int dot = 0;
+    for (;;) {
+        ++draws;
+        dot = std::clamp(static_cast<int>(rt::rnd() * 7), 0, 6);
+        if (g_randomLists[static_cast<size_t>(dot)].isEmpty())
+            tried[static_cast<size_t>(dot)] = true;
+        if (!tried[static_cast<size_t>(dot)]) {
+            const int roll = static_cast<int>(rt::rnd() * 100 + 1);
+            if (roll <= genreManager::getDotProbability(dot))
+                break;
+            tried[static_cast<size_t>(dot)] = true;
+            continue;
+        }
+        if (draws % 100 == 0)
+            doEvents();
+        if (draws > 2000)
+            break;
+    }
+    const QVector<int>& list = g_randomLists[static_cast<size_t>(dot)];
+    if (list.isEmpty()) {
+        ++g_blankPicks;
+        result->setNum(0, true);
+        return result;
+    }
+    const int pos = std::clamp(static_cast<int>(rt::rnd() * list.size() + 1), 1, static_cast<int>(list.size()));
+    const songPtr picked = songAt(list[pos - 1]);
+    if (!picked) {
+        mainModule::debugLog("error in libraryMan.getRandomSong() : list #:" + QString::number(dot) +
+                                 " song # (from that list):" + QString::number(pos) +
+                                 " items in this list:" + QString::number(list.size()),
+                             true);
+        result->setNum(0, true);
+        return result;
+    }
+    return picked;
+}
+
+bool hasOnlineSongFile()
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const song& s = *g_songs[static_cast<size_t>(n)];
+        if (!s.offline() && toolBox::fileExists(s.fullFilenameWithPath(false)))
+            return true;
+    }
+    return false;
+}
+
+songPtr getRandomListedSong()
+{
+    const int count = getSongCount();
+    if (count >= 1) {
+        const QVector<int> view = viewOrder();
+        for (int tries = 0; tries < 201; ++tries) {
+            int n;
+            if (!view.isEmpty())
+                n = view[std::clamp(static_cast<int>(rt::rnd() * view.size() + 1), 1, static_cast<int>(view.size())) - 1];
+            else
+                n = std::clamp(static_cast<int>(rt::rnd() * count + 1), 1, count);
+            const songPtr s = songAt(n);
+            if (s && !s->offline())
+                return s;
+        }
+    }
+    songPtr blank = blankSong(false);
+    blank->setNum(0, true);
+    return blank;
+}
+
+std::vector<mix> readRecentsLines(const QStringList& lines)
+{
+    std::vector<mix> mixes;
+    bool inIDs = false;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        const QString lower = line.toLower();
+        if (!inIDs && lower == "<mix>")
+            mixes.push_back(mix{});
+        if (lower == "<songids>")
+            inIDs = true;
+        if (lower.left(2) == "</")
+            inIDs = false;
+        if (mixes.empty())
+            continue;
+        if (!inIDs) {
+            if (line.left(5) == "date:")
+                mixes.back().date = line.mid(5);
+            else if (line.left(5) == "time:")
+                mixes.back().time = line.mid(5);
+        } else if (rt::val(line) > 0) {
+            mixes.back().songIDs.append(line);
+        }
+    }
+    return mixes;
+}
+
+QStringList recentsFileLines()
+{
+    QStringList out;
+    const int current = g_mixCount + 1;
+    for (int i = 1; i < static_cast<int>(g_mixes.size()) && i <= current; ++i) {
+        const mix& m = g_mixes[static_cast<size_t>(i)];
+        if (i != current && m.percentage == 0)
+            continue;
+        out << "<mix>" << " date:" + m.date << " time:" + m.time << " <songIDs>";
+        for (const QString& id : m.songIDs)
+            out << "  " + id;
+        out << " </songIDs>" << "</mix>";
+    }
+    return out;
+}
+
+int mixCount()
+{
+    return g_mixCount;
+}
+
+const mix& getMix(int n)
+{
+    static const mix none;
+    if (n == g_mixCount + 1)
+        return currentMix();
+    if (n < 1 || n > g_mixCount)
+        return none;
+    return g_mixes[static_cast<size_t>(n)];
+}
+
+void addToCurrentMix(const QString& id)
+{
+    currentMix().songIDs.append(id);
+}
+
+int getRecentScore(const QString& id)
+{
+    return g_recentScore.value(id.trimmed(), 0);
 }
 
 }

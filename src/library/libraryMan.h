@@ -118,10 +118,70 @@ bool viewInUse();
 QVector<int> viewOrder();
 
 // ---- Services for other subsystems
+// Reads recents.xml of the program folder (the mixes of earlier runs, each given a percentage
+// from the settings by its age) and opens the current run's mix.
 void loadRecents();
+// Writes recents.xml: the current mix and every earlier mix whose percentage is not 0.
 void saveRecents();
 
 // ---- Start-up notice
 void showVistaWarning();
+
+// ---- Copying details
+// Stores the details window into a library song: the one with that ID number, or, when the
+// text is empty, the one the window shows. Refreshes the list unless the number is invalid.
+void updateSongDetails(const QString& idNum);
+// Sets one detail ("artist", "album", "genre", "mood", "volume label", "rating", "offline";
+// any case) on every library song that matches: by "artist", "album", "folder" (equal
+// without regard to case) or "checked"; the offline detail always matches by volume label.
+// Reports "Changed <property> on <count> songs." in the status bar.
+void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
+                       const QString& strMatchValue);
+// Sets a library song's rating (snapped to steps of 10) and redraws the details window's meter.
+void setSongRating(int songNum, int rating);
+// Fills the neighbour boxes and labels of the details window from library song n.
+void showNeighborLinks(int songNum);
+// Sets or clears the link of song "idNum" with the song before ("b...") or after ("a...");
+// refused (logged) unless that song exists with the same artist and album.
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff);
+// Remix links between library songs, made and removed on both songs.
+void removeSongRemix(int songNum, const QString& remixID);
+void autoFindRemixes(int songNum);
+void setCheckedAsRemixes();
+// Operations of the list that the details window calls. stub: until the library's trash,
+// locate and find operations are built they only log.
+void trashSong(int songNum);
+void locateMissingSong(int songNum);
+void findMatchingSong(int listMode, int songNum);
+
+// ---- Random pick and recents
+// Rebuilds the seven candidate lists of the current mood set's genre dots.
+void buildRandomLists();
+// The library's own object of a random song; number -1 for an empty library, 0 for a blank pick.
+songPtr getRandomSong(bool useMoodRing);
+// The songs of candidate list n (0 to 6) as library song numbers.
+QVector<int> randomList(int n);
+int blankPickCount();
+bool hasOnlineSongFile();
+// A random listed song that is not offline, or a blank song numbered 0 after 201 offline draws.
+songPtr getRandomListedSong();
+
+// One run's list of chosen songs.
+struct mix {
+    unsigned char percentage = 0;
+    QString date; // "YYYYMMDD"
+    QString time;
+    QStringList songIDs;
+};
+// Reads the mixes of recents.xml text (percentages not given yet).
+std::vector<mix> readRecentsLines(const QStringList& lines);
+// The recents.xml lines of the mixes held now.
+QStringList recentsFileLines();
+// Earlier mixes (1 to the count) and the current one (count + 1).
+int mixCount();
+const mix& getMix(int n);
+void addToCurrentMix(const QString& id);
+// Percentage points taken off a song's chance: that of the oldest earlier mix holding it.
+int getRecentScore(const QString& id);
 
 }

@@ -75,6 +75,8 @@ public:
     QLabel* lbStatusBkg2 = nullptr;
     QLabel* lbStatusProgerss = nullptr;
     QPushButton* cmdAbort = nullptr;
+    // Set by the Abort button and by the mood ring when its sets run out; the fill loops read and clear it.
+    bool abortRandomSelection = false;
     QLabel* lblSizer = nullptr;               // measures captions for printed button texts
     QLineEdit* txtPleaseWait = nullptr;       // "Downloading RSS Feeds..."
     SortedList lstSort;                       // text sorter shared by the list managers

@@ -1,4 +1,5 @@
 #include "mainwindow/listman.h"
+#include "song/frmSongDetails.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -209,11 +210,11 @@ void handleSubMenuClick(int b)
         case 1:
             playlistMan::clearList();
             break;
-        case 3:
-            playlistMan::savePlaylist();
+        case 2:
+            playlistMan::fillRandom();
             break;
         default:
-            otherListAction(g_mode, b); // the random fill comes with the mood ring
+            playlistMan::savePlaylist();
             break;
         }
         return;
@@ -562,6 +563,20 @@ QString getPlayingSongID()
     return "0";
 }
 
+QString getCheckedFileList()
+{
+    // Only the Library can be shown so far; the other lists give no files.
+    if (g_mode != 0)
+        return QString();
+    QStringList paths;
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        const songPtr s = libraryMan::songAt(n);
+        if (s && s->checked())
+            paths << '"' + s->fullFilenameWithPath(false) + '"';
+    }
+    return paths.join(' ');
+}
+
 void reset()
 {
     g_mode = 0;
@@ -573,6 +588,50 @@ void reset()
     g_lastChecked = 0;
     g_refreshing = false;
     g_wheelRest = 0;
+}
+
+// ---- Song details
+
+void updateSongDetails()
+{
+    frmSongDetails* f = frmSongDetails::get();
+    const int mode = f->fromListMode();
+    if (mode == 0) {
+        libraryMan::updateSongDetails(QString());
+    } else if (mode == 3) {
+        const QString id = playlistMan::getSongID(f->songNum());
+        playlistMan::updateSongDetails();
+        if (libraryMan::songIDExists(id))
+            libraryMan::updateSongDetails(id);
+    } else // stub: the other lists store their songs' details once they are built
+        mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
+}
+
+void setSongRating(double songNum, int rating)
+{
+    const int mode = frmSongDetails::get()->fromListMode();
+    if (mode == 0) {
+        libraryMan::setSongRating(static_cast<int>(songNum), rating);
+    } else if (mode == 3) {
+        const QString id = playlistMan::getSongID(songNum);
+        playlistMan::setSongRating(songNum, rating);
+        if (libraryMan::songIDExists(id))
+            libraryMan::setSongRating(libraryMan::getSongNumByID(id), rating);
+    } else // stub
+        mainModule::debugLog("listman.setSongRating : list " + rt::str(mode) + " is not available yet");
+}
+
+void playSong(double songNum)
+{
+    if (g_mode == 3) {
+        playlistMan::playSong(songNum);
+        return;
+    }
+    songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
+    if (s)
+        s->play(false);
+    else // stub
+        mainModule::debugLog("listman.playSong(" + rt::str(songNum) + ") : not available for list " + rt::str(g_mode));
 }
 
 }

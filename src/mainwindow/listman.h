@@ -65,8 +65,20 @@ void checkAll(bool check);
 void applyFilter(const QString& filterType, const QString& searchText);
 void clearFilter(bool quiet);
 QString getPlayingSongID();
+// The quoted full paths of the checkmarked songs of the current list, separated by blanks.
+QString getCheckedFileList();
 
 // Forgets the mode state: mode 0, no saved texts or top items, empty meters.
 void reset();
+
+// ---- Song details
+// Stores the details window's edits into the song of its list (fromListMode) and, for the
+// other lists, into the library song with the same ID number. Only the Library so far.
+void updateSongDetails();
+// Sets the rating of song n of the details window's list. Only the Library so far.
+void setSongRating(double songNum, int rating);
+// Plays song n of the list the main window shows. stub: only the Library, and without the
+// list's continuous playback.
+void playSong(double songNum);
 
 }

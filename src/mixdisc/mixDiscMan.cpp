@@ -1,10 +1,16 @@
 #include "mixdisc/mixDiscMan.h"
+#include "platform/runtime.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
 
 namespace mixDiscMan {
 namespace {
 bool g_unsynced = false;
 bool g_burnAfterSync = false;
+bool g_audioDisc = true;
+QString g_outputFolder;
 }
 
 bool unsyncedChanges() { return g_unsynced; }
@@ -18,5 +24,54 @@ void setBurnAfterSync(bool flag)
 }
 
 bool burnAfterSync() { return g_burnAfterSync; }
+
+void fitSongOnDisc(int songNum)
+{
+    mainModule::debugLog("mixDiscMan.fitSongOnDisc [" + QString::number(songNum) + "]: the mix disc is not available yet");
+}
+
+bool isAudioDisc() { return g_audioDisc; }
+void setAudioDisc(bool audio) { g_audioDisc = audio; }
+
+double applySizeModifier(double bytes, const QString& fileType)
+{
+    if (!g_audioDisc)
+        return bytes;
+    for (const QString& t : toolBox::fileTypes())
+        if (t.compare(fileType, Qt::CaseInsensitive) == 0)
+            return bytes * rt::val(registry::getSetting("velloquin", "mixDisc", "sizeMod_" + t, "1"));
+    return bytes;
+}
+
+QString outputFolder() { return g_outputFolder.endsWith('\\') ? g_outputFolder : g_outputFolder + '\\'; }
+void setOutputFolder(const QString& folder) { g_outputFolder = folder; }
+
+
+// ---- Song details
+
+// stub
+void checkSong(double songNum, const QString& force)
+{
+    mainModule::debugLog("mixDiscMan.checkSong(" + rt::str(songNum) + ", " + force + ") : the list is not available yet");
+}
+
+// stub
+void trashSong(double songNum)
+{
+    mainModule::debugLog("mixDiscMan.trashSong(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+// stub
+void showSongDetails(double songNum)
+{
+    mainModule::debugLog("mixDiscMan.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the mix disc is not available yet");
+}
 
 }

@@ -1,9 +1,12 @@
 #include "players/mp3man.h"
+#include "platform/runtime.h"
 #include "core/mainModule.h"
 
 namespace mp3man {
 namespace {
 bool g_unsynced = false;
+QStringList g_playerTypes;
+std::vector<clsMP3DeviceType> g_types;
 }
 
 void loadDevices()
@@ -22,6 +25,64 @@ void loadDeviceTypes()
 void saveDeviceTypes()
 {
     mainModule::debugLog("mp3man.saveDeviceTypes: MP3 player types are not available yet");
+}
+
+void assignSongToDevice(int songNum)
+{
+    mainModule::debugLog("mp3man.assignSongToDevice [" + QString::number(songNum) + "]: MP3 players are not available yet");
+}
+
+QString getDeviceType(int deviceNum)
+{
+    if (deviceNum < 0 || deviceNum > g_playerTypes.size()) {
+        mainModule::logError("mp3man.getDeviceType", "supplied device number is invalid");
+        return QString();
+    }
+    return deviceNum == 0 ? QString() : g_playerTypes[deviceNum - 1].toLower();
+}
+
+clsMP3DeviceType getDeviceTypeObject(int deviceNum)
+{
+    if (deviceNum <= 0 || deviceNum > g_playerTypes.size())
+        return clsMP3DeviceType();
+    for (const clsMP3DeviceType& t : g_types)
+        if (t.name().compare(g_playerTypes[deviceNum - 1], Qt::CaseInsensitive) == 0)
+            return t;
+    return clsMP3DeviceType();
+}
+
+void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3DeviceType>& types)
+{
+    g_playerTypes = playerTypes;
+    g_types = types;
+}
+
+
+// ---- Song details
+
+// stub
+void checkSong(double songNum, const QString& force)
+{
+    mainModule::debugLog("mp3man.checkSong(" + rt::str(songNum) + ", " + force + ") : the list is not available yet");
+}
+
+// stub
+void trashSong(double songNum, bool)
+{
+    mainModule::debugLog("mp3man.trashSong(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+// stub
+void showSongDetails(double songNum)
+{
+    mainModule::debugLog("mp3man.showSongDetails(" + rt::str(songNum) + ") : the list is not available yet");
+}
+
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
+                         "]: the MP3 player list is not available yet");
 }
 
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include "players/clsMP3DeviceType.h"
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // The MP3 Player list (mode 1) and the players. Only what start-up, shut-down and the settings need so far.
 namespace mp3man {
@@ -12,5 +15,26 @@ void setUnsyncedChanges(bool unsynced); // until the list is built, tests set th
 // The device types file "deviceTypes.xml" of the program folder.
 void loadDeviceTypes();
 void saveDeviceTypes();
+
+// Books song n of the list on the first player with room for it (stub: logs only, the song keeps
+// its outputDevice and copyPath).
+void assignSongToDevice(int songNum);
+// Player n's type name in lower case; "" (logged) for a number below 0 or above the player count.
+QString getDeviceType(int deviceNum);
+// The device type named as player n's type; a blank type when there is none.
+clsMP3DeviceType getDeviceTypeObject(int deviceNum);
+// Until the players are built: the players' type names (player 1 first) and the device types.
+void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3DeviceType>& types);
+
+
+// ---- Song details
+// stub: what the song details window calls, until the list is built (each only logs).
+void checkSong(double songNum, const QString& force);
+void trashSong(double songNum, bool noCheckedSet);
+void showSongDetails(double songNum);
+
+
+// The MP3 Player list's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
 
 }

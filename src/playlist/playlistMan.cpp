@@ -8,6 +8,9 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "moods/frmAskMoodRing.h"
+#include "moods/genreManager.h"
+#include "song/frmSongDetails.h"
 #include "playlist/frmImportOther.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
@@ -252,8 +255,32 @@ void showSongDetails(double songNum)
         mainModule::logError("playlistMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
         return;
     }
-    // The details window comes with the song details editor.
-    mainModule::debugLog("playlistMan.showSongDetails : the details window is not available yet", false);
+    at(static_cast<int>(songNum)).showDetails();
+}
+
+void updateSongDetails()
+{
+    const double n = frmSongDetails::get()->songNum();
+    if (!inRange(n)) {
+        mainModule::logError("playlistMan.updateSongDetails",
+                             "supplied song number (" + rt::str(n) +
+                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
+        return;
+    }
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    int num = static_cast<int>(n);
+    const QString shown = frmSongDetails::get()->shownSongID();
+    if (!shown.isEmpty() && at(num).IDnum() != shown)
+        num = getSongNumByID(shown);
+    if (num == 0)
+        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the playlist, its details were not stored");
+    else if (at(num).updateDetails()) {
+        mainModule::setStatus("Updated song details.", false);
+        setDirty(true);
+    }
+    listman::refreshList();
 }
 
 int getSongNumByID(const QString& id)
@@ -281,7 +308,10 @@ void setSongRating(double songNum, int rating)
         mainModule::logError("playlistMan.setSongRating", "supplied songNum (" + rt::str(songNum) + ") is invalid");
         return;
     }
-    at(static_cast<int>(songNum)).rating(rating);
+    song& s = at(static_cast<int>(songNum));
+    s.rating(rating);
+    if (frmSongDetails::visibleNow())
+        s.setRatingMeter();
     setDirty(true);
 }
 
@@ -603,7 +633,7 @@ void addSong(song& s, const QString& offlineText, bool silent)
     listman::refreshList();
     if (!silent)
         mainModule::setStatus(copy->title() + " added to playlist", false);
-    // The running random fill counts the song here once the fill interface is in place.
+    genreManager::addToFill(1);
 }
 
 void addDroppedFile(const QString& path)
@@ -638,7 +668,8 @@ void addDroppedFile(const QString& path)
 namespace {
 void unloadDetailsWindow()
 {
-    // The song details window comes with the song details editor; it is closed here then.
+    if (frmSongDetails::visibleNow())
+        frmSongDetails::unload();
 }
 }
 
@@ -671,9 +702,10 @@ void trashSong(double songNum)
             break;
         }
     }
+    // The details window stores its edits while the song is still in its place.
+    unloadDetailsWindow();
     trashMan::addSong(s);
     removeSongFromList(n);
-    unloadDetailsWindow();
     setDirty(true);
     mainModule::setStatus(s->title() + " Trashed", false);
     if (listman::getMode() == 3)
@@ -695,6 +727,7 @@ void trashCheckedSongs()
             return;
         deleteFiles = answer == 1;
     }
+    unloadDetailsWindow();
     int trashed = 0;
     for (int n = 1; n <= getSongCount(); ++n) {
         const songPtr& s = g_songs[static_cast<size_t>(n)];
@@ -707,7 +740,6 @@ void trashCheckedSongs()
     for (int n = getSongCount(); n >= 1; --n)
         if (at(n).checked())
             removeSongFromList(n);
-    unloadDetailsWindow();
     setDirty(true);
     mainModule::setStatus("Entries deleted: " + rt::str(trashed), false);
     if (listman::getMode() == 3)
@@ -1301,6 +1333,125 @@ void importOther()
     doEvents();
     if (!folder.isEmpty())
         importFolder(folder);
+}
+
+// ---- Random fill
+
+void fillRandom()
+{
+    if (libraryMan::getSongCount() < 1) {
+        dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
+                        dialogs::vbOKOnly);
+        return;
+    }
+    frmAskMoodRing::ask(3);
+}
+
+void pickRandomSongs(bool useMoodRing)
+{
+    frmSettings* settings = frmSettings::get();
+    if (settings->chkIgnoreOffline->isChecked() && !libraryMan::hasOnlineSongFile()) {
+        dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
+                        "however it appears that the library you have open right now contains no online songs.",
+                        dialogs::vbOKOnly);
+        return;
+    }
+    frmMain* f = frmMain::get();
+    f->abortRandomSelection = false;
+    f->cmdAbort->setText("Abort!  Picking random songs.");
+    f->cmdAbort->show();
+    mainModule::setStatus("Choosing random songs for your playlist.", true);
+    doEvents();
+    const double target = std::max(1.0, rt::intPart(libraryMan::getSongCount() * 0.1));
+    genreManager::startFill(target);
+    libraryMan::buildRandomLists();
+    double added = 0;
+    while (added < target) {
+        if (pickRandomSong(useMoodRing))
+            added += 1;
+        refreshList();
+        doEvents();
+        if (f->abortRandomSelection) {
+            genreManager::hideFillProgress();
+            f->abortRandomSelection = false;
+            f->cmdAbort->hide();
+            mainModule::debugLog("Aborting random song selection", false);
+            break;
+        }
+    }
+    f->abortRandomSelection = false;
+    f->cmdAbort->hide();
+    mainModule::setStatus("Done choosing random songs", true);
+    genreManager::hideFillProgress();
+    libraryMan::saveRecents();
+}
+
+bool pickRandomSong(bool useMoodRing)
+{
+    frmMain* f = frmMain::get();
+    songPtr drawn;
+    for (;;) {
+        drawn = libraryMan::getRandomSong(useMoodRing);
+        const int n = drawn ? drawn->getNum() : -1;
+        if (n < 0) {
+            mainModule::debugLog(
+                "Aborting random song selection because the library doesn't appear to have any songs", true);
+            f->abortRandomSelection = true;
+            f->cmdAbort->hide();
+            return false;
+        }
+        if (n > 0)
+            break;
+        doEvents();
+        if (f->abortRandomSelection)
+            return false;
+    }
+    song candidate;
+    candidate.cloneSelf(*drawn, 0);
+
+    frmSettings* settings = frmSettings::get();
+    auto limit = [](QCheckBox* chk, QLineEdit* txt, double& v) {
+        if (!chk->isChecked())
+            return false;
+        v = rt::val(txt->text());
+        return true;
+    };
+    double v = 0;
+    if (settings->chkIgnoreOffline->isChecked() && candidate.offline())
+        return false;
+    const double mb = 1024.0 * 1024.0;
+    if (limit(settings->chkIgnoreSmall, settings->txtIgnoreSmall, v) && v > 0 && v < 32767 &&
+        candidate.fileSize() < rt::intPart(v) * mb)
+        return false;
+    if (limit(settings->chkIgnoreBig, settings->txtIgnoreBig, v) && v > 0 && v < 32767 &&
+        candidate.fileSize() > rt::intPart(v) * mb)
+        return false;
+    if (limit(settings->chkIgnoreSmallMinutes, settings->txtIgnoreSmallMinutes, v) && v > candidate.getMinutes())
+        return false;
+    if (limit(settings->chkIgnoreBigMinutes, settings->txtIgnoreBigMinutes, v) && candidate.getMinutes() > v)
+        return false;
+    const bool ignoreRemixes = settings->chkIgnoreRemixes->isChecked();
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song& listed = at(n);
+        if (listed.IDnum() == candidate.IDnum())
+            return false;
+        if (listed.longFilename().compare(candidate.longFilename(), Qt::CaseInsensitive) == 0 &&
+            listed.fileSize() == candidate.fileSize())
+            return false;
+        if (ignoreRemixes && candidate.isRemix(listed.IDnum()))
+            return false;
+    }
+    int chance = candidate.rating() + 50 - libraryMan::getRecentScore(candidate.IDnum());
+    if (chance < 1)
+        return false;
+    chance = std::min(chance, 100);
+    const int roll = static_cast<int>(rt::intPart(rt::rnd() * 100 + 1));
+    if (roll > chance)
+        return false;
+    libraryMan::addToCurrentMix(candidate.IDnum());
+    candidate.setChecked("false");
+    addSong(candidate, QString(), true);
+    return true;
 }
 
 }

@@ -32,6 +32,8 @@ void checkRange(double a, double b);
 // Builds the view in the order of a grid column ("Artist", "Time", ...).
 void sortByColumn(const QString& column);
 void showSongDetails(double songNum);
+// Takes back the edits of the details window for the song number it shows.
+void updateSongDetails();
 // The first song whose ID number matches without regard to case; 0 when none.
 int getSongNumByID(const QString& id);
 int findSongNumByID(const QString& id);
@@ -122,5 +124,12 @@ void importFolder98(const QString& folder);
 QString importCommand(const QString& folder, const QString& listingFile);
 // The "&Other" entry: asks for a folder in frmImportOther and imports it.
 void importOther();
+
+// ---- Random fill
+// Asks the mood ring question for a fill of a tenth of the library (at least one song).
+void fillRandom();
+void pickRandomSongs(bool useMoodRing);
+// One draw; true when a song was added.
+bool pickRandomSong(bool useMoodRing);
 
 }

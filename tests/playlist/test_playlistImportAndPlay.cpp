@@ -176,3 +176,40 @@ TEST_F(PlayTest, ContinuousPlaybackEndsWhenNothingCanBePlayed)
 }
 
 }
+
+namespace {
+
+// ---- Random fill
+
+using FillTest = PlaylistTest;
+
+TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
+{
+    expectMsgBox("However you don't have a library open!", vbOK);
+    playlistMan::fillRandom();
+
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= 30; ++i)
+        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+             "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
+             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    frmSettings* s = frmSettings::get();
+    s->chkIgnoreOffline->setChecked(false);
+    s->chkIgnoreSmall->setChecked(false);
+    s->chkIgnoreBig->setChecked(false);
+    s->chkIgnoreSmallMinutes->setChecked(false);
+    s->chkIgnoreBigMinutes->setChecked(false);
+    playlistMan::pickRandomSongs(false);
+    ASSERT_EQ(playlistMan::getSongCount(), 3);
+    QSet<QString> ids;
+    for (int n = 1; n <= 3; ++n)
+        ids.insert(playlistMan::getSongReference(n)->IDnum());
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(status(), "Done choosing random songs");
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    EXPECT_TRUE(playlistMan::isDirty());
+}
+
+}
