@@ -41,6 +41,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"

@@ -7,6 +7,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/registry.h"
+#include "playlist/playlistMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QPointer>
@@ -40,7 +41,7 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
+bool otherListHasChanges(int mode) { return mode == 3 && playlistMan::isDirty(); }
 void drawStatusLight(int /*mode*/) {}
 void otherListAction(int mode, int button)
 {
@@ -197,6 +198,23 @@ void handleSubMenuClick(int b)
             break;
         default:
             otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            break;
+        }
+        return;
+    }
+    if (g_mode == 3) {
+        switch (b) {
+        case 0:
+            playlistMan::openPlaylistAskForFilename();
+            break;
+        case 1:
+            playlistMan::clearList();
+            break;
+        case 2:
+            playlistMan::fillRandom();
+            break;
+        default:
+            playlistMan::savePlaylist();
             break;
         }
         return;
@@ -475,6 +493,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 3)
+        playlistMan::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -484,6 +504,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 3)
+        playlistMan::sortByColumn(column);
     refreshList();
 }
 
@@ -492,6 +514,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 3)
+        playlistMan::checkSong(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -500,6 +524,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 3)
+        playlistMan::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -508,6 +534,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 3)
+        playlistMan::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -515,6 +543,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 3)
+        playlistMan::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -522,12 +552,16 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 3)
+        playlistMan::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
 {
     if (libraryMan::isPlaying())
         return libraryMan::getPlayingSongID();
+    if (playlistMan::continuousPlay())
+        return playlistMan::getPlayingSongID();
     return "0";
 }
 
@@ -568,23 +602,37 @@ void updateSongDetails()
 {
     frmSongDetails* f = frmSongDetails::get();
     const int mode = f->fromListMode();
-    if (mode == 0)
+    if (mode == 0) {
         libraryMan::updateSongDetails(QString());
-    else // stub: the other lists store their songs' details once they are built
+    } else if (mode == 3) {
+        const QString id = playlistMan::getSongID(f->songNum());
+        playlistMan::updateSongDetails();
+        if (libraryMan::songIDExists(id))
+            libraryMan::updateSongDetails(id);
+    } else // stub: the other lists store their songs' details once they are built
         mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
 }
 
 void setSongRating(double songNum, int rating)
 {
     const int mode = frmSongDetails::get()->fromListMode();
-    if (mode == 0)
+    if (mode == 0) {
         libraryMan::setSongRating(static_cast<int>(songNum), rating);
-    else // stub
+    } else if (mode == 3) {
+        const QString id = playlistMan::getSongID(songNum);
+        playlistMan::setSongRating(songNum, rating);
+        if (libraryMan::songIDExists(id))
+            libraryMan::setSongRating(libraryMan::getSongNumByID(id), rating);
+    } else // stub
         mainModule::debugLog("listman.setSongRating : list " + rt::str(mode) + " is not available yet");
 }
 
 void playSong(double songNum)
 {
+    if (g_mode == 3) {
+        playlistMan::playSong(songNum);
+        return;
+    }
     songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
     if (s)
         s->play(false);

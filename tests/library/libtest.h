@@ -52,7 +52,7 @@ protected:
         trashMan::reset();
         mp3man::clearSongs();
         mixDiscMan::clearSongs();
-        playlistMan::clearSongs();
+        playlistMan::reset();
         frmMain::get()->abortRandomSelection = false;
     }
 

@@ -131,7 +131,7 @@ TEST_F(Matching, IdFirstThenCandidates)
     libraryMan::findMatchingSong(3, 1);
 
     copy->IDnum("a2");
-    playlistMan::clearSongs();
+    playlistMan::reset();
     playlistMan::addSong(*copy, QString(), true);
     listman::switchMode(3);
     libraryMan::findMatchingSong(3, 1); // found by ID: the Library shows it, no question
