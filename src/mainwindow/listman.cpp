@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
 #include <QPointer>
 #include <QWheelEvent>
 #include <QApplication>
@@ -39,7 +40,7 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
+bool otherListHasChanges(int mode) { return mode == 4 && rssMan::isDirty(); }
 void drawStatusLight(int /*mode*/) {}
 void otherListAction(int mode, int button)
 {
@@ -165,6 +166,7 @@ void switchMode(int m)
         break;
     default:
         f->clblList->setText("(R)eally (S)imple (S)yndication");
+        rssMan::loadLastFeedsList();
         break;
     }
 
@@ -196,6 +198,23 @@ void handleSubMenuClick(int b)
             break;
         default:
             otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            break;
+        }
+        return;
+    }
+    if (g_mode == 4) {
+        switch (b) {
+        case 0:
+            rssMan::newFeedsList();
+            break;
+        case 1:
+            rssMan::openFeedsList(QString());
+            break;
+        case 2:
+            rssMan::saveFeedsList();
+            break;
+        default:
+            rssMan::askAddFeed();
             break;
         }
         return;
@@ -474,6 +493,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 4)
+        rssMan::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -483,6 +504,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 4)
+        rssMan::sortByColumn(column);
     refreshList();
 }
 
@@ -491,6 +514,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 4)
+        rssMan::checkFile(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -499,6 +524,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 4)
+        rssMan::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -507,6 +534,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 4)
+        rssMan::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -514,6 +543,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 4)
+        rssMan::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -521,10 +552,14 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 4)
+        rssMan::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
 {
+    if (rssMan::continuousPlay())
+        return rssMan::getPlayingSongID();
     return "0";
 }
 

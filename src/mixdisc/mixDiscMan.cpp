@@ -1,5 +1,6 @@
 #include "mixdisc/mixDiscMan.h"
 #include "core/mainModule.h"
+#include "song/song.h"
 
 namespace mixDiscMan {
 namespace {
@@ -18,5 +19,10 @@ void setBurnAfterSync(bool flag)
 }
 
 bool burnAfterSync() { return g_burnAfterSync; }
+
+void addSong(song& s, const QString& /*offline*/, bool /*quiet*/)
+{
+    mainModule::debugLog("mixDiscMan.addSong [" + s.title() + "]: the mix disc is not available yet");
+}
 
 }

@@ -1,5 +1,6 @@
 #include "players/mp3man.h"
 #include "core/mainModule.h"
+#include "song/song.h"
 
 namespace mp3man {
 namespace {
@@ -22,6 +23,11 @@ void loadDeviceTypes()
 void saveDeviceTypes()
 {
     mainModule::debugLog("mp3man.saveDeviceTypes: MP3 player types are not available yet");
+}
+
+void addSong(song& s, const QString& /*offline*/, bool /*quiet*/)
+{
+    mainModule::debugLog("mp3man.addSong [" + s.title() + "]: the MP3 Player list is not available yet");
 }
 
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class song;
+
 // The MP3 Player list (mode 1) and the players. Only what start-up, shut-down and the settings need so far.
 namespace mp3man {
 
@@ -12,5 +14,7 @@ void setUnsyncedChanges(bool unsynced); // until the list is built, tests set th
 // The device types file "deviceTypes.xml" of the program folder.
 void loadDeviceTypes();
 void saveDeviceTypes();
+// Appends a copy of another list's song (stub: the list is not built yet; it only logs).
+void addSong(song& s, const QString& offline, bool quiet);
 
 }
