@@ -428,7 +428,11 @@ void parseURLforStuff(int n)
         mainModule::debugLog("Error in rssMan.parseURLforStuff() : rssNum " + rt::str(n) + " is invalid.", true);
         return;
     }
-    rssFeed& f = g_feeds[static_cast<size_t>(n)];
+    splitAddress(g_feeds[static_cast<size_t>(n)]);
+}
+
+void splitAddress(rssFeed& f)
+{
     f.protocol = f.url.left(3).toLower() == u"ftp" ? 1 : 0;
     const qsizetype slashes = f.url.indexOf(u"//");
     const QString rest = slashes >= 0 ? f.url.mid(slashes + 2) : f.url;

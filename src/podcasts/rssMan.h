@@ -61,6 +61,8 @@ QVector<rssFeed> readFeedsListText(const QStringList& lines);
 // ---- Fetch
 void processFeed(int n);
 void parseURLforStuff(int n);
+// The split itself: protocol, server, port and request of a feed from its address.
+void splitAddress(rssFeed& f);
 void showFeedStatus(int n, const QString& status);
 QString getCurrentFeedUrl();
 QString getCurrentFeedRequest();
