@@ -1,6 +1,7 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "core/mainModule.h"
 #include "platform/dialogs.h"
+#include "platform/fs.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
 #include "podcasts/rssMan.h"
@@ -134,7 +135,7 @@ void frmRSSFeedDetails::lbcClick(int index)
         break;
     case 3:
         // The download folder in the file manager; "(Not downloaded)" names no folder.
-        if (!shell::openDocument(txtStat[6]->text()))
+        if (!fs::dirExists(txtStat[6]->text()) || !shell::openDocument(txtStat[6]->text()))
             mainModule::debugLog("explorer " + txtStat[6]->text() + " : no such folder", true);
         break;
     case 4:
