@@ -10,6 +10,7 @@
 #include "playlist/playlistMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
 #include <QPointer>
 #include <QWheelEvent>
 #include <QApplication>
@@ -41,7 +42,10 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int mode) { return mode == 3 && playlistMan::isDirty(); }
+bool otherListHasChanges(int mode)
+{
+    return (mode == 3 && playlistMan::isDirty()) || (mode == 4 && rssMan::isDirty());
+}
 void drawStatusLight(int /*mode*/) {}
 void otherListAction(int mode, int button)
 {
@@ -167,6 +171,7 @@ void switchMode(int m)
         break;
     default:
         f->clblList->setText("(R)eally (S)imple (S)yndication");
+        rssMan::loadLastFeedsList();
         break;
     }
 
@@ -197,7 +202,7 @@ void handleSubMenuClick(int b)
             libraryMan::saveLibrary();
             break;
         default:
-            otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            libraryMan::showAddToLibrary();
             break;
         }
         return;
@@ -215,6 +220,23 @@ void handleSubMenuClick(int b)
             break;
         default:
             playlistMan::savePlaylist();
+            break;
+        }
+        return;
+    }
+    if (g_mode == 4) {
+        switch (b) {
+        case 0:
+            rssMan::newFeedsList();
+            break;
+        case 1:
+            rssMan::openFeedsList(QString());
+            break;
+        case 2:
+            rssMan::saveFeedsList();
+            break;
+        default:
+            rssMan::askAddFeed();
             break;
         }
         return;
@@ -495,6 +517,8 @@ void refreshList()
         libraryMan::refreshList();
     else if (g_mode == 3)
         playlistMan::refreshList();
+    else if (g_mode == 4)
+        rssMan::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -506,6 +530,8 @@ void sortByColumn(const QString& column)
         libraryMan::sortByColumn(column);
     else if (g_mode == 3)
         playlistMan::sortByColumn(column);
+    else if (g_mode == 4)
+        rssMan::sortByColumn(column);
     refreshList();
 }
 
@@ -516,6 +542,8 @@ void checkSong(double songNum)
         libraryMan::checkSong(songNum, QString());
     else if (g_mode == 3)
         playlistMan::checkSong(songNum, QString());
+    else if (g_mode == 4)
+        rssMan::checkFile(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -526,6 +554,8 @@ void checkRange(double songNum)
         libraryMan::checkRange(g_lastChecked, songNum);
     else if (g_mode == 3)
         playlistMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 4)
+        rssMan::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -536,6 +566,8 @@ void checkAll(bool check)
         libraryMan::checkAll(check);
     else if (g_mode == 3)
         playlistMan::checkAll(check);
+    else if (g_mode == 4)
+        rssMan::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -545,6 +577,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
         libraryMan::applyFilter(filterType, searchText);
     else if (g_mode == 3)
         playlistMan::applyFilter(filterType, searchText);
+    else if (g_mode == 4)
+        rssMan::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -554,6 +588,8 @@ void clearFilter(bool quiet)
         libraryMan::clearFilter(quiet);
     else if (g_mode == 3)
         playlistMan::clearFilter(quiet);
+    else if (g_mode == 4)
+        rssMan::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
@@ -562,6 +598,8 @@ QString getPlayingSongID()
         return libraryMan::getPlayingSongID();
     if (playlistMan::continuousPlay())
         return playlistMan::getPlayingSongID();
+    if (rssMan::continuousPlay())
+        return rssMan::getPlayingSongID();
     return "0";
 }
 

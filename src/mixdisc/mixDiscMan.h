@@ -3,6 +3,10 @@
 #include <QString>
 
 // The Mix Disc list (mode 2). Only what shut-down and the settings need so far.
+#include <QString>
+
+class song;
+
 namespace mixDiscMan {
 
 // True while the list has changes not yet copied into the output folder.

@@ -2,6 +2,8 @@
 #include "platform/appPath.h"
 #include "platform/fs.h"
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -114,16 +116,22 @@ bool isProgramForThisMachine(const QByteArray& b)
 
 void setStarter(Starter starter) { g_starter = std::move(starter); }
 
-
-bool openDocument(const QString& target)
+bool openDocument(const QString& addressOrPath)
 {
+    const QString text = addressOrPath.trimmed();
+    if (text.isEmpty())
+        return false;
+    // A Windows path ("C:\...") is a file or folder; anything else with a scheme is an address.
+    const bool isPath = text.size() >= 2 && text[1] == u':' && text[0].isLetter();
+    QString target = text;
+    if (isPath) {
+        target = fs::host(text);
+        if (target.isEmpty() || !QFileInfo::exists(target))
+            return false;
+    }
     if (g_opener)
         return g_opener(target);
-    if (target.startsWith("file:///", Qt::CaseInsensitive))
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fs::host(target.mid(8).replace('/', '\\'))));
-    if (target.contains("://"))
-        return QDesktopServices::openUrl(QUrl(target));
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fs::host(target)));
+    return QDesktopServices::openUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }
 
 void setOpener(Opener opener) { g_opener = std::move(opener); }

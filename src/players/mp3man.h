@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+class song;
+
 // The MP3 Player list (mode 1) and the players. Only what start-up, shut-down and the settings need so far.
 namespace mp3man {
 

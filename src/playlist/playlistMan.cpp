@@ -1454,5 +1454,4 @@ bool pickRandomSong(bool useMoodRing)
     return true;
 }
 
-
 }

@@ -34,7 +34,7 @@ TEST_F(Playback, CheckedSongsGoIntoTheTemporaryPlaylist)
 
     frmSettings::get()->opnSongPlayer[1]->setChecked(true);
     libraryMan::playCheckedSongs();
-    EXPECT_EQ(opened, QStringList{App::Path() + "\\~tmpPlaylist.m3u"});
+    EXPECT_EQ(opened, QStringList{home() + "/~tmpPlaylist.m3u"}); // the opener gets the host path
 
     at(2)->setChecked("false");
     at(5)->setChecked("false");
