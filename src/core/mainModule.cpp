@@ -211,7 +211,6 @@ bool g_playerPresent = true;
 // Held here until the main window, the library and the mix disc keep them.
 bool g_dynsLocked = true;
 int g_guessMode = 0;
-bool g_burnAfterSync = false;
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -408,8 +407,6 @@ void setGuessMode(int mode)
     g_guessMode = mode;
     putKey("guessing", "mode", QString::number(mode));
 }
-bool burnAfterSync() { return g_burnAfterSync; }
-void setBurnAfterSync(bool burn) { g_burnAfterSync = burn; }
 
 QString defaultPluginScript(int pluginType)
 {
@@ -574,7 +571,7 @@ void loadSettings()
         if (getKey("mixDisc", QString("sizeMod_") + m[0], "noval") == "noval")
             putKey("mixDisc", QString("sizeMod_") + m[0], m[1]);
     if (readBool(getKey("mixDisc", "burnAfterSync", "0"), &b))
-        setBurnAfterSync(b);
+        mixDiscMan::setBurnAfterSync(b);
 
     // First run: the export fields.
     const char* const fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};
@@ -660,7 +657,7 @@ bool saveSettings()
             putKey("randomizing", key, rt::str(v));
     }
 
-    putKey("mixDisc", "burnAfterSync", burnAfterSync() ? "1" : "0");
+    putKey("mixDisc", "burnAfterSync", mixDiscMan::burnAfterSync() ? "1" : "0");
 
     for (int t = 0; t < 6; ++t)
         putKey("plugins", kPluginKeys[t], f->pluginScript(t));

@@ -25,6 +25,7 @@
 #include <array>
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <algorithm>
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
@@ -741,6 +742,30 @@ QString getHDDCopyPath(bool cached)
 void setHDDCopyPath(const QString& folder)
 {
     g_hddCopyPath = folder;
+}
+
+QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
+{
+    QString result;
+    int matches = 0;
+    bool nameMatched = false; // a song of that name was found: later songs of that size never replace it
+    for (int i = 1; i <= getSongCount(); ++i) {
+        song& s = *g_songs[static_cast<size_t>(i)];
+        if (std::fabs(s.fileSize() - fileSize) > tolerance)
+            continue;
+        if (longName.isEmpty() || matches <= 0) {
+            result = s.IDnum();
+            ++matches;
+            if (!longName.isEmpty())
+                nameMatched = toolBox::fuzzyEquals(longName, s.longFilename());
+        } else if (!nameMatched && toolBox::fuzzyEquals(longName, s.longFilename())) {
+            result = s.IDnum();
+            nameMatched = true;
+        }
+    }
+    if (longName.isEmpty() && matches > 1)
+        result.clear(); // several songs fit the size: none is chosen
+    return result;
 }
 
 void addSongObject(song& s, const QString& offlineHint)

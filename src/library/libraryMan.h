@@ -43,6 +43,10 @@ songPtr getSongReference(const QString& id);
 bool songIDExists(const QString& id);
 // Tells the library that a song's ID number changed (kept in its ID index).
 void songIDChanged(const song* s);
+// The ID number of the library song whose file has that size (within the tolerance, bytes),
+// or empty text. Without a name: only when exactly one song fits. With a name: the first
+// song that fits, unless a song that fits has a long file name that fuzzily equals the name.
+QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance);
 
 void verifyNeighborLinks();                                  // stub
 void moveSongWithinList(int fromNum, int toNum, bool noConfirm); // stub: moves without asking

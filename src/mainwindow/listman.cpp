@@ -6,6 +6,7 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mixdisc/mixDiscMan.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -40,10 +41,23 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
-void drawStatusLight(int /*mode*/) {}
+bool otherListHasChanges(int mode) { return mode == 2 && mixDiscMan::unsyncedChanges(); }
+void drawStatusLight(int mode)
+{
+    if (mode == 2)
+        mixDiscMan::drawDiscStatusLight();
+}
 void otherListAction(int mode, int button)
 {
+    if (mode == 2) {
+        switch (button) {
+        case 0: mixDiscMan::showSettings(); break;
+        case 1: mixDiscMan::clearList(); break;
+        case 2: mixDiscMan::fillRandom(); break;
+        default: mixDiscMan::syncMixDisc(); break;
+        }
+        return;
+    }
     mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
                              " of mode " + rt::str(mode),
                          false);
@@ -475,6 +489,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 2)
+        mixDiscMan::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -484,6 +500,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 2)
+        mixDiscMan::sortByColumn(column);
     refreshList();
 }
 
@@ -492,6 +510,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 2)
+        mixDiscMan::checkSong(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -500,6 +520,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 2)
+        mixDiscMan::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -508,6 +530,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 2)
+        mixDiscMan::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -515,6 +539,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 2)
+        mixDiscMan::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -522,15 +548,21 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 2)
+        mixDiscMan::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
 {
+    if (mixDiscMan::continuousPlay())
+        return mixDiscMan::getPlayingSongID();
     return "0";
 }
 
 QString getCheckedFileList()
 {
+    if (g_mode == 2)
+        return mixDiscMan::getCheckedFileList();
     // Only the Library can be shown so far; the other lists give no files.
     if (g_mode != 0)
         return QString();
@@ -564,6 +596,8 @@ void updateSongDetails()
     const int mode = f->fromListMode();
     if (mode == 0)
         libraryMan::updateSongDetails(QString());
+    else if (mode == 2)
+        mixDiscMan::updateSongDetails();
     else // stub: the other lists store their songs' details once they are built
         mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
 }
@@ -573,12 +607,18 @@ void setSongRating(double songNum, int rating)
     const int mode = frmSongDetails::get()->fromListMode();
     if (mode == 0)
         libraryMan::setSongRating(static_cast<int>(songNum), rating);
+    else if (mode == 2)
+        mixDiscMan::setSongRating(songNum, rating);
     else // stub
         mainModule::debugLog("listman.setSongRating : list " + rt::str(mode) + " is not available yet");
 }
 
 void playSong(double songNum)
 {
+    if (g_mode == 2) {
+        mixDiscMan::playSong(songNum);
+        return;
+    }
     songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
     if (s)
         s->play(false);

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace shell {
 
 namespace {
 
 Starter g_starter;
+Opener g_opener;
 
 // An unsigned number of `size` bytes at `at` in the file's byte order; false past the end.
 bool readNumber(const QByteArray& b, qint64 at, int size, bool bigEndian, quint64& out)
@@ -110,5 +113,19 @@ bool isProgramForThisMachine(const QByteArray& b)
 }
 
 void setStarter(Starter starter) { g_starter = std::move(starter); }
+
+
+bool openDocument(const QString& target)
+{
+    if (g_opener)
+        return g_opener(target);
+    if (target.startsWith("file:///", Qt::CaseInsensitive))
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fs::host(target.mid(8).replace('/', '\\'))));
+    if (target.contains("://"))
+        return QDesktopServices::openUrl(QUrl(target));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fs::host(target)));
+}
+
+void setOpener(Opener opener) { g_opener = std::move(opener); }
 
 }

@@ -25,4 +25,11 @@ bool isProgramForThisMachine(const QByteArray& bytes);
 using Starter = std::function<bool(const QString& program, const QStringList& args, const QString& workDir)>;
 void setStarter(Starter starter); // empty function: really start it
 
+// Opens a file (a Windows path) or a web address with the desktop's handler for it (the old
+// "open" verb). False when nothing could open it.
+bool openDocument(const QString& target);
+// Tests replace the opening (the target as given).
+using Opener = std::function<bool(const QString& target)>;
+void setOpener(Opener opener); // empty function: really open it
+
 }

@@ -85,4 +85,11 @@ void pickRandomSongs(bool useMoodRing)
                          "]: the MP3 player list is not available yet");
 }
 
+// stub
+void addSong(song& s, const QString& offlineText, bool silent)
+{
+    mainModule::debugLog("mp3man.addSong(" + s.title() + ", " + offlineText + ", " + (silent ? "True" : "False") +
+                         ") : the list is not available yet");
+}
+
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "song/song.h"
 #include "players/clsMP3DeviceType.h"
 #include <QString>
 #include <QStringList>
@@ -36,5 +37,9 @@ void showSongDetails(double songNum);
 
 // The MP3 Player list's random fill, through the mood ring or not.
 void pickRandomSongs(bool useMoodRing);
+
+
+// stub: a copy of a song sent from another list, until the list is built (only logs).
+void addSong(song& s, const QString& offlineText, bool silent);
 
 }

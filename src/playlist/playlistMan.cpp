@@ -38,4 +38,11 @@ void pickRandomSongs(bool useMoodRing)
                          "]: the playlist is not available yet");
 }
 
+// stub
+void addSong(song& s, const QString& offlineText, bool silent)
+{
+    mainModule::debugLog("playlistMan.addSong(" + s.title() + ", " + offlineText + ", " + (silent ? "True" : "False") +
+                         ") : the list is not available yet");
+}
+
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "song/song.h"
 #include <QString>
 
 // The Playlist list (mode 3). Only what shut-down needs so far.
@@ -17,5 +18,9 @@ void showSongDetails(double songNum);
 
 // The playlist's random fill, through the mood ring or not.
 void pickRandomSongs(bool useMoodRing);
+
+
+// stub: a copy of a song sent from another list, until the list is built (only logs).
+void addSong(song& s, const QString& offlineText, bool silent);
 
 }
