@@ -435,3 +435,46 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
 }
 
 }
+
+namespace {
+
+TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
+{
+    fastClock();
+    // First use: the window shows the defaults.
+    expectModal("Manage Mix Disc", [](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        EXPECT_TRUE(f->opnDiscType[1]->isChecked());
+        EXPECT_EQ(f->txtCustomSize->text(), "650");
+        EXPECT_TRUE(f->chkCustomUseModifiers->isChecked());
+        EXPECT_TRUE(mixDiscMan::setMDsettings());
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_TRUE(QDir(home() + "/My Mix Disc").exists());
+    EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 734003200);
+    EXPECT_TRUE(mixDiscMan::isAudioDisc());
+    EXPECT_EQ(mixDiscMan::discStatus(), 2);
+    EXPECT_TRUE(log().contains(" -> done"));
+
+    expectModal("Manage Mix Disc", [this](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        // The folder exists now: No keeps everything as it was.
+        expectMsgBox("appears to already exist, it may have files in it.  Use it anyway?", vbNo);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        f->opnDiscType[5]->setChecked(true);
+        f->txtCustomSize->setText("5");
+        expectMsgBox("appears to already exist", vbYes);
+        expectMsgBox("Are you sure you want your Mix Disc size set to a mear 5 megabytes?", vbNo);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 734003200);
+        f->txtOutputFolder->setText(appPath() + "\\no\\such\\place");
+        expectMsgBox("I couldn't make the folder", vbOK);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
+}
+
+}
