@@ -210,7 +210,6 @@ bool g_noWMP = false;
 bool g_playerPresent = true;
 // Held here until the main window, the library and the mix disc keep them.
 bool g_dynsLocked = true;
-bool g_burnAfterSync = false;
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -403,8 +402,6 @@ bool dynsLocked() { return g_dynsLocked; }
 void setDynsLocked(bool locked) { g_dynsLocked = locked; }
 int guessMode() { return libraryMan::getGuessMode(); }
 void setGuessMode(int mode) { libraryMan::setGuessMode(mode); }
-bool burnAfterSync() { return g_burnAfterSync; }
-void setBurnAfterSync(bool burn) { g_burnAfterSync = burn; }
 
 QString defaultPluginScript(int pluginType)
 {
@@ -569,7 +566,7 @@ void loadSettings()
         if (getKey("mixDisc", QString("sizeMod_") + m[0], "noval") == "noval")
             putKey("mixDisc", QString("sizeMod_") + m[0], m[1]);
     if (readBool(getKey("mixDisc", "burnAfterSync", "0"), &b))
-        setBurnAfterSync(b);
+        mixDiscMan::setBurnAfterSync(b);
 
     // First run: the export fields.
     const char* const fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};
@@ -658,7 +655,7 @@ bool saveSettings()
             putKey("randomizing", key, rt::str(v));
     }
 
-    putKey("mixDisc", "burnAfterSync", burnAfterSync() ? "1" : "0");
+    putKey("mixDisc", "burnAfterSync", mixDiscMan::burnAfterSync() ? "1" : "0");
 
     for (int t = 0; t < 6; ++t)
         putKey("plugins", kPluginKeys[t], f->pluginScript(t));

@@ -40,6 +40,7 @@
 #include <array>
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <algorithm>
 #include <cmath>
 #include "core/frmSettings.h"
@@ -1814,6 +1815,7 @@ void setHDDCopyPath(const QString& folder)
 {
     g_hddCopyPath = folder;
 }
+
 
 void addSongObject(song& s, const QString& offlineHint)
 {

@@ -6,6 +6,7 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mixdisc/mixDiscMan.h"
 #include "platform/registry.h"
 #include "playlist/playlistMan.h"
 #include "platform/runtime.h"
@@ -44,11 +45,25 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 
 bool otherListHasChanges(int mode)
 {
-    return (mode == 3 && playlistMan::isDirty()) || (mode == 4 && rssMan::isDirty());
+    return (mode == 2 && mixDiscMan::unsyncedChanges()) || (mode == 3 && playlistMan::isDirty()) ||
+           (mode == 4 && rssMan::isDirty());
 }
-void drawStatusLight(int /*mode*/) {}
+void drawStatusLight(int mode)
+{
+    if (mode == 2)
+        mixDiscMan::drawDiscStatusLight();
+}
 void otherListAction(int mode, int button)
 {
+    if (mode == 2) {
+        switch (button) {
+        case 0: mixDiscMan::showSettings(); break;
+        case 1: mixDiscMan::clearList(); break;
+        case 2: mixDiscMan::fillRandom(); break;
+        default: mixDiscMan::syncMixDisc(); break;
+        }
+        return;
+    }
     mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
                              " of mode " + rt::str(mode),
                          false);
@@ -515,6 +530,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 2)
+        mixDiscMan::refreshList();
     else if (g_mode == 3)
         playlistMan::refreshList();
     else if (g_mode == 4)
@@ -528,6 +545,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 2)
+        mixDiscMan::sortByColumn(column);
     else if (g_mode == 3)
         playlistMan::sortByColumn(column);
     else if (g_mode == 4)
@@ -540,6 +559,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 2)
+        mixDiscMan::checkSong(songNum, QString());
     else if (g_mode == 3)
         playlistMan::checkSong(songNum, QString());
     else if (g_mode == 4)
@@ -552,6 +573,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 2)
+        mixDiscMan::checkRange(g_lastChecked, songNum);
     else if (g_mode == 3)
         playlistMan::checkRange(g_lastChecked, songNum);
     else if (g_mode == 4)
@@ -564,6 +587,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 2)
+        mixDiscMan::checkAll(check);
     else if (g_mode == 3)
         playlistMan::checkAll(check);
     else if (g_mode == 4)
@@ -575,6 +600,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 2)
+        mixDiscMan::applyFilter(filterType, searchText);
     else if (g_mode == 3)
         playlistMan::applyFilter(filterType, searchText);
     else if (g_mode == 4)
@@ -586,6 +613,8 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 2)
+        mixDiscMan::clearFilter(quiet);
     else if (g_mode == 3)
         playlistMan::clearFilter(quiet);
     else if (g_mode == 4)
@@ -600,11 +629,15 @@ QString getPlayingSongID()
         return playlistMan::getPlayingSongID();
     if (rssMan::continuousPlay())
         return rssMan::getPlayingSongID();
+    if (mixDiscMan::continuousPlay())
+        return mixDiscMan::getPlayingSongID();
     return "0";
 }
 
 QString getCheckedFileList()
 {
+    if (g_mode == 2)
+        return mixDiscMan::getCheckedFileList();
     // Only the Library is a list of its own so far; the other lists give no files.
     return g_mode == 0 ? libraryMan::getCheckedFileList() : QString();
 }
@@ -642,6 +675,8 @@ void updateSongDetails()
     const int mode = f->fromListMode();
     if (mode == 0) {
         libraryMan::updateSongDetails(QString());
+    } else if (mode == 2) {
+        mixDiscMan::updateSongDetails();
     } else if (mode == 3) {
         const QString id = playlistMan::getSongID(f->songNum());
         playlistMan::updateSongDetails();
@@ -656,6 +691,8 @@ void setSongRating(double songNum, int rating)
     const int mode = frmSongDetails::get()->fromListMode();
     if (mode == 0) {
         libraryMan::setSongRating(static_cast<int>(songNum), rating);
+    } else if (mode == 2) {
+        mixDiscMan::setSongRating(songNum, rating);
     } else if (mode == 3) {
         const QString id = playlistMan::getSongID(songNum);
         playlistMan::setSongRating(songNum, rating);
@@ -667,6 +704,10 @@ void setSongRating(double songNum, int rating)
 
 void playSong(double songNum)
 {
+    if (g_mode == 2) {
+        mixDiscMan::playSong(songNum);
+        return;
+    }
     if (g_mode == 3) {
         playlistMan::playSong(songNum);
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "song/song.h"
 #include "players/clsMP3DeviceType.h"
 #include "song/song.h"
 #include <QString>

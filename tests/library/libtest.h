@@ -51,7 +51,7 @@ protected:
         libraryMan::resetContentSearch();
         trashMan::reset();
         mp3man::clearSongs();
-        mixDiscMan::clearSongs();
+        mixDiscMan::reset();
         playlistMan::reset();
         frmMain::get()->abortRandomSelection = false;
     }
