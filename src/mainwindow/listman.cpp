@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "players/mp3man.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "platform/registry.h"
@@ -40,8 +41,12 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
-void drawStatusLight(int /*mode*/) {}
+bool otherListHasChanges(int mode) { return mode == 1 && mp3man::unsyncedChanges(); }
+void drawStatusLight(int mode)
+{
+    if (mode == 1)
+        mp3man::drawDeviceStatusLight();
+}
 void otherListAction(int mode, int button)
 {
     mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
@@ -155,8 +160,8 @@ void switchMode(int m)
         f->clblList->setText("Music Library");
         break;
     case 1:
-        // The type name of the first registered player; no player is registered yet.
-        f->clblList->setText("MP3 Player ");
+        // The type name of the first registered player.
+        f->clblList->setText("MP3 Player " + (mp3man::deviceCount() > 0 ? mp3man::getDeviceType(1) : QString()));
         break;
     case 2:
         f->clblList->setText("Mix Disc");
@@ -199,6 +204,14 @@ void handleSubMenuClick(int b)
             otherListAction(g_mode, b); // the add-songs window is not part of the program yet
             break;
         }
+        return;
+    }
+    if (g_mode == 1 && b == 0) {
+        mp3man::showDeviceManager();
+        return;
+    }
+    if (g_mode == 1 && b == 1) {
+        mp3man::emptyPlayer();
         return;
     }
     otherListAction(g_mode, b);
@@ -475,6 +488,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 1)
+        mp3man::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -484,6 +499,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 1)
+        mp3man::sortByColumn(column);
     refreshList();
 }
 
@@ -492,6 +509,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 1)
+        mp3man::checkSong(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -500,6 +519,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 1)
+        mp3man::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -508,6 +529,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 1)
+        mp3man::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -515,6 +538,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 1)
+        mp3man::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -522,6 +547,8 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 1)
+        mp3man::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
@@ -562,9 +589,14 @@ void updateSongDetails()
 {
     frmSongDetails* f = frmSongDetails::get();
     const int mode = f->fromListMode();
-    if (mode == 0)
+    if (mode == 0) {
         libraryMan::updateSongDetails(QString());
-    else // stub: the other lists store their songs' details once they are built
+    } else if (mode == 1) {
+        const QString id = mp3man::getSongID(f->songNum());
+        mp3man::updateSongDetails();
+        if (!id.isEmpty())
+            libraryMan::updateSongDetails(id);
+    } else // stub: the other lists store their songs' details once they are built
         mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
 }
 
@@ -579,6 +611,10 @@ void setSongRating(double songNum, int rating)
 
 void playSong(double songNum)
 {
+    if (g_mode == 1) {
+        mp3man::playSong(songNum);
+        return;
+    }
     songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
     if (s)
         s->play(false);

@@ -116,8 +116,10 @@ TEST_F(ListModes, SwitchingBackRestoresTopItemAndAppliedSearchText)
 
 TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
 {
+    // Mode 1 also carries the status light of the players: its matte and its colour.
+    const QRect light(55, 100, 105, 105);
     listman::setPercentFull(1, 1);
-    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({QRect(80, 620, 14, 45)}));
+    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({QRect(80, 620, 14, 45), light, light}));
     EXPECT_EQ(f->picMode[1]->toolTip(), "1% Full");
 
     listman::setPercentFull(2, 100);
@@ -131,7 +133,7 @@ TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
     EXPECT_TRUE(f->picMode[3]->drawnRects().isEmpty());
 
     listman::setPercentFull(1, 0);
-    EXPECT_TRUE(f->picMode[1]->drawnRects().isEmpty());
+    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({light, light}));
     EXPECT_EQ(f->picMode[1]->toolTip(), "0% Full");
 
     // A mode switch draws the new pictures and the meters again.
