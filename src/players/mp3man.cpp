@@ -646,7 +646,7 @@ void explore(int n, bool win9x)
     const QString letter = device(n).driveLetter;
     const QString root = driveRoot(device(n));
     mainModule::debugLog("exploring device " + QString::number(n) + " " + letter, false);
-    // The marker file shows the player's root in the listing of a drive with no files.
+    // The marker file lies in the player's root while the listing is made.
     if (!win9x)
         fs::writeAll(root + "~vlqn", QByteArray());
     const QString listing = App::Path() + "\\~dev" + QString::number(n) + ".lst";

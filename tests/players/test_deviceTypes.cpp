@@ -1,5 +1,6 @@
 #include "playertest.h"
 #include "platform/fs.h"
+#include "players/frmCustomNamingStructure.h"
 #include "platform/textfile.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -221,6 +222,24 @@ TEST_F(DeviceTypes, CopyPathsOfTheSyncStayInsideThePlayer)
     song s = makeSong("a.mp3", 1);
     empty.returnFileName("e", 1, s);
     EXPECT_EQ(empty.customNamingAsStored(), "%nm-%ti");
+}
+
+TEST_F(DeviceTypes, CustomNamingWindowCancelsOrStoresThePattern)
+{
+    frmSettings* f = frmSettings::get();
+    f->txtDeviceStat[3]->setText("%ti");
+    f->opnMP3DeviceFileNaming[1]->setChecked(true);
+    frmCustomNamingStructure* w = frmCustomNamingStructure::get();
+    w->onActivate();
+    EXPECT_EQ(w->txtCustom->text(), "%ti");
+    w->txtCustom->setText("");
+    w->lbcClick(1);
+    EXPECT_EQ(f->txtDeviceStat[3]->text(), "%ti");
+    EXPECT_TRUE(f->opnMP3DeviceFileNaming[1]->isChecked());
+    w->lbcClick(0);
+    EXPECT_EQ(f->txtDeviceStat[3]->text(), "");
+    EXPECT_TRUE(f->opnMP3DeviceFileNaming[4]->isChecked());
+    frmCustomNamingStructure::unload();
 }
 
 }
