@@ -574,8 +574,9 @@ void loadSettings()
         if (getKey("export", "activeField" + QString::number(i), "noval") == "noval")
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
-    // The device types and the dynamic buttons load themselves here once their modules exist.
+    // The dynamic buttons load themselves here once their module exists.
     registry::endBatch();
+    mp3man::loadDeviceTypes();
 }
 
 bool saveSettings()
@@ -664,8 +665,9 @@ bool saveSettings()
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
 
-    // The seen podcast items, the grid's column widths, the feeds list path, the device types and
-    // the dynamic buttons are saved here once their modules exist.
+    // The seen podcast items, the grid's column widths, the feeds list path and the dynamic
+    // buttons are saved here once their modules exist.
+    mp3man::saveDeviceTypes();
     if (!registry::endBatch())
         return false;
     f->setChanges(false);

@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "players/mp3man.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
@@ -45,12 +46,14 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 
 bool otherListHasChanges(int mode)
 {
-    return (mode == 2 && mixDiscMan::unsyncedChanges()) || (mode == 3 && playlistMan::isDirty()) ||
-           (mode == 4 && rssMan::isDirty());
+    return (mode == 1 && mp3man::unsyncedChanges()) || (mode == 2 && mixDiscMan::unsyncedChanges()) ||
+           (mode == 3 && playlistMan::isDirty()) || (mode == 4 && rssMan::isDirty());
 }
 void drawStatusLight(int mode)
 {
-    if (mode == 2)
+    if (mode == 1)
+        mp3man::drawDeviceStatusLight();
+    else if (mode == 2)
         mixDiscMan::drawDiscStatusLight();
 }
 void otherListAction(int mode, int button)
@@ -175,8 +178,8 @@ void switchMode(int m)
         f->clblList->setText("Music Library");
         break;
     case 1:
-        // The type name of the first registered player; no player is registered yet.
-        f->clblList->setText("MP3 Player ");
+        // The type name of the first registered player.
+        f->clblList->setText("MP3 Player " + (mp3man::deviceCount() > 0 ? mp3man::getDeviceType(1) : QString()));
         break;
     case 2:
         f->clblList->setText("Mix Disc");
@@ -254,6 +257,14 @@ void handleSubMenuClick(int b)
             rssMan::askAddFeed();
             break;
         }
+        return;
+    }
+    if (g_mode == 1 && b == 0) {
+        mp3man::showDeviceManager();
+        return;
+    }
+    if (g_mode == 1 && b == 1) {
+        mp3man::emptyPlayer();
         return;
     }
     otherListAction(g_mode, b);
@@ -530,6 +541,8 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 1)
+        mp3man::refreshList();
     else if (g_mode == 2)
         mixDiscMan::refreshList();
     else if (g_mode == 3)
@@ -545,6 +558,8 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 1)
+        mp3man::sortByColumn(column);
     else if (g_mode == 2)
         mixDiscMan::sortByColumn(column);
     else if (g_mode == 3)
@@ -559,6 +574,8 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 1)
+        mp3man::checkSong(songNum, QString());
     else if (g_mode == 2)
         mixDiscMan::checkSong(songNum, QString());
     else if (g_mode == 3)
@@ -573,6 +590,8 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 1)
+        mp3man::checkRange(g_lastChecked, songNum);
     else if (g_mode == 2)
         mixDiscMan::checkRange(g_lastChecked, songNum);
     else if (g_mode == 3)
@@ -587,6 +606,8 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 1)
+        mp3man::checkAll(check);
     else if (g_mode == 2)
         mixDiscMan::checkAll(check);
     else if (g_mode == 3)
@@ -600,6 +621,8 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 1)
+        mp3man::applyFilter(filterType, searchText);
     else if (g_mode == 2)
         mixDiscMan::applyFilter(filterType, searchText);
     else if (g_mode == 3)
@@ -613,6 +636,8 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 1)
+        mp3man::clearFilter(quiet);
     else if (g_mode == 2)
         mixDiscMan::clearFilter(quiet);
     else if (g_mode == 3)
@@ -675,6 +700,11 @@ void updateSongDetails()
     const int mode = f->fromListMode();
     if (mode == 0) {
         libraryMan::updateSongDetails(QString());
+    } else if (mode == 1) {
+        const QString id = mp3man::getSongID(f->songNum());
+        mp3man::updateSongDetails();
+        if (!id.isEmpty())
+            libraryMan::updateSongDetails(id);
     } else if (mode == 2) {
         mixDiscMan::updateSongDetails();
     } else if (mode == 3) {
@@ -704,6 +734,10 @@ void setSongRating(double songNum, int rating)
 
 void playSong(double songNum)
 {
+    if (g_mode == 1) {
+        mp3man::playSong(songNum);
+        return;
+    }
     if (g_mode == 2) {
         mixDiscMan::playSong(songNum);
         return;

@@ -116,10 +116,12 @@ TEST_F(ListModes, SwitchingBackRestoresTopItemAndAppliedSearchText)
 
 TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
 {
-    // The Mix Disc button carries its status light over the bar.
-    const QRect kMixDiscLight(55, 100, 105, 105);
+    // The MP3 Player button carries the players' status light (its matte and its colour) and
+    // the Mix Disc button its own, over the bar.
+    const QRect light(55, 100, 105, 105);
+    const QRect kMixDiscLight = light;
     listman::setPercentFull(1, 1);
-    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({QRect(80, 620, 14, 45)}));
+    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({QRect(80, 620, 14, 45), light, light}));
     EXPECT_EQ(f->picMode[1]->toolTip(), "1% Full");
 
     listman::setPercentFull(2, 100);
@@ -133,7 +135,7 @@ TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
     EXPECT_TRUE(f->picMode[3]->drawnRects().isEmpty());
 
     listman::setPercentFull(1, 0);
-    EXPECT_TRUE(f->picMode[1]->drawnRects().isEmpty());
+    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({light, light}));
     EXPECT_EQ(f->picMode[1]->toolTip(), "0% Full");
 
     // A mode switch draws the new pictures and the meters again.
