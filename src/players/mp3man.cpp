@@ -600,32 +600,6 @@ void resetDeviceSpace()
 // ---- Exploring a device
 
 namespace {
-// The ID number of a library song of exactly that size; among several, a later one whose file
-// name fuzzily equals the name takes the place of the first. "" when no song has that size.
-QString libraryIDBySizeAndName(double size, const QString& longName)
-{
-    QString result;
-    int matches = 0;
-    bool named = false;
-    for (int i = 1; i <= libraryMan::getSongCount(); ++i) {
-        song& s = *libraryMan::songAt(i);
-        if (s.fileSize() != size)
-            continue;
-        if (longName.isEmpty() || matches == 0) {
-            result = s.IDnum();
-            ++matches;
-            if (!longName.isEmpty())
-                named = toolBox::fuzzyEquals(longName, s.longFilename());
-        } else if (!named && toolBox::fuzzyEquals(longName, s.longFilename())) {
-            result = s.IDnum();
-            named = true;
-        }
-    }
-    if (longName.isEmpty() && matches > 1)
-        result.clear();
-    return result;
-}
-
 QString songKey(const QString& longName, double size)
 {
     return longName + QChar('\n') + QString::number(size, 'f', 0);
@@ -703,7 +677,7 @@ void explore(int n, bool win9x)
             if (!s.IDnum().isEmpty() && libraryMan::songIDExists(s.IDnum()))
                 id = s.IDnum();
             else
-                id = libraryIDBySizeAndName(s.fileSize(), s.longFilename());
+                id = libraryMan::findSongIDBySizeAndName(s.fileSize(), s.longFilename(), 0);
             if (!id.isEmpty()) {
                 const songPtr lib = libraryMan::getSongReference(id);
                 if (lib && rt::val(lib->IDnum()) > 0)
@@ -1193,7 +1167,7 @@ void addDroppedFile(const QString& path)
     song s;
     s.init(0, double(size), name, name, path.left(slash), true, "(Unknown)", QString());
     s.setList(listman::getMode());
-    const QString id = libraryIDBySizeAndName(s.fileSize(), s.longFilename());
+    const QString id = libraryMan::findSongIDBySizeAndName(s.fileSize(), s.longFilename(), 0);
     if (rt::val(id) > 0 && libraryMan::songIDExists(id))
         s.cloneSelf(*libraryMan::getSongReference(id), 2);
     for (int n = 1; n <= getSongCount(); ++n) {
