@@ -1,6 +1,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "platform/runtime.h"
 #include "core/mainModule.h"
+#include "song/song.h"
 #include "core/toolBox.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -72,6 +73,15 @@ void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
                          "]: the mix disc is not available yet");
+}
+
+// ---- Audio CD import
+
+// stub
+void addSong(song& s, const QString& offlineText, bool silent)
+{
+    mainModule::debugLog("mixDiscMan.addSong(" + s.title() + ", " + offlineText + ", " + (silent ? "True" : "False") +
+                         ") : the mix disc is not available yet");
 }
 
 }

@@ -36,3 +36,10 @@ void showSongDetails(double songNum);
 void pickRandomSongs(bool useMoodRing);
 
 }
+
+// ---- Audio CD import
+class song;
+namespace mixDiscMan {
+// stub: the list's add operation (song, offline text, silent), until the list is built (only logs).
+void addSong(song& s, const QString& offlineText, bool silent);
+}

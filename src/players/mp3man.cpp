@@ -1,6 +1,7 @@
 #include "players/mp3man.h"
 #include "platform/runtime.h"
 #include "core/mainModule.h"
+#include "song/song.h"
 
 namespace mp3man {
 namespace {
@@ -83,6 +84,15 @@ void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
                          "]: the MP3 player list is not available yet");
+}
+
+// ---- Audio CD import
+
+// stub
+void addSong(song& s, const QString& offlineText, bool silent)
+{
+    mainModule::debugLog("mp3man.addSong(" + s.title() + ", " + offlineText + ", " + (silent ? "True" : "False") +
+                         ") : the MP3 player list is not available yet");
 }
 
 }

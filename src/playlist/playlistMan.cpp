@@ -1,5 +1,6 @@
 #include "playlist/playlistMan.h"
 #include "core/mainModule.h"
+#include "song/song.h"
 #include "platform/runtime.h"
 
 
@@ -36,6 +37,15 @@ void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("playlistMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
                          "]: the playlist is not available yet");
+}
+
+// ---- Audio CD import
+
+// stub
+void addSong(song& s, const QString& offlineText, bool silent)
+{
+    mainModule::debugLog("playlistMan.addSong(" + s.title() + ", " + offlineText + ", " + (silent ? "True" : "False") +
+                         ") : the playlist is not available yet");
 }
 
 }
