@@ -97,6 +97,7 @@ void frmFindCDTrack::init(const QString& label, int trackNum, const QString& cdI
     m_wantedBytes = cdID;
     m_driveHint = driveLetter;
     m_resultCode = 0;
+    m_chat.clear();
     txtSysop->clear();
     if (g_stubCode != 0) {
         m_resultCode = g_stubCode;
@@ -108,7 +109,8 @@ void frmFindCDTrack::init(const QString& label, int trackNum, const QString& cdI
 
 void frmFindCDTrack::say(const QString& prefix, const QString& text)
 {
-    txtSysop->setPlainText(txtSysop->toPlainText() + "\r\n" + prefix + text);
+    m_chat += "\r\n" + prefix + text;
+    txtSysop->setPlainText(m_chat);
     txtSysop->moveCursor(QTextCursor::End);
     txtSysop->verticalScrollBar()->setValue(txtSysop->verticalScrollBar()->maximum());
 }
@@ -154,7 +156,7 @@ void frmFindCDTrack::enterState(const QString& state)
         say(kProgram, "Really?  Because I can't find the track on that disc.");
         setAnswers("Oops, try again", "I can't find the CD", QString());
     } else if (m_chatState == "thisdrive") {
-        if (!searchDrive(Drive1->drive().left(1))) {
+        if (!searchDrive(Drive1->drive().left(1).toUpper())) {
             enterState("really_filenotfound");
         } else if (checkBytes()) {
             say(kProgram, "Alrighty then!");

@@ -31,6 +31,8 @@ public:
     int resultCode() const { return m_resultCode; }
     QString trackFile() const { return m_trackFile; }
     QString chatState() const { return m_chatState; }
+    // The chat as said, lines joined by CR LF.
+    QString chatText() const { return m_chat; }
 
     // The user's clicks: an answer line (or its picture), and the "This Drive!" button.
     void responseClick(int index);
@@ -65,4 +67,5 @@ private:
     QString m_wantedBytes;
     QString m_driveHint;
     QString m_chatState;
+    QString m_chat;
 };
