@@ -102,6 +102,8 @@ void Winsock::Close()
     // Quietly: closing our side is no Close event.
     const auto closeEvent = onClose;
     onClose = nullptr;
+    if (m_sock->state() == QAbstractSocket::ConnectedState)
+        m_sock->flush(); // what was sent last (a "quit") still goes out
     m_sock->abort();
     onClose = closeEvent;
 }

@@ -442,9 +442,9 @@ void dbProcessReply(const QString& reply)
             addCDTracksAsSongs();
             return;
         }
-        endImport("The cd database didn't give me track info about this album, it said:", reply);
-        g_dbState = 0;
+        // The server is told goodbye before the message, while the connection is still there.
         quitAndClose();
+        endImport("The cd database didn't give me track info about this album, it said:", reply);
         return;
     default: break;
     }
