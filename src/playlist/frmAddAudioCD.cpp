@@ -271,7 +271,7 @@ void frmAddAudioCD::lbcAddClick()
     connectTime = 0;
     tmrNetTimeout->start();
     const QString drive = Drive1->drive();
-    audioCDman::addCDAudio(chkUseFreeDB->isChecked(), drive.left(1), m_numTracks);
+    audioCDman::addCDAudio(chkUseFreeDB->isChecked(), drive.left(1).toUpper(), m_numTracks);
 }
 
 void frmAddAudioCD::dbSockConnect()
