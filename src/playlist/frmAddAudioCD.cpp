@@ -89,6 +89,7 @@ frmAddAudioCD::frmAddAudioCD(QWidget* parent)
     lbcTRall = new LabelButton("All/None", this);
     ui::place(lbcTRall, 3060, 1920, 915, 255);
     lbcTRall->onClick = [this] { lbcTRallClick(); };
+    lbcTRall->installEventFilter(this); // any other button selects all
     for (int n = 1; n <= 99; ++n) {
         const int r = (n - 1) / 11, c = (n - 1) % 11;
         lbcTR[n] = new LabelButton(QString::number(n), this, kUnselected);
@@ -381,6 +382,12 @@ void frmAddAudioCD::lstMatchesMouseUp()
 
 bool frmAddAudioCD::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == lbcTRall && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) {
+        for (int n = 1; n <= 99; ++n)
+            enableTrack(n);
+        return true;
+    }
     if (watched == lstMatches->viewport()) {
         switch (e->type()) {
         case QEvent::MouseButtonDblClick:
