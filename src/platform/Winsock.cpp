@@ -70,6 +70,8 @@ int Winsock::State() const
 void Winsock::Connect()
 {
     m_sock->abort();
+    m_utf8 = QStringDecoder(QStringDecoder::Utf8);
+    m_latin1 = false;
     if (RemotePort < 1 || RemotePort > 65535) {
         if (onError)
             onError(10049, "The port " + QString::number(RemotePort) + " is not a usable port number.");
@@ -90,10 +92,14 @@ QString Winsock::GetData()
     const QByteArray bytes = m_sock->read(maxBuffer);
     if (bytes.isEmpty())
         return QString();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    // UTF-8 (a character may be split between two pieces); a peer that sends anything else is
+    // read as Latin-1 from then on.
+    if (!m_latin1) {
+        const QString text = m_utf8.decode(bytes);
+        if (!m_utf8.hasError())
+            return text;
+        m_latin1 = true;
+    }
     return QString::fromLatin1(bytes);
 }
 

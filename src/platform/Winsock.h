@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <functional>
 
 class QTcpSocket;
@@ -27,7 +28,7 @@ public:
     void Connect();
     // Sends the text as UTF-8; false when not connected.
     bool SendData(const QString& text);
-    // The waiting data as text (bytes read as Latin-1 unless they are valid UTF-8); "" when none.
+    // The waiting data as text: UTF-8, or Latin-1 once the peer sent anything that is not; "" when none.
     QString GetData();
     void Close();
 
@@ -40,4 +41,6 @@ public:
 
 private:
     QTcpSocket* m_sock;
+    QStringDecoder m_utf8{QStringDecoder::Utf8};
+    bool m_latin1 = false;
 };

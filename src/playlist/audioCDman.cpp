@@ -135,6 +135,8 @@ void addCDAudio(bool useDatabase, const QString& driveLetter, int numTracks)
     // The tracks of a running import stay as they are until it ends.
     if (g_busy) {
         mainModule::debugLog("Leaving audioCDman.addCDAudio() : an import is still under way.");
+        if (frmAddAudioCD* w = window())
+            w->tmrNetTimeout->stop();
         return;
     }
     if (g_targetMode == 0 && !g_noRip) {

@@ -3,6 +3,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Winsock.h"
+#include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/registry.h"
@@ -296,6 +297,7 @@ void frmAddAudioCD::dbSockDataArrival()
                                      QString::number(audioCDman::maxReplyChars) + " characters without ending its reply",
                                  true);
             netData.clear();
+            dialogs::msgBox("The cd database server sent more than I can take, so I stopped listening.");
             audioCDman::dbAddCDTracksDone();
             return;
         }

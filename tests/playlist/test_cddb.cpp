@@ -140,7 +140,9 @@ TEST_F(CDDBTest, SeveralMatchesWaitForTheUsersChoice)
 {
     cddb.answers["cddb query"] = {"211 close matches found\r\nrock 11111111 Band / Record\r\n",
                                   "jazz 22222222 Band / Other Record\r\n", ".\r\n"};
-    cddb.answers["cddb read"] = {"210 jazz 22222222\r\nDTITLE=Band / Other Record\r\nTTITLE2=Third\r\n.\r\n"};
+    // A character split between two pieces.
+    cddb.answers["cddb read"] = {"210 jazz 22222222\r\nDTITLE=Band / Other Record\r\nTTITLE2=Th\xc3",
+                                 "\xa9ird\r\n.\r\n"};
     frmAddAudioCD* w = add();
     // The list shows only once its last line has come.
     ASSERT_TRUE(waitFor([w] { return w->netData.startsWith("211"); }));
@@ -164,7 +166,7 @@ TEST_F(CDDBTest, SeveralMatchesWaitForTheUsersChoice)
     ASSERT_TRUE(windowGone());
     EXPECT_TRUE(cddb.received.contains("cddb read jazz 22222222"));
     ASSERT_EQ(audioCDman::songCount(), 3);
-    EXPECT_EQ(audioCDman::songAt(3).title(), "Third");
+    EXPECT_EQ(audioCDman::songAt(3).title(), QString::fromUtf8("Th\xc3\xa9ird"));
     EXPECT_EQ(audioCDman::songAt(3).genre(), "Jazz");
     EXPECT_EQ(audioCDman::songAt(1).album(), "Other Record");
 }
@@ -244,6 +246,7 @@ TEST_F(CDDBTest, AReplyWithoutEndIsNotGatheredWithoutBound)
     while (flood.size() < audioCDman::maxReplyChars + 100000)
         flood += "EXTD=" + QByteArray(200, 'x') + "\r\n";
     cddb.answers["cddb read"] = {flood};
+    expectMsgBox("The cd database server sent more than I can take", dialogs::vbOK);
     add();
     ASSERT_TRUE(windowGone());
     EXPECT_TRUE(log().contains("Error in frmAddAudioCD.dbSock_DataArrival() : the cd database server sent more than"));
