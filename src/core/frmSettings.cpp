@@ -1,4 +1,5 @@
 #include "core/frmSettings.h"
+#include "moods/genreManager.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -345,6 +346,7 @@ void frmSettings::buildGenres(QGroupBox* f)
     lbcLaunchGenreManager = new LabelButton("Show Genre Manager", f);
     lbcLaunchGenreManager->setToolTip("Launch the genre manager");
     ui::place(lbcLaunchGenreManager, 240, 480, 2415, 375);
+    lbcLaunchGenreManager->onClick = [] { genreManager::showGenreList(); };
 }
 
 void frmSettings::buildGuessing(QGroupBox* f)

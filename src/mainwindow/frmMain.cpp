@@ -454,6 +454,10 @@ void frmMain::buildControls()
     cmdAbort = new QPushButton("Abort!  Picking random songs.", client);
     ui::place(cmdAbort, 7440, 7440, 2775, 315);
     cmdAbort->hide();
+    connect(cmdAbort, &QPushButton::clicked, this, [this] {
+        abortRandomSelection = true;
+        cmdAbort->hide();
+    });
 
     lblSizer = new QLabel(client);
     lblSizer->move(ui::px(4620), ui::px(120));

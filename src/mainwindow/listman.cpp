@@ -6,9 +6,12 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mixdisc/mixDiscMan.h"
 #include "platform/registry.h"
+#include "playlist/playlistMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
 #include <QPointer>
 #include <QWheelEvent>
 #include <QApplication>
@@ -40,10 +43,27 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
-void drawStatusLight(int /*mode*/) {}
+bool otherListHasChanges(int mode)
+{
+    return (mode == 2 && mixDiscMan::unsyncedChanges()) || (mode == 3 && playlistMan::isDirty()) ||
+           (mode == 4 && rssMan::isDirty());
+}
+void drawStatusLight(int mode)
+{
+    if (mode == 2)
+        mixDiscMan::drawDiscStatusLight();
+}
 void otherListAction(int mode, int button)
 {
+    if (mode == 2) {
+        switch (button) {
+        case 0: mixDiscMan::showSettings(); break;
+        case 1: mixDiscMan::clearList(); break;
+        case 2: mixDiscMan::fillRandom(); break;
+        default: mixDiscMan::syncMixDisc(); break;
+        }
+        return;
+    }
     mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
                              " of mode " + rt::str(mode),
                          false);
@@ -166,6 +186,7 @@ void switchMode(int m)
         break;
     default:
         f->clblList->setText("(R)eally (S)imple (S)yndication");
+        rssMan::loadLastFeedsList();
         break;
     }
 
@@ -196,7 +217,41 @@ void handleSubMenuClick(int b)
             libraryMan::saveLibrary();
             break;
         default:
-            otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            libraryMan::showAddToLibrary();
+            break;
+        }
+        return;
+    }
+    if (g_mode == 3) {
+        switch (b) {
+        case 0:
+            playlistMan::openPlaylistAskForFilename();
+            break;
+        case 1:
+            playlistMan::clearList();
+            break;
+        case 2:
+            playlistMan::fillRandom();
+            break;
+        default:
+            playlistMan::savePlaylist();
+            break;
+        }
+        return;
+    }
+    if (g_mode == 4) {
+        switch (b) {
+        case 0:
+            rssMan::newFeedsList();
+            break;
+        case 1:
+            rssMan::openFeedsList(QString());
+            break;
+        case 2:
+            rssMan::saveFeedsList();
+            break;
+        default:
+            rssMan::askAddFeed();
             break;
         }
         return;
@@ -475,6 +530,12 @@ void refreshList()
     g_refreshing = true;
     if (g_mode == 0)
         libraryMan::refreshList();
+    else if (g_mode == 2)
+        mixDiscMan::refreshList();
+    else if (g_mode == 3)
+        playlistMan::refreshList();
+    else if (g_mode == 4)
+        rssMan::refreshList();
     else
         resetGrid(true);
     g_refreshing = false;
@@ -484,6 +545,12 @@ void sortByColumn(const QString& column)
 {
     if (g_mode == 0)
         libraryMan::sortByColumn(column);
+    else if (g_mode == 2)
+        mixDiscMan::sortByColumn(column);
+    else if (g_mode == 3)
+        playlistMan::sortByColumn(column);
+    else if (g_mode == 4)
+        rssMan::sortByColumn(column);
     refreshList();
 }
 
@@ -492,6 +559,12 @@ void checkSong(double songNum)
     g_lastChecked = songNum;
     if (g_mode == 0)
         libraryMan::checkSong(songNum, QString());
+    else if (g_mode == 2)
+        mixDiscMan::checkSong(songNum, QString());
+    else if (g_mode == 3)
+        playlistMan::checkSong(songNum, QString());
+    else if (g_mode == 4)
+        rssMan::checkFile(songNum, QString());
 }
 
 void checkRange(double songNum)
@@ -500,6 +573,12 @@ void checkRange(double songNum)
         return;
     if (g_mode == 0)
         libraryMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 2)
+        mixDiscMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 3)
+        playlistMan::checkRange(g_lastChecked, songNum);
+    else if (g_mode == 4)
+        rssMan::checkRange(g_lastChecked, songNum);
     g_lastChecked = 0;
     refreshList();
 }
@@ -508,6 +587,12 @@ void checkAll(bool check)
 {
     if (g_mode == 0)
         libraryMan::checkAll(check);
+    else if (g_mode == 2)
+        mixDiscMan::checkAll(check);
+    else if (g_mode == 3)
+        playlistMan::checkAll(check);
+    else if (g_mode == 4)
+        rssMan::checkAll(check);
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
@@ -515,6 +600,12 @@ void applyFilter(const QString& filterType, const QString& searchText)
     g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
     if (g_mode == 0)
         libraryMan::applyFilter(filterType, searchText);
+    else if (g_mode == 2)
+        mixDiscMan::applyFilter(filterType, searchText);
+    else if (g_mode == 3)
+        playlistMan::applyFilter(filterType, searchText);
+    else if (g_mode == 4)
+        rssMan::applyFilter(filterType, searchText);
 }
 
 void clearFilter(bool quiet)
@@ -522,25 +613,45 @@ void clearFilter(bool quiet)
     g_savedSearch[g_mode].clear();
     if (g_mode == 0)
         libraryMan::clearFilter(quiet);
+    else if (g_mode == 2)
+        mixDiscMan::clearFilter(quiet);
+    else if (g_mode == 3)
+        playlistMan::clearFilter(quiet);
+    else if (g_mode == 4)
+        rssMan::clearFilter(quiet);
 }
 
 QString getPlayingSongID()
 {
+    if (libraryMan::isPlaying())
+        return libraryMan::getPlayingSongID();
+    if (playlistMan::continuousPlay())
+        return playlistMan::getPlayingSongID();
+    if (rssMan::continuousPlay())
+        return rssMan::getPlayingSongID();
+    if (mixDiscMan::continuousPlay())
+        return mixDiscMan::getPlayingSongID();
     return "0";
 }
 
 QString getCheckedFileList()
 {
-    // Only the Library can be shown so far; the other lists give no files.
-    if (g_mode != 0)
-        return QString();
-    QStringList paths;
-    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
-        const songPtr s = libraryMan::songAt(n);
-        if (s && s->checked())
-            paths << '"' + s->fullFilenameWithPath(false) + '"';
-    }
-    return paths.join(' ');
+    if (g_mode == 2)
+        return mixDiscMan::getCheckedFileList();
+    // Only the Library is a list of its own so far; the other lists give no files.
+    return g_mode == 0 ? libraryMan::getCheckedFileList() : QString();
+}
+
+void stopPlayback()
+{
+    if (libraryMan::isPlaying())
+        libraryMan::stopPlayback();
+}
+
+void playNextSong()
+{
+    if (libraryMan::isPlaying())
+        libraryMan::playNext();
 }
 
 void reset()
@@ -562,23 +673,45 @@ void updateSongDetails()
 {
     frmSongDetails* f = frmSongDetails::get();
     const int mode = f->fromListMode();
-    if (mode == 0)
+    if (mode == 0) {
         libraryMan::updateSongDetails(QString());
-    else // stub: the other lists store their songs' details once they are built
+    } else if (mode == 2) {
+        mixDiscMan::updateSongDetails();
+    } else if (mode == 3) {
+        const QString id = playlistMan::getSongID(f->songNum());
+        playlistMan::updateSongDetails();
+        if (libraryMan::songIDExists(id))
+            libraryMan::updateSongDetails(id);
+    } else // stub: the other lists store their songs' details once they are built
         mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
 }
 
 void setSongRating(double songNum, int rating)
 {
     const int mode = frmSongDetails::get()->fromListMode();
-    if (mode == 0)
+    if (mode == 0) {
         libraryMan::setSongRating(static_cast<int>(songNum), rating);
-    else // stub
+    } else if (mode == 2) {
+        mixDiscMan::setSongRating(songNum, rating);
+    } else if (mode == 3) {
+        const QString id = playlistMan::getSongID(songNum);
+        playlistMan::setSongRating(songNum, rating);
+        if (libraryMan::songIDExists(id))
+            libraryMan::setSongRating(libraryMan::getSongNumByID(id), rating);
+    } else // stub
         mainModule::debugLog("listman.setSongRating : list " + rt::str(mode) + " is not available yet");
 }
 
 void playSong(double songNum)
 {
+    if (g_mode == 2) {
+        mixDiscMan::playSong(songNum);
+        return;
+    }
+    if (g_mode == 3) {
+        playlistMan::playSong(songNum);
+        return;
+    }
     songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
     if (s)
         s->play(false);

@@ -67,6 +67,10 @@ void clearFilter(bool quiet);
 QString getPlayingSongID();
 // The quoted full paths of the checkmarked songs of the current list, separated by blanks.
 QString getCheckedFileList();
+// Stops continuous playback in every list.
+void stopPlayback();
+// The next song of the list whose continuous playback runs (the playback timer).
+void playNextSong();
 
 // Forgets the mode state: mode 0, no saved texts or top items, empty meters.
 void reset();

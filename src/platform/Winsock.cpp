@@ -1,115 +1,101 @@
 #include "platform/Winsock.h"
-#include <QStringDecoder>
 #include <QTcpSocket>
 
-namespace {
-// The error numbers of the old control for the socket errors.
-int errorNumber(QAbstractSocket::SocketError e)
+Winsock::Winsock(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
-    switch (e) {
-    case QAbstractSocket::ConnectionRefusedError: return 10061;
-    case QAbstractSocket::RemoteHostClosedError: return 10053;
-    case QAbstractSocket::HostNotFoundError: return 11001;
-    case QAbstractSocket::SocketTimeoutError: return 10060;
-    case QAbstractSocket::NetworkError: return 10050;
-    case QAbstractSocket::SocketResourceError: return 10055;
-    case QAbstractSocket::SocketAccessError: return 10013;
-    default: return 10004;
-    }
-}
-}
-
-Winsock::Winsock(QObject* parent) : QObject(parent), m_sock(new QTcpSocket(this))
-{
-    m_sock->setReadBufferSize(maxBuffer);
-    connect(m_sock, &QTcpSocket::connected, this, [this] {
-        if (onConnect)
-            onConnect();
+    connect(m_socket, &QTcpSocket::connected, this, [this] { emit Connected(); });
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] { emit DataArrival(m_socket->bytesAvailable()); });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_closing)
+            emit Closed();
     });
-    connect(m_sock, &QTcpSocket::readyRead, this, [this] {
-        if (onDataArrival)
-            onDataArrival(m_sock->bytesAvailable());
-    });
-    connect(m_sock, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        // The peer closing the connection is the Close event, not an error.
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // A peer closing the connection is the Close event, not an error.
         if (e == QAbstractSocket::RemoteHostClosedError)
             return;
-        if (onError)
-            onError(errorNumber(e), m_sock->errorString());
-    });
-    connect(m_sock, &QTcpSocket::disconnected, this, [this] {
-        if (onClose)
-            onClose();
+        onError();
     });
 }
 
 Winsock::~Winsock()
 {
-    // No event reaches a caller that is going away with us.
-    onConnect = nullptr;
-    onDataArrival = nullptr;
-    onError = nullptr;
-    onClose = nullptr;
-    m_sock->abort();
-}
-
-int Winsock::State() const
-{
-    switch (m_sock->state()) {
-    case QAbstractSocket::UnconnectedState: return sckClosed;
-    case QAbstractSocket::HostLookupState: return sckResolvingHost;
-    case QAbstractSocket::ConnectingState: return sckConnecting;
-    case QAbstractSocket::ConnectedState: return sckConnected;
-    case QAbstractSocket::BoundState: return sckOpen;
-    case QAbstractSocket::ListeningState: return sckListening;
-    case QAbstractSocket::ClosingState: return sckClosing;
-    }
-    return sckError;
+    m_closing = true;
+    m_socket->abort();
 }
 
 void Winsock::Connect()
 {
-    m_sock->abort();
-    m_utf8 = QStringDecoder(QStringDecoder::Utf8);
-    m_latin1 = false;
-    if (RemotePort < 1 || RemotePort > 65535) {
-        if (onError)
-            onError(10049, "The port " + QString::number(RemotePort) + " is not a usable port number.");
-        return;
-    }
-    m_sock->connectToHost(RemoteHost, quint16(RemotePort));
-}
-
-bool Winsock::SendData(const QString& text)
-{
-    if (m_sock->state() != QAbstractSocket::ConnectedState)
-        return false;
-    return m_sock->write(text.toUtf8()) >= 0;
-}
-
-QString Winsock::GetData()
-{
-    const QByteArray bytes = m_sock->read(maxBuffer);
-    if (bytes.isEmpty())
-        return QString();
-    // UTF-8 (a character may be split between two pieces); a peer that sends anything else is
-    // read as Latin-1 from then on.
-    if (!m_latin1) {
-        const QString text = m_utf8.decode(bytes);
-        if (!m_utf8.hasError())
-            return text;
-        m_latin1 = true;
-    }
-    return QString::fromLatin1(bytes);
+    Close();
+    m_error = false;
+    m_socket->connectToHost(RemoteHost, static_cast<quint16>(RemotePort));
 }
 
 void Winsock::Close()
 {
-    // Quietly: closing our side is no Close event.
-    const auto closeEvent = onClose;
-    onClose = nullptr;
-    if (m_sock->state() == QAbstractSocket::ConnectedState)
-        m_sock->flush(); // what was sent last (a "quit") still goes out
-    m_sock->abort();
-    onClose = closeEvent;
+    m_closing = true;
+    m_socket->abort();
+    m_closing = false;
+    m_error = false;
+}
+
+void Winsock::SendData(const QByteArray& data)
+{
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->write(data);
+}
+
+QByteArray Winsock::GetData(qint64 maxBytes)
+{
+    if (maxBytes < 0)
+        return m_socket->readAll();
+    return m_socket->read(maxBytes);
+}
+
+qint64 Winsock::BytesReceived() const { return m_socket->bytesAvailable(); }
+
+int Winsock::State() const
+{
+    if (m_error)
+        return sckError;
+    switch (m_socket->state()) {
+    case QAbstractSocket::HostLookupState:
+        return sckResolvingHost;
+    case QAbstractSocket::ConnectingState:
+        return sckConnecting;
+    case QAbstractSocket::ConnectedState:
+        return sckConnected;
+    case QAbstractSocket::BoundState:
+        return sckOpen;
+    case QAbstractSocket::ListeningState:
+        return sckListening;
+    case QAbstractSocket::ClosingState:
+        return sckClosing;
+    default:
+        return sckClosed;
+    }
+}
+
+void Winsock::onError()
+{
+    // The old control's numbers for the common failures; others keep Qt's own number.
+    int number = 10000 + static_cast<int>(m_socket->error());
+    switch (m_socket->error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        number = 10061;
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        number = 11001;
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        number = 10060;
+        break;
+    case QAbstractSocket::NetworkError:
+        number = 10050;
+        break;
+    default:
+        break;
+    }
+    const QString description = m_socket->errorString();
+    m_error = true;
+    emit Error(number, description);
 }

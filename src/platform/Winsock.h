@@ -1,46 +1,49 @@
 #pragma once
+#include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QStringDecoder>
-#include <functional>
 
 class QTcpSocket;
 
-// The old TCP client control over QTcpSocket: set RemoteHost and RemotePort, Connect, then
-// SendData and GetData while State() is 7 (connected); Close ends the connection. The events
-// are callbacks run on the user-interface thread: onConnect, onDataArrival (bytes waiting),
-// onError (number and description) and onClose (the peer closed the connection).
-// The socket buffers at most maxBuffer bytes between two GetData calls; a peer that sends
-// more is throttled by TCP until the program takes the data.
+// The TCP client control: one connection at a time to RemoteHost:RemotePort, with the old
+// control's state numbers and its four events. Data is handed over as bytes; the caller
+// decides how to read them as text.
 class Winsock : public QObject {
+    Q_OBJECT
 public:
+    // The state numbers the program reads.
+    enum : int {
+        sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3, sckResolvingHost = 4,
+        sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9
+    };
+
     explicit Winsock(QObject* parent = nullptr);
     ~Winsock() override;
-
-    // The old state numbers that callers read.
-    enum : int { sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3, sckResolvingHost = 4,
-                 sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9 };
 
     QString RemoteHost;
     int RemotePort = 0;
 
-    int State() const;
+    // Starts connecting to RemoteHost:RemotePort (an open connection is closed first).
     void Connect();
-    // Sends the text as UTF-8; false when not connected.
-    bool SendData(const QString& text);
-    // The waiting data as text: UTF-8, or Latin-1 once the peer sent anything that is not; "" when none.
-    QString GetData();
+    // Drops the connection. Closing from here raises no Close event.
     void Close();
+    // Sends bytes on the open connection; nothing happens when it is not connected.
+    void SendData(const QByteArray& data);
+    // Takes the bytes waiting at the socket (at most maxBytes; all of them when maxBytes < 0).
+    QByteArray GetData(qint64 maxBytes = -1);
+    // Bytes waiting at the socket.
+    qint64 BytesReceived() const;
+    int State() const;
 
-    std::function<void()> onConnect;
-    std::function<void(qint64 bytesTotal)> onDataArrival;
-    std::function<void(int number, const QString& description)> onError;
-    std::function<void()> onClose;
-
-    static constexpr qint64 maxBuffer = 64 * 1024;
+Q_SIGNALS:
+    void Connected();                 // the old Connect event
+    void DataArrival(qint64 bytesTotal);
+    void Closed();                    // the peer closed the connection (the old Close event)
+    void Error(int number, const QString& description);
 
 private:
-    QTcpSocket* m_sock;
-    QStringDecoder m_utf8{QStringDecoder::Utf8};
-    bool m_latin1 = false;
+    void onError();
+    QTcpSocket* m_socket = nullptr;
+    bool m_error = false;      // the last connection ended in an error (state 9 until the next Close or Connect)
+    bool m_closing = false;    // a close from our side is running: its disconnect raises no event
 };

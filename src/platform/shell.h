@@ -25,4 +25,11 @@ bool isProgramForThisMachine(const QByteArray& bytes);
 using Starter = std::function<bool(const QString& program, const QStringList& args, const QString& workDir)>;
 void setStarter(Starter starter); // empty function: really start it
 
+// Opens a web address, or a file or folder (a Windows path), with the desktop's handler (the old
+// shell "open" verb). False when there is nothing to open or no handler took it.
+bool openDocument(const QString& addressOrPath);
+// Tests replace the opening (the address, or the host path of a file or folder).
+using Opener = std::function<bool(const QString& target)>;
+void setOpener(Opener opener); // empty function: really open it
+
 }

@@ -1,7 +1,7 @@
 #include "players/mp3man.h"
 #include "platform/runtime.h"
 #include "core/mainModule.h"
-#include "song/song.h"
+#include "platform/runtime.h"
 
 namespace mp3man {
 namespace {
@@ -86,13 +86,73 @@ void pickRandomSongs(bool useMoodRing)
                          "]: the MP3 player list is not available yet");
 }
 
-// ---- Audio CD import
+// ---- Songs from the library
 
-// stub
-void addSong(song& s, const QString& offlineText, bool silent)
+namespace {
+std::vector<songPtr> g_songs{nullptr}; // slot 0 unused
+
+bool holdsID(const QString& id)
 {
-    mainModule::debugLog("mp3man.addSong(" + s.title() + ", " + offlineText + ", " + (silent ? "True" : "False") +
-                         ") : the MP3 player list is not available yet");
+    for (size_t n = 1; n < g_songs.size(); ++n)
+        if (g_songs[n]->IDnum() == id)
+            return true;
+    return false;
 }
+
+songPtr appendCopy(song& s)
+{
+    auto copy = std::make_shared<song>();
+    copy->cloneSelf(s, 0);
+    copy->listNum(1);
+    copy->setChecked("false");
+    g_songs.push_back(copy);
+    copy->setNum(getSongCount(), true);
+    return copy;
+}
+}
+
+bool addSong(song& s, const QString& /*offline*/, bool quiet)
+{
+    if (holdsID(s.IDnum())) {
+        mainModule::setStatus("The song [" + s.title() + "] is already on this list");
+        return false;
+    }
+    appendCopy(s);
+    if (!quiet)
+        mainModule::setStatus(s.title() + " added to mp3 player");
+    return true;
+}
+
+void restoreSongObject(song& s)
+{
+    if (holdsID(s.IDnum())) {
+        mainModule::logError("mp3man.restoreSongObject", "a song with this ID number already exists");
+        return;
+    }
+    appendCopy(s);
+    mainModule::setStatus(s.title() + " restored to mp3 player", false);
+}
+
+int getSongCount() { return static_cast<int>(g_songs.size()) - 1; }
+
+QString getSongID(double songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("mp3man.getSongID", "songNum is out of range.");
+        return QString();
+    }
+    return g_songs[static_cast<size_t>(songNum)]->IDnum();
+}
+
+songPtr getSongReference(double songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("mp3man.getSongReference", "supplied songNum is invalid.");
+        return nullptr;
+    }
+    return g_songs[static_cast<size_t>(songNum)];
+}
+
+void clearSongs() { g_songs.assign(1, nullptr); }
 
 }

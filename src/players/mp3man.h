@@ -1,8 +1,13 @@
 #pragma once
+#include "song/song.h"
 #include "players/clsMP3DeviceType.h"
+#include "song/song.h"
+#include <QString>
 #include <QString>
 #include <QStringList>
 #include <vector>
+
+class song;
 
 // The MP3 Player list (mode 1) and the players. Only what start-up, shut-down and the settings need so far.
 namespace mp3man {
@@ -37,11 +42,16 @@ void showSongDetails(double songNum);
 // The MP3 Player list's random fill, through the mood ring or not.
 void pickRandomSongs(bool useMoodRing);
 
-}
+// ---- Songs from the library
+// stub: until the list is built it keeps the songs handed to it, without showing them.
+// Appends an unchecked copy unless the list holds the ID number already (false then).
+bool addSong(song& s, const QString& offline, bool quiet);
+void restoreSongObject(song& s);
+int getSongCount();
+// The ID number of song n ("" out of range, logged) and the list's own object (nullptr).
+QString getSongID(double songNum);
+songPtr getSongReference(double songNum);
+// Empties the list (tests).
+void clearSongs();
 
-// ---- Audio CD import
-class song;
-namespace mp3man {
-// stub: the list's add operation (song, offline text, silent), until the list is built (only logs).
-void addSong(song& s, const QString& offlineText, bool silent);
 }

@@ -52,7 +52,7 @@ bool connected()
 void send(const QString& line)
 {
     if (connected())
-        window()->dbSock->SendData(line + "\r\n");
+        window()->dbSock->SendData((line + "\r\n").toUtf8());
 }
 
 // Runs a plugin command with its batch window shown, and waits for it.

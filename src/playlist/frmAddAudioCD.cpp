@@ -125,10 +125,10 @@ frmAddAudioCD::frmAddAudioCD(QWidget* parent)
     lstMatches->viewport()->installEventFilter(this);
 
     dbSock = new Winsock(this);
-    dbSock->onConnect = [this] { dbSockConnect(); };
-    dbSock->onDataArrival = [this](qint64) { dbSockDataArrival(); };
-    dbSock->onError = [this](int number, const QString& text) { dbSockError(number, text); };
-    dbSock->onClose = [this] { dbSockClose(); };
+    connect(dbSock, &Winsock::Connected, this, [this] { dbSockConnect(); });
+    connect(dbSock, &Winsock::DataArrival, this, [this](qint64) { dbSockDataArrival(); });
+    connect(dbSock, &Winsock::Error, this, [this](int number, const QString& text) { dbSockError(number, text); });
+    connect(dbSock, &Winsock::Closed, this, [this] { dbSockClose(); });
     tmrNetTimeout = new QTimer(this);
     tmrNetTimeout->setInterval(1000);
     connect(tmrNetTimeout, &QTimer::timeout, this, [this] { tmrNetTimeoutTimer(); });
@@ -279,15 +279,30 @@ void frmAddAudioCD::lbcAddClick()
 void frmAddAudioCD::dbSockConnect()
 {
     mainModule::debugLog("Connecting to freeDB server, sending hello");
+    m_utf8 = QStringDecoder(QStringDecoder::Utf8);
+    m_latin1 = false;
     if (dbSock->State() == Winsock::sckConnected)
-        dbSock->SendData(audioCDman::helloCommand() + "\r\n");
+        dbSock->SendData((audioCDman::helloCommand() + "\r\n").toUtf8());
+}
+
+QString frmAddAudioCD::decode(const QByteArray& bytes)
+{
+    // UTF-8 (a character may be split between two pieces); a server that sends anything else
+    // is read as Latin-1 from then on.
+    if (!m_latin1) {
+        const QString text = m_utf8.decode(bytes);
+        if (!m_utf8.hasError())
+            return text;
+        m_latin1 = true;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 void frmAddAudioCD::dbSockDataArrival()
 {
     QPointer<frmAddAudioCD> self(this);
     while (self && dbSock->State() == Winsock::sckConnected) {
-        const QString piece = dbSock->GetData();
+        const QString piece = decode(dbSock->GetData(64 * 1024));
         if (piece.isEmpty())
             break;
         netData += piece;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -81,10 +82,14 @@ protected:
 private:
     explicit frmAddAudioCD(QWidget* parent = nullptr);
     void paintTrack(int n);
+    // The text of a piece of the server's reply.
+    QString decode(const QByteArray& bytes);
 
     int m_numTracks = 0;
     std::array<bool, 100> m_enabledTracks{};
     int m_panOffset = 0;
     QStringList m_matchLines;
     double m_lastPanX = 0;
+    QStringDecoder m_utf8{QStringDecoder::Utf8};
+    bool m_latin1 = false;
 };

@@ -118,9 +118,9 @@ TEST_F(PluginScriptTest, CheckedFilesComeQuotedAndCleaned)
     EXPECT_EQ(expand("gain $C"), "gain ");
     libraryMan::songAt(1)->setChecked("t");
     libraryMan::songAt(3)->setChecked("t");
-    EXPECT_EQ(listman::getCheckedFileList(), "\"C:\\Music\\a.mp3\" \"C:\\Odd\\c\"|d.mp3\"");
-    // A quote inside a path cannot open or close an argument: what follows it is dropped.
-    EXPECT_EQ(expand("gain $c"), "gain \"C:\\Music\\a.mp3\" \"C:\\Odd\\c\"");
+    // A quote or a pipe inside a path cannot open or close an argument: the list drops them.
+    EXPECT_EQ(listman::getCheckedFileList(), "\"C:\\Music\\a.mp3\" \"C:\\Odd\\cd.mp3\"");
+    EXPECT_EQ(expand("gain $c"), "gain \"C:\\Music\\a.mp3\" \"C:\\Odd\\cd.mp3\"");
 }
 
 }

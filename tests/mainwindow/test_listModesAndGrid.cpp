@@ -116,17 +116,19 @@ TEST_F(ListModes, SwitchingBackRestoresTopItemAndAppliedSearchText)
 
 TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
 {
+    // The Mix Disc button carries its status light over the bar.
+    const QRect kMixDiscLight(55, 100, 105, 105);
     listman::setPercentFull(1, 1);
     EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({QRect(80, 620, 14, 45)}));
     EXPECT_EQ(f->picMode[1]->toolTip(), "1% Full");
 
     listman::setPercentFull(2, 100);
-    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45)}));
+    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45), kMixDiscLight}));
     EXPECT_EQ(f->picMode[2]->toolTip(), "100% Full");
 
     listman::setPercentFull(2, 101);
     listman::setPercentFull(3, 50);
-    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45)}));
+    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45), kMixDiscLight}));
     EXPECT_EQ(f->picMode[2]->toolTip(), "100% Full");
     EXPECT_TRUE(f->picMode[3]->drawnRects().isEmpty());
 
@@ -136,7 +138,7 @@ TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
 
     // A mode switch draws the new pictures and the meters again.
     listman::switchMode(1);
-    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45)}));
+    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45), kMixDiscLight}));
 }
 
 TEST_F(ListModes, SubMenuButtonOutOfRangeIsLoggedAndRunsNothing)

@@ -3,6 +3,10 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
 #include "moods/genreManager.h"
 #include "platform/runtime.h"
 #include "playlist/audioCDman.h"
@@ -43,6 +47,7 @@ protected:
     void SetUp() override
     {
         VqTest::SetUp();
+        emptyLists();
         frmSettings* f = frmSettings::get();
         f->chkNoDissolve->setChecked(true);
         f->chkShowBat->setChecked(false);
@@ -51,8 +56,6 @@ protected:
         f->opnDebugLog[0]->setChecked(true);
         f->opnGuessMode[0]->setChecked(true);
         libraryMan::setHDDCopyPath("");
-        libraryMan::setDirty(false);
-        libraryMan::closeLibrary(false);
         writeFile(home() + "/genres.txt", "Blues\r\nRock\r\nHip-Hop\r\nJazz\r\n");
         genreManager::loadGenres();
         mainModule::buildDriveTable();
@@ -68,9 +71,19 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frmFindCDTrack::unload();
         audioCDman::resetStuff();
+        emptyLists();
         VqTest::TearDown();
     }
 
+    static void emptyLists()
+    {
+        listman::reset();
+        playlistMan::reset();
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+    }
     // Writes the track files of a disc of n tracks, each three minutes long, into the CD drive D:.
     void writeDisc(int n, char disc = 'A')
     {

@@ -43,15 +43,18 @@ TEST_F(CDImportTest, AWholeDiscGoesToTheTargetListAsCDSongs)
         EXPECT_EQ(s.IDnum(), hexOf(readFile(cdDir() + "/" + file)));
         EXPECT_EQ(s.fullFilenameWithPath(true), "D:\\" + file);
     }
-    // The playlist takes them online, the other lists offline.
-    EXPECT_TRUE(log().contains("playlistMan.addSong(Track12, false, False)"));
-    const std::vector<std::pair<int, QString>> lists{{1, "mp3man.addSong(Track01, true, False)"},
-                                                     {2, "mixDiscMan.addSong(Track01, true, False)"}};
-    for (const auto& [mode, line] : lists) {
-        audioCDman::setTargetMode(mode);
-        addWithoutDatabase();
-        EXPECT_TRUE(log().contains(line)) << line.toStdString();
-    }
+    // The playlist takes them online; the MP3 player and the mix disc take them too.
+    ASSERT_EQ(playlistMan::getSongCount(), 12);
+    EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(12)->IDnum(), audioCDman::songAt(12).IDnum());
+    audioCDman::setTargetMode(1);
+    addWithoutDatabase();
+    EXPECT_EQ(mp3man::getSongCount(), 12);
+    EXPECT_EQ(mp3man::getSongReference(1)->IDnum(), audioCDman::songAt(1).IDnum());
+    audioCDman::setTargetMode(2);
+    addWithoutDatabase();
+    EXPECT_EQ(mixDiscMan::getSongCount(), 12);
+    EXPECT_EQ(mixDiscMan::songAt(1)->IDnum(), audioCDman::songAt(1).IDnum());
 }
 
 TEST_F(CDImportTest, OnlySelectedTracksAreAdded)

@@ -170,6 +170,7 @@ TEST_F(CopyNameTest, FileSizeAsTheListsCountIt)
     toolBox::saveFileType(1, "mp3");
     toolBox::reloadFileTypes();
     registry::saveSetting("velloquin", "mixDisc", "sizeMod_mp3", "1.5");
+    mixDiscMan::loadSizeModifiers();
     // A CD track of 3:30: characters 83-86 of its CD id hold the seconds and minutes.
     const QString cdID = QString(44, '0') + "07" + QString(36, '0') + "1E03" + "00";
     ASSERT_EQ(cdID.size(), 88);

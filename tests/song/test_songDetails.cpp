@@ -486,10 +486,13 @@ TEST_F(SongDetails, RemixButtons)
           "artist:Tessel Orchard\r\n title:Other", "artist:Glass Owl\r\n title:Harbour"});
     frmSongDetails* f = show(1);
     f->lbcRemix_MouseUp(0, 1);
-    EXPECT_EQ(lib(1).remixes(), 1);
+    // The same base title links whatever the artist; a containing title needs the artist too.
+    EXPECT_EQ(lib(1).remixes(), 2);
     EXPECT_TRUE(lib(1).isRemix("id2"));
     EXPECT_TRUE(lib(2).isRemix("id1"));
-    EXPECT_EQ(f->grid->rows(), 2);
+    EXPECT_TRUE(lib(1).isRemix("id4"));
+    EXPECT_FALSE(lib(1).isRemix("id3"));
+    EXPECT_EQ(f->grid->rows(), 3);
 
     // "Add Checkmarked" on a song that is already checked unchecks it and leaves it out.
     lib(1).setChecked("true");
@@ -501,7 +504,7 @@ TEST_F(SongDetails, RemixButtons)
     EXPECT_TRUE(lib(3).isRemix("id4"));
     EXPECT_TRUE(lib(4).isRemix("id3"));
     EXPECT_FALSE(lib(3).isRemix("id1"));
-    EXPECT_EQ(lib(1).remixes(), 1);
+    EXPECT_EQ(lib(1).remixes(), 2);
     EXPECT_EQ(status(), "Done setting remixes.");
 
     f->pbSubSection_MouseUp(1, 1);
