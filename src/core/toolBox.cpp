@@ -1,6 +1,7 @@
 #include "core/toolBox.h"
 #include "core/mainModule.h"
 #include "platform/binfile.h"
+#include "platform/cdAudio.h"
 #include "platform/durations.h"
 #include "mainwindow/frmMain.h"
 #include "platform/PictureBox.h"
@@ -454,6 +455,15 @@ fileError openError(const QString& path)
         if (path.size() >= 2 && path[1] == ':')
             return {68, "Device unavailable"};
         return {52, "Bad file name or number"};
+    }
+    // The track files of an audio CD in an optical drive.
+    if (h.startsWith(QLatin1String("/dev/sr"))) {
+        QByteArray cda;
+        if (cdAudio::trackFile(h, cda))
+            return {};
+        const QString drive = QFileInfo(h).path();
+        if (cdAudio::isOpticalDevice(drive))
+            return cdAudio::discFiles(drive).empty() ? fileError{71, "Disk not ready"} : fileError{53, "File not found"};
     }
     const QFileInfo fi(h);
     if (fi.isDir())

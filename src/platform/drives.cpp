@@ -1,4 +1,5 @@
 #include "platform/drives.h"
+#include "platform/cdAudio.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -106,11 +107,20 @@ std::vector<Drive> mountedVolumes()
     std::vector<Drive> out;
     if (!f.open(QIODevice::ReadOnly))
         return out;
-    for (const Mount& m : parseMounts(f.readAll())) {
+    const QByteArray mounts = f.readAll();
+    for (const Mount& m : parseMounts(mounts)) {
         QString label = labelOfDevice(m.device);
         if (label.isEmpty())
             label = QFileInfo(m.mountPoint).fileName();
         out.push_back({QChar(), m.mountPoint, kindOf(m), label});
+    }
+    // Optical drives that are not mounted (empty, or holding an audio CD) get a letter of their
+    // own, with the device as their folder: their root shows the track files of an audio disc.
+    const QStringList optical = QDir("/sys/class/block").entryList({"sr*"}, QDir::AllEntries | QDir::System);
+    for (const QString& name : optical) {
+        const QString device = "/dev/" + name;
+        if (cdAudio::isOpticalDevice(device) && QFileInfo::exists(device) && !mounts.contains((device + " ").toUtf8()))
+            out.push_back({QChar(), device, "CDRom", QString()});
     }
     return out;
 }
@@ -248,6 +258,8 @@ int driveType(QChar letter)
     const Drive* d = find(letter);
     if (!d)
         return 1;
+    if (cdAudio::isOpticalDevice(d->mountPoint))
+        return 5;
     if (!QFileInfo(d->mountPoint).isDir())
         return 1;
     if (d->kind.compare("USB", Qt::CaseInsensitive) == 0)
@@ -264,13 +276,15 @@ int driveType(QChar letter)
 QString volumeLabel(QChar letter)
 {
     const Drive* d = find(letter);
+    if (d && cdAudio::isOpticalDevice(d->mountPoint))
+        return cdAudio::discFiles(d->mountPoint).empty() ? QString() : QString("Audio CD");
     return d ? d->label : QString();
 }
 
 double capacity(QChar letter)
 {
     const Drive* d = find(letter);
-    if (!d)
+    if (!d || cdAudio::isOpticalDevice(d->mountPoint))
         return 0;
     const QStorageInfo s(d->mountPoint);
     return s.isValid() ? double(s.bytesTotal()) : 0;
@@ -279,7 +293,7 @@ double capacity(QChar letter)
 double freeBytes(QChar letter)
 {
     const Drive* d = find(letter);
-    if (!d)
+    if (!d || cdAudio::isOpticalDevice(d->mountPoint))
         return 0;
     const QStorageInfo s(d->mountPoint);
     return s.isValid() ? double(s.bytesAvailable()) : 0;

@@ -1,4 +1,5 @@
 #include "platform/fs.h"
+#include "platform/cdAudio.h"
 #include "platform/drives.h"
 #include <QDir>
 #include <QFile>
@@ -117,18 +118,53 @@ QString host(const QString& windowsPath)
     return cur;
 }
 
-bool exists(const QString& path) { return QFileInfo::exists(host(path)); }
-bool fileExists(const QString& path) { return QFileInfo(host(path)).isFile(); }
-bool dirExists(const QString& path) { return QFileInfo(host(path)).isDir(); }
+// An audio CD's track file, or the root of an optical drive holding an audio disc.
+namespace {
+bool cdTrackFile(const QString& hostPath, QByteArray* bytes = nullptr)
+{
+    QByteArray b;
+    if (!cdAudio::trackFile(hostPath, b))
+        return false;
+    if (bytes)
+        *bytes = b;
+    return true;
+}
+bool cdRoot(const QString& hostPath)
+{
+    return cdAudio::isOpticalDevice(hostPath) && !cdAudio::discFiles(hostPath).empty();
+}
+}
+
+bool exists(const QString& path)
+{
+    const QString h = host(path);
+    return QFileInfo::exists(h) || cdTrackFile(h) || cdRoot(h);
+}
+bool fileExists(const QString& path)
+{
+    const QString h = host(path);
+    return QFileInfo(h).isFile() || cdTrackFile(h);
+}
+bool dirExists(const QString& path)
+{
+    const QString h = host(path);
+    return QFileInfo(h).isDir() || cdRoot(h);
+}
 
 qint64 length(const QString& path)
 {
-    QFileInfo fi(host(path));
+    const QString h = host(path);
+    QByteArray cda;
+    if (cdTrackFile(h, &cda))
+        return cda.size();
+    QFileInfo fi(h);
     return fi.isFile() ? fi.size() : -1;
 }
 
 bool readAll(const QString& path, QByteArray& out)
 {
+    if (cdTrackFile(host(path), &out))
+        return true;
     QFile f(host(path));
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -208,6 +244,9 @@ bool removeDir(const QString& path)
 
 QStringList listFiles(const QString& folder)
 {
+    const QString h = host(folder);
+    if (cdAudio::isOpticalDevice(h))
+        return cdAudio::trackNames(h);
     QStringList names = QDir(host(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (QString& n : names)
         n = drives::toWindowsName(n);

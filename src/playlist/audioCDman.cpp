@@ -1,0 +1,457 @@
+#include "playlist/audioCDman.h"
+#include "core/clsThread.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "platform/Winsock.h"
+#include "platform/appPath.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/runtime.h"
+#include "players/mp3man.h"
+#include "playlist/frmAddAudioCD.h"
+#include "playlist/playlistMan.h"
+#include "song/song.h"
+#include <QCheckBox>
+#include <QPointer>
+#include <QThread>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace audioCDman {
+namespace {
+// The tracks and songs are shared so that a step waiting for a plugin keeps its own alive.
+std::vector<std::shared_ptr<cdTrack>> g_tracks;
+std::vector<std::shared_ptr<song>> g_songs;
+int g_targetMode = 0;
+bool g_noRip = false;
+bool g_busy = false;
+int g_dbState = 0;
+QString g_discID;
+
+// Frames before the first track: the CD database counts offsets from the start of the disc.
+constexpr qint64 kLeadIn = 150;
+constexpr qint64 kFramesPerSecond = 75;
+
+frmAddAudioCD* window()
+{
+    return frmAddAudioCD::exists() ? frmAddAudioCD::get() : nullptr;
+}
+
+bool connected()
+{
+    frmAddAudioCD* w = window();
+    return w && w->dbSock->State() == Winsock::sckConnected;
+}
+
+void send(const QString& line)
+{
+    if (connected())
+        window()->dbSock->SendData((line + "\r\n").toUtf8());
+}
+
+// Runs a plugin command with its batch window shown, and waits for it.
+void runPlugin(const QString& command)
+{
+    QCheckBox* showBat = frmSettings::get()->chkShowBat;
+    const bool wasShown = showBat->isChecked();
+    showBat->setChecked(true);
+    clsThread thread;
+    if (thread.launch(command, 600)) {
+        while (thread.isOpen()) {
+            doEvents();
+            QThread::msleep(10);
+        }
+    }
+    showBat->setChecked(wasShown);
+}
+
+QString expandForTrack(const QString& script, const cdTrack& t)
+{
+    QString id = t.cdaID(), title = t.title(), artist;
+    const QString cdIndex = rt::str(mainModule::getCDRomIndex(t.driveLetter()));
+    return toolBox::expandScriptVariables(script, id, t.trackNum(), title, cdIndex, artist, QString(), nullptr);
+}
+
+// Shows why the lookup failed and ends the import without songs.
+void endImport(const QString& text, const QString& reply)
+{
+    dialogs::msgBox(text + "\r\n" + reply, dialogs::vbOKOnly);
+    dbAddCDTracksDone();
+}
+
+bool isComplete(const QString& reply)
+{
+    return reply.endsWith("\r\n.\r\n");
+}
+
+void quitAndClose()
+{
+    send("quit");
+    g_dbState = 0;
+    doEvents();
+    if (frmAddAudioCD* w = window())
+        w->dbSock->Close();
+    doEvents();
+}
+
+void showMatchList(const QString& reply)
+{
+    frmAddAudioCD* w = window();
+    if (!w)
+        return;
+    w->frmMatchList->move(2, 4); // 30, 60 twips
+    w->frmMatchList->setVisible(true);
+    w->lstMatches->clear();
+    w->lstMatches->addItems(matchLines(reply));
+}
+}
+
+void setNoRip(bool noRip) { g_noRip = noRip; }
+void setTargetMode(int mode) { g_targetMode = mode; }
+int targetMode() { return g_targetMode; }
+bool noRip() { return g_noRip; }
+bool busy() { return g_busy; }
+int dbState() { return g_dbState; }
+QString discID() { return g_discID; }
+int trackCount() { return int(g_tracks.size()); }
+cdTrack& track(int n) { return *g_tracks.at(n - 1); }
+int songCount() { return int(g_songs.size()); }
+song& songAt(int n) { return *g_songs.at(n - 1); }
+
+void resetStuff()
+{
+    g_tracks.clear();
+    g_songs.clear();
+}
+
+void addCDAudio(bool useDatabase, const QString& driveLetter, int numTracks)
+{
+    // The tracks of a running import stay as they are until it ends.
+    if (g_busy) {
+        mainModule::debugLog("Leaving audioCDman.addCDAudio() : an import is still under way.");
+        if (frmAddAudioCD* w = window())
+            w->tmrNetTimeout->stop();
+        return;
+    }
+    if (g_targetMode == 0 && !g_noRip) {
+        libraryMan::setHDDCopyPath(QString());
+        if (libraryMan::getHDDCopyPath(false).isEmpty()) {
+            mainModule::debugLog("Exiting addCDAudio, no import folder.  User aborted?", true);
+            // Nothing was started: the time-out must not import the tracks of an earlier disc.
+            if (frmAddAudioCD* w = window()) {
+                w->tmrNetTimeout->stop();
+                w->connectTime = 0;
+            }
+            return;
+        }
+    }
+    resetStuff();
+    const int limit = numTracks > 0 ? numTracks : 250;
+    for (int n = 1; n <= limit; ++n) {
+        auto t = std::make_shared<cdTrack>();
+        t->init(n, driveLetter);
+        frmAddAudioCD* w = window();
+        t->enabled(w && n <= 99 ? w->isTrackEnabled(n) : false);
+        if (!t->loadDataFromCDA())
+            break;
+        g_tracks.push_back(t);
+    }
+    if (useDatabase)
+        dbStart();
+    else
+        addCDTracksAsSongs();
+}
+
+void addCDTracksAsSongs()
+{
+    if (g_busy) {
+        mainModule::debugLog("Leaving audioCDman.addCDTracksAsSongs() : It appears that the Rip & Encode process is "
+                             "already under way.");
+        return;
+    }
+    g_busy = true;
+    if (frmAddAudioCD* w = window())
+        w->tmrNetTimeout->stop();
+    const auto tracks = g_tracks;
+    for (int n = 1; n <= int(tracks.size()); ++n) {
+        if (!tracks[n - 1]->enabled())
+            continue;
+        switch (g_targetMode) {
+        case 0:
+            if (g_noRip)
+                makeSong(n);
+            else if (ripTrack(n) && encTrack(n))
+                makeSong(n);
+            break;
+        case 1:
+        case 2:
+        case 3: makeSong(n); break;
+        default: break;
+        }
+    }
+    dbAddCDTracksDone();
+}
+
+bool ripTrack(int n)
+{
+    if (n < 1 || n > trackCount())
+        return false;
+    const auto t = g_tracks[n - 1];
+    const QString script = frmSettings::get()->pluginScript(0);
+    if (script.isEmpty()) {
+        dialogs::msgBox("The CD ripping plugin is not configured, failed to copy song from cd.");
+        return false;
+    }
+    const QString command = expandForTrack(script, *t);
+    mainModule::setStatus("Launching CD ripper plugin...", true);
+    runPlugin(command);
+    mainModule::setStatus("Done ripping CD track", true);
+    t->wavFile(App::Path() + "\\ripTemp\\" + t->cdaID() + ".wav");
+    return true;
+}
+
+bool encTrack(int n)
+{
+    if (n < 1 || n > trackCount())
+        return false;
+    const auto t = g_tracks[n - 1];
+    const QString script = frmSettings::get()->pluginScript(1);
+    if (script.isEmpty()) {
+        dialogs::msgBox("MP3 Encoder plugin is not configured, failed to encode file.  Wave file is still in "
+                        "'ripTemp' folder.");
+        return false;
+    }
+    if (!toolBox::fileExists(t->wavFile())) {
+        dialogs::msgBox("Something must have gone wrong during the ripping process!\r\n"
+                        "When I went to start encoding to MP3, I couldn't find the .wav file!");
+        return false;
+    }
+    const QString command = expandForTrack(script, *t);
+    mainModule::setStatus("Starting mp3 encoder plugin...", true);
+    runPlugin(command);
+    mainModule::setStatus("Done encoding to mp3", true);
+    t->mp3File(libraryMan::getHDDCopyPath(true) + "\\" + t->cdaID() + ".mp3");
+    if (frmAddAudioCD* w = window())
+        w->disableTrack(t->trackNum());
+    return true;
+}
+
+void makeSong(int n)
+{
+    if (n < 1 || n > trackCount())
+        return;
+    const auto t = g_tracks[n - 1];
+    auto s = std::make_shared<song>();
+    g_songs.push_back(s);
+    s->artist(t->artist());
+    s->album(t->album());
+    s->title(t->title());
+    s->genre(t->genre());
+    const QString label = t->artist() + "-" + t->album();
+    if (g_targetMode == 0 && !g_noRip) {
+        const QString name = t->newMP3Filename();
+        const double size = t->getMP3FileSize();
+        s->init(0, size, QString(), name, libraryMan::getHDDCopyPath(true), false, QString(), QString());
+        libraryMan::addSongObject(*s, QString());
+    } else {
+        s->init(0, 0, t->trackFile(), t->trackFile(), t->driveLetter() + ":\\", false, label, t->cdaID());
+        s->IDnum(t->cdaID());
+        switch (g_targetMode) {
+        case 0: libraryMan::addSongObject(*s, "true"); break;
+        case 1: mp3man::addSong(*s, "true", false); break;
+        case 2: mixDiscMan::addSong(*s, "true", false); break;
+        case 3: playlistMan::addSong(*s, "false", false); break;
+        default: break;
+        }
+    }
+    listman::refreshList();
+}
+
+void dbAddCDTracksDone()
+{
+    g_busy = false;
+    if (frmAddAudioCD* w = window()) {
+        w->tmrNetTimeout->stop();
+        w->connectTime = 0;
+        if (w->dbSock->State() != Winsock::sckClosed)
+            w->dbSock->Close();
+        frmAddAudioCD::unload();
+    }
+    if (frmMain::exists())
+        frmMain::get()->picHourglass->hide();
+    mainModule::setStatus(" ", true);
+}
+
+// ---- CD database conversation
+
+QString helloCommand()
+{
+    return "cddb hello velloquinUser velloquinHost velloquin " + mainModule::progVer();
+}
+
+void dbStart()
+{
+    g_dbState = 1;
+    QPointer<frmAddAudioCD> w = window();
+    if (!w)
+        return;
+    if (w->dbSock->State() != Winsock::sckClosed) {
+        w->dbSock->Close();
+        doEvents();
+        if (!w)
+            return;
+    }
+    w->dbSock->RemoteHost = w->txtServer->text().trimmed();
+    const double port = std::round(rt::val(w->txtPort->text()));
+    w->dbSock->RemotePort = port >= 1 && port <= 65535 ? int(port) : 0;
+    mainModule::setStatus("Connecting to online CD database...", true);
+    w->dbSock->Connect();
+}
+
+QString getDiscTOC()
+{
+    QStringList parts{QString::number(trackCount())};
+    for (const auto& t : g_tracks)
+        parts << QString::number(t->startSector() + kLeadIn);
+    // The playing time runs to the end of the last track; a track file without its length in
+    // sectors leaves the sum of the track lengths and the lead-in.
+    qint64 seconds = 0;
+    if (!g_tracks.empty() && g_tracks.back()->lengthSectors() > 0) {
+        const cdTrack& last = *g_tracks.back();
+        seconds = (last.startSector() + last.lengthSectors() + kLeadIn) / kFramesPerSecond;
+    } else {
+        for (const auto& t : g_tracks)
+            seconds += t->Length();
+        seconds += kLeadIn / kFramesPerSecond;
+    }
+    parts << QString::number(seconds);
+    return parts.join(' ');
+}
+
+QStringList matchLines(const QString& reply)
+{
+    QStringList out;
+    QString text = reply;
+    text.replace('\r', '\n');
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith("211") && !line.startsWith('.'))
+            out << line;
+    return out;
+}
+
+void takeRecord(const QString& reply)
+{
+    const QString firstLine = reply.section('\n', 0, 0).section('\r', 0, 0);
+    const QString category = firstLine.section(' ', 1, 1);
+    for (const auto& t : g_tracks)
+        t->genre(category);
+    QString text = reply;
+    text.replace('\r', '\n');
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const QString key = line.left(6).toLower();
+        if (key == "dtitle") {
+            const QString value = line.mid(7);
+            const int slash = value.indexOf('/');
+            // A title without "/" names both, as the database's own convention has it.
+            const QString artist = (slash < 0 ? value : value.left(slash)).trimmed();
+            const QString album = (slash < 0 ? value : value.mid(slash + 1)).trimmed();
+            for (const auto& t : g_tracks) {
+                t->artist(artist);
+                t->album(album);
+            }
+        } else if (key == "ttitle") {
+            const int eq = line.indexOf('=');
+            if (eq < 0)
+                continue;
+            const double n = std::round(rt::val(line.mid(6, eq - 6)));
+            if (n + 1 >= 1 && n + 1 <= trackCount())
+                g_tracks[size_t(n)]->title(line.mid(eq + 1));
+        }
+    }
+}
+
+void dbSubmitGetRecord(const QString& text)
+{
+    if (!connected())
+        return;
+    g_dbState = 4;
+    send("cddb read " + text);
+}
+
+void dbProcessReply(const QString& reply)
+{
+    mainModule::debugLog("Received from freeDB server [" + reply + "]");
+    if (reply == ".\r\n")
+        return;
+    const QString code = reply.left(3);
+    switch (g_dbState) {
+    case 1: {
+        // The server's greeting ("201 ...") may come together with the answer to our hello.
+        QString rest = reply;
+        if (code == "201") {
+            const int end = reply.indexOf('\n');
+            rest = end < 0 ? QString() : reply.mid(end + 1);
+            if (rest.isEmpty())
+                break;
+        }
+        if (!rest.contains("200 hello", Qt::CaseInsensitive)) {
+            endImport("The cd database server refused our connection, here's what it said:", reply);
+            return;
+        }
+        g_dbState = 2;
+        send("discid " + getDiscTOC());
+        break;
+    }
+    case 2:
+        if (code == "200") {
+            g_discID = reply.mid(15).section('\r', 0, 0).section('\n', 0, 0);
+            g_dbState = 3;
+            send("cddb query " + g_discID + " " + getDiscTOC());
+        } else {
+            endImport("The cd database server wouldn't generate an ID number for this cd, it said:", reply);
+            return;
+        }
+        break;
+    case 3:
+        if (code == "211") {
+            if (!isComplete(reply))
+                return;
+            showMatchList(reply);
+        } else {
+            const QStringList words = reply.section('\r', 0, 0).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
+            if (code == "200" && words.size() >= 3) {
+                dbSubmitGetRecord(words[1] + " " + words[2]);
+            } else {
+                endImport("Could not locate this cd in the database, the server said:", reply);
+                return;
+            }
+        }
+        break;
+    case 4:
+        if (code == "210") {
+            if (!isComplete(reply))
+                return;
+            takeRecord(reply);
+            if (frmAddAudioCD* w = window())
+                w->netData.clear();
+            quitAndClose();
+            addCDTracksAsSongs();
+            return;
+        }
+        // The server is told goodbye before the message, while the connection is still there.
+        quitAndClose();
+        endImport("The cd database didn't give me track info about this album, it said:", reply);
+        return;
+    default: break;
+    }
+    if (frmAddAudioCD* w = window())
+        w->netData.clear();
+}
+
+}

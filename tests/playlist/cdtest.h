@@ -1,0 +1,126 @@
+#pragma once
+#include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include "moods/genreManager.h"
+#include "platform/runtime.h"
+#include "playlist/audioCDman.h"
+#include "playlist/frmAddAudioCD.h"
+#include "playlist/frmFindCDTrack.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTimer>
+#include <QCheckBox>
+#include <memory>
+
+// The 44 bytes of a track file as the system shows it: the track number (byte 22), the start
+// sector (28), the length in sectors (32) and the length as minutes and seconds (42, 41).
+inline QByteArray cdaBytes(int track, quint32 startSector, quint32 sectors, char disc = 'A')
+{
+    QByteArray b(44, '\0');
+    b.replace(0, 4, "RIFF");
+    b[4] = 36;
+    b.replace(8, 8, "CDDAfmt ");
+    b[16] = 24;
+    b[20] = 1;
+    b[22] = char(track);
+    b[24] = disc;
+    for (int i = 0; i < 4; ++i) {
+        b[28 + i] = char((startSector >> (8 * i)) & 0xFF);
+        b[32 + i] = char((sectors >> (8 * i)) & 0xFF);
+    }
+    const quint32 seconds = sectors / 75;
+    b[41] = char(seconds % 60);
+    b[42] = char(seconds / 60);
+    return b;
+}
+inline QString hexOf(const QByteArray& b) { return QString::fromLatin1(b.toHex().toUpper()); }
+
+class CDTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        emptyLists();
+        frmSettings* f = frmSettings::get();
+        f->chkNoDissolve->setChecked(true);
+        f->chkShowBat->setChecked(false);
+        f->chkAskLibHDDCopyPath->setChecked(false);
+        f->txtLibHDDCopyPath->setText(appPath() + "\\Imported");
+        f->opnDebugLog[0]->setChecked(true);
+        f->opnGuessMode[0]->setChecked(true);
+        libraryMan::setHDDCopyPath("");
+        writeFile(home() + "/genres.txt", "Blues\r\nRock\r\nHip-Hop\r\nJazz\r\n");
+        genreManager::loadGenres();
+        mainModule::buildDriveTable();
+        frmFindCDTrack::setStubAnswer(0);
+        audioCDman::resetStuff();
+        audioCDman::setNoRip(false);
+        audioCDman::setTargetMode(3);
+    }
+    void TearDown() override
+    {
+        m_tick.reset();
+        audioCDman::dbAddCDTracksDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frmFindCDTrack::unload();
+        audioCDman::resetStuff();
+        emptyLists();
+        VqTest::TearDown();
+    }
+
+    static void emptyLists()
+    {
+        listman::reset();
+        playlistMan::reset();
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+    }
+    // Writes the track files of a disc of n tracks, each three minutes long, into the CD drive D:.
+    void writeDisc(int n, char disc = 'A')
+    {
+        quint32 start = 0;
+        for (int t = 1; t <= n; ++t) {
+            writeFile(cdDir() + "/track" + rt::format(t, "00") + ".cda", cdaBytes(t, start, 13500, disc));
+            start += 13500;
+        }
+    }
+    // The add-CD window on drive D:.
+    frmAddAudioCD* openWindow()
+    {
+        frmAddAudioCD* w = frmAddAudioCD::get();
+        w->Drive1->setDrive("d");
+        w->Drive1Change();
+        return w;
+    }
+    // Lets the message loop run until the condition holds (at most five seconds).
+    template <class F> bool waitFor(F condition)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+    QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+
+    // Plugin runs look at their lock file once a clock second: the clock is fixed and moved on
+    // quickly while a test waits.
+    void fastClock()
+    {
+        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+        m_tick = std::make_unique<QTimer>();
+        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
+        m_tick->start(5);
+    }
+
+    std::unique_ptr<QTimer> m_tick;
+};

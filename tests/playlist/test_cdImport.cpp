@@ -1,0 +1,204 @@
+#include "cdtest.h"
+#include "platform/drives.h"
+#include "song/song.h"
+#include <QDir>
+#include <QFile>
+
+namespace {
+class CDImportTest : public CDTest {
+protected:
+    // Opens the window on drive D: and presses Add without the CD database.
+    void addWithoutDatabase()
+    {
+        frmAddAudioCD* w = frmAddAudioCD::exists() ? frmAddAudioCD::get() : openWindow();
+        w->chkUseFreeDB->setChecked(false);
+        w->lbcAddClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void setScripts(const QString& ripper, const QString& encoder)
+    {
+        frmSettings::get()->setPluginScript(0, ripper);
+        frmSettings::get()->setPluginScript(1, encoder);
+    }
+};
+}
+
+TEST_F(CDImportTest, AWholeDiscGoesToTheTargetListAsCDSongs)
+{
+    writeDisc(12);
+    frmAddAudioCD* w = openWindow();
+    EXPECT_EQ(w->numTracks(), 12);
+    addWithoutDatabase();
+    EXPECT_FALSE(frmAddAudioCD::exists());
+    EXPECT_FALSE(log().contains("Connecting to freeDB server"));
+    ASSERT_EQ(audioCDman::songCount(), 12);
+    for (int n = 1; n <= 12; ++n) {
+        song& s = audioCDman::songAt(n);
+        const QString file = "track" + rt::format(n, "00") + ".cda";
+        EXPECT_EQ(s.title(), "Track" + rt::format(n, "00"));
+        EXPECT_EQ(s.artist(), "Unknown");
+        EXPECT_EQ(s.album(), "Unknown");
+        EXPECT_EQ(s.volumeLabel(), "Unknown-Unknown");
+        EXPECT_EQ(s.longFilename(), file);
+        EXPECT_EQ(s.IDnum(), hexOf(readFile(cdDir() + "/" + file)));
+        EXPECT_EQ(s.fullFilenameWithPath(true), "D:\\" + file);
+    }
+    // The playlist takes them online; the MP3 player and the mix disc take them too.
+    ASSERT_EQ(playlistMan::getSongCount(), 12);
+    EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(12)->IDnum(), audioCDman::songAt(12).IDnum());
+    audioCDman::setTargetMode(1);
+    addWithoutDatabase();
+    EXPECT_EQ(mp3man::getSongCount(), 12);
+    EXPECT_EQ(mp3man::getSongReference(1)->IDnum(), audioCDman::songAt(1).IDnum());
+    audioCDman::setTargetMode(2);
+    addWithoutDatabase();
+    EXPECT_EQ(mixDiscMan::getSongCount(), 12);
+    EXPECT_EQ(mixDiscMan::songAt(1)->IDnum(), audioCDman::songAt(1).IDnum());
+}
+
+TEST_F(CDImportTest, OnlySelectedTracksAreAdded)
+{
+    writeDisc(6);
+    QFile::remove(cdDir() + "/track04.cda");
+    frmAddAudioCD* w = openWindow();
+    ASSERT_EQ(w->numTracks(), 3); // the gap ends the disc
+    EXPECT_TRUE(w->lbcTR[3]->isVisibleTo(w));
+    EXPECT_FALSE(w->lbcTR[4]->isVisibleTo(w));
+
+    // All/None: all selected, so none; then the found tracks again, and no more.
+    w->lbcTRallClick();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(w->isTrackEnabled(n));
+    w->lbcTRallClick();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(w->isTrackEnabled(n));
+    EXPECT_FALSE(w->isTrackEnabled(4));
+    w->enableTrack(5);
+    EXPECT_FALSE(w->isTrackEnabled(5));
+    EXPECT_FALSE(w->isTrackEnabled(100));
+    EXPECT_TRUE(log().contains("Error in fromAddAudioCD.trackEnabled() : supplied track number (100) is out of range"));
+
+    w->lbcTRClick(2);
+    EXPECT_FALSE(w->isTrackEnabled(2));
+    addWithoutDatabase();
+    ASSERT_EQ(audioCDman::songCount(), 2);
+    EXPECT_EQ(audioCDman::songAt(1).title(), "Track01");
+    EXPECT_EQ(audioCDman::songAt(2).title(), "Track03");
+
+    // Nothing selected: nothing added, and the window closes.
+    w = openWindow();
+    w->lbcTRallClick();
+    addWithoutDatabase();
+    EXPECT_EQ(audioCDman::songCount(), 0);
+    EXPECT_FALSE(frmAddAudioCD::exists());
+
+    // Without a number of tracks the disc ends at its first missing track file.
+    audioCDman::addCDAudio(false, "D", 0);
+    EXPECT_EQ(audioCDman::trackCount(), 3);
+}
+
+TEST_F(CDImportTest, TheWindowFindsTheAudioCDDrive)
+{
+    const QString labelled = tmp("labelled"), empty = tmp("empty");
+    QDir().mkpath(labelled);
+    QDir().mkpath(empty);
+    writeFile(labelled + "/track01.cda", cdaBytes(1, 0, 13500));
+    writeDisc(2);
+    qputenv("VELLOQUIN_DRIVES", QString("C=/;D=%1:CDRom:DISC;F=%2:CDRom:Audio CD;G=%3:HDD:DATA")
+                                    .arg(cdDir(), labelled, empty)
+                                    .toUtf8());
+    drives::reload();
+    frmAddAudioCD* w = frmAddAudioCD::get();
+    EXPECT_TRUE(w->Drive1->drive().startsWith("f:"));
+    EXPECT_EQ(w->txtDriveLabel->text(), "Audio CD");
+    EXPECT_EQ(w->numTracks(), 1);
+    frmAddAudioCD::unload();
+
+    // No drive labelled so: the CD drive that shows tracks.
+    qputenv("VELLOQUIN_DRIVES", QString("C=/;D=%1:CDRom:DISC;G=%2:HDD:DATA").arg(cdDir(), empty).toUtf8());
+    drives::reload();
+    w = frmAddAudioCD::get();
+    EXPECT_TRUE(w->Drive1->drive().startsWith("d:"));
+    EXPECT_EQ(w->numTracks(), 2);
+    frmAddAudioCD::unload();
+
+    // No disc anywhere: the last drive, without tracks.
+    QFile::remove(cdDir() + "/track01.cda");
+    w = frmAddAudioCD::get();
+    EXPECT_TRUE(w->Drive1->drive().startsWith("g:"));
+    EXPECT_EQ(w->numTracks(), 0);
+    // Reset and expand.
+    w->txtServer->setText("x");
+    w->lbcDefaultClick();
+    EXPECT_EQ(w->txtServer->text(), audioCDman::defaultServer);
+    EXPECT_EQ(w->txtPort->text(), "8880");
+    w->lbcExpandClick();
+    EXPECT_EQ(w->lbcExpand->text(), "<");
+    w->lbcExpandClick();
+    EXPECT_EQ(w->lbcExpand->text(), ">");
+}
+
+TEST_F(CDImportTest, TheLibraryTakesOfflineCDSongsOrRipsAndEncodes)
+{
+    writeDisc(2);
+    audioCDman::setTargetMode(0);
+    audioCDman::setNoRip(true);
+    openWindow();
+    addWithoutDatabase();
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_TRUE(libraryMan::songAt(1)->offline());
+    EXPECT_EQ(libraryMan::songAt(2)->IDnum(), hexOf(readFile(cdDir() + "/track02.cda")));
+
+    // Ripping without plugins: each track says so and is skipped.
+    libraryMan::setDirty(false);
+    libraryMan::closeLibrary(false);
+    audioCDman::setNoRip(false);
+    setScripts("", "");
+    expectMsgBox("The CD ripping plugin is not configured, failed to copy song from cd.", dialogs::vbOK);
+    expectMsgBox("The CD ripping plugin is not configured, failed to copy song from cd.", dialogs::vbOK);
+    openWindow();
+    addWithoutDatabase();
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+
+    // A ripper that makes nothing: the encoder finds no WAV file.
+    setScripts("rem nothing", "rem nothing");
+    fastClock();
+    expectMsgBox("When I went to start encoding to MP3, I couldn't find the .wav file!", dialogs::vbOK);
+    frmAddAudioCD* w = openWindow();
+    w->lbcTRClick(2);
+    addWithoutDatabase();
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+
+    // Working plugins: each track ends as an MP3 file under its readable name.
+    setScripts("md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n",
+               "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
+    openWindow();
+    addWithoutDatabase();
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    songPtr first = libraryMan::songAt(1);
+    EXPECT_EQ(first->longFilename(), "01-Track01.mp3");
+    EXPECT_EQ(first->folder(), appPath() + "\\Imported");
+    EXPECT_FALSE(first->offline());
+    EXPECT_NE(first->IDnum(), audioCDman::track(1).cdaID());
+    EXPECT_TRUE(readFile(home() + "/Imported/02-Track02.mp3").startsWith("encoded Track02"));
+    EXPECT_GT(first->fileSize(), 0);
+    EXPECT_FALSE(QFile::exists(home() + "/Imported/" + audioCDman::track(1).cdaID() + ".mp3"));
+}
+
+TEST_F(CDImportTest, WithoutAnImportFolderNothingStarts)
+{
+    writeDisc(2);
+    audioCDman::setTargetMode(0);
+    frmSettings::get()->chkAskLibHDDCopyPath->setChecked(true);
+    expectModal("Set Import Folder", [](QWidget* w) {
+        w->hide();
+        return 0;
+    });
+    frmAddAudioCD* w = openWindow();
+    w->lbcAddClick();
+    EXPECT_TRUE(log().contains("Exiting addCDAudio, no import folder.  User aborted?"));
+    EXPECT_TRUE(frmAddAudioCD::exists());
+    EXPECT_FALSE(w->tmrNetTimeout->isActive());
+    EXPECT_EQ(audioCDman::trackCount(), 0);
+}

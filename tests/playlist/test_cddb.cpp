@@ -1,0 +1,269 @@
+#include "cdtest.h"
+#include "platform/registry.h"
+#include "song/song.h"
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <map>
+
+namespace {
+
+// A CD database server of our own on 127.0.0.1: it greets, then answers each command line by
+// the script, each answer in pieces written 40 ms apart.
+class FakeCDDB {
+public:
+    using Pieces = QList<QByteArray>;
+    Pieces greeting{"201 test CDDBP server v1.0 ready at Sat Dec 12 10:00:00 2026\r\n"};
+    // Answers by the command's first two words ("cddb hello", "discid", ...).
+    std::map<QString, Pieces> answers;
+    QStringList received;
+
+    FakeCDDB()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [this] { onData(); });
+            send(greeting);
+        });
+    }
+    int port() const { return server.serverPort(); }
+
+private:
+    void onData()
+    {
+        buffer += peer->readAll();
+        int end;
+        while ((end = buffer.indexOf("\r\n")) >= 0) {
+            const QString line = QString::fromUtf8(buffer.left(end));
+            buffer.remove(0, end + 2);
+            received << line;
+            const QStringList words = line.split(' ');
+            QString key = words.value(0);
+            if (key == "cddb")
+                key += " " + words.value(1);
+            auto it = answers.find(key);
+            if (it != answers.end())
+                send(it->second);
+        }
+    }
+    void send(Pieces pieces)
+    {
+        if (pieces.isEmpty() || !peer)
+            return;
+        peer->write(pieces.takeFirst());
+        peer->flush();
+        if (!pieces.isEmpty())
+            QTimer::singleShot(40, peer, [this, pieces] { send(pieces); });
+    }
+
+    QTcpServer server;
+    QTcpSocket* peer = nullptr;
+    QByteArray buffer;
+};
+
+class CDDBTest : public CDTest {
+protected:
+    void SetUp() override
+    {
+        CDTest::SetUp();
+        writeDisc(3);
+        cddb.answers["cddb hello"] = {"200 Hello and welcome velloquinUser@velloquinHost running velloquin.\r\n"};
+        cddb.answers["discid"] = {"200 Disc ID is 1a2b3c03\r\n"};
+        cddb.answers["cddb query"] = {"200 rock 1a2b3c03 Band / Record\r\n"};
+        cddb.answers["cddb read"] = {
+            "210 rock 1a2b3c03 CD database entry follows (until terminating `.')\r\n# xmcd\r\nDTITLE=Band / Record\r\n",
+            "TTITLE0=  First\r\nTTITLE1=Second\r\nTTITLE3=Beyond the disc\r\nTTITLE99999999999999999999=Huge\r\n"
+            "TTITLE1=Second Again\r\nTTITLE2\r\n.\r\n"};
+        cddb.answers["quit"] = {"230 test Closing connection.  Goodbye.\r\n"};
+    }
+    // Opens the window on the disc in D: and presses Add against our server.
+    frmAddAudioCD* add()
+    {
+        frmAddAudioCD* w = openWindow();
+        w->chkUseFreeDB->setChecked(true);
+        w->txtServer->setText("127.0.0.1");
+        w->txtPort->setText(QString::number(cddb.port()));
+        w->lbcAddClick();
+        return w;
+    }
+    bool windowGone()
+    {
+        return waitFor([] { return !frmAddAudioCD::exists(); });
+    }
+
+    FakeCDDB cddb;
+};
+}
+
+TEST_F(CDDBTest, AnExactMatchNamesTheTracks)
+{
+    add();
+    ASSERT_TRUE(windowGone());
+    ASSERT_TRUE(waitFor([this] { return cddb.received.contains("quit"); }));
+    // The disc is described as the protocol reads it: frame offsets from the start of the disc
+    // and the playing time in seconds.
+    EXPECT_EQ(cddb.received, QStringList({audioCDman::helloCommand(), "discid 3 150 13650 27150 542",
+                                          "cddb query 1a2b3c03 3 150 13650 27150 542", "cddb read rock 1a2b3c03",
+                                          "quit"}));
+    EXPECT_EQ(audioCDman::discID(), "1a2b3c03");
+    EXPECT_EQ(audioCDman::dbState(), 0);
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    const QStringList titles{"First", "Second Again", "Track03"};
+    for (int n = 1; n <= 3; ++n) {
+        song& s = audioCDman::songAt(n);
+        EXPECT_EQ(s.title(), titles[n - 1]);
+        EXPECT_EQ(s.artist(), "Band");
+        EXPECT_EQ(s.album(), "Record");
+        EXPECT_EQ(s.genre(), "Rock");
+        EXPECT_EQ(s.volumeLabel(), "Band-Record");
+    }
+    // The title keeps its blanks on the track; the song trims them.
+    EXPECT_EQ(audioCDman::track(1).title(), "  First");
+    EXPECT_EQ(registry::getSetting("velloquin", "freedb", "server"), "127.0.0.1");
+    EXPECT_EQ(registry::getSetting("velloquin", "freedb", "port"), QString::number(cddb.port()));
+    EXPECT_EQ(registry::getSetting("velloquin", "freedb", "use"), "1");
+    EXPECT_TRUE(log().contains("Connecting to freeDB server, sending hello"));
+}
+
+TEST_F(CDDBTest, AGreetingThatArrivesWithTheHelloAnswerIsNotLost)
+{
+    cddb.greeting = {};
+    cddb.answers["cddb hello"] = {"201 test CDDBP server v1.0 ready\r\n200 Hello and welcome.\r\n"};
+    add();
+    ASSERT_TRUE(windowGone());
+    EXPECT_TRUE(cddb.received.contains("discid 3 150 13650 27150 542"));
+    EXPECT_EQ(audioCDman::songCount(), 3);
+}
+
+TEST_F(CDDBTest, SeveralMatchesWaitForTheUsersChoice)
+{
+    cddb.answers["cddb query"] = {"211 close matches found\r\nrock 11111111 Band / Record\r\n",
+                                  "jazz 22222222 Band / Other Record\r\n", ".\r\n"};
+    // A character split between two pieces.
+    cddb.answers["cddb read"] = {"210 jazz 22222222\r\nDTITLE=Band / Other Record\r\nTTITLE2=Th\xc3",
+                                 "\xa9ird\r\n.\r\n"};
+    frmAddAudioCD* w = add();
+    // The list shows only once its last line has come.
+    ASSERT_TRUE(waitFor([w] { return w->netData.startsWith("211"); }));
+    EXPECT_FALSE(w->frmMatchList->isVisibleTo(w));
+    ASSERT_TRUE(waitFor([w] { return w->frmMatchList->isVisibleTo(w); }));
+    ASSERT_EQ(w->lstMatches->count(), 2);
+    EXPECT_EQ(w->lstMatches->item(1)->text(), "jazz 22222222 Band / Other Record");
+    EXPECT_EQ(audioCDman::dbState(), 3);
+
+    // Panning cuts characters off the front while dragging; letting go shows the lines whole.
+    w->lstMatchesMouseDown(true);
+    w->lstMatchesMouseMove(true, 10);
+    w->lstMatchesMouseMove(true, 20);
+    EXPECT_EQ(w->lstMatches->item(1)->text(), "zz 22222222 Band / Other Record");
+    w->lstMatches->setCurrentRow(1);
+    w->lstMatchesMouseUp();
+    EXPECT_EQ(w->lstMatches->item(1)->text(), "jazz 22222222 Band / Other Record");
+    EXPECT_EQ(w->lstMatches->currentRow(), 1);
+
+    w->lstMatchesDblClick();
+    ASSERT_TRUE(windowGone());
+    EXPECT_TRUE(cddb.received.contains("cddb read jazz 22222222"));
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(3).title(), QString::fromUtf8("Th\xc3\xa9ird"));
+    EXPECT_EQ(audioCDman::songAt(3).genre(), "Jazz");
+    EXPECT_EQ(audioCDman::songAt(1).album(), "Other Record");
+}
+
+TEST_F(CDDBTest, RefusalsEndTheImportWithoutSongs)
+{
+    struct Case {
+        QString command;
+        QByteArray reply;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"greeting", "200 test CDDBP server v1.0 ready, posting allowed\r\n",
+         "The cd database server refused our connection, here's what it said:"},
+        {"cddb hello", "431 Handshake not successful, closing connection.\r\n",
+         "The cd database server refused our connection"},
+        {"discid", "500 Command syntax error.\r\n",
+         "The cd database server wouldn't generate an ID number for this cd, it said:"},
+        {"cddb query", "202 No match for disc ID 1a2b3c03.\r\n", "Could not locate this cd in the database"},
+        {"cddb query", "200 rock\r\n", "Could not locate this cd in the database"},
+        {"cddb read", "401 rock 1a2b3c03 No such CD entry in database.\r\n",
+         "The cd database didn't give me track info about this album, it said:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.toStdString());
+        FakeCDDB server;
+        server.answers = cddb.answers;
+        if (c.command == "greeting")
+            server.greeting = {c.reply};
+        else
+            server.answers[c.command] = {c.reply};
+        expectMsgBox(c.message, dialogs::vbOK);
+        frmAddAudioCD* w = openWindow();
+        w->txtServer->setText("127.0.0.1");
+        w->txtPort->setText(QString::number(server.port()));
+        w->chkUseFreeDB->setChecked(true);
+        w->lbcAddClick();
+        ASSERT_TRUE(windowGone());
+        EXPECT_EQ(audioCDman::songCount(), 0);
+        EXPECT_TRUE(asked().last().contains(c.reply.trimmed()));
+        if (c.command == "cddb read")
+            EXPECT_TRUE(waitFor([&] { return server.received.contains("quit"); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(CDDBTest, WithoutAnAnswerTheTimeOutAddsTheTracksUnnamed)
+{
+    // Nobody listens on the port: the error is only logged.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const int port = closed.serverPort();
+    closed.close();
+    frmAddAudioCD* w = openWindow();
+    w->txtServer->setText("127.0.0.1");
+    w->txtPort->setText(QString::number(port));
+    w->lbcAddClick();
+    ASSERT_TRUE(waitFor([this] { return log().contains("error in frmAddAudioCD.dbSock_Error() : 10061"); }));
+    EXPECT_TRUE(w->tmrNetTimeout->isActive());
+
+    w->connectTime = 179;
+    w->tmrNetTimeoutTimer();
+    EXPECT_EQ(w->connectTime, 180);
+    EXPECT_TRUE(frmAddAudioCD::exists());
+    EXPECT_EQ(audioCDman::songCount(), 0);
+    w->tmrNetTimeoutTimer();
+    EXPECT_FALSE(frmAddAudioCD::exists());
+    EXPECT_TRUE(log().contains("Cannot connect to freeDB server, giving up and adding tracks as they are..."));
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(2).title(), "Track02");
+    EXPECT_EQ(audioCDman::songAt(2).artist(), "Unknown");
+}
+
+TEST_F(CDDBTest, AReplyWithoutEndIsNotGatheredWithoutBound)
+{
+    QByteArray flood = "210 rock 1a2b3c03 CD database entry follows\r\n";
+    while (flood.size() < audioCDman::maxReplyChars + 100000)
+        flood += "EXTD=" + QByteArray(200, 'x') + "\r\n";
+    cddb.answers["cddb read"] = {flood};
+    expectMsgBox("The cd database server sent more than I can take", dialogs::vbOK);
+    add();
+    ASSERT_TRUE(windowGone());
+    EXPECT_TRUE(log().contains("Error in frmAddAudioCD.dbSock_DataArrival() : the cd database server sent more than"));
+    EXPECT_EQ(audioCDman::songCount(), 0);
+}
+
+TEST_F(CDDBTest, RecordLinesAreReadByTheirKeys)
+{
+    audioCDman::addCDAudio(false, "D", 3); // no window: the tracks are built, none selected
+    ASSERT_EQ(audioCDman::trackCount(), 3);
+    audioCDman::takeRecord("210 newage 1a2b3c03\r\nDTITLE=Only A Title\r\nttitle1=lower key\rTTITLE-1=minus\n"
+                           "TTITLEx=not a number\r\nTTITLE2=a=b\r\n.\r\n");
+    EXPECT_EQ(audioCDman::track(1).artist(), "Only A Title");
+    EXPECT_EQ(audioCDman::track(1).album(), "Only A Title");
+    EXPECT_EQ(audioCDman::track(1).genre(), "newage");
+    EXPECT_EQ(audioCDman::track(2).title(), "lower key");
+    EXPECT_EQ(audioCDman::track(1).title(), "not a number"); // a key without a number reads as 0
+    EXPECT_EQ(audioCDman::track(3).title(), "a=b");
+    EXPECT_EQ(audioCDman::matchLines("211 close\r\nrock 1 A / B\n\n.\r\n"), QStringList({"rock 1 A / B"}));
+}
