@@ -582,8 +582,9 @@ void loadSettings()
         if (getKey("export", "activeField" + QString::number(i), "noval") == "noval")
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
-    // The device types and the dynamic buttons load themselves here once their modules exist.
+    // The device types load themselves here once their module exists.
     registry::endBatch();
+    frmMain::get()->loadDyns();
 }
 
 bool saveSettings()
@@ -669,9 +670,11 @@ bool saveSettings()
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
 
-    // The seen podcast items, the grid's column widths, the feeds list path, the device types and
-    // the dynamic buttons are saved here once their modules exist.
-    if (!registry::endBatch())
+    // The seen podcast items, the grid's column widths, the feeds list path and the device types
+    // are saved here once their modules exist.
+    const bool stored = registry::endBatch();
+    frmMain::get()->saveDyns();
+    if (!stored)
         return false;
     f->setChanges(false);
     return true;

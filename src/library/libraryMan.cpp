@@ -1074,4 +1074,158 @@ void showVistaWarning()
     registry::saveSetting("velloquin", "confirmations", "showVistaWarning", keep ? "True" : "False");
 }
 
+
+// ---- Stand-ins for library services not built yet: they log and do nothing
+
+namespace {
+void notYet(const char* name, const QString& args = QString())
+{
+    mainModule::debugLog(QString("libraryMan.") + name + " [" + args + "]: not available yet");
+}
+}
+
+void playSong(double songNum)
+{
+    notYet("playSong", rt::str(songNum));
+}
+
+void moveSong(double songNum, double target)
+{
+    notYet("moveSong", rt::str(songNum) + ", " + rt::str(target));
+}
+
+void sendSongsToAnotherMode(int targetMode, double songNum)
+{
+    notYet("sendSongsToAnotherMode", rt::str(targetMode) + ", " + rt::str(songNum));
+}
+
+void trashSong(double songNum)
+{
+    notYet("trashSong", rt::str(songNum));
+}
+
+void exportHTML(const QString& path, const QStringList& fields)
+{
+    notYet("exportHTML", path + ", " + fields.join(','));
+}
+
+QString getCheckedFileList()
+{
+    notYet("getCheckedFileList");
+    return QString();
+}
+
+bool isPlaying()
+{
+    notYet("isPlaying");
+    return false;
+}
+
+void stopPlayback()
+{
+    notYet("stopPlayback");
+}
+
+void playNext()
+{
+    notYet("playNext");
+}
+
+QString getPlayingSongID()
+{
+    notYet("getPlayingSongID");
+    return QString("0");
+}
+
+void playCheckedSongs()
+{
+    notYet("playCheckedSongs");
+}
+
+void updateSongDetails(const QString& id)
+{
+    notYet("updateSongDetails", id);
+}
+
+void setSongRating(double songNum, int rating)
+{
+    notYet("setSongRating", rt::str(songNum) + ", " + rt::str(rating));
+}
+
+void findDuplicateIDs()
+{
+    notYet("findDuplicateIDs");
+}
+
+void checkMissingSongs()
+{
+    notYet("checkMissingSongs");
+}
+
+void forceSetDurations()
+{
+    notYet("forceSetDurations");
+}
+
+void setCheckedAsRemixes()
+{
+    notYet("setCheckedAsRemixes");
+}
+
+void autoFindAllRemixes()
+{
+    notYet("autoFindAllRemixes");
+}
+
+void guessArtistOfChecked(bool all)
+{
+    notYet("guessArtistOfChecked", all ? "True" : "False");
+}
+
+void guessAlbumOfChecked(bool all)
+{
+    notYet("guessAlbumOfChecked", all ? "True" : "False");
+}
+
+void guessTitleOfChecked(bool all)
+{
+    notYet("guessTitleOfChecked", all ? "True" : "False");
+}
+
+void addRecentsToPlaylist()
+{
+    notYet("addRecentsToPlaylist");
+}
+
+// ---- Random songs for the guessing game
+
+songPtr getRandomListedSong()
+{
+    // Only songs that are not offline can be drawn; a view without one gives no song rather
+    // than drawing for ever.
+    QVector<int> pool;
+    const QVector<int> order = viewInUse() ? viewOrder() : QVector<int>();
+    const int count = viewInUse() ? static_cast<int>(order.size()) : getSongCount();
+    for (int i = 0; i < count; ++i) {
+        const int n = viewInUse() ? order[i] : i + 1;
+        songPtr s = songAt(n);
+        if (s && !s->offline())
+            pool.push_back(n);
+    }
+    if (pool.isEmpty())
+        return nullptr;
+    const int pick = static_cast<int>(std::floor(rt::rnd() * pool.size()));
+    return songAt(pool[std::min(pick, static_cast<int>(pool.size()) - 1)]);
+}
+
+bool hasOnlineSongFile()
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        songPtr s = songAt(n);
+        if (s && !s->offline() && fs::exists(s->fullFilenameWithPath(true)))
+            return true;
+    }
+    return false;
+}
+
 }

@@ -121,4 +121,36 @@ void saveRecents();
 // ---- Start-up notice
 void showVistaWarning();
 
+
+// ---- Stand-ins for library services not built yet: they log and do nothing
+void playSong(double songNum);
+void moveSong(double songNum, double target);
+void sendSongsToAnotherMode(int targetMode, double songNum);
+void trashSong(double songNum);
+void exportHTML(const QString& path, const QStringList& fields);
+QString getCheckedFileList();
+bool isPlaying();
+void stopPlayback();
+void playNext();
+QString getPlayingSongID();
+void playCheckedSongs();
+void updateSongDetails(const QString& id);
+void setSongRating(double songNum, int rating);
+void findDuplicateIDs();
+void checkMissingSongs();
+void forceSetDurations();
+void setCheckedAsRemixes();
+void autoFindAllRemixes();
+void guessArtistOfChecked(bool all);
+void guessAlbumOfChecked(bool all);
+void guessTitleOfChecked(bool all);
+void addRecentsToPlaylist();
+
+// ---- Random songs for the guessing game
+// A random song of the current view (the whole list when there is no view) that is not
+// offline; nullptr when the view holds none.
+songPtr getRandomListedSong();
+// True when some song that is not offline has a file that exists.
+bool hasOnlineSongFile();
+
 }

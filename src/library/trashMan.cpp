@@ -1,4 +1,5 @@
 #include "library/trashMan.h"
+#include "core/mainModule.h"
 
 namespace trashMan {
 namespace {
@@ -7,5 +8,11 @@ bool g_filesToDelete = false;
 
 bool hasFilesToDelete() { return g_filesToDelete; }
 void setHasFilesToDelete(bool has) { g_filesToDelete = has; }
+
+
+void showTrash()
+{
+    mainModule::debugLog("trashMan.showTrash: the trash can is not available yet");
+}
 
 }

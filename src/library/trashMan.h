@@ -7,4 +7,7 @@ namespace trashMan {
 bool hasFilesToDelete();
 void setHasFilesToDelete(bool has); // until the trash can is built, tests set the flag
 
+// Shows the trash window (stand-in until the trash can is built: logs).
+void showTrash();
+
 }

@@ -13,4 +13,10 @@ void loadGenres()
     mainModule::debugLog("genreManager.loadGenres: the genre list is not available yet");
 }
 
+
+void showGenreList()
+{
+    mainModule::debugLog("genreManager.showGenreList: the genre list window is not available yet");
+}
+
 }

@@ -9,4 +9,7 @@ void initMoodRing();
 // Reads genres.txt of the program folder into the genre list and the mood window's lists.
 void loadGenres();
 
+// Shows the genre list window (stand-in until it is built: logs).
+void showGenreList();
+
 }

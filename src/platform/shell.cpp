@@ -1,4 +1,7 @@
 #include "platform/shell.h"
+#include "platform/fs.h"
+#include <QDesktopServices>
+#include <QUrl>
 #include "platform/appPath.h"
 #include "platform/fs.h"
 #include <QCoreApplication>
@@ -110,5 +113,21 @@ bool isProgramForThisMachine(const QByteArray& b)
 }
 
 void setStarter(Starter starter) { g_starter = std::move(starter); }
+
+
+namespace {
+Opener g_opener;
+}
+
+bool openDocument(const QString& pathOrAddress)
+{
+    const bool address = pathOrAddress.contains("://");
+    const QString target = address ? pathOrAddress : fs::host(pathOrAddress);
+    if (g_opener)
+        return g_opener(target);
+    return QDesktopServices::openUrl(address ? QUrl(target) : QUrl::fromLocalFile(target));
+}
+
+void setOpener(Opener opener) { g_opener = std::move(opener); }
 
 }

@@ -25,4 +25,12 @@ bool isProgramForThisMachine(const QByteArray& bytes);
 using Starter = std::function<bool(const QString& program, const QStringList& args, const QString& workDir)>;
 void setStarter(Starter starter); // empty function: really start it
 
+
+// Opens a file (a Windows path) or a web address with the desktop's handler, as the "open"
+// verb did. False when nothing could open it.
+bool openDocument(const QString& pathOrAddress);
+// Tests replace the opener (it gets the host path or the address).
+using Opener = std::function<bool(const QString& target)>;
+void setOpener(Opener opener); // empty function: the desktop's handler
+
 }
