@@ -466,8 +466,27 @@ void frmMain::buildControls()
     const char* lockTips[2] = {"Dynamic Buttons locked, changes are not allowed.",
                                "Dynamic Buttons unlocked, changes are allowed."};
     for (int i = 0; i < 2; ++i) {
-        imgDynLock[i] = new QLabel(QString(QChar(i == 0 ? 0x1F512 : 0x1F513)), client);
-        imgDynLock[i]->setAlignment(Qt::AlignCenter);
+        imgDynLock[i] = new QLabel(client);
+        imgDynLock[i]->setObjectName(i == 0 ? "imgDynLock0" : "imgDynLock1");
+        {
+            // A padlock, its shackle closed (0) or swung open (1).
+            QPixmap lock(ui::px(270), ui::px(330));
+            lock.fill(Qt::transparent);
+            QPainter p(&lock);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal w = lock.width(), h = lock.height();
+            p.setPen(QPen(QColor(0x50, 0x50, 0x50), 2.5));
+            p.setBrush(Qt::NoBrush);
+            const QRectF shackle(w * 0.22 + (i == 1 ? w * 0.28 : 0), h * 0.05, w * 0.56, h * 0.6);
+            p.drawArc(shackle, 0, 180 * 16);
+            p.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), h * 0.45));
+            if (i == 0)
+                p.drawLine(QPointF(shackle.right(), shackle.center().y()), QPointF(shackle.right(), h * 0.45));
+            p.setPen(QColor(0x60, 0x40, 0x00));
+            p.setBrush(QColor(0xE0, 0xB0, 0x30));
+            p.drawRoundedRect(QRectF(w * 0.1, h * 0.42, w * 0.8, h * 0.52), 2, 2);
+            imgDynLock[i]->setPixmap(lock);
+        }
         ui::place(imgDynLock[i], 9840, 240, 270, 330);
         imgDynLock[i]->setToolTip(lockTips[i]);
         imgDynLock[i]->installEventFilter(this);
