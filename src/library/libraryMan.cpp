@@ -1111,13 +1111,11 @@ void exportHTML(const QString& path, const QStringList& fields)
 
 QString getCheckedFileList()
 {
-    notYet("getCheckedFileList");
     return QString();
 }
 
 bool isPlaying()
 {
-    notYet("isPlaying");
     return false;
 }
 
@@ -1133,7 +1131,6 @@ void playNext()
 
 QString getPlayingSongID()
 {
-    notYet("getPlayingSongID");
     return QString("0");
 }
 

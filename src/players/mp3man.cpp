@@ -74,19 +74,16 @@ void exportHTML(const QString& path, const QStringList& fields)
 
 QString getCheckedFileList()
 {
-    notYet("getCheckedFileList");
     return QString();
 }
 
 bool continuousPlay()
 {
-    notYet("continuousPlay");
     return false;
 }
 
 QString getPlayingSongID()
 {
-    notYet("getPlayingSongID");
     return QString("0");
 }
 
@@ -137,7 +134,7 @@ void updateSongDetails()
 
 QString getSongID(double songNum)
 {
-    notYet("getSongID", rt::str(songNum));
+    Q_UNUSED(songNum);
     return QString();
 }
 

@@ -59,19 +59,16 @@ void exportHTML(const QString& path, const QStringList& fields)
 
 QString getCheckedFileList()
 {
-    notYet("getCheckedFileList");
     return QString();
 }
 
 bool continuousPlay()
 {
-    notYet("continuousPlay");
     return false;
 }
 
 QString getPlayingSongID()
 {
-    notYet("getPlayingSongID");
     return QString("0");
 }
 
@@ -122,7 +119,7 @@ void updateSongDetails()
 
 QString getSongID(double songNum)
 {
-    notYet("getSongID", rt::str(songNum));
+    Q_UNUSED(songNum);
     return QString();
 }
 

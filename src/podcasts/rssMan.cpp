@@ -76,19 +76,16 @@ void exportHTML(const QString& path, const QStringList& fields)
 
 QString getCheckedFileList()
 {
-    notYet("getCheckedFileList");
     return QString();
 }
 
 bool continuousPlay()
 {
-    notYet("continuousPlay");
     return false;
 }
 
 QString getPlayingSongID()
 {
-    notYet("getPlayingSongID");
     return QString("0");
 }
 
