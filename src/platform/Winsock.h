@@ -31,6 +31,10 @@ public:
     void Close();
     int State() const;
 
+    // Tests: only 127.0.0.1 and localhost can be reached; any other host fails at once as not
+    // found, without a name lookup.
+    static void setLoopbackOnly(bool on);
+
 Q_SIGNALS:
     void ConnectEvent();
     void DataArrival(qint64 bytesTotal);

@@ -41,7 +41,6 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
 
 TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheCaption)
 {
-    mainModule::Main(QString()); // the version
     writeFile(home() + "/~tmpPlaylist.m3u", "C:\\a.mp3\r\nC:\\b.mp3\r\n");
     frmPlayer* p = frmPlayer::get();
     p->wmp->setURL(appPath() + "\\~tmpPlaylist.m3u");
@@ -51,7 +50,7 @@ TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheC
     p->close();
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
-    EXPECT_EQ(f->windowTitle(), "Velloquin 3.7.3");
+    EXPECT_EQ(f->windowTitle(), "Velloquin " + mainModule::progVer());
 
     // Created anew: glued to the bottom again; a stop at the end of a song resets the caption.
     p = frmPlayer::get();
@@ -60,7 +59,7 @@ TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheC
     f->setWindowTitle("Playing: one");
     p->wmp->simulatePlayState(MediaPlayer::MediaEnded);
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Stopped);
-    EXPECT_EQ(f->windowTitle(), "Velloquin 3.7.3");
+    EXPECT_EQ(f->windowTitle(), "Velloquin " + mainModule::progVer());
 }
 
 TEST_F(PlayerAndTimers, PlaybackWatchAnimatesAndAsksForTheNextSongWhenStopped)
