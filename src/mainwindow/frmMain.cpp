@@ -2065,11 +2065,13 @@ void frmMain::tmrPositionPlayer_Timer()
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (!isMaximized() || !frmPlayer::exists() || !frmPlayer::get()->isVisible())
+    if (!frmPlayer::exists() || !frmPlayer::get()->isVisible())
         return;
     frmPlayer* p = frmPlayer::get();
-    if (p->mnuUnglue->isChecked())
+    if (!isMaximized() || p->mnuUnglue->isChecked()) {
+        p->position();
         return;
+    }
     // A glued player stays in sight: the window leaves it room instead of filling the screen.
     const QRect g = geometry();
     const int playerHeight = ui::px(p->heightTwips());
