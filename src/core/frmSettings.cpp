@@ -1,8 +1,11 @@
 #include "core/frmSettings.h"
+#include "moods/genreManager.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "players/frmCustomNamingStructure.h"
+#include "players/mp3man.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -10,6 +13,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QAction>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -269,6 +273,15 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event)
     case Mark::DeviceType:
         if (charKey || mouse)
             setDeviceTypeChanges(true);
+        // A press on a naming option's caption opens the custom naming window.
+        if (type == QEvent::MouseButtonPress &&
+            std::find(opnMP3DeviceFileNaming.begin(), opnMP3DeviceFileNaming.end(), watched) !=
+                opnMP3DeviceFileNaming.end() &&
+            ui::twips(static_cast<QMouseEvent*>(event)->position().toPoint().x()) > 300) {
+            frmCustomNamingStructure::get()->onActivate();
+            dialogs::showModal(frmCustomNamingStructure::get());
+            return true;
+        }
         break;
     case Mark::DeviceTypeAnyKey:
         if (key)
@@ -345,6 +358,7 @@ void frmSettings::buildGenres(QGroupBox* f)
     lbcLaunchGenreManager = new LabelButton("Show Genre Manager", f);
     lbcLaunchGenreManager->setToolTip("Launch the genre manager");
     ui::place(lbcLaunchGenreManager, 240, 480, 2415, 375);
+    lbcLaunchGenreManager->onClick = [] { genreManager::showGenreList(); };
 }
 
 void frmSettings::buildGuessing(QGroupBox* f)
@@ -636,6 +650,18 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     ui::place(lbcMP3Device[1], 4260, 4380, 2175, 375);
     lbcManageMp3Devices = new LabelButton("Set up my mp3 player", f);
     ui::place(lbcManageMp3Devices, 2340, 5040, 4035, 375);
+    lbcMP3Device[0]->onClick = [this] {
+        mp3man::saveDeviceTypeFromSettings();
+        setChanges(true);
+    };
+    lbcMP3Device[1]->onClick = [this] {
+        if (dialogs::msgBox("Are you sure you wish to remove the selected types of mp3 devices?",
+                            dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+            return;
+        mp3man::removeSelectedDeviceTypes();
+        setChanges(true);
+    };
+    lbcManageMp3Devices->onClick = [] { mp3man::showDeviceManager(); };
 }
 
 void frmSettings::buildRss(QGroupBox* f)

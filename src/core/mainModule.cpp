@@ -210,8 +210,6 @@ bool g_noWMP = false;
 bool g_playerPresent = true;
 // Held here until the main window, the library and the mix disc keep them.
 bool g_dynsLocked = true;
-int g_guessMode = 0;
-bool g_burnAfterSync = false;
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -402,14 +400,8 @@ void setBuiltInPlayerPresent(bool present) { g_playerPresent = present; }
 
 bool dynsLocked() { return g_dynsLocked; }
 void setDynsLocked(bool locked) { g_dynsLocked = locked; }
-int guessMode() { return g_guessMode; }
-void setGuessMode(int mode)
-{
-    g_guessMode = mode;
-    putKey("guessing", "mode", QString::number(mode));
-}
-bool burnAfterSync() { return g_burnAfterSync; }
-void setBurnAfterSync(bool burn) { g_burnAfterSync = burn; }
+int guessMode() { return libraryMan::getGuessMode(); }
+void setGuessMode(int mode) { libraryMan::setGuessMode(mode); }
 
 QString defaultPluginScript(int pluginType)
 {
@@ -574,7 +566,7 @@ void loadSettings()
         if (getKey("mixDisc", QString("sizeMod_") + m[0], "noval") == "noval")
             putKey("mixDisc", QString("sizeMod_") + m[0], m[1]);
     if (readBool(getKey("mixDisc", "burnAfterSync", "0"), &b))
-        setBurnAfterSync(b);
+        mixDiscMan::setBurnAfterSync(b);
 
     // First run: the export fields.
     const char* const fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};
@@ -582,8 +574,8 @@ void loadSettings()
         if (getKey("export", "activeField" + QString::number(i), "noval") == "noval")
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
-    // The device types load themselves here once their module exists.
     registry::endBatch();
+    mp3man::loadDeviceTypes();
     frmMain::get()->loadDyns();
 }
 
@@ -615,6 +607,9 @@ bool saveSettings()
     toolBox::clearFileTypes();
     for (int i = 0; i < f->lstTypes->count(); ++i)
         toolBox::saveFileType(i + 1, f->lstTypes->item(i)->text());
+
+    // Genre edits made from the settings dialog take effect in the mood window.
+    genreManager::loadGenres();
 
     if (f->opnGuessMode[0]->isChecked())
         setGuessMode(0);
@@ -661,7 +656,7 @@ bool saveSettings()
             putKey("randomizing", key, rt::str(v));
     }
 
-    putKey("mixDisc", "burnAfterSync", burnAfterSync() ? "1" : "0");
+    putKey("mixDisc", "burnAfterSync", mixDiscMan::burnAfterSync() ? "1" : "0");
 
     for (int t = 0; t < 6; ++t)
         putKey("plugins", kPluginKeys[t], f->pluginScript(t));
@@ -670,8 +665,9 @@ bool saveSettings()
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
 
-    // The seen podcast items, the grid's column widths, the feeds list path and the device types
-    // are saved here once their modules exist.
+    // The seen podcast items, the grid's column widths and the feeds list path are saved here
+    // once their modules exist.
+    mp3man::saveDeviceTypes();
     const bool stored = registry::endBatch();
     frmMain::get()->saveDyns();
     if (!stored)

@@ -114,9 +114,6 @@ void setDynsLocked(bool locked);
 // also writes guessing / "mode".
 int guessMode();
 void setGuessMode(int mode);
-// The mix disc's burn-after-sync flag.
-bool burnAfterSync();
-void setBurnAfterSync(bool burn);
 
 // ---- Genre table
 // The name of an ID3v1 genre byte; "" for 115 and above.

@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
+
+class song;
 
 namespace binfile { class Source; }
 class PictureBox;
@@ -91,6 +94,37 @@ bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& 
 qint32 getAnyDuration(const QString& path);
 
 // ---- Plugin scripts
+// The script with its "$" variables filled in, read left to right: "$" and the next character
+// (any case) give $A the program folder, $D its drive letter, $I the ID number, $M the import
+// folder, $# the track number with at least two digits, $T the title, $V the CD index, $X the
+// mix disc folder without its trailing "\", $R the artist, $L the label, $F the song's file
+// (nothing without a song), $C the quoted files of the checkmarked songs of the current list;
+// any other pair, and a "$" at the end, is dropped. Values are not scanned again.
+// When a song is given, an empty ID number, title or artist is first filled from it, in the
+// caller's own variable.
+// The script runs as a batch file, so every value is made batch-safe (batchText::clean); a value
+// the caller put in double quotes keeps them around its cleaned inside.
+QString expandScriptVariables(const QString& strScript, QString& strIDnum, int intTrackNum, QString& strTitle,
+                              const QString& strCDIndex, QString& strArtist, const QString& strLabel,
+                              song* aSong);
+
+// ---- ID3v1 write
+// A file operation that failed, with the old runtime's error number and text.
+struct fileIOError : std::runtime_error {
+    fileIOError(int number, const QString& text)
+        : std::runtime_error(text.toStdString()), number(number), text(text) {}
+    int number;
+    QString text;
+};
+// When the file's first three bytes are "ID3" in any case, overwrites them with "000"; the rest
+// of the ID3v2 tag stays. Traps nothing: a file that cannot be opened, read or written throws
+// fileIOError (a missing file is not created).
+void disableID3v2Tag(const QString& path);
+// A 128-byte ID3v1.0 tag: "TAG", then title, artist, album (30 bytes each), year (4) and
+// comment (30), each in the program's one-byte code page, cut to its width and filled with
+// blanks, then the genre byte.
+QByteArray makeID3v1Tag(const QString& title, const QString& artist, const QString& album, const QString& year,
+                        const QString& comment, unsigned char genre);
 
 // ---- Confirm dialog
 // The answer of the last askConfirm: button 1 to 4 (0 when the window was closed without one) and

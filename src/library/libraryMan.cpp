@@ -5,11 +5,27 @@
 #include "core/toolBox.h"
 #include "library/frmAddToLibrary.h"
 #include "library/frmAskHDDPath.h"
+#include "core/clsThread.h"
+#include "library/frmAskHDDPath.h"
+#include "library/frmLibrarySync.h"
+#include "library/trashMan.h"
+#include "mixdisc/mixDiscMan.h"
+#include "platform/appPath.h"
+#include "platform/batchText.h"
+#include "platform/binfile.h"
+#include "platform/shell.h"
+#include "platform/textfile.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include <QLocale>
+#include <cmath>
+#include <cstring>
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
+#include "song/frmSongDetails.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -17,9 +33,16 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QThread>
+
+#include "platform/appPath.h"
+#include "platform/textfile.h"
+#include "moods/genreManager.h"
+#include <array>
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -467,29 +490,1085 @@ void songIDChanged(const song* s)
         g_indexValid = false;
 }
 
-// stub: the neighbour links are checked by the library's link operations
-void verifyNeighborLinks()
+// ---- Lookups
+
+namespace {
+int g_lastContentHit = 0; // song number of the last content search hit, for the whole run
+
+// Redraws the library's rows when the Library is the list on screen.
+void redrawIfShown()
 {
+    if (listman::getMode() == 0)
+        refreshList();
 }
 
-// stub: moves without the confirmation question until the list moves exist
-void moveSongWithinList(int fromNum, int toNum, bool /*noConfirm*/)
+// The songs of the library as shown (the view when there is one), by position.
+QVector<int> listedSongs()
+{
+    if (viewInUse())
+        return viewOrder();
+    QVector<int> all;
+    all.reserve(getSongCount());
+    for (int n = 1; n <= getSongCount(); ++n)
+        all.push_back(n);
+    return all;
+}
+}
+
+QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
+{
+    QString result;
+    int matches = 0;
+    bool nameMatched = false; // a song of that name was found: later songs of that size never replace it
+    for (int i = 1; i <= getSongCount(); ++i) {
+        song& s = *g_songs[static_cast<size_t>(i)];
+        if (std::fabs(s.fileSize() - fileSize) > tolerance)
+            continue;
+        if (longName.isEmpty() || matches <= 0) {
+            result = s.IDnum();
+            ++matches;
+            if (!longName.isEmpty())
+                nameMatched = toolBox::fuzzyEquals(longName, s.longFilename());
+        } else if (!nameMatched && toolBox::fuzzyEquals(longName, s.longFilename())) {
+            result = s.IDnum();
+            nameMatched = true;
+        }
+    }
+    if (longName.isEmpty() && matches > 1)
+        result.clear(); // several songs fit the size: none is chosen
+    return result;
+}
+
+QString findSongIDByContent(const QString& block)
 {
     const int count = getSongCount();
-    if (fromNum < 1 || fromNum > count) {
-        mainModule::logError("libraryMan.moveSongWithinList", "songNum (" + rt::str(fromNum) + ") is invalid");
+    int& last = g_lastContentHit;
+    if (last < 1)
+        last = 1;
+    if (last >= count)
+        last = 1;
+    if (last - 20 >= 1)
+        last -= 20;
+    const QByteArray wanted = textfile::toAnsi(block);
+    constexpr int kBlock = 2048;
+    constexpr int kLastStart = 8000;
+    frmMain* f = frmMain::get();
+    for (int i = last; i <= count; ++i) {
+        if (f->abortRandomSelection) {
+            mainModule::setStatus("Aborting operation", false);
+            return QString();
+        }
+        song& s = *g_songs[static_cast<size_t>(i)];
+        if (s.offline())
+            continue;
+        const QString path = s.fullFilenameWithPath(false);
+        if (!toolBox::fileExists(path))
+            continue;
+        mainModule::setStatus("Examining " + path, false);
+        doEvents();
+        if (wanted.size() != kBlock)
+            continue; // a block of another length equals no 2048 bytes of a file
+        binfile::FileSource src(path);
+        const qint64 length = src.size();
+        const QByteArray head = src.read(0, kLastStart - 1 + kBlock);
+        for (qint64 p = 1; p <= kLastStart && p + kBlock <= length && p - 1 + kBlock <= head.size(); ++p) {
+            if (std::memcmp(head.constData() + p - 1, wanted.constData(), kBlock) == 0) {
+                last = i;
+                return s.IDnum();
+            }
+        }
+    }
+    return QString();
+}
+
+void resetContentSearch()
+{
+    g_lastContentHit = 0;
+}
+
+void findDuplicateIDs()
+{
+    clearFilter(true);
+    mainModule::setStatus("Searching for duplicate ID numbers...", true);
+    const int count = getSongCount();
+    // Songs by exact ID number, in song-number order: every pair the full comparison of every
+    // song with every other would find, in the same order.
+    QHash<QString, QVector<int>> byID;
+    for (int n = 1; n <= count; ++n)
+        byID[g_songs[static_cast<size_t>(n)]->IDnum()].push_back(n);
+    auto describe = [](int n) {
+        const song& s = *g_songs[static_cast<size_t>(n)];
+        return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
+               " ID:" + s.IDnum();
+    };
+    qint64 pairs = 0;
+    for (int a = 1; a <= count; ++a) {
+        const QVector<int>& same = byID[g_songs[static_cast<size_t>(a)]->IDnum()];
+        for (int i : same) {
+            if (i == a)
+                continue;
+            ++pairs;
+            mainModule::debugLog(describe(a) + "\r\n" + describe(i), false);
+        }
+        doEvents();
+    }
+    mainModule::setStatus("Found " + QString::number(pairs) +
+                              (pairs != 0 ? " songs with duplicate id numbers, view debug.log file."
+                                          : " songs with duplicate id numbers, what a relief!"),
+                          true);
+}
+
+// ---- Moving and sending
+
+void moveSong(int songNum, int target)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.moveSong", "supplied song number (" + rt::str(songNum) + ") is out of range");
         return;
     }
-    if (toNum < 1 || toNum > count + 1)
-        toNum = count + 1;
-    const int to = std::min(toNum, count);
+    if (g_songs[static_cast<size_t>(songNum)]->checked())
+        moveSongGroup(songNum, target);
+    else
+        moveSongWithinList(songNum, target, false);
+    verifyNeighborLinks();
+}
+
+void moveSongGroup(int songNum, int target)
+{
+    const int count = getSongCount();
+    if (songNum < 1 || songNum > count)
+        return;
+    auto checkedAt = [](int n) { return g_songs[static_cast<size_t>(n)]->checked(); };
+    int first = songNum;
+    while (first - 1 >= 1 && checkedAt(first - 1))
+        --first;
+    int last = songNum;
+    while (last + 1 <= count && checkedAt(last + 1))
+        ++last;
+    QStringList ids;
+    for (int n = first; n <= last; ++n)
+        ids << g_songs[static_cast<size_t>(n)]->IDnum();
+    if (frmSettings::get()->chkConfirmMove->isChecked() &&
+        dialogs::msgBox("Are you sure you wish to move this group of " + QString::number(ids.size()) + " songs?",
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return;
+    int t = target - 1;
+    for (const QString& id : ids) {
+        if (target < songNum)
+            ++t;
+        if (target <= 0)
+            t = 0;
+        moveSongWithinList(getSongNumByID(id), t, true);
+        doEvents();
+    }
+}
+
+void moveSongWithinList(int songNum, int target, bool skipConfirm)
+{
+    const int count = getSongCount();
+    if (songNum < 1 || songNum > count) {
+        mainModule::logError("libraryMan.moveSongWithinList", "songNum (" + rt::str(songNum) + ") is invalid");
+        return;
+    }
+    int m = target;
+    if (m < 1 || m > count + 1)
+        m = count + 1;
+    songPtr s = g_songs[static_cast<size_t>(songNum)];
+    if (!skipConfirm && frmSettings::get()->chkConfirmMove->isChecked() &&
+        dialogs::msgBox("Are you sure you want to move [" + s->title() + "] to # " + rt::str(m),
+                        dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
+        return;
     setDirty(true);
-    songPtr s = g_songs[static_cast<size_t>(fromNum)];
-    g_songs.erase(g_songs.begin() + fromNum);
-    g_songs.insert(g_songs.begin() + to, s);
-    s->setNum(to, false);
+    g_songs[0] = s; // held aside in the spare slot
+    if (songNum > m) {
+        for (int i = songNum; i >= m + 1; --i) {
+            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i - 1)];
+            g_songs[static_cast<size_t>(i)]->setNum(i, false);
+        }
+    } else if (songNum < m) {
+        --m; // the song's own place is freed
+        for (int i = songNum; i <= m - 1; ++i) {
+            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i + 1)];
+            g_songs[static_cast<size_t>(i)]->setNum(i, false);
+        }
+    }
+    g_songs[static_cast<size_t>(m)] = s;
+    s->setNum(m, false);
+    g_songs[0] = nullptr;
     g_indexValid = false;
-    mainModule::setStatus(s->title() + " moved to number " + rt::str(to));
+    mainModule::setStatus(s->title() + " moved to number " + rt::str(m), false);
+    redrawIfShown();
+}
+
+void sendSongsToAnotherMode(int targetMode, int songNum)
+{
+    const int count = getSongCount();
+    if (songNum < 1 || songNum > count) {
+        mainModule::logError("libraryMan.sendSongsToAnotherMode",
+                             "supplied song number (" + rt::str(songNum) + ") is invalid.");
+        return;
+    }
+    auto handOver = [targetMode](song& s) {
+        switch (targetMode) {
+        case 1:
+            mp3man::addSong(s, QString(), false);
+            break;
+        case 2:
+            mixDiscMan::addSong(s, QString(), false);
+            break;
+        case 3:
+            playlistMan::addSong(s, QString(), false);
+            break;
+        default:
+            return;
+        }
+        if (!frmSettings::get()->chkRecentRandomOnly->isChecked())
+            addToCurrentMix(s.IDnum());
+    };
+    if (!g_songs[static_cast<size_t>(songNum)]->checked()) {
+        handOver(*g_songs[static_cast<size_t>(songNum)]);
+        return;
+    }
+    for (int n = 1; n <= count; ++n)
+        if (g_songs[static_cast<size_t>(n)]->checked())
+            handOver(*g_songs[static_cast<size_t>(n)]);
+}
+
+// ---- Playback
+
+namespace {
+bool g_playing = false;
+int g_playPos = 0; // place in the list as shown of the song last started
+QString g_playingID;
+
+bool systemPlayerChosen()
+{
+    return frmSettings::get()->opnSongPlayer[1]->isChecked();
+}
+}
+
+QString tempPlaylistPath()
+{
+    return App::Path() + "\\~tmpPlaylist.m3u";
+}
+
+bool isPlaying() { return g_playing; }
+
+QString getPlayingSongID() { return g_playingID; }
+
+void playSong(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.playSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+        return;
+    }
+    g_songs[static_cast<size_t>(songNum)]->play(false);
+}
+
+void playCheckedSongs()
+{
+    textOut f;
+    int n = 0;
+    for (int i = 1; i <= getSongCount(); ++i) {
+        song& s = *g_songs[static_cast<size_t>(i)];
+        if (!s.checked())
+            continue;
+        s.addToWMPPlaylist(f);
+        ++n;
+    }
+    const QString path = tempPlaylistPath();
+    if (n == 0) {
+        fs::remove(path);
+        if (g_playing)
+            stopPlayback();
+        else
+            startPlayback();
+        return;
+    }
+    if (!fs::writeAll(path, f.bytes())) {
+        mainModule::logError("libraryMan.playCheckedSongs", "could not write the temporary playlist [" + path + "]");
+        return;
+    }
+    if (systemPlayerChosen()) {
+        shell::openDocument(path);
+        return;
+    }
+    // The built-in player window comes with the main window's player; until then the hand-over
+    // is only recorded.
+    mainModule::debugLog("libraryMan.playCheckedSongs : built-in player " + path, false);
+    mainModule::setStatus("Playing " + QString::number(n) + " songs.", true);
+}
+
+void startPlayback()
+{
+    listman::stopPlayback();
+    if (systemPlayerChosen()) {
+        const QString q = QStringList{"This is a 3 function button: ",
+                                      "A) Checkmark songs, then click this button to play those songs.",
+                                      "B) Drag one song onto this button to play that song.",
+                                      "C) With no songs checkmarked, click this button to play all of the songs "
+                                      "currently listed.",
+                                      "I tried to do option C, however, this only works when you are using the built in "
+                                      "media player.",
+                                      "You currently are configured to use your system's default player instead.",
+                                      "Would you like me to switch to using the built in player?"}
+                              .join("\r\n");
+        if (dialogs::msgBox(q, dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
+            return;
+        frmSettings::get()->opnSongPlayer[0]->setChecked(true);
+    }
+    g_playPos = 0;
+    FlexGrid* grid = frmMain::get()->grid;
+    if (grid->row() > 0 && listman::getMode() == 0) {
+        const int num = static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0)));
+        if (viewInUse())
+            g_playPos = std::max(0, static_cast<int>(viewOrder().indexOf(num)));
+        else
+            g_playPos = std::max(0, num - 1);
+    }
+    g_playing = true;
+    playNext();
+}
+
+void playNext()
+{
+    int skipped = 0;
+    while (g_playing) {
+        if (systemPlayerChosen()) {
+            mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
+            stopPlayback();
+            return;
+        }
+        const QVector<int> listed = listedSongs();
+        ++g_playPos;
+        if (g_playPos > listed.size())
+            g_playPos = 1;
+        const int n = g_playPos <= listed.size() ? listed[g_playPos - 1] : 0;
+        if (n < 1 || n > getSongCount()) {
+            stopPlayback();
+            return;
+        }
+        song& s = *g_songs[static_cast<size_t>(n)];
+        if (!toolBox::fileExists(s.fullFilenameWithPath(false))) {
+            // Once every listed song was passed over, none can be played.
+            if (++skipped >= listed.size()) {
+                mainModule::debugLog("libraryMan.playNext : none of the listed songs' files exists", false);
+                stopPlayback();
+                return;
+            }
+            doEvents();
+            continue;
+        }
+        g_playingID = s.IDnum();
+        playSong(n);
+        if (frmSettings::get()->chkPlaybackItemTop->isChecked()) {
+            const int place = viewInUse() ? std::max(1, static_cast<int>(viewOrder().indexOf(n)) + 1) : n;
+            QSlider* slider = frmMain::get()->sldTopItem;
+            if (slider->maximum() < getSongCount() + listman::getVisibleRowCount()) {
+                QSignalBlocker block(slider);
+                slider->setMaximum(getSongCount() + listman::getVisibleRowCount());
+            }
+            slider->setValue(std::max(1, place - 5));
+        }
+        redrawIfShown();
+        return;
+    }
+}
+
+void stopPlayback()
+{
+    g_playing = false;
+    redrawIfShown();
+    // The player window's unload deletes the temporary playlist; it is deleted here as well.
+    fs::remove(tempPlaylistPath());
+    mainModule::setMainCaption();
+}
+
+QString getCheckedFileList()
+{
+    QStringList paths;
+    for (int i = 1; i <= getSongCount(); ++i) {
+        const song& s = *g_songs[static_cast<size_t>(i)];
+        if (s.checked())
+            // The list goes into batch lines: nothing in a path may end its quotes.
+            paths << "\"" + batchText::clean(s.fullFilenameWithPath(false)) + "\"";
+    }
+    return paths.join(' ');
+}
+
+// ---- Trash
+
+void trashSong(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.trashSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+        return;
+    }
+    songPtr s = g_songs[static_cast<size_t>(songNum)];
+    if (s->checked()) {
+        trashCheckedSongs();
+        return;
+    }
+    const QString title = s->title();
+    bool deleteFile = false;
+    if (!s->offline()) {
+        const int a = dialogs::msgBox(QStringList{"Delete audio file as well?",
+                                                  "   YES = Delete entry from the library, and the audio file",
+                                                  "    NO = Delete entry from the library but preserve the audio file",
+                                                  "CANCEL = Abort"}
+                                          .join("\r\n"),
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a != dialogs::vbYes && a != dialogs::vbNo)
+            return;
+        deleteFile = a == dialogs::vbYes;
+    }
+    setDirty(true);
+    trashMan::addSong(s);
+    s->deleteFile(deleteFile);
+    removeSongEntry(songNum);
+    if (frmSongDetails::exists() && frmSongDetails::visibleNow())
+        frmSongDetails::unload();
+    mainModule::setStatus(title + " Trashed", false);
+    redrawIfShown();
+}
+
+void trashCheckedSongs()
+{
+    const int a = dialogs::msgBox(QStringList{"Delete audio files as well ('Online' songs only)?",
+                                              "   YES = Delete library entries and audio files",
+                                              "    NO = Delete library entries only", "CANCEL = Abort"}
+                                      .join("\r\n"),
+                                  dialogs::vbYesNoCancel | dialogs::vbQuestion);
+    if (a != dialogs::vbYes && a != dialogs::vbNo)
+        return;
+    setDirty(true);
+    int k = 0;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        songPtr s = g_songs[static_cast<size_t>(n)];
+        if (!s->checked())
+            continue;
+        trashMan::addSong(s);
+        ++k;
+        frmMain::get()->lbStatus->setText("Trashed " + QString::number(k) + " songs.");
+        doEvents();
+        s->deleteFile(a == dialogs::vbYes && !s->offline());
+    }
+    for (int n = getSongCount(); n >= 1; --n) {
+        if (n <= getSongCount() && g_songs[static_cast<size_t>(n)]->checked())
+            removeSongEntry(n);
+        doEvents();
+    }
+    mainModule::setStatus("Entries deleted: " + QString::number(k), false);
+    redrawIfShown();
+}
+
+void removeSongEntry(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount())
+        return;
+    const songPtr gone = g_songs[static_cast<size_t>(songNum)];
+    g_songs.erase(g_songs.begin() + songNum);
+    g_members.remove(gone.get());
+    for (int n = songNum; n <= getSongCount(); ++n)
+        g_songs[static_cast<size_t>(n)]->setNum(n, false);
+    g_indexValid = false;
+    viewSongRemoved(songNum);
+}
+
+// ---- HTML export
+
+namespace {
+QString htmlEscaped(QString v)
+{
+    v.replace('&', "&amp;");
+    v.replace('<', "&lt;");
+    v.replace('>', "&gt;");
+    v.replace('"', "&quot;");
+    v.replace('\r', ' ');
+    v.replace('\n', ' ');
+    return v;
+}
+}
+
+bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                   const std::function<void(textOut&, const QStringList&)>& writeRows)
+{
+    QStringList chosen;
+    for (const QString& field : fields) {
+        if (field.isEmpty() || field == " " || chosen.size() == 7)
+            break;
+        chosen << field;
+    }
+    if (chosen.isEmpty()) {
+        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
+        return false;
+    }
+    const QString site = htmlEscaped(mainModule::makerWebSite());
+    const QDateTime now = rt::now();
+    const QLocale locale = QLocale::system();
+    textOut f;
+    f.writeLine("  <head>");
+    f.writeLine("  <title>");
+    f.writeLine("   Velloquin Playlist");
+    f.writeLine("  </title>");
+    f.writeLine("  </head>");
+    f.writeLine("<br>Velloquin, <a href=\"" + site + "\">" + site + "</a><br>");
+    f.writeLine("Press CTRL+P to print this list<br>");
+    f.writeLine(locale.toString(now.date(), QLocale::ShortFormat) + " " +
+                locale.toString(now.time(), QLocale::ShortFormat) + "<br>");
+    f.writeLine("  <body bgcolor=white text=black link=black vlink=black alink=black>");
+    f.writeLine("  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
+    f.writeLine("   <tr><td align=center colspan=" + QString::number(chosen.size() + 1) + "><strong>" +
+                htmlEscaped(headerCell) + "</strong></td></tr>");
+    f.writeLine("   <tr>");
+    f.writeLine("    <td align=center>#</td>");
+    f.writeLine("");
+    for (const QString& field : chosen) {
+        f.writeLine("    <td align=center>" + htmlEscaped(field) + "</td>");
+        f.writeLine("");
+    }
+    f.writeLine("   </tr>");
+    f.writeLine("");
+    writeRows(f, chosen);
+    f.writeLine("</table>");
+    if (!fs::writeAll(path, f.bytes())) {
+        mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
+        dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+void exportHTML(const QString& path, const QStringList& fields)
+{
+    const bool written = writeHTMLList(path, fields, "Library (" + getLibraryFile() + ")",
+                                       [](textOut& f, const QStringList& chosen) {
+                                           for (int n : listedSongs())
+                                               if (n >= 1 && n <= getSongCount())
+                                                   g_songs[static_cast<size_t>(n)]->addToHTMLFile(f, chosen);
+                                       });
+    if (!written)
+        return;
+    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
+        dialogs::vbYes)
+        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+}
+
+// ---- Remixes and links
+
+namespace {
+// The title in lower case, without a bracketed remark that follows its first character.
+QString baseTitle(const song& s)
+{
+    const QString t = s.title().toLower();
+    const qsizetype bracket = t.indexOf('(');
+    return bracket >= 1 ? t.left(bracket) : t;
+}
+
+// Equal artists and equal albums, each compared in lower case.
+bool sameArtistAndAlbum(const song& a, const song& b)
+{
+    return a.artist().toLower() == b.artist().toLower() && a.album().toLower() == b.album().toLower();
+}
+}
+
+void setCheckedAsRemixes()
+{
+    if (dialogs::msgBox("Are you sure that all of the checkmarked songs are different versions of the same song?",
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return;
+    const int count = getSongCount();
+    for (int i = 1; i <= count; ++i) {
+        if (!g_songs[static_cast<size_t>(i)]->checked())
+            continue;
+        for (int j = 1; j <= count; ++j)
+            if (j != i && g_songs[static_cast<size_t>(j)]->checked())
+                g_songs[static_cast<size_t>(i)]->addRemix(g_songs[static_cast<size_t>(j)]->IDnum());
+    }
+    mainModule::setStatus("Done setting remixes.", true);
+}
+
+void autoFindAllRemixes()
+{
+    const QString q = QStringList{"This tool isn't perfect!",
+                                  "I will perform some guesses and try to determine by artist & title which songs are "
+                                  "different versions of each other.",
+                                  "For best results you should do this manually.",
+                                  "Please see the help document section of remixes", "", "Continue?"}
+                          .join("\r\n");
+    if (dialogs::msgBox(q, dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return;
+    mainModule::setStatus("Searching for remixes...", true);
+    frmMain* f = frmMain::get();
+    f->abortRandomSelection = false;
+    f->cmdAbort->setText("Abort!  Finding song remixes.");
+    f->cmdAbort->show();
+    const int count = getSongCount();
+    bool aborted = false;
+    for (int i = 1; i <= count; ++i) {
+        if (i <= getSongCount() && g_songs[static_cast<size_t>(i)]->checked())
+            autoFindRemixes(i);
+        f->lbStatus->setText(QString::number(count - i) + " remaining.  Searching for remixes...");
+        doEvents();
+        if (f->abortRandomSelection) {
+            mainModule::setStatus("Stopping the search for remixes.", true);
+            f->cmdAbort->hide();
+            aborted = true;
+            break;
+        }
+    }
+    if (!aborted)
+        mainModule::setStatus("Done finding remixes", true);
+    f->cmdAbort->hide();
+}
+
+void autoFindRemixes(int songNum)
+{
+    const int count = getSongCount();
+    if (songNum < 1 || songNum > count) {
+        mainModule::logError("libraryMan.autoFindRemixes", "songNum(" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    song& s = *g_songs[static_cast<size_t>(songNum)];
+    const QString b = baseTitle(s);
+    const QString a = s.artist().toLower();
+    if (rt::val(b) > 1)
+        return; // "2 ..." and above: numbered parts, not versions
+    for (int i = 1; i <= count; ++i) {
+        if (i == songNum)
+            continue;
+        song& o = *g_songs[static_cast<size_t>(i)];
+        const QString bi = baseTitle(o);
+        const bool artistHolds = toolBox::fuzzyContains(o.artist().toLower(), a);
+        if (toolBox::fuzzyEquals(bi, b) || (artistHolds && toolBox::fuzzyContains(bi, b)) ||
+            (artistHolds && toolBox::fuzzyContains(b, bi))) {
+            s.addRemix(o.IDnum());
+            o.addRemix(s.IDnum());
+        }
+    }
+}
+
+void removeSongRemix(int songNum, const QString& remixID)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.removeSongRemix", "songNum(" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    const int k = getSongNumByID(remixID);
+    song& s = *g_songs[static_cast<size_t>(songNum)];
+    const QString ownID = s.IDnum();
+    s.removeRemix(remixID);
+    if (k > 0 && k <= getSongCount())
+        g_songs[static_cast<size_t>(k)]->removeRemix(ownID);
+}
+
+void verifyNeighborLinks()
+{
+    const int count = getSongCount();
+    for (int n = 1; n <= count; ++n) {
+        song& s = *g_songs[static_cast<size_t>(n)];
+        song* before = n - 1 >= 1 ? g_songs[static_cast<size_t>(n - 1)].get() : nullptr;
+        song* after = n + 1 <= count ? g_songs[static_cast<size_t>(n + 1)].get() : nullptr;
+        if (s.neighborBefore()) {
+            if (before && sameArtistAndAlbum(*before, s))
+                before->neighborAfter(true);
+            else
+                s.neighborBefore(false);
+        } else if (before) {
+            before->neighborAfter(false);
+        }
+        if (s.neighborAfter()) {
+            if (after && sameArtistAndAlbum(*after, s))
+                after->neighborBefore(true);
+            else
+                s.neighborAfter(false);
+        } else if (after) {
+            after->neighborBefore(false);
+        }
+    }
+}
+
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff)
+{
+    const QString where = "libraryMan.setNeighborLink";
+    const int n = getSongNumByID(idNum);
+    if (n < 1 || n > getSongCount()) {
+        mainModule::logError(where, "couldn't find the song number matching the ID number in the library.");
+        return;
+    }
+    const QString side = strBeforeAfter.left(1).toLower();
+    if (side != "b" && side != "a") {
+        mainModule::logError(where, "function called with an invalid argument.  strBeforeAfter needs to be 'b' or 'a' "
+                                    "or at least start with 'b' or 'a'");
+        return;
+    }
+    const int other = side == "b" ? n - 1 : n + 1;
+    if (other < 1 || other > getSongCount()) {
+        mainModule::logError(where, "the song i tried to link to doesn't exist in the library");
+        return;
+    }
+    song& s = *g_songs[static_cast<size_t>(n)];
+    song& o = *g_songs[static_cast<size_t>(other)];
+    if (o.artist().toLower() != s.artist().toLower()) {
+        mainModule::logError(where, "the song i tried to link to isn't by the same artist");
+        return;
+    }
+    if (o.album().toLower() != s.album().toLower()) {
+        mainModule::logError(where, "the song i tried to link to isn't part of the same album");
+        return;
+    }
+    if (side == "b") {
+        s.neighborBefore(onOff);
+        o.neighborAfter(onOff);
+    } else {
+        s.neighborAfter(onOff);
+        o.neighborBefore(onOff);
+    }
+}
+
+void addSongChain(const QString& idNum, int listMode)
+{
+    const int count = getSongCount();
+    const int n = getSongNumByID(idNum);
+    if (n < 1 || n > count) {
+        mainModule::logError("libraryMan.addSongChain", "couldn't find a song matching the id number specified.");
+        return;
+    }
+    const song& start = *g_songs[static_cast<size_t>(n)];
+    auto inChain = [&start](int i) { return sameArtistAndAlbum(*g_songs[static_cast<size_t>(i)], start); };
+    int first = n;
+    while (first > 1 && g_songs[static_cast<size_t>(first)]->neighborBefore() && inChain(first - 1) && inChain(first))
+        --first;
+    int last = n;
+    while (last < count && g_songs[static_cast<size_t>(last)]->neighborAfter() && inChain(last + 1) && inChain(last))
+        ++last;
+    for (int i = first; i <= last; ++i) {
+        songPtr s = g_songs[static_cast<size_t>(i)];
+        switch (listMode) {
+        case 1:
+            mp3man::addSong(*s, QString(), false);
+            break;
+        case 2:
+            mixDiscMan::addSong(*s, QString(), false);
+            break;
+        case 3:
+            playlistMan::addSong(*s, QString(), false);
+            break;
+        default:
+            break;
+        }
+        addToCurrentMix(s->IDnum());
+        doEvents();
+    }
+}
+
+// ---- Matching another list's song
+
+void findMatchingSong(int listMode, int songNum)
+{
+    if (listMode < 1 || listMode > 3) {
+        mainModule::debugLog("error in libraryMan.findMatchingSong() : list type is invalid", true);
+        return;
+    }
+    auto showLibrarySong = [](int n) {
+        listman::switchMode(0);
+        frmMain::get()->sldTopItem->setValue(n);
+        listman::refreshList();
+        showSongDetails(n);
+    };
+    const QString id = listMode == 1 ? mp3man::getSongID(songNum)
+                       : listMode == 2 ? mixDiscMan::getSongID(songNum)
+                                       : playlistMan::getSongID(songNum);
+    if (!id.isEmpty())
+        for (int n = 1; n <= getSongCount(); ++n)
+            if (g_songs[static_cast<size_t>(n)]->IDnum() == id) {
+                showLibrarySong(n);
+                return;
+            }
+    if (dialogs::msgBox("I couldn't find a song in the library containing that ID number.\r\nShould I try harder?",
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return;
+    songPtr other = listMode == 1 ? mp3man::getSongReference(songNum)
+                    : listMode == 2 ? mixDiscMan::getSongReference(songNum)
+                                    : playlistMan::getSongReference(songNum);
+    if (!other)
+        other = std::make_shared<song>(); // a blank song stands in for a number the list lacks
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const song& s = *g_songs[static_cast<size_t>(n)];
+        const bool candidate = s.fileSize() == other->fileSize() || s.longFilename() == other->longFilename() ||
+                               (s.artist() == other->artist() && s.album() == other->album() &&
+                                s.title() == other->title());
+        if (!candidate)
+            continue;
+        const int a = dialogs::msgBox("What about this song?:\r\n" + s.longFilename() + "\r\nArtist:" + s.artist() +
+                                          "\r\nAlbum:" + s.album() + "\r\nTitle:" + s.title(),
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a == dialogs::vbYes) {
+            showLibrarySong(n);
+            return;
+        }
+        if (a != dialogs::vbNo)
+            return;
+    }
+    dialogs::msgBox("Well I don't know then, I give up...", dialogs::vbOKOnly);
+}
+
+// ---- Missing songs
+
+void checkMissingSongs()
+{
+    const int count = getSongCount();
+    for (int n = 1; n <= count; ++n) {
+        if (!g_songs[static_cast<size_t>(n)]->checked())
+            continue;
+        const int a = dialogs::msgBox("You already have song(s) checked, should I uncheck these first so that ONLY songs "
+                                      "with missing files will be checked?",
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a != dialogs::vbYes && a != dialogs::vbNo)
+            return;
+        if (a == dialogs::vbYes)
+            for (int i = 1; i <= count; ++i)
+                g_songs[static_cast<size_t>(i)]->setChecked("false");
+        break;
+    }
+    redrawIfShown();
+    mainModule::setStatus("Scanning for existance of online song files.", true);
+    int scanned = 0;
+    int missing = 0;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song& s = *g_songs[static_cast<size_t>(n)];
+        if (!s.offline()) {
+            ++scanned;
+            const QString path = s.fullFilenameWithPath(false);
+            if (!toolBox::fileExists(path)) {
+                s.setChecked("true");
+                ++missing;
+                mainModule::debugLog("Song File [" + path + "] does not exist", true);
+            }
+        }
+        mainModule::setStatus(QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...",
+                              false);
+        doEvents();
+    }
+    mainModule::setStatus("Done scanning for existance of online song files.  " + QString::number(missing) +
+                              " turned up missing",
+                          true);
+    frmMain* f = frmMain::get();
+    f->txtFilter->setText("checked:");
+    listman::applyFilter("all", "checked:");
+    f->sldTopItem->setValue(1);
+    listman::refreshList();
+}
+
+void locateMissingSong(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.locateMissingSong", "songNum (" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    songPtr s = g_songs[static_cast<size_t>(songNum)];
+    const QString path = s->fullFilenameWithPath(false);
+    if (toolBox::fileExists(path) &&
+        dialogs::msgBox(path + "\r\nThis file DOES exist, as far as I can tell this song isn't missing.\r\n"
+                               "Are you sure you want to change what file this song is associated with?",
+                        dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
+        return;
+    const QString type = s->getFileType();
+    QString filter = "(*." + type + ")|*." + type;
+    for (const QString& t : toolBox::fileTypes())
+        filter += "|(*." + t + ")|*." + t;
+    filter += "|(*.*)|*.*";
+    const QString chosen = dialogs::getOpenFileName("Locate " + s->title(), filter, QString());
+    if (chosen.isEmpty())
+        return;
+    const qsizetype cut = chosen.lastIndexOf('\\');
+    const QString folder = cut >= 0 ? chosen.left(cut) : QString();
+    const QString name = cut >= 0 ? chosen.mid(cut + 1) : chosen;
+    const qint64 length = std::max<qint64>(0, fs::length(chosen));
+    s->longFilename(name);
+    s->folder(folder);
+    s->shortFilename(QString());
+    if (length > 0)
+        s->fileSize(static_cast<double>(length));
+}
+
+// ---- Import folder copies
+
+namespace {
+}
+
+void copySongToHDD(song& s, bool update)
+{
+    const QString source = s.fullFilenameWithPath(false);
+    if (!toolBox::fileExists(source))
+        return;
+    QString folder = getHDDCopyPath(true);
+    if (folder.isEmpty()) {
+        mainModule::debugLog("Cannot copy file to HDD, the path is not set in settings.", true);
+        return;
+    }
+    fs::makeDir(folder);
+    if (!folder.endsWith('\\'))
+        folder += '\\';
+    const QString name = toolBox::stripLeadingNumber(s.longFilename());
+    const QString target = folder + name;
+    const QString command = "copy /Y \"" + batchText::clean(source) + "\" \"" + batchText::clean(target) + "\"";
+    mainModule::debugLog("Copying " + source + " to " + target, false);
+    clsThread thread;
+    if (!thread.launch(command, 120)) {
+        mainModule::debugLog(" -> Error: could not start the copy", true);
+        return;
+    }
+    while (thread.isOpen())
+        doEvents();
+    const qint64 length = fs::length(source);
+    if (!toolBox::fileExists(target)) {
+        mainModule::debugLog(" -> Error: Destination file doesn't exist.", true);
+    } else if (!toolBox::verifyFileSize(target, static_cast<double>(length))) {
+        mainModule::debugLog(" -> Error: Destination file exists but size doesn't match source file.", true);
+    } else {
+        mainModule::debugLog(" -> done", false);
+        if (update) {
+            const int n = getSongNumByID(s.IDnum());
+            if (n < 1 || n > getSongCount()) {
+                mainModule::debugLog(" -> Error while updating song, couldn't find a song matching the ID number", true);
+                return;
+            }
+            song& lib = *g_songs[static_cast<size_t>(n)];
+            lib.folder(folder);
+            lib.shortFilename(QString());
+            lib.longFilename(name);
+            lib.offline(false);
+        }
+    }
+    listman::refreshList();
+}
+
+// ---- Bulk tools
+
+void forceSetDurations()
+{
+    toolBox::askConfirm("Would you like to use an alternate method?\r\nIt's more acurate, but sometimes crashes.",
+                        QString(), "Sure", "No", "Cancel");
+    const int b = toolBox::confirmResult().button;
+    if (b == 4)
+        return;
+    const bool alternate = b == 2;
+    mainModule::setStatus("Setting song durations", true);
+    const int count = getSongCount();
+    for (int n = 1; n <= count && n <= getSongCount(); ++n) {
+        song& s = *g_songs[static_cast<size_t>(n)];
+        if (!s.checked())
+            continue;
+        s.setDuration(alternate);
+        mainModule::setStatus("Setting song durations [" + QString::number(n) + "/" + QString::number(count) + "]",
+                              false);
+        doEvents();
+    }
+    mainModule::setStatus("Done setting song durations", true);
+    setDirty(true);
+    redrawIfShown();
+}
+
+bool isGenreInUse(const QString& genre)
+{
+    const QString g = genre.toLower();
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (g_songs[static_cast<size_t>(n)]->genre().toLower() == g)
+            return true;
+    return false;
+}
+
+void listLibraryGenres(QStringList& lstGenres)
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const QString g = g_songs[static_cast<size_t>(n)]->genre().trimmed();
+        if (!g.isEmpty()) {
+            const QString lower = g.toLower();
+            const bool listed = std::any_of(lstGenres.begin(), lstGenres.end(),
+                                            [&lower](const QString& item) { return item.toLower() == lower; });
+            if (!listed) {
+                // The list box keeps its items sorted without regard to case.
+                auto at = std::upper_bound(lstGenres.begin(), lstGenres.end(), g, [](const QString& a, const QString& b) {
+                    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                });
+                lstGenres.insert(at, g);
+            }
+        }
+        doEvents();
+    }
+}
+
+void stripAllGenreNumbers()
+{
+    for (int n = 1; n <= getSongCount(); ++n)
+        g_songs[static_cast<size_t>(n)]->stripGenreNumber();
+    setDirty(true);
+    redrawIfShown();
+}
+
+// ---- Sync and merge
+
+void syncLibrary(const QString& path)
+{
+    if (!toolBox::fileExists(path)) {
+        dialogs::msgBox("Cannot sync: The FROM library file doesn't exist", dialogs::vbOKOnly);
+        return;
+    }
+    if (getSongCount() < 1) {
+        dialogs::msgBox("You must have a library open to sync it from another library", dialogs::vbOKOnly);
+        return;
+    }
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->addLog("Loading song data from " + path);
+    QByteArray bytes;
+    fs::readAll(path, bytes);
+    textIn in(std::move(bytes));
+    std::vector<songPtr> others;
+    while (!in.atEnd()) {
+        if (in.readLine().toLower() != "<song>")
+            continue;
+        auto s = std::make_shared<song>();
+        const bool whole = s->loadSelf(in);
+        others.push_back(s);
+        if (!whole)
+            break; // a record that does not read ends the file
+    }
+    w->addLog(" -> Done, found " + QString::number(others.size()) + " songs.");
+    if (others.empty())
+        return;
+    const int count = getSongCount();
+    w->pBar->setMinimum(1);
+    w->pBar->setMaximum(std::max(1, count));
+    // The other file's songs by lower-cased long name, in file order.
+    QHash<QString, QVector<int>> byName;
+    for (size_t j = 0; j < others.size(); ++j)
+        byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
+    for (int i = 1; i <= count && i <= getSongCount(); ++i) {
+        if (!frmLibrarySync::exists() || !w->isVisible())
+            return; // the user closed the window
+        w->pBar->setValue(i);
+        song& lib = *g_songs[static_cast<size_t>(i)];
+        w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
+        const auto it = byName.constFind(lib.longFilename().toLower());
+        if (it != byName.constEnd()) {
+            for (int j : *it) {
+                w->addLog(" -> File name match found");
+                if (others[static_cast<size_t>(j)]->fileSize() != lib.fileSize()) {
+                    w->addLog(" -> Size mismatch");
+                    continue;
+                }
+                w->addLog(" -> Size matches, syncing...");
+                lib.cloneSelf(*others[static_cast<size_t>(j)], 1);
+                setDirty(true);
+            }
+        }
+        doEvents();
+    }
+    w->addLog("Updating neighbor links...");
+    verifyNeighborLinks();
+    w->addLog("Library sync complete, yet unsaved at this time.");
+    redrawIfShown();
 }
 
 // ---- Folder scan and adding songs
@@ -737,6 +1816,7 @@ void setHDDCopyPath(const QString& folder)
     g_hddCopyPath = folder;
 }
 
+
 void addSongObject(song& s, const QString& offlineHint)
 {
     if (songIDExists(s.IDnum())) {
@@ -879,6 +1959,19 @@ QVector<int> viewOrder()
     return QVector<int>(g_viewIndex.begin() + 1, g_viewIndex.end());
 }
 
+void viewSongRemoved(int songNum)
+{
+    if (viewCount() == 0)
+        return;
+    std::vector<int> kept{0};
+    for (int pos = 1; pos <= viewCount(); ++pos) {
+        const int n = g_viewIndex[static_cast<size_t>(pos)];
+        if (n != songNum)
+            kept.push_back(n > songNum ? n - 1 : n);
+    }
+    g_viewIndex = std::move(kept);
+}
+
 void refreshList()
 {
     listman::resetGrid(true);
@@ -981,8 +2074,7 @@ void showSongDetails(double songNum)
         mainModule::logError("libraryMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
         return;
     }
-    // stub: the song details window comes with its own window
-    mainModule::debugLog("libraryMan.showSongDetails : the details window is not available yet", false);
+    songAt(static_cast<int>(songNum))->showDetails();
 }
 
 void checkSong(double songNum, const QString& force)
@@ -1049,12 +2141,68 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
 
 // ---- Services for other subsystems
 
+namespace {
+std::vector<mix> g_mixes{mix{}}; // slot 0 unused; earlier mixes 1 to g_mixCount, then the current one
+int g_mixCount = 0;
+QHash<QString, int> g_recentScore; // trimmed ID -> percentage of the oldest earlier mix holding it
+
+QString recentsFile()
+{
+    return App::Path() + "\\recents.xml";
+}
+
+// The current run's mix, opened when the run has none yet.
+mix& currentMix()
+{
+    if (static_cast<int>(g_mixes.size()) < g_mixCount + 2) {
+        mix m;
+        m.date = rt::today().toString("yyyyMMdd");
+        m.time = rt::timeText();
+        g_mixes.push_back(m);
+    }
+    return g_mixes[static_cast<size_t>(g_mixCount + 1)];
+}
+
+int leadingPercent(const QString& text)
+{
+    const double v = rt::intPart(rt::val(text));
+    return v > 0 ? static_cast<int>(std::min(v, 1e9)) : 0;
+}
+}
+
 void loadRecents()
 {
+    g_mixes.assign(1, mix{});
+    g_mixCount = 0;
+    g_recentScore.clear();
+    mainModule::debugLog("Loading lists of recently randomly chosen songs.");
+    QStringList lines;
+    if (toolBox::fileExists(recentsFile()) && textfile::readLines(recentsFile(), lines)) {
+        for (const mix& m : readRecentsLines(lines))
+            g_mixes.push_back(m);
+        g_mixCount = static_cast<int>(g_mixes.size()) - 1;
+    }
+    mainModule::debugLog(" -> done");
+
+    frmSettings* f = frmSettings::get();
+    qint64 p = leadingPercent(f->txtRecentProb->text());
+    const qint64 d = leadingPercent(f->txtRecentProbDec->text());
+    for (int i = g_mixCount; i >= 1; --i) {
+        g_mixes[static_cast<size_t>(i)].percentage = p >= 0 && p <= 255 ? static_cast<unsigned char>(p) : 0;
+        p -= d;
+    }
+    // The oldest mix that holds an ID gives its score.
+    for (int i = g_mixCount; i >= 1; --i)
+        for (const QString& id : g_mixes[static_cast<size_t>(i)].songIDs)
+            g_recentScore.insert(id.trimmed(), std::min<int>(g_mixes[static_cast<size_t>(i)].percentage, 100));
+    currentMix();
 }
 
 void saveRecents()
 {
+    currentMix();
+    if (!textfile::writeLines(recentsFile(), recentsFileLines()))
+        mainModule::logError("libraryMan.saveRecents", "could not write " + recentsFile());
 }
 
 // ---- Start-up notice
@@ -1074,155 +2222,377 @@ void showVistaWarning()
     registry::saveSetting("velloquin", "confirmations", "showVistaWarning", keep ? "True" : "False");
 }
 
-
-// ---- Stand-ins for library services not built yet: they log and do nothing
+// ---- Copying details
 
 namespace {
-void notYet(const char* name, const QString& args = QString())
+// Song n, when the details window shows a library song that is no longer there (trashed, or
+// renumbered by a trash or move) the number of that song, found by its ID; 0 when it is gone.
+int detailsWindowSong(frmSongDetails* f, int n)
 {
-    mainModule::debugLog(QString("libraryMan.") + name + " [" + args + "]: not available yet");
+    if (f->fromListMode() != 0 || songAt(n)->IDnum() == f->shownSongID())
+        return n;
+    for (int i = 1; i <= getSongCount(); ++i)
+        if (g_songs[static_cast<size_t>(i)]->IDnum() == f->shownSongID())
+            return i;
+    return 0;
+}
+
+bool copyCombinationExists(const QString& prop, const QString& kind)
+{
+    if (prop == "offline")
+        return true;
+    static const QStringList kinds = {"artist", "album", "folder", "checked"};
+    if (!kinds.contains(kind))
+        return false;
+    if (prop == "album")
+        return kind != "artist";
+    return prop == "artist" || prop == "genre" || prop == "mood" || prop == "volume label" || prop == "rating";
+}
+
+bool songMatches(const song& s, const QString& prop, const QString& kind, const QString& matchValue)
+{
+    const QString m = matchValue.toLower();
+    if (prop == "offline")
+        return s.volumeLabel().toLower() == m;
+    if (kind == "artist")
+        return s.artist().toLower() == m;
+    if (kind == "album")
+        return s.album().toLower() == m;
+    if (kind == "folder")
+        return s.folder().toLower() == m;
+    return s.checked(); // "checked"
+}
+
+void setDetail(song& s, const QString& prop, const QString& value)
+{
+    if (prop == "artist")
+        s.artist(value);
+    else if (prop == "album")
+        s.album(value);
+    else if (prop == "genre")
+        s.genre(value);
+    else if (prop == "mood")
+        s.mood(value);
+    else if (prop == "volume label")
+        s.volumeLabel(value);
+    else if (prop == "rating") {
+        const double r = rt::roundHalfEven(rt::val(value));
+        s.rating(r > 1e6 ? 1000000 : (r < -1e6 ? -1000000 : static_cast<int>(r)));
+    } else if (prop == "offline")
+        s.offline(value.left(1).toLower() == "t");
 }
 }
 
-void playSong(double songNum)
+void updateSongDetails(const QString& idNum)
 {
-    notYet("playSong", rt::str(songNum));
-}
-
-void moveSong(double songNum, double target)
-{
-    notYet("moveSong", rt::str(songNum) + ", " + rt::str(target));
-}
-
-void sendSongsToAnotherMode(int targetMode, double songNum)
-{
-    notYet("sendSongsToAnotherMode", rt::str(targetMode) + ", " + rt::str(songNum));
-}
-
-void trashSong(double songNum)
-{
-    notYet("trashSong", rt::str(songNum));
-}
-
-void exportHTML(const QString& path, const QStringList& fields)
-{
-    notYet("exportHTML", path + ", " + fields.join(','));
-}
-
-QString getCheckedFileList()
-{
-    return QString();
-}
-
-bool isPlaying()
-{
-    return false;
-}
-
-void stopPlayback()
-{
-    notYet("stopPlayback");
-}
-
-void playNext()
-{
-    notYet("playNext");
-}
-
-QString getPlayingSongID()
-{
-    return QString("0");
-}
-
-void playCheckedSongs()
-{
-    notYet("playCheckedSongs");
-}
-
-void updateSongDetails(const QString& id)
-{
-    notYet("updateSongDetails", id);
-}
-
-void setSongRating(double songNum, int rating)
-{
-    notYet("setSongRating", rt::str(songNum) + ", " + rt::str(rating));
-}
-
-void findDuplicateIDs()
-{
-    notYet("findDuplicateIDs");
-}
-
-void checkMissingSongs()
-{
-    notYet("checkMissingSongs");
-}
-
-void forceSetDurations()
-{
-    notYet("forceSetDurations");
-}
-
-void setCheckedAsRemixes()
-{
-    notYet("setCheckedAsRemixes");
-}
-
-void autoFindAllRemixes()
-{
-    notYet("autoFindAllRemixes");
-}
-
-void guessArtistOfChecked(bool all)
-{
-    notYet("guessArtistOfChecked", all ? "True" : "False");
-}
-
-void guessAlbumOfChecked(bool all)
-{
-    notYet("guessAlbumOfChecked", all ? "True" : "False");
-}
-
-void guessTitleOfChecked(bool all)
-{
-    notYet("guessTitleOfChecked", all ? "True" : "False");
-}
-
-void addRecentsToPlaylist()
-{
-    notYet("addRecentsToPlaylist");
-}
-
-// ---- Random songs for the guessing game
-
-songPtr getRandomListedSong()
-{
-    // Only songs that are not offline can be drawn; a view without one gives no song rather
-    // than drawing for ever.
-    QVector<int> pool;
-    const QVector<int> order = viewInUse() ? viewOrder() : QVector<int>();
-    const int count = viewInUse() ? static_cast<int>(order.size()) : getSongCount();
-    for (int i = 0; i < count; ++i) {
-        const int n = viewInUse() ? order[i] : i + 1;
-        songPtr s = songAt(n);
-        if (s && !s->offline())
-            pool.push_back(n);
+    frmSongDetails* f = frmSongDetails::get();
+    int n = idNum.isEmpty() ? static_cast<int>(f->songNum()) : getSongNumByID(idNum);
+    if (n < 1 || n > getSongCount()) {
+        mainModule::logError("libraryMan.updateSongDetails",
+                             "supplied song number (" + rt::str(n) +
+                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
+        return;
     }
-    if (pool.isEmpty())
-        return nullptr;
-    const int pick = static_cast<int>(std::floor(rt::rnd() * pool.size()));
-    return songAt(pool[std::min(pick, static_cast<int>(pool.size()) - 1)]);
+    // After a trash the window's number names another song: never store into that one.
+    if (idNum.isEmpty())
+        n = detailsWindowSong(f, n);
+    if (n == 0)
+        mainModule::debugLog("libraryMan.updateSongDetails : the song shown in the details window is no longer in the "
+                             "library, its details were not stored");
+    else if (songAt(n)->updateDetails()) {
+        mainModule::setStatus("Updated song details.", false);
+        setDirty(true);
+    }
+    listman::refreshList();
+}
+
+void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
+                       const QString& strMatchValue)
+{
+    const QString prop = strProperty.toLower();
+    const QString kind = strMatchKind.toLower();
+    int count = 0;
+    if (copyCombinationExists(prop, kind))
+        for (int n = 1; n <= getSongCount(); ++n) {
+            song& s = *g_songs[static_cast<size_t>(n)];
+            if (songMatches(s, prop, kind, strMatchValue)) {
+                setDetail(s, prop, strValue);
+                ++count;
+            }
+        }
+    if (count > 0)
+        setDirty(true);
+    refreshList();
+    mainModule::setStatus("Changed " + strProperty + " on " + rt::str(count) + " songs.");
+}
+
+void setSongRating(int songNum, int rating)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.setSongRating", "supplied songNum (" + rt::str(songNum) + ") is invalid");
+        return;
+    }
+    songPtr s = songAt(songNum);
+    s->rating(rating);
+    s->setRatingMeter();
+    setDirty(true);
+}
+
+void showNeighborLinks(int songNum)
+{
+    frmSongDetails* f = frmSongDetails::get();
+    songPtr s = songAt(songNum);
+    auto show = [&](int other, QCheckBox* box, QLabel* label, bool linked) {
+        songPtr o = s ? songAt(other) : nullptr;
+        if (!o) {
+            box->setEnabled(false);
+            box->setChecked(false);
+            label->setText("(none)");
+        } else if (o->album() != s->album() || o->artist() != s->artist()) {
+            box->setEnabled(false);
+            box->setChecked(false);
+            label->setText("(different album)");
+        } else {
+            box->setEnabled(true);
+            label->setText(o->title());
+            box->setChecked(linked);
+        }
+    };
+    show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());
+    show(songNum + 1, f->chNeighborAfter, f->lblNeighborAfter, s && s->neighborAfter());
+}
+
+// ---- Random pick and recents
+
+namespace {
+std::array<QVector<int>, 7> g_randomLists;
+int g_blankPicks = 0;
+
+// A song of no list: number -1, no size, no names, offline.
+songPtr blankSong(bool offline)
+{
+    auto s = std::make_shared<song>();
+    s->init(-1, 0, QString(), QString(), QString(), offline, QString(), QString());
+    return s;
+}
+}
+
+void buildRandomLists()
+{
+    g_blankPicks = 0;
+    const bool ignoreOffline = frmSettings::get()->chkIgnoreOffline->isChecked();
+    for (int n = 0; n <= 6; ++n) {
+        const QString genre = genreManager::getDotGenre(n).toLower();
+        QVector<int>& list = g_randomLists[static_cast<size_t>(n)];
+        list.clear();
+        if (genre.isEmpty())
+            continue;
+        for (int j = 1; j <= getSongCount(); ++j) {
+            const song& s = *g_songs[static_cast<size_t>(j)];
+            if (genre != "1-(all)" && genre != s.genre().toLower())
+                continue;
+            if (ignoreOffline && s.offline())
+                continue;
+            if (!genreManager::moodMatches(s.mood()))
+                continue;
+            list.append(j);
+        }
+    }
+}
+
+QVector<int> randomList(int n)
+{
+    return n >= 0 && n <= 6 ? g_randomLists[static_cast<size_t>(n)] : QVector<int>();
+}
+
+int blankPickCount()
+{
+    return g_blankPicks;
+}
+
+songPtr getRandomSong(bool useMoodRing)
+{
+    if (g_blankPicks > 30) {
+        g_blankPicks = 0;
+        genreManager::nextMoodSetOrAbort();
+    }
+    songPtr result = blankSong(true);
+    const int count = getSongCount();
+    if (count < 1) {
+        mainModule::setStatus("You must load your library before you can choose random songs from it", false);
+        return result;
+    }
+    if (!useMoodRing)
+        return songAt(std::clamp(static_cast<int>(rt::rnd() * count + 1), 1, count));
+
+    if (genreManager::checkFillProgress())
+        buildRandomLists();
+    std::array<bool, 7> tried{};
+    int draws = 0;
+    int dot = 0;
+    for (;;) {
+        ++draws;
+        dot = std::clamp(static_cast<int>(rt::rnd() * 7), 0, 6);
+        if (g_randomLists[static_cast<size_t>(dot)].isEmpty())
+            tried[static_cast<size_t>(dot)] = true;
+        if (!tried[static_cast<size_t>(dot)]) {
+            const int roll = static_cast<int>(rt::rnd() * 100 + 1);
+            if (roll <= genreManager::getDotProbability(dot))
+                break;
+            tried[static_cast<size_t>(dot)] = true;
+            continue;
+        }
+        if (draws % 100 == 0)
+            doEvents();
+        if (draws > 2000)
+            break;
+    }
+    const QVector<int>& list = g_randomLists[static_cast<size_t>(dot)];
+    if (list.isEmpty()) {
+        ++g_blankPicks;
+        result->setNum(0, true);
+        return result;
+    }
+    const int pos = std::clamp(static_cast<int>(rt::rnd() * list.size() + 1), 1, static_cast<int>(list.size()));
+    const songPtr picked = songAt(list[pos - 1]);
+    if (!picked) {
+        mainModule::debugLog("error in libraryMan.getRandomSong() : list #:" + QString::number(dot) +
+                                 " song # (from that list):" + QString::number(pos) +
+                                 " items in this list:" + QString::number(list.size()),
+                             true);
+        result->setNum(0, true);
+        return result;
+    }
+    return picked;
 }
 
 bool hasOnlineSongFile()
 {
     for (int n = 1; n <= getSongCount(); ++n) {
-        songPtr s = songAt(n);
-        if (s && !s->offline() && fs::exists(s->fullFilenameWithPath(true)))
+        const song& s = *g_songs[static_cast<size_t>(n)];
+        if (!s.offline() && toolBox::fileExists(s.fullFilenameWithPath(false)))
             return true;
     }
     return false;
+}
+
+songPtr getRandomListedSong()
+{
+    const int count = getSongCount();
+    if (count >= 1) {
+        const QVector<int> view = viewOrder();
+        for (int tries = 0; tries < 201; ++tries) {
+            int n;
+            if (!view.isEmpty())
+                n = view[std::clamp(static_cast<int>(rt::rnd() * view.size() + 1), 1, static_cast<int>(view.size())) - 1];
+            else
+                n = std::clamp(static_cast<int>(rt::rnd() * count + 1), 1, count);
+            const songPtr s = songAt(n);
+            if (s && !s->offline())
+                return s;
+        }
+    }
+    songPtr blank = blankSong(false);
+    blank->setNum(0, true);
+    return blank;
+}
+
+std::vector<mix> readRecentsLines(const QStringList& lines)
+{
+    std::vector<mix> mixes;
+    bool inIDs = false;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        const QString lower = line.toLower();
+        if (!inIDs && lower == "<mix>")
+            mixes.push_back(mix{});
+        if (lower == "<songids>")
+            inIDs = true;
+        if (lower.left(2) == "</")
+            inIDs = false;
+        if (mixes.empty())
+            continue;
+        if (!inIDs) {
+            if (line.left(5) == "date:")
+                mixes.back().date = line.mid(5);
+            else if (line.left(5) == "time:")
+                mixes.back().time = line.mid(5);
+        } else if (rt::val(line) > 0) {
+            mixes.back().songIDs.append(line);
+        }
+    }
+    return mixes;
+}
+
+QStringList recentsFileLines()
+{
+    QStringList out;
+    const int current = g_mixCount + 1;
+    for (int i = 1; i < static_cast<int>(g_mixes.size()) && i <= current; ++i) {
+        const mix& m = g_mixes[static_cast<size_t>(i)];
+        if (i != current && m.percentage == 0)
+            continue;
+        out << "<mix>" << " date:" + m.date << " time:" + m.time << " <songIDs>";
+        for (const QString& id : m.songIDs)
+            out << "  " + id;
+        out << " </songIDs>" << "</mix>";
+    }
+    return out;
+}
+
+int mixCount()
+{
+    return g_mixCount;
+}
+
+const mix& getMix(int n)
+{
+    static const mix none;
+    if (n == g_mixCount + 1)
+        return currentMix();
+    if (n < 1 || n > g_mixCount)
+        return none;
+    return g_mixes[static_cast<size_t>(n)];
+}
+
+void addToCurrentMix(const QString& id)
+{
+    currentMix().songIDs.append(id);
+}
+
+int getRecentScore(const QString& id)
+{
+    return g_recentScore.value(id.trimmed(), 0);
+}
+
+
+// ---- Guess tools on checkmarked songs
+
+namespace {
+void guessChecked(bool all, QString (song::*field)() const, void (song::*guess)())
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        songPtr s = songAt(n);
+        if (!s || !s->checked())
+            continue;
+        const QString value = ((*s).*field)();
+        if (all || value.isEmpty() || value.startsWith('?'))
+            ((*s).*guess)();
+    }
+    setDirty(true);
+    listman::refreshList();
+}
+}
+
+void guessArtistOfChecked(bool all) { guessChecked(all, &song::artist, &song::guessArtistName); }
+void guessAlbumOfChecked(bool all) { guessChecked(all, &song::album, &song::guessAlbumName); }
+void guessTitleOfChecked(bool all) { guessChecked(all, &song::title, &song::guessSongTitle); }
+
+// ---- Stand-in until the recents can be sent to the playlist
+
+void addRecentsToPlaylist()
+{
+    mainModule::debugLog("libraryMan.addRecentsToPlaylist: not available yet");
 }
 
 }

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <array>
 #include <vector>
+#include <functional>
 
 // The Library list (mode 0) and its file.
 namespace libraryMan {
@@ -44,8 +45,6 @@ bool songIDExists(const QString& id);
 // Tells the library that a song's ID number changed (kept in its ID index).
 void songIDChanged(const song* s);
 
-void verifyNeighborLinks();                                  // stub
-void moveSongWithinList(int fromNum, int toNum, bool noConfirm); // stub: moves without asking
 
 // ---- Folder scan and adding songs
 // The two column layouts of the folder listing: the NT family's ("dir /X") and that of 95, 98 and ME.
@@ -93,6 +92,96 @@ void addSongObject(song& s, const QString& offlineHint);
 // same name in any case or the same ID number).
 void addDroppedFile(const QString& path);
 
+// ---- Lookups
+// The ID number of the library song whose file has that size (within the tolerance, bytes),
+// or empty text. Without a name: only when exactly one song fits. With a name: the first
+// song that fits, unless a song that fits has a long file name that fuzzily equals the name.
+QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance);
+// The ID number of the first song (from 20 before the last hit on) whose file holds the
+// 2048-character block (one character a byte) at a byte position from 1 to 8000; "" if none.
+// Stops with "" when the main window's Abort button was pressed.
+QString findSongIDByContent(const QString& block);
+// Logs every pair of songs with the same ID number and reports the count.
+void findDuplicateIDs();
+// Starts the next content search at song 1 (program start).
+void resetContentSearch();
+
+// ---- Moving and sending
+// Moves song n, or its checkmarked group, before the song now at number m (0 or less, or
+// past the end: to the end); then checks the neighbour links.
+void moveSong(int songNum, int target);
+void moveSongGroup(int songNum, int target);
+void moveSongWithinList(int songNum, int target, bool skipConfirm);
+// Hands song n, or every checkmarked song when n is checkmarked, to list 1, 2 or 3.
+void sendSongsToAnotherMode(int targetMode, int songNum);
+// stub until the recents come: records nothing but a debug line.
+void addToCurrentMix(const QString& idNum);
+
+// ---- Playback
+void playSong(int songNum);
+// Plays the checkmarked songs through the temporary playlist; with none checkmarked starts
+// or stops continuous playback.
+void playCheckedSongs();
+void startPlayback();
+void playNext();
+void stopPlayback();
+bool isPlaying();
+QString getPlayingSongID();
+// The checkmarked songs' paths, each in double quotes, joined by blanks.
+QString getCheckedFileList();
+// "~tmpPlaylist.m3u" in the program folder.
+QString tempPlaylistPath();
+
+// ---- Trash
+void trashSong(int songNum);
+void trashCheckedSongs();
+void removeSongEntry(int songNum);
+
+// ---- HTML export
+// Writes the Library list as an HTML table of the chosen fields (7 slots; the first empty
+// or " " slot ends them), then offers to open it.
+void exportHTML(const QString& path, const QStringList& fields);
+// The shared writer of every list's HTML export: header rows, then writeRows, then the end.
+// False (with a message box) when no field was chosen or the file cannot be written.
+bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                   const std::function<void(textOut&, const QStringList&)>& writeRows);
+
+// ---- Remixes and links
+void setCheckedAsRemixes();
+void autoFindAllRemixes();
+void autoFindRemixes(int songNum);
+void removeSongRemix(int songNum, const QString& remixID);
+void verifyNeighborLinks();
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff);
+void addSongChain(const QString& idNum, int listMode);
+
+// ---- Matching another list's song
+void findMatchingSong(int listMode, int songNum);
+
+// ---- Missing songs
+void checkMissingSongs();
+void locateMissingSong(int songNum);
+
+// ---- Import folder copies
+// The import folder: asked for afresh (cached false) or the stored one (cached true).
+QString getHDDCopyPath(bool cached);
+void setHDDCopyPath(const QString& path);
+// Copies the song's file into the import folder and, with update, points the library song
+// with the same ID number at the copy.
+void copySongToHDD(song& s, bool update);
+
+// ---- Bulk tools
+void setSongRating(int songNum, int rating);
+void forceSetDurations();
+bool isGenreInUse(const QString& genre);
+// Adds to the genre list (kept sorted without regard to case) every library genre not in it.
+void listLibraryGenres(QStringList& lstGenres);
+void stripAllGenreNumbers();
+
+// ---- Sync and merge
+// Copies the details of the songs of another library file into the same files of this one.
+void syncLibrary(const QString& path);
+
 // ---- Library view
 // Redraws the visible rows of the grid from the list slider's value, in view order.
 void refreshList();
@@ -113,44 +202,85 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
 // True while the list is sorted or filtered; the song numbers in the order shown.
 bool viewInUse();
 QVector<int> viewOrder();
+// Keeps the view's song numbers in step after song n left the list.
+void viewSongRemoved(int songNum);
 
 // ---- Services for other subsystems
+// Reads recents.xml of the program folder (the mixes of earlier runs, each given a percentage
+// from the settings by its age) and opens the current run's mix.
 void loadRecents();
+// Writes recents.xml: the current mix and every earlier mix whose percentage is not 0.
 void saveRecents();
 
 // ---- Start-up notice
 void showVistaWarning();
 
-
-// ---- Stand-ins for library services not built yet: they log and do nothing
-void playSong(double songNum);
-void moveSong(double songNum, double target);
-void sendSongsToAnotherMode(int targetMode, double songNum);
-void trashSong(double songNum);
-void exportHTML(const QString& path, const QStringList& fields);
-QString getCheckedFileList();
-bool isPlaying();
-void stopPlayback();
-void playNext();
-QString getPlayingSongID();
-void playCheckedSongs();
-void updateSongDetails(const QString& id);
-void setSongRating(double songNum, int rating);
-void findDuplicateIDs();
-void checkMissingSongs();
-void forceSetDurations();
+// ---- Copying details
+// Stores the details window into a library song: the one with that ID number, or, when the
+// text is empty, the one the window shows. Refreshes the list unless the number is invalid.
+void updateSongDetails(const QString& idNum);
+// Sets one detail ("artist", "album", "genre", "mood", "volume label", "rating", "offline";
+// any case) on every library song that matches: by "artist", "album", "folder" (equal
+// without regard to case) or "checked"; the offline detail always matches by volume label.
+// Reports "Changed <property> on <count> songs." in the status bar.
+void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
+                       const QString& strMatchValue);
+// Sets a library song's rating (snapped to steps of 10) and redraws the details window's meter.
+void setSongRating(int songNum, int rating);
+// Fills the neighbour boxes and labels of the details window from library song n.
+void showNeighborLinks(int songNum);
+// Sets or clears the link of song "idNum" with the song before ("b...") or after ("a...");
+// refused (logged) unless that song exists with the same artist and album.
+void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff);
+// Remix links between library songs, made and removed on both songs.
+void removeSongRemix(int songNum, const QString& remixID);
+void autoFindRemixes(int songNum);
 void setCheckedAsRemixes();
-void autoFindAllRemixes();
+// Operations of the list that the details window calls. stub: until the library's trash,
+// locate and find operations are built they only log.
+void trashSong(int songNum);
+void locateMissingSong(int songNum);
+void findMatchingSong(int listMode, int songNum);
+
+// ---- Random pick and recents
+// Rebuilds the seven candidate lists of the current mood set's genre dots.
+void buildRandomLists();
+// The library's own object of a random song; number -1 for an empty library, 0 for a blank pick.
+songPtr getRandomSong(bool useMoodRing);
+// The songs of candidate list n (0 to 6) as library song numbers.
+QVector<int> randomList(int n);
+int blankPickCount();
+bool hasOnlineSongFile();
+// A random listed song that is not offline, or a blank song numbered 0 after 201 offline draws.
+songPtr getRandomListedSong();
+
+// One run's list of chosen songs.
+struct mix {
+    unsigned char percentage = 0;
+    QString date; // "YYYYMMDD"
+    QString time;
+    QStringList songIDs;
+};
+// Reads the mixes of recents.xml text (percentages not given yet).
+std::vector<mix> readRecentsLines(const QStringList& lines);
+// The recents.xml lines of the mixes held now.
+QStringList recentsFileLines();
+// Earlier mixes (1 to the count) and the current one (count + 1).
+int mixCount();
+const mix& getMix(int n);
+void addToCurrentMix(const QString& id);
+// Percentage points taken off a song's chance: that of the oldest earlier mix holding it.
+int getRecentScore(const QString& id);
+
+
+// ---- Guess tools on checkmarked songs
+// Guesses the artist, album or title of every checkmarked song whose field is empty or begins
+// with "?" (every checkmarked song when all is true), then marks the library changed and redraws.
 void guessArtistOfChecked(bool all);
 void guessAlbumOfChecked(bool all);
 void guessTitleOfChecked(bool all);
-void addRecentsToPlaylist();
 
-// ---- Random songs for the guessing game
-// A random song of the current view (the whole list when there is no view) that is not
-// offline; nullptr when the view holds none.
-songPtr getRandomListedSong();
-// True when some song that is not offline has a file that exists.
-bool hasOnlineSongFile();
+// ---- Stand-in until the recents can be sent to the playlist: logs and does nothing
+void addRecentsToPlaylist();
 
 }

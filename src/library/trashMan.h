@@ -1,11 +1,43 @@
 #pragma once
+#include "song/song.h"
+#include <QString>
 
-// The trash can shared by modes 0 to 3. Only what shut-down needs so far.
+// The trash can shared by modes 0 to 3: the song objects the lists trashed, until they are
+// restored to their list or deleted (with their file when they are marked for it).
 namespace trashMan {
 
-// True when a song in the trash can is marked for deletion of its file.
+// Entries 1 to getCount(), in the order they were trashed.
+int getCount();
+songPtr entry(int n);
+
+// Appends the object itself (the list hands it over and drops its entry).
+void addSong(const songPtr& s);
+// Shows the trash window modally.
+void showTrash();
+// True when an entry is marked for deletion of its file.
 bool hasFilesToDelete();
-void setHasFilesToDelete(bool has); // until the trash can is built, tests set the flag
+void fillTrashGrid();
+// Deletes the entry's file when it is marked and allowed, then removes the entry.
+void deleteSong(int n);
+// Gives the entry back to its list and removes it.
+void restoreSong(int n);
+// Asks, then flips the entry's delete mark.
+void toggleDeleteFile(int n);
+void restoreAll();
+// Deletes the marked entries' files, then empties the trash.
+void emptyTrash();
+// Shows the trash window and deletes every entry whose folder lies on the drive.
+void deleteSongsOnDrive(const QString& letter);
+
+// Empties the trash and forgets the run's answers (program start; tests).
+void reset();
+
+// stub: until the trash can is built it only keeps what the lists hand over.
+// Entries 1 to getCount(), in the order they were trashed.
+int getCount();
+songPtr entry(int n);
+// Appends the object itself (the list hands it over and drops its entry).
+void addSong(const songPtr& s);
 
 // Shows the trash window (stand-in until the trash can is built: logs).
 void showTrash();

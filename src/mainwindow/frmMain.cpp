@@ -117,16 +117,16 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     tmrMouseScroll->start();
     net = new Winsock(this);
     net->RemotePort = 80;
-    connect(net, &Winsock::ConnectEvent, this, &frmMain::updateConnected);
+    connect(net, &Winsock::Connected, this, &frmMain::updateConnected);
     connect(net, &Winsock::DataArrival, this, [this](qint64) {
         for (int i = 0; i < 49 && net->State() == Winsock::sckConnected; ++i) {
-            const QString data = net->GetData();
+            const QString data = QString::fromLatin1(net->GetData());
             if (data.isEmpty())
                 break;
             m_updateReply += data;
         }
     });
-    connect(net, &Winsock::CloseEvent, this, &frmMain::updateClosed);
+    connect(net, &Winsock::Closed, this, &frmMain::updateClosed);
     resize(800, 600);
     buildControls();
     lbStatus->installEventFilter(this);
@@ -1266,7 +1266,7 @@ void frmMain::runCommand(const QString& item)
         playlistMan::importFolder(home + "\\ripTemp");
         playlistMan::importFolder(frmSettings::get()->txtRssTempPath->text());
     } else if (item == "mnuPlaylistImportOther") {
-        importOther();
+        playlistMan::importOther();
     } else if (item == "mnuPlaylistAddRecents") {
         libraryMan::addRecentsToPlaylist();
     } else if (item == "mnuPlaylistFillRandom") {
@@ -1395,21 +1395,6 @@ void frmMain::addAudioCD(int mode)
     }
     audioCDman::setTargetMode(mode);
     dialogs::showModal(frmAddAudioCD::get());
-}
-
-void frmMain::importOther()
-{
-    frmImportOther* w = frmImportOther::get();
-    w->show();
-    while (frmImportOther::exists() && w->isVisible())
-        doEvents();
-    QString path;
-    if (frmImportOther::exists() && w->result == 1)
-        path = w->txtPath->text();
-    frmImportOther::unload();
-    doEvents();
-    if (!path.isEmpty())
-        playlistMan::importFolder(path);
 }
 
 void frmMain::setLogLevel(int level)
@@ -2135,13 +2120,13 @@ void frmMain::checkUpdates(bool showResults)
 void frmMain::updateConnected()
 {
     m_updateReply.clear();
-    net->SendData("GET http://" + updateHost() + "/velloquin/ver.txt HTTP/1.0\r\n\r\n");
+    net->SendData(("GET http://" + updateHost() + "/velloquin/ver.txt HTTP/1.0\r\n\r\n").toLatin1());
     frmLog::get()->tLog("Checking for updates...");
 }
 
 void frmMain::updateClosed()
 {
-    m_updateReply += net->GetData();
+    m_updateReply += QString::fromLatin1(net->GetData());
     frmLog::get()->tLog(" -> Done looking for updates.");
     bool found = false;
     const QString version = versionFromReply(m_updateReply, &found);

@@ -101,6 +101,8 @@ public:
     QLabel* lbStatusBkg2 = nullptr;
     QLabel* lbStatusProgerss = nullptr;
     QPushButton* cmdAbort = nullptr;
+    // Set by the Abort button and by the mood ring when its sets run out; the fill loops read and clear it.
+    bool abortRandomSelection = false;
     QLabel* lblSizer = nullptr;               // measures captions for printed button texts
     QLineEdit* txtPleaseWait = nullptr;       // "Downloading RSS Feeds..."
     SortedList lstSort;                       // text sorter shared by the list managers
@@ -114,7 +116,6 @@ public:
     void layoutControls();
     // The Search button's release: applies the search box (button 1 is the left button).
     void pbApplyFilter_MouseUp(int button, int shift, int x, int y);
-    bool abortRandomSelection = false;
     bool draggingFiles = false;
     PictureBox* picDrag = nullptr;             // centred on the pointer while dragging; never shown
     PictureBox* picMouseScrollHome = nullptr;  // home mark of middle-button scrolling
@@ -199,7 +200,6 @@ private:
     void runCommand(const QString& item);
     void guessTool(int which);
     void addAudioCD(int mode);
-    void importOther();
     void dynDrop(int d);
     void placeDynButton(int n);
     PictureBox* newDynButton(int n, bool raised);

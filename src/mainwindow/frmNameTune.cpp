@@ -158,7 +158,7 @@ void frmNameTune::newRound()
         s = libraryMan::getRandomListedSong();
         ++draws;
         // A view without an online song draws nothing: that ends like running out of songs.
-        if (draws > 200 || !s) {
+        if (draws > 200 || !s || s->getNum() < 1) {
             dialogs::msgBox("I'm bored of this game now... maybe later..", dialogs::vbOKOnly);
             unload();
             return;

@@ -1,21 +1,22 @@
 #include "mainwindow/listman.h"
-#include "mixdisc/mixDiscMan.h"
-#include "players/mp3man.h"
-#include "playlist/audioCDman.h"
-#include "playlist/frmAddAudioCD.h"
-#include "playlist/playlistMan.h"
-#include "podcasts/rssMan.h"
-#include "platform/dialogs.h"
 #include <functional>
+#include "platform/dialogs.h"
+#include "playlist/frmAddAudioCD.h"
+#include "playlist/audioCDman.h"
+#include "song/frmSongDetails.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "players/mp3man.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mixdisc/mixDiscMan.h"
 #include "platform/registry.h"
+#include "playlist/playlistMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
 #include <QPointer>
 #include <QWheelEvent>
 #include <QApplication>
@@ -41,13 +42,19 @@ void readDetailsWindow(int& list, double& songNum)
     list = 0;
     songNum = 0;
     try {
-        if (g_detailsSource)
+        if (g_detailsSource) {
             g_detailsSource(list, songNum);
+        } else {
+            frmSongDetails* details = frmSongDetails::get();
+            list = details->fromListMode();
+            songNum = details->songNum();
+        }
     } catch (...) {
         list = 0;
         songNum = 0;
     }
 }
+
 
 // The mouse-wheel hook: an application event filter that hands the hooked window's wheel
 // turns to wheelWindowProc.
@@ -62,10 +69,29 @@ int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and 
 // ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
 // playlist, RSS): they stand here as empty lists without changes.
 
-bool otherListHasChanges(int /*mode*/) { return false; }
-void drawStatusLight(int /*mode*/) {}
+bool otherListHasChanges(int mode)
+{
+    return (mode == 1 && mp3man::unsyncedChanges()) || (mode == 2 && mixDiscMan::unsyncedChanges()) ||
+           (mode == 3 && playlistMan::isDirty()) || (mode == 4 && rssMan::isDirty());
+}
+void drawStatusLight(int mode)
+{
+    if (mode == 1)
+        mp3man::drawDeviceStatusLight();
+    else if (mode == 2)
+        mixDiscMan::drawDiscStatusLight();
+}
 void otherListAction(int mode, int button)
 {
+    if (mode == 2) {
+        switch (button) {
+        case 0: mixDiscMan::showSettings(); break;
+        case 1: mixDiscMan::clearList(); break;
+        case 2: mixDiscMan::fillRandom(); break;
+        default: mixDiscMan::syncMixDisc(); break;
+        }
+        return;
+    }
     mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
                              " of mode " + rt::str(mode),
                          false);
@@ -177,8 +203,8 @@ void switchMode(int m)
         f->clblList->setText("Music Library");
         break;
     case 1:
-        // The type name of the first registered player; no player is registered yet.
-        f->clblList->setText("MP3 Player ");
+        // The type name of the first registered player.
+        f->clblList->setText("MP3 Player " + (mp3man::deviceCount() > 0 ? mp3man::getDeviceType(1) : QString()));
         break;
     case 2:
         f->clblList->setText("Mix Disc");
@@ -188,6 +214,7 @@ void switchMode(int m)
         break;
     default:
         f->clblList->setText("(R)eally (S)imple (S)yndication");
+        rssMan::loadLastFeedsList();
         break;
     }
 
@@ -219,9 +246,51 @@ void handleSubMenuClick(int b)
             libraryMan::saveLibrary();
             break;
         default:
-            otherListAction(g_mode, b); // the add-songs window is not part of the program yet
+            libraryMan::showAddToLibrary();
             break;
         }
+        return;
+    }
+    if (g_mode == 3) {
+        switch (b) {
+        case 0:
+            playlistMan::openPlaylistAskForFilename();
+            break;
+        case 1:
+            playlistMan::clearList();
+            break;
+        case 2:
+            playlistMan::fillRandom();
+            break;
+        default:
+            playlistMan::savePlaylist();
+            break;
+        }
+        return;
+    }
+    if (g_mode == 4) {
+        switch (b) {
+        case 0:
+            rssMan::newFeedsList();
+            break;
+        case 1:
+            rssMan::openFeedsList(QString());
+            break;
+        case 2:
+            rssMan::saveFeedsList();
+            break;
+        default:
+            rssMan::askAddFeed();
+            break;
+        }
+        return;
+    }
+    if (g_mode == 1 && b == 0) {
+        mp3man::showDeviceManager();
+        return;
+    }
+    if (g_mode == 1 && b == 1) {
+        mp3man::emptyPlayer();
         return;
     }
     otherListAction(g_mode, b);
@@ -499,10 +568,10 @@ void refreshList()
     g_refreshing = true;
     switch (g_mode) {
     case 0: libraryMan::refreshList(); break;
-    case 1: resetGrid(true); mp3man::refreshList(); break;
-    case 2: resetGrid(true); mixDiscMan::refreshList(); break;
-    case 3: resetGrid(true); playlistMan::refreshList(); break;
-    case 4: resetGrid(true); rssMan::refreshList(); break;
+    case 1: mp3man::refreshList(); break;
+    case 2: mixDiscMan::refreshList(); break;
+    case 3: playlistMan::refreshList(); break;
+    case 4: rssMan::refreshList(); break;
     }
     g_refreshing = false;
 }

@@ -107,7 +107,8 @@ void importDroppedCDTracks();
 // opened from and to the library song with the same ID number.
 void updateSongDetails();
 void setSongRating(double songNum, int rating);
-// How the details window tells its list (fromListMode) and the song number it shows.
+// How the details window tells its list (fromListMode) and the song number it shows; by
+// default the song details window itself (tests replace it; an empty function restores it).
 void setDetailsWindowSource(std::function<void(int& list, double& songNum)> source);
 
 // Forgets the mode state: mode 0, no saved texts or top items, empty meters.

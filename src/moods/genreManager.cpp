@@ -1,22 +1,1166 @@
 #include "moods/genreManager.h"
 #include "core/mainModule.h"
+#include "core/frmSettings.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "moods/frmGenreList.h"
+#include "moods/frmMood.h"
+#include "platform/appPath.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+#include "platform/ui.h"
+#include <QColor>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
 
 namespace genreManager {
 
+namespace {
+// ---- State of the mood ring
+std::vector<moodSet> g_sets{moodSet{}}; // slot 0 unused; sets are 1 to the count
+int g_currentSet = 1;
+double g_fillTarget = 0;
+double g_fillAmount = 0;
+QStringList g_libraryMoods;
+bool g_showPercent = true;
+
+std::vector<moodRingPreset> g_presets{moodRingPreset{}}; // slot 0 unused
+QStringList g_genres;
+
+constexpr float kDotSize = 465;
+constexpr float kHalfDot = 232.5f;
+constexpr float kCentre = 2800;
+constexpr float kRadius = 2800;
+constexpr int kColumnTop = 900;
+constexpr int kColumnHeight = 5775;
+constexpr int kHandleHeight = 60;
+const std::array<float, 7> kStartX{0, 180, 360, 0, 180, 360, 0};
+const std::array<float, 7> kStartY{60, 60, 60, 270, 270, 270, 450};
+
+frmMood* moodWindow()
+{
+    return frmMood::exists() ? frmMood::get() : nullptr;
+}
+
+int setCount()
+{
+    return static_cast<int>(g_sets.size()) - 1;
+}
+
+moodSet& current()
+{
+    static moodSet none;
+    if (g_currentSet < 1 || g_currentSet > setCount()) {
+        none = moodSet{};
+        return none;
+    }
+    return g_sets[static_cast<size_t>(g_currentSet)];
+}
+
+bool validDot(int n)
+{
+    return n >= 0 && n <= 6;
+}
+
+// The shortest text that reads back as the same single-precision number, "." as the point.
+QString floatText(float v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
+}
+
+// Selects the first (or last) entry equal to the text ignoring case; false when none is.
+bool selectEqual(QComboBox* combo, const QString& text, bool lastWins = false)
+{
+    int found = -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            found = i;
+            if (!lastWins)
+                break;
+        }
+    if (found < 0)
+        return false;
+    combo->setCurrentIndex(found);
+    return true;
+}
+
+void showMoodFilter()
+{
+    frmMood* w = moodWindow();
+    if (!w || w->cmbEmo->count() == 0)
+        return;
+    w->cmbEmo->setCurrentIndex(0);
+    const QString emo = current().emo.toLower();
+    for (int i = 0; i < w->cmbEmo->count(); ++i)
+        if (w->cmbEmo->itemText(i).toLower() == emo) {
+            w->cmbEmo->setCurrentIndex(i);
+            break;
+        }
+}
+
+void showFillProgress(int percent)
+{
+    frmMain* m = frmMain::get();
+    const int bkg = ui::width(m->lbStatusBkg2);
+    const int width = std::clamp(percent * bkg / 100, 0, bkg);
+    ui::place(m->lbStatusProgerss, ui::left(m->lbStatusProgerss), ui::top(m->lbStatusProgerss), width,
+              ui::height(m->lbStatusProgerss));
+    m->lbStatusBkg2->setVisible(true);
+    m->lbStatusProgerss->setVisible(width > 0);
+    m->lbStatusProgerss->raise();
+}
+
+bool moodSwing()
+{
+    if (g_currentSet + 1 > setCount())
+        return false;
+    ++g_currentSet;
+    const QString name = g_sets[static_cast<size_t>(g_currentSet)].name;
+    mainModule::setStatus("Mood Swing!!! - " + name, false);
+    mainModule::debugLog("Mood Swing!!! - (" + QString::number(g_currentSet) + ") " + name);
+    return true;
+}
+
+void clearDot(gNode& d)
+{
+    d = gNode{};
+}
+
+// Empties the list of sets and removes the column's controls of index 2 and up.
+void clearMoodSets()
+{
+    g_sets.assign(1, moodSet{});
+    if (frmMood* w = moodWindow())
+        for (int i = w->setControlCount(); i >= 2; --i)
+            w->unloadSetControls(i);
+}
+
+QString genresFile()
+{
+    return App::Path() + "\\genres.txt";
+}
+
+QString presetsFile()
+{
+    return App::Path() + "\\moodring_presets";
+}
+
+// A whole number that must fit a byte; false for an overflow.
+bool toByte(double v, unsigned char& out)
+{
+    const double r = rt::roundHalfEven(v);
+    if (r < 0 || r > 255)
+        return false;
+    out = static_cast<unsigned char>(r);
+    return true;
+}
+
+// ---- Library helpers of the genre tools
+bool genreInUse(const QString& genre)
+{
+    const QString g = genre.toLower();
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        if (libraryMan::songAt(n)->genre().toLower() == g)
+            return true;
+    return false;
+}
+}
+
+// ---- Mood sets and the fill interface
+
+int moodSetCount()
+{
+    return setCount();
+}
+
+moodSet& getMoodSet(int n)
+{
+    static moodSet none;
+    if (n < 1 || n > setCount()) {
+        none = moodSet{};
+        return none;
+    }
+    return g_sets[static_cast<size_t>(n)];
+}
+
+void createMoodSet()
+{
+    if (setCount() >= kMaxMoodSets) {
+        dialogs::msgBox("I cannot have more than " + QString::number(kMaxMoodSets) + " mood sets.", dialogs::vbOKOnly);
+        return;
+    }
+    moodSet s;
+    s.name = "Set " + QString::number(setCount() + 1);
+    g_sets.push_back(s);
+    adjustMoodSetPercents();
+    for (gNode& d : g_sets.back().dots)
+        clearDot(d);
+    drawMoodSetColumn();
+    clearRingCombos();
+    selectMoodSet(setCount());
+}
+
+void adjustMoodSetPercents()
+{
+    if (setCount() <= 0) {
+        mainModule::logError("genreManager.adjustMoodSetPercents", "moodSets=0 ?");
+        return;
+    }
+    const int share = std::clamp(100 / setCount(), 1, 100);
+    for (int i = 1; i <= setCount(); ++i)
+        g_sets[static_cast<size_t>(i)].percent = static_cast<unsigned char>(share);
+}
+
+void uncreateMoodSet(int setNum)
+{
+    if (setNum < 1 || setNum > setCount()) {
+        mainModule::logError("genreManager.uncreateMoodSet", "setNum is invalid");
+        return;
+    }
+    frmMood* w = moodWindow();
+    std::vector<moodSet> kept;
+    for (int i = 1; i <= setCount(); ++i) {
+        if (i > 1 && w && i <= w->setControlCount())
+            w->unloadSetControls(i);
+        if (i != setNum)
+            kept.push_back(g_sets[static_cast<size_t>(i)]);
+    }
+    g_sets.assign(1, moodSet{});
+    g_sets.insert(g_sets.end(), kept.begin(), kept.end());
+    if (setCount() == 0)
+        createMoodSet();
+    adjustMoodSetPercents();
+    selectMoodSet(1);
+    drawMoodSetColumn();
+}
+
+void selectMoodSet(int n)
+{
+    if (n >= 1 && n <= setCount()) {
+        g_currentSet = n;
+        frmMood* w = moodWindow();
+        if (w && w->isVisible()) {
+            if (n <= w->setControlCount())
+                w->imgArrow->move(w->imgArrow->x(), w->shpMoodSet[static_cast<size_t>(n)]->y());
+            showPresetOfSet();
+            showGenresOfSet();
+        }
+    }
+    for (int i = 1; i <= setCount(); ++i)
+        g_sets[static_cast<size_t>(i)].color =
+            i == g_currentSet ? std::array<unsigned char, 3>{150, 255, 200} : std::array<unsigned char, 3>{255, 255, 255};
+    drawMoodSetColumn();
+    showMoodFilter();
+    drawRing();
+}
+
+void setMoodFilter(const QString& text)
+{
+    if (setCount() < 1)
+        return;
+    current().emo = text.isEmpty() ? QString("0-Any") : text;
+}
+
+bool moodMatches(const QString& mood)
+{
+    const QString emo = current().emo;
+    if (emo.isEmpty() || emo.left(2) == "0-")
+        return true;
+    return mood.toLower() == emo.toLower();
+}
+
+void listLibraryMoods()
+{
+    g_libraryMoods.clear();
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        const QString mood = libraryMan::songAt(n)->mood().trimmed();
+        if (!mood.isEmpty() && !g_libraryMoods.contains(mood, Qt::CaseInsensitive))
+            g_libraryMoods.append(mood);
+        doEvents();
+    }
+    frmMood* w = moodWindow();
+    if (!w || !w->isVisible())
+        return;
+    w->cmbEmo->clear();
+    w->cmbEmo->addItem("0-Any");
+    for (const QString& m : g_libraryMoods)
+        frmMood::addSorted(w->cmbEmo, m);
+    w->cmbEmo->setCurrentIndex(0);
+}
+
+QStringList libraryMoods()
+{
+    return g_libraryMoods;
+}
+
+void startFill(double target)
+{
+    g_currentSet = 1;
+    mainModule::setStatus("Starting fill with mood set: " + getMoodSet(1).name, false);
+    g_fillTarget = target;
+    g_fillAmount = 0;
+    mainModule::debugLog("The fill will be done at: " + rt::str(target));
+    hideFillProgress();
+}
+
+void addToFill(double amount)
+{
+    g_fillAmount += amount;
+}
+
+int fillPercent()
+{
+    // A fill with nothing to reach (an MP3 player with no free bytes) stays at 0 percent.
+    if (!(g_fillTarget > 0))
+        return 0;
+    const double p = rt::intPart(g_fillAmount * 100 / g_fillTarget);
+    return static_cast<int>(std::clamp(p, 0.0, 100.0));
+}
+
+double fillTarget()
+{
+    return g_fillTarget;
+}
+
+double fillAmount()
+{
+    return g_fillAmount;
+}
+
+bool checkFillProgress()
+{
+    const int done = fillPercent();
+    showFillProgress(done);
+    int sum = 0;
+    for (int i = 1; i <= std::min(g_currentSet, setCount()); ++i)
+        sum += g_sets[static_cast<size_t>(i)].percent;
+    if (done > sum)
+        return moodSwing();
+    return false;
+}
+
+void hideFillProgress()
+{
+    // At start-up the main window is not loaded yet; its labels start hidden.
+    if (!frmMain::exists())
+        return;
+    frmMain* m = frmMain::get();
+    m->lbStatusBkg2->setVisible(false);
+    m->lbStatusProgerss->setVisible(false);
+    ui::place(m->lbStatusProgerss, ui::left(m->lbStatusProgerss), ui::top(m->lbStatusProgerss), 0,
+              ui::height(m->lbStatusProgerss));
+}
+
 void initMoodRing()
 {
-    mainModule::debugLog("genreManager.initMoodRing: the mood ring is not available yet");
+    hideFillProgress();
+    if (setCount() == 0)
+        createMoodSet();
+    setShowPercent(true);
 }
+
+QString getDotGenre(int n)
+{
+    return validDot(n) ? current().dots[static_cast<size_t>(n)].genre : QString();
+}
+
+int getDotProbability(int n)
+{
+    return validDot(n) ? current().dots[static_cast<size_t>(n)].probability : 0;
+}
+
+int getCurrentMoodSet()
+{
+    return g_currentSet;
+}
+
+void nextMoodSetOrAbort()
+{
+    if (moodSwing())
+        libraryMan::buildRandomLists();
+    else
+        frmMain::get()->abortRandomSelection = true;
+}
+
+// ---- Mood ring
+
+void setShowPercent(bool flag)
+{
+    g_showPercent = flag;
+}
+
+bool getShowPercent()
+{
+    return g_showPercent;
+}
+
+float dotStartX(int gNodeNum)
+{
+    return validDot(gNodeNum) ? kStartX[static_cast<size_t>(gNodeNum)] : 0;
+}
+
+float dotStartY(int gNodeNum)
+{
+    return validDot(gNodeNum) ? kStartY[static_cast<size_t>(gNodeNum)] : 0;
+}
+
+int probabilityAt(float x, float y)
+{
+    const float cx = std::floor(x + kHalfDot);
+    const float cy = std::floor(y + kHalfDot);
+    const float dx = std::fabs(kCentre - cx);
+    const float dy = std::fabs(kCentre - cy);
+    const double d = std::floor(std::sqrt(double(dx) * dx + double(dy) * dy));
+    double p = 100 - d * 100 / kRadius;
+    p = std::clamp(p, 0.0, 100.0);
+    return static_cast<int>(std::floor(p));
+}
+
+void calculateProbability(int gNodeNum)
+{
+    if (!validDot(gNodeNum)) {
+        mainModule::logError("genreManager.calculateProbability",
+                             "gNodeNum " + QString::number(gNodeNum) + " is out of bounds.");
+        return;
+    }
+    gNode& d = current().dots[static_cast<size_t>(gNodeNum)];
+    d.probability = static_cast<unsigned char>(probabilityAt(d.x, d.y));
+}
+
+void placeGenreDot(int gNodeNum, const QString& genre)
+{
+    if (!validDot(gNodeNum) || setCount() < 1)
+        return;
+    gNode& d = current().dots[static_cast<size_t>(gNodeNum)];
+    d.genre = genre;
+    d.x = dotStartX(gNodeNum);
+    d.y = dotStartY(gNodeNum);
+    d.spawned = true;
+    calculateProbability(gNodeNum);
+    if (frmMood* w = moodWindow())
+        selectEqual(w->cmbGenre[static_cast<size_t>(gNodeNum)], genre, true);
+    drawRing();
+}
+
+void clearGenreDot(int gNodeNum)
+{
+    if (!validDot(gNodeNum) || setCount() < 1)
+        return;
+    clearDot(current().dots[static_cast<size_t>(gNodeNum)]);
+    if (frmMood* w = moodWindow())
+        if (w->cmbGenre[static_cast<size_t>(gNodeNum)]->count() > 0)
+            w->cmbGenre[static_cast<size_t>(gNodeNum)]->setCurrentIndex(0);
+    drawRing();
+}
+
+void drawRing()
+{
+    frmMood* w = moodWindow();
+    if (!w)
+        return;
+    PictureBox* ring = w->picRing;
+    ring->cls();
+    for (int n = 0; n <= 6; ++n) {
+        const gNode& d = current().dots[static_cast<size_t>(n)];
+        if (!d.spawned)
+            continue;
+        const int x = static_cast<int>(d.x);
+        const int y = static_cast<int>(d.y);
+        ring->paintPicture(w->imgGenre[static_cast<size_t>(n)], x, y, int(kDotSize), int(kDotSize));
+        if (g_showPercent) {
+            ring->printText(x + 500, y, d.genre);
+            ring->printText(x + 500, y + 200, QString::number(d.probability) + " %");
+        }
+    }
+    ring->update();
+}
+
+int dotAtPoint(float x, float y)
+{
+    for (int n = 0; n <= 6; ++n) {
+        const gNode& d = current().dots[static_cast<size_t>(n)];
+        if (d.spawned && d.x <= x && x <= d.x + kDotSize && d.y <= y && y <= d.y + kDotSize)
+            return n;
+    }
+    return -1;
+}
+
+void moveGenreDot(int gNodeNum, float x, float y)
+{
+    if (!validDot(gNodeNum) || setCount() < 1)
+        return;
+    gNode& d = current().dots[static_cast<size_t>(gNodeNum)];
+    frmMood* w = moodWindow();
+    const float width = w ? float(ui::width(w->picRing)) : 5595.0f;
+    const float height = w ? float(ui::height(w->picRing)) : 5715.0f;
+    if (!d.spawned || x < 0 || x > width || y < 0 || y > height)
+        return;
+    d.x = std::floor(x - kHalfDot);
+    d.y = std::floor(y - kHalfDot);
+    calculateProbability(gNodeNum);
+    drawRing();
+}
+
+// ---- Mood set column
+
+int moodSetBlockHeight(int setNum)
+{
+    return static_cast<int>(getMoodSet(setNum).percent) * kColumnHeight / 100;
+}
+
+int moodSetBlockTop(int setNum)
+{
+    int top = kColumnTop;
+    for (int i = 1; i < setNum && i <= setCount(); ++i)
+        top += moodSetBlockHeight(i);
+    return top;
+}
+
+void drawMoodSetColumn()
+{
+    frmMood* w = moodWindow();
+    if (!w || !w->isVisible())
+        return;
+    while (w->setControlCount() < setCount())
+        w->loadSetControls(w->setControlCount() + 1);
+    for (int i = 1; i <= setCount(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const int top = moodSetBlockTop(i);
+        const int height = moodSetBlockHeight(i);
+        ui::place(w->shpMoodSet[k], 8940, top, 375, height);
+        // A share below 8 percent leaves no room for the name.
+        ui::place(w->txtMoodSetLabel[k], 9060, top + 240, 195, std::max(0, height - 420));
+        ui::place(w->lbcUnloadMoodSet[k], 9000, top, 255, 195);
+        w->lbcUnloadMoodSet[k]->raise();
+        ui::place(w->lbMoodSetShift[k], 8940, top + height - kHandleHeight, 375, kHandleHeight);
+        w->lbMoodSetShift[k]->setVisible(true);
+        w->lbMoodSetShift[k]->raise();
+        showMoodSetLabel(i);
+        const auto& c = g_sets[k].color;
+        const QString sheet = QString("background-color: rgb(%1,%2,%3);").arg(c[0]).arg(c[1]).arg(c[2]);
+        w->shpMoodSet[k]->setStyleSheet(sheet + " border: 1px solid black; border-radius: 6px;");
+        w->txtMoodSetLabel[k]->setStyleSheet(sheet + " border: none;");
+        w->shpMoodSet[k]->setVisible(true);
+        w->txtMoodSetLabel[k]->setVisible(true);
+        w->lbcUnloadMoodSet[k]->setVisible(true);
+    }
+    if (g_currentSet < 1 || g_currentSet > setCount())
+        g_currentSet = 1;
+    const int arrowTop = moodSetBlockHeight(g_currentSet) / 2 + moodSetBlockTop(g_currentSet) - ui::height(w->imgArrow) / 2;
+    ui::place(w->imgArrow, 8580, arrowTop, 375, 375);
+}
+
+void showMoodSetLabel(int setNum)
+{
+    if (setNum < 1 || setNum > setCount())
+        return;
+    frmMood* w = moodWindow();
+    if (!w || setNum > w->setControlCount())
+        return;
+    QTextEdit* box = w->txtMoodSetLabel[static_cast<size_t>(setNum)];
+    if (box->toPlainText() != g_sets[static_cast<size_t>(setNum)].name)
+        box->setPlainText(g_sets[static_cast<size_t>(setNum)].name);
+}
+
+void renameMoodSet(int setNum, const QString& newName)
+{
+    if (setNum < 1 || setNum > setCount())
+        return;
+    moodSet& s = g_sets[static_cast<size_t>(setNum)];
+    if (s.name == newName)
+        return;
+    s.name = newName;
+    mainModule::setStatus("Mood set " + QString::number(setNum) + " renamed to '" + newName + "'", false);
+    showMoodSetLabel(setNum);
+}
+
+unsigned char sumMoodSetPercents()
+{
+    double sum = 0;
+    for (int i = 1; i <= setCount(); ++i)
+        sum += g_sets[static_cast<size_t>(i)].percent;
+    return static_cast<unsigned char>(std::clamp(sum, 0.0, 255.0));
+}
+
+void dragMoodSetPercent(int setNum, float newBottom)
+{
+    if (setNum < 1 || setNum >= setCount())
+        return;
+    const float oldBottom = float(moodSetBlockTop(setNum) + moodSetBlockHeight(setNum));
+    if (newBottom == oldBottom || oldBottom <= 0)
+        return;
+    moodSet& dragged = g_sets[static_cast<size_t>(setNum)];
+    double p = std::floor(double(dragged.percent) * newBottom / oldBottom);
+    p = std::clamp(p, 10.0, 100.0);
+    dragged.percent = static_cast<unsigned char>(p);
+
+    // Each following set in turn takes up the excess or shortfall where it can.
+    int total = 0;
+    int j = setNum;
+    for (;;) {
+        if (total == 100)
+            break;
+        total = sumMoodSetPercents();
+        const int excess = total - 100;
+        if (++j > setCount())
+            break;
+        moodSet& s = g_sets[static_cast<size_t>(j)];
+        if (s.percent < 10)
+            continue;
+        const int t = s.percent - excess;
+        if (t >= 0 && t <= 255)
+            s.percent = static_cast<unsigned char>(t);
+        if (s.percent < 10)
+            s.percent = 10;
+    }
+    // What none of them took goes back to the dragged set. When the sets above already hold
+    // too much for 100 to be reached, the loop ends once a pass changes nothing.
+    while (total != 100) {
+        total = sumMoodSetPercents();
+        const int excess = total - 100;
+        const int before = dragged.percent;
+        if (dragged.percent >= 10)
+            dragged.percent = static_cast<unsigned char>(std::clamp(dragged.percent - excess, 10, 100));
+        if (dragged.percent == before && total != 100)
+            break;
+    }
+    drawMoodSetColumn();
+}
+
+void showPresetOfSet()
+{
+    frmMood* w = moodWindow();
+    if (!w)
+        return;
+    w->cmbPreset->setCurrentIndex(-1);
+    if (!current().preset.isEmpty())
+        selectEqual(w->cmbPreset, current().preset);
+}
+
+void showGenresOfSet()
+{
+    frmMood* w = moodWindow();
+    if (!w)
+        return;
+    for (int n = 0; n <= 6; ++n) {
+        QComboBox* combo = w->cmbGenre[static_cast<size_t>(n)];
+        const gNode& d = current().dots[static_cast<size_t>(n)];
+        if (d.spawned)
+            selectEqual(combo, d.genre);
+        else if (combo->count() > 0)
+            combo->setCurrentIndex(0);
+    }
+}
+
+void clearRingCombos()
+{
+    frmMood* w = moodWindow();
+    if (!w)
+        return;
+    for (QComboBox* c : w->cmbGenre)
+        c->setCurrentIndex(-1);
+    w->cmbPreset->setCurrentIndex(-1);
+}
+
+// ---- Mood set file
+
+QStringList moodSetFileLines()
+{
+    QStringList out;
+    for (int i = 1; i <= setCount(); ++i) {
+        const moodSet& s = g_sets[static_cast<size_t>(i)];
+        out << "<mood set>" << " name:" + s.name << " emo:" + s.emo << " preset:" + s.preset
+            << " percent:" + QString::number(s.percent);
+        for (const gNode& d : s.dots)
+            out << " <gnode>" << "  genre:" + d.genre << "  x:" + floatText(d.x) << "  Y:" + floatText(d.y)
+                << "  probability:" + QString::number(d.probability)
+                << QString("  spawned:") + (d.spawned ? "True" : "False") << " </gnode>";
+        out << "</mood set>";
+    }
+    return out;
+}
+
+bool readMoodSetLines(const QStringList& lines, QString& error)
+{
+    const QString overflow = "6 Overflow";
+    clearMoodSets();
+    bool inDot = false;
+    int dot = 0;
+    std::array<int, kMaxMoodSets + 1> shares{};
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        const QString lower = line.toLower();
+        if (lower == "<mood set>") {
+            createMoodSet();
+            inDot = false;
+            dot = -1;
+        }
+        if (lower == "<gnode>") {
+            dot = std::min(dot + 1, 6);
+            inDot = true;
+        }
+        const int colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QString key = line.left(colon).toLower();
+        const QString value = line.mid(colon + 1);
+        static const QStringList dotKeys{"genre", "x", "y", "probability", "spawned"};
+        static const QStringList setKeys{"name", "emo", "preset", "percent"};
+        if (!(inDot ? dotKeys : setKeys).contains(key))
+            continue;
+        if (setCount() < 1) {
+            error = "9 Subscript out of range";
+            return false;
+        }
+        moodSet& s = g_sets.back();
+        if (inDot) {
+            gNode& d = s.dots[static_cast<size_t>(std::max(dot, 0))];
+            if (key == "genre")
+                d.genre = value;
+            else if (key == "x")
+                d.x = static_cast<float>(rt::val(value));
+            else if (key == "y")
+                d.y = static_cast<float>(rt::val(value));
+            else if (key == "probability") {
+                if (!toByte(rt::val(value), d.probability)) {
+                    error = overflow;
+                    return false;
+                }
+            } else if (key == "spawned")
+                d.spawned = value.toLower() == "true";
+        } else {
+            if (key == "name")
+                s.name = value;
+            else if (key == "emo")
+                s.emo = value;
+            else if (key == "preset")
+                s.preset = value;
+            else if (key == "percent") {
+                const double v = rt::roundHalfEven(rt::val(value));
+                if (v < -32768 || v > 32767) {
+                    error = overflow;
+                    return false;
+                }
+                shares[static_cast<size_t>(setCount())] = static_cast<int>(v);
+            }
+        }
+    }
+    doEvents();
+    for (int i = 1; i <= setCount(); ++i) {
+        const int share = shares[static_cast<size_t>(i)];
+        if (share < 0 || share > 255) {
+            error = overflow;
+            return false;
+        }
+        g_sets[static_cast<size_t>(i)].percent = static_cast<unsigned char>(share);
+    }
+    return true;
+}
+
+void saveMoodSet(const QString& path)
+{
+    if (!textfile::writeLines(path, moodSetFileLines())) {
+        mainModule::logError("genreManager.saveMoodSet", "could not write " + path);
+        dialogs::msgBox("Couldn't save the mood set file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        return;
+    }
+    mainModule::setStatus("Mood set file saved", true);
+}
+
+void loadMoodSet(const QString& path)
+{
+    QStringList lines;
+    QString error;
+    bool ok;
+    if (!textfile::readLines(path, lines)) {
+        clearMoodSets();
+        error = "53 File not found";
+        ok = false;
+    } else {
+        ok = readMoodSetLines(lines, error);
+    }
+    if (!ok) {
+        mainModule::logError("genreManager.loadMoodSet", error);
+        // The rest of the mood ring needs a set to work on.
+        if (setCount() == 0)
+            createMoodSet();
+        return;
+    }
+    drawMoodSetColumn();
+    selectMoodSet(1);
+    mainModule::setStatus("Mood set file loaded", true);
+}
+
+// ---- Mood ring presets
+
+int presetCount()
+{
+    return static_cast<int>(g_presets.size()) - 1;
+}
+
+const moodRingPreset& getPreset(int n)
+{
+    static moodRingPreset none;
+    if (n < 1 || n > presetCount())
+        return none;
+    return g_presets[static_cast<size_t>(n)];
+}
+
+QStringList presetFileLines()
+{
+    QStringList out;
+    for (int i = 1; i <= presetCount(); ++i) {
+        const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
+        out << "<preset>" << " name:" + p.name << " emo:" + p.emo;
+        for (int n = 0; n <= 6; ++n) {
+            const gNode& d = p.dots[static_cast<size_t>(n)];
+            out << " <gnode>" << QString("  spawned:") + (d.spawned ? "true" : "false") << "  num:" + QString::number(n)
+                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + d.genre << " </gnode>";
+        }
+        out << "</preset>";
+    }
+    return out;
+}
+
+bool readPresetLines(const QStringList& lines, QString& error)
+{
+    frmMood* w = moodWindow();
+    g_presets.assign(1, moodRingPreset{});
+    if (w)
+        w->cmbPreset->clear();
+    int level = 0;
+    QString name, emo;
+    int num = -1;
+    gNode dot;
+    for (const QString& raw : lines) {
+        const QString line = raw.toLower();
+        if (line.contains("<preset>")) {
+            level = 1;
+            if (presetCount() >= 32767) {
+                error = "6 Overflow";
+                return false;
+            }
+            g_presets.push_back(moodRingPreset{});
+            name.clear();
+        }
+        if (line.contains("</")) {
+            if (level == 2) {
+                if (num < 0 || num > 7 || presetCount() < 1) {
+                    error = "9 Subscript out of range";
+                    return false;
+                }
+                g_presets.back().dots[static_cast<size_t>(num)] = dot;
+            } else if (level == 1) {
+                if (presetCount() < 1) {
+                    error = "9 Subscript out of range";
+                    return false;
+                }
+                g_presets.back().name = name;
+                g_presets.back().emo = emo;
+                if (w)
+                    frmMood::addSorted(w->cmbPreset, name);
+            } else {
+                error = "tried to drop below level 0 while reading xml format file 'moodring_presets'";
+                return false;
+            }
+            --level;
+        }
+        if (line.contains("<gnode>")) {
+            level = 2;
+            num = -1;
+            dot = gNode{};
+        }
+        const int colon = line.indexOf(':');
+        if (colon < 1)
+            continue;
+        const QString key = line.left(colon).trimmed();
+        if (key.isEmpty())
+            continue;
+        const QString value = line.mid(colon + 1);
+        if (level == 1) {
+            if (key == "name")
+                name = value;
+            else if (key == "emo")
+                emo = value;
+        } else if (level == 2) {
+            if (key == "spawned")
+                dot.spawned = value == "true";
+            else if (key == "num") {
+                const double v = rt::roundHalfEven(rt::val(value));
+                if (v < -32768 || v > 32767) {
+                    error = "6 Overflow";
+                    return false;
+                }
+                num = static_cast<int>(v);
+            } else if (key == "x")
+                dot.x = static_cast<float>(rt::val(value));
+            else if (key == "y")
+                dot.y = static_cast<float>(rt::val(value));
+            else if (key == "genre")
+                dot.genre = value;
+        }
+    }
+    return true;
+}
+
+void loadPresets()
+{
+    g_presets.assign(1, moodRingPreset{});
+    if (frmMood* w = moodWindow())
+        w->cmbPreset->clear();
+    QStringList lines;
+    if (!toolBox::fileExists(presetsFile()) || !textfile::readLines(presetsFile(), lines))
+        return;
+    QString error;
+    if (!readPresetLines(lines, error))
+        mainModule::logError("genreManager.loadPresets", error);
+}
+
+void savePreset()
+{
+    const QString answer = dialogs::inputBox("Enter preset name", "Mood Ring Preset", QString());
+    if (answer.isEmpty()) {
+        mainModule::setStatus("Preset name empty.  Mood ring preset not saved,", true);
+        return;
+    }
+    if (answer.size() >= 256) {
+        mainModule::setStatus("Invalid preset name, cannot exceed 255 characters.  Mood ring preset not saved.", true);
+        return;
+    }
+    int found = 0;
+    for (int i = 1; i <= presetCount() && !found; ++i)
+        if (g_presets[static_cast<size_t>(i)].name.compare(answer, Qt::CaseInsensitive) == 0)
+            found = i;
+    frmMood* w = moodWindow();
+    if (found) {
+        if (dialogs::msgBox("A preset by that name already exists, overwrite?", dialogs::vbYesNo) != dialogs::vbYes) {
+            mainModule::setStatus("Mood ring preset not saved.", true);
+            return;
+        }
+    } else {
+        g_presets.push_back(moodRingPreset{});
+        found = presetCount();
+        if (w)
+            frmMood::addSorted(w->cmbPreset, answer);
+    }
+    moodRingPreset& p = g_presets[static_cast<size_t>(found)];
+    p.name = answer;
+    p.emo = current().emo;
+    for (int n = 0; n <= 6; ++n)
+        p.dots[static_cast<size_t>(n)] = current().dots[static_cast<size_t>(n)];
+    if (!textfile::writeLines(presetsFile(), presetFileLines()))
+        mainModule::logError("genreManager.savePreset", "could not write " + presetsFile());
+    doEvents();
+    if (w)
+        selectEqual(w->cmbPreset, answer);
+    mainModule::setStatus("Mood ring preset '" + answer + "' saved", true);
+}
+
+void applyPreset(const QString& name)
+{
+    if (setCount() < 1)
+        return;
+    for (int n = 0; n <= 6; ++n)
+        clearGenreDot(n);
+    for (int i = 1; i <= presetCount(); ++i) {
+        const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
+        if (p.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        current().emo = p.emo;
+        for (int n = 0; n <= 6; ++n) {
+            const gNode& d = p.dots[static_cast<size_t>(n)];
+            if (d.spawned) {
+                placeGenreDot(n, d.genre);
+                current().dots[static_cast<size_t>(n)].x = d.x;
+                current().dots[static_cast<size_t>(n)].y = d.y;
+                calculateProbability(n);
+            } else {
+                clearGenreDot(n);
+            }
+        }
+        break;
+    }
+    current().preset = name;
+    current().name = name;
+    showMoodFilter();
+    showMoodSetLabel(g_currentSet);
+    drawRing();
+}
+
+// ---- Genre list
 
 void loadGenres()
 {
-    mainModule::debugLog("genreManager.loadGenres: the genre list is not available yet");
+    g_genres.clear();
+    if (!toolBox::fileExists(genresFile()))
+        writeDefaultGenres();
+    QStringList lines;
+    if (!textfile::readLines(genresFile(), lines)) {
+        mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
+    } else {
+        for (const QString& line : lines)
+            if (line.size() >= 1 && line.size() <= 254)
+                g_genres.append(line);
+    }
+    if (frmMood* w = moodWindow())
+        for (QComboBox* combo : w->cmbGenre) {
+            combo->clear();
+            combo->addItem("0-(Unassigned)");
+            combo->addItem("1-(All)");
+            for (const QString& g : g_genres)
+                frmMood::addSorted(combo, g, 2);
+            combo->setCurrentIndex(0);
+        }
 }
 
+void writeDefaultGenres()
+{
+    mainModule::debugLog("Adding default genres");
+    QStringList names;
+    for (int i = 0; i <= 114; ++i)
+        names << mainModule::genreName(i);
+    if (!textfile::writeLines(genresFile(), names))
+        mainModule::logError("genreManager.writeDefaultGenres", "could not write " + genresFile());
+}
+
+int genreCount()
+{
+    return static_cast<int>(g_genres.size());
+}
+
+QString getGenreName(double n)
+{
+    if (n < 1 || n > genreCount()) {
+        mainModule::logError("genreManager.getGenreName", "supplied genre number is invalid.");
+        return QString();
+    }
+    const int i = static_cast<int>(rt::roundHalfEven(n));
+    return g_genres[std::clamp(i, 1, genreCount()) - 1];
+}
+
+QStringList genreList()
+{
+    return g_genres;
+}
+
+void setGenresChanged(bool changed)
+{
+    if (!frmGenreList::exists() || !frmGenreList::get()->isVisible())
+        return;
+    frmGenreList::get()->lbcSave->setBackColour(changed ? 0xFF8080 : 0xFFC080);
+}
 
 void showGenreList()
 {
-    mainModule::debugLog("genreManager.showGenreList: the genre list window is not available yet");
+    frmGenreList* w = frmGenreList::get();
+    w->lstGenres->clear();
+    for (const QString& g : g_genres)
+        w->addEntry(g);
+    dialogs::showModal(w);
+}
+
+void removeGenresNotInUse()
+{
+    QListWidget* list = frmGenreList::get()->lstGenres;
+    int removed = 0;
+    int i = list->count() - 1;
+    while (i >= 0) {
+        if (!genreInUse(list->item(i)->text())) {
+            delete list->takeItem(i);
+            ++removed;
+            doEvents();
+            i = list->count() - 1;
+        } else {
+            --i;
+        }
+    }
+    if (removed == 0) {
+        mainModule::setStatus("No genres needed to be removed.", true);
+    } else {
+        setGenresChanged(true);
+        mainModule::setStatus("Removed " + QString::number(removed) + " genres from the manager.", true);
+    }
+}
+
+void addUsedGenres()
+{
+    frmGenreList* w = frmGenreList::get();
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        const QString g = libraryMan::songAt(n)->genre().trimmed();
+        if (!g.isEmpty() && !w->entries().contains(g, Qt::CaseInsensitive))
+            w->addEntry(g);
+        doEvents();
+    }
+    setGenresChanged(true);
+    mainModule::setStatus("Done adding genres from library", true);
+}
+
+void addStandardGenres()
+{
+    frmGenreList* w = frmGenreList::get();
+    for (int i = 0; i <= 114; ++i) {
+        const QString name = mainModule::genreName(i);
+        if (!g_genres.contains(name, Qt::CaseInsensitive))
+            w->addEntry(name);
+        doEvents();
+    }
+    setGenresChanged(true);
+    mainModule::setStatus("Added ID3v1 Standard genres", true);
+}
+
+QStringList strippedGenreNames(const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names) {
+        if (!name.startsWith('(')) {
+            out << name;
+            continue;
+        }
+        const int close = name.indexOf(')', 1);
+        // An entry without a closing bracket after its number is left alone.
+        if (close < 2) {
+            out << name;
+            continue;
+        }
+        const QString rest = name.mid(close + 1).trimmed();
+        if (!rest.isEmpty())
+            out << rest;
+    }
+    return out;
+}
+
+void stripGenreNumbers()
+{
+    QListWidget* list = frmGenreList::get()->lstGenres;
+    int i = list->count() - 1;
+    while (i >= 0) {
+        const QString text = list->item(i)->text();
+        const QStringList stripped = strippedGenreNames({text});
+        if (stripped.isEmpty()) {
+            delete list->takeItem(i);
+            i = list->count() - 1;
+        } else {
+            list->item(i)->setText(stripped.first());
+            --i;
+        }
+        doEvents();
+    }
+    setGenresChanged(true);
+    if (dialogs::msgBox("Affect this change to songs in the library as well?", dialogs::vbYesNo) == dialogs::vbYes) {
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+            libraryMan::songAt(n)->stripGenreNumber();
+        libraryMan::setDirty(true);
+        libraryMan::refreshList();
+    }
+    mainModule::setStatus("Done stripping numbers from genres", true);
 }
 
 }

@@ -1,15 +1,137 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <array>
 
-// The genre list, the mood ring and its presets. Only what start-up and the settings need so far.
+// The genre list, the mood ring with its mood sets and presets, and the fill interface that
+// every random fill reports its target and progress to.
 namespace genreManager {
 
-// Prepares the mood ring: progress labels hidden, a first mood set, percentages on.
-void initMoodRing();
-// Reads genres.txt of the program folder into the genre list and the mood window's lists.
-void loadGenres();
+// One genre dot of a mood set.
+struct gNode {
+    QString genre;            // "" when not placed; "1-(All)" takes every genre
+    float x = 0;              // top-left corner of the dot's 465 x 465 twip square in the ring picture
+    float y = 0;
+    unsigned char probability = 0; // 0 to 100, from the dot's place
+    bool spawned = false;     // placed on the ring
+};
 
-// Shows the genre list window (stand-in until it is built: logs).
+struct moodSet {
+    QString name;
+    QString emo;              // the mood filter: "", "0-..." (any) or one mood
+    std::array<gNode, 7> dots{};
+    QString preset;           // the preset last applied
+    unsigned char percent = 0; // share of a fill
+    std::array<unsigned char, 3> color{255, 255, 255}; // red, green, blue; not stored
+};
+
+struct moodRingPreset {
+    QString name;
+    QString emo;
+    std::array<gNode, 8> dots{}; // 0 to 6 are the ring's; 7 is kept but never shown
+};
+
+// ---- Mood sets and the fill interface
+constexpr int kMaxMoodSets = 10;
+
+// Appends "Set n" (at most ten; the eleventh shows a message), spreads the shares, selects it.
+void createMoodSet();
+// Removes a set; the sets after it move up. Removing the last one leaves a new Set 1.
+void uncreateMoodSet(int setNum);
+// Every set gets Int(100 / count).
+void adjustMoodSetPercents();
+void selectMoodSet(int n);
+// The current set's mood filter; "" stores "0-Any".
+void setMoodFilter(const QString& text);
+bool moodMatches(const QString& mood);
+// Collects the distinct moods of the library (and fills the window's mood list when shown).
+void listLibraryMoods();
+QStringList libraryMoods();
+
+void startFill(double target);
+void addToFill(double amount);
+// Shows the progress and swings to the next set once the part done passes the shares so far.
+bool checkFillProgress();
+void hideFillProgress();
+// Percentage done of the running fill, 0 to 100.
+int fillPercent();
+double fillTarget();
+double fillAmount();
+void initMoodRing();
+QString getDotGenre(int n);
+int getDotProbability(int n);
+int getCurrentMoodSet();
+// Swings to the next set and rebuilds the candidate lists, or asks the fill to stop.
+void nextMoodSetOrAbort();
+
+int moodSetCount();
+// Set n (1 to the count); the window and tests change sets through it. Out of range: set 1's
+// place in an empty list is never handed out, a static empty set is.
+moodSet& getMoodSet(int n);
+
+// ---- Mood ring
+void setShowPercent(bool flag);
+bool getShowPercent();
+void placeGenreDot(int gNodeNum, const QString& genre);
+void clearGenreDot(int gNodeNum);
+void drawRing();
+int dotAtPoint(float x, float y);
+void moveGenreDot(int gNodeNum, float x, float y);
+void calculateProbability(int gNodeNum);
+// The probability of a dot whose top-left corner is at (x, y).
+int probabilityAt(float x, float y);
+// Where a dot placed anew starts.
+float dotStartX(int gNodeNum);
+float dotStartY(int gNodeNum);
+
+// ---- Mood set column
+// Geometry of the column in twips of the window: set i's block from the shares.
+int moodSetBlockTop(int setNum);
+int moodSetBlockHeight(int setNum);
+void drawMoodSetColumn();
+void renameMoodSet(int setNum, const QString& newName);
+void showMoodSetLabel(int setNum);
+void dragMoodSetPercent(int setNum, float newBottom);
+unsigned char sumMoodSetPercents();
+void showPresetOfSet();
+void showGenresOfSet();
+void clearRingCombos();
+
+// ---- Mood set file
+// The file's lines for the sets held now.
+QStringList moodSetFileLines();
+// Replaces the sets with those of the lines; false with the error line's detail on a failure
+// (what was read before it stays).
+bool readMoodSetLines(const QStringList& lines, QString& error);
+void saveMoodSet(const QString& path);
+void loadMoodSet(const QString& path);
+
+// ---- Mood ring presets
+void savePreset();
+void applyPreset(const QString& name);
+void loadPresets();
+int presetCount();
+const moodRingPreset& getPreset(int n);
+QStringList presetFileLines();
+// Reads presets from lines (lower-cased as they are read); false with the error detail on a failure.
+bool readPresetLines(const QStringList& lines, QString& error);
+
+// ---- Genre list
+// Reads genres.txt of the program folder (writing the ID3v1 names when it is missing) into the
+// genre list and the mood window's genre lists.
+void loadGenres();
+void writeDefaultGenres();
+int genreCount();
+QString getGenreName(double n);
+QStringList genreList();
+void setGenresChanged(bool changed);
+// Shows the Genres window modally.
 void showGenreList();
+void removeGenresNotInUse();
+void addUsedGenres();
+void addStandardGenres();
+void stripGenreNumbers();
+// The genre list's entries with a leading "(n)" removed (an entry left empty goes).
+QStringList strippedGenreNames(const QStringList& names);
 
 }

@@ -1,16 +1,18 @@
 #pragma once
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 class QTcpSocket;
 
-// The TCP client control: a remote host and port, connect, send text, take the data that
-// arrived, close, and the state with the old codes. Events: Connect, DataArrival, Close
-// (the peer closed the connection) and Error.
+// The TCP client control: one connection at a time to RemoteHost:RemotePort, with the old
+// control's state numbers and its four events. Data is handed over as bytes; the caller
+// decides how to read them as text.
 class Winsock : public QObject {
     Q_OBJECT
 public:
-    enum State {
+    // The state numbers the program reads.
+    enum : int {
         sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3, sckResolvingHost = 4,
         sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9
     };
@@ -21,14 +23,16 @@ public:
     QString RemoteHost;
     int RemotePort = 0;
 
-    // Connects to RemoteHost:RemotePort, or to the given host and port when they are given.
-    void Connect(const QString& host = QString(), int port = 0);
-    // Sends text as bytes, one byte a character (as the old control did with strings).
-    void SendData(const QString& text);
-    // Takes all data waiting, one character a byte.
-    QString GetData();
-    qint64 BytesReceived() const;
+    // Starts connecting to RemoteHost:RemotePort (an open connection is closed first).
+    void Connect();
+    // Drops the connection. Closing from here raises no Close event.
     void Close();
+    // Sends bytes on the open connection; nothing happens when it is not connected.
+    void SendData(const QByteArray& data);
+    // Takes the bytes waiting at the socket (at most maxBytes; all of them when maxBytes < 0).
+    QByteArray GetData(qint64 maxBytes = -1);
+    // Bytes waiting at the socket.
+    qint64 BytesReceived() const;
     int State() const;
 
     // Tests: only 127.0.0.1 and localhost can be reached; any other host fails at once as not
@@ -36,13 +40,14 @@ public:
     static void setLoopbackOnly(bool on);
 
 Q_SIGNALS:
-    void ConnectEvent();
+    void Connected();                 // the old Connect event
     void DataArrival(qint64 bytesTotal);
-    void CloseEvent();
+    void Closed();                    // the peer closed the connection (the old Close event)
     void Error(int number, const QString& description);
 
 private:
+    void onError();
     QTcpSocket* m_socket = nullptr;
-    bool m_peerClosed = false;
-    bool m_error = false;
+    bool m_error = false;      // the last connection ended in an error (state 9 until the next Close or Connect)
+    bool m_closing = false;    // a close from our side is running: its disconnect raises no event
 };

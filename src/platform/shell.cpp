@@ -1,19 +1,21 @@
 #include "platform/shell.h"
-#include "platform/fs.h"
-#include <QDesktopServices>
-#include <QUrl>
 #include "platform/appPath.h"
 #include "platform/fs.h"
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace shell {
 
 namespace {
 
 Starter g_starter;
+Opener g_opener;
 
 // An unsigned number of `size` bytes at `at` in the file's byte order; false past the end.
 bool readNumber(const QByteArray& b, qint64 at, int size, bool bigEndian, quint64& out)
@@ -114,18 +116,22 @@ bool isProgramForThisMachine(const QByteArray& b)
 
 void setStarter(Starter starter) { g_starter = std::move(starter); }
 
-
-namespace {
-Opener g_opener;
-}
-
-bool openDocument(const QString& pathOrAddress)
+bool openDocument(const QString& addressOrPath)
 {
-    const bool address = pathOrAddress.contains("://");
-    const QString target = address ? pathOrAddress : fs::host(pathOrAddress);
+    const QString text = addressOrPath.trimmed();
+    if (text.isEmpty())
+        return false;
+    // A Windows path ("C:\...") is a file or folder; anything else with a scheme is an address.
+    const bool isPath = text.size() >= 2 && text[1] == u':' && text[0].isLetter();
+    QString target = text;
+    if (isPath) {
+        target = fs::host(text);
+        if (target.isEmpty() || !QFileInfo::exists(target))
+            return false;
+    }
     if (g_opener)
         return g_opener(target);
-    return QDesktopServices::openUrl(address ? QUrl(target) : QUrl::fromLocalFile(target));
+    return QDesktopServices::openUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
 }
 
 void setOpener(Opener opener) { g_opener = std::move(opener); }

@@ -25,12 +25,11 @@ bool isProgramForThisMachine(const QByteArray& bytes);
 using Starter = std::function<bool(const QString& program, const QStringList& args, const QString& workDir)>;
 void setStarter(Starter starter); // empty function: really start it
 
-
-// Opens a file (a Windows path) or a web address with the desktop's handler, as the "open"
-// verb did. False when nothing could open it.
-bool openDocument(const QString& pathOrAddress);
-// Tests replace the opener (it gets the host path or the address).
+// Opens a web address, or a file or folder (a Windows path), with the desktop's handler (the old
+// shell "open" verb). False when there is nothing to open or no handler took it.
+bool openDocument(const QString& addressOrPath);
+// Tests replace the opening (the address, or the host path of a file or folder).
 using Opener = std::function<bool(const QString& target)>;
-void setOpener(Opener opener); // empty function: the desktop's handler
+void setOpener(Opener opener); // empty function: really open it
 
 }

@@ -1,54 +1,184 @@
 #pragma once
-#include <QStringList>
+#include "song/song.h"
+#include "players/clsMP3DeviceType.h"
+#include "song/song.h"
 #include <QString>
+#include <QStringList>
+#include <vector>
 
-// The MP3 Player list (mode 1) and the players. Only what start-up, shut-down and the settings need so far.
+// The MP3 players: the table of player drives with their device types, the allocation of the
+// MP3 Player list (mode 1) to the drives, exploring a drive, and the list itself.
 namespace mp3man {
 
-// Reads the player table from the settings and starts looking for the players.
-void loadDevices();
+// ---- Device table
+
+// One registered player drive.
+struct mp3DeviceRecord {
+    QString driveLetter; // without colon
+    double capacity = 0; // 0 until explored
+    double used = 0;     // bytes of the list's songs allocated to it
+    double free = 0;     // capacity less used
+    QString label;
+    bool full = false;   // a song did not fit; cleared by resetDeviceSpace
+    QString typeName;    // "Standard", "iPod Shuffle" or a device type's name (any case)
+};
+
+int deviceCount();
+// Device n (1 to the count); the empty record 0 for any other number.
+mp3DeviceRecord getDevice(int n);
+
+// 0 no player ready (red light), 1 a player is being explored (yellow), 2 ready (green).
+int deviceStatus();
+void setDeviceStatus(int status);
 // True while the list has changes not yet copied to the players.
 bool unsyncedChanges();
-void setUnsyncedChanges(bool unsynced); // until the list is built, tests set the flag
+void setUnsyncedChanges(bool unsynced);
+// True while the scan timer waits for a player to come (5000 ms ticks).
+bool scanTimerOn();
+
+// Reads at most 32 devices from the settings section "devices" and scans them.
+void loadDevices();
+void saveDevices();
+// Registers a drive (its first letter) with a label and a type name, tags it when the settings
+// allow, and explores it.
+void addDevice(const QString& drive, const QString& label, const QString& typeName);
+// Drops device n and the list's songs stored on it; the rest are allocated again.
+void removeDevice(int deviceNum);
+// Explores every device in table order, one after another.
+void scanDevices();
+// start 0: the next device of the scan; otherwise that device first.
+void exploreNextDevice(int start);
+// The fill percentage of the players and the status, on the MP3 Player mode button.
+void updateFillMeter();
+void drawDeviceStatusLight();
+// The device manager's grid.
+void setupDeviceGrid();
+void fillDeviceGrid();
+void showDeviceManager();
+// The device manager grid's status text of a record: "Full", "Offline" or "Okay".
+QString deviceStatusText(const mp3DeviceRecord& d);
+
+// ---- Device types
+
 // The device types file "deviceTypes.xml" of the program folder.
 void loadDeviceTypes();
 void saveDeviceTypes();
+// Lists the types in the settings dialog; the edit fields show the last one.
+void clearDeviceTypeSettings();
+// The settings dialog's "Add/Update" and "Remove".
+void saveDeviceTypeFromSettings();
+void removeSelectedDeviceTypes();
+void removeDeviceType(const QString& name);
+// The type list of the add-device window: "Standard", "iPod Shuffle", then every type's name.
+void fillDeviceTypeCombo();
+QStringList deviceTypeNames();
+int typeCount();
+// Type n (1 to the count), the list's own object.
+clsMP3DeviceType& getType(int n);
+// Device n's type name in lower case; "" (logged) for a number below 0 or above the count.
+QString getDeviceType(int deviceNum);
+// The device type named as device n's type: the list's own object, or a blank type when the
+// device has a built-in type, no type of that name exists or there is no such device.
+clsMP3DeviceType& getDeviceTypeObject(int deviceNum);
+// Tests: devices e:, f:, ... of these type names (empty labels, no space), and the types.
+void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3DeviceType>& types);
+// Tests: gives device n a capacity, all of it free.
+void setDeviceSpaceForTests(int deviceNum, double capacity);
 
+// ---- Allocating songs to devices
 
-// ---- List-manager family: stand-ins that log and do nothing until the list is built
+// Puts song n of the list on the first device with room for it and sets its copy folder.
+void assignSongToDevice(double songNum);
+// Every device empty again: not full, nothing used, all capacity free.
+void resetDeviceSpace();
+// Allocates every song of the list again, in list order.
+void reallocateSongs();
+
+// ---- Exploring a device
+
+// The listing of a player drive as exploring reads it.
+struct deviceListing {
+    std::vector<song> songs; // one per song file line, numbered 1.. in listing order
+    bool hasFreeLine = false;
+    double free = 0;
+};
+// The song files (by their extension against the known types) and the free space of a listing.
+deviceListing readDeviceListing(const QStringList& lines, bool win9x, const QStringList& types,
+                                const QString& volumeLabel);
+// The "dir" command that lists a drive into a listing file.
+QString exploreCommand(const QString& driveLetter, bool win9x, const QString& listingFile);
+void exploreDevice(int deviceNum);
+void exploreDevice98(int deviceNum);
+
+// ---- MP3 Player list and view
+
+int getSongCount();
+// Empties the list and its view (tests).
+void clearSongs();
+void restoreSongObject(song& s);
 void refreshList();
-void sortByColumn(const QString& column);
-void checkRange(double first, double second);
+void checkSong(double songNum, const QString& force);
 void checkAll(bool check);
-void applyFilter(const QString& filterType, const QString& searchText);
+void checkRange(double first, double second);
+void sortByColumn(const QString& column);
+void showSongDetails(double songNum);
+void updateSongDetails();
+// The first song whose ID number matches without regard to case; 0 when none.
+double getSongNumByID(const QString& id);
+// "" (logged) out of range.
+QString getSongID(double songNum);
+// The list's own object of song n; nullptr (logged) out of range.
+songPtr getSongReference(double songNum);
+// True while the list is sorted or filtered; the song numbers in the order shown.
+bool viewInUse();
+std::vector<int> viewOrder();
+
+// ---- Moving songs within the list
+
+void moveSong(double songNum, double newNum);
+void moveSongWithinList(double songNum, double newNum, bool noConfirm);
+void moveSongGroup(double songNum, double newNum);
+
+// ---- Adding, trashing and filtering
+
+void playCheckedSongs();
+void playSong(double songNum);
+// Appends the list's own copy of a song, allocated to a device. offline: "t..." offline,
+// "f..." not, anything else offline. quiet: no status message.
+void addSong(song& s, const QString& offline, bool quiet);
+void addDroppedFile(const QString& path);
+// single false: a checkmarked song takes every checkmarked song with it.
+void trashSong(double songNum, bool single);
+void trashCheckedSongs();
+void emptyPlayer();
+void removeSongFromList(double songNum);
+void applyFilter(const QString& filterType, const QString& filterText);
 void clearFilter(bool quiet);
-void exportHTML(const QString& path, const QStringList& fields);
-QString getCheckedFileList();
+
+// ---- Continuous playback, random fill and sync
+// These come with the sync and its windows; until then each only logs.
+void startContinuousPlay();
+void stopPlayback();
 bool continuousPlay();
 QString getPlayingSongID();
+// The MP3 Player list's random fill, through the mood ring or not.
+void pickRandomSongs(bool useMoodRing);
+
+
+
+// ---- Stand-ins for the main window's commands until the list has them: each only logs
+void checkPlayedSongs();
+void exportHTML(const QString& path, const QStringList& fields);
+void fillRandom();
+void forceOffline();
+QString getCheckedFileList();
+void groupSongs(const QString& field);
+void identifySongs();
 void playNext();
-void stopPlayback();
-void showSongDetails(double songNum);
-void playSong(double songNum);
-void checkSong(double songNum, const QString& state);
-void moveSong(double songNum, double target);
+void refreshPlayer();
 void sendSongsToAnotherMode(int targetMode, double songNum);
 void setSongRating(double songNum, int rating);
-void updateSongDetails();
-QString getSongID(double songNum);
-void addDroppedFile(const QString& path);
-void playCheckedSongs();
 void shuffleSongs();
-void groupSongs(const QString& field);
-void fillRandom();
-void trashSong(double songNum, bool single);
-void checkPlayedSongs();
-void showDeviceManager();
-void emptyPlayer();
 void syncMP3();
-void identifySongs();
-void refreshPlayer();
-void forceOffline();
-void scanDevices();
 
 }

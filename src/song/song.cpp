@@ -8,6 +8,8 @@
 #include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "song/id3.h"
+#include "song/frmSongDetails.h"
+#include "core/frmLog.h"
 #include <cmath>
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -15,6 +17,15 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include "mixdisc/mixDiscMan.h"
+#include "core/clsThread.h"
+#include "core/frmLog.h"
+#include "platform/appPath.h"
+#include "platform/events.h"
+#include "players/mp3man.h"
+#include "playlist/frmFindCDTrack.h"
+#include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -108,7 +119,17 @@ int song::getMinutes()
 
 int song::trackNum() const
 {
-    // Working out the track number of a CD track song belongs to the CD track routines.
+    // A CD track's number is byte 22 of its CD id, kept in IDnum until the track is encoded.
+    const QString& id = m_IDnum.size() == 88 ? m_IDnum : m_CDABytes;
+    if (id.size() != 88) {
+        if (getFileType().toLower() == "cda")
+            mainModule::debugLog("song ( " + rt::str(m_num) +
+                                     " ) does appear to be a cd audio track, yet I was unable to locate the track number",
+                                 true);
+        return 0;
+    }
+    if (m_trackNum <= 0)
+        m_trackNum = static_cast<int>(rt::val("&H" + id.mid(44, 2)));
     return m_trackNum;
 }
 
@@ -145,12 +166,12 @@ void song::setNum(int dNum, bool setOnly)
     m_num = dNum;
     if (setOnly || m_listNum == 0)
         return;
-    // The copy name on a player or the mix disc is worked out by the player and mix disc lists.
+    bookAndNameCopy();
 }
 
 void song::guessOffline()
 {
-    // Done by the player and mix disc lists, which know what has been copied.
+    m_offline = !toolBox::fileExists(m_copyPath + m_copyFilename);
 }
 
 void song::setChecked(const QString& forceCheck)
@@ -171,14 +192,27 @@ void song::folder(const QString& newFolder)
 
 void song::copyFilename(const QString& newFilename)
 {
-    // Made safe for the player's file system by the player lists' copy-name rules.
-    m_copyFilename = newFilename;
+    m_copyFilename = toolBox::makeDeviceSafeName(newFilename);
+}
+
+QString song::copyFilename() const
+{
+    return m_copyFilename.isEmpty() ? toolBox::makeDeviceSafeName(longFilename()) : m_copyFilename;
 }
 
 double song::fileSize() const
 {
-    // The estimate for CD tracks not yet encoded comes with the CD track routines.
-    return m_fileSize;
+    const bool cda = getFileType().compare("cda", Qt::CaseInsensitive) == 0;
+    switch (m_listNum) {
+    case 0:
+    case 3: return m_fileSize;
+    case 1: return cda ? estimatedSize(true) : m_fileSize;
+    case 2:
+        if (cda)
+            return estimatedSize(!mixDiscMan::isAudioDisc());
+        return mixDiscMan::isAudioDisc() ? mixDiscMan::applySizeModifier(m_fileSize, getFileType()) : m_fileSize;
+    default: return 0;
+    }
 }
 
 QString song::getFileType() const
@@ -961,4 +995,516 @@ QString song::genreName(int index)
     if (index < 0 || index > 114)
         return QStringLiteral("Unknown");
     return mainModule::genreName(index);
+}
+
+// ---- Copy names
+
+namespace {
+// A number with at least four digits: 5 gives "0005", 12345 gives "12345".
+QString fourDigits(int n) { return rt::format(n, "0000"); }
+}
+
+void song::bookAndNameCopy()
+{
+    clsMP3DeviceType type;
+    if (m_listNum == 1)
+        mp3man::assignSongToDevice(m_num);
+    if (m_listNum == 2) {
+        mixDiscMan::fitSongOnDisc(m_num);
+        m_offline = true;
+    }
+    if (m_listNum == 1)
+        type = mp3man::getDeviceTypeObject(m_outputDevice);
+
+    copyFilename(toolBox::stripLeadingNumber(m_copyFilename));
+    // A copy's title may carry the "0005-" its ID3 tag was given on the player.
+    if (m_title.size() >= 5 && m_title[4] == '-' && rt::val(m_title.left(4)) > 0)
+        m_title = toolBox::stripLeadingNumber(m_title);
+
+    const QString nnnn = fourDigits(m_num);
+    const bool trackNumInName = frmSettings::get()->chkTrackNumFilename->isChecked();
+    if (m_listNum == 1 && !type.name().isEmpty()) {
+        const QString fileType = getFileType();
+        switch (type.fileNamingMethod()) {
+        case 0: copyFilename(nnnn + "-" + copyFilename()); break;
+        case 1: copyFilename(nnnn); break;
+        case 2:
+            copyFilename(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" +
+                         toolBox::makeDeviceSafeName(m_title) + "." + fileType);
+            break;
+        case 3: copyFilename(toolBox::makeDeviceSafeName(m_title) + "." + fileType); break;
+        case 4: {
+            QString name = type.customNaming();
+            name = toolBox::replaceText(name, "%ar", m_artist);
+            name = toolBox::replaceText(name, "%al", m_album);
+            name = toolBox::replaceText(name, "%ti", m_title);
+            name = toolBox::replaceText(name, "%nm", nnnn);
+            copyFilename(toolBox::makeFilenameSafe(name) + "." + fileType);
+            break;
+        }
+        default: break;
+        }
+    } else if (m_listNum == 1) {
+        if (mp3man::getDeviceType(m_outputDevice) == "ipod shuffle")
+            copyFilename(nnnn + "." + getFileType());
+        else if (trackNumInName)
+            copyFilename(nnnn + "-" + copyFilename());
+    } else if (m_listNum == 2 && trackNumInName) {
+        copyFilename(nnnn + "-" + copyFilename());
+    }
+
+    // A playlist song keeps the offline state the playlist took from the song's own file: its
+    // copy folder is not where its file is.
+    if (m_listNum == 1 || m_listNum == 2)
+        guessOffline();
+}
+
+void song::finishSync()
+{
+    folder(m_copyPath);
+    m_longFilename = m_copyFilename;
+    m_shortFilename.clear();
+}
+
+// ---- ID3v1 write
+
+bool song::updateID3AfterSync()
+{
+    const QString path = m_copyPath + m_copyFilename;
+    frmLog* log = frmLog::get();
+    log->tLog(" -> [" + path + "]");
+
+    bool disableV2, writeV1, trackNumInTitle;
+    const clsMP3DeviceType type = mp3man::getDeviceTypeObject(m_outputDevice);
+    const QString typeName = type.name().toLower();
+    if (typeName.isEmpty() || typeName == "standard" || typeName == "ipod shuffle") {
+        frmSettings* settings = frmSettings::get();
+        disableV2 = settings->chkDisableID3v2->isChecked();
+        writeV1 = settings->chkWriteID3v1->isChecked();
+        trackNumInTitle = settings->chkTrackNumID3->isChecked();
+    } else {
+        disableV2 = type.disableID3v2Tag() != 0;
+        writeV1 = type.writeID3v1Tag() != 0;
+        trackNumInTitle = type.addTrackNumToID3Tag() != 0;
+    }
+
+    try {
+        if (disableV2) {
+            log->tLog(" -> disabling ID3v2 tag");
+            toolBox::disableID3v2Tag(path);
+        }
+        if (!writeV1)
+            return false;
+        QFile f(fs::host(path));
+        if (path.isEmpty() || !f.exists())
+            throw toolBox::fileIOError(53, "File not found");
+        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            throw toolBox::fileIOError(75, "Path/File access error");
+        const qint64 length = f.size();
+        if (length <= 127) {
+            mainModule::debugLog("error in song(" + rt::str(m_num) +
+                                     ").updateID3AfterSync() : My file seems to be empty, trying to read and ID3v1 tag out of it would be bad.",
+                                 true);
+            return false;
+        }
+        qint64 at = length;
+        if (!f.seek(length - 128))
+            throw toolBox::fileIOError(75, "Path/File access error");
+        if (f.read(3).toUpper() == "TAG") {
+            log->tLog(" -> has v1 tag already, overwriting it.");
+            at = length - 128;
+        } else {
+            log->tLog(" -> does not already have v1 tag, making a new one.");
+        }
+        const QString title = trackNumInTitle ? fourDigits(m_num) + "-" + m_title : m_title;
+        const QByteArray tag = toolBox::makeID3v1Tag(title, m_artist, m_album, m_id3.Year, "vlqnID:" + m_IDnum.left(23),
+                                                     mainModule::getGenreNumber(genre()));
+        log->tLog(" -> writing tag");
+        if (!f.seek(at) || f.write(tag) != tag.size() || !f.flush())
+            throw toolBox::fileIOError(75, "Path/File access error");
+        return true;
+    } catch (const toolBox::fileIOError& e) {
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").updateID3AfterSync() : " + QString::number(e.number) +
+                                 " " + e.text,
+                             true);
+        return false;
+    }
+}
+
+// ---- Audio CD tracks
+
+namespace {
+// The value of two hexadecimal digits of a CD id at a 1-based character position.
+double hexAt(const QString& id, int position) { return rt::val("&H" + id.mid(position - 1, 2)); }
+}
+
+double song::estimatedSize(bool bMP3) const
+{
+    if (m_IDnum.size() < 88) {
+        mainModule::debugLog("Error in song().estimatedSize() : myIDnum doesn't contain enough characters to parse the "
+                             "size out of it, are you sure I'm a cd audio track?",
+                             true);
+        mainModule::debugLog("IDnum: " + m_IDnum, true);
+        return bMP3 ? 5000000 : 50000000;
+    }
+    const double minutes = hexAt(m_IDnum, 85);
+    const double seconds = hexAt(m_IDnum, 83);
+    const double length = (minutes * 60 + seconds) / 60;
+    return bMP3 ? length * 1230206 : rt::intPart(length * 10 * 1048576);
+}
+
+QString song::generateTrackName(const QString& strFileExtention) const
+{
+    const QString nn = rt::format(trackNum(), "00");
+    const QString title = toolBox::makeDeviceSafeName(m_title);
+    if (frmSettings::get()->opnGuessMode[0]->isChecked())
+        return nn + "-" + title + "." + strFileExtention;
+    return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" + nn + "-" + title +
+           "." + strFileExtention;
+}
+
+void song::runPluginScript(const QString& command)
+{
+    QCheckBox* showBat = frmSettings::get()->chkShowBat;
+    const bool wasShown = showBat->isChecked();
+    showBat->setChecked(true);
+    clsThread thread;
+    if (thread.launch(command, 600)) {
+        while (thread.isOpen()) {
+            doEvents();
+            QThread::msleep(10);
+        }
+    }
+    showBat->setChecked(wasShown);
+}
+
+bool song::ripTrack()
+{
+    const QString script = frmSettings::get()->pluginScript(0);
+    if (script.isEmpty()) {
+        mainModule::debugLog("The CD ripping plugin is not configured, failed to copy song from cd.", true);
+        return false;
+    }
+    QString id = m_IDnum, title = m_title, artist;
+    const QString cdIndex = rt::str(mainModule::getCDRomIndex(m_CDAfile.left(1)));
+    const QString command =
+        toolBox::expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
+    mainModule::setStatus("Starting CD ripper plugin...");
+    runPluginScript(command);
+    mainModule::setStatus("Done ripping CD track");
+    m_wavFile = App::Path() + "\\ripTemp\\" + m_IDnum + ".wav";
+    return true;
+}
+
+bool song::encTrack()
+{
+    const QString script = frmSettings::get()->pluginScript(1);
+    if (script.isEmpty()) {
+        mainModule::debugLog(
+            "MP3 Encoder plugin is not configured, failed to encode file.  Wav file is still in 'ripTemp' folder.", true);
+        return false;
+    }
+    if (!toolBox::fileExists(m_wavFile)) {
+        mainModule::debugLog("Something must have gone wrong during the ripping process!\r\n"
+                             "When I went to start encoding to MP3, I couldn't find the .wav file!\r\n"
+                             "This should have been caught before now.",
+                             true);
+        return false;
+    }
+    // The import folder is settled before the encoder runs, so that the script's "$M" and the
+    // file looked for afterwards are the same folder, and a refused folder changes nothing.
+    const QString folder = libraryMan::getHDDCopyPath(false);
+    if (folder.isEmpty()) {
+        mainModule::debugLog("Exiting song().encTrack : copyPath is empty, perhaps user aborted?", true);
+        return false;
+    }
+    QString id = m_IDnum, title = m_title, artist;
+    const QString cdIndex = rt::str(mainModule::getCDRomIndex(m_CDAfile.left(1)));
+    const QString command =
+        toolBox::expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
+    mainModule::setStatus("Starting mp3 encoder plugin...");
+    runPluginScript(command);
+    mainModule::setStatus("Done encoding to mp3");
+    const QString mp3 = folder + "\\" + m_IDnum + ".mp3";
+    if (!toolBox::fileExists(mp3)) {
+        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + mp3 +
+                                 "].  Wav file is still in 'ripTemp' folder.",
+                             true);
+        return false;
+    }
+    // From here on the song is a file of its own: the CD id is kept in CDABytes and the song
+    // takes an ID number of its own.
+    m_CDABytes = m_IDnum;
+    setID(toolBox::makeRandomID());
+    m_mp3File = mp3;
+    return true;
+}
+
+int song::prepareCDAforSync()
+{
+    if (m_trackNum < 1)
+        m_trackNum = trackNum();
+    QString drive = mainModule::getCDRomLetter(0);
+    bool found = false;
+    for (int i = 0; i <= mainModule::getLastCDRomIndex(); ++i) {
+        const QString letter = mainModule::getCDRomLetter(i);
+        const QString path = letter + ":\\track" + rt::format(m_trackNum, "00") + ".cda";
+        if (!toolBox::fileExists(path))
+            continue;
+        if (toolBox::getCDABytes(path) == m_IDnum) {
+            m_CDAfile = path;
+            found = true;
+            break;
+        }
+        drive = letter;
+    }
+    if (!found) {
+        frmFindCDTrack* finder = frmFindCDTrack::get();
+        finder->init(m_volumeLabel, m_trackNum, m_IDnum, drive);
+        finder->show();
+        while (finder->resultCode() == 0) {
+            doEvents();
+            QThread::msleep(10);
+        }
+        finder->hide();
+        switch (finder->resultCode()) {
+        case 1: m_CDAfile = finder->trackFile(); break;
+        case 3: return 2;
+        case 4: return 3;
+        default: return 1;
+        }
+    }
+
+    if (!ripTrack()) {
+        mainModule::debugLog("Error while trying to rip song #" + rt::str(m_num) + " ripTrack function returned false.",
+                             true);
+        return 1;
+    }
+    // A ripper that made nothing must not leave the song pointing at a missing file.
+    if (!toolBox::fileExists(m_wavFile)) {
+        mainModule::debugLog("Error while trying to rip song #" + rt::str(m_num) + " : the ripper did not make [" +
+                                 m_wavFile + "].",
+                             true);
+        return 1;
+    }
+    setFileFromPath(m_wavFile);
+    refreshFileSize(m_wavFile);
+
+    if (m_listNum == 1 || (m_listNum == 2 && !mixDiscMan::isAudioDisc())) {
+        if (!encTrack()) {
+            mainModule::debugLog("Error while trying to encode song #" + rt::str(m_num) +
+                                     " encTrack function returned false.",
+                                 true);
+            return 1;
+        }
+        fs::remove(m_wavFile);
+        setFileFromPath(m_mp3File);
+        refreshFileSize(m_mp3File);
+    }
+    return 0;
+}
+
+void song::setFileFromPath(const QString& path)
+{
+    const qsizetype p = path.lastIndexOf('\\');
+    if (p < 1) {
+        m_longFilename = path;
+        m_shortFilename = path;
+        m_folder.clear();
+        return;
+    }
+    m_longFilename = path.mid(p + 1);
+    m_shortFilename = m_longFilename;
+    m_folder = path.left(p);
+}
+
+void song::refreshFileSize(const QString& path)
+{
+    const qint64 length = fs::length(path);
+    if (length > 0)
+        m_fileSize = static_cast<double>(length);
+}
+
+// ---- Details window and remixes
+
+void song::showDetails()
+{
+    frmSongDetails* f = frmSongDetails::get();
+    f->fromListMode(m_listNum);
+    f->lblSongNum->setText(frmSongDetails::songNumCaption(m_num));
+    f->shownSongID(m_IDnum);
+
+    f->txtSongDetails[0]->setText(m_title);
+    f->txtSongDetails[1]->setText(longFilename());
+    f->txtSongDetails[2]->setText(shortFilename());
+    f->txtSongDetails[3]->setText(m_folder);
+
+    f->opnOffline->setChecked(m_offline);
+    f->opnOnline->setChecked(!m_offline);
+    f->chkNeverChoose->setChecked(m_neverChoose);
+
+    const bool library = m_listNum == 0;
+    f->opnOffline->setEnabled(library);
+    f->opnOnline->setEnabled(library);
+    f->frameCopy->setVisible(library);
+    f->pbLocateFile->setVisible(library);
+    f->pbSubSection[1]->setVisible(library);
+    f->pbSubSection[2]->setVisible(library);
+    f->mnuSongFindInLibrary->setVisible(!library);
+    f->mnuSongViewRemixes->setVisible(library);
+    f->mnuSongViewNeighbors->setVisible(library);
+
+    libraryMan::showNeighborLinks(m_num);
+
+    f->txtSongDetails[5]->setText(m_artist);
+    f->txtSongDetails[6]->setText(m_album);
+    f->txtSongDetails[7]->setText(m_genre);
+    f->txtSongDetails[9]->setText(m_mood);
+    f->txtSongDetails[8]->setText(m_volumeLabel);
+    f->txtSongDetails[4]->setText(m_copyPath + copyFilename());
+    f->txtSongDetails[4]->setEnabled(m_listNum == 1 || m_listNum == 2);
+
+    const std::array<QString, 12> tag = {m_id3.TrackNum, m_id3.EncodedBy, m_id3.URL,    m_id3.Copywrite,
+                                         m_id3.OriginalArtist, m_id3.Composer, m_id3.Title, m_id3.Artist,
+                                         m_id3.Album,    m_id3.Year,      m_id3.Comment, m_id3.Genre};
+    for (size_t i = 0; i < tag.size(); ++i)
+        f->lbID3[i]->setText(tag[i]);
+    f->lbID3[12]->setText(rt::str(m_id3.tagVersion));
+
+    f->lblFileSize->setText(rt::format(fileSize(), "###,###,###,###,###") + " Bytes");
+    f->lblDuration->setText(duration());
+    setRatingMeter();
+    f->previousAlbum(m_album);
+    f->previousArtist(m_artist);
+
+    f->show();
+    f->raise();
+    f->activateWindow();
+    drawRemixGrid();
+}
+
+void song::setRatingMeter()
+{
+    if (!frmSongDetails::exists())
+        return;
+    frmSongDetails* f = frmSongDetails::get();
+    for (int i = 0; i <= 10; ++i)
+        f->imgRatingArrow[i]->setVisible(10 * i - 50 == m_rating);
+    f->lblSongDetails[23]->setText(rt::str(m_rating) + "%");
+}
+
+bool song::updateDetails()
+{
+    if (!frmSongDetails::visibleNow()) {
+        mainModule::logError("song(" + rt::str(m_num) + ").updateDetails",
+                             "Couldn't get details from song details form, because the form doesn't appear to be "
+                             "loaded, although it may just be invisible");
+        return false;
+    }
+    frmSongDetails* f = frmSongDetails::get();
+    bool changed = false;
+    auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
+    auto field = [&changed](QString& member, const QString& value) {
+        if (member != value) {
+            member = value;
+            changed = true;
+        }
+    };
+    field(m_title, text(0));
+    field(m_artist, text(5));
+    field(m_album, text(6));
+    if (m_genre != text(7)) {
+        genre(text(7));
+        changed = true;
+    }
+    if (m_mood != text(9)) {
+        mood(text(9));
+        changed = true;
+    }
+    field(m_volumeLabel, text(8));
+    if (m_offline != f->opnOffline->isChecked()) {
+        m_offline = f->opnOffline->isChecked();
+        changed = true;
+    }
+    if (m_neverChoose != f->chkNeverChoose->isChecked()) {
+        m_neverChoose = f->chkNeverChoose->isChecked();
+        changed = true;
+    }
+    // The neighbour boxes show the library song with the window's number; they belong to this
+    // song only when the window shows a library song.
+    if (f->fromListMode() == 0 && m_listNum == 0) {
+        if (m_neighborBefore != f->chNeighborBefore->isChecked()) {
+            libraryMan::setNeighborLink(m_IDnum, "before", f->chNeighborBefore->isChecked());
+            changed = true;
+        }
+        if (m_neighborAfter != f->chNeighborAfter->isChecked()) {
+            libraryMan::setNeighborLink(m_IDnum, "after", f->chNeighborAfter->isChecked());
+            changed = true;
+        }
+    }
+    field(m_duration, f->lblDuration->text());
+    return changed;
+}
+
+void song::addRemix(const QString& strSongID)
+{
+    if (isRemix(strSongID))
+        return;
+    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
+    m_remixIDs.push_back(strSongID);
+    ++m_remixCount;
+    frmLog::get()->tLog("Found a remix for " + m_artist + " " + m_title);
+    libraryMan::setDirty(true);
+    drawRemixGrid();
+}
+
+void song::removeRemix(const QString& strSongID)
+{
+    std::vector<QString> kept;
+    for (int i = 0; i < m_remixCount; ++i)
+        if (m_remixIDs[static_cast<size_t>(i)] != strSongID)
+            kept.push_back(m_remixIDs[static_cast<size_t>(i)]);
+    m_remixIDs = std::move(kept);
+    m_remixCount = static_cast<int>(m_remixIDs.size());
+    drawRemixGrid();
+}
+
+bool song::isRemix(const QString& strIDnum) const
+{
+    for (int i = 0; i < m_remixCount; ++i)
+        if (m_remixIDs[static_cast<size_t>(i)] == strIDnum)
+            return true;
+    return false;
+}
+
+void song::drawRemixGrid()
+{
+    if (!frmSongDetails::visibleNow())
+        return;
+    frmSongDetails* f = frmSongDetails::get();
+    if (f->songNum() != m_num)
+        return;
+    FlexGrid* g = f->grid;
+    g->setFixedRows(0);
+    g->setRows(0);
+    g->setCols(8);
+    g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
+    for (int i = 0; i < m_remixCount; ++i) {
+        songPtr r = libraryMan::getSongReference(m_remixIDs[static_cast<size_t>(i)]);
+        if (r->getNum() > 0)
+            g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
+                                   r->folder(), r->longFilename()}
+                           .join('\t'));
+    }
+    if (g->rows() > 1)
+        g->setFixedRows(1);
+    if (g->rows() >= 1) {
+        g->setColWidth(0, 0);
+        g->setColWidth(1, 800);
+        g->setColWidth(2, 500);
+        g->setColWidth(6, 4000);
+        g->setColWidth(7, 4000);
+    }
+    for (int c = 0; c < g->cols(); ++c)
+        g->setColAlignment(c, FlexGrid::LeftCenter);
 }

@@ -108,7 +108,8 @@ public:
     void longFilename(const QString& newFilename) { m_longFilename = newFilename; }
     QString shortFilename() const { return m_shortFilename.isEmpty() ? m_longFilename : m_shortFilename; }
     void shortFilename(const QString& newFilename) { m_shortFilename = newFilename; }
-    QString copyFilename() const { return m_copyFilename.isEmpty() ? longFilename() : m_copyFilename; }
+    // The stored copy name, or the long name made device-safe when none is stored.
+    QString copyFilename() const;
     void copyFilename(const QString& newFilename);
     QString copyPath() const { return m_copyPath; }
     void copyPath(const QString& newPath) { m_copyPath = newPath; }
@@ -204,6 +205,26 @@ private:
 
     // Paints the song's grid row as the playing one.
     void highlightPlayingRow();
+
+public:
+    // ---- Details window and remixes
+
+    // Fills the song details window from this song and shows it (not modal).
+    void showDetails();
+    // Shows this song's rating on the details window's meter.
+    void setRatingMeter();
+    // Copies the details window's edited values into this song; true when anything changed.
+    // Logs and returns false when the window is not shown.
+    bool updateDetails();
+    // The remix list: ID numbers of other versions of this song, in the order added.
+    void addRemix(const QString& strSongID);
+    // Drops every entry equal to the ID number.
+    void removeRemix(const QString& strSongID);
+    bool isRemix(const QString& strIDnum) const;
+    // Fills the details window's remix grid, when the window shows this song's number.
+    void drawRemixGrid();
+
+private:
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
 
@@ -237,10 +258,46 @@ private:
     bool m_deleteFile = false;
     int m_outputDevice = 0;
     QString m_CDAfile;
-    int m_trackNum = 0;
+    mutable int m_trackNum = 0; // worked out by the trackNum get
     QString m_wavFile;
     QString m_mp3File;
     QString m_CDABytes;
+
+public:
+    // ---- Copy names
+
+    // After the MP3 player sync has copied the song: the song's folder and long name become the
+    // copy's, its short name is emptied.
+    void finishSync();
+
+    // ---- ID3v1 write
+
+    // Fixes the tag of the song's copy on its player (copyPath + copyFilename) by the options of
+    // the player's device type: switches ID3v2 off and/or writes a new ID3v1 tag whose comment
+    // carries the ID number. True exactly when an ID3v1 tag was written; failures are logged.
+    bool updateID3AfterSync();
+
+    // ---- Audio CD tracks
+
+    // The size a CD track would have, from the length in its CD id: as MP3 or as WAV.
+    double estimatedSize(bool bMP3) const;
+    // The file name of a copy of the track with that extension (no dot in the argument).
+    QString generateTrackName(const QString& strFileExtention) const;
+    // Rips the track with the ripper plugin script into "ripTemp"; sets wavFile.
+    bool ripTrack();
+    // Finds the disc, rips and (for a player or a data disc) encodes the track; the song then
+    // points at the ripped or encoded file. 0 ready, 1 skip this song, 2 skip the songs of this
+    // CD, 3 cancel the sync.
+    int prepareCDAforSync();
+
+private:
+    // The copy-name side of setNum on the player, mix disc and playlist lists.
+    void bookAndNameCopy();
+    bool encTrack();
+    void refreshFileSize(const QString& path);
+    void setFileFromPath(const QString& path);
+    // Runs an expanded plugin script as a batch file, its window shown, and waits for its end.
+    static void runPluginScript(const QString& command);
 };
 
 using songPtr = std::shared_ptr<song>;

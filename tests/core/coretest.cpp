@@ -37,7 +37,7 @@ void CoreTest::TearDown()
     mixDiscMan::setUnsyncedChanges(false);
     playlistMan::setDirty(false);
     rssMan::setDirty(false);
-    trashMan::setHasFilesToDelete(false);
+    trashMan::reset();
     VqTest::TearDown();
 }
 

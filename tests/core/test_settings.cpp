@@ -1,5 +1,6 @@
 #include "settingsTestHelp.h"
 #include "support/fixture.h"
+#include "mixdisc/mixDiscMan.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
@@ -79,7 +80,7 @@ TEST_F(SettingsStore, EmptyStoreGetsExactlyTheFirstRunKeysAndTheDialogShowsTheDe
     EXPECT_EQ(ui::twips(g.width()), 10335);
     EXPECT_EQ(ui::twips(g.height()), 8070);
     EXPECT_TRUE(mainModule::dynsLocked());
-    EXPECT_FALSE(mainModule::burnAfterSync());
+    EXPECT_FALSE(mixDiscMan::burnAfterSync());
     EXPECT_FALSE(s->changes());
 }
 
@@ -155,7 +156,7 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
         {"randomizing", "useMoodRing", "never"}, {"randomizing", "ignoreBig", "1"},
         {"randomizing", "ignoreBigLimit", "abc"}, {"randomizing", "recentProb", "12.5"},
         {"randomizing", "recentProbDecrement", "0"},
-        {"plugins", "burnerAudio", "burn \"$L\"\r\nexit\r\n"}, {"plugins", "ripper", "rip $I"},
+        {"plugins", "burnerAudio", "burn \"$L\"\r\nexit\r\n"}, {"plugins", "burnerData", "burn $X"}, {"plugins", "ripper", "rip $I"},
         {"rss", "downloadPath", "E:\\Pods"}, {"rss", "loadPreviousOnStartup", "0"},
         {"mixDisc", "burnAfterSync", "1"}, {"fileTypes", "type8", "wv"}};
     for (const auto& v : values)
@@ -174,7 +175,7 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
     EXPECT_EQ(f()->txtRecentProb->text(), "12.5%");
     EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
     mainModule::setDynsLocked(true);
-    mainModule::setBurnAfterSync(false);
+    mixDiscMan::setBurnAfterSync(false);
 }
 
 TEST_F(SettingsStore, StoredValuesOfTheWrongKindAreReadAsTheLoadSays)

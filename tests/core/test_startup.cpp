@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "support/feedServer.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
@@ -76,9 +77,12 @@ TEST_F(StartUp, OptionalStepsFollowTheirSettings)
     EXPECT_TRUE(trace.contains("libraryMan.openLibrary C:\\music\\mine.vql"));
     EXPECT_EQ(trace.indexOf("libraryMan.openLibrary C:\\music\\mine.vql") + 1, trace.indexOf("mp3man.loadDevices"));
 
-    // A command line wins over the last library.
-    mainModule::Main("FEED://Example.org/Cast.xml");
-    EXPECT_TRUE(mainModule::startupTrace().contains("rssMan.addFeed http://Example.org/Cast.xml"));
+    // A command line wins over the last library. The feed is fetched from a server of our own.
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    const QString feed = server.address("/Cast.xml");
+    mainModule::Main("FEED://" + feed.mid(7));
+    EXPECT_TRUE(mainModule::startupTrace().contains("rssMan.addFeed " + feed));
     EXPECT_FALSE(mainModule::startupTrace().join('|').contains("openLibrary"));
 }
 
@@ -201,7 +205,9 @@ TEST_F(Exit, CancelKeepsTheProgramRunningAndOkEndsIt)
     mixDiscMan::setUnsyncedChanges(true);
     playlistMan::setDirty(true);
     rssMan::setDirty(true);
-    trashMan::setHasFilesToDelete(true);
+    auto marked = std::make_shared<song>();
+    marked->deleteFile(true);
+    trashMan::addSong(marked);
     const QString lines = " * The MP3 Player has not been sync'd\r\n * The Mix Disc has not been sync'd\r\n"
                           " * The playlist has not been saved\r\n * The RSS Feeds list has not been saved\r\n"
                           " * There are song files in the trash can that aren't deleted yet";

@@ -11,6 +11,7 @@
 #include "mainwindow/listman.h"
 #include "playlist/frmAddAudioCD.h"
 #include "playlist/frmImportOther.h"
+#include "playlist/playlistMan.h"
 #include <QApplication>
 
 // The main window's tests: every line logged, an empty library, the extra windows unloaded
@@ -21,6 +22,7 @@ protected:
     {
         VqTest::SetUp();
         listman::reset();
+        playlistMan::reset();
         libraryMan::closeLibrary(false);
         libraryMan::clearFilter(true);
         libraryMan::setDirty(false);
@@ -32,6 +34,7 @@ protected:
         libraryMan::closeLibrary(false);
         libraryMan::clearFilter(true);
         libraryMan::setDirty(false);
+        playlistMan::reset();
         listman::setDetailsWindowSource({});
         frmPlayer::unload();
         frmNameTune::unload();

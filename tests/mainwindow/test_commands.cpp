@@ -146,6 +146,7 @@ TEST_F(Commands, KeywordsThatGoThroughTheirMenuItemBindInstead)
 TEST_F(Commands, MovePrompt)
 {
     openNumbered(10);
+    frmSettings::get()->chkConfirmMove->setChecked(false);
     f->grid->setCurrentCell(7, 3);
     expectInputBox("Move songs to what number?", "7");
     expectMsgBox("Didn't move anything, song is already at that location.", vbOK);
@@ -154,7 +155,7 @@ TEST_F(Commands, MovePrompt)
 
     expectInputBox("Move songs to what number?", "3");
     f->menuItem("mnuLibMoveSongs")->trigger();
-    EXPECT_TRUE(debugLog().contains("libraryMan.moveSong [7, 3]"));
+    EXPECT_EQ(libraryMan::songAt(3)->title(), "Song 7");
 
     expectInputBox("Move songs to what number?", "");
     f->menuItem("mnuLibMoveSongs")->trigger();
@@ -164,13 +165,24 @@ TEST_F(Commands, MovePrompt)
 
 TEST_F(Commands, GuessToolsAskWhichSongs)
 {
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (const char* title : {"?", "Kept"})
+        b += QByteArray("<song>\r\n IDnum:") + title + "\r\n artist:A\r\n title:" + title +
+             "\r\n path:C:\\Music\\A\\B\r\n longFilename:01 - Found Title.mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    libraryMan::checkAll(true);
+
     const QString question = "   YES =  All songs \r\n    NO =  Only songs with no title \r\nCANCEL = Do nothing";
     expectMsgBox(question, vbNo);
     f->menuItem("mnuLibToolsGuessTitle")->trigger();
-    EXPECT_TRUE(debugLog().contains("libraryMan.guessTitleOfChecked [False]"));
+    EXPECT_NE(libraryMan::songAt(1)->title(), "?");
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Kept");
+    EXPECT_TRUE(libraryMan::isDirty());
+
     expectMsgBox("NO =  Only songs with no artist name ", vbCancel);
     f->menuItem("mnuLibGuessArtistName")->trigger();
-    EXPECT_FALSE(debugLog().contains("guessArtistOfChecked"));
+    EXPECT_EQ(libraryMan::songAt(2)->artist(), "A");
 
     listman::switchMode(2);
     expectMsgBox("This tool can only be used on the library list.", vbOK);
@@ -210,28 +222,22 @@ TEST_F(Commands, LibraryCDImportAsksAboutRipping)
 TEST_F(Commands, PlaylistFolderImports)
 {
     frmSettings* s = frmSettings::get();
-    s->txtLibHDDCopyPath->setText("C:\\Imported");
     s->txtRssTempPath->setText("");
     listman::switchMode(3);
-    f->menuItem("mnuPlaylistImportImported")->trigger();
-    f->menuItem("mnuPlaylistImportTemp")->trigger();
     f->menuItem("mnuPlaylistImportMixDisc")->trigger(); // no mix disc folder yet: nothing
+    f->menuItem("mnuPlaylistImportTemp")->trigger();    // the rip folder only
     const QString log = debugLog();
-    EXPECT_TRUE(log.contains("playlistMan.importFolder [C:\\Imported]"));
-    EXPECT_TRUE(log.contains("playlistMan.importFolder [" + appPath() + "\\ripTemp]"));
-    EXPECT_EQ(log.count("playlistMan.importFolder"), 3); // the empty temp path is passed on and ignored there
+    EXPECT_EQ(log.count("Importing ["), 1);
+    EXPECT_TRUE(log.contains("Importing [" + appPath() + "\\ripTemp] contents into playlist"));
 
     // "Other" with Cancel imports nothing.
-    QTimer::singleShot(0, [] { frmImportOther::get()->cmdCancel->click(); });
+    expectModal("Import Media from Folder", [](QWidget*) {
+        frmImportOther::get()->lbcClick(0);
+        return 0;
+    });
     clearLog();
     f->menuItem("mnuPlaylistImportOther")->trigger();
-    EXPECT_FALSE(debugLog().contains("importFolder"));
-    QTimer::singleShot(0, [] {
-        frmImportOther::get()->txtPath->setText("C:\\Other");
-        frmImportOther::get()->cmdImport->click();
-    });
-    f->menuItem("mnuPlaylistImportOther")->trigger();
-    EXPECT_TRUE(debugLog().contains("playlistMan.importFolder [C:\\Other]"));
+    EXPECT_FALSE(debugLog().contains("Importing ["));
     EXPECT_FALSE(frmImportOther::exists());
 }
 

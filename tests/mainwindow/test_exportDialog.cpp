@@ -81,10 +81,14 @@ TEST_F(ExportDialog, BrowseAndExport)
     EXPECT_EQ(e->txtHTMLfile->text(), "");
     EXPECT_TRUE(debugLog().contains("Error in frmExport.browseForFile() : "));
 
-    e->txtHTMLfile->setText("C:\\x\\final.htm");
+    e->txtHTMLfile->setText(win(tmp("final.htm")));
     e->lbcMouseUp(1, 2); // the right button does nothing
     EXPECT_TRUE(frmExport::exists());
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
     e->lbcMouseUp(1, 1);
     EXPECT_FALSE(frmExport::exists());
-    EXPECT_TRUE(debugLog().contains("libraryMan.exportHTML [C:\\x\\final.htm, Artist,Album,Title,Genre,Rating,Filename,]"));
+    EXPECT_TRUE(QFile::exists(tmp("final.htm")));
+    const QString html = QString::fromUtf8(readFile(tmp("final.htm")));
+    EXPECT_TRUE(html.contains("Filename"));
+    EXPECT_FALSE(html.contains("ID Num"));
 }

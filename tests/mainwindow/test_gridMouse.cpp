@@ -1,5 +1,6 @@
 #include "mainWindowTest.h"
 #include "core/toolBox.h"
+#include "playlist/playlistMan.h"
 #include "platform/ui.h"
 
 using namespace dialogs;
@@ -24,39 +25,42 @@ TEST_F(GridMouse, ADragStartsAt250TwipsAndDropsOnAModeButton)
     f->gridMouseMove(1, 0, 1000, rowY(2) + 250);
     EXPECT_TRUE(f->draggingFiles);
 
-    // Released over the Playlist button.
+    // Released over the Playlist button: song 2 goes to the playlist.
     PictureBox* target = f->picMode[3];
     f->gridMouseMove(1, 0, gx(ui::left(target) + 100), gy(ui::top(target) + 100));
     f->gridMouseUp(1, 0, 0, 0);
     EXPECT_FALSE(f->draggingFiles);
-    EXPECT_TRUE(debugLog().contains("libraryMan.sendSongsToAnotherMode [3, 2]"));
+    EXPECT_TRUE(debugLog().contains("Adding songs to mode #3 from mode #0"));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongID(1), "id2");
 
-    // Released on the current mode's own button: passed on as well.
+    // The other drops, in a list that only records them: the current mode's own button is
+    // passed on as well.
+    listman::switchMode(1);
     f->gridMouseDown(1, 0, 1000, rowY(4));
-    f->gridMouseMove(1, 0, gx(ui::left(f->picMode[0]) + 10), gy(ui::top(f->picMode[0]) + 10));
+    f->gridMouseMove(1, 0, gx(ui::left(f->picMode[1]) + 10), gy(ui::top(f->picMode[1]) + 10));
     f->gridMouseUp(1, 0, 0, 0);
-    EXPECT_TRUE(debugLog().contains("libraryMan.sendSongsToAnotherMode [0, 4]"));
+    EXPECT_TRUE(debugLog().contains("mp3man.sendSongsToAnotherMode [1, 0]"));
 
     // Below the grid (the library file name): nothing.
     clearLog();
     f->gridMouseDown(1, 0, 1000, rowY(1));
     f->gridMouseMove(1, 0, 1000, gy(ui::top(f->ctxtLibraryFile) + 100));
     f->gridMouseUp(1, 0, 0, 0);
-    EXPECT_FALSE(debugLog().contains("libraryMan."));
-    EXPECT_EQ(f->sldTopItem->value(), 2); // the move below the grid scrolled one row
-    f->sldTopItem->setValue(1);
+    EXPECT_FALSE(debugLog().contains("mp3man.sendSongs"));
+    EXPECT_FALSE(debugLog().contains("mp3man.moveSong"));
 
     // On the trash and within the grid.
     f->gridMouseDown(1, 0, 1000, rowY(3));
     f->gridMouseMove(1, 0, gx(ui::left(f->picTrash) + 300), gy(ui::top(f->picTrash) + 300));
     f->gridMouseUp(1, 0, 0, 0);
-    EXPECT_TRUE(debugLog().contains("libraryMan.trashSong [3]"));
+    EXPECT_TRUE(debugLog().contains("mp3man.trashSong"));
     f->gridMouseDown(1, 0, 1000, rowY(1));
     f->gridMouseMove(1, 0, 1000, rowY(4));
     EXPECT_TRUE(f->picInsertLine->isVisibleTo(f));
     f->gridMouseUp(1, 0, 0, 0);
     EXPECT_FALSE(f->picInsertLine->isVisibleTo(f));
-    EXPECT_TRUE(debugLog().contains("libraryMan.moveSong [1, "));
+    EXPECT_FALSE(f->draggingFiles);
 }
 
 TEST_F(GridMouse, DraggingAboveOrBelowTheGridScrollsOneRowAMove)
@@ -104,21 +108,24 @@ TEST_F(GridMouse, DroppedFilesAreSortedAndCDTracksTakeOver)
 {
     toolBox::saveFileType(1, "mp3");
     toolBox::reloadFileTypes();
-    listman::switchMode(3);
+    openNumbered(1);
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        writeFile(tmp(QString("m/") + name), QByteArray(3000, 'x'));
+    const QString m = win(tmp("m"));
     expectModal("Add Audio CD Tracks", [](QWidget*) { return 0; });
-    f->gridOLEDrop({"C:\\m\\b.mp3", "C:\\m\\a.cda", "C:\\m\\c.mp3"}, QString());
-    EXPECT_FALSE(debugLog().contains("addDroppedFile"));
+    f->gridOLEDrop({m + "\\b.mp3", m + "\\a.cda", m + "\\c.mp3"}, QString());
+    EXPECT_EQ(libraryMan::getSongCount(), 1); // a.cda sorts first
 
     expectModal("Add Audio CD Tracks", [](QWidget*) { return 0; });
-    f->gridOLEDrop({"C:\\m\\b.mp3", "C:\\m\\c.cda", "C:\\m\\a.mp3"}, QString());
-    const QString log = debugLog();
-    EXPECT_LT(log.indexOf("addDroppedFile [C:\\m\\a.mp3]"), log.indexOf("addDroppedFile [C:\\m\\b.mp3]"));
-    EXPECT_EQ(log.count("addDroppedFile"), 2);
+    f->gridOLEDrop({m + "\\b.mp3", m + "\\c.cda", m + "\\a.mp3"}, QString());
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::songAt(2)->longFilename(), "a.mp3");
+    EXPECT_EQ(libraryMan::songAt(3)->longFilename(), "b.mp3");
     EXPECT_EQ(f->lstSort.listCount(), 3); // left for the CD import
 
     f->gridOLEDrop({}, "http://pod.example/rss.xml");
     EXPECT_EQ(listman::getMode(), 4);
-    f->gridOLEDrop({"C:\\m\\x.mp3"}, QString());
+    f->gridOLEDrop({m + "\\x.txt"}, QString());
     EXPECT_EQ(f->lstSort.listCount(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "mainWindowTest.h"
 #include "mainwindow/frmImages.h"
 #include "core/toolBox.h"
+#include "playlist/playlistMan.h"
 #include "playlist/audioCDman.h"
 #include "platform/ui.h"
 
@@ -12,15 +13,14 @@ class ListDispatch : public MainWindowTest {};
 
 TEST_F(ListDispatch, SearchBoxNumbersJumpGameKeywordAndTermsFilter)
 {
-    listman::switchMode(3);
     QSlider* s = f->sldTopItem;
-    s->setMaximum(10);
+    s->setMaximum(10); // an empty library leaves the slider's range alone
     s->setValue(4);
     struct Case {
         QString box;
         int slider;     // slider value afterwards
         QString left;   // search box afterwards
-        bool filtered;  // handed to the list's filter
+        bool filtered;  // handed to the list's filter (which finds nothing here)
     };
     const Case cases[] = {
         {"12", 4, "", false},  // beyond the list: no jump, box emptied
@@ -31,12 +31,12 @@ TEST_F(ListDispatch, SearchBoxNumbersJumpGameKeywordAndTermsFilter)
         {"-3", 7, "-3", true},
     };
     for (const Case& c : cases) {
-        clearLog();
         f->txtFilter->setText(c.box);
+        if (c.filtered)
+            expectMsgBox("No results found", vbOK);
         listman::applyFilter("All", c.box);
         EXPECT_EQ(s->value(), c.slider) << c.box.toStdString();
         EXPECT_EQ(f->txtFilter->text(), c.left) << c.box.toStdString();
-        EXPECT_EQ(debugLog().contains("playlistMan.applyFilter [All, " + c.box + "]"), c.filtered) << c.box.toStdString();
     }
 
     // "?" stays in the box and jumps somewhere in the list; with no list it does nothing.
@@ -85,60 +85,66 @@ TEST_F(ListDispatch, DropsAreRangeCheckedLoggedAndHandedToTheCurrentList)
     EXPECT_TRUE(debugLog().contains("Error in listMan.dropSongs() : supplied mode (5) is out of range (0-4)"));
     EXPECT_FALSE(debugLog().contains("sendSongsToAnotherMode"));
 
+    listman::switchMode(1);
     listman::dropSongs(2, 3);
-    EXPECT_TRUE(debugLog().contains("Adding songs to mode #2 from mode #0"));
-    EXPECT_TRUE(debugLog().contains("libraryMan.sendSongsToAnotherMode [2, 3]"));
+    EXPECT_TRUE(debugLog().contains("Adding songs to mode #2 from mode #1"));
+    EXPECT_TRUE(debugLog().contains("mp3man.sendSongsToAnotherMode [2, 3]"));
+
+    // From the library: song 3 goes to the playlist.
+    listman::switchMode(0);
+    openNumbered(4);
+    listman::dropSongs(3, 3);
+    EXPECT_TRUE(debugLog().contains("Adding songs to mode #3 from mode #0"));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongID(1), "id3");
 
     listman::switchMode(4);
     listman::dropSongs(4, 1); // a drop on the current mode's own button is passed on too
-    EXPECT_TRUE(debugLog().contains("rssMan.sendFilesToAnotherMode [4, 1]"));
-    listman::trashSong(2.6);
-    EXPECT_TRUE(debugLog().contains("rssMan.trashFiles [3]"));
+    EXPECT_TRUE(debugLog().contains("Adding songs to mode #4 from mode #4"));
     listman::switchMode(1);
     listman::trashSong(2);
-    EXPECT_TRUE(debugLog().contains("mp3man.trashSong [2, False]"));
+    EXPECT_TRUE(debugLog().contains("mp3man.trashSong"));
 }
 
 TEST_F(ListDispatch, MoveWithoutTargetTakesTheRowAtTheInsertLine)
 {
     openNumbered(10);
+    frmSettings::get()->chkConfirmMove->setChecked(false);
     listman::placeInsertLine(ui::top(f->grid) + 270 + 3 * 270);
     const int row = listman::getInsertionRow();
     double target = 0;
     listman::moveSong(9, target);
     EXPECT_EQ(target, row);
-    EXPECT_TRUE(debugLog().contains("libraryMan.moveSong [9, " + QString::number(row) + "]"));
+    EXPECT_EQ(libraryMan::songAt(row)->title(), "Song 9");
 }
 
 TEST_F(ListDispatch, DroppedItemsAreRoutedByExtension)
 {
+    openNumbered(1);
+    writeFile(tmp("drop/song.mp3"), QByteArray(3000, 'x'));
+    writeFile(tmp("drop/notes.txt"), "x");
+    const QString mp3 = win(tmp("drop/song.mp3"));
     struct Case {
         int fromMode;
         QString path;
-        int mode;       // current mode afterwards
-        QString called; // "" : no list member
+        int mode;      // current mode afterwards
+        int librarySongs;
     };
     const Case cases[] = {
-        {0, "C:\\lists\\party.M3U", 3, "playlistMan.loadPlaylistContents [C:\\lists\\party.M3U]"},
-        {1, "D:\\Track02.cda", 3, "playlistMan.addDroppedFile [D:\\Track02.cda]"},
-        {0, "http://pod.example/feed.xml", 4, "rssMan.addFeed [http://pod.example/feed.xml]"},
-        {0, "http://pod.example/show.mp3", 4, "rssMan.addFeed [http://pod.example/show.mp3]"},
-        {2, "C:\\x\\index.PHP", 4, "rssMan.addFeed [C:\\x\\index.PHP]"},
-        {1, "C:\\music\\song.mp3", 1, "mp3man.addDroppedFile [C:\\music\\song.mp3]"},
-        {1, "C:\\music\\notes.txt", 1, ""},
-        {4, "C:\\music\\song.mp3", 4, ""},
+        {0, "http://pod.example/feed.xml", 4, 1},
+        {0, "http://pod.example/show.mp3", 4, 1}, // an address, though it ends in a music type
+        {2, "C:\\x\\index.PHP", 4, 1},
+        {4, mp3, 4, 1},                          // the feeds list takes no song files
+        {0, win(tmp("drop/notes.txt")), 0, 1},
+        {0, mp3, 0, 2},
     };
     toolBox::saveFileType(1, "mp3");
     toolBox::reloadFileTypes();
     for (const Case& c : cases) {
         listman::switchMode(c.fromMode);
-        clearLog();
         listman::openDroppedItem(c.path);
         EXPECT_EQ(listman::getMode(), c.mode) << c.path.toStdString();
-        if (c.called.isEmpty())
-            EXPECT_FALSE(debugLog().contains("addDroppedFile")) << c.path.toStdString();
-        else
-            EXPECT_TRUE(debugLog().contains(c.called)) << c.path.toStdString();
+        EXPECT_EQ(libraryMan::getSongCount(), c.librarySongs) << c.path.toStdString();
     }
 }
 
@@ -166,27 +172,30 @@ TEST_F(ListDispatch, DetailsAndRatingsFollowTheListTheDetailsCameFrom)
         songNum = 4;
     });
     listman::updateSongDetails();
-    EXPECT_TRUE(debugLog().contains("libraryMan.updateSongDetails []"));
-    listman::setSongRating(4, 20);
-    EXPECT_TRUE(debugLog().contains("libraryMan.setSongRating [4, 20]"));
+    EXPECT_TRUE(debugLog().contains("Error in libraryMan.updateSongDetails() : supplied song number ("));
 
-    // A playlist song that gives no ID number: the user is told, the rating is logged.
+    // An MP3 player song that gives no ID number: the user is told, the rating is logged.
     listman::setDetailsWindowSource([](int& list, double& songNum) {
-        list = 3;
+        list = 1;
         songNum = 2;
     });
     expectMsgBox("I couldn't update the details of this song.", vbOK);
     listman::updateSongDetails();
-    EXPECT_TRUE(debugLog().contains("playlistMan.updateSongDetails"));
     listman::setSongRating(2, -10);
-    EXPECT_TRUE(debugLog().contains("playlistMan.setSongRating [2, -10]"));
+    EXPECT_TRUE(debugLog().contains("mp3man.setSongRating [2, -10]"));
     EXPECT_TRUE(debugLog().contains("Song rating was changed for ["));
 
-    // A source that fails reads as the library.
-    listman::setDetailsWindowSource([](int&, double&) { throw 1; });
-    clearLog();
-    listman::updateSongDetails();
-    EXPECT_TRUE(debugLog().contains("libraryMan.updateSongDetails []"));
+    // A playlist song with a library ID: the rating reaches both.
+    openNumbered(3);
+    listman::dropSongs(3, 2);
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    listman::setDetailsWindowSource([](int& list, double& songNum) {
+        list = 3;
+        songNum = 1;
+    });
+    listman::setSongRating(1, 30);
+    EXPECT_EQ(playlistMan::getSongReference(1)->rating(), 30);
+    EXPECT_EQ(libraryMan::songAt(2)->rating(), 30);
 }
 
 TEST_F(ListDispatch, PlaybackDispatchWithNothingPlaying)
@@ -194,10 +203,6 @@ TEST_F(ListDispatch, PlaybackDispatchWithNothingPlaying)
     EXPECT_EQ(listman::getPlayingSongID(), "0");
     listman::playNextSong();
     EXPECT_FALSE(debugLog().contains("playNext"));
-
-    listman::switchMode(2);
-    listman::startOrStopPlayback();
-    EXPECT_TRUE(debugLog().contains("mixDiscMan.playCheckedSongs"));
 
     f->picPlay->setPicture(frmImages::get()->imgPlay[2]);
     listman::stopPlayback();

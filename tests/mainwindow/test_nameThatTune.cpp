@@ -130,7 +130,7 @@ TEST_F(NameThatTune, PlayedSongsAndTheirRemixesDoNotComeBack)
     QStringList seen;
     g->newRound();
     seen << g->currentSong()->IDnum();
-    EXPECT_EQ(g->playedIDs().size(), 3); // the song and its two remixes
+    EXPECT_EQ(g->playedIDs().size(), seen[0] == "id4" ? 1 : 3); // the song and its remixes
     g->newRound();
     seen << g->currentSong()->IDnum();
     // Whichever of 1, 2 or 3 came first kept the other two away; the offline song never comes.

@@ -422,7 +422,7 @@ TEST_F(SongTest, CloneLevelsKeepWhatTheyShould)
         EXPECT_EQ(t.title(), " Title with blank");
         EXPECT_EQ(t.rating(), -20);
         EXPECT_EQ(t.remix(2), "222");
-        EXPECT_EQ(t.trackNum(), 2);
+        EXPECT_EQ(t.trackNum(), 0); // the get of a song without an 88-digit CD id
     }
 }
 

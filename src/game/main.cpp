@@ -1,12 +1,10 @@
+#include "game/mainModule.h"
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Quorrick");
-    w.resize(640, 480);
-    w.show();
+    app.setApplicationName("Quorrick");
+    quorrick::mainModule::startGame();
     return app.exec();
 }

@@ -1,0 +1,30 @@
+#pragma once
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+
+// "Merge Libraries": the library files to write into one new library file.
+class frmMergeLibraries : public QDialog {
+    Q_OBJECT
+public:
+    static frmMergeLibraries* get();
+    static bool exists();
+    static void unload();
+
+    QListWidget* lstLibraries = nullptr;
+    QLabel* lbcCancel = nullptr;
+    QLabel* lbcAddFile = nullptr;
+    QLabel* lbcSaveAs = nullptr;
+
+    // Asks for a library file and appends it to the list.
+    void addLibraryFile();
+    // Writes the merged file from the list, then closes the window.
+    void saveAs();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit frmMergeLibraries(QWidget* parent = nullptr);
+    ~frmMergeLibraries() override;
+};

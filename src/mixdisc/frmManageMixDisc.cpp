@@ -1,0 +1,236 @@
+#include "mixdisc/frmManageMixDisc.h"
+#include "core/mainModule.h"
+#include "mixdisc/mixDiscMan.h"
+#include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include <QCloseEvent>
+
+namespace {
+frmManageMixDisc* g_instance = nullptr;
+constexpr QRgb kButtonBack = 0xFFC080; // &H0080C0FF
+
+frmManageMixDisc::LabelButton* button(QWidget* parent, const QString& text, int l, int t, int w, int h)
+{
+    auto* b = new frmManageMixDisc::LabelButton(text, parent, kButtonBack);
+    ui::place(b, l, t, w, h);
+    return b;
+}
+
+QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h, bool border = false)
+{
+    auto* lb = new QLabel(text, parent);
+    if (border)
+        lb->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::place(lb, l, t, w, h);
+    return lb;
+}
+
+void setBack(QWidget* w, QRgb colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor(colour));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+}
+
+frmManageMixDisc* frmManageMixDisc::get()
+{
+    if (!g_instance)
+        g_instance = new frmManageMixDisc();
+    return g_instance;
+}
+
+bool frmManageMixDisc::exists() { return g_instance != nullptr; }
+
+void frmManageMixDisc::unload()
+{
+    frmManageMixDisc* w = g_instance;
+    g_instance = nullptr;
+    if (w) {
+        w->hide();
+        w->deleteLater(); // a handler of the window may be running
+    }
+}
+
+frmManageMixDisc::frmManageMixDisc(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName("frmManageMixDisc");
+    setWindowTitle("Manage Mix Disc");
+    setBack(this, 0xCBD6BA); // &H00BAD6CB
+    QFont f("Comic Sans MS", 9);
+    f.setBold(true);
+    setFont(f);
+    setFixedSize(ui::px(7995), ui::px(3195));
+
+    Label1 = label(this, " Folder where I should copy your songs to:", 60, 60, 5355, 2655, true);
+    txtOutputFolder = new QLineEdit(this);
+    ui::place(txtOutputFolder, 120, 300, 4455, 330);
+    lbcBrowse = button(this, "Browse", 4620, 300, 675, 285);
+    lbcBrowse->onClick = [this] { lbcBrowse_Click(); };
+
+    Frame1 = new QWidget(this);
+    ui::place(Frame1, 120, 660, 5115, 1995);
+    Label3 = label(Frame1, "Disc Type", 0, 60, 1575, 255);
+    const char* captions[5] = {"Audio CD (650 MB, use file size modifiers)", "Audio CD (700 MB, use file size modifiers)",
+                               "Data CD (650 MB, don't use file size modifiers)",
+                               "Data CD (700 MB, don't use file size modifiers)",
+                               "Data DVD (4.7 GB, don't use file size modifiers)"};
+    for (int i = 0; i < 5; ++i) {
+        opnDiscType[static_cast<size_t>(i)] = new QRadioButton(captions[i], Frame1);
+        ui::place(opnDiscType[static_cast<size_t>(i)], 0, 360 + 240 * i, i < 2 ? 4155 : 5295, 240);
+        if (i < 2)
+            setBack(opnDiscType[static_cast<size_t>(i)], 0xFFFF80); // &H0080FFFF
+    }
+    opnDiscType[5] = new QRadioButton("Custom", Frame1);
+    ui::place(opnDiscType[5], 0, 1740, 1215, 240);
+    txtCustomSize = new QLineEdit("650", Frame1);
+    txtCustomSize->setAlignment(Qt::AlignCenter);
+    ui::place(txtCustomSize, 960, 1680, 975, 300);
+    Label4 = label(Frame1, "MB", 1980, 1740, 495, 255);
+    Label4->setToolTip("Megabytes");
+    chkCustomUseModifiers = new QCheckBox("Use file size modifiers", Frame1);
+    ui::place(chkCustomUseModifiers, 2640, 1740, 2415, 240);
+    picArrow = label(this, QString(), 4300, 630, 1230, 2070);
+
+    Label5 = label(this, "File size modifiers:", 5460, 60, 2475, 3015, true);
+    grid = new FlexGrid(this);
+    ui::place(grid, 5520, 420, 2295, 2175);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        grid->setRow(row);
+        grid_DblClick();
+    });
+    lbcHelpSizeMod = button(this, "?", 7620, 120, 255, 255);
+    lbcHelpSizeMod->onClick = [] { mainModule::showHelp("sizeMod"); };
+    lbcAddSizeMod = button(this, "Add", 7140, 2640, 675, 285);
+    lbcAddSizeMod->onClick = [this] { lbcAddSizeMod_MouseUp(1); };
+    lbcDone = button(this, "Done", 120, 2820, 1215, 285);
+    lbcDone->onClick = [] { mixDiscMan::setMDsettings(); };
+    chkBurn = new QCheckBox("Burn CD after sync", this);
+    ui::place(chkBurn, 3240, 2820, 2175, 255);
+    connect(chkBurn, &QCheckBox::clicked, this, [](bool checked) { mixDiscMan::setBurnAfterSync(checked); });
+
+    frameBrowse = new QWidget(this);
+    setBack(frameBrowse, 0xC0FFC0); // &H00C0FFC0
+    ui::place(frameBrowse, 120, 600, 5655, 2355);
+    frameBrowse->hide();
+    Drive1 = new ui::DriveListBox(frameBrowse);
+    ui::place(Drive1, 120, 120, 2595, 360);
+    Drive1->onChange = [this] { Drive1_Change(); };
+    Dir1 = new ui::DirListBox(frameBrowse);
+    ui::place(Dir1, 120, 540, 2595, 1440);
+    Dir1->onChange = [this] { Dir1_Change(); };
+    File1 = new ui::FileListBox(frameBrowse);
+    ui::place(File1, 2820, 540, 2715, 1470);
+    Label2 = label(frameBrowse, "Preview contents of selected folder:", 2760, 240, 2775, 255);
+    lbcNewFolder = button(frameBrowse, "Create New Folder", 360, 2040, 1935, 255);
+    lbcNewFolder->onClick = [this] { lbcNewFolder_Click(); };
+    lbcClose = button(frameBrowse, "Close", 4500, 2040, 975, 255);
+    lbcClose->onClick = [this] { lbcClose_Click(); };
+}
+
+void frmManageMixDisc::lbcBrowse_Click()
+{
+    ui::place(frameBrowse, 120, 600, ui::width(frameBrowse), ui::height(frameBrowse));
+    frameBrowse->show();
+    frameBrowse->raise();
+    Drive1->refresh();
+    const QString text = txtOutputFolder->text();
+    if (text.size() > 1 && text[1] == ':')
+        Drive1->setDrive(text.left(1));
+    Dir1->setPath(text); // a folder that does not exist yet leaves the list where it is
+}
+
+void frmManageMixDisc::Drive1_Change()
+{
+    const QString drive = Drive1->drive();
+    if (!drive.isEmpty())
+        Dir1->setPath(drive.left(1) + ":\\");
+}
+
+void frmManageMixDisc::Dir1_Change()
+{
+    File1->setPath(Dir1->path());
+    txtOutputFolder->setText(Dir1->path());
+}
+
+void frmManageMixDisc::lbcNewFolder_Click()
+{
+    const QString name = dialogs::inputBox("Enter new folder name", "Create new folder", "My Mix Disc");
+    if (name.isEmpty())
+        return;
+    // A name is one folder: no separators, and not "." or "..".
+    if (name.contains('\\') || name.contains('/') || name.contains(':') || name == "." || name == "..")
+        return;
+    QString base = Dir1->path();
+    if (!base.endsWith('\\'))
+        base += '\\';
+    const QString folder = base + name;
+    if (fs::exists(folder) || !fs::makeDir(folder))
+        return;
+    Dir1->setPath(folder);
+    File1->setPath(folder);
+}
+
+void frmManageMixDisc::lbcClose_Click()
+{
+    frameBrowse->hide();
+    txtOutputFolder->setFocus();
+}
+
+void frmManageMixDisc::grid_DblClick()
+{
+    const int row = grid->row();
+    if (row < 1)
+        return;
+    const QString type = grid->textMatrix(row, 0);
+    const QString ratio = grid->textMatrix(row, 1);
+    const QString answer = dialogs::inputBox(
+        "1 MB of " + type + " = how many MB of uncompressed CD Audio (.WAV format)", "Set File Size Modifier", ratio);
+    mixDiscMan::setSizeModifier(type, rt::val(answer));
+    mixDiscMan::fillSizeModifierGrid();
+}
+
+void frmManageMixDisc::lbcAddSizeMod_MouseUp(int button)
+{
+    if (button == 1) {
+        const QString type = dialogs::inputBox("Enter file type", "Add file size modifier", "mp3");
+        if (!type.isEmpty()) {
+            const double ratio = rt::val(dialogs::inputBox(
+                "Enter ratio.  (1 MB of " + type + " = x MB of cd audio)", "Add file size modifier", "11"));
+            if (ratio > 0)
+                mixDiscMan::setSizeModifier(type.toLower(), ratio);
+        }
+    }
+    mixDiscMan::fillSizeModifierGrid();
+}
+
+void frmManageMixDisc::chkBurn_Press()
+{
+    chkBurn->click();
+}
+
+void frmManageMixDisc::closeEvent(QCloseEvent* event)
+{
+    if (mixDiscMan::settingsSaved()) {
+        event->accept();
+        return;
+    }
+    switch (dialogs::msgBox("Save changes?", dialogs::vbYesNoCancel | dialogs::vbQuestion)) {
+    case dialogs::vbCancel:
+        event->ignore();
+        return;
+    case dialogs::vbYes:
+        if (!mixDiscMan::setMDsettings()) {
+            event->ignore();
+            return;
+        }
+        break;
+    default: break;
+    }
+    event->accept();
+}

@@ -1,0 +1,179 @@
+#include "moods/frmGenreList.h"
+#include "core/mainModule.h"
+#include "moods/genreManager.h"
+#include "platform/appPath.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/sortedList.h"
+#include "platform/textfile.h"
+#include "platform/ui.h"
+#include <QLabel>
+
+namespace {
+frmGenreList* g_instance = nullptr;
+const QRgb kButtonBack = 0xFFC080; // &H80C0FF
+
+frmGenreList::LabelButton* button(QWidget* parent, const QString& text, int l, int t, int w, int h,
+                                  QRgb back = kButtonBack)
+{
+    auto* b = new frmGenreList::LabelButton(text, parent, back);
+    ui::place(b, l, t, w, h);
+    return b;
+}
+}
+
+frmGenreList* frmGenreList::get()
+{
+    if (!g_instance)
+        g_instance = new frmGenreList();
+    return g_instance;
+}
+
+bool frmGenreList::exists() { return g_instance != nullptr; }
+
+void frmGenreList::unload()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+frmGenreList::frmGenreList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName("frmGenreList");
+    setWindowTitle("Genres");
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xCB, 0xD6, 0xBA)); // &HBAD6CB
+    setPalette(p);
+    setAutoFillBackground(true);
+    QFont f("Comic Sans MS", 9);
+    f.setBold(true);
+    setFont(f);
+    move(ui::px(2415), ui::px(1815));
+    setFixedSize(ui::px(2955), ui::px(5445));
+
+    lbcSave = button(this, "Save", 240, 60, 855, 255);
+    lbcSave->onClick = [this] { saveGenres(); };
+    lbcCancel = button(this, "Cancel", 1740, 60, 855, 255);
+    QFont plain = font();
+    plain.setBold(false);
+    lbcCancel->setFont(plain);
+    lbcCancel->onClick = [this] { cancel(); };
+    lbcExpand = button(this, ">", 2700, 60, 195, 255, 0xC0FFC0); // &HC0FFC0
+    lbcExpand->setToolTip("Advanced Genre Tools");
+    lbcExpand->onClick = [this] { toggleTools(); };
+    txtNewGenre = new QLineEdit(this);
+    ui::place(txtNewGenre, 60, 375, 1935, 330);
+    lbcAdd = button(this, "Add", 2040, 420, 735, 255);
+    lbcAdd->onClick = [this] { addGenre(); };
+    lstGenres = new QListWidget(this);
+    lstGenres->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui::place(lstGenres, 60, 720, 2775, 4350);
+    connect(lstGenres, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { entryDoubleClicked(item); });
+    lbcDelete = button(this, "Delete Selected Genre(s)", 60, 5100, 2775, 255);
+    lbcDelete->onClick = [this] { deleteSelected(); };
+
+    frameTools = new QGroupBox("Advanced Genre Tools", this);
+    ui::place(frameTools, 3000, 60, 3795, 5295);
+    const char* captions[4] = {"Remove genres not in use", "Add genres in use that are not listed",
+                               "Add all ID3v1 Standard Genres", "Remove numbers from genres"};
+    const char* notes[4] = {
+        "If a genre listed here is not being used by any song currently in the library, that genre will be removed.",
+        "If any song currently in the library has a genre that is not on this list, that genre will be added to the list.",
+        "Add the 115 standard genres known to ID3 version 1 tags.",
+        "Genres like '(102) Opera' will be converted to 'Opera'."};
+    const int tops[4] = {360, 1740, 3060, 4140};
+    for (int i = 0; i < 4; ++i) {
+        lbcTool[static_cast<size_t>(i)] = button(frameTools, captions[i], 120, tops[i], 3555, 375);
+        auto* note = new QLabel(notes[i], frameTools);
+        note->setWordWrap(true);
+        note->setFont(plain);
+        ui::place(note, 120, tops[i] + 420, 3555, 840);
+    }
+    lbcTool[0]->onClick = [] { genreManager::removeGenresNotInUse(); };
+    lbcTool[1]->onClick = [] { genreManager::addUsedGenres(); };
+    lbcTool[2]->onClick = [] { genreManager::addStandardGenres(); };
+    lbcTool[3]->onClick = [] { genreManager::stripGenreNumbers(); };
+    frameTools->hide();
+}
+
+QStringList frmGenreList::entries() const
+{
+    QStringList out;
+    for (int i = 0; i < lstGenres->count(); ++i)
+        out << lstGenres->item(i)->text();
+    return out;
+}
+
+void frmGenreList::addEntry(const QString& text)
+{
+    int pos = 0;
+    while (pos < lstGenres->count() && !SortedList::less(text, lstGenres->item(pos)->text()))
+        ++pos;
+    lstGenres->insertItem(pos, text);
+}
+
+void frmGenreList::saveGenres()
+{
+    const QString path = App::Path() + "\\genres.txt";
+    if (!textfile::writeLines(path, entries())) {
+        mainModule::logError("frmGenreList.saveGenres", "could not write " + path);
+        dialogs::msgBox("Couldn't save the genre list to " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        return;
+    }
+    genreManager::setGenresChanged(false);
+    genreManager::loadGenres();
+}
+
+void frmGenreList::addGenre()
+{
+    const QString text = txtNewGenre->text();
+    if (entries().contains(text, Qt::CaseInsensitive)) {
+        dialogs::msgBox("That genre is already on the list.", dialogs::vbOKOnly);
+        txtNewGenre->clear();
+        return;
+    }
+    addEntry(text);
+    genreManager::setGenresChanged(true);
+    for (int i = 0; i < lstGenres->count(); ++i)
+        if (lstGenres->item(i)->text().compare(text, Qt::CaseInsensitive) == 0) {
+            lstGenres->setCurrentRow(i);
+            break;
+        }
+    txtNewGenre->clear();
+}
+
+void frmGenreList::deleteSelected()
+{
+    for (int i = lstGenres->count() - 1; i >= 0; --i) {
+        if (i >= lstGenres->count() || !lstGenres->item(i)->isSelected())
+            continue;
+        delete lstGenres->takeItem(i);
+        genreManager::setGenresChanged(true);
+        doEvents();
+    }
+}
+
+void frmGenreList::cancel()
+{
+    mainModule::setStatus("Not saving changes to genres.", true);
+    hide();
+}
+
+void frmGenreList::toggleTools()
+{
+    if (lbcExpand->text() == ">") {
+        lbcExpand->setText("<");
+        setFixedSize(ui::px(6900), height());
+        frameTools->show();
+    } else {
+        lbcExpand->setText(">");
+        setFixedSize(ui::px(3030), height());
+        frameTools->hide();
+    }
+}
+
+void frmGenreList::entryDoubleClicked(QListWidgetItem*)
+{
+    // The song details editor and the search assistant take the genre; neither is part of this
+    // build yet, so a double-click has nothing to fill.
+}

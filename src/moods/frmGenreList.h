@@ -1,0 +1,43 @@
+#pragma once
+#include "core/frmSettings.h"
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+#include <array>
+
+// The Genres window: edits a copy of the genre list; Save writes genres.txt and reloads it.
+class frmGenreList : public QWidget {
+    Q_OBJECT
+public:
+    using LabelButton = frmSettings::LabelButton;
+
+    static frmGenreList* get();
+    static bool exists();
+    static void unload();
+
+    LabelButton* lbcSave = nullptr;
+    LabelButton* lbcCancel = nullptr;
+    LabelButton* lbcExpand = nullptr;
+    QLineEdit* txtNewGenre = nullptr;
+    LabelButton* lbcAdd = nullptr;
+    QListWidget* lstGenres = nullptr; // sorted as entries are added; several can be selected
+    LabelButton* lbcDelete = nullptr;
+    QGroupBox* frameTools = nullptr;
+    std::array<LabelButton*, 4> lbcTool{};
+
+    // The entries in list order.
+    QStringList entries() const;
+    // Adds an entry in its sorted place.
+    void addEntry(const QString& text);
+
+    void saveGenres();
+    void addGenre();
+    void deleteSelected();
+    void cancel();
+    void toggleTools();
+
+private:
+    explicit frmGenreList(QWidget* parent = nullptr);
+    void entryDoubleClicked(QListWidgetItem* item);
+};

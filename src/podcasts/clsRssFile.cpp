@@ -1,0 +1,309 @@
+#include "podcasts/clsRssFile.h"
+#include "core/clsThread.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "platform/appPath.h"
+#include "platform/batchText.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include "platform/shell.h"
+#include "podcasts/frmRSSFeedDetails.h"
+#include "podcasts/rssMan.h"
+#include "song/song.h"
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+// A cell of the grid row: a tab would start the next cell.
+QString cellText(QString s)
+{
+    s.replace(u'\t', u' ');
+    return s;
+}
+
+}
+
+void clsRssFile::isNew(bool b)
+{
+    if (!b && m_isNew)
+        rssMan::markSeen(getSeenKey());
+    else if (b && !m_isNew)
+        rssMan::unmarkSeen(getSeenKey());
+    m_isNew = b;
+    if (listman::getMode() == 4)
+        listman::refreshList();
+}
+
+QString clsRssFile::downloadedTo() const
+{
+    return m_downloadedTo.isEmpty() ? QStringLiteral("(Not downloaded)") : m_downloadedTo;
+}
+
+void clsRssFile::cloneSelf(const clsRssFile& s)
+{
+    m_Num = s.m_Num;
+    m_RssUrl = s.m_RssUrl;
+    m_url = s.m_url;
+    m_FileName = s.m_FileName;
+    m_title = s.m_title;
+    m_fileSize = s.m_fileSize;
+    m_DateTime = s.m_DateTime;
+    m_author = s.m_author;
+    m_downloadTemp = s.m_downloadTemp;
+    m_downloadFile = s.m_downloadFile;
+    m_server = s.m_server;
+    m_IDnum = s.m_IDnum;
+    m_isNew = s.m_isNew;
+}
+
+void clsRssFile::init(int n)
+{
+    m_Num = n;
+    m_FileName = fileNameFromUrl(m_url);
+    m_offline = true;
+    m_IDnum = toolBox::makeRandomID();
+    m_isNew = rssMan::isUnseen(getSeenKey());
+}
+
+void clsRssFile::url(const QString& address)
+{
+    m_url = address;
+    m_server = toolBox::getHostFromURL(address);
+}
+
+QString clsRssFile::fileNameFromUrl(const QString& address)
+{
+    for (qsizetype i = address.size() - 1; i >= 0; --i) {
+        const QChar c = address[i];
+        if (c == u'&' || c == u'?' || c == u'=' || c == u'\\' || c == u'/')
+            return address.mid(i + 1);
+    }
+    return address;
+}
+
+QString clsRssFile::localFileName(const QString& fileName)
+{
+    QString name = toolBox::makeFilenameSafe(fileName).trimmed();
+    bool onlyDots = true;
+    for (QChar c : name)
+        if (c != u'.')
+            onlyDots = false;
+    return onlyDots ? QString() : name;
+}
+
+bool clsRssFile::isWebAddress(const QString& address)
+{
+    const QString a = address.trimmed().toLower();
+    return a.startsWith(u"http://") || a.startsWith(u"https://") || a.startsWith(u"ftp://");
+}
+
+QString clsRssFile::getSeenKey() const { return m_author + m_title + m_FileName + m_url; }
+
+void clsRssFile::readDownloadedSize()
+{
+    if (m_downloadFile.isEmpty())
+        return;
+    const qint64 size = fs::length(m_downloadFile);
+    m_fileSize = size < 0 ? 0 : static_cast<double>(size);
+}
+
+bool clsRssFile::download(bool useTempFolder)
+{
+    frmSettings* settings = frmSettings::get();
+    QString folder = (useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text();
+    // The downloader is given web addresses only: anything else could be read by it as an option.
+    if (!isWebAddress(m_url)) {
+        mainModule::logError("rssFile.download", "not a web address [" + m_url + "]");
+        return false;
+    }
+    const bool shown = settings->chkShowBat->isChecked();
+    settings->chkShowBat->setChecked(true);
+    const QString q = "\"";
+    const QString cleanFolder = batchText::clean(folder);
+    const QString command = "@echo off\r\n" + cleanFolder.left(2) + "\r\ncd " + q + cleanFolder + q + "\r\n" + q +
+                            batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " " + q +
+                            batchText::clean(m_url) + q;
+    clsThread thread;
+    if (thread.launch(command, 900))
+        while (thread.isOpen())
+            doEvents();
+    settings->chkShowBat->setChecked(shown);
+
+    if (!folder.endsWith(u'\\'))
+        folder += u'\\';
+    // The file is looked for inside the folder only, whatever the feed called it.
+    const QString name = localFileName(m_FileName);
+    if (name.isEmpty())
+        return false;
+    const QString expected = folder + name;
+    if (!toolBox::fileExists(expected))
+        return false;
+    m_downloadedTo = folder;
+    m_downloadFile = expected;
+    readDownloadedSize();
+    isNew(false);
+    return true;
+}
+
+void clsRssFile::addToGrid(int r)
+{
+    m_gridRow = r;
+    const QString size = m_fileSize != 0 ? rt::format(rt::round(m_fileSize / 1048576.0, 2), "0.##") + " MB"
+                                         : QStringLiteral("???");
+    const QStringList cells{rt::str(m_Num), cellText(m_author),    cellText(m_DateTime),
+                            cellText(m_title), QString(),          size,
+                            m_isNew ? QStringLiteral("NEW") : QString(), cellText(m_FileName), cellText(m_url)};
+    frmMain* f = frmMain::get();
+    f->grid->addItem(cells.join(u'\t'), r);
+    if (m_checked && r >= 1 && static_cast<size_t>(r) < f->lchk.size())
+        f->lchk[static_cast<size_t>(r)]->setChecked(true);
+    if (m_IDnum == listman::getPlayingSongID())
+        highlightPlayingRow();
+}
+
+void clsRssFile::highlightPlayingRow()
+{
+    FlexGrid* grid = frmMain::get()->grid;
+    if (m_gridRow < 1 || m_gridRow >= grid->rows())
+        return;
+    int row = m_gridRow;
+    if (rt::val(grid->textMatrix(row, 0)) != m_Num) {
+        for (int r = 1; r < grid->rows(); ++r)
+            if (rt::val(grid->textMatrix(r, 0)) == m_Num) {
+                m_gridRow = r;
+                break;
+            }
+        row = m_gridRow;
+    }
+    for (int c = 0; c < grid->cols(); ++c)
+        grid->setCellBackColor(row, c, QColor(0xFF, 0xFF, 0xC0));
+}
+
+void clsRssFile::clearAllFields()
+{
+    m_Num = 0;
+    m_url.clear();
+    m_FileName.clear();
+    m_title.clear();
+    m_DateTime.clear();
+    m_author.clear();
+    m_downloadFile.clear();
+    m_IDnum.clear();
+    m_fileSize = 0;
+    m_gridRow = 0;
+    m_downloadTemp = 0;
+}
+
+void clsRssFile::play()
+{
+    mainModule::setStatus("Now Playing --" + m_title, true);
+    frmMain::get()->setWindowTitle("Playing: " + m_title);
+    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+        // Only web addresses go to the desktop's handler; a feed names no local program.
+        if (isWebAddress(m_url))
+            shell::openDocument(m_url);
+        else
+            mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
+    } else {
+        // The player window comes with the main window's player; until then a play is recorded.
+        mainModule::debugLog("rssFile.play() : built-in player " + m_url);
+    }
+    isNew(false);
+}
+
+bool clsRssFile::filterMatch(const QString& filterType, const QString& filterText)
+{
+    const QString t = filterType.toLower();
+    const QString two = t.left(2);
+    const bool all = t == u"all";
+    auto has = [&](const QString& field) { return toolBox::fuzzyContains(field, filterText); };
+    if ((all || two == u"ar" || two == u"au") && has(m_author))
+        return true;
+    if ((all || two == u"al" || two == u"da") && has(m_DateTime))
+        return true;
+    if ((all || two == u"ti") && has(m_title))
+        return true;
+    if ((all || two == u"fi") && has(m_FileName))
+        return true;
+    if ((all || two == u"fo" || two == u"di" || two == u"ur" || t == u"p") && has(m_url))
+        return true;
+    if (two == u"on" && !m_offline)
+        return true;
+    if (two == u"of" && m_offline)
+        return true;
+    if (t.startsWith(u'c') && m_checked)
+        return true;
+    if (t.startsWith(u'n') && rt::val(filterText) == m_Num)
+        return true;
+    if (two == u"ty" && filterText.toLower() == toolBox::getFileExtension(m_FileName).toLower())
+        return true;
+    return false;
+}
+
+void clsRssFile::setChecked(const QString& force)
+{
+    const QString first = force.left(1).toLower();
+    if (first == u"f")
+        m_checked = false;
+    else if (first == u"t")
+        m_checked = true;
+    else
+        m_checked = !m_checked;
+}
+
+void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
+{
+    f.writeLine(QString("<tr>\r\n <td align=center>" + rt::str(m_Num) + "</td>\r\n"));
+    const QString q = "\"";
+    for (const QString& field : fields) {
+        if (field.isEmpty() || field == u" ")
+            break;
+        const QString name = field.toLower();
+        QString align = "left";
+        QString text;
+        if (name == u"artist")
+            text = m_author;
+        else if (name == u"title")
+            text = m_title;
+        else if (name == u"length" || name == u"filesize")
+            text = rt::str(m_fileSize);
+        else if (name == u"filename" || name == u"shortfile")
+            text = m_FileName;
+        else if (name == u"folder")
+            text = "<a href=" + q + m_url + q + " target=" + q + "_new" + q + ">" + m_url + "</a>";
+        else if (name == u"offline") {
+            align = "center";
+            text = m_offline ? "Offline" : "";
+        } else if (name == u"online") {
+            align = "center";
+            text = m_offline ? "" : "Online";
+        }
+        f.writeLine(QString(" <td align=" + q + align + q + ">" + (text.isEmpty() ? QString("&nbsp") : text) +
+                            "</td>\r\n"));
+    }
+    f.writeLine(QString("</tr>\r\n"));
+}
+
+void clsRssFile::showDetails()
+{
+    frmRSSFeedDetails* d = frmRSSFeedDetails::get();
+    d->setFileNum(m_Num);
+    const QString texts[7] = {m_url, m_RssUrl, m_FileName, m_author, m_DateTime, m_title, downloadedTo()};
+    for (int i = 0; i < 7; ++i)
+        d->txtStat[i]->setText(texts[i]);
+    d->setNewBox(m_isNew);
+    d->show();
+}
+
+void clsRssFile::updateFromDetailsForm()
+{
+    frmRSSFeedDetails* d = frmRSSFeedDetails::get();
+    m_author = d->txtStat[3]->text();
+    m_DateTime = d->txtStat[4]->text();
+    m_title = d->txtStat[5]->text();
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class textOut;
+
+// One item of the RSS list: one media file that a feed announced. A property is read by x()
+// and changed by x(value).
+class clsRssFile {
+public:
+    clsRssFile() = default;
+
+    // The NEW mark. Changing it updates the seen-items list and redraws the RSS list.
+    bool isNew() const { return m_isNew; }
+    void isNew(bool b);
+    // The folder the file was downloaded into, or "(Not downloaded)".
+    QString downloadedTo() const;
+    void downloadedTo(const QString& folder) { m_downloadedTo = folder; }
+    bool offline() const { return m_offline; }
+    void offline(bool b) { m_offline = b; }
+    QString IDnum() const { return m_IDnum; }
+    bool checked() const { return m_checked; }
+    QString server() const { return m_server; }
+    void server(const QString& s) { m_server = s; }
+    QString downloadFile() const { return m_downloadFile; }
+    int controlNum() const { return m_controlNum; }
+    void controlNum(int n) { m_controlNum = n; }
+    int downloadTemp() const { return m_downloadTemp; }
+    void downloadTemp(int n) { m_downloadTemp = n; }
+    // Copies the fields of another item (not its row, download folder, checkmark or offline flag).
+    void cloneSelf(const clsRssFile& source);
+    QString DateTime() const { return m_DateTime; }
+    void DateTime(const QString& s) { m_DateTime = s; }
+    QString author() const { return m_author; }
+    void author(const QString& s) { m_author = s; }
+    double fileSize() const { return m_fileSize; }
+    void fileSize(double size) { m_fileSize = size; }
+    // Completes a new item: its number, file name, ID and NEW mark.
+    void init(int n);
+    int Num() const { return m_Num; }
+    void Num(int n) { m_Num = n; }
+    QString RssUrl() const { return m_RssUrl; }
+    void RssUrl(const QString& s) { m_RssUrl = s; }
+    QString url() const { return m_url; }
+    // Stores the address and its host part as the server.
+    void url(const QString& address);
+    QString FileName() const { return m_FileName; }
+    QString title() const { return m_title; }
+    void title(const QString& s) { m_title = s; }
+    int gridRow() const { return m_gridRow; }
+
+    // Downloads the file with the downloader plugin into the temporary or the download folder;
+    // true when the file is there afterwards.
+    bool download(bool useTempFolder);
+    // Inserts the item's row into the song grid at row r.
+    void addToGrid(int r);
+    void clearAllFields();
+    // Plays the item's web address.
+    void play();
+    // True when the item matches one search term.
+    bool filterMatch(const QString& filterType, const QString& filterText);
+    // "f..." clears, "t..." sets, anything else toggles.
+    void setChecked(const QString& force);
+    void addToHTMLFile(textOut& f, const QStringList& fields);
+    void showDetails();
+    void updateFromDetailsForm();
+
+    // The file name of an address: the text after its last "&", "?", "=", "\" or "/".
+    static QString fileNameFromUrl(const QString& address);
+    // The name under which a download is looked for in its folder: the file name made safe
+    // as one name inside that folder; "" when nothing usable is left.
+    static QString localFileName(const QString& fileName);
+    // True for the addresses the downloader and the shell are given: http, https and ftp.
+    static bool isWebAddress(const QString& address);
+
+private:
+    QString getSeenKey() const;
+    void readDownloadedSize();
+    void highlightPlayingRow();
+
+    int m_Num = 0;
+    QString m_RssUrl;
+    QString m_url;
+    QString m_FileName;
+    QString m_title;
+    int m_gridRow = 0;
+    double m_fileSize = 0;
+    QString m_DateTime;
+    QString m_author;
+    int m_downloadTemp = 0;
+    QString m_downloadedTo;
+    int m_controlNum = 0;
+    QString m_downloadFile;
+    QString m_server;
+    QString m_IDnum;
+    bool m_isNew = false;
+    bool m_offline = false;
+    bool m_checked = false;
+};

@@ -1,0 +1,940 @@
+#include "song/frmSongDetails.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmImages.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "moods/genreManager.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+
+namespace {
+frmSongDetails* g_instance = nullptr;
+bool g_unloading = false;
+
+constexpr QRgb kBack = 0xCBD6BA;      // the window
+constexpr QRgb kEditable = 0xA09EF1;  // editable text boxes
+constexpr QRgb kReadOnly = 0xC0C0C0;  // locked text boxes and the tag values
+constexpr int kFieldLeft = 1500;
+constexpr int kFieldWidth = 3315;
+constexpr int kSideLeft = 4875;
+constexpr int kCopyLeft = 5520;
+constexpr int kCopyTop = 2250;
+constexpr std::array<int, 11> kArrowLeft = {1620, 1905, 2190, 2490, 2775, 3045, 3315, 3600, 3885, 4185, 4440};
+// Tops of the rows of the main area, text box index -> top.
+constexpr std::array<int, 10> kRowTop = {480, 840, 1200, 1560, 1920, 2280, 2640, 3000, 3720, 3360};
+constexpr int kRatingTop = 5040;
+
+void setBack(QWidget* w, QRgb colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, QColor::fromRgb(colour));
+    p.setColor(QPalette::Base, QColor::fromRgb(colour));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QLabel* label(const QString& caption, QWidget* parent, int left, int top, int width, int height = 255)
+{
+    auto* l = new QLabel(caption, parent);
+    ui::place(l, left, top, width, height);
+    return l;
+}
+
+// A bordered grey label that shows a value.
+QLabel* valueLabel(QWidget* parent, int left, int top, int width)
+{
+    QLabel* l = label(QString(), parent, left, top, width);
+    l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    setBack(l, kReadOnly);
+    return l;
+}
+
+QFrame* panelFrame(QWidget* parent, int width, int height, const QColor& colour)
+{
+    auto* f = new QFrame(parent);
+    ui::place(f, 20000, 0, width, height); // outside the visible area until first shown
+    QPalette p = f->palette();
+    p.setColor(QPalette::Window, colour);
+    f->setPalette(p);
+    f->setAutoFillBackground(true);
+    f->hide();
+    return f;
+}
+
+QLabel* panelHeader(const QString& caption, QFrame* panel, int width)
+{
+    QLabel* l = label(caption, panel, 0, 0, width - 300, 285);
+    l->setAlignment(Qt::AlignCenter);
+    setBack(l, 0x808080);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(p);
+    l->setCursor(Qt::SizeAllCursor);
+    return l;
+}
+
+frmSettings::LabelButton* closeLabel(QFrame* panel, int width)
+{
+    auto* x = new frmSettings::LabelButton("X", panel, 0xE03030);
+    QPalette p = x->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    x->setPalette(p);
+    ui::place(x, width - 285, 0, 285, 285);
+    return x;
+}
+
+// The small pictures of the copy panel: one per match kind.
+QPixmap copyPicture(int index)
+{
+    static const char* marks[4] = {"Ar", "Al", "F", "\u2713"};
+    static const QRgb colours[4] = {0xF0C060, 0x80C0F0, 0xA0E0A0, 0xF0A0A0};
+    QPixmap pm(ui::px(285), ui::px(285));
+    pm.fill(QColor::fromRgb(colours[index]));
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
+    QFont f("Arial");
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUtf8(marks[index]));
+    return pm;
+}
+
+QPixmap meterPicture()
+{
+    QPixmap pm(ui::px(3315), ui::px(465));
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, pm.width(), 0);
+    g.setColorAt(0, QColor(0xD0, 0x30, 0x30));
+    g.setColorAt(0.5, QColor(0xF0, 0xE0, 0x60));
+    g.setColorAt(1, QColor(0x30, 0xB0, 0x40));
+    p.fillRect(QRect(0, 0, pm.width(), pm.height() / 2), g);
+    p.fillRect(QRect(0, pm.height() / 2, pm.width(), pm.height() - pm.height() / 2), QColor::fromRgb(kBack));
+    p.setPen(Qt::black);
+    p.drawRect(QRect(0, 0, pm.width() - 1, pm.height() / 2));
+    return pm;
+}
+
+QPixmap arrowPicture()
+{
+    QPixmap pm(ui::px(210), ui::px(240));
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygon({QPoint(pm.width() / 2, 0), QPoint(0, pm.height() - 1), QPoint(pm.width() - 1, pm.height() - 1)}));
+    return pm;
+}
+
+QPixmap playPicture(bool trash)
+{
+    QPixmap pm(ui::px(480), ui::px(480));
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    if (trash) {
+        p.setBrush(QColor(0xB0, 0xB0, 0xB0));
+        p.drawRect(8, 8, pm.width() - 16, 4);
+        p.drawRect(10, 12, pm.width() - 20, pm.height() - 16);
+    } else {
+        p.setBrush(QColor(0x30, 0xA0, 0x30));
+        p.drawPolygon(QPolygon({QPoint(8, 4), QPoint(8, pm.height() - 4), QPoint(pm.width() - 4, pm.height() / 2)}));
+    }
+    return pm;
+}
+
+int mouseButton(const QMouseEvent* e)
+{
+    return ui::mouseButtonCode(e->button());
+}
+
+int mouseButtons(const QMouseEvent* e)
+{
+    return ui::mouseButtonCode(e->buttons());
+}
+}
+
+// ---- The window
+
+frmSongDetails* frmSongDetails::get()
+{
+    if (!g_instance) {
+        g_instance = new frmSongDetails();
+        g_instance->formLoad();
+    }
+    return g_instance;
+}
+
+bool frmSongDetails::exists() { return g_instance != nullptr; }
+
+bool frmSongDetails::visibleNow() { return g_instance && g_instance->isVisible(); }
+
+void frmSongDetails::unload()
+{
+    if (!g_instance || g_unloading)
+        return;
+    g_unloading = true;
+    g_instance->formUnload();
+    frmSongDetails* w = g_instance;
+    g_instance = nullptr;
+    w->hide();
+    w->deleteLater(); // an event handler of the window may be running
+    g_unloading = false;
+}
+
+double frmSongDetails::songNum() const
+{
+    return rt::val(lblSongNum->text());
+}
+
+QString frmSongDetails::songNumCaption(int num)
+{
+    return (num >= 0 ? " " : "") + rt::str(num);
+}
+
+frmSongDetails::frmSongDetails(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle("Song Details");
+    QFont f("Comic Sans MS", 9);
+    f.setBold(true);
+    setFont(f);
+    setBack(this, kBack);
+
+    menuBar = new QMenuBar(this);
+    area = new QWidget(this);
+    buildMenus();
+    buildMainArea();
+    buildCopyPanel();
+    buildID3Panel();
+    buildNeighborsPanel();
+    buildRemixPanel();
+    lblSetRating->raise();
+}
+
+void frmSongDetails::buildMainArea()
+{
+    Label2 = label("Song Number:", area, 120, 120, 1380);
+    lblSongNum = label(QString(), area, kFieldLeft, 120, 900);
+    picModeIndicator = label(QString(), area, kSideLeft, 60, 1200, 405);
+    picModeIndicator->setScaledContents(true);
+
+    const char* captions[10] = {"Song Title:", "Filename (long):", "Filename (short):", "Folder:", "Filename (copy):",
+                                "Artist:",     "Album:",            "Genre:",             nullptr,   nullptr};
+    for (int i = 0; i < 8; ++i)
+        lblSongDetails[i] = label(captions[i], area, 120, kRowTop[i], 1380);
+    lblSongDetails[24] = label("Mood:", area, 120, kRowTop[9], 1380);
+    lblSongDetails[21] = label("Volume Label:", area, 120, kRowTop[8], 1380);
+    lblSongDetails[4]->setToolTip("(For MP3 & Mix Disc Items only)  Filename this song will be saved as when copied to "
+                                  "MP3 player or Mix Disc folder.");
+    lblSongDetails[21]->setToolTip("Indicates the name of the disc (if any) this song is stored on.");
+    for (int i = 0; i < 10; ++i) {
+        txtSongDetails[i] = new QLineEdit(area);
+        ui::place(txtSongDetails[i], kFieldLeft, kRowTop[i], kFieldWidth, 285);
+        const bool locked = i >= 1 && i <= 4;
+        txtSongDetails[i]->setReadOnly(locked);
+        setBack(txtSongDetails[i], locked ? kReadOnly : kEditable);
+    }
+
+    auto pictureButton = [this](int left, int top, int width) {
+        auto* pb = new PictureBox(area);
+        ui::place(pb, left, top, width, 225);
+        QFont small = font();
+        small.setPointSize(7);
+        pb->setFont(small);
+        return pb;
+    };
+    const int guessRow[3] = {0, 5, 6};
+    for (int i = 0; i < 3; ++i) {
+        pbGuess[i] = pictureButton(kSideLeft, kRowTop[guessRow[i]] + 30, 600);
+        connect(pbGuess[i], &PictureBox::mouseDown, this, [this, i](int b, int, int, int) {
+            if (b == 1)
+                pbGuess[i]->setRaised(true);
+        });
+        connect(pbGuess[i], &PictureBox::mouseUp, this, [this, i](int b, int, int, int) { pbGuess_MouseUp(i, b); });
+    }
+    pbLocateFile = pictureButton(kSideLeft, kRowTop[1] + 30, 600);
+    connect(pbLocateFile, &PictureBox::mouseDown, this, [this](int b, int, int, int) {
+        if (b == 1)
+            pbLocateFile->setRaised(true);
+    });
+    connect(pbLocateFile, &PictureBox::mouseUp, this, [this](int b, int, int, int) { pbLocateFile_MouseUp(b); });
+    pbSelectGenre = pictureButton(kSideLeft, kRowTop[7] + 30, 600);
+    connect(pbSelectGenre, &PictureBox::mouseDown, this, [this](int b, int, int, int) {
+        if (b == 1)
+            pbSelectGenre->setRaised(true);
+    });
+    connect(pbSelectGenre, &PictureBox::mouseUp, this, [this](int b, int, int, int) { pbSelectGenre_MouseUp(b); });
+    for (int i = 0; i < 3; ++i) {
+        pbSubSection[i] = pictureButton(kSideLeft, kRowTop[2] + 30 + 300 * i, 1665);
+        connect(pbSubSection[i], &PictureBox::mouseDown, this, [this, i](int b, int, int, int) {
+            if (b == 1)
+                pbSubSection[i]->setRaised(true);
+        });
+        connect(pbSubSection[i], &PictureBox::mouseUp, this, [this, i](int b, int, int, int) { pbSubSection_MouseUp(i, b); });
+    }
+
+    opnOffline = new QRadioButton("Offline", area);
+    ui::place(opnOffline, kFieldLeft, 4200, 1300, 285);
+    opnOffline->setToolTip("Select this if this song is stored on a disc, or for whatever reason is not available 100% of the time.");
+    opnOnline = new QRadioButton("Online", area);
+    ui::place(opnOnline, kFieldLeft + 1500, 4200, 1300, 285);
+    opnOnline->setToolTip("Select this if this song is stored on your local hard drive, or somehow this song is available 100% of the time.");
+    opnOnline->setChecked(true);
+    // A release on either option asks the volume question (the option has its new value then).
+    connect(opnOffline, &QRadioButton::released, this, [this] { opnOffline_MouseUp(); });
+    connect(opnOnline, &QRadioButton::released, this, [this] { opnOffline_MouseUp(); });
+
+    lblSongDetails[22] = label("Rating:", area, 120, kRatingTop + 60, 1380);
+    lblSongDetails[22]->setToolTip("Increases or decreases the chance that this song will be randomly chosen by Velloquin.");
+    imgRatingMeter = label(QString(), area, 1500, kRatingTop, 3315, 465);
+    imgRatingMeter->setPixmap(meterPicture());
+    const QPixmap arrow = arrowPicture();
+    for (int i = 0; i <= 10; ++i) {
+        imgRatingArrow[i] = label(QString(), area, kArrowLeft[i], 5280, 210, 240);
+        imgRatingArrow[i]->setPixmap(arrow);
+        imgRatingArrow[i]->hide();
+    }
+    lblSongDetails[23] = label("0%", area, kSideLeft, kRatingTop + 60, 600);
+    lblSetRating = label(QString(), area, 1560, 5280, 3135, 255);
+    lblSetRating->setAttribute(Qt::WA_TranslucentBackground);
+    lblSetRating->setCursor(Qt::PointingHandCursor);
+    lblSetRating->setMouseTracking(false);
+    lblSetRating->installEventFilter(this);
+
+    chkNeverChoose = new QCheckBox("Never randomly select this song", area);
+    ui::place(chkNeverChoose, kFieldLeft, 5640, kFieldWidth, 285);
+
+    lblFileSize = label("0 Bytes", area, kFieldLeft, 6000, 2400);
+    lblDuration = label("0:00", area, kFieldLeft + 2460, 6000, 855);
+    lblDuration->setToolTip("Double click to alter duration string");
+    lblDuration->installEventFilter(this);
+    imgPlay = label(QString(), area, kSideLeft, 5640, 480, 480);
+    imgPlay->setPixmap(playPicture(false));
+    imgPlay->setToolTip("Click to play this song.");
+    imgPlay->installEventFilter(this);
+    imgTrash = label(QString(), area, kSideLeft + 600, 5640, 480, 480);
+    imgTrash->setPixmap(playPicture(true));
+    imgTrash->setToolTip("Click to trash this song.");
+    imgTrash->installEventFilter(this);
+}
+
+void frmSongDetails::buildCopyPanel()
+{
+    frameCopy = new QFrame(area);
+    ui::place(frameCopy, kCopyLeft, kCopyTop, 1230, kRatingTop + 345 - kCopyTop);
+    const std::array<std::array<const char*, 4>, 6> tips = {{
+        {"Change all occurances of this artist.", "Copy this Artist name to all songs on this album",
+         "Copy this Artist name to all songs in this folder", "Copy this Artist name to all song that are check marked"},
+        {nullptr, "Change all occurances of this album", "Copy this Album name to all songs in this folder",
+         "Copy this Album name to all songs that are check marked"},
+        {"Copy this Genre to all songs by this artist", "Copy this Genre to all songs on this album",
+         "Copy this Genre to all songs in this folder", "Copy this Genre to all songs that are check marked"},
+        {"Copy this song's moodl to all songs by this artist", "Copy this song's mood to all songs on this album",
+         "Copy this song's moodl to all songs in this folder", "Copy this song's mood to all songs that are check marked"},
+        {"Copy this Volume Label to all songs by this artist", "Copy this Volume Label to all songs on this album",
+         "Copy this Volume Label to all songs in this folder", "Copy this Volume Label to all songs that are check marked"},
+        {"Copy this Rating to all songs by this artist", "Copy this Rating to all songs on this album",
+         "Copy this Rating to all songs in this folder", "Copy this Rating to all songs that are check marked"},
+    }};
+    std::array<std::array<QLabel*, 4>*, 6> rows = {&imgCopyFromArtist, &imgCopyFromAlbum,       &imgCopyFromGenre,
+                                                   &imgCopyFromMood,   &imgCopyFromVolumeLabel, &imgCopyFromRating};
+    const int rowTop[6] = {kRowTop[5], kRowTop[6], kRowTop[7], kRowTop[9], kRowTop[8], kRatingTop + 60};
+    for (int r = 0; r < 6; ++r)
+        for (int i = 0; i < 4; ++i) {
+            if (!tips[r][i])
+                continue;
+            QLabel* l = label(QString(), frameCopy, 15 + 300 * i, rowTop[r] - kCopyTop, 285, 285);
+            l->setPixmap(copyPicture(i));
+            l->setToolTip(tips[r][i]);
+            l->setCursor(Qt::PointingHandCursor);
+            l->installEventFilter(this);
+            (*rows[r])[i] = l;
+        }
+}
+
+void frmSongDetails::buildID3Panel()
+{
+    const int w = 4815;
+    frID3Tag = panelFrame(area, w, 4275, QGuiApplication::palette().color(QPalette::Base));
+    lblId3TagHeader = panelHeader("ID3 Tag Details", frID3Tag, w);
+    lblId3TagHeader->installEventFilter(this);
+    lbcFrameClose = closeLabel(frID3Tag, w);
+    lbcFrameClose->onClick = [this] { frID3Tag->hide(); };
+    const char* captions[13] = {"Track Number:", "Encoded By:", "URL:",  "Copywrite:", "Original Artist:",
+                                "Composer:",     "Title:",      "Artist:", "Album:",   "Year:",
+                                "Comment:",      "Genre:",      "Tag Version:"};
+    for (int r = 0; r < 13; ++r) {
+        const int top = 360 + 300 * r;
+        lbSongDetails[8 + r] = label(captions[r], frID3Tag, 60, top, 1500);
+        lbID3[r] = valueLabel(frID3Tag, 1620, top, 2400);
+    }
+    const int copyRow[4] = {6, 7, 8, 11};
+    const char* tips[4] = {"Copy the ID3 tag's song title to this song", "Copy the ID3 tag's Artist to this song",
+                           "Copy the ID3 tag's Album to this song", "Copy the ID3 tag's Genre to this song"};
+    for (int i = 0; i < 4; ++i) {
+        lbcCopy[i] = new LabelButton("Copy", frID3Tag);
+        ui::place(lbcCopy[i], 4095, 360 + 300 * copyRow[i], 645, 255);
+        lbcCopy[i]->setToolTip(tips[i]);
+        lbcCopy[i]->onClick = [this, i] { lbcCopy_MouseUp(i, 1); };
+    }
+}
+
+void frmSongDetails::buildNeighborsPanel()
+{
+    const int w = 3795;
+    frNeighbors = panelFrame(area, w, 1875, Qt::white);
+    lblNeighborHeader = panelHeader("Song Neighbors", frNeighbors, w);
+    lblNeighborHeader->installEventFilter(this);
+    lbcNeighborsClose = closeLabel(frNeighbors, w);
+    lbcNeighborsClose->onClick = [this] { frNeighbors->hide(); };
+    Label1 = label(" If this song is randomly selected, Also include:", frNeighbors, 60, 360, w - 120, 285);
+    Label1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    chNeighborBefore = new QCheckBox(frNeighbors);
+    ui::place(chNeighborBefore, 120, 780, 255, 255);
+    lblNeighborBefore = label(QString(), frNeighbors, 420, 780, 3300);
+    lblNeighborBefore->installEventFilter(this);
+    chNeighborAfter = new QCheckBox(frNeighbors);
+    ui::place(chNeighborAfter, 120, 1140, 255, 255);
+    lblNeighborAfter = label(QString(), frNeighbors, 420, 1140, 3300);
+    lblNeighborAfter->installEventFilter(this);
+    lbcHelpNeighborLinks = new LabelButton("?", frNeighbors);
+    ui::place(lbcHelpNeighborLinks, w - 420, 1500, 300, 285);
+    lbcHelpNeighborLinks->onClick = [] { mainModule::showHelp("links"); };
+}
+
+void frmSongDetails::buildRemixPanel()
+{
+    const int w = 6135;
+    frRemixes = panelFrame(area, w, 2835, Qt::white);
+    lblRemixHeader = panelHeader("Remixes", frRemixes, w);
+    lblRemixHeader->installEventFilter(this);
+    lbcRemixClose = closeLabel(frRemixes, w);
+    lbcRemixClose->onClick = [this] { frRemixes->hide(); };
+    grid = new FlexGrid(frRemixes);
+    ui::place(grid, 60, 300, 5955, 2040);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->viewport()->installEventFilter(this);
+    const char* captions[3] = {"Auto-Find Remixes", "Add Checkmarked", "Close"};
+    const int lefts[3] = {60, 1980, 3900};
+    const int widths[3] = {1860, 1860, 1200};
+    for (int i = 0; i < 3; ++i) {
+        lbcRemix[i] = new LabelButton(captions[i], frRemixes);
+        ui::place(lbcRemix[i], lefts[i], 2430, widths[i], 315);
+        lbcRemix[i]->onClick = [this, i] { lbcRemix_MouseUp(i, 1); };
+    }
+    lbcRemix[0]->setToolTip("Search through your library for songs that are likely remixes of this song.");
+    lbcRemix[1]->setToolTip("Add songs that are checkmarked from your library to this list of remixes");
+    lbcHelpRemixes = new LabelButton("?", frRemixes);
+    ui::place(lbcHelpRemixes, w - 420, 2430, 300, 315);
+    lbcHelpRemixes->onClick = [] { mainModule::showHelp("Remixes"); };
+}
+
+void frmSongDetails::buildMenus()
+{
+    QMenu* song = menuBar->addMenu("&Song");
+    mnuSongRevert = song->addAction("&Revert to saved", this, [this] { mnuSongRevert_Click(); });
+    mnuSongSave = song->addAction("&Save Changes"); // no action of its own: every close stores
+    song->addSeparator();
+    mnuSongPlay = song->addAction("&Play Song", this, [this] { imgPlay_Click(); });
+    mnuSongTrash = song->addAction("&Trash Song", this, [this] { imgTrash_Click(); });
+    mnuSongFindInLibrary = song->addAction("&Find song in library", this, [this] { mnuSongFindInLibrary_Click(); });
+    song->addSeparator();
+    mnuSongViewID3 = song->addAction("View &ID3 Tag", this, [this] { pbSubSection_MouseUp(0, 1); });
+    mnuSongViewRemixes = song->addAction("View Remi&xes", this, [this] { pbSubSection_MouseUp(1, 1); });
+    mnuSongViewNeighbors = song->addAction("View &Neighbors", this, [this] { pbSubSection_MouseUp(2, 1); });
+    song->addSeparator();
+    mnuSongClose = song->addAction("&Close", this, [] { unload(); });
+
+    QMenu* settings = menuBar->addMenu("Se&ttings");
+    mnuSettingsGuessFolder = settings->addAction("&Guesses are based on folder structure", this, [this] { mnuSettingsGuess_Click(0); });
+    mnuSettingsGuessFilename = settings->addAction("Guesses are based on &filename structure", this, [this] { mnuSettingsGuess_Click(1); });
+    mnuSettingsGuessFolder->setCheckable(true);
+    mnuSettingsGuessFilename->setCheckable(true);
+    mnuSettingsGuessFolder->setChecked(true);
+
+    QMenu* help = menuBar->addMenu("&Help");
+    mnuHelpSongDetails = help->addAction("&Help on Song Details", this, [] { mainModule::showHelp("songDetails"); });
+    mnuHelpSongDetails->setShortcut(Qt::Key_F1);
+    addAction(mnuHelpSongDetails);
+}
+
+// ---- Load, activate, close
+
+void frmSongDetails::formLoad()
+{
+    frmMain* main = frmMain::get();
+    move(ui::px(ui::left(main) + 250), ui::px(ui::top(main) + 250));
+    setFixedSize(ui::px(6810), ui::px(5640));
+    const int mode = libraryMan::getGuessMode();
+    if (mode == 0 || mode == 1) {
+        mnuSettingsGuessFolder->setChecked(mode == 0);
+        mnuSettingsGuessFilename->setChecked(mode == 1);
+    }
+    drawButtons();
+}
+
+void frmSongDetails::drawButtons()
+{
+    frmImages* images = frmImages::get();
+    auto draw = [](PictureBox* pb, const QPixmap& picture, const QString& caption) {
+        pb->setPicture(picture.scaled(pb->size()));
+        toolBox::printCentered(pb, caption);
+    };
+    for (PictureBox* pb : pbGuess)
+        draw(pb, images->imgButton[2], "Guess");
+    draw(pbLocateFile, images->imgButton[0], "Find");
+    const char* sections[3] = {"View ID3 Tag", "View Remixes", "View Neighbors"};
+    for (int i = 0; i < 3; ++i)
+        draw(pbSubSection[i], images->imgButton[4], sections[i]);
+    draw(pbSelectGenre, images->imgButton[0], "Select");
+}
+
+void frmSongDetails::formActivate()
+{
+    frID3Tag->hide();
+    setFixedSize(width(), ui::px(7365));
+    if (m_fromListMode >= 0 && m_fromListMode <= 4)
+        picModeIndicator->setPixmap(frmImages::get()->imgListMode_Active[static_cast<size_t>(m_fromListMode)]);
+    switch (m_fromListMode) {
+    case 0: picModeIndicator->setToolTip("This song is in your library"); break;
+    case 1: picModeIndicator->setToolTip("This song is on your mp3 player (or will be after sync)"); break;
+    case 2: picModeIndicator->setToolTip("This song is on your mix disc (or will be after sync)"); break;
+    case 3: picModeIndicator->setToolTip("This song is on your playlist"); break;
+    default: break;
+    }
+}
+
+void frmSongDetails::formUnload()
+{
+    listman::updateSongDetails();
+    doEvents();
+}
+
+void frmSongDetails::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        formActivate();
+    QWidget::changeEvent(event);
+}
+
+void frmSongDetails::closeEvent(QCloseEvent* event)
+{
+    if (g_unloading) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    unload();
+}
+
+void frmSongDetails::resizeEvent(QResizeEvent* event)
+{
+    const int bar = menuBar->sizeHint().height();
+    menuBar->setGeometry(0, 0, width(), bar);
+    area->setGeometry(0, bar, width(), height() - bar);
+    QWidget::resizeEvent(event);
+}
+
+void frmSongDetails::reopen(int listMode, int songNum)
+{
+    unload();
+    switch (listMode) {
+    case 0: libraryMan::showSongDetails(songNum); break;
+    case 1: mp3man::showSongDetails(songNum); break;
+    case 2: mixDiscMan::showSongDetails(songNum); break;
+    case 3: playlistMan::showSongDetails(songNum); break;
+    default: break;
+    }
+}
+
+bool frmSongDetails::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type t = event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove &&
+        t != QEvent::MouseButtonDblClick)
+        return QWidget::eventFilter(watched, event);
+    auto* e = static_cast<QMouseEvent*>(event);
+    auto* w = qobject_cast<QWidget*>(watched);
+    const int x = ui::twips(e->position().toPoint().x());
+    const int y = ui::twips(e->position().toPoint().y());
+    const bool click = t == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton && w &&
+                       w->rect().contains(e->position().toPoint());
+
+    if (watched == lblSetRating) {
+        if (t == QEvent::MouseButtonPress)
+            lblSetRating_MouseDown(mouseButton(e), x);
+        else if (t == QEvent::MouseMove)
+            lblSetRating_MouseDown(mouseButtons(e), x);
+        return false;
+    }
+    if (watched == lblDuration && t == QEvent::MouseButtonDblClick) {
+        lblDuration_DblClick();
+        return true;
+    }
+    if (watched == lblNeighborBefore || watched == lblNeighborAfter) {
+        if (t == QEvent::MouseButtonDblClick) {
+            lblNeighbor_DblClick(watched == lblNeighborAfter);
+            return true;
+        }
+        return false;
+    }
+    if (watched == imgPlay || watched == imgTrash) {
+        if (click)
+            watched == imgPlay ? imgPlay_Click() : imgTrash_Click();
+        return false;
+    }
+    const std::array<QLabel*, 3> headers = {lblId3TagHeader, lblRemixHeader, lblNeighborHeader};
+    for (int i = 0; i < 3; ++i)
+        if (watched == headers[i]) {
+            if (t == QEvent::MouseButtonPress)
+                header_MouseDown(i, mouseButton(e), x, y);
+            else if (t == QEvent::MouseMove)
+                header_MouseMove(i, mouseButtons(e), x, y);
+            return false;
+        }
+    if (watched == grid->viewport()) {
+        if (t == QEvent::MouseButtonPress) {
+            grid_MouseDown(mouseButton(e), x, y);
+            return true;
+        }
+        if (t == QEvent::MouseButtonDblClick) {
+            grid_DblClick();
+            return true;
+        }
+        return false;
+    }
+    if (click) {
+        const std::array<const std::array<QLabel*, 4>*, 6> rows = {&imgCopyFromArtist, &imgCopyFromAlbum, &imgCopyFromGenre,
+                                                                   &imgCopyFromMood, &imgCopyFromVolumeLabel, &imgCopyFromRating};
+        for (int r = 0; r < 6; ++r)
+            for (int i = 0; i < 4; ++i)
+                if ((*rows[r])[i] == watched) {
+                    imgCopyFrom_Click(r, i);
+                    return false;
+                }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Main area
+
+void frmSongDetails::pbGuess_MouseUp(int index, int button)
+{
+    pbGuess[index]->setRaised(false);
+    if (button != 1)
+        return;
+    const QString longName = txtSongDetails[1]->text();
+    const QString folder = txtSongDetails[3]->text();
+    const bool byFolder = libraryMan::getGuessMode() == 0;
+    if (index == 0)
+        txtSongDetails[0]->setText(toolBox::guessTitleFromFilename(longName));
+    else if (index == 1)
+        txtSongDetails[5]->setText(byFolder ? toolBox::guessFromParentFolderName(folder)
+                                            : toolBox::guessFromFilenameParts("artist", longName));
+    else if (index == 2)
+        txtSongDetails[6]->setText(byFolder ? toolBox::guessFromFolderName(folder)
+                                            : toolBox::guessFromFilenameParts("album", longName));
+}
+
+void frmSongDetails::pbLocateFile_MouseUp(int button)
+{
+    pbLocateFile->setRaised(false);
+    if (button == 1)
+        libraryMan::locateMissingSong(static_cast<int>(songNum()));
+}
+
+void frmSongDetails::pbSelectGenre_MouseUp(int button)
+{
+    pbSelectGenre->setRaised(false);
+    if (button == 1)
+        genreManager::showGenreList();
+}
+
+void frmSongDetails::lblSetRating_MouseDown(int button, int x)
+{
+    if (button != 1)
+        return;
+    const int at = ui::left(lblSetRating) + x;
+    for (int i = 0; i <= 10; ++i) {
+        const int left = ui::left(imgRatingArrow[i]);
+        if (left <= at && at <= left + ui::width(imgRatingArrow[i])) {
+            listman::setSongRating(songNum(), 10 * i - 50);
+            return;
+        }
+    }
+}
+
+void frmSongDetails::lblDuration_DblClick()
+{
+    const QString answer = dialogs::inputBox("Enter new song duration", "Song Duration", lblDuration->text());
+    if (!answer.isEmpty())
+        lblDuration->setText(answer);
+}
+
+void frmSongDetails::opnOffline_MouseUp()
+{
+    const bool offline = opnOffline->isChecked();
+    const QString question = offline ? "Make all songs in this volume be offline?" : "Make all songs in this volume be online?";
+    if (dialogs::msgBox(question, dialogs::vbYesNo) == dialogs::vbYes)
+        libraryMan::copyDetailToSongs("Offline", offline ? "True" : "False", "volume", txtSongDetails[8]->text());
+    listman::refreshList();
+}
+
+void frmSongDetails::imgPlay_Click()
+{
+    listman::playSong(songNum());
+}
+
+void frmSongDetails::imgTrash_Click()
+{
+    if (dialogs::msgBox("Are you sure you wish to trash this song?", dialogs::vbYesNo) != dialogs::vbYes)
+        return;
+    const double n = songNum();
+    if (n < 1) {
+        mainModule::debugLog("error in frmSongDetails.imgTrash_Click() : couldn't get song number to trash, or i got it "
+                             "but it was 0 which shouldn't be",
+                             true);
+        return;
+    }
+    // Unchecked first, so that the list trashes this song alone and not every checked one.
+    switch (m_fromListMode) {
+    case 0:
+        libraryMan::checkSong(n, "false");
+        libraryMan::trashSong(static_cast<int>(n));
+        break;
+    case 1:
+        mp3man::checkSong(n, "false");
+        mp3man::trashSong(n, false);
+        break;
+    case 2:
+        mixDiscMan::checkSong(n, "false");
+        mixDiscMan::trashSong(n);
+        break;
+    case 3:
+        playlistMan::checkSong(n, "false");
+        playlistMan::trashSong(n);
+        break;
+    default: break;
+    }
+    unload();
+}
+
+void frmSongDetails::mnuSongRevert_Click()
+{
+    reopen(m_fromListMode, static_cast<int>(songNum()));
+}
+
+void frmSongDetails::mnuSongFindInLibrary_Click()
+{
+    libraryMan::findMatchingSong(m_fromListMode, static_cast<int>(songNum()));
+}
+
+void frmSongDetails::mnuSettingsGuess_Click(int mode)
+{
+    mnuSettingsGuessFolder->setChecked(mode == 0);
+    mnuSettingsGuessFilename->setChecked(mode == 1);
+    libraryMan::setGuessMode(mode);
+}
+
+// ---- Copy panel
+
+void frmSongDetails::imgCopyFrom_Click(int row, int index)
+{
+    const QString artist = txtSongDetails[5]->text();
+    const QString album = txtSongDetails[6]->text();
+    const QString folder = txtSongDetails[3]->text();
+    auto ask = [](const QString& question) { return dialogs::msgBox(question, dialogs::vbYesNo) == dialogs::vbYes; };
+    // The match kinds of the indexes, and the match value that each takes from the window.
+    const QString kinds[4] = {"artist", "album", "folder", "checked"};
+    const QString values[4] = {artist, album, folder, QString()};
+    const QString kind = index >= 0 && index < 4 ? kinds[index] : QString();
+    const QString match = index >= 0 && index < 4 ? values[index] : QString();
+
+    switch (row) {
+    case 0: { // artist
+        const QString questions[4] = {"Replace artist name '" + m_previousArtist + "' in all songs songs to '" + artist + "'?",
+                                      "Copy this Artist Name to all songs with the same Album Name as this song?",
+                                      "Copy this Artist Name to all songs in the same folder as this song?",
+                                      "Copy this Artist Name to all songs that are check marked?"};
+        if (!ask(questions[index]))
+            return;
+        libraryMan::copyDetailToSongs("Artist", artist, kind, index == 0 ? m_previousArtist : match);
+        if (index == 0)
+            m_previousArtist = artist;
+        break;
+    }
+    case 1: { // album, no index 0
+        if (index < 1)
+            return;
+        const QString questions[4] = {QString(), "Replace album name '" + m_previousAlbum + "' in all songs to '" + album + "'?",
+                                      "Copy this Album Name to all songs in the same folder as this song?",
+                                      "Copy this Album Name to all songs that are check marked?"};
+        if (!ask(questions[index]))
+            return;
+        libraryMan::copyDetailToSongs("Album", album, kind, index == 1 ? m_previousAlbum : match);
+        if (index == 1)
+            m_previousAlbum = album;
+        break;
+    }
+    case 2: {
+        const QString questions[4] = {"Copy this Genre to all songs by the same Artist as this song?",
+                                      "Copy this Genre to all songs with the same Album Name as this song?",
+                                      "Copy this Genre to all songs in the same folder as this song?",
+                                      "Copy this Genre to all songs that are check marked?"};
+        if (ask(questions[index]))
+            libraryMan::copyDetailToSongs("Genre", txtSongDetails[7]->text(), kind, match);
+        break;
+    }
+    case 3: {
+        const QString questions[4] = {"Set mood for all songs matching this Artist name?",
+                                      "Set mood for all songs matching this Album name?",
+                                      "Set mood for all songs in this folder?", "Set mood for all songs that are check marked?"};
+        if (ask(questions[index]))
+            libraryMan::copyDetailToSongs("mood", txtSongDetails[9]->text(), kind, match);
+        break;
+    }
+    case 4: {
+        const QString questions[4] = {"Set Volume label for all songs matching this Artist name?",
+                                      "Set Volume label for all songs matching this Album name?",
+                                      "Set Volume label for all songs in this folder?",
+                                      "Set Volume label for all songs that are check marked?"};
+        if (ask(questions[index]))
+            libraryMan::copyDetailToSongs("Volume Label", txtSongDetails[8]->text(), kind, match);
+        break;
+    }
+    case 5: {
+        const QString questions[4] = {"Set Rating for all songs matching this Artist name?",
+                                      "Set Rating for all songs matching this Album name?",
+                                      "Set Rating for all songs in this folder?",
+                                      "Set Rating for all songs that are check marked?"};
+        if (!ask(questions[index]))
+            return;
+        const double rating = rt::val(lblSongDetails[23]->text());
+        libraryMan::copyDetailToSongs("Rating", (rating >= 0 ? " " : "") + rt::str(rating), kind, match);
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- Side panels
+
+QFrame* frmSongDetails::panel(int which) const
+{
+    return which == 0 ? frID3Tag : which == 1 ? frRemixes : frNeighbors;
+}
+
+void frmSongDetails::pbSubSection_MouseUp(int index, int /*button: any button acts*/)
+{
+    pbSubSection[index]->setRaised(false);
+    QFrame* p = panel(index);
+    if (index == 0) {
+        p->setVisible(!p->isVisible());
+        ui::place(p, 1020, 60, ui::width(p), ui::height(p));
+    } else if (index == 1) {
+        p->setVisible(!p->isVisible());
+        ui::place(p, 200, 60, ui::width(p), ui::height(p));
+    } else {
+        ui::place(p, 1380, 960, ui::width(p), ui::height(p));
+        p->setVisible(!p->isVisible());
+    }
+    p->raise();
+}
+
+void frmSongDetails::header_MouseDown(int which, int button, int x, int y)
+{
+    if (button != 1)
+        return;
+    m_dragFrom[static_cast<size_t>(which)] = QPoint(x, y);
+    panel(which)->raise();
+}
+
+void frmSongDetails::header_MouseMove(int which, int buttons, int x, int y)
+{
+    QFrame* p = panel(which);
+    const QPoint from = m_dragFrom[static_cast<size_t>(which)];
+    const int left = ui::left(p) + x - from.x();
+    const int top = ui::top(p) + y - from.y();
+    if (left > 0 && top > 0 && buttons == 1)
+        ui::place(p, left, top, ui::width(p), ui::height(p));
+}
+
+void frmSongDetails::lbcCopy_MouseUp(int index, int button)
+{
+    if (button != 1 || index < 0 || index > 3)
+        return;
+    const int from[4] = {6, 7, 8, 11};
+    const int into[4] = {0, 5, 6, 7};
+    const QString value = lbID3[from[index]]->text();
+    if (!value.isEmpty())
+        txtSongDetails[into[index]]->setText(value);
+}
+
+void frmSongDetails::lblNeighbor_DblClick(bool after)
+{
+    const QString caption = (after ? lblNeighborAfter : lblNeighborBefore)->text().toLower();
+    if (caption == "(none)" || caption == "(different album)")
+        return;
+    const int m = static_cast<int>(songNum()) + (after ? 1 : -1);
+    if (m >= 1 && m <= libraryMan::getSongCount())
+        reopen(0, m);
+}
+
+// ---- Remix panel
+
+void frmSongDetails::grid_MouseDown(int /*button*/, int x, int y)
+{
+    const int row = grid->rowAt(ui::px(y));
+    const int col = grid->columnAt(ui::px(x));
+    if (row >= 0)
+        grid->setRow(row);
+    if (col >= 0)
+        grid->setCol(col);
+    if (y < 300 || row < 0 || grid->col() != 1)
+        return;
+    grid->setCol(0);
+    libraryMan::removeSongRemix(static_cast<int>(songNum()), grid->textMatrix(grid->row(), 0));
+}
+
+void frmSongDetails::grid_DblClick()
+{
+    if (grid->col() == 1)
+        return; // the press has removed the entry already
+    grid->setCol(0);
+    const int n = libraryMan::getSongNumByID(grid->textMatrix(grid->row(), 0));
+    if (n > 0)
+        reopen(0, n);
+    else
+        dialogs::msgBox("Couldn't find this song in the current library");
+}
+
+void frmSongDetails::lbcRemix_MouseUp(int index, int button)
+{
+    if (button != 1)
+        return;
+    const int n = static_cast<int>(songNum());
+    if (index == 0)
+        libraryMan::autoFindRemixes(n);
+    else if (index == 1) {
+        libraryMan::checkSong(n, QString());
+        libraryMan::setCheckedAsRemixes();
+    } else if (index == 2)
+        frRemixes->hide();
+}

@@ -1,0 +1,114 @@
+#include "libtest.h"
+
+namespace {
+
+class Lookups : public LibTest {
+protected:
+    // A file of `size` bytes whose bytes follow a pattern, so a block at one place is found there only.
+    QString patternFile(const QString& name, int size, int seed = 0)
+    {
+        QByteArray b(size, '\0');
+        for (int i = 0; i < size; ++i)
+            b[i] = static_cast<char>((i * 7 + i / 251 + seed * 13) % 256);
+        writeFile(tmp(name), b);
+        return tmp(name);
+    }
+    // The block of 2048 bytes that starts at byte position p (1 the first byte) of a host file.
+    QString blockAt(const QString& hostPath, int p)
+    {
+        return textfile::fromAnsi(readFile(hostPath).mid(p - 1, 2048));
+    }
+};
+
+TEST_F(Lookups, IdLookupsCompareCaseAsTheyShould)
+{
+    openSongs({{{"IDnum", "AbC"}}, {{"IDnum", "x"}}, {{"IDnum", "abc"}}});
+    EXPECT_EQ(libraryMan::getSongNumByID("ABC"), 1); // the lower number of the two
+    EXPECT_TRUE(libraryMan::songIDExists("abc"));
+    EXPECT_FALSE(libraryMan::songIDExists("ABC"));
+    EXPECT_EQ(libraryMan::getSongReference("X"), at(2));
+
+    clearLog();
+    songPtr blank = libraryMan::getSongReference("nope");
+    EXPECT_EQ(blank->IDnum(), "-1");
+    EXPECT_TRUE(log().contains("Error in libraryman.getSongReference() : I couldn't find a song matching the ID number "
+                               "specified"));
+}
+
+TEST_F(Lookups, SizeSearch)
+{
+    openSongs({{{"size", "1000"}, {"longFilename", "A.mp3"}},
+               {{"size", "1100"}, {"longFilename", "Some Tune.mp3"}},
+               {{"size", "3000"}, {"longFilename", "C.mp3"}},
+               {{"size", "3000"}, {"longFilename", "Other Tune.mp3"}},
+               {{"size", "3000"}, {"longFilename", "Third.mp3"}}});
+    struct Case {
+        double size;
+        QString name;
+        double tolerance;
+        QString id;
+    } cases[] = {
+        {1000, "", 0, "id1"},               // one song of that size
+        {1050, "", 50, ""},                 // both ends exactly at the tolerance: two fit, none chosen
+        {1049, "", 50, "id1"},              // only the first within it
+        {3000, "", 0, ""},                  // three of that size
+        {1000, "Nothing alike.mp3", 0, "id1"}, // one size match: its name is not tested
+        {3000, "other tune.MP3", 0, "id4"}, // the name picks the later song of equal size
+        {3000, "C.mp3", 0, "id3"},          // the first one's name matches: a later one never replaces it
+        {5, "", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(libraryMan::findSongIDBySizeAndName(c.size, c.name, c.tolerance), c.id)
+            << c.size << " " << c.name.toStdString() << " " << c.tolerance;
+}
+
+TEST_F(Lookups, ContentSearchFindsBlocksUpToPosition8000)
+{
+    const QString file = patternFile("a.bin", 12000);
+    const QString small = patternFile("small.bin", 2049 + 99, 5);
+    openSongs({{{"path", win(tmp())}, {"longFilename", "small.bin"}},
+               {{"path", win(tmp())}, {"longFilename", "a.bin"}}});
+    EXPECT_EQ(libraryMan::findSongIDByContent(blockAt(file, 8000)), "id2");
+    EXPECT_EQ(libraryMan::findSongIDByContent(blockAt(file, 8001)), "");
+    EXPECT_EQ(libraryMan::findSongIDByContent(blockAt(small, 101)), ""); // ends on the last byte
+    EXPECT_EQ(libraryMan::findSongIDByContent(blockAt(small, 100)), "id1");
+    EXPECT_TRUE(status().startsWith("Examining "));
+}
+
+TEST_F(Lookups, ContentSearchStartsTwentySongsBeforeTheLastHit)
+{
+    // 60 songs; only songs 25 and 50 have a file, the same file.
+    const QString file = patternFile("a.bin", 5000);
+    QList<Song> songs;
+    for (int i = 1; i <= 60; ++i)
+        songs << Song{{"path", win(tmp())}, {"longFilename", i == 25 || i == 50 ? "a.bin" : "none.bin"}};
+    openSongs(songs);
+    const QString block = blockAt(file, 10);
+    EXPECT_EQ(libraryMan::findSongIDByContent(block), "id25");
+    // Next call starts at 5 and finds 25 again; after a hit at 50 the next starts at 30.
+    libraryMan::resetContentSearch();
+    at(25)->offline(true);
+    EXPECT_EQ(libraryMan::findSongIDByContent(block), "id50");
+    at(25)->offline(false);
+    EXPECT_EQ(libraryMan::findSongIDByContent(block), "id50"); // 30..60: song 25 is not examined
+
+    // The Abort button stops the walk.
+    frmMain::get()->abortRandomSelection = true;
+    EXPECT_EQ(libraryMan::findSongIDByContent(block), "");
+    EXPECT_EQ(status(), "Aborting operation");
+}
+
+TEST_F(Lookups, DuplicateIDsAreCountedFromBothSides)
+{
+    openSongs({{{"IDnum", "7"}, {"artist", "A"}}, {{"IDnum", "8"}}, {{"IDnum", "7"}, {"title", "T"}}});
+    libraryMan::findDuplicateIDs();
+    EXPECT_EQ(status(), "Found 2 songs with duplicate id numbers, view debug.log file.");
+    EXPECT_TRUE(log().contains("Song 1 artist:A album: title:Song 1 ID:7\r\nSong 3 artist: album: title:T ID:7"));
+    EXPECT_TRUE(log().contains("Song 3 artist: album: title:T ID:7\r\nSong 1 artist:A"));
+
+    libraryMan::closeLibrary(false);
+    libraryMan::findDuplicateIDs();
+    EXPECT_EQ(status(), "Found 0 songs with duplicate id numbers, what a relief!");
+}
+
+}

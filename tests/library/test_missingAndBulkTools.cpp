@@ -1,0 +1,126 @@
+#include "libtest.h"
+#include "core/frmConfirm.h"
+#include "core/toolBox.h"
+
+namespace {
+
+class MissingSongs : public LibTest {};
+
+TEST_F(MissingSongs, ScanChecksOnlineSongsWhoseFilesAreGone)
+{
+    writeFile(tmp("m/here.mp3"), "x");
+    openSongs({{{"path", win(tmp("m"))}, {"longFilename", "here.mp3"}},
+               {{"path", win(tmp("m"))}, {"longFilename", "gone.mp3"}},
+               {{"path", win(tmp("m"))}, {"longFilename", "gone2.mp3"}, {"offline", "true"}},
+               {{"path", win(tmp("m"))}, {"longFilename", "here.mp3"}, {"shortFilename", "STALE~1.MP3"}}});
+    at(1)->setChecked("true");
+    const QString q = "You already have song(s) checked, should I uncheck these first";
+    expectMsgBox(q, vbCancel);
+    libraryMan::checkMissingSongs();
+    EXPECT_FALSE(libraryMan::viewInUse());
+
+    expectMsgBox(q, vbYes);
+    libraryMan::checkMissingSongs();
+    EXPECT_FALSE(at(1)->checked());
+    EXPECT_TRUE(at(2)->checked());
+    EXPECT_FALSE(at(3)->checked()); // offline: not tested
+    EXPECT_TRUE(at(4)->checked());  // its short name no longer leads to the file
+    EXPECT_EQ(status(), "Search complete, found 2 results."); // the "checked:" filter, applied last
+    EXPECT_EQ(libraryMan::viewOrder(), (QVector<int>{2, 4}));
+    EXPECT_EQ(frmMain::get()->txtFilter->text(), "checked:");
+    EXPECT_TRUE(log().contains("Song File [" + win(tmp("m")) + "\\gone.mp3] does not exist"));
+}
+
+TEST_F(MissingSongs, LocatingRebindsTheSong)
+{
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::saveFileType(2, "wav");
+    writeFile(tmp("new/found.wma"), "12345");
+    writeFile(tmp("new/empty.wma"), "");
+    openSongs({{{"path", "C:\\old"}, {"longFilename", "lost.wma"}, {"shortFilename", "LOST.WMA"}, {"size", "99"}}});
+    expectOpenFile("", win(tmp("new/found.wma")));
+    libraryMan::locateMissingSong(1);
+    EXPECT_EQ(at(1)->folder(), win(tmp("new")));
+    EXPECT_EQ(at(1)->storedShortFilename(), "");
+    EXPECT_EQ(at(1)->longFilename(), "found.wma");
+    EXPECT_EQ(at(1)->fileSize(), 5);
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    // The file exists now: asked first; an empty file keeps the size.
+    expectMsgBox("This file DOES exist, as far as I can tell this song isn't missing.", vbOK);
+    expectOpenFile("", win(tmp("new/empty.wma")));
+    libraryMan::locateMissingSong(1);
+    EXPECT_EQ(at(1)->longFilename(), "empty.wma");
+    EXPECT_EQ(at(1)->fileSize(), 5);
+}
+
+TEST_F(MissingSongs, LocateFilterListsTheSongsTypeFirst)
+{
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::saveFileType(2, "wav");
+    openSongs({{{"longFilename", "a.wma"}}});
+    QString filter;
+    dialogs::setResponder([&filter](const dialogs::Question& q) -> QVariant {
+        filter = q.filter;
+        return QString();
+    });
+    libraryMan::locateMissingSong(1);
+    EXPECT_EQ(filter, "(*.wma)|*.wma|(*.mp3)|*.mp3|(*.wav)|*.wav|(*.*)|*.*");
+}
+
+class BulkTools : public LibTest {};
+
+TEST_F(BulkTools, RatingsAndGenres)
+{
+    openSongs({{{"genre", "(17)"}}, {{"genre", "(13) Pop Stuff"}}, {{"genre", " Jazz"}}, {{"genre", "rock"}}});
+    libraryMan::setSongRating(1, 33);
+    EXPECT_EQ(at(1)->rating(), 40);
+    EXPECT_TRUE(libraryMan::isDirty());
+    clearLog();
+    libraryMan::setSongRating(9, 10);
+    EXPECT_TRUE(log().contains("Error in libraryMan.setSongRating() : supplied songNum (9) is invalid"));
+
+    EXPECT_TRUE(libraryMan::isGenreInUse("ROCK")); // song 1's "(17)" and song 4
+    EXPECT_TRUE(libraryMan::isGenreInUse("JAZZ"));
+    EXPECT_FALSE(libraryMan::isGenreInUse("Jazz ")); // no trimming
+    QStringList genres{"Blues", "ROCK"};
+    libraryMan::listLibraryGenres(genres);
+    EXPECT_EQ(genres, (QStringList{"Blues", "Jazz", "Pop Stuff", "ROCK"}));
+
+    libraryMan::stripAllGenreNumbers();
+    EXPECT_EQ(at(2)->storedGenre(), "Pop Stuff");
+    EXPECT_EQ(at(4)->storedGenre(), "rock");
+}
+
+TEST_F(BulkTools, ForcedDurations)
+{
+    openNumbered(3);
+    auto answer = [this](int button) {
+        expectModal("", [button](QWidget* w) {
+            auto* f = qobject_cast<frmConfirm*>(w);
+            EXPECT_TRUE(f->cmd[1]->isHidden());
+            EXPECT_EQ(f->cmd[2]->text(), "Sure");
+            if (button == 0)
+                f->close();
+            else
+                f->cmd[button]->click();
+            return button;
+        });
+    };
+    answer(4);
+    libraryMan::forceSetDurations();
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    at(2)->setChecked("true");
+    at(2)->duration("9:99");
+    answer(0); // closed: the normal method
+    libraryMan::forceSetDurations();
+    EXPECT_NE(at(2)->duration(), "9:99");
+    EXPECT_EQ(at(1)->duration(), "3:00");
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(status(), "Done setting song durations");
+}
+
+}

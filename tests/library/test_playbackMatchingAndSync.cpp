@@ -1,0 +1,201 @@
+#include "libtest.h"
+#include "library/frmLibrarySync.h"
+#include "platform/appPath.h"
+
+namespace {
+
+class Playback : public LibTest {
+protected:
+    // Songs 1..count with files, except those in `missing`.
+    void openPlayable(int count, const QList<int>& missing = {})
+    {
+        QList<Song> songs;
+        for (int i = 1; i <= count; ++i) {
+            const QString name = "p" + QString::number(i) + ".mp3";
+            if (!missing.contains(i))
+                writeFile(tmp("play/" + name), "x");
+            songs << Song{{"path", win(tmp("play"))}, {"longFilename", name}};
+        }
+        openSongs(songs);
+    }
+    QString tempPlaylist() const { return QString::fromUtf8(readFile(home() + "/~tmpPlaylist.m3u")); }
+};
+
+TEST_F(Playback, CheckedSongsGoIntoTheTemporaryPlaylist)
+{
+    openPlayable(5, {5});
+    at(2)->setChecked("true");
+    at(5)->setChecked("true");
+    libraryMan::playCheckedSongs();
+    EXPECT_EQ(tempPlaylist(), win(tmp("play")) + "\\p2.mp3\r\n"); // song 5 has no file: no line
+    EXPECT_EQ(status(), "Playing 2 songs.");
+    EXPECT_EQ(libraryMan::getCheckedFileList(),
+              "\"" + win(tmp("play")) + "\\p2.mp3\" \"" + win(tmp("play")) + "\\p5.mp3\"");
+
+    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+    libraryMan::playCheckedSongs();
+    EXPECT_EQ(opened, QStringList{home() + "/~tmpPlaylist.m3u"}); // the opener gets the host path
+
+    at(2)->setChecked("false");
+    at(5)->setChecked("false");
+    EXPECT_EQ(libraryMan::getCheckedFileList(), "");
+    expectMsgBox("Would you like me to switch to using the built in player?", vbCancel);
+    libraryMan::playCheckedSongs();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+}
+
+TEST_F(Playback, ContinuousPlaybackGoesRoundTheListAndSkipsMissingFiles)
+{
+    openPlayable(4, {2});
+    FlexGrid* grid = frmMain::get()->grid;
+    ASSERT_GE(grid->rows(), 4);
+    grid->setRow(3); // the row of song 3
+    libraryMan::playCheckedSongs();
+    ASSERT_TRUE(libraryMan::isPlaying());
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id3");
+    libraryMan::playNext();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id4");
+    libraryMan::playNext();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id1");
+    libraryMan::playNext();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id3"); // song 2 has no file
+    EXPECT_EQ(listman::getPlayingSongID(), "id3");
+    libraryMan::playCheckedSongs(); // nothing checked: stops
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id3");
+}
+
+TEST_F(Playback, FilteredOrderAndRowNearTheTop)
+{
+    frmSettings::get()->chkPlaybackItemTop->setChecked(true);
+    openPlayable(12);
+    // The view holds songs 9, 7 and 3, in that order: filtered, then sorted.
+    for (int n : {3, 7, 9})
+        at(n)->artist("Z" + QString::number(10 - n));
+    libraryMan::applyFilter("artist", "Z");
+    libraryMan::sortByColumn("Artist");
+    ASSERT_EQ(libraryMan::viewOrder(), (QVector<int>{9, 7, 3}));
+    libraryMan::startPlayback();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id9");
+    libraryMan::playNext();
+    libraryMan::playNext();
+    libraryMan::playNext();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id9"); // round the view
+    libraryMan::stopPlayback();
+
+    libraryMan::clearFilter(true);
+    frmMain::get()->grid->setRow(0); // no row selected: from the first song
+    libraryMan::startPlayback();
+    for (int i = 1; i < 12; ++i)
+        libraryMan::playNext();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id12");
+    EXPECT_EQ(frmMain::get()->sldTopItem->value(), 7);
+    libraryMan::playNext();
+    libraryMan::playNext();
+    libraryMan::playNext();
+    EXPECT_EQ(frmMain::get()->sldTopItem->value(), 1);
+}
+
+TEST_F(Playback, NoFilesOrNoSongsStopPlayback)
+{
+    openPlayable(3, {1, 2, 3});
+    libraryMan::startPlayback();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    libraryMan::closeLibrary(false);
+    libraryMan::startPlayback();
+    EXPECT_FALSE(libraryMan::isPlaying());
+}
+
+class Matching : public LibTest {};
+
+TEST_F(Matching, IdFirstThenCandidates)
+{
+    openSongs({{{"IDnum", "a1"}, {"size", "500"}, {"longFilename", "x.mp3"}},
+               {{"IDnum", "a2"}, {"size", "700"}, {"longFilename", "z.mp3"}},
+               {{"IDnum", "a3"}, {"size", "500"}, {"longFilename", "y.mp3"}}});
+    auto copy = std::make_shared<song>();
+    copy->IDnum("A2");
+    copy->fileSize(500);
+    copy->longFilename("copy.mp3");
+    playlistMan::addSong(*copy, QString(), true);
+    // Only letter case differs: asked all the same; both songs of that size are offered.
+    expectMsgBox("I couldn't find a song in the library containing that ID number.\r\nShould I try harder?", vbYes);
+    expectMsgBox("What about this song?:\r\nx.mp3\r\nArtist:\r\nAlbum:\r\nTitle:Song 1", vbNo);
+    expectMsgBox("What about this song?:\r\ny.mp3", vbNo);
+    expectMsgBox("Well I don't know then, I give up...", vbOK);
+    libraryMan::findMatchingSong(3, 1);
+
+    expectMsgBox("Should I try harder?", vbYes);
+    expectMsgBox("What about this song?:\r\nx.mp3", vbCancel);
+    libraryMan::findMatchingSong(3, 1);
+
+    copy->IDnum("a2");
+    playlistMan::reset();
+    playlistMan::addSong(*copy, QString(), true);
+    listman::switchMode(3);
+    libraryMan::findMatchingSong(3, 1); // found by ID: the Library shows it, no question
+    EXPECT_EQ(listman::getMode(), 0);
+
+    clearLog();
+    libraryMan::findMatchingSong(0, 1);
+    EXPECT_TRUE(log().contains("error in libraryMan.findMatchingSong() : list type is invalid"));
+}
+
+class SyncAndCopies : public LibTest {};
+
+TEST_F(SyncAndCopies, SyncCopiesDetailsOfTheSameFiles)
+{
+    QByteArray other = "<ver>3.7.3</ver>\r\n"
+                       "<SONG>\r\n IDnum:n1\r\n longFilename:A.MP3\r\n size:100\r\n artist:First\r\n</song>\r\n"
+                       " <song>\r\n IDnum:bad\r\n longFilename:a.mp3\r\n size:100\r\n</song>\r\n"
+                       "<song>\r\n IDnum:n2\r\n longFilename:a.mp3\r\n size:100\r\n artist:Second\r\n rating:20\r\n</song>\r\n"
+                       "<song>\r\n IDnum:n3\r\n longFilename:b.mp3\r\n size:201\r\n artist:Nope\r\n</song>\r\n";
+    writeFile(tmp("other.vql"), other);
+    openSongs({{{"path", "C:\\x"}, {"longFilename", "a.mp3"}, {"size", "100"}},
+               {{"path", "C:\\y"}, {"longFilename", "a.mp3"}, {"size", "100"}},
+               {{"longFilename", "b.mp3"}, {"size", "200"}}});
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    const QString text = w->txtLog->toPlainText();
+    EXPECT_TRUE(text.contains(" -> Done, found 3 songs."));
+    EXPECT_EQ(at(1)->IDnum(), "n2"); // the later record wins
+    EXPECT_EQ(at(2)->IDnum(), "n2");
+    EXPECT_EQ(at(1)->artist(), "Second");
+    EXPECT_EQ(at(1)->folder(), "C:\\x");
+    EXPECT_EQ(at(3)->IDnum(), "id3");
+    EXPECT_TRUE(text.contains("Looking for a match for # 3 b.mp3\n -> File name match found\n -> Size mismatch"));
+    EXPECT_TRUE(text.endsWith("Library sync complete, yet unsaved at this time.\n"));
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(libraryMan::getSongNumByID("N2"), 1);
+    frmLibrarySync::unload();
+
+    expectMsgBox("Cannot sync: The FROM library file doesn't exist", vbOK);
+    libraryMan::syncLibrary("");
+}
+
+TEST_F(SyncAndCopies, CopyIntoTheImportFolder)
+{
+    writeFile(tmp("player/0012 - Tune.mp3"), "abcdef");
+    openSongs({{{"IDnum", "c1"}, {"path", "E:\\gone"}, {"longFilename", "whatever.mp3"}, {"offline", "true"}}});
+    song s;
+    s.IDnum("C1");
+    s.folder(win(tmp("player")));
+    s.longFilename("0012 - Tune.mp3");
+    libraryMan::setHDDCopyPath(win(tmp("import")));
+    libraryMan::copySongToHDD(s, true);
+    EXPECT_EQ(readFile(tmp("import/Tune.mp3")), "abcdef");
+    EXPECT_EQ(at(1)->folder(), win(tmp("import")));
+    EXPECT_EQ(at(1)->longFilename(), "Tune.mp3");
+    EXPECT_EQ(at(1)->storedShortFilename(), "");
+    EXPECT_FALSE(at(1)->offline());
+    EXPECT_TRUE(log().contains(" -> done"));
+
+    clearLog();
+    s.longFilename("missing.mp3");
+    libraryMan::copySongToHDD(s, true); // no source: nothing, not even a line
+    EXPECT_FALSE(log().contains("Copying"));
+}
+
+}

@@ -1,0 +1,177 @@
+#include "libtest.h"
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+class RemixesAndLinks : public LibTest {
+protected:
+    static QStringList remixesOf(int n)
+    {
+        QStringList ids;
+        for (int i = 1; i <= at(n)->remixes(); ++i)
+            ids << at(n)->remix(i);
+        return ids;
+    }
+    // Songs of artist/album pairs; "after" flags as given (the load keeps links recorded there).
+    void openAlbums(const QList<QPair<QString, bool>>& songs)
+    {
+        QList<Song> recs;
+        for (const auto& s : songs)
+            recs << Song{{"artist", s.first.section('/', 0, 0)}, {"album", s.first.section('/', 1, 1)},
+                         {"neighborAfter", s.second ? "true" : "false"}};
+        openSongs(recs);
+    }
+};
+
+TEST_F(RemixesAndLinks, CheckedSongsBecomeRemixesOfEachOther)
+{
+    openNumbered(4);
+    at(1)->setChecked("true");
+    expectMsgBox("Are you sure that all of the checkmarked songs are different versions of the same song?", vbYes);
+    libraryMan::setCheckedAsRemixes();
+    EXPECT_EQ(at(1)->remixes(), 0);
+    EXPECT_EQ(status(), "Done setting remixes.");
+
+    at(3)->setChecked("true");
+    at(4)->setChecked("true");
+    expectMsgBox("Are you sure that all", vbYes);
+    libraryMan::setCheckedAsRemixes();
+    EXPECT_EQ(remixesOf(1), (QStringList{"id3", "id4"}));
+    EXPECT_EQ(remixesOf(4), (QStringList{"id1", "id3"}));
+    EXPECT_TRUE(libraryMan::isDirty());
+
+    libraryMan::setDirty(false);
+    libraryMan::removeSongRemix(1, "id3");
+    EXPECT_EQ(remixesOf(1), QStringList{"id4"});
+    EXPECT_EQ(remixesOf(3), QStringList{"id4"});
+    EXPECT_FALSE(libraryMan::isDirty());
+    libraryMan::removeSongRemix(1, "gone"); // no such song: this one only, no error
+    clearLog();
+    libraryMan::removeSongRemix(9, "id1");
+    EXPECT_TRUE(log().contains("Error in libraryMan.removeSongRemix() : songNum(9) is out of range."));
+}
+
+TEST_F(RemixesAndLinks, AutomaticSearchRules)
+{
+    openSongs({{{"artist", "Kay"}, {"title", "Night Drive (Radio Edit)"}},
+               {{"artist", "Someone Else"}, {"title", "night-drive (club mix)"}},
+               {{"artist", "Kay feat. Lo"}, {"title", "Night Drive Forever"}},
+               {{"artist", "Kay"}, {"title", "2 Night Drive"}},
+               {{"artist", "Kay"}, {"title", "(Intro) Night"}},
+               {{"artist", "Kay"}, {"title", "Nig"}}});
+    libraryMan::autoFindRemixes(1);
+    // Equal base titles whatever the artist; a longer artist name with a containing title;
+    // a shorter title contained in this one by the same artist.
+    // "2 Night Drive" is linked too: only the song searched for is tested for a number.
+    EXPECT_EQ(remixesOf(1), (QStringList{"id2", "id3", "id4", "id6"}));
+    EXPECT_EQ(remixesOf(3), QStringList{"id1"});
+
+    // From the longer artist name only the equal-title test can link.
+    libraryMan::autoFindRemixes(3);
+    EXPECT_EQ(remixesOf(3), QStringList{"id1"});
+
+    libraryMan::autoFindRemixes(4); // a base title from 2 on is not searched for
+    EXPECT_EQ(remixesOf(4), QStringList{"id1"});
+    libraryMan::autoFindRemixes(5); // "(Intro) Night" is its own base title
+    EXPECT_EQ(remixesOf(5), QStringList{"id6"});
+}
+
+TEST_F(RemixesAndLinks, SearchOfAllCheckedSongsStopsOnAbort)
+{
+    openSongs({{{"title", "A"}}, {{"title", "A (mix)"}}, {{"title", "B"}}, {{"title", "B (mix)"}}});
+    at(1)->setChecked("true");
+    at(3)->setChecked("true");
+    const QString warning = "This tool isn't perfect!";
+    expectMsgBox(warning, vbNo);
+    libraryMan::autoFindAllRemixes();
+    EXPECT_EQ(at(1)->remixes(), 0);
+
+    expectMsgBox(warning, vbYes);
+    libraryMan::autoFindAllRemixes();
+    EXPECT_EQ(remixesOf(1), QStringList{"id2"});
+    EXPECT_EQ(remixesOf(3), QStringList{"id4"});
+    EXPECT_EQ(status(), "Done finding remixes");
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+
+    // Abort pressed during the first song: only that song is searched.
+    openSongs({{{"title", "A"}}, {{"title", "A (mix)"}}, {{"title", "B"}}, {{"title", "B (mix)"}}});
+    at(1)->setChecked("true");
+    at(3)->setChecked("true");
+    expectMsgBox(warning, vbYes);
+    // The button is pressed as soon as it shows.
+    std::function<void()> pressWhenShown = [&pressWhenShown] {
+        if (frmMain::get()->cmdAbort->isHidden())
+            QTimer::singleShot(0, pressWhenShown);
+        else
+            frmMain::get()->cmdAbort->click();
+    };
+    QTimer::singleShot(0, pressWhenShown);
+    libraryMan::autoFindAllRemixes();
+    EXPECT_EQ(status(), "Stopping the search for remixes.");
+    EXPECT_EQ(at(3)->remixes(), 0);
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+}
+
+TEST_F(RemixesAndLinks, VerifiedLinksJoinOnlyMatchingNeighbours)
+{
+    openAlbums({{"A/X", true}, {"a/x", true}, {"A/Y", true}, {"A/Y", false}});
+    EXPECT_FALSE(at(1)->neighborBefore());
+    EXPECT_TRUE(at(1)->neighborAfter());
+    EXPECT_TRUE(at(2)->neighborBefore()); // letter case plays no part
+    EXPECT_FALSE(at(2)->neighborAfter()); // another album
+    EXPECT_TRUE(at(3)->neighborAfter());
+    EXPECT_TRUE(at(4)->neighborBefore());
+    EXPECT_FALSE(at(4)->neighborAfter()); // the last song
+
+    // A "before" flag whose earlier neighbour had no "after" flag is dropped.
+    at(4)->neighborBefore(true);
+    at(3)->neighborAfter(false);
+    libraryMan::verifyNeighborLinks();
+    EXPECT_FALSE(at(4)->neighborBefore());
+}
+
+TEST_F(RemixesAndLinks, SettingOneLinkChecksTheOtherSong)
+{
+    openAlbums({{"A/X", false}, {"A/X", false}, {"A/Z", false}, {"B/Z", false}});
+    libraryMan::setNeighborLink("id1", "After", true);
+    EXPECT_TRUE(at(1)->neighborAfter());
+    EXPECT_TRUE(at(2)->neighborBefore());
+    libraryMan::setNeighborLink("ID2", "b", false);
+    EXPECT_FALSE(at(1)->neighborAfter());
+
+    clearLog();
+    at(2)->neighborAfter(true);
+    libraryMan::setNeighborLink("id1", "before", true);
+    libraryMan::setNeighborLink("id2", "after", false);
+    libraryMan::setNeighborLink("id3", "a", true);
+    libraryMan::setNeighborLink("id3", "x", true);
+    libraryMan::setNeighborLink("nope", "a", true);
+    EXPECT_TRUE(at(2)->neighborAfter()); // refused even when clearing
+    const QString where = "Error in libraryMan.setNeighborLink() : ";
+    EXPECT_TRUE(log().contains(where + "the song i tried to link to doesn't exist in the library"));
+    EXPECT_TRUE(log().contains(where + "the song i tried to link to isn't part of the same album"));
+    EXPECT_TRUE(log().contains(where + "the song i tried to link to isn't by the same artist"));
+    EXPECT_TRUE(log().contains(where + "function called with an invalid argument."));
+    EXPECT_TRUE(log().contains(where + "couldn't find the song number matching the ID number in the library."));
+}
+
+TEST_F(RemixesAndLinks, ChainsGoWholeInLibraryOrder)
+{
+    openAlbums({{"Z/Z", false}, {"A/X", true}, {"A/X", true}, {"A/X", true}, {"A/X", true}, {"A/X", false}, {"B/Y", false}});
+    clearLog();
+    libraryMan::addSongChain("id4", 3);
+    ASSERT_EQ(playlistMan::getSongCount(), 5);
+    EXPECT_EQ(playlistMan::getSongID(1), "id2");
+    EXPECT_EQ(playlistMan::getSongID(5), "id6");
+    EXPECT_TRUE(libraryMan::getMix(libraryMan::mixCount() + 1).songIDs.contains("id6"));
+
+    libraryMan::addSongChain("id7", 1);
+    EXPECT_EQ(mp3man::getSongCount(), 1);
+    libraryMan::addSongChain("id3", 3); // already there: refused by the list, recents still kept
+    EXPECT_EQ(playlistMan::getSongCount(), 5);
+    libraryMan::addSongChain("nope", 3);
+    EXPECT_TRUE(log().contains("Error in libraryMan.addSongChain() : couldn't find a song matching the id number specified."));
+}
+
+}

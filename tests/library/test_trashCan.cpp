@@ -1,0 +1,235 @@
+#include "libtest.h"
+#include "core/frmConfirm.h"
+#include "library/frmTrash.h"
+
+namespace {
+
+class TrashCan : public LibTest {
+protected:
+    // Songs 1..count whose files exist under tmp("music"), named s<n>.mp3.
+    void openWithFiles(int count)
+    {
+        QList<Song> songs;
+        for (int i = 1; i <= count; ++i) {
+            writeFile(tmp("music/s" + QString::number(i) + ".mp3"), "x");
+            songs << Song{{"path", win(tmp("music"))}, {"longFilename", "s" + QString::number(i) + ".mp3"}};
+        }
+        openSongs(songs);
+    }
+    bool fileThere(int i) const { return QFile::exists(tmp("music/s" + QString::number(i) + ".mp3")); }
+    // Answers the four-button deletion question with button n.
+    void answerDelete(int n)
+    {
+        expectModal("", [n](QWidget* w) {
+            auto* f = qobject_cast<frmConfirm*>(w);
+            EXPECT_TRUE(f->lblMsg->text().startsWith("Are you sure you want to delete this file? : "));
+            f->cmd[n]->click();
+            return n;
+        });
+    }
+    static const QString kOne, kMany;
+};
+const QString TrashCan::kOne = "Delete audio file as well?";
+const QString TrashCan::kMany = "Delete audio files as well ('Online' songs only)?";
+
+TEST_F(TrashCan, TrashingOneSongAsksAndRenumbers)
+{
+    openWithFiles(3);
+    expectMsgBox(kOne, vbCancel);
+    libraryMan::trashSong(2);
+    EXPECT_EQ(order(), "1,2,3");
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    expectMsgBox(kOne, vbNo);
+    libraryMan::trashSong(2);
+    EXPECT_EQ(order(), "1,3");
+    EXPECT_EQ(at(2)->getNum(), 2);
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(status(), "Song 2 Trashed");
+    ASSERT_EQ(trashMan::getCount(), 1);
+    EXPECT_EQ(trashMan::entry(1)->getNum(), 2);
+    EXPECT_FALSE(trashMan::hasFilesToDelete());
+
+    // An offline song is not asked about and is never marked.
+    at(1)->offline(true);
+    libraryMan::trashSong(1);
+    EXPECT_EQ(order(), "3");
+    EXPECT_FALSE(trashMan::entry(2)->deleteFile());
+
+    clearLog();
+    libraryMan::trashSong(5);
+    EXPECT_TRUE(log().contains("Error in libraryMan.trashSong() : supplied song number (5) is invalid."));
+}
+
+TEST_F(TrashCan, CheckedSongsGoTogetherAndComeBackInOrder)
+{
+    openWithFiles(5);
+    at(2)->setChecked("true");
+    at(4)->setChecked("true");
+    at(4)->offline(true);
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashSong(2); // a checkmarked song trashes every checkmarked one
+    EXPECT_EQ(order(), "1,3,5");
+    EXPECT_EQ(status(), "Entries deleted: 2");
+    ASSERT_EQ(trashMan::getCount(), 2);
+    EXPECT_TRUE(trashMan::entry(1)->deleteFile());
+    EXPECT_FALSE(trashMan::entry(2)->deleteFile()); // offline: never marked
+    EXPECT_TRUE(trashMan::hasFilesToDelete());
+
+    trashMan::restoreAll();
+    EXPECT_EQ(order(), "1,2,3,4,5");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_FALSE(at(2)->checked());
+    EXPECT_FALSE(at(2)->deleteFile());
+    EXPECT_TRUE(fileThere(2));
+
+    // The plural question is asked even with nothing checkmarked.
+    expectMsgBox(kMany, vbNo);
+    libraryMan::trashCheckedSongs();
+    EXPECT_EQ(status(), "Entries deleted: 0");
+}
+
+TEST_F(TrashCan, RestoringASongTheListHoldsDropsTheEntry)
+{
+    openWithFiles(2);
+    expectMsgBox(kOne, vbNo);
+    libraryMan::trashSong(1);
+    trashMan::addSong(at(1)); // the same ID number is in the library again
+    at(1)->IDnum("id1");
+    clearLog();
+    trashMan::restoreSong(2);
+    EXPECT_TRUE(log().contains("Error in libraryMan.restoreSongObject() : a song with this ID number already exists"));
+    EXPECT_EQ(trashMan::getCount(), 1);
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+}
+
+TEST_F(TrashCan, DeletingEntries)
+{
+    openWithFiles(4);
+    at(1)->setChecked("true");
+    at(2)->setChecked("true");
+    at(3)->setChecked("true");
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashCheckedSongs();
+    auto unmarked = std::make_shared<song>();
+    unmarked->folder(win(tmp("music")));
+    unmarked->longFilename("s4.mp3");
+    trashMan::addSong(unmarked);
+
+    // "Delete" on an unmarked entry keeps its file.
+    trashMan::deleteSong(4);
+    EXPECT_TRUE(fileThere(4));
+
+    answerDelete(3); // No
+    trashMan::deleteSong(1);
+    EXPECT_TRUE(fileThere(1));
+    EXPECT_EQ(trashMan::getCount(), 2);
+
+    answerDelete(1); // Yes to all: nothing is asked for the rest of the run
+    trashMan::deleteSong(1);
+    EXPECT_FALSE(fileThere(2));
+    trashMan::deleteSong(1);
+    EXPECT_FALSE(fileThere(3));
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_TRUE(log().contains("Deleting [" + win(tmp("music")) + "\\s3.mp3]"));
+
+    clearLog();
+    trashMan::deleteSong(1);
+    EXPECT_TRUE(log().contains("Error in trashMan.deleteSong() : supplied song num (1) is invalid"));
+}
+
+TEST_F(TrashCan, PlayerCopiesGoWithoutQuestionAndTakeEmptyFolders)
+{
+    writeFile(playerDir() + "/Music/Band/a.mp3", "x");
+    writeFile(playerDir() + "/Music/keep.txt", "x");
+    auto copy = std::make_shared<song>();
+    copy->listNum(1);
+    copy->folder("E:\\Music\\Band");
+    copy->longFilename("a.mp3");
+    copy->deleteFile(true);
+    trashMan::addSong(copy);
+    trashMan::deleteSongsOnDrive("e");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Music/Band"));
+    EXPECT_TRUE(QFile::exists(playerDir() + "/Music/keep.txt"));
+}
+
+TEST_F(TrashCan, KeptFilesOnADriveEndTheClearing)
+{
+    openWithFiles(2);
+    at(1)->setChecked("true");
+    at(2)->setChecked("true");
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashCheckedSongs();
+    // Both entries are on drive C.
+    answerDelete(4); // No to all: the drive's other entries keep their files without a question
+    trashMan::deleteSongsOnDrive("C");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_TRUE(fileThere(1));
+    EXPECT_TRUE(fileThere(2));
+}
+
+TEST_F(TrashCan, SwitchedOffQuestionDeletesMarkedFilesQuietly)
+{
+    frmSettings::get()->chkConfirmDelete->setChecked(false);
+    openWithFiles(1);
+    expectMsgBox(kOne, vbYes);
+    libraryMan::trashSong(1);
+    trashMan::deleteSong(1);
+    EXPECT_FALSE(fileThere(1));
+}
+
+TEST_F(TrashCan, EmptyTrashAbortKeepsEverythingIgnoreGoesOn)
+{
+    openWithFiles(3);
+    for (int i = 1; i <= 3; ++i)
+        at(i)->setChecked("true");
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashCheckedSongs();
+    // Song 2's file cannot go: a folder stands in its place.
+    QFile::remove(tmp("music/s2.mp3"));
+    QDir().mkpath(tmp("music/s2.mp3/inner"));
+
+    expectMsgBox("Failed to delete the file " + win(tmp("music")) + "\\s2.mp3", vbAbort);
+    trashMan::emptyTrash();
+    EXPECT_EQ(trashMan::getCount(), 3);
+    EXPECT_FALSE(fileThere(1));
+
+    expectMsgBox("Failed to delete the file", vbIgnore);
+    trashMan::emptyTrash();
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_FALSE(fileThere(3));
+}
+
+TEST_F(TrashCan, WindowGridActsByColumn)
+{
+    openWithFiles(2);
+    expectMsgBox(kOne, vbNo);
+    libraryMan::trashSong(1);
+    expectMsgBox(kOne, vbNo);
+    libraryMan::trashSong(1);
+    frmTrash* w = frmTrash::get();
+    w->show(); // while the window shows, every change refills its grid
+    trashMan::fillTrashGrid();
+    ASSERT_EQ(w->grid->rows(), 3);
+    EXPECT_EQ(w->grid->fixedRows(), 1);
+    EXPECT_EQ(w->grid->textMatrix(0, 3), "DEL?");
+    EXPECT_EQ(w->grid->textMatrix(2, 2), "2");
+    EXPECT_EQ(w->grid->textMatrix(2, 3), "NO");
+    EXPECT_EQ(w->grid->textMatrix(2, 7), "s2.mp3");
+
+    w->gridClick(2, 4); // "Artist": nothing
+    EXPECT_EQ(trashMan::getCount(), 2);
+    expectMsgBox("Currently set *NOT* to delete file, should I delete this file?", vbYes);
+    w->gridClick(2, 3);
+    EXPECT_EQ(w->grid->textMatrix(2, 3), "YES");
+    w->gridClick(2, 0); // restore: the mark is cleared first
+    EXPECT_EQ(order(), "2");
+    EXPECT_TRUE(fileThere(2));
+    EXPECT_EQ(w->grid->rows(), 2);
+
+    trashMan::reset();
+    EXPECT_FALSE(trashMan::hasFilesToDelete());
+}
+
+}

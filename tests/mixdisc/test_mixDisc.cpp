@@ -1,0 +1,480 @@
+#include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/frmManageMixDisc.h"
+#include "mixdisc/mixDiscMan.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/textfile.h"
+#include "players/frmFindFile.h"
+#include "song/song.h"
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <memory>
+
+using namespace dialogs;
+
+namespace {
+
+constexpr double MB = 1048576;
+
+class MixTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        mixDiscMan::reset();
+        frmSettings* f = frmSettings::get();
+        f->chkNoDissolve->setChecked(true);
+        f->chkTrackNumFilename->setChecked(false);
+        f->chkConfirmMove->setChecked(false);
+        f->opnDebugLog[0]->setChecked(true);
+        libraryMan::closeLibrary(false);
+    }
+    void TearDown() override
+    {
+        m_tick.reset();
+        shell::setOpener({});
+        frmManageMixDisc::unload();
+        mixDiscMan::reset();
+        VqTest::TearDown();
+    }
+
+    // A song of a list (list 0) with its file in folder, added to the mix disc quietly.
+    static void add(const QString& title, double bytes, const QString& folder = "C:\\src", const QString& label = "",
+                    const QString& name = QString())
+    {
+        song s;
+        const QString file = name.isEmpty() ? title + ".mp3" : name;
+        s.init(0, bytes, file, file, folder, false, label, "");
+        s.title(title);
+        mixDiscMan::addSong(s, "", true);
+    }
+    static QStringList titles()
+    {
+        QStringList out;
+        for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
+            out << mixDiscMan::songAt(n)->title();
+        return out;
+    }
+    static QString status() { return frmMain::get()->lbStatus->text(); }
+    QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+    // Batch waits look at the lock file once a clock second: the clock is fixed and moved on quickly.
+    void fastClock()
+    {
+        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+        m_tick = std::make_unique<QTimer>();
+        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
+        m_tick->start(5);
+    }
+    std::unique_ptr<QTimer> m_tick;
+};
+
+TEST_F(MixTest, SongsAreBookedInListOrderAndASmallerOneStillFits)
+{
+    // No disc set up yet: only a song of 0 counted bytes fits.
+    add("big", 3000000);
+    add("empty", 0);
+    EXPECT_EQ(mixDiscMan::songAt(1)->outputDevice(), -1);
+    EXPECT_EQ(mixDiscMan::songAt(1)->copyPath(), "");
+    EXPECT_EQ(mixDiscMan::songAt(2)->outputDevice(), 1);
+    EXPECT_EQ(mixDiscMan::discStatus(), 0);
+    mixDiscMan::clearList();
+
+    mixDiscMan::setOutputFolder("D:\\Mix");
+    mixDiscMan::setDiscCapacity(mixDiscMan::discTypeCapacity(3, 0));
+    EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 734003200);
+    add("a", 600 * MB);
+    add("b", 200 * MB);
+    add("c", 50 * MB);
+    EXPECT_EQ(mixDiscMan::songAt(1)->outputDevice(), 1);
+    EXPECT_EQ(mixDiscMan::songAt(1)->copyPath(), "D:\\Mix\\");
+    EXPECT_EQ(mixDiscMan::songAt(2)->outputDevice(), -1);
+    EXPECT_EQ(mixDiscMan::songAt(3)->outputDevice(), 1);
+    EXPECT_DOUBLE_EQ(mixDiscMan::usedBytes(), 681574400);
+    EXPECT_DOUBLE_EQ(mixDiscMan::usedBytes() + mixDiscMan::remainingBytes(), mixDiscMan::capacityBytes());
+    EXPECT_EQ(frmMain::get()->picMode[2]->toolTip(), "92% Full");
+    EXPECT_EQ(mixDiscMan::discStatus(), 2);
+
+    // Trashing the first song books the rest again: b now fits, and exactly fills what c leaves.
+    mixDiscMan::setDiscCapacity(250 * MB);
+    mixDiscMan::trashSong(1);
+    EXPECT_EQ(titles(), QStringList({"b", "c"}));
+    EXPECT_EQ(mixDiscMan::songAt(1)->outputDevice(), 1);
+    EXPECT_EQ(mixDiscMan::songAt(2)->outputDevice(), 1);
+    EXPECT_DOUBLE_EQ(mixDiscMan::remainingBytes(), 0);
+
+    EXPECT_DOUBLE_EQ(mixDiscMan::discTypeCapacity(4, 0), 5046586573);
+    EXPECT_DOUBLE_EQ(mixDiscMan::discTypeCapacity(5, 4700), 4928307200);
+}
+
+TEST_F(MixTest, SizeModifiersCountAudioSizesAndAreStored)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    registry::saveSetting("velloquin", "fileTypes", "type2", "ogg");
+    registry::saveSetting("velloquin", "mixDisc", "sizeMod_mp3", "11");
+    mixDiscMan::loadSizeModifiers();
+    ASSERT_EQ(mixDiscMan::sizeModifierCount(), 2);
+    EXPECT_DOUBLE_EQ(mixDiscMan::sizeModifier(2).ratio, 1); // missing value
+
+    mixDiscMan::setAudioDisc(true);
+    EXPECT_DOUBLE_EQ(mixDiscMan::applySizeModifier(10485760, "MP3"), 115343360);
+    EXPECT_DOUBLE_EQ(mixDiscMan::applySizeModifier(10485760, "flac"), 10485760);
+    mixDiscMan::setAudioDisc(false);
+    EXPECT_DOUBLE_EQ(mixDiscMan::applySizeModifier(10485760, "mp3"), 10485760);
+
+    mixDiscMan::setSizeModifier("OGG", 10);
+    EXPECT_EQ(mixDiscMan::sizeModifierCount(), 2);
+    EXPECT_DOUBLE_EQ(mixDiscMan::sizeModifier(2).ratio, 10);
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "sizeMod_ogg", ""), "10");
+    for (double bad : {0.0, -2.0}) {
+        mixDiscMan::setSizeModifier("flac", bad);
+        EXPECT_EQ(mixDiscMan::sizeModifierCount(), 2);
+        EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "sizeMod_flac", "none"), "none");
+    }
+}
+
+TEST_F(MixTest, BurnFlagNeedsTheBurnerScriptOfTheDiscKind)
+{
+    frmSettings* f = frmSettings::get();
+    f->setPluginScript(2, "burn audio");
+    f->setPluginScript(3, "");
+    mixDiscMan::setAudioDisc(true);
+    mixDiscMan::setBurnAfterSync(true);
+    EXPECT_TRUE(mixDiscMan::burnAfterSync());
+
+    mixDiscMan::setAudioDisc(false);
+    expectMsgBox("I cannot burn CDs yet because the CD burning plugin is not configured.", vbOK);
+    mixDiscMan::setBurnAfterSync(true);
+    EXPECT_FALSE(mixDiscMan::burnAfterSync());
+    mixDiscMan::setBurnAfterSync(false); // never asks
+    EXPECT_EQ(asked().size(), 1);
+
+    for (const char* folder : {"D:\\Mix", "D:\\Mix\\"}) {
+        mixDiscMan::setOutputFolder(folder);
+        EXPECT_EQ(mixDiscMan::outputFolder(), "D:\\Mix\\");
+    }
+}
+
+TEST_F(MixTest, AddingRefusesKnownIDsAndWarnsOfLookalikes)
+{
+    mixDiscMan::setOutputFolder(win(cdDir()));
+    mixDiscMan::setDiscCapacity(100 * MB);
+    writeFile(cdDir() + "/song.mp3", "x"); // a file of its copy name already lies in the output folder
+    song s;
+    s.init(0, 5 * MB, "song.mp3", "song.mp3", "C:\\src", false, "", "");
+    s.title("First");
+    mixDiscMan::addSong(s, "", false);
+    EXPECT_EQ(status(), "First added to mix disc");
+    EXPECT_TRUE(mixDiscMan::songAt(1)->offline()); // a send is offline whatever exists
+    EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+
+    mixDiscMan::addSong(s, "", false);
+    EXPECT_EQ(status(), "The song [First] is already on this list");
+    song other;
+    other.init(0, 5 * MB, "song.mp3", "song.mp3", "C:\\elsewhere", false, "", "");
+    other.title("Second");
+    mixDiscMan::addSong(other, "false", true);
+    EXPECT_EQ(status(), "The song [Second] appears to be a duplicate");
+    EXPECT_EQ(mixDiscMan::getSongCount(), 2);
+    EXPECT_FALSE(mixDiscMan::songAt(2)->offline());
+    EXPECT_EQ(mixDiscMan::getSongID(2), other.IDnum());
+    EXPECT_EQ(mixDiscMan::getSongID(0), "");
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.getSongID() : songNum is out of range."));
+
+    // A CD track's copy is named for the disc kind.
+    const QString cdID = QString(44, '0') + "07" + QString(36, '0') + "1E03" + "00";
+    for (bool audio : {true, false}) {
+        mixDiscMan::setAudioDisc(audio);
+        song track;
+        track.init(0, 44, "track07.cda", "track07.cda", "D:\\", false, "DISC", cdID);
+        track.title("Track");
+        track.IDnum(audio ? "cd-a" : "cd-b");
+        mixDiscMan::addSong(track, "true", true);
+        EXPECT_TRUE(mixDiscMan::songAt(mixDiscMan::getSongCount())->copyFilename().endsWith(audio ? ".wav" : ".mp3"));
+    }
+}
+
+TEST_F(MixTest, TrashMarksOnlyCopiesInTheOutputFolderAndRestoreComesBackInPlace)
+{
+    mixDiscMan::setOutputFolder("C:\\out");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    add("one", MB, "C:\\out");
+    add("two", MB, "C:\\src");
+    add("three", MB, "C:\\out");
+    for (int n = 1; n <= 3; ++n)
+        mixDiscMan::songAt(n)->offline(n != 3);
+    mixDiscMan::songAt(2)->offline(false); // online by a copy name, but its file is the source
+    const int before = trashMan::getCount();
+
+    mixDiscMan::trashSong(2);
+    EXPECT_EQ(status(), "two Trashed");
+    EXPECT_FALSE(trashMan::entry(before + 1)->deleteFile());
+    mixDiscMan::songAt(1)->offline(false);
+    mixDiscMan::trashSong(1);
+    EXPECT_TRUE(trashMan::entry(before + 2)->deleteFile());
+    mixDiscMan::trashSong(1); // "three", offline
+    EXPECT_FALSE(trashMan::entry(before + 3)->deleteFile());
+
+    add("four", MB);
+    add("five", MB);
+    mixDiscMan::restoreSongObject(*trashMan::entry(before + 1)); // "two", trashed as number 2
+    EXPECT_EQ(titles(), QStringList({"four", "two", "five"}));
+    mixDiscMan::restoreSongObject(*trashMan::entry(before + 1));
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.restoreSongObject() : a song with this ID number already exists"));
+    EXPECT_EQ(mixDiscMan::getSongCount(), 3);
+
+    // Clearing from the last song up: a checkmarked song takes every checkmarked one with it.
+    mixDiscMan::songAt(2)->setChecked("true");
+    mixDiscMan::clearList();
+    EXPECT_EQ(mixDiscMan::getSongCount(), 0);
+    EXPECT_EQ(trashMan::entry(trashMan::getCount() - 1)->title(), "two");
+    mixDiscMan::trashSong(1);
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.trashSong() : supplied song number (1) is invalid."));
+}
+
+TEST_F(MixTest, MovesShiftTheSongsBetweenAndGroupsKeepTheirOrder)
+{
+    struct Case {
+        QList<int> checked;
+        int song, row;
+        QString order;
+    };
+    const std::vector<Case> cases{{{}, 8, 3, "1 2 8 3 4 5 6 7 9 10"},
+                                  {{}, 2, 8, "1 3 4 5 6 7 2 8 9 10"},
+                                  {{2, 3}, 2, 8, "1 4 5 6 2 3 7 8 9 10"},
+                                  {{7, 8}, 7, 3, "1 2 7 8 3 4 5 6 9 10"},
+                                  {{}, 4, 0, "1 2 3 5 6 7 8 9 10 4"}};
+    for (const Case& c : cases) {
+        mixDiscMan::reset();
+        for (int i = 1; i <= 10; ++i)
+            add(QString::number(i), 0);
+        for (int n : c.checked)
+            mixDiscMan::songAt(n)->setChecked("true");
+        mixDiscMan::setUnsyncedChanges(false);
+        mixDiscMan::moveSong(c.song, c.row);
+        EXPECT_EQ(titles().join(' '), c.order) << c.song << "->" << c.row;
+        EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+        for (int n = 1; n <= 10; ++n)
+            EXPECT_EQ(mixDiscMan::songAt(n)->getNum(), n);
+    }
+    EXPECT_EQ(status(), "4 moved to number 10"); // the end of the list, after the song left its place
+
+    frmSettings::get()->chkConfirmMove->setChecked(true);
+    expectMsgBox("Are you sure you want to move [1] to # 3", vbCancel);
+    mixDiscMan::moveSong(1, 3);
+    mixDiscMan::songAt(1)->setChecked("true");
+    mixDiscMan::songAt(2)->setChecked("true");
+    expectMsgBox("Are you sure you wish to move this group of 2 songs?", vbNo);
+    mixDiscMan::moveSong(1, 5);
+    EXPECT_EQ(titles().join(' '), "1 2 3 5 6 7 8 9 10 4");
+    mixDiscMan::moveSongWithinList(11, 1, true);
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.moveSongWithinList() : songNum (11) is invalid"));
+}
+
+TEST_F(MixTest, ViewSortsFiltersAndChecksRanges)
+{
+    for (int i = 1; i <= 11; ++i)
+        add(QString("song %1").arg(i), 0);
+    mixDiscMan::songAt(5)->offline(false);
+    mixDiscMan::sortByColumn("Online?");
+    EXPECT_EQ(mixDiscMan::viewOrder().first(), 5);
+    mixDiscMan::sortByColumn("nothing");
+    EXPECT_EQ(mixDiscMan::viewOrder().mid(0, 4), QVector<int>({1, 10, 11, 2}));
+    mixDiscMan::songAt(3)->artist("A|B"); // a key with its own "|"
+    mixDiscMan::clearFilter(true);
+    mixDiscMan::sortByColumn("artist");
+    EXPECT_EQ(mixDiscMan::viewOrder().size(), 11);
+    EXPECT_EQ(mixDiscMan::viewOrder().last(), 3);
+
+    mixDiscMan::applyFilter("title", "song 1;;title:1");
+    EXPECT_EQ(mixDiscMan::viewOrder(), QVector<int>({1, 10, 11}));
+    EXPECT_EQ(status(), "Search complete, found 3 results.");
+    expectMsgBox("No results found", vbOK);
+    mixDiscMan::applyFilter("title", "zzz");
+    EXPECT_TRUE(mixDiscMan::viewOrder().isEmpty());
+    mixDiscMan::clearFilter(false);
+    EXPECT_EQ(status(), "Search filter cleared, showing all 11 songs.");
+
+    mixDiscMan::checkRange(7, 3);
+    QStringList checked;
+    for (int n = 1; n <= 11; ++n)
+        if (mixDiscMan::songAt(n)->checked())
+            checked << QString::number(n);
+    EXPECT_EQ(checked, QStringList({"4", "5", "6"}));
+    EXPECT_EQ(mixDiscMan::getSongNumByID(mixDiscMan::songAt(4)->IDnum().toUpper()), 4);
+}
+
+TEST_F(MixTest, ExplorationAddsTheKnownSongFilesOfTheOutputFolderOnline)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    registry::saveSetting("velloquin", "fileTypes", "type2", "ogg");
+    writeFile(playerDir() + "/Mix/b song.MP3", "12345");
+    writeFile(playerDir() + "/Mix/a song.ogg", "123");
+    writeFile(playerDir() + "/Mix/notes.txt", "text");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::exploreFolder();
+    ASSERT_EQ(mixDiscMan::getSongCount(), 2);
+    EXPECT_EQ(mixDiscMan::songAt(1)->longFilename(), "a song.ogg");
+    EXPECT_EQ(mixDiscMan::songAt(2)->longFilename(), "b song.MP3");
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_FALSE(mixDiscMan::songAt(n)->offline());
+        EXPECT_EQ(mixDiscMan::songAt(n)->folder(), "E:\\Mix");
+    }
+    EXPECT_EQ(mixDiscMan::discStatus(), 2);
+    EXPECT_TRUE(log().contains(" -> done"));
+
+    const QString gap(13, ' ');
+    const QStringList listing{" Directory of E:\\Mix", "05/06/2025  09:00 AM" + QString("5").rightJustified(19) + gap + "b.mp3",
+                              "2025-05-06  09:00 AM" + QString("5").rightJustified(19) + gap + "c.mp3"};
+    const auto files = mixDiscMan::parseExploreListing(listing, false, {"MP3"});
+    ASSERT_EQ(files.size(), 1u); // a date without "/" is no file line
+    EXPECT_EQ(files[0].longName, "b.mp3");
+    EXPECT_DOUBLE_EQ(files[0].size, 5);
+}
+
+TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("src/one.mp3"), "1");
+    writeFile(tmp("src/twelve.mp3"), "12");
+    writeFile(tmp("src/three.mp3"), "333");
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    const QString src = win(tmp("src"));
+    add("one", 1, src, "B");
+    for (int i = 2; i <= 10; ++i)
+        add(QString("x%1").arg(i), 0);
+    add("three", 3, src, "A", "three.mp3");
+    mixDiscMan::moveSongWithinList(11, 3, true);
+    add("twelve", 2, src, "A");
+    for (int n = 1; n <= 12; ++n)
+        if (n != 1 && n != 3 && n != 12)
+            mixDiscMan::songAt(n)->offline(false);
+    mixDiscMan::syncMixDisc();
+    const QString log = this->log();
+    const int a = log.indexOf("to song:12 title:twelve");
+    const int b = log.indexOf("to song:3 title:three");
+    const int c = log.indexOf("to song:1 title:one");
+    EXPECT_TRUE(a >= 0 && a < b && b < c) << log.toStdString();
+    for (const char* name : {"one.mp3", "twelve.mp3", "three.mp3"})
+        EXPECT_TRUE(QFile::exists(playerDir() + "/Mix/" + name)) << name;
+    songPtr one = mixDiscMan::songAt(1);
+    EXPECT_FALSE(one->offline());
+    EXPECT_EQ(one->folder(), "E:\\Mix");
+    EXPECT_EQ(one->storedShortFilename(), "");
+    EXPECT_FALSE(mixDiscMan::unsyncedChanges());
+    EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
+    EXPECT_FALSE(mixDiscMan::syncRunning());
+}
+
+TEST_F(MixTest, SyncStopsOnCancelAndBurnsAfterward)
+{
+    fastClock();
+    frmSettings* f = frmSettings::get();
+    f->setPluginScript(3, "echo $L> \"$X\\burned.txt\"");
+    mixDiscMan::setOutputFolder(win(playerDir()));
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::setBurnAfterSync(true);
+    add("missing", 1, "C:\\nowhere\\at\\all");
+    mixDiscMan::songAt(1)->album("Lantern \"Maps\"");
+    add("later", 1, "C:\\nowhere\\at\\all");
+    frmFindFile::setStubAnswer(3);
+    mixDiscMan::syncMixDisc();
+    frmFindFile::setStubAnswer(0);
+    EXPECT_EQ(status(), "Done burning CD");
+    EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+    EXPECT_TRUE(mixDiscMan::songAt(1)->offline());
+    EXPECT_FALSE(log().contains("title:later\r\nDealing") && log().contains("syncSong# 2"));
+    // The album goes into the batch quoted and without its own quotes.
+    EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "\"Lantern Maps\"");
+    EXPECT_TRUE(f->chkShowBat->isChecked() == false);
+
+    EXPECT_EQ(mixDiscMan::syncCommand(false, "C:\\a \"b\"\\", "x|y.mp3", "c>d.mp3"),
+              "copy /Y \"C:\\a b\\xy.mp3\" \"" + mixDiscMan::outputFolder() + "cd.mp3\"");
+}
+
+TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
+{
+    writeFile(tmp("src/here.mp3"), "1");
+    const QString src = win(tmp("src"));
+    add("here", 1, src);
+    add("gone", 1, src);
+    mixDiscMan::checkAll(true);
+    mixDiscMan::playCheckedSongs();
+    QStringList lines;
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\~tmpPlaylist.m3u", lines));
+    EXPECT_EQ(lines, QStringList({src + "\\here.mp3"}));
+    EXPECT_EQ(status(), "Playing 2 songs.");
+    EXPECT_EQ(mixDiscMan::getCheckedFileList(), "\"" + src + "\\here.mp3\" \"" + src + "\\gone.mp3\"");
+
+    QString opened;
+    shell::setOpener([&](const QString& t) {
+        opened = t;
+        return true;
+    });
+    expectMsgBox("You have not selected any fields to print", vbOK);
+    mixDiscMan::exportHTML(appPath() + "\\list.html", {"", "Title"});
+    EXPECT_FALSE(QFile::exists(home() + "/list.html"));
+    expectMsgBox("The file was created, would you like to view it now?", vbYes);
+    mixDiscMan::exportHTML(appPath() + "\\list.html", {"Title", " ", "Artist"});
+    const QString html = QString::fromUtf8(readFile(home() + "/list.html"));
+    EXPECT_TRUE(html.contains("<td align=center colspan=2><strong>Mix Disc</strong></td>"));
+    EXPECT_TRUE(opened.startsWith("file:///C:/"));
+
+    mixDiscMan::setSongRating(3, 10);
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.setSongRating() : supplied songNum (3) is invalid"));
+}
+
+}
+
+namespace {
+
+TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
+{
+    fastClock();
+    // First use: the window shows the defaults.
+    expectModal("Manage Mix Disc", [](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        EXPECT_TRUE(f->opnDiscType[1]->isChecked());
+        EXPECT_EQ(f->txtCustomSize->text(), "650");
+        EXPECT_TRUE(f->chkCustomUseModifiers->isChecked());
+        EXPECT_TRUE(mixDiscMan::setMDsettings());
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_TRUE(QDir(home() + "/My Mix Disc").exists());
+    EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 734003200);
+    EXPECT_TRUE(mixDiscMan::isAudioDisc());
+    EXPECT_EQ(mixDiscMan::discStatus(), 2);
+    EXPECT_TRUE(log().contains(" -> done"));
+
+    expectModal("Manage Mix Disc", [this](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        // The folder exists now: No keeps everything as it was.
+        expectMsgBox("appears to already exist, it may have files in it.  Use it anyway?", vbNo);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        f->opnDiscType[5]->setChecked(true);
+        f->txtCustomSize->setText("5");
+        expectMsgBox("appears to already exist", vbYes);
+        expectMsgBox("Are you sure you want your Mix Disc size set to a mear 5 megabytes?", vbNo);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 734003200);
+        f->txtOutputFolder->setText(appPath() + "\\no\\such\\place");
+        expectMsgBox("I couldn't make the folder", vbOK);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
+}
+
+}

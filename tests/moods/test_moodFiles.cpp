@@ -1,0 +1,270 @@
+#include "moodtest.h"
+#include "moods/frmGenreList.h"
+#include "moods/frmMood.h"
+#include "moods/genreManager.h"
+#include "platform/sortedList.h"
+#include "platform/textfile.h"
+#include <algorithm>
+
+using namespace genreManager;
+using namespace dialogs;
+
+class MoodFiles : public MoodTest {
+protected:
+    QStringList lines(const QString& hostPath) const { return textfile::splitLines(textfile::decode(readFile(hostPath))); }
+};
+
+// ---- Mood set file
+
+TEST_F(MoodFiles, TheDefaultSetIsFiftyFiveLines)
+{
+    const QStringList out = moodSetFileLines();
+    ASSERT_EQ(out.size(), 55);
+    EXPECT_EQ(out.mid(0, 5), (QStringList{"<mood set>", " name:Set 1", " emo:", " preset:", " percent:100"}));
+    EXPECT_EQ(out.mid(5, 7), (QStringList{" <gnode>", "  genre:", "  x:0", "  Y:0", "  probability:0", "  spawned:False",
+                                          " </gnode>"}));
+    EXPECT_EQ(out.last(), "</mood set>");
+}
+
+TEST_F(MoodFiles, SaveAndLoadGiveTheSameSets)
+{
+    setMoodFilter("Happy");
+    putDot(3, "Rock", 2568, 2568);
+    putDot(6, "1-(All)", 1000.5f, 20);
+    getMoodSet(1).preset = "5:30";
+    createMoodSet();
+    getMoodSet(2).name = "Quiet";
+    getMoodSet(2).percent = 70;
+    getMoodSet(1).percent = 30;
+    const QString path = win(tmp("sets.vqm"));
+    saveMoodSet(path);
+    EXPECT_EQ(status(), "Mood set file saved");
+    EXPECT_TRUE(readFile(tmp("sets.vqm")).contains("  x:1000.5\r\n  Y:20\r\n"));
+
+    uncreateMoodSet(2);
+    uncreateMoodSet(1);
+    loadMoodSet(path);
+    EXPECT_EQ(status(), "Mood set file loaded");
+    ASSERT_EQ(moodSetCount(), 2);
+    EXPECT_EQ(getCurrentMoodSet(), 1);
+    const moodSet& a = getMoodSet(1);
+    EXPECT_EQ(a.emo, "Happy");
+    EXPECT_EQ(a.preset, "5:30");
+    EXPECT_EQ(a.percent, 30);
+    EXPECT_EQ(a.dots[3].genre, "Rock");
+    EXPECT_EQ(a.dots[3].probability, 100);
+    EXPECT_TRUE(a.dots[3].spawned);
+    EXPECT_EQ(a.dots[6].x, 1000.5f);
+    EXPECT_EQ(getMoodSet(2).name, "Quiet");
+    EXPECT_EQ(getMoodSet(2).percent, 70);
+}
+
+TEST_F(MoodFiles, ReaderToleratesCaseAndBlanksAndKeepsItsQuirks)
+{
+    const QStringList file{"<MOOD SET>  ", " NAME:First  ", " Emo:Calm", " PERCENT:40", " <GNODE>", "  Genre:Jazz",
+                           "  SPAWNED:TRUE", "  X:12abc", " </gnode>", " <gnode>", "  spawned:yes", "  percent:60",
+                           "</mood set>", "<mood set>", " preset:a:b", "<gnode>"};
+    QString error;
+    ASSERT_TRUE(readMoodSetLines(file, error));
+    ASSERT_EQ(moodSetCount(), 2);
+    EXPECT_EQ(getMoodSet(1).name, "First");
+    EXPECT_EQ(getMoodSet(1).emo, "Calm");
+    EXPECT_EQ(getMoodSet(1).percent, 40) << "a percent after the first dot is a dot key";
+    EXPECT_EQ(getMoodSet(1).dots[0].genre, "Jazz");
+    EXPECT_TRUE(getMoodSet(1).dots[0].spawned);
+    EXPECT_EQ(getMoodSet(1).dots[0].x, 12);
+    EXPECT_FALSE(getMoodSet(1).dots[1].spawned);
+    EXPECT_EQ(getMoodSet(2).preset, "a:b");
+    EXPECT_EQ(getMoodSet(2).percent, 0);
+}
+
+TEST_F(MoodFiles, FailuresAreLoggedAndLeaveASetToWorkOn)
+{
+    writeFile(tmp("bad.vqm"), "<mood set>\r\n name:Kept\r\n<gnode>\r\n probability:300\r\n");
+    loadMoodSet(win(tmp("bad.vqm")));
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));
+    ASSERT_EQ(moodSetCount(), 1);
+    EXPECT_EQ(getMoodSet(1).name, "Kept");
+    EXPECT_NE(status(), "Mood set file loaded");
+
+    loadMoodSet(win(tmp("missing.vqm")));
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 53 File not found"));
+    ASSERT_EQ(moodSetCount(), 1) << "a new first set takes the place of the lost ones";
+    EXPECT_EQ(getMoodSet(1).name, "Set 1");
+}
+
+TEST_F(MoodFiles, EleventhSetInAFileOverwritesTheTenth)
+{
+    QStringList file;
+    for (int i = 1; i <= 11; ++i)
+        file << "<mood set>" << " name:S" + QString::number(i);
+    expectMsgBox("I cannot have more than 10 mood sets.", vbOK);
+    QString error;
+    ASSERT_TRUE(readMoodSetLines(file, error));
+    EXPECT_EQ(moodSetCount(), 10);
+    EXPECT_EQ(getMoodSet(10).name, "S11");
+}
+
+// ---- Presets
+
+TEST_F(MoodFiles, PresetsAreSavedAndComeBackInLowerCase)
+{
+    setMoodFilter("Happy");
+    putDot(2, "Rock", 2000, 2100);
+    expectInputBox("Enter preset name", "Party Mix");
+    savePreset();
+    EXPECT_EQ(status(), "Mood ring preset 'Party Mix' saved");
+    const QStringList file = lines(home() + "/moodring_presets");
+    EXPECT_EQ(file.size(), 2 + 1 + 7 * 7 + 1);
+    EXPECT_EQ(file.mid(0, 3), (QStringList{"<preset>", " name:Party Mix", " emo:Happy"}));
+    EXPECT_EQ(file.mid(17, 7), (QStringList{" <gnode>", "  spawned:true", "  num:2", "  x:2000", "  y:2100", "  genre:Rock",
+                                            " </gnode>"}));
+
+    loadPresets();
+    ASSERT_EQ(presetCount(), 1);
+    EXPECT_EQ(getPreset(1).name, "party mix");
+    uncreateMoodSet(1);
+    applyPreset("PARTY MIX");
+    const moodSet& s = getMoodSet(1);
+    EXPECT_EQ(s.emo, "happy");
+    EXPECT_EQ(s.dots[2].genre, "rock");
+    EXPECT_EQ(s.dots[2].x, 2000);
+    EXPECT_EQ(s.dots[2].probability, probabilityAt(2000, 2100));
+    EXPECT_EQ(s.name, "PARTY MIX");
+    EXPECT_EQ(s.preset, "PARTY MIX");
+
+    applyPreset("unknown");
+    EXPECT_EQ(getMoodSet(1).name, "unknown");
+    EXPECT_FALSE(getMoodSet(1).dots[2].spawned) << "the dots are cleared first";
+}
+
+TEST_F(MoodFiles, PresetNamesAndOverwriting)
+{
+    expectInputBox("Enter preset name", "");
+    savePreset();
+    EXPECT_EQ(status(), "Preset name empty.  Mood ring preset not saved,");
+    expectInputBox("Enter preset name", QString(256, 'a'));
+    savePreset();
+    EXPECT_EQ(status(), "Invalid preset name, cannot exceed 255 characters.  Mood ring preset not saved.");
+    expectInputBox("Enter preset name", QString(255, 'a'));
+    savePreset();
+    EXPECT_EQ(presetCount(), 1);
+
+    expectInputBox("Enter preset name", "party");
+    savePreset();
+    expectInputBox("Enter preset name", "Party");
+    expectMsgBox("A preset by that name already exists, overwrite?", vbNo);
+    savePreset();
+    EXPECT_EQ(status(), "Mood ring preset not saved.");
+    expectInputBox("Enter preset name", "Party");
+    expectMsgBox("A preset by that name already exists, overwrite?", vbYes);
+    savePreset();
+    EXPECT_EQ(presetCount(), 2);
+    EXPECT_TRUE(lines(home() + "/moodring_presets").contains(" name:Party"));
+}
+
+TEST_F(MoodFiles, PresetReaderStopsAtBadBlocks)
+{
+    QString error;
+    const QStringList eighth{"<preset>", " name:A", " <gnode>", "  num:7", "  spawned:true", "  genre:x", " </gnode>",
+                             "</preset>"};
+    ASSERT_TRUE(readPresetLines(eighth, error));
+    EXPECT_TRUE(getPreset(1).dots[7].spawned);
+
+    const QStringList noNum{"<preset>", " name:B", " <gnode>", "  spawned:true", " </gnode>", "</preset>"};
+    EXPECT_FALSE(readPresetLines(noNum, error));
+    EXPECT_EQ(error, "9 Subscript out of range");
+    EXPECT_FALSE(readPresetLines({"</preset>"}, error));
+    EXPECT_EQ(error, "tried to drop below level 0 while reading xml format file 'moodring_presets'");
+
+    writeFile(home() + "/moodring_presets", "<preset>\r\n name:Ok\r\n</preset>\r\n</x>\r\n");
+    loadPresets();
+    EXPECT_EQ(presetCount(), 1);
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadPresets() : tried to drop below level 0"));
+}
+
+// ---- Genre list
+
+TEST_F(MoodFiles, MissingGenreFileIsWrittenWithTheStandardNames)
+{
+    loadGenres();
+    const QStringList file = lines(home() + "/genres.txt");
+    ASSERT_EQ(file.size(), 115);
+    EXPECT_EQ(file.first(), "Blues");
+    EXPECT_EQ(file.last(), "Folklore");
+    EXPECT_EQ(genreCount(), 115);
+    frmMood* w = frmMood::get();
+    EXPECT_EQ(w->cmbGenre[4]->count(), 117);
+    EXPECT_EQ(w->cmbGenre[4]->itemText(0), "0-(Unassigned)");
+    EXPECT_EQ(w->cmbGenre[4]->itemText(1), "1-(All)");
+    QStringList names;
+    for (int i = 2; i < w->cmbGenre[4]->count(); ++i)
+        names << w->cmbGenre[4]->itemText(i);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), SortedList::less));
+}
+
+TEST_F(MoodFiles, GenreLinesAndNumbers)
+{
+    writeFile(home() + "/genres.txt", ("Rock\r\n\r\n   \r\n" + QString(254, 'a') + "\r\n" + QString(255, 'b') + "\r\n(Live)\r\n").toUtf8());
+    loadGenres();
+    EXPECT_EQ(genreList(), (QStringList{"Rock", "   ", QString(254, 'a'), "(Live)"}));
+    EXPECT_EQ(getGenreName(1), "Rock");
+    EXPECT_EQ(getGenreName(0), "");
+    EXPECT_EQ(getGenreName(5), "");
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.getGenreName() : supplied genre number is invalid."));
+    EXPECT_EQ(strippedGenreNames({"(102) Opera", "(Live)", "Rock", "(Rock", "()Rock"}),
+              (QStringList{"Opera", "Rock", "(Rock", "()Rock"}));
+}
+
+TEST_F(MoodFiles, GenresWindowAddsSavesAndCancels)
+{
+    writeFile(home() + "/genres.txt", "Rock\r\nBlues\r\n");
+    loadGenres();
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    frmGenreList* w = frmGenreList::get();
+    EXPECT_EQ(w->entries(), (QStringList{"Blues", "Rock"}));
+    w->show();
+    w->txtNewGenre->setText("rock");
+    expectMsgBox("That genre is already on the list.", vbOK);
+    w->addGenre();
+    EXPECT_EQ(w->txtNewGenre->text(), "");
+    w->txtNewGenre->setText("Jazz");
+    w->addGenre();
+    EXPECT_EQ(w->lbcSave->palette().color(QPalette::Window), QColor(0xFF8080));
+    w->cancel();
+    EXPECT_EQ(readFile(home() + "/genres.txt"), "Rock\r\nBlues\r\n");
+
+    w->show();
+    w->saveGenres();
+    EXPECT_EQ(readFile(home() + "/genres.txt"), "Blues\r\nJazz\r\nRock\r\n");
+    EXPECT_EQ(genreList(), (QStringList{"Blues", "Jazz", "Rock"}));
+    EXPECT_EQ(w->lbcSave->palette().color(QPalette::Window), QColor(0xFFC080));
+}
+
+TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)
+{
+    openLibrary({"Rock||", "Jazz||", "rock||"});
+    writeFile(home() + "/genres.txt", "Rock\r\nPolka\r\n(Live)\r\n");
+    loadGenres();
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    frmGenreList* w = frmGenreList::get();
+    removeGenresNotInUse();
+    EXPECT_EQ(status(), "Removed 2 genres from the manager.");
+    EXPECT_EQ(w->entries(), (QStringList{"Rock"}));
+    removeGenresNotInUse();
+    EXPECT_EQ(status(), "No genres needed to be removed.");
+    addUsedGenres();
+    EXPECT_EQ(w->entries(), (QStringList{"Jazz", "Rock"}));
+
+    w->addEntry("(102) Opera");
+    w->addEntry("(Live)");
+    expectMsgBox("Affect this change to songs in the library as well?", vbNo);
+    stripGenreNumbers();
+    EXPECT_EQ(w->entries(), (QStringList{"Opera", "Jazz", "Rock"})) << "stripped in place, not sorted again";
+    EXPECT_EQ(status(), "Done stripping numbers from genres");
+
+    addStandardGenres();
+    EXPECT_EQ(w->entries().size(), 3 + 115 - 2) << "Rock and Polka are on the loaded list already";
+}

@@ -1,0 +1,117 @@
+#include "moodtest.h"
+#include "core/frmSettings.h"
+#include "moods/frmAskMoodRing.h"
+#include "moods/frmMood.h"
+#include "moods/genreManager.h"
+#include "platform/registry.h"
+
+using namespace genreManager;
+using namespace dialogs;
+
+class MoodWindows : public MoodTest {};
+
+TEST_F(MoodWindows, StandingAnswersSkipTheQuestion)
+{
+    logEverything();
+    frmSettings::get()->opnUseMoodRing[2]->setChecked(true);
+    frmAskMoodRing::ask(2);
+    EXPECT_TRUE(debugLog().contains("mixDiscMan.pickRandomSongs [False]"));
+
+    frmSettings::get()->opnUseMoodRing[1]->setChecked(true);
+    expectModal("Mood Ring", [](QWidget* w) {
+        EXPECT_EQ(static_cast<frmMood*>(w)->mode, 3);
+        return 0;
+    });
+    frmAskMoodRing::ask(3);
+    EXPECT_EQ(asked().size(), 1);
+}
+
+TEST_F(MoodWindows, AnswersOfTheQuestion)
+{
+    logEverything();
+    frmAskMoodRing* q = frmAskMoodRing::get();
+    q->mode = 1;
+    q->pb_MouseUp(1, 2); // right button on "Yes"
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_FALSE(q->pb[1]->raised());
+
+    q->pb_MouseUp(3, 1); // "Never"
+    EXPECT_TRUE(debugLog().contains("mp3man.pickRandomSongs [False]"));
+    EXPECT_EQ(registry::getSetting("velloquin", "randomizing", "useMoodRing", ""), "never");
+    EXPECT_TRUE(frmSettings::get()->opnUseMoodRing[2]->isChecked());
+
+    expectModal("Mood Ring", [](QWidget*) { return 0; });
+    q->pb_MouseUp(0, 1); // "Always"
+    EXPECT_EQ(registry::getSetting("velloquin", "randomizing", "useMoodRing", ""), "always");
+    EXPECT_TRUE(frmSettings::get()->opnUseMoodRing[1]->isChecked());
+}
+
+TEST_F(MoodWindows, StartFillsTheListOfItsMode)
+{
+    logEverything();
+    frmMood* w = frmMood::get();
+    w->show();
+    w->mode = 0;
+    w->lbcStart_Click();
+    EXPECT_TRUE(w->isVisible());
+    w->mode = 2;
+    w->lbcStart_Click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(debugLog().contains("mixDiscMan.pickRandomSongs [True]"));
+}
+
+TEST_F(MoodWindows, RingDragAndLabels)
+{
+    frmMood* w = frmMood::get();
+    w->show();
+    EXPECT_EQ(w->setControlCount(), 1);
+    placeGenreDot(0, "Rock");
+    EXPECT_EQ(w->cmbGenre[0]->currentText(), "Rock");
+    w->ringMouseDown(100, 200);
+    EXPECT_EQ(w->draggedDot(), 0);
+    w->ringMouseMove(1, 2800, 2800);
+    EXPECT_EQ(getDotProbability(0), 99);
+    EXPECT_TRUE(w->picRing->printedTexts().contains("99 %"));
+    w->ringMouseUp();
+    w->ringMouseMove(1, 100, 100);
+    EXPECT_EQ(getDotProbability(0), 99) << "no dot after the release";
+
+    w->keyUp(Qt::Key_Shift);
+    EXPECT_TRUE(w->picRing->printedTexts().isEmpty());
+    w->keyDown(Qt::Key_CapsLock, Qt::NoModifier);
+    w->keyUp(Qt::Key_CapsLock);
+    EXPECT_TRUE(w->picRing->printedTexts().contains("Rock"));
+    w->keyDown(Qt::Key_Shift, Qt::ShiftModifier);
+    w->keyUp(Qt::Key_Shift);
+    EXPECT_FALSE(getShowPercent());
+
+    clearGenreDot(0);
+    EXPECT_EQ(w->cmbGenre[0]->currentText(), "0-(Unassigned)");
+}
+
+TEST_F(MoodWindows, SetColumnFollowsTheSets)
+{
+    frmMood* w = frmMood::get();
+    w->show();
+    createMoodSet();
+    createMoodSet();
+    EXPECT_EQ(w->setControlCount(), 3);
+    EXPECT_EQ(w->txtMoodSetLabel[3]->toPlainText(), "Set 3");
+    w->handleMouseMove(3, 1, 10);
+    EXPECT_EQ(getMoodSet(3).percent, 33) << "the last handle does not drag";
+    uncreateMoodSet(2);
+    EXPECT_EQ(w->setControlCount(), 2);
+    EXPECT_EQ(w->txtMoodSetLabel[2]->toPlainText(), "Set 3");
+}
+
+TEST_F(MoodWindows, LoadingAMissingFileSaysSo)
+{
+    frmMood* w = frmMood::get();
+    const QString path = win(tmp("gone.vqm"));
+    expectOpenFile("", path);
+    expectMsgBox("Couldn't load mood set file " + path + " the file doesn't appear to actually exist.", vbOK);
+    w->loadMoodSetFile();
+    expectOpenFile("", "");
+    w->loadMoodSetFile();
+    EXPECT_EQ(asked().size(), 3);
+}

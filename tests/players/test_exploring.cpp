@@ -1,0 +1,124 @@
+#include "playertest.h"
+#include "core/toolBox.h"
+#include "platform/textfile.h"
+#include <QDir>
+#include <QFile>
+
+using namespace dialogs;
+
+namespace {
+
+class Exploring : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        toolBox::clearFileTypes();
+        toolBox::saveFileType(1, "mp3");
+        toolBox::saveFileType(2, "ogg");
+    }
+    static QStringList dataLines(const QString& name)
+    {
+        return textfile::splitLines(textfile::decode(readFile(QString(VQ_TEST_DATA) + "/" + name)));
+    }
+};
+
+TEST_F(Exploring, ListingsGiveTheSongFilesAndTheFreeSpaceInBothLayouts)
+{
+    const QStringList types{"mp3", "ogg"};
+    QStringList nt = {" Directory of E:\\",
+                      "",
+                      "01/02/2005  12:05 AM              3000              Song.MP3",
+                      "01/02/2005  12:05 AM              9000              picture.jpg",
+                      "01/02/2005  12:05 AM              4000              two.ogg",
+                      "               2 Dir(s)         1000000 bytes free"};
+    const mp3man::deviceListing a = mp3man::readDeviceListing(nt, false, types, "PLAYER1");
+    ASSERT_EQ(a.songs.size(), 2u);
+    EXPECT_EQ(a.songs[0].longFilename(), "Song.MP3");
+    EXPECT_EQ(a.songs[0].folder(), "E:");
+    EXPECT_EQ(a.songs[1].getTrueFileSize(), 4000);
+    EXPECT_EQ(a.songs[1].volumeLabel(), "PLAYER1");
+    EXPECT_TRUE(a.hasFreeLine);
+    EXPECT_EQ(a.free, 1000000);
+
+    const mp3man::deviceListing b = mp3man::readDeviceListing(dataLines("dir_9x.lst"), true, {"mp3", "mpeg"}, "");
+    ASSERT_EQ(b.songs.size(), 4u); // the mp3 files; a four-letter type never matches the extension column
+    EXPECT_EQ(b.songs[1].getTrueFileSize(), 4567890);
+    EXPECT_EQ(b.songs[1].longFilename(), "Song Name.mp3");
+    EXPECT_EQ(b.free, 81356845056.0);
+
+    EXPECT_EQ(mp3man::exploreCommand("e\" & del", false, "C:\\prog\\~dev1.lst"),
+              "dir \"e:\\*.*\" /X /s /-c /on > \"C:\\prog\\~dev1.lst\"");
+    EXPECT_EQ(mp3man::exploreCommand("E", true, "C:\\p\\~dev2.lst"), "dir \"E:\\*.*\" /s /on > \"C:\\p\\~dev2.lst\"");
+}
+
+TEST_F(Exploring, ExploringAPlayerAddsItsNewSongsMatchedWithTheLibrary)
+{
+    writeFile(playerDir() + "/one.mp3", QByteArray(3000, 'x'));
+    writeFile(playerDir() + "/Music/Two.OGG", QByteArray(4000, 'y'));
+    writeFile(playerDir() + "/Music/cover.jpg", QByteArray(9000, 'z'));
+    writeFile(playerDir() + "/Other/one.mp3", QByteArray(3000, 'x')); // same name and size: once
+
+    // The library knows a song of 4000 bytes: the file found takes its details.
+    song known = makeSong("elsewhere.ogg", 4000);
+    known.title("Known Title");
+    known.rating(40);
+    libraryMan::addSongObject(known, "true");
+    const QString knownID = libraryMan::songAt(1)->IDnum();
+
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    songPtr one = mp3man::getSongReference(1);
+    songPtr two = mp3man::getSongReference(2);
+    EXPECT_EQ(one->folder(), "E:");
+    EXPECT_FALSE(one->offline());
+    EXPECT_TRUE(two->offline()); // a standard player keeps its songs in the root: this one moves
+    EXPECT_EQ(one->outputDevice(), 1);
+    EXPECT_EQ(two->IDnum(), knownID);
+    EXPECT_EQ(two->title(), "Known Title");
+    EXPECT_EQ(two->rating(), 40);
+    EXPECT_EQ(two->longFilename(), "Two.OGG");
+
+    const mp3man::mp3DeviceRecord d = mp3man::getDevice(1);
+    EXPECT_GT(d.capacity, 7000);
+    EXPECT_EQ(d.used, 7000); // the two songs booked after the exploring
+    EXPECT_EQ(d.free, d.capacity - 7000);
+    EXPECT_EQ(mp3man::deviceStatus(), 2);
+    EXPECT_FALSE(QFile::exists(home() + "/~dev1.lst"));
+    EXPECT_FALSE(QFile::exists(playerDir() + "/~vlqn"));
+    EXPECT_EQ(registry::getSetting("velloquin", "devices", "label1", ""), "(Unlabeled)");
+    EXPECT_EQ(registry::getSetting("velloquin", "devices", "type1", ""), "Standard");
+    EXPECT_TRUE(log().contains("exploring device 1 e"));
+
+    // Exploring again finds nothing new; the older layout reads the same player the same way.
+    mp3man::scanDevices();
+    EXPECT_EQ(mp3man::getSongCount(), 2);
+    mp3man::clearSongs();
+    mainModule::setOSName("98");
+    mp3man::scanDevices();
+    EXPECT_EQ(mp3man::getSongCount(), 2);
+    EXPECT_TRUE(log().contains("Using Windows 98 compatible function: mp3man.exploreDevice98()"));
+    EXPECT_EQ(status(), "Known Title added to mp3 player");
+}
+
+TEST_F(Exploring, AnEmptyPlayerKeepsItsCapacityAndAMissingListingStopsTheScan)
+{
+    mp3man::setDevicesForTests({"Standard", "Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 5000);
+    // No listing at all: the program folder cannot take one.
+    mainModule::setOSName("XP");
+    const QStringList empty;
+    const mp3man::deviceListing l = mp3man::readDeviceListing(empty, false, {"mp3"}, "");
+    EXPECT_TRUE(l.songs.empty());
+    EXPECT_FALSE(l.hasFreeLine);
+
+    QDir(home()).removeRecursively(); // the listing file cannot be written now
+    expectMsgBox("Error while exploring MP3 device e\r\n53 File not found", vbOK);
+    mp3man::exploreNextDevice(1);
+    EXPECT_EQ(mp3man::deviceStatus(), 1); // stopped before the second device and the end steps
+    QDir().mkpath(home());
+}
+
+}

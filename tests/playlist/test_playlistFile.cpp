@@ -1,0 +1,199 @@
+#include "playlistTest.h"
+#include "platform/textfile.h"
+
+using namespace dialogs;
+
+namespace {
+
+class FileTest : public PlaylistTest {
+protected:
+    QStringList lines(const QString& hostPath) const
+    {
+        return QString::fromUtf8(readFile(hostPath)).split("\r\n");
+    }
+};
+
+TEST_F(FileTest, SaveWritesTheTaggedBlocksAndAsksForANameOnce)
+{
+    expectSaveFile("Save Playlist", win(tmp("empty.m3u")));
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("empty.m3u")), "#EXTM3U\r\n");
+
+    song s = makeSong("Line\r\nBreak", "42", "C:\\Music", "a.mp3");
+    s.artist("Ar");
+    s.album("Al");
+    s.genre("(17)Rock");
+    s.rating(-20);
+    s.volumeLabel("VOL");
+    playlistMan::addSong(s, "f", true);
+    playlistMan::getSongReference(1)->bookmarked(true);
+    playlistMan::savePlaylist(); // the current file: no dialog
+    EXPECT_EQ(lines(tmp("empty.m3u")),
+              QStringList({"#EXTM3U", "#EXTINF:,Line  Break", "#VQ_IDNUM:42", "#VQ_ARTIST:Ar", "#VQ_ALBUM:Al",
+                           "#VQ_TITLE:Line  Break", "#VQ_GENRE:Rock", "#VQ_RATING:-20", "#VQ_VOLUME:VOL",
+                           "#VQ_BOOKMARK:True", "C:\\Music\\a.mp3", ""}));
+    EXPECT_FALSE(playlistMan::isDirty());
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("empty.m3u")));
+}
+
+TEST_F(FileTest, SaveAsksBeforeOverwritingAndKeepsUnsavedOnFailure)
+{
+    writeFile(tmp("old.m3u"), "old");
+    addNumbered(1);
+    expectSaveFile("Save Playlist", win(tmp("old.m3u")));
+    expectMsgBox("Overwrite existing file?", vbCancel);
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("old.m3u")), "old");
+    EXPECT_EQ(status(), "Playlist not saved");
+    EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty());
+
+    expectSaveFile("Save Playlist", ""); // cancelled: nothing at all
+    playlistMan::savePlaylist();
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    // A file that cannot be written is not reported as saved.
+    expectSaveFile("Save Playlist", "Q:\\nodrive\\x.m3u");
+    playlistMan::savePlaylist();
+    EXPECT_TRUE(playlistMan::isDirty());
+    EXPECT_TRUE(log().contains("Unknown error in playlistMan.savePlaylist()"));
+}
+
+TEST_F(FileTest, LoadReadsTagsPathsAndTheLibrarysDetails)
+{
+    writeFile(tmp("m/here.mp3"), "abcd");
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:900\r\n title:Library Title\r\n mood:calm\r\n"
+                              " rating:50\r\n path:C:\\x\r\n longFilename:lib.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    const QString m = win(tmp("m"));
+    const QByteArray file = "#EXTM3U\r\n"
+                            "#EXTINF:123,Title, with comma\r\n"
+                            "#vq_IDNUM:11\r\n#VQ_ARTIST:Some: Artist\r\n#VQ_RATING:x\r\n#VQ_BOOKMARK:true\r\n" +
+                            m.toUtf8() + "\\here.mp3\r\n"
+                                         "#EXTINF:no comma\r\n#VQ_RATING:10.5\r\n#VQ_GENRE:(0)\r\n#VQ_UNKNOWN:x\r\n" +
+                            m.toUtf8() + "\\gone.mp3\r\n"
+                                         "#VQ_IDNUM:900\r\n#VQ_TITLE:ignored\r\n#VQ_RATING:-20\r\n" +
+                            m.toUtf8() + "\\lib.mp3\r\n"
+                                         "bare.mp3\r\n"
+                                         "\r\n"
+                                         "#VQ_TITLE:after the last path\r\n";
+    writeFile(tmp("m/list.m3u"), file);
+    writeFile(tmp("m/bare.mp3"), "xy");
+    expectOpenFile("Open Playlist", win(tmp("m/list.m3u")));
+    playlistMan::openPlaylistAskForFilename();
+    ASSERT_EQ(playlistMan::getSongCount(), 4);
+    songPtr a = playlistMan::getSongReference(1);
+    EXPECT_EQ(a->title(), "Title, with comma");
+    EXPECT_EQ(a->IDnum(), "11");
+    EXPECT_EQ(a->artist(), "Some: Artist");
+    EXPECT_EQ(a->rating(), 0);
+    EXPECT_TRUE(a->bookmarked());
+    EXPECT_FALSE(a->offline());
+    EXPECT_EQ(a->fileSize(), 4);
+
+    songPtr b = playlistMan::getSongReference(2);
+    EXPECT_EQ(b->title(), "#EXTINF:no comma");
+    EXPECT_EQ(b->rating(), 10); // 10.5 to the even 10, not 11 (which gives 20)
+    EXPECT_EQ(b->genre(), "Blues");
+    EXPECT_TRUE(b->offline());
+    EXPECT_EQ(b->fileSize(), 5000000);
+    EXPECT_FALSE(b->bookmarked());
+    EXPECT_NE(b->IDnum(), "");
+
+    songPtr c = playlistMan::getSongReference(3); // a library ID: the library's details
+    EXPECT_EQ(c->title(), "Library Title");
+    EXPECT_EQ(c->mood(), "calm");
+    EXPECT_EQ(c->rating(), 50);
+    EXPECT_EQ(c->folder(), m);
+
+    EXPECT_EQ(playlistMan::getSongReference(4)->folder(), m); // a bare name: the playlist's folder
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("m/list.m3u")));
+    EXPECT_FALSE(playlistMan::isDirty());
+
+    // Appending the same file adds nothing; a bare path list is refused by name and size.
+    expectMsgBox("Append new entries to existing ones?", vbYes);
+    playlistMan::loadPlaylistContents(QString());
+    EXPECT_EQ(playlistMan::getSongCount(), 4);
+    EXPECT_FALSE(playlistMan::isDirty());
+}
+
+TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
+{
+    writeFile(tmp("m/a.mp3"), "a");
+    song s = makeSong("A", "77", win(tmp("m")), "a.mp3");
+    s.artist("Art");
+    s.rating(30);
+    playlistMan::addSong(s, "", true);
+    expectSaveFile("Save Playlist", win(tmp("rt.m3u")));
+    playlistMan::savePlaylist();
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("rt.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    songPtr back = playlistMan::getSongReference(1);
+    EXPECT_EQ(back->IDnum(), "77");
+    EXPECT_EQ(back->artist(), "Art");
+    EXPECT_EQ(back->rating(), 30);
+
+    // Cancel at either question leaves the list alone.
+    playlistMan::setDirty(true);
+    expectMsgBox("Append new entries to existing ones?", vbCancel);
+    playlistMan::loadPlaylistContents(win(tmp("rt.m3u")));
+    expectMsgBox("Append new entries to existing ones?", vbNo);
+    expectMsgBox("Save current playlist before closing it?", vbCancel);
+    playlistMan::loadPlaylistContents(win(tmp("rt.m3u")));
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    // A replace with a file that cannot be read leaves the list empty and logs it.
+    expectMsgBox("Append new entries to existing ones?", vbNo);
+    expectMsgBox("Save current playlist before closing it?", vbNo);
+    playlistMan::loadPlaylistContents(win(tmp("missing.m3u")));
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : 53 File not found"));
+}
+
+TEST_F(FileTest, ATagLineWithoutColonEndsTheLoadAndKeepsTheCurrentFile)
+{
+    writeFile(tmp("bad.m3u"), "#EXTM3U\r\nC:\\x\\one.mp3\r\n#VQ_BROKEN\r\nC:\\x\\two.mp3\r\n");
+    playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty());
+    EXPECT_TRUE(playlistMan::isDirty());
+    EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : "));
+}
+
+// ---- HTML export
+
+TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
+{
+    expectMsgBox("You have not selected any fields to print", vbOK);
+    playlistMan::exportHTML(win(tmp("none.html")), {" ", "Artist"});
+    EXPECT_FALSE(QFile::exists(tmp("none.html")));
+
+    addNumbered(3);
+    playlistMan::getSongReference(2)->artist("<b>&");
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    playlistMan::exportHTML(win(tmp("out.html")), {"Artist", "Title", " ", "Genre", "", "", ""});
+    const QString html = QString::fromUtf8(readFile(tmp("out.html")));
+    EXPECT_TRUE(html.startsWith("  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n"));
+    EXPECT_TRUE(html.contains("<td align=center colspan=3><strong>Playlist ()</strong></td></tr>\r\n   <tr>\r\n"
+                              "    <td align=center>#</td>\r\n\r\n    <td align=center>Artist</td>\r\n\r\n"
+                              "    <td align=center>Title</td>\r\n\r\n   </tr>\r\n\r\n"));
+    EXPECT_FALSE(html.contains(">Genre<"));
+    EXPECT_TRUE(html.contains("&lt;b&gt;&amp;"));
+    EXPECT_TRUE(html.endsWith("</table>\r\n"));
+    EXPECT_EQ(html.count("<tr>\r\n <td align=center>"), 3);
+
+    // Filtered: only the view's songs; the file name in the header is escaped.
+    expectSaveFile("Save Playlist", win(tmp("a&b.m3u")));
+    playlistMan::savePlaylist();
+    playlistMan::applyFilter("Title", "S3");
+    const QString filtered = QString::fromUtf8(playlistMan::htmlText({"Title"}));
+    EXPECT_EQ(filtered.count("<tr>\r\n <td align=center>"), 1);
+    EXPECT_TRUE(filtered.contains("<tr>\r\n <td align=center>3</td>"));
+    EXPECT_TRUE(filtered.contains("a&amp;b.m3u)"));
+
+    expectMsgBox("The file could not be written", vbOK);
+    playlistMan::exportHTML("Q:\\nodrive\\x.html", {"Title"});
+}
+
+}

@@ -1,0 +1,215 @@
+#include "playlistTest.h"
+#include "platform/textfile.h"
+#include "playlist/frmImportOther.h"
+
+using namespace dialogs;
+
+namespace {
+
+class ImportTest : public PlaylistTest {
+protected:
+    // A folder with two songs, a picture and a subfolder with one more song; one song has the
+    // size of the library's song.
+    void writeFolder()
+    {
+        writeFile(tmp("imp/One.MP3"), QByteArray(7, 'x'));
+        writeFile(tmp("imp/two.mp3"), QByteArray(9, 'x'));
+        writeFile(tmp("imp/cover.jpg"), "jpg");
+        writeFile(tmp("imp/sub/three.mp3"), QByteArray(11, 'x'));
+        writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:500\r\n title:Known\r\n rating:40\r\n"
+                                  " path:C:\\old\r\n longFilename:old.mp3\r\n size:9\r\n</song>\r\n");
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+    }
+    static QStringList names()
+    {
+        QStringList out;
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+            out << playlistMan::getSongReference(n)->longFilename();
+        return out;
+    }
+};
+
+TEST_F(ImportTest, ImportTakesTheFolderOnlyAndMatchesTheLibraryBySize)
+{
+    writeFolder();
+    const QString folder = win(tmp("imp"));
+    playlistMan::importFolder(folder);
+    EXPECT_EQ(names(), QStringList({"One.MP3", "two.mp3"}));
+    songPtr known = playlistMan::getSongReference(2);
+    EXPECT_EQ(known->IDnum(), "500");
+    EXPECT_EQ(known->title(), "Known");
+    EXPECT_EQ(known->rating(), 40);
+    EXPECT_EQ(known->folder(), folder);
+    EXPECT_FALSE(known->offline());
+    EXPECT_EQ(status(), "Imported [" + folder + "] contents into playlist");
+    EXPECT_TRUE(log().contains("Importing [" + folder + "] contents into playlist"));
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    // Again: the library song is refused by its ID number, the other one added once more
+    // under a new ID after a duplicate warning.
+    playlistMan::importFolder(folder);
+    EXPECT_EQ(names(), QStringList({"One.MP3", "two.mp3", "One.MP3"}));
+
+    playlistMan::importFolder(QString()); // nothing at all
+    EXPECT_EQ(playlistMan::getSongCount(), 3);
+}
+
+TEST_F(ImportTest, OlderSystemsImportSubfoldersToo)
+{
+    writeFolder();
+    mainModule::setOSName("98");
+    playlistMan::importFolder(win(tmp("imp")));
+    QStringList got = names();
+    got.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(got, QStringList({"One.MP3", "three.mp3", "two.mp3"}));
+    EXPECT_TRUE(log().contains("deferred to Windows 95/98 compatible function"));
+}
+
+TEST_F(ImportTest, ListingCommandKeepsFolderNamesInsideTheirQuotes)
+{
+    EXPECT_EQ(playlistMan::importCommand("C:\\My Music", "C:\\app\\~import.lst"),
+              "dir \"C:\\My Music\" /X /-c /on > \"C:\\app\\~import.lst\"");
+    EXPECT_EQ(playlistMan::importCommand("C:\\a\" & del x > \"y", "C:\\l"), "dir \"C:\\a & del x  y\" /X /-c /on > \"C:\\l\"");
+}
+
+TEST_F(ImportTest, OtherFolderWindowImportsTheTypedFolderOnEnter)
+{
+    writeFile(tmp("other/song.mp3"), "abc");
+    expectModal("Import Media from Folder", [](QWidget*) { frmImportOther::get()->lbcClick(0); return 0; });
+    playlistMan::importOther();
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+
+    const QString folder = win(tmp("other"));
+    expectModal("Import Media from Folder", [folder](QWidget*) {
+        frmImportOther* w = frmImportOther::get();
+        EXPECT_EQ(w->result, 0);
+        w->txtPath->setText(folder);
+        w->txtPathKeyPress(13);
+        EXPECT_EQ(w->Dir1->path(), folder);
+        return 1;
+    });
+    playlistMan::importOther();
+    EXPECT_EQ(names(), QStringList({"song.mp3"}));
+    EXPECT_FALSE(frmImportOther::exists());
+}
+
+// ---- Playback
+
+using PlayTest = PlaylistTest;
+
+TEST_F(PlayTest, CheckmarkedSongsGoIntoTheTemporaryPlaylist)
+{
+    writeFile(tmp("m/a.mp3"), "a");
+    writeFile(tmp("m/c.mp3"), "c");
+    const QString m = win(tmp("m"));
+    for (const QString& name : {"a.mp3", "b.mp3", "c.mp3"}) {
+        song s = makeSong(name, name, m, name);
+        playlistMan::addSong(s, "", true);
+    }
+    playlistMan::checkAll(true);
+    playlistMan::playCheckedSongs();
+    QStringList lines;
+    ASSERT_TRUE(textfile::readLines(playlistMan::tempPlaylistPath(), lines));
+    EXPECT_EQ(lines, QStringList({m + "\\a.mp3", m + "\\c.mp3"}));
+    EXPECT_EQ(status(), "Playing 3 songs.");
+    EXPECT_FALSE(playlistMan::continuousPlay());
+}
+
+TEST_F(PlayTest, ContinuousPlaybackFollowsTheViewSkipsMissingFilesAndBookmarks)
+{
+    const QString m = win(tmp("m"));
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = "s" + QString::number(i) + ".mp3";
+        if (i != 4)
+            writeFile(tmp("m/" + name), "x");
+        song s = makeSong(name, "id" + QString::number(i), m, name);
+        s.artist(i == 4 || i == 9 || i == 12 ? "pick" : "other");
+        playlistMan::addSong(s, "", true);
+    }
+    expectSaveFile("Save Playlist", win(tmp("cont.m3u")));
+    playlistMan::savePlaylist();
+
+    showPlaylist();
+    playlistMan::applyFilter("Artist", "pick");
+    playlistMan::refreshList();
+    FlexGrid* grid = frmMain::get()->grid;
+    grid->setRow(2); // song 9
+    ASSERT_EQ(grid->textMatrix(2, 0), "9");
+    playlistMan::playCheckedSongs(); // nothing checkmarked: continuous playback
+    ASSERT_TRUE(playlistMan::continuousPlay());
+    EXPECT_EQ(playlistMan::getPlayingSongID(), "id9");
+    EXPECT_EQ(listman::getPlayingSongID(), "id9");
+    playlistMan::playNext();
+    EXPECT_EQ(playlistMan::getPlayingSongID(), "id12");
+    playlistMan::playNext(); // song 4's file is missing: on to 9
+    EXPECT_EQ(playlistMan::getPlayingSongID(), "id9");
+
+    // The bookmark moved with each song and the saved, unchanged file was written each time.
+    EXPECT_TRUE(playlistMan::getSongReference(9)->bookmarked());
+    EXPECT_FALSE(playlistMan::getSongReference(12)->bookmarked());
+    EXPECT_FALSE(playlistMan::isDirty());
+    EXPECT_EQ(QString::fromUtf8(readFile(tmp("cont.m3u"))).count("#VQ_BOOKMARK:True"), 1);
+
+    playlistMan::playCheckedSongs(); // again: stops
+    EXPECT_FALSE(playlistMan::continuousPlay());
+    EXPECT_EQ(listman::getPlayingSongID(), "0");
+}
+
+TEST_F(PlayTest, ContinuousPlaybackEndsWhenNothingCanBePlayed)
+{
+    playlistMan::startContinuousPlay(); // an empty list
+    EXPECT_FALSE(playlistMan::continuousPlay());
+
+    addNumbered(3); // no file exists
+    playlistMan::startContinuousPlay();
+    EXPECT_FALSE(playlistMan::continuousPlay());
+
+    playlistMan::playSong(4);
+    EXPECT_TRUE(log().contains("Error in playlistMan.playSong() : supplied song number (4) is invalid."));
+
+    // With the system's player chosen, continuous playback offers to switch.
+    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+    expectMsgBox("Would you like me to switch to using the built in player?", vbCancel);
+    playlistMan::startContinuousPlay();
+    EXPECT_TRUE(frmSettings::get()->opnSongPlayer[1]->isChecked());
+    EXPECT_FALSE(playlistMan::continuousPlay());
+}
+
+}
+
+namespace {
+
+// ---- Random fill
+
+using FillTest = PlaylistTest;
+
+TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
+{
+    expectMsgBox("However you don't have a library open!", vbOK);
+    playlistMan::fillRandom();
+
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= 30; ++i)
+        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+             "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
+             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    frmSettings* s = frmSettings::get();
+    s->chkIgnoreOffline->setChecked(false);
+    s->chkIgnoreSmall->setChecked(false);
+    s->chkIgnoreBig->setChecked(false);
+    s->chkIgnoreSmallMinutes->setChecked(false);
+    s->chkIgnoreBigMinutes->setChecked(false);
+    playlistMan::pickRandomSongs(false);
+    ASSERT_EQ(playlistMan::getSongCount(), 3);
+    QSet<QString> ids;
+    for (int n = 1; n <= 3; ++n)
+        ids.insert(playlistMan::getSongReference(n)->IDnum());
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(status(), "Done choosing random songs");
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    EXPECT_TRUE(playlistMan::isDirty());
+}
+
+}

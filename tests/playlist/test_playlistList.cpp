@@ -1,0 +1,491 @@
+#include "playlistTest.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmImages.h"
+#include "platform/textfile.h"
+
+using namespace dialogs;
+
+namespace {
+
+using ListTest = PlaylistTest;
+
+// ---- View, checkmarks and lookups
+
+TEST_F(ListTest, RedrawDrawsOnePageAndHoldsTopToTheSongCount)
+{
+    addNumbered(30);
+    showPlaylist();
+    frmMain* f = frmMain::get();
+    const int rows = listman::getVisibleRowCount();
+    ASSERT_GT(rows, 5);
+    EXPECT_EQ(f->sldTopItem->maximum(), rows + 30);
+    EXPECT_EQ(f->grid->textMatrix(1, 0), "1");
+    EXPECT_EQ(f->grid->textMatrix(1, 3), "S1");
+    EXPECT_EQ(f->grid->textMatrix(1, 6), "Yes");
+
+    f->sldTopItem->setValue(45); // above the count: the last song alone
+    EXPECT_EQ(f->grid->textMatrix(1, 0), "30");
+    EXPECT_EQ(f->grid->textMatrix(2, 0), "");
+
+    // Filtered to 3 songs while the slider stands at 20: nothing is drawn until it moves back.
+    f->sldTopItem->setValue(20);
+    playlistMan::applyFilter("Title", "S1");
+    EXPECT_EQ(playlistMan::viewOrder().size(), 11); // S1, S10..S19
+    playlistMan::refreshList();
+    EXPECT_EQ(f->grid->textMatrix(1, 0), "");
+    f->sldTopItem->setValue(1);
+    EXPECT_EQ(f->grid->textMatrix(1, 0), "1");
+    EXPECT_EQ(f->grid->textMatrix(2, 0), "10");
+}
+
+TEST_F(ListTest, SortUsesTextOrderAndOnlyTheSongsOfTheView)
+{
+    addNumbered(12);
+    for (int n = 1; n <= 12; ++n)
+        playlistMan::getSongReference(n)->artist(QString());
+    playlistMan::sortByColumn("Artist"); // every key empty: the numbers sort as text
+    EXPECT_EQ(playlistMan::viewOrder(), QVector<int>({1, 10, 11, 12, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    playlistMan::getSongReference(3)->offline(true);
+    playlistMan::sortByColumn("Online?");
+    EXPECT_EQ(playlistMan::viewOrder().last(), 3); // "False" before "True"
+
+    // Sorting a filtered list orders only what the filter shows.
+    playlistMan::getSongReference(3)->artist("b");
+    playlistMan::getSongReference(7)->artist("c");
+    playlistMan::getSongReference(9)->artist("a");
+    playlistMan::applyFilter("All", "artist:a;title:S");
+    EXPECT_EQ(playlistMan::viewOrder(), QVector<int>({9}));
+    playlistMan::applyFilter("Artist", "c;title:S7");
+    EXPECT_EQ(playlistMan::viewOrder(), QVector<int>({7}));
+    playlistMan::applyFilter("Title", "S3;;"); // empty terms are skipped
+    EXPECT_EQ(playlistMan::viewOrder(), QVector<int>({3}));
+    playlistMan::clearFilter(true);
+    playlistMan::sortByColumn("Artist");
+    playlistMan::applyFilter("Artist", "a"); // "a", "b" and "c" do not all hold "a": only 9
+    EXPECT_EQ(status(), "Search complete, found 1 results.");
+
+    frmMain::get()->txtFilter->clear();
+    playlistMan::sortByColumn("Artist");
+    showPlaylist();
+    frmMain::get()->txtFilter->clear();
+    playlistMan::refreshList();
+    EXPECT_EQ(frmMain::get()->txtFilter->text(), "(Sorted)");
+}
+
+TEST_F(ListTest, FilterWithoutResultsAndClearingReportTheCount)
+{
+    addNumbered(3);
+    expectMsgBox("No results found", vbOK);
+    playlistMan::applyFilter("Title", "zzz");
+    EXPECT_FALSE(playlistMan::viewInUse());
+    playlistMan::applyFilter("Title", "S2");
+    playlistMan::clearFilter(false);
+    EXPECT_FALSE(playlistMan::viewInUse());
+    EXPECT_EQ(status(), "Search filter cleared, showing all 3 songs.");
+    // A folder term keeps the drive letter in its value.
+    playlistMan::getSongReference(2)->folder("D:\\Music");
+    playlistMan::applyFilter("All", "folder:D:\\Music");
+    EXPECT_EQ(playlistMan::viewOrder(), QVector<int>({2}));
+}
+
+TEST_F(ListTest, CheckmarksFollowTheView)
+{
+    addNumbered(10);
+    playlistMan::checkRange(3, 7);
+    auto checked = [] {
+        QVector<int> out;
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+            if (playlistMan::getSongReference(n)->checked())
+                out << n;
+        return out;
+    };
+    EXPECT_EQ(checked(), QVector<int>({4, 5, 6}));
+    playlistMan::checkRange(3, 4);
+    EXPECT_EQ(checked(), QVector<int>({4, 5, 6}));
+    playlistMan::checkAll(false);
+
+    // Sorted 9, 2, 5, 7 (by artist): the range between 9 and 7 is 2 and 5.
+    const QMap<int, QString> artists{{9, "a"}, {2, "b"}, {5, "c"}, {7, "d"}};
+    for (int n = 1; n <= 10; ++n)
+        playlistMan::getSongReference(n)->artist(artists.value(n, "z"));
+    playlistMan::applyFilter("Artist", "a;");
+    playlistMan::clearFilter(true);
+    playlistMan::applyFilter("All", "artist:a");
+    playlistMan::clearFilter(true);
+    playlistMan::sortByColumn("Artist");
+    EXPECT_EQ(playlistMan::viewOrder().mid(0, 4), QVector<int>({9, 2, 5, 7}));
+    playlistMan::checkRange(9, 7);
+    EXPECT_EQ(checked(), QVector<int>({2, 5}));
+
+    // Checkmark-all while filtered touches only the filtered songs.
+    playlistMan::checkAll(false);
+    playlistMan::applyFilter("Artist", "c");
+    playlistMan::checkAll(true);
+    EXPECT_EQ(checked(), QVector<int>({5}));
+
+    playlistMan::checkSong(0, "t");
+    EXPECT_TRUE(log().contains("Error in playlistMan.checkSong() : songNum (0) is out of range)"));
+}
+
+TEST_F(ListTest, LookupsAndCheckedFileList)
+{
+    addNumbered(4);
+    playlistMan::checkSong(2, "T");
+    playlistMan::checkSong(4, "");
+    playlistMan::sortByColumn("Title"); // the view plays no part
+    EXPECT_EQ(playlistMan::getCheckedFileList(), "\"C:\\nowhere\\S2.mp3\" \"C:\\nowhere\\S4.mp3\"");
+    EXPECT_EQ(playlistMan::getSongNumByID("ID3"), 3);
+    EXPECT_EQ(playlistMan::getSongNumByID("id9"), 0);
+    EXPECT_EQ(playlistMan::getSongID(2), "id2");
+    EXPECT_EQ(playlistMan::getSongID(5), "");
+    EXPECT_EQ(playlistMan::getSongReference(0), nullptr);
+    EXPECT_TRUE(log().contains("Error in playlistMan.getSongReference() : supplied songNum is invalid."));
+
+    playlistMan::setDirty(false);
+    playlistMan::setSongRating(0, 10);
+    EXPECT_TRUE(log().contains("Error in playlistMan.setSongRating() : supplied songNum (0) is invalid"));
+    EXPECT_FALSE(playlistMan::isDirty());
+    playlistMan::setSongRating(1, 27);
+    EXPECT_EQ(playlistMan::getSongReference(1)->rating(), 30);
+    EXPECT_TRUE(playlistMan::isDirty());
+}
+
+TEST_F(ListTest, SaveButtonShowsUnsavedChangesInPlaylistModeOnly)
+{
+    frmMain* f = frmMain::get();
+    const QPixmap marked = frmImages::get()->imgButton[1];
+    showPlaylist();
+    playlistMan::setDirty(true);
+    EXPECT_EQ(f->pbSubMenu[3]->picture().cacheKey(), marked.cacheKey());
+    playlistMan::setDirty(false);
+    EXPECT_NE(f->pbSubMenu[3]->picture().cacheKey(), marked.cacheKey());
+    listman::switchMode(0);
+    playlistMan::setDirty(true);
+    EXPECT_NE(f->pbSubMenu[3]->picture().cacheKey(), marked.cacheKey());
+    listman::switchMode(3); // the mode switch shows the flag
+    EXPECT_EQ(f->pbSubMenu[3]->picture().cacheKey(), marked.cacheKey());
+}
+
+TEST_F(ListTest, RestoredSongReturnsToItsNumber)
+{
+    addNumbered(5);
+    song back = makeSong("B", "back");
+    back.setNum(2, true);
+    playlistMan::restoreSongObject(back);
+    EXPECT_EQ(titles(), QStringList({"S1", "B", "S2", "S3", "S4", "S5"}));
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    song late = makeSong("L", "late");
+    late.setNum(9, true);
+    playlistMan::restoreSongObject(late);
+    EXPECT_EQ(titles().last(), "L");
+
+    playlistMan::restoreSongObject(back); // its ID number is listed
+    EXPECT_EQ(playlistMan::getSongCount(), 7);
+    EXPECT_TRUE(log().contains("Error in playlistMan.restoreSongObject() : a song with this ID number already exists"));
+}
+
+// ---- Moving songs
+
+TEST_F(ListTest, SingleMovesLandBeforeTheSongAtTheNewNumber)
+{
+    struct Case {
+        int from, to;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {3, 8, seq({1, 2, 4, 5, 6, 7, 3, 8, 9, 10})},
+        {8, 3, seq({1, 2, 8, 3, 4, 5, 6, 7, 9, 10})},
+        {3, 0, seq({1, 2, 4, 5, 6, 7, 8, 9, 10, 3})},
+        {3, 12, seq({1, 2, 4, 5, 6, 7, 8, 9, 10, 3})},
+        {5, 5, seq({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+        {5, 6, seq({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+    };
+    for (const Case& c : cases) {
+        playlistMan::reset();
+        addNumbered(10);
+        playlistMan::setDirty(false);
+        playlistMan::moveSong(c.from, c.to);
+        EXPECT_EQ(titles(), c.expected) << c.from << " -> " << c.to;
+        EXPECT_TRUE(playlistMan::isDirty());
+    }
+    EXPECT_EQ(status(), "S5 moved to number 5");
+}
+
+TEST_F(ListTest, MoveQuestionNamesTheAskedNumberAndCancelMovesNothing)
+{
+    addNumbered(10);
+    frmSettings::get()->chkConfirmMove->setChecked(true);
+    expectMsgBox("Are you sure you want to move [S3] to # 8", vbOK);
+    playlistMan::moveSong(3, 8);
+    EXPECT_EQ(status(), "S3 moved to number 7");
+    expectMsgBox("Are you sure you want to move [S1] to # 11", vbCancel);
+    playlistMan::setDirty(false);
+    playlistMan::moveSong(1, 0);
+    EXPECT_EQ(titles().first(), "S1");
+    EXPECT_TRUE(playlistMan::isDirty()); // marked all the same
+
+    playlistMan::moveSong(11, 1);
+    EXPECT_TRUE(log().contains("Error in playlistMan.moveSong() : supplied song number (11) is out of range"));
+}
+
+TEST_F(ListTest, CheckmarkedBlocksMoveTogether)
+{
+    struct Case {
+        QVector<int> checked;
+        int from, to;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {{6, 7}, 6, 3, seq({1, 2, 6, 7, 3, 4, 5, 8, 9, 10})},
+        {{3, 4}, 3, 8, seq({1, 2, 5, 6, 3, 4, 7, 8, 9, 10})},
+        {{3, 4, 5}, 4, 4, seq({1, 2, 5, 4, 3, 6, 7, 8, 9, 10})},
+        {{2, 3, 4, 6}, 6, 1, seq({6, 1, 2, 3, 4, 5, 7, 8, 9, 10})},
+        {{2, 3}, 2, 0, seq({1, 4, 5, 6, 7, 8, 9, 10, 2, 3})},
+    };
+    for (const Case& c : cases) {
+        playlistMan::reset();
+        addNumbered(10);
+        for (int n : c.checked)
+            playlistMan::checkSong(n, "t");
+        playlistMan::moveSong(c.from, c.to);
+        EXPECT_EQ(titles(), c.expected) << c.from << " -> " << c.to;
+    }
+    // The question counts the block.
+    playlistMan::reset();
+    addNumbered(5);
+    frmSettings::get()->chkConfirmMove->setChecked(true);
+    playlistMan::checkSong(2, "t");
+    playlistMan::checkSong(3, "t");
+    expectMsgBox("Are you sure you wish to move this group of 2 songs?", vbNo);
+    playlistMan::moveSong(3, 5);
+    EXPECT_EQ(titles(), seq({1, 2, 3, 4, 5}));
+}
+
+// ---- Adding songs
+
+TEST_F(ListTest, AddRefusesListedIDsAndWarnsAboutLookAlikes)
+{
+    song a = makeSong("A", "id1", "C:\\x", "same.mp3", 10);
+    a.setChecked("t");
+    playlistMan::addSong(a, "", false);
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(status(), "A added to playlist");
+    EXPECT_TRUE(a.checked()); // the song handed in keeps its checkmark
+    songPtr copy = playlistMan::getSongReference(1);
+    EXPECT_FALSE(copy->checked());
+    EXPECT_EQ(copy->listNum(), 3);
+    EXPECT_EQ(copy->getNum(), 1);
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    playlistMan::setDirty(false);
+    playlistMan::addSong(a, "", false);
+    EXPECT_EQ(status(), "The song [A] is already on this list");
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_FALSE(playlistMan::isDirty());
+
+    // Same name and size under another ID: a warning, then the add.
+    QStringList shown;
+    mainModule::setFadeHook({});
+    song b = makeSong("B", "id2", "C:\\y", "same.mp3", 10);
+    playlistMan::addSong(b, "", true);
+    EXPECT_EQ(status(), "The song [B] appears to be a duplicate");
+    EXPECT_EQ(playlistMan::getSongCount(), 2);
+
+    // A name that differs in case only does not warn.
+    song c = makeSong("C", "id3", "C:\\y", "SAME.mp3", 10);
+    playlistMan::addSong(c, "", true);
+    EXPECT_EQ(status(), "The song [B] appears to be a duplicate"); // silent: unchanged
+    EXPECT_EQ(playlistMan::getSongCount(), 3);
+}
+
+TEST_F(ListTest, OfflineTextDecidesTheOfflineFlag)
+{
+    writeFile(tmp("m/here.mp3"), "abc");
+    const QString folder = win(tmp("m"));
+    struct Case {
+        QString text;
+        QString file;
+        bool offline;
+    };
+    const std::vector<Case> cases = {
+        {"True", "here.mp3", true}, {"t", "gone.mp3", true},   {"TRUE", "here.mp3", true},
+        {"false", "gone.mp3", false}, {"F", "gone.mp3", false}, {"", "gone.mp3", true},
+        {"", "here.mp3", false},      {"x", "here.mp3", false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        song s = makeSong("T", "o" + QString::number(++i), folder, c.file);
+        playlistMan::addSong(s, c.text, true);
+        EXPECT_EQ(playlistMan::getSongReference(i)->offline(), c.offline) << c.text.toStdString() << " " << c.file.toStdString();
+    }
+}
+
+TEST_F(ListTest, DroppedFileTakesTheLibrarySongsDetailsAndSkipsListedFiles)
+{
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:777\r\n artist:Lib Artist\r\n album:Lib Album\r\n"
+                              " title:Lib Title\r\n rating:40\r\n path:C:\\elsewhere\r\n longFilename:tune.mp3\r\n"
+                              " size:5\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    ASSERT_EQ(libraryMan::songAt(1)->fileSize(), 5);
+
+    writeFile(tmp("drop/tune.mp3"), "12345");
+    playlistMan::addDroppedFile(win(tmp("drop/tune.mp3")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    songPtr s = playlistMan::getSongReference(1);
+    EXPECT_EQ(s->IDnum(), "777");
+    EXPECT_EQ(s->rating(), 40);
+    EXPECT_EQ(s->title(), "Lib Title");
+    EXPECT_EQ(s->folder(), win(tmp("drop")));
+    EXPECT_FALSE(s->offline());
+    EXPECT_EQ(status(), "Lib Title added to playlist");
+
+    // The same file again, under a name in another case: nothing, not even a message.
+    writeFile(tmp("drop2/TUNE.mp3"), "12345");
+    mainModule::setStatus(" ", false);
+    playlistMan::addDroppedFile(win(tmp("drop2/TUNE.mp3")));
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(status(), " ");
+
+    playlistMan::addDroppedFile(win(tmp("drop/missing.mp3")));
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+}
+
+// ---- Trash and removal
+
+TEST_F(ListTest, TrashAsksOnlyForFilesOutsideTheLibrary)
+{
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id2\r\n title:S2\r\n path:C:\\nowhere\r\n"
+                              " longFilename:S2.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    addNumbered(4);
+    const int trashedBefore = trashMan::getCount();
+
+    playlistMan::trashSong(2); // a library song: no question, no delete mark
+    EXPECT_EQ(titles(), seq({1, 3, 4}));
+    EXPECT_EQ(status(), "S2 Trashed");
+    EXPECT_FALSE(trashMan::entry(trashMan::getCount())->deleteFile());
+
+    answerConfirm("Delete the file as well?", 1);
+    playlistMan::trashSong(1);
+    EXPECT_EQ(titles(), seq({3, 4}));
+    EXPECT_TRUE(trashMan::entry(trashMan::getCount())->deleteFile());
+
+    answerConfirm("Delete the file as well?", 3); // Cancel: nothing happens
+    playlistMan::trashSong(1);
+    EXPECT_EQ(titles(), seq({3, 4}));
+    EXPECT_EQ(trashMan::getCount(), trashedBefore + 2);
+
+    playlistMan::trashSong(3);
+    EXPECT_TRUE(log().contains("Error in playlistMan.trashSong() : supplied song number (3) is invalid."));
+}
+
+TEST_F(ListTest, TrashingACheckmarkedSongTrashesTheGroupWithOneQuestion)
+{
+    addNumbered(8);
+    for (int n : {2, 5, 7})
+        playlistMan::checkSong(n, "t");
+    answerConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", 2);
+    const int before = trashMan::getCount();
+    playlistMan::trashSong(5);
+    EXPECT_EQ(titles(), seq({1, 3, 4, 6, 8}));
+    EXPECT_EQ(status(), "Entries deleted: 3");
+    EXPECT_EQ(trashMan::getCount(), before + 3);
+    EXPECT_EQ(trashMan::entry(before + 1)->title(), "S2");
+}
+
+TEST_F(ListTest, ClearListEndsSavedAndCancelStopsIt)
+{
+    addNumbered(3);
+    answerConfirm("Delete the file as well?", 2);
+    answerConfirm("Delete the file as well?", 3);
+    playlistMan::clearList();
+    EXPECT_EQ(titles(), seq({1, 2})); // Cancel keeps the song and ends the clear
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    playlistMan::checkSong(1, "t");
+    playlistMan::checkSong(2, "t");
+    answerConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", 0);
+    playlistMan::clearList();
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    EXPECT_FALSE(playlistMan::isDirty());
+}
+
+// ---- Shuffling and grouping
+
+TEST_F(ListTest, ShuffleOfSmallListsIsFixed)
+{
+    addNumbered(1);
+    playlistMan::setDirty(false);
+    playlistMan::shuffleSongs();
+    EXPECT_EQ(titles(), seq({1}));
+    EXPECT_TRUE(playlistMan::isDirty());
+    addNumbered(2); // S1 is listed: only S2 is added
+    playlistMan::shuffleSongs();
+    EXPECT_EQ(titles(), seq({2, 1}));
+
+    playlistMan::reset();
+    addNumbered(20);
+    playlistMan::shuffleSongs();
+    QStringList sorted = titles();
+    EXPECT_NE(sorted, seq({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    sorted.sort();
+    QStringList all = seq({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    all.sort();
+    EXPECT_EQ(sorted, all);
+}
+
+TEST_F(ListTest, GroupingOrdersByKeyThenIDText)
+{
+    const QStringList genres = {"Rock", "Jazz", "Rock", "(8)", "jazz"};
+    const QStringList ids = {"5", "30", "100", "4", "2"};
+    for (int i = 0; i < 5; ++i) {
+        song s = makeSong("S" + QString::number(i + 1), ids[i]);
+        s.genre(genres[i]);
+        s.mood(i % 2 ? "calm" : "wild");
+        playlistMan::addSong(s, "f", true);
+    }
+    playlistMan::groupSongs("GENRE");
+    // (8) is "Jazz": the jazz songs by ID text "2", "30", "4", then rock "100", "5".
+    EXPECT_EQ(titles(), seq({5, 2, 4, 3, 1}));
+    EXPECT_EQ(status(), "Song grouping done");
+    playlistMan::groupSongs("Mood");
+    EXPECT_EQ(titles(), seq({2, 4, 3, 5, 1}));
+
+    playlistMan::setDirty(false);
+    playlistMan::groupSongs("artist");
+    EXPECT_FALSE(playlistMan::isDirty());
+    EXPECT_TRUE(log().contains("Error in playlistMan.groupSongs() byField name artist is unknown"));
+}
+
+// ---- Sending songs to other lists
+
+TEST_F(ListTest, SendHandsTheDraggedOrTheCheckmarkedSongsToTheLibrary)
+{
+    addNumbered(4);
+    playlistMan::checkSong(2, "t");
+    playlistMan::checkSong(4, "t");
+    playlistMan::sendSongsToAnotherMode(0, 3); // not checkmarked: only the dragged song
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "id3");
+    playlistMan::sendSongsToAnotherMode(0, 4);
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::songAt(2)->IDnum(), "id2");
+    EXPECT_EQ(libraryMan::songAt(3)->IDnum(), "id4");
+    EXPECT_EQ(playlistMan::getSongCount(), 4); // the playlist keeps its songs
+
+    song track = makeSong("Track", "cd", "D:\\", "Track01.cda");
+    playlistMan::addSong(track, "f", true);
+    playlistMan::checkSong(5, "t");
+    playlistMan::sendSongsToAnotherMode(0, 5);
+    EXPECT_EQ(status(), "CD Audio tracks can only live in the playlist mode.");
+    EXPECT_EQ(libraryMan::getSongCount(), 3);
+
+    playlistMan::sendSongsToAnotherMode(0, 0);
+    EXPECT_TRUE(log().contains("Error in playlistMan.sendSongsToAnotherMode() : supplied song number (0) is invalid."));
+    libraryMan::setDirty(false);
+}
+
+}

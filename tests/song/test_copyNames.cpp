@@ -1,0 +1,210 @@
+#include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "mixdisc/mixDiscMan.h"
+#include "platform/registry.h"
+#include "players/mp3man.h"
+#include "song/song.h"
+
+namespace {
+
+class CopyNameTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        frmSettings::get()->chkTrackNumFilename->setChecked(true);
+        mixDiscMan::setAudioDisc(true);
+    }
+    void TearDown() override
+    {
+        mp3man::setDevicesForTests({}, {});
+        mixDiscMan::setAudioDisc(true);
+        VqTest::TearDown();
+    }
+
+    static clsMP3DeviceType deviceType(const QString& name, int method, const QString& pattern = QString())
+    {
+        clsMP3DeviceType t;
+        t.name(name);
+        t.fileNamingMethod(method);
+        t.customNaming(pattern);
+        return t;
+    }
+
+    // The example song of the naming rules, booked on player 1 of list 1, "E:\Music\".
+    static song exampleSong(int list = 1, const QString& file = "03 - The Quiet Field.mp3")
+    {
+        song s;
+        s.init(5, 4000000, file, file, "C:\\Music\\Lantern Maps", false, "", "");
+        s.artist("Tessel Orchard");
+        s.album("Lantern Maps");
+        s.title("The Quiet Field");
+        s.setList(list);
+        s.outputDevice(1);
+        s.copyPath("E:\\Music\\");
+        return s;
+    }
+
+    // The copy name song number n gets on a player of a user-made type with that naming.
+    static QString nameOnType(int method, const QString& pattern = QString(), int n = 5,
+                              const QString& artist = "Tessel Orchard")
+    {
+        mp3man::setDevicesForTests({"My Player"}, {deviceType("my player", method, pattern)});
+        song s = exampleSong();
+        s.artist(artist);
+        s.setNum(n, false);
+        return s.copyFilename();
+    }
+};
+
+TEST_F(CopyNameTest, DeviceTypeNamingMethods)
+{
+    EXPECT_EQ(nameOnType(0), "0005-The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(0, "", 12345), "12345-The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(1), "0005");
+    EXPECT_EQ(nameOnType(2), "Tessel Orchard-Lantern Maps-The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(2, "", 5, "Ann, Bo & Co"), "Ann_ Bo _ Co-Lantern Maps-The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(3), "The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4), "0005-The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%ar - %ti"), "Tessel Orchard - The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%AR/%TI"), "Tessel Orchard_The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%al %nm %al"), "Lantern Maps 0005 Lantern Maps.mp3");
+    EXPECT_EQ(nameOnType(9), "The Quiet Field.mp3"); // unknown method: the stripped name stays
+}
+
+TEST_F(CopyNameTest, BuiltInPlayerTypesAndRenumbering)
+{
+    mp3man::setDevicesForTests({"iPod Shuffle", "Standard"}, {});
+    song shuffle = exampleSong();
+    shuffle.setNum(5, false);
+    EXPECT_EQ(shuffle.copyFilename(), "0005.mp3");
+
+    song s = exampleSong();
+    s.outputDevice(2);
+    s.setNum(5, false);
+    EXPECT_EQ(s.copyFilename(), "0005-The Quiet Field.mp3");
+    s.setNum(6, false);
+    EXPECT_EQ(s.copyFilename(), "0006-The Quiet Field.mp3");
+    s.setNum(7, true); // numbering only
+    EXPECT_EQ(s.copyFilename(), "0006-The Quiet Field.mp3");
+    frmSettings::get()->chkTrackNumFilename->setChecked(false);
+    s.setNum(6, false);
+    EXPECT_EQ(s.copyFilename(), "The Quiet Field.mp3");
+
+    // The mix disc follows the same checkbox.
+    song m = exampleSong(2);
+    m.setNum(8, false);
+    EXPECT_EQ(m.copyFilename(), "The Quiet Field.mp3");
+    frmSettings::get()->chkTrackNumFilename->setChecked(true);
+    m.setNum(8, false);
+    EXPECT_EQ(m.copyFilename(), "0008-The Quiet Field.mp3");
+}
+
+TEST_F(CopyNameTest, NumberedTitlesLoseTheirNumberOnCopyLists)
+{
+    const std::vector<std::pair<QString, QString>> cases{{"0005-The Quiet Field", "The Quiet Field"},
+                                                         {"2001-Space Waltz", "Space Waltz"},
+                                                         {"1-2-3", "1-2-3"},
+                                                         {"Abcd-Efg", "Abcd-Efg"},
+                                                         {"0000-Zero", "0000-Zero"}};
+    for (int list : {1, 2, 3})
+        for (const auto& [title, want] : cases) {
+            song s = exampleSong(list);
+            s.title(title);
+            s.setNum(5, false);
+            EXPECT_EQ(s.title(), want) << list << " " << title.toStdString();
+        }
+    song library = exampleSong(0);
+    library.title("0005-The Quiet Field");
+    library.setNum(5, false);
+    EXPECT_EQ(library.title(), "0005-The Quiet Field");
+}
+
+TEST_F(CopyNameTest, OfflineFollowsTheCopyOnThePlayerAndTheDisc)
+{
+    frmSettings::get()->chkTrackNumFilename->setChecked(false);
+    song p = exampleSong(1);
+    p.setNum(5, false);
+    EXPECT_TRUE(p.offline());
+    writeFile(playerDir() + "/Music/The Quiet Field.mp3", "x");
+    p.setNum(5, false);
+    EXPECT_FALSE(p.offline());
+
+    // Every numbering on the mix disc first marks the song as not copied.
+    song m = exampleSong(2);
+    m.copyPath("E:\\MUSIC\\");
+    m.setNum(5, false);
+    EXPECT_FALSE(m.offline());
+    m.copyPath(""); // did not fit: the bare name is looked for
+    m.outputDevice(-1);
+    m.setNum(5, false);
+    EXPECT_TRUE(m.offline());
+
+    // A playlist song keeps the state the playlist took from its own file.
+    song pl = exampleSong(3);
+    pl.copyPath("");
+    pl.offline(false);
+    pl.setNum(5, false);
+    EXPECT_FALSE(pl.offline());
+}
+
+TEST_F(CopyNameTest, CopyNamesNeverLeaveTheirFolder)
+{
+    song s;
+    s.copyFilename("..\\..\\Windows\\evil:name?.mp3");
+    EXPECT_EQ(s.copyFilename(), "....Windowsevilname.mp3");
+    s.copyFilename("..");
+    EXPECT_EQ(s.copyFilename(), "_");
+    // With no copy name stored the long name is used, made safe the same way.
+    song t;
+    t.longFilename("..\\up.mp3");
+    EXPECT_EQ(t.copyFilename(), "..up.mp3");
+    // A custom pattern cannot bring a folder in through the song's details.
+    EXPECT_EQ(nameOnType(4, "%ar\\%ti", 5, "..\\..\\x"), ".._.._x_The Quiet Field.mp3");
+}
+
+TEST_F(CopyNameTest, FileSizeAsTheListsCountIt)
+{
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    registry::saveSetting("velloquin", "mixDisc", "sizeMod_mp3", "1.5");
+    mixDiscMan::loadSizeModifiers();
+    // A CD track of 3:30: characters 83-86 of its CD id hold the seconds and minutes.
+    const QString cdID = QString(44, '0') + "07" + QString(36, '0') + "1E03" + "00";
+    ASSERT_EQ(cdID.size(), 88);
+    song cd = exampleSong(0, "track07.cda");
+    cd.init(5, 44, "track07.cda", "track07.cda", "D:\\", false, "", cdID);
+    song mp3 = exampleSong(0);
+
+    struct Case {
+        int list;
+        bool audioDisc;
+        double cda, mp3;
+    };
+    const std::vector<Case> cases{{0, true, 44, 4000000},       {3, true, 44, 4000000},
+                                  {1, true, 4305721, 4000000},  {2, true, 36700160, 6000000},
+                                  {2, false, 4305721, 4000000}, {4, true, 0, 0}};
+    for (const Case& c : cases) {
+        mixDiscMan::setAudioDisc(c.audioDisc);
+        cd.setList(c.list);
+        mp3.setList(c.list);
+        EXPECT_DOUBLE_EQ(cd.fileSize(), c.cda) << c.list << c.audioDisc;
+        EXPECT_DOUBLE_EQ(mp3.fileSize(), c.mp3) << c.list << c.audioDisc;
+        EXPECT_DOUBLE_EQ(mp3.getTrueFileSize(), 4000000);
+    }
+}
+
+TEST_F(CopyNameTest, FinishSyncPointsTheSongAtItsCopy)
+{
+    song s = exampleSong(1);
+    s.setNum(5, false);
+    s.finishSync();
+    EXPECT_EQ(s.folder(), "E:\\Music");
+    EXPECT_EQ(s.storedLongFilename(), "0005-The Quiet Field.mp3");
+    EXPECT_EQ(s.storedShortFilename(), "");
+    EXPECT_EQ(s.fullFilenameWithPath(false), "E:\\Music\\0005-The Quiet Field.mp3");
+}
+
+}
