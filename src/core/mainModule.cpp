@@ -574,9 +574,9 @@ void loadSettings()
         if (getKey("export", "activeField" + QString::number(i), "noval") == "noval")
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
-    // The dynamic buttons load themselves here once their module exists.
     registry::endBatch();
     mp3man::loadDeviceTypes();
+    frmMain::get()->loadDyns();
 }
 
 bool saveSettings()
@@ -665,10 +665,12 @@ bool saveSettings()
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
 
-    // The seen podcast items, the grid's column widths, the feeds list path and the dynamic
-    // buttons are saved here once their modules exist.
+    // The seen podcast items, the grid's column widths and the feeds list path are saved here
+    // once their modules exist.
     mp3man::saveDeviceTypes();
-    if (!registry::endBatch())
+    const bool stored = registry::endBatch();
+    frmMain::get()->saveDyns();
+    if (!stored)
         return false;
     f->setChanges(false);
     return true;

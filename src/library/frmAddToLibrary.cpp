@@ -217,14 +217,7 @@ void frmAddToLibrary::lbcNextClick()
         txtPath->setText(Dir1->path());
     if (isAudioCDDrive()) {
         // The main window's Library menu command "Add Audio C&D Tracks".
-        QAction* addTracks = nullptr;
-        for (QAction* a : frmMain::get()->findChildren<QAction*>())
-            if (a->text() == "Add Audio C&D Tracks")
-                addTracks = a;
-        if (addTracks)
-            addTracks->trigger();
-        else
-            mainModule::debugLog("The audio CD import is not available", true);
+        frmMain::get()->mnuLibAddAudioCDTracks_Click();
         hide();
         return;
     }

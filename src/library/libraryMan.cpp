@@ -2565,4 +2565,45 @@ int getRecentScore(const QString& id)
     return g_recentScore.value(id.trimmed(), 0);
 }
 
+
+// ---- Guess tools on checkmarked songs
+
+namespace {
+void guessChecked(bool all, QString (song::*field)() const, void (song::*guess)())
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        songPtr s = songAt(n);
+        if (!s || !s->checked())
+            continue;
+        const QString value = ((*s).*field)();
+        if (all || value.isEmpty() || value.startsWith('?'))
+            ((*s).*guess)();
+    }
+    setDirty(true);
+    listman::refreshList();
+}
+}
+
+void guessArtistOfChecked(bool all) { guessChecked(all, &song::artist, &song::guessArtistName); }
+void guessAlbumOfChecked(bool all) { guessChecked(all, &song::album, &song::guessAlbumName); }
+void guessTitleOfChecked(bool all) { guessChecked(all, &song::title, &song::guessSongTitle); }
+
+// ---- Recents to the playlist
+
+void addRecentsToPlaylist()
+{
+    // Every earlier mix read from the file (not the current one); a song standing in several
+    // mixes is sent several times, and the playlist refuses the repeats.
+    const int mixes = mixCount();
+    for (int m = 1; m <= mixes; ++m) {
+        const QStringList ids = getMix(m).songIDs;
+        for (const QString& id : ids)
+            for (int n = 1; n <= getSongCount(); ++n)
+                if (g_songs[static_cast<size_t>(n)]->IDnum() == id)
+                    sendSongsToAnotherMode(3, n);
+        doEvents();
+    }
+    listman::refreshList();
+}
+
 }

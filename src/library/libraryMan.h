@@ -272,4 +272,16 @@ void addToCurrentMix(const QString& id);
 // Percentage points taken off a song's chance: that of the oldest earlier mix holding it.
 int getRecentScore(const QString& id);
 
+
+// ---- Guess tools on checkmarked songs
+// Guesses the artist, album or title of every checkmarked song whose field is empty or begins
+// with "?" (every checkmarked song when all is true), then marks the library changed and redraws.
+void guessArtistOfChecked(bool all);
+void guessAlbumOfChecked(bool all);
+void guessTitleOfChecked(bool all);
+
+// ---- Recents to the playlist
+// Sends every library song that stands in an earlier mix of the recents to the playlist.
+void addRecentsToPlaylist();
+
 }

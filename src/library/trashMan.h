@@ -39,4 +39,7 @@ songPtr entry(int n);
 // Appends the object itself (the list hands it over and drops its entry).
 void addSong(const songPtr& s);
 
+// Shows the trash window (stand-in until the trash can is built: logs).
+void showTrash();
+
 }

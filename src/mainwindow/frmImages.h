@@ -18,6 +18,13 @@ public:
     std::array<QPixmap, 5> imgButton;
     // The red bar of the fill meters, 1425 x 45 twips.
     QPixmap imgFullBarRed;
+    // The play button, 630 x 630 twips: 0 at rest, 1 to 3 the frames of continuous playback.
+    std::array<QPixmap, 4> imgPlay;
+    // The dynamic-button icons: 32 cells of 465 x 465 twips side by side, in colour and greyed.
+    QPixmap imgDynEnabled;
+    QPixmap imgDynDisabled;
+    // The guessing game's result picture: 0 waiting, 1 wrong or time out, 2 right.
+    std::array<QPixmap, 3> imgNameTuneResult;
 
 private:
     explicit frmImages(QWidget* parent = nullptr);

@@ -1,4 +1,27 @@
 #include "mainwindow/frmMain.h"
+#include "library/frmLibrarySync.h"
+#include "library/frmMergeLibraries.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmExport.h"
+#include "mainwindow/frmListMenu.h"
+#include "mainwindow/frmNameTune.h"
+#include "mainwindow/frmPlayer.h"
+#include "mainwindow/frmSearchAssist.h"
+#include "mixdisc/mixDiscMan.h"
+#include "moods/genreManager.h"
+#include "players/mp3man.h"
+#include "playlist/audioCDman.h"
+#include "playlist/frmAddAudioCD.h"
+#include "playlist/frmImportOther.h"
+#include "playlist/playlistMan.h"
+#include "podcasts/rssMan.h"
+#include "platform/drives.h"
+#include "platform/runtime.h"
+#include "platform/shell.h"
+#include "platform/textfile.h"
+#include <QMimeData>
+#include <QDropEvent>
+#include <cmath>
 #include "library/libraryMan.h"
 #include "core/frmSettings.h"
 #include "core/frmAbout.h"
@@ -60,19 +83,11 @@ void frmMain::unload()
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("frmMain");
-    mnuFile = menuBar()->addMenu("&File");
-    // Opens the settings dialog until the full menu is in place.
-    connect(mnuFile->addAction("&Settings..."), &QAction::triggered, this, [] { frmSettings::get()->show(); });
-    mnuExit = mnuFile->addAction("E&xit");
     picHourglass = new QLabel(this);
     picHourglass->setFixedSize(380 / 15, 285 / 15);
     picHourglass->setStyleSheet("background: white");
     picHourglass->hide();
     statusBar()->addWidget(picHourglass);
-    connect(mnuExit, &QAction::triggered, this, [] { mainModule::confirmExit(); });
-    mnuHelp = menuBar()->addMenu("&Help");
-    mnuHelpAbout = mnuHelp->addAction("&About");
-    connect(mnuHelpAbout, &QAction::triggered, this, [] { dialogs::showModal(frmAbout::get()); });
 
     lbStatus = new QLabel(this);
     lbStatus->setObjectName("lbStatus");
@@ -83,6 +98,37 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     tmrEndProgram = new QTimer(this);
     tmrEndProgram->setInterval(50);
     connect(tmrEndProgram, &QTimer::timeout, this, &frmMain::runEndStage);
+    tmrPlayback = new QTimer(this);
+    tmrPlayback->setInterval(100);
+    connect(tmrPlayback, &QTimer::timeout, this, &frmMain::tmrPlayback_Timer);
+    tmrPositionPlayer = new QTimer(this);
+    tmrPositionPlayer->setInterval(2);
+    connect(tmrPositionPlayer, &QTimer::timeout, this, &frmMain::tmrPositionPlayer_Timer);
+    tmrPositionPlayer->start();
+    tmrScanMp3Device = new QTimer(this);
+    tmrScanMp3Device->setInterval(5000);
+    connect(tmrScanMp3Device, &QTimer::timeout, this, [] { mp3man::scanDevices(); });
+    for (int i = 0; i < 2; ++i) {
+        tmrScroll[i] = new QTimer(this);
+        tmrScroll[i]->setInterval(250);
+        connect(tmrScroll[i], &QTimer::timeout, this, [this, i] { tmrScroll_Timer(i); });
+    }
+    tmrMouseScroll = new QTimer(this);
+    tmrMouseScroll->setInterval(10);
+    connect(tmrMouseScroll, &QTimer::timeout, this, &frmMain::tmrMouseScroll_Timer);
+    tmrMouseScroll->start();
+    net = new Winsock(this);
+    net->RemotePort = 80;
+    connect(net, &Winsock::Connected, this, &frmMain::updateConnected);
+    connect(net, &Winsock::DataArrival, this, [this](qint64) {
+        for (int i = 0; i < 49 && net->State() == Winsock::sckConnected; ++i) {
+            const QString data = QString::fromLatin1(net->GetData());
+            if (data.isEmpty())
+                break;
+            m_updateReply += data;
+        }
+    });
+    connect(net, &Winsock::Closed, this, &frmMain::updateClosed);
     resize(800, 600);
     buildControls();
     lbStatus->installEventFilter(this);
@@ -113,13 +159,6 @@ void frmMain::paintHourglass()
     picHourglass->setPixmap(pm);
 }
 
-void frmMain::checkUpdates(bool showResults)
-{
-    mainModule::debugLog(QString("frmMain.checkUpdates [") + (showResults ? "True" : "False") +
-                         "]: the update check is not available yet");
-    mainModule::setStartupUpdateCheck(false);
-}
-
 void frmMain::runEndStage()
 {
     // The "Goodbye!" fade lets the message loop run; ticks that come meanwhile wait for it,
@@ -127,6 +166,13 @@ void frmMain::runEndStage()
     if (m_inStage)
         return;
     m_inStage = true;
+    QString rssTemp;
+    try {
+        rssTemp = frmSettings::get()->txtRssTempPath->text();
+        if (!rssTemp.endsWith('\\'))
+            rssTemp += '\\';
+    } catch (...) {
+    }
     ++m_endStage;
     try {
         switch (m_endStage) {
@@ -147,6 +193,9 @@ void frmMain::runEndStage()
                 deleteMatching(home, pattern);
             deleteMatching(home + "\\ripTemp", "*");
             fs::remove(home + "\\quorrick.exe");
+            // An empty setting would name the root folder of the drive: nothing is deleted then.
+            if (rssTemp != "\\")
+                deleteMatching(rssTemp.left(rssTemp.size() - 1), "*");
             break;
         }
         default:
@@ -225,13 +274,7 @@ void frmMain::buildControls()
     setBackColor(client, vbColor(0xBAD6CB));
     client->installEventFilter(this);
 
-    // The five list menus; only the current mode's one is visible.
-    mnuLib = menuBar()->addMenu("&Library");
-    mnuLib->addAction("Add Songs to &Library", [] { libraryMan::showAddToLibrary(); });
-    mnuMp3 = menuBar()->addMenu("&MP3 Player");
-    mnuMixDisc = menuBar()->addMenu("Mi&x Disc");
-    mnuPlaylist = menuBar()->addMenu("&Playlist");
-    mnuRss = menuBar()->addMenu("&RSS");
+    buildMenus();
 
     clblList = borderedLabel(client, "List");
     clblList->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -282,20 +325,6 @@ void frmMain::buildControls()
     ui::place(grid, 2220, 1260, 7635, 5700);
     grid->setCols(9);
     grid->installEventFilter(this);
-    connect(grid, &QTableWidget::cellClicked, this, [this](int row, int col) {
-        if (row != 0 || grid->fixedRows() < 1)
-            return;
-        // A header click sorts by that column; "#" drops the sort and applies the search again.
-        if (col > 0) {
-            listman::sortByColumn(grid->textMatrix(0, col));
-        } else {
-            listman::clearFilter(true);
-            if (!txtFilter->text().isEmpty())
-                listman::applyFilter(lbcFilterType->text(), txtFilter->text());
-            listman::refreshList();
-        }
-    });
-
     sldTopItem = new QSlider(Qt::Vertical, client);
     sldTopItem->setInvertedAppearance(true);
     sldTopItem->setInvertedControls(true);
@@ -400,11 +429,78 @@ void frmMain::buildControls()
     });
     for (PictureBox* pb : {picPlay, picTrash}) {
         connect(pb, &PictureBox::mouseDown, this, [pb] { pb->setRaised(true); });
-        connect(pb, &PictureBox::mouseUp, this, [pb] {
-            pb->setRaised(false);
-            listman::hideInfoBox();
-        });
+        connect(pb, &PictureBox::mouseUp, this, [pb] { pb->setRaised(false); });
     }
+    connect(picPlay, &PictureBox::clicked, this, [this] {
+        txtInfo->hide();
+        txtInfoShadow->hide();
+        listman::startOrStopPlayback();
+    });
+    connect(picTrash, &PictureBox::clicked, this, [this] {
+        txtInfo->hide();
+        txtInfoShadow->hide();
+        trashMan::showTrash();
+    });
+    picPlay->setPicture(frmImages::get()->imgPlay[0]);
+
+    // Drag marker, middle-button home mark, dynamic-button template and padlocks.
+    picDrag = new PictureBox(client);
+    ui::place(picDrag, 9720, 6960, 480, 480);
+    picDrag->hide();
+    picMouseScrollHome = new PictureBox(client);
+    ui::place(picMouseScrollHome, 2340, 1680, 120, 120);
+    {
+        QPixmap home(picMouseScrollHome->size());
+        home.fill(Qt::transparent);
+        QPainter p(&home);
+        p.setBrush(Qt::black);
+        p.drawEllipse(home.rect().adjusted(0, 0, -1, -1));
+        picMouseScrollHome->setPicture(home);
+    }
+    picMouseScrollHome->hide();
+    connect(picMouseScrollHome, &PictureBox::mouseUp, this, [this](int b, int s, int x, int y) {
+        picMouseScrollHome_MouseUp(b, s, x, y);
+    });
+    auto* dynTemplate = new PictureBox(client);
+    ui::place(dynTemplate, -440, 60, 465, 465);
+    dynTemplate->hide();
+    picDynButton.push_back(dynTemplate);
+    const char* lockTips[2] = {"Dynamic Buttons locked, changes are not allowed.",
+                               "Dynamic Buttons unlocked, changes are allowed."};
+    for (int i = 0; i < 2; ++i) {
+        imgDynLock[i] = new QLabel(client);
+        imgDynLock[i]->setObjectName(i == 0 ? "imgDynLock0" : "imgDynLock1");
+        {
+            // A padlock, its shackle closed (0) or swung open (1).
+            QPixmap lock(ui::px(270), ui::px(330));
+            lock.fill(Qt::transparent);
+            QPainter p(&lock);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal w = lock.width(), h = lock.height();
+            p.setPen(QPen(QColor(0x50, 0x50, 0x50), 2.5));
+            p.setBrush(Qt::NoBrush);
+            const QRectF shackle(w * 0.22 + (i == 1 ? w * 0.28 : 0), h * 0.05, w * 0.56, h * 0.6);
+            p.drawArc(shackle, 0, 180 * 16);
+            p.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), h * 0.45));
+            if (i == 0)
+                p.drawLine(QPointF(shackle.right(), shackle.center().y()), QPointF(shackle.right(), h * 0.45));
+            p.setPen(QColor(0x60, 0x40, 0x00));
+            p.setBrush(QColor(0xE0, 0xB0, 0x30));
+            p.drawRoundedRect(QRectF(w * 0.1, h * 0.42, w * 0.8, h * 0.52), 2, 2);
+            imgDynLock[i]->setPixmap(lock);
+        }
+        ui::place(imgDynLock[i], 9840, 240, 270, 330);
+        imgDynLock[i]->setToolTip(lockTips[i]);
+        imgDynLock[i]->installEventFilter(this);
+    }
+    imgDynLock[0]->setVisible(dynsLocked());
+    imgDynLock[1]->setVisible(!dynsLocked());
+    imgUp->installEventFilter(this);
+    imgDown->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    grid->viewport()->setMouseTracking(true);
+    grid->viewport()->setAcceptDrops(true);
+    grid->setAcceptDrops(true);
 
     txtInfoShadow = new QTextEdit(client);
     txtInfo = new QTextEdit(client);
@@ -455,6 +551,7 @@ void frmMain::buildControls()
     ui::place(cmdAbort, 7440, 7440, 2775, 315);
     cmdAbort->hide();
     connect(cmdAbort, &QPushButton::clicked, this, [this] {
+        mainModule::debugLog("Aborting random song selection because the user requested it", false);
         abortRandomSelection = true;
         cmdAbort->hide();
     });
@@ -613,21 +710,103 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             layoutControls();
         else if (event->type() == QEvent::MouseMove)
             listman::hideInfoBox();
+        else if (event->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::RightButton && ui::twips(me->position().toPoint().y()) < ui::top(clblList))
+                createDynButton();
+        }
+        return false;
+    }
+    if (grid && watched == grid->viewport()) {
+        auto gridPos = [this](QMouseEvent* me) {
+            const QPoint p = grid->viewport()->mapTo(grid, me->position().toPoint());
+            return QPoint(ui::twips(p.x()), ui::twips(p.y()));
+        };
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = gridPos(me);
+            gridMouseDown(ui::mouseButtonCode(me->button()), ui::shiftCode(me->modifiers()), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = gridPos(me);
+            gridMouseMove(ui::mouseButtonCode(me->buttons()), ui::shiftCode(me->modifiers()), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = gridPos(me);
+            gridMouseUp(ui::mouseButtonCode(me->button()), ui::shiftCode(me->modifiers()), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            gridDblClick();
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* de = static_cast<QDropEvent*>(event);
+            if (de->mimeData()->hasUrls() || de->mimeData()->hasText())
+                de->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* de = static_cast<QDropEvent*>(event);
+            QStringList files;
+            for (const QUrl& url : de->mimeData()->urls())
+                if (url.isLocalFile())
+                    files << drives::toWindows(url.toLocalFile());
+            QString text;
+            if (files.isEmpty())
+                text = de->mimeData()->hasText() ? de->mimeData()->text().trimmed()
+                                                 : (de->mimeData()->urls().isEmpty() ? QString()
+                                                                                     : de->mimeData()->urls()[0].toString());
+            de->acceptProposedAction();
+            gridOLEDrop(files, text);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    if (watched == grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        gridKeyDown(key == Qt::Key_Up ? 38 : key == Qt::Key_Down ? 40 : 0);
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (imgDynLock[i] && watched == imgDynLock[i] && event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            setDynsLocked(!dynsLocked());
+            return true;
+        }
+    }
+    if (watched == imgUp || watched == imgDown) {
+        const int index = watched == imgUp ? 0 : 1;
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            arrowMouseDown(index);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            arrowMouseUp(index);
+            return true;
+        }
         return false;
     }
     if (watched == txtFilter) {
         if (event->type() == QEvent::KeyPress && modeKey(static_cast<QKeyEvent*>(event)))
             return true;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            dialogs::showModal(frmSearchAssist::get());
+            return true;
+        }
         if (event->type() == QEvent::MouseMove) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->buttons() == Qt::NoButton)
                 listman::showInfoBox("search", ui::left(txtFilter) + ui::twips(me->position().toPoint().x()),
                                      ui::top(txtFilter) + ui::height(txtFilter) + 1740);
         }
-        return false;
-    }
-    if (watched == grid && event->type() == QEvent::MouseMove) {
-        listman::hideInfoBox();
         return false;
     }
     if (txtInfo && watched == txtInfo->viewport() && event->type() == QEvent::MouseMove) {
@@ -663,4 +842,1403 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Menus and commands
+
+namespace {
+
+// A menu item: its control name, caption, and the command it carries (keyword empty: none).
+struct MenuItemDef {
+    const char* name;
+    const char* caption;
+    const char* keyword;
+    int icon;
+    bool any;
+    const char* tooltip;
+};
+
+const char* const kMoveTip = "Move checkmarked songs, or selected song, to a specific location on your list.";
+
+// Every menu item that carries a command, by menu.
+const MenuItemDef kCommands[] = {
+    {"mnuFileSettings", "&Settings", "showSettings", 1, true, "Program Settings"},
+    {"mnuFileExport", "&Export Current List to HTML", "exportHTML", 2, true, "Export current list to HTML"},
+    {"mnuFileExit", "E&xit", "exit", 3, true, "Exit Velloquin"},
+
+    {"mnuLibNewLibrary", "&New Library", "newLibrary", 6, false, "Create a new empty library file"},
+    {"mnuLibOpenLibrary", "&Open Library", "openLibrary", 5, false, "Open library file"},
+    {"mnuLibSaveLibrary", "&Save Library", "saveLibrary", 7, false, "Save changes to your library"},
+    {"mnuLibSaveAs", "Save &As...", "saveLibraryAs", 7, false, "Save changes to your library in a new file"},
+    {"mnuLibAddToLibrary", "Add Songs to &Library", "addSongsToLibrary", 8, false, "Import songs into your library."},
+    {"mnuLibMoveSongs", "Mo&ve Song(s) to ...", "moveSongs", 9, true, kMoveTip},
+    {"mnuLibAddAudioCDTracks", "Add Audio C&D Tracks", "addAudioCDtoLibrary", 10, false, "Import music from an audio CD"},
+    {"mnuLibToolsMergeLibraries", "&Merge Libraries", "mergeLibraries", 12, false,
+     "Combine the contents of many library files into one"},
+    {"mnuLibToolsSync", "&Sync song data from another library file", "syncLibrary", 13, false,
+     "Fill in song details from information in another library file"},
+    {"mnuLibFindDupID", "&Look for duplicate ID numbers", "libFindDupes", 14, false,
+     "Make sure every song in the library has a unique ID number"},
+    {"mnuLibGuessArtistName", "Perform: '&Artist Name Guess' on all checked songs", "guessArtistName", 15, false,
+     "On checkmarked songs: I'll try to figure out who the artist is."},
+    {"mnuLibGuessAlbumName", "Perform: 'Album &Name Guess' on all checked songs", "guessAlbumName", 15, false,
+     "On checkmarked songs: I'll try to figure out what the album is."},
+    {"mnuLibToolsGuessTitle", "Perform: 'Song &Title Guess' on all checked songs", "guessSongTitle", 15, false,
+     "On checkmarked songs: I'll try to figure out what the title is."},
+    {"mnuLibFindMissing", "&Checkmark all ONLINE songs whos files are missing", "findMissingSongs", 16, false,
+     "Find missing song files."},
+    {"mnuLibToolsForceLengthSet", "&Force all checkmarked songs to set their lengths", "forceLengthSet", 17, false,
+     "I'll try to figure out how long each checkmarked song is."},
+    {"mnuLibSetRemixes", "Set: All checkmarked songs are remi&xes of the same song", "linkCheckedRemixes", 13, false,
+     "All checkmarked songs will be set as remixes of one-another."},
+    {"mnuLibAutoFindRemixes", "&Perform: 'Auto-Find remixes' for all checked songs", "autoFindRemixes", 13, false,
+     "Auto-Find remixes for all checkmarked songs."},
+    {"mnuLibToolsGenre", "&Genre Manager", "genreManager", 18, false,
+     "Edit the list of genres you use, and add or remove the genres of your library."},
+    {"mnuLibPlayNameTune", "&Play: Name That Tune!", "nameThatTune", 19, false,
+     "Play 'Name That Tune' using the songs on the current list."},
+
+    {"mnuMp3ManageDevices", "&Manage Devices", "manageMP3Devices", 20, false, "Setup and configure your MP3 player"},
+    {"mnuMp3EmptyPlayer", "&Empty Player", "emptyMP3Player", 21, false, "Delete all songs from your MP3 player."},
+    {"mnuMp3FillRandom", "&Fill with Random", "fillMp3Random", 22, false,
+     "Select random songs from the library until the mp3 player is full."},
+    {"mnuMp3Shuffle", "S&huffle Songs", "shuffleMp3Songs", 22, false, "Randomly rearrange songs on the mp3 player."},
+    {"mnuMp3GroupGenre", "By &Genre", "groupMP3SongsGenre", 22, false,
+     "Put songs with like genres together on your MP3 player"},
+    {"mnuMp3GroupMood", "By &Mood", "groupMP3SongsMood", 22, false,
+     "Put songs with like moods together on your MP3 player"},
+    {"mnuMp3Sync", "&Sync Changes", "syncMP3", 23, false, "Sync your mp3 player."},
+    {"mnuMP3MoveSongs", "Mo&ve Song(s) to ...", "moveSongs", 9, true, kMoveTip},
+    {"mnuMp3AddAudioCDTracks", "Add Audio C&D Tracks", "addAudioCDtoMP3", 10, false,
+     "Import Audio CD tracks to your mp3 player"},
+    {"mnuMp3Identify", "Try to &identify checkmarked songs", "identifyMP3", 15, false,
+     "Try to identify checkmarks songs on your mp3 player."},
+    {"mnuMp3Refresh", "&Refresh && Revert", "mp3Refresh", 24, false, "Undo all unsync'd changes to mp3 player."},
+    {"mnuMp3SetOffline", "&Set: All checkmarked songs as \"offline\" (force resync)", "mp3ForceOffline", 25, false,
+     "Set all checkmarked songs on mp3 player to be considered 'offline', forces resync on them."},
+
+    {"mnuMixDiscSettings", "&Mix Disc Settings", "setupMixDisc", 26, false, "Set up your Mix Disc."},
+    {"mnuMixDiscClearList", "&Clear List", "clearMixDisc", 21, false, "Remove all songs from the Mix Disc"},
+    {"mnuMixDiscFillRandom", "&Fill with Random", "randomMixDisc", 22, false,
+     "Choose random songs from your library until your Mix Disc is full."},
+    {"mnuMixDiscSuffle", "S&huffle Songs", "shuffleMixDisc", 22, false, "Randomly rearrange songs on your Mix Disc."},
+    {"mnuMixDiscGroupGenre", "By &Genre", "groupMixDiscSongsGenre", 22, false,
+     "Put songs with like genres together on your Mix Disc"},
+    {"mnuMixDiscGroupMood", "By &Mood", "groupMixDiscSongsMood", 22, false,
+     "Put songs with like moods together on your Mix Disc"},
+    {"mnuMixDiscSync", "&Sync Changes", "syncMixDisc", 27, false, "Sync your Mix Disc."},
+    {"mnuMixDiscMoveSongs", "Mo&ve Song(s) to ...", "moveSongs", 9, true, kMoveTip},
+    {"mnuMixDiscAddAudioCDTracks", "Add Audio C&D Tracks", "addAudioCDMixDisc", 10, false,
+     "Import songs from an audio CD onto your Mix Disc."},
+
+    {"mnuPlaylistOpen", "&Open Playlist", "openPlaylist", 5, false, "Open a playlist."},
+    {"mnuPlaylistClear", "&Clear List", "clearPlaylist", 21, false, "Remove all songs from the playlist."},
+    {"mnuPlaylistImportImported", "&Imported Music", "playlistImportImported", 28, false,
+     "Import music from your 'My Imported Music' folder."},
+    {"mnuPlaylistImportRSS", "&RSS Downloads", "playlistImportRSS", 28, false,
+     "Import music from your 'RSS Downloads' folder."},
+    {"mnuPlaylistImportMixDisc", "&Mix Disc", "playlistImportMixDisc", 28, false,
+     "Import music from your 'Mix Disc' folder."},
+    {"mnuPlaylistImportTemp", "&Temp", "playlistImportTemp", 28, false, "Import music from your temporary folders."},
+    {"mnuPlaylistImportOther", "&Other", "playlistImportOther", 28, false, "Import music from a folder."},
+    {"mnuPlaylistAddRecents", "Add all from &recents.xml", "playlistImportRecent", 28, false,
+     "Import music recently randomly chosen."},
+    {"mnuPlaylistFillRandom", "&Fill with Random", "playlistFillRandom", 22, false,
+     "Choose random songs from your library."},
+    {"mnuPlaylistShuffle", "S&huffle Songs", "playlistShuffle", 22, false,
+     "Randomly rearrange the songs on your playlist."},
+    {"mnuPlaylistGroupGenre", "By &Genre", "groupPlaylistSongsGenre", 22, false,
+     "Put songs with like genres together on your Playlist"},
+    {"mnuPlaylistGroupMood", "By &Mood", "groupPlaylistSongsMood", 22, false,
+     "Put songs with like moods together on your Playlist"},
+    {"mnuPlaylistSave", "&Save Playlist", "playlistSave", 7, false, "Save the playlist."},
+    {"mnuPlaylistMoveSongs", "Mo&ve Song(s) to ...", "moveSongs", 9, true, kMoveTip},
+    {"mnuPlaylistAddAudioCD", "Add Audio C&D Tracks", "playlistAddAudioCD", 10, false,
+     "Import songs from and audio CD to the playlist."},
+
+    {"mnuRssNewFeedsList", "&New Feeds List", "rssNewFeedsList", 29, false, "New RSS feeds list."},
+    {"mnuRssOpenFeedsList", "&Open Feeds List", "rssOpenFeedsList", 29, false, "Open RSS feeds list."},
+    {"mnuRssSaveFeedsList", "&Save Feeds List", "rssSaveFeedsList", 7, false, "Save RSS feeds list."},
+    {"mnuRssSaveFeedsListAs", "Save Feeds List &As ...", "rssSaveFeedsListAs", 7, false,
+     "Save RSS feeds list with a new filename."},
+    {"mnuRssAddFeed", "Add &Feed", "rssAddFeed", 29, false, "Add a new URL to the feeds list."},
+    {"mnuRSSMoveSongs", "Mo&ve Song(s) To...", "moveSongs", 9, true, kMoveTip},
+    {"mnuRssManageFeeds", "&Manage Feeds List", "rssManageFeedsList", 29, false, "Manage RSS feeds list."},
+
+    {"mnuHelpContents", "&Help Contents", "help", 11, true, "Help."},
+    {"mnuHelpAbout", "&About", "about", 30, true, "About Velloquin."},
+    {"mnuHelpUpdates", "&Check for updates", "checkUpdates", 30, true, "Check for program updates."},
+
+    {"mnuDebugStatusLog", "View &Status Log", "statusLog", 31, true, "View a log of status messages."},
+    {"mnuDebugLog", "View &Debug Log", "debugLog", 31, true, "View a log of debug and error messages."},
+    {"mnuDebugDelFile", "Delete Debug Log &File", "deleteDebugLog", 31, true, "Delete the debug and error log."},
+};
+
+const MenuItemDef* commandDef(const QString& item)
+{
+    for (const MenuItemDef& d : kCommands)
+        if (item == QLatin1String(d.name))
+            return &d;
+    return nullptr;
+}
+
+// Keywords whose dispatch goes through the menu item's own click (and so its recording test).
+const char* const kViaClick[] = {"addAudioCDtoLibrary", "guessArtistName", "guessAlbumName", "guessSongTitle",
+                                 "addAudioCDtoMP3", "addAudioCDMixDisc", "openPlaylist", "playlistImportImported",
+                                 "playlistImportRSS", "playlistImportMixDisc", "playlistImportTemp",
+                                 "playlistImportOther", "playlistAddAudioCD", "checkUpdates", "debugLog",
+                                 "deleteDebugLog"};
+
+// A command whose window or tool is not part of the program yet.
+void notYet(const QString& what)
+{
+    mainModule::debugLog("frmMain: " + what + " is not available yet", false);
+}
+
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    auto item = [this](QMenu* menu, const char* name) {
+        const MenuItemDef* d = commandDef(name);
+        QAction* a = menu->addAction(d ? d->caption : name);
+        a->setObjectName(name);
+        const QString itemName = name;
+        connect(a, &QAction::triggered, this, [this, itemName] { menuClick(itemName); });
+        return a;
+    };
+    auto sep = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(name); };
+    auto sub = [](QMenu* menu, const char* name, const char* caption) {
+        QMenu* s = menu->addMenu(caption);
+        s->setObjectName(name);
+        s->menuAction()->setObjectName(name);
+        return s;
+    };
+    auto top = [bar](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name);
+        return m;
+    };
+
+    mnuFile = top("mnuFile", "&File");
+    item(mnuFile, "mnuFileSettings");
+    sep(mnuFile, "mnuFileSep1");
+    item(mnuFile, "mnuFileExport");
+    sep(mnuFile, "mnuFileSep2");
+    item(mnuFile, "mnuFileExit");
+
+    mnuLib = top("mnuLib", "&Library");
+    for (const char* n : {"mnuLibNewLibrary", "mnuLibOpenLibrary", "mnuLibSaveLibrary", "mnuLibSaveAs",
+                          "mnuLibAddToLibrary"})
+        item(mnuLib, n);
+    sep(mnuLib, "mnuLibSep1");
+    item(mnuLib, "mnuLibMoveSongs");
+    item(mnuLib, "mnuLibAddAudioCDTracks");
+    QMenu* tools = sub(mnuLib, "mnuLibTools", "&Tools");
+    for (const char* n : {"mnuLibToolsMergeLibraries", "mnuLibToolsSync", "mnuLibFindDupID"})
+        item(tools, n);
+    sep(tools, "mnuLibToolsSep1");
+    for (const char* n : {"mnuLibGuessArtistName", "mnuLibGuessAlbumName", "mnuLibToolsGuessTitle"})
+        item(tools, n);
+    sep(tools, "mnuLibToolsSep2");
+    item(tools, "mnuLibFindMissing");
+    item(tools, "mnuLibToolsForceLengthSet");
+    sep(tools, "mnuLibToolsSep3");
+    item(tools, "mnuLibSetRemixes");
+    item(tools, "mnuLibAutoFindRemixes");
+    sep(tools, "mnuLibToolsSep4");
+    item(tools, "mnuLibToolsGenre");
+    item(mnuLib, "mnuLibPlayNameTune");
+
+    mnuMp3 = top("mnuMp3", "&MP3 Player");
+    for (const char* n : {"mnuMp3ManageDevices", "mnuMp3EmptyPlayer", "mnuMp3FillRandom", "mnuMp3Shuffle"})
+        item(mnuMp3, n);
+    QMenu* mp3Group = sub(mnuMp3, "mnuMp3Group", "&Group Songs");
+    item(mp3Group, "mnuMp3GroupGenre");
+    item(mp3Group, "mnuMp3GroupMood");
+    item(mnuMp3, "mnuMp3Sync");
+    sep(mnuMp3, "mnuMp3Sep1");
+    item(mnuMp3, "mnuMP3MoveSongs");
+    item(mnuMp3, "mnuMp3AddAudioCDTracks");
+    QMenu* mp3Tools = sub(mnuMp3, "mnuMP3Tools", "&Tools");
+    for (const char* n : {"mnuMp3Identify", "mnuMp3Refresh", "mnuMp3SetOffline"})
+        item(mp3Tools, n);
+
+    mnuMixDisc = top("mnuMixDisc", "Mi&x Disc");
+    for (const char* n : {"mnuMixDiscSettings", "mnuMixDiscClearList", "mnuMixDiscFillRandom", "mnuMixDiscSuffle"})
+        item(mnuMixDisc, n);
+    QMenu* mixGroup = sub(mnuMixDisc, "mnuMixDiscGroup", "&Group Songs");
+    item(mixGroup, "mnuMixDiscGroupGenre");
+    item(mixGroup, "mnuMixDiscGroupMood");
+    item(mnuMixDisc, "mnuMixDiscSync");
+    sep(mnuMixDisc, "mnuMixDiscSep1");
+    item(mnuMixDisc, "mnuMixDiscMoveSongs");
+    item(mnuMixDisc, "mnuMixDiscAddAudioCDTracks");
+
+    mnuPlaylist = top("mnuPlaylist", "&Playlist");
+    item(mnuPlaylist, "mnuPlaylistOpen");
+    item(mnuPlaylist, "mnuPlaylistClear");
+    QMenu* import = sub(mnuPlaylist, "mnuPlaylistImport", "&Import Songs");
+    QMenu* folder = sub(import, "mnuPlaylistImportFolder", "From Folder");
+    for (const char* n : {"mnuPlaylistImportImported", "mnuPlaylistImportRSS", "mnuPlaylistImportMixDisc",
+                          "mnuPlaylistImportTemp", "mnuPlaylistImportOther"})
+        item(folder, n);
+    item(import, "mnuPlaylistAddRecents");
+    item(mnuPlaylist, "mnuPlaylistFillRandom");
+    item(mnuPlaylist, "mnuPlaylistShuffle");
+    QMenu* plGroup = sub(mnuPlaylist, "mnuPlaylistGroup", "&Group Songs");
+    item(plGroup, "mnuPlaylistGroupGenre");
+    item(plGroup, "mnuPlaylistGroupMood");
+    item(mnuPlaylist, "mnuPlaylistSave");
+    sep(mnuPlaylist, "mnuPlaylistSep1");
+    item(mnuPlaylist, "mnuPlaylistMoveSongs");
+    item(mnuPlaylist, "mnuPlaylistAddAudioCD");
+
+    mnuRss = top("mnuRss", "&RSS");
+    for (const char* n : {"mnuRssNewFeedsList", "mnuRssOpenFeedsList", "mnuRssSaveFeedsList",
+                          "mnuRssSaveFeedsListAs", "mnuRssAddFeed"})
+        item(mnuRss, n);
+    sep(mnuRss, "mnuRssSep1");
+    item(mnuRss, "mnuRSSMoveSongs");
+    item(mnuRss, "mnuRssManageFeeds");
+
+    mnuHelp = top("mnuHelp", "&Help");
+    item(mnuHelp, "mnuHelpContents")->setShortcut(QKeySequence(Qt::Key_F1));
+    item(mnuHelp, "mnuHelpAbout");
+    item(mnuHelp, "mnuHelpUpdates");
+
+    mnuDebug = top("mnuDebug", "&Debug");
+    item(mnuDebug, "mnuDebugStatusLog");
+    sep(mnuDebug, "mnuDebugSep1");
+    item(mnuDebug, "mnuDebugLog");
+    QMenu* what = sub(mnuDebug, "mnuDebugWhat", "Log What?");
+    const char* levels[3][2] = {{"mnuDebugWhatEverything", "Everything"},
+                                {"mnuDebugWhatErrors", "Errors only"},
+                                {"mnuDebugWhatNothing", "Nothing"}};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = what->addAction(levels[i][1]);
+        a->setObjectName(levels[i][0]);
+        a->setCheckable(true);
+        a->setChecked(i == 1);
+        connect(a, &QAction::triggered, this, [this, i] { setLogLevel(i); });
+    }
+    item(mnuDebug, "mnuDebugDelFile");
+}
+
+QAction* frmMain::menuItem(const QString& name) const
+{
+    for (QAction* a : menuBar()->findChildren<QAction*>())
+        if (a->objectName() == name)
+            return a;
+    return findChild<QAction*>(name);
+}
+
+bool frmMain::commandOf(const QString& item, Command& command) const
+{
+    const MenuItemDef* d = commandDef(item);
+    if (!d)
+        return false;
+    command = {d->keyword, d->icon, d->tooltip, d->any};
+    return true;
+}
+
+void frmMain::menuClick(const QString& item)
+{
+    // The album and title guesses test the list first, whether or not a button records.
+    if ((item == "mnuLibGuessAlbumName" || item == "mnuLibToolsGuessTitle") && listman::getMode() != 0) {
+        dialogs::msgBox("This tool can only be used on the library list.", dialogs::vbOKOnly);
+        return;
+    }
+    Command c;
+    if (!commandOf(item, c))
+        return;
+    if (findRecordingDynButton() > 0) {
+        assignDynButton(c.keyword, c.icon, c.tooltip, c.anyMode);
+        return;
+    }
+    runCommand(item);
+}
+
+void frmMain::mnuLibAddAudioCDTracks_Click() { menuClick("mnuLibAddAudioCDTracks"); }
+
+void frmMain::runCommand(const QString& item)
+{
+    const QString home = App::Path();
+    if (item == "mnuFileSettings") {
+        frmSettings::get()->show();
+        frmSettings::get()->raise();
+    } else if (item == "mnuFileExport") {
+        dialogs::showModal(frmExport::get());
+    } else if (item == "mnuFileExit") {
+        mainModule::confirmExit();
+    } else if (item == "mnuLibNewLibrary") {
+        libraryMan::newLibrary();
+    } else if (item == "mnuLibOpenLibrary") {
+        libraryMan::openLibrary(QString());
+    } else if (item == "mnuLibSaveLibrary") {
+        libraryMan::saveLibrary();
+    } else if (item == "mnuLibSaveAs") {
+        libraryMan::saveLibraryAs();
+    } else if (item == "mnuLibAddToLibrary") {
+        libraryMan::showAddToLibrary();
+    } else if (item.endsWith("MoveSongs")) {
+        moveSongsPrompt();
+    } else if (item == "mnuLibAddAudioCDTracks") {
+        addAudioCD(0);
+    } else if (item == "mnuLibToolsMergeLibraries") {
+        dialogs::showModal(frmMergeLibraries::get());
+    } else if (item == "mnuLibToolsSync") {
+        dialogs::showModal(frmLibrarySync::get());
+    } else if (item == "mnuLibFindDupID") {
+        libraryMan::findDuplicateIDs();
+    } else if (item == "mnuLibGuessArtistName") {
+        guessTool(0);
+    } else if (item == "mnuLibGuessAlbumName") {
+        guessTool(1);
+    } else if (item == "mnuLibToolsGuessTitle") {
+        guessTool(2);
+    } else if (item == "mnuLibFindMissing") {
+        libraryMan::checkMissingSongs();
+    } else if (item == "mnuLibToolsForceLengthSet") {
+        libraryMan::forceSetDurations();
+    } else if (item == "mnuLibSetRemixes") {
+        libraryMan::setCheckedAsRemixes();
+    } else if (item == "mnuLibAutoFindRemixes") {
+        libraryMan::autoFindAllRemixes();
+    } else if (item == "mnuLibToolsGenre") {
+        genreManager::showGenreList();
+    } else if (item == "mnuLibPlayNameTune") {
+        frmNameTune::get()->show();
+        frmNameTune::get()->raise();
+        frmNameTune::get()->activateWindow();
+    } else if (item == "mnuMp3ManageDevices") {
+        mp3man::showDeviceManager();
+    } else if (item == "mnuMp3EmptyPlayer") {
+        mp3man::emptyPlayer();
+    } else if (item == "mnuMp3FillRandom") {
+        mp3man::fillRandom();
+    } else if (item == "mnuMp3Shuffle") {
+        mp3man::shuffleSongs();
+    } else if (item == "mnuMp3GroupGenre") {
+        mp3man::groupSongs("genre");
+    } else if (item == "mnuMp3GroupMood") {
+        mp3man::groupSongs("mood");
+    } else if (item == "mnuMp3Sync") {
+        mp3man::syncMP3();
+    } else if (item == "mnuMp3AddAudioCDTracks") {
+        addAudioCD(1);
+    } else if (item == "mnuMp3Identify") {
+        mp3man::identifySongs();
+    } else if (item == "mnuMp3Refresh") {
+        mp3man::refreshPlayer();
+    } else if (item == "mnuMp3SetOffline") {
+        mp3man::forceOffline();
+    } else if (item == "mnuMixDiscSettings") {
+        mixDiscMan::showSettings();
+    } else if (item == "mnuMixDiscClearList") {
+        mixDiscMan::clearList();
+    } else if (item == "mnuMixDiscFillRandom") {
+        mixDiscMan::fillRandom();
+    } else if (item == "mnuMixDiscSuffle") {
+        mixDiscMan::shuffleSongs();
+    } else if (item == "mnuMixDiscGroupGenre") {
+        mixDiscMan::groupSongs("genre");
+    } else if (item == "mnuMixDiscGroupMood") {
+        mixDiscMan::groupSongs("mood");
+    } else if (item == "mnuMixDiscSync") {
+        mixDiscMan::syncMixDisc();
+    } else if (item == "mnuMixDiscAddAudioCDTracks") {
+        addAudioCD(2);
+    } else if (item == "mnuPlaylistOpen") {
+        playlistMan::openPlaylistAskForFilename();
+    } else if (item == "mnuPlaylistClear") {
+        playlistMan::clearList();
+    } else if (item == "mnuPlaylistImportImported") {
+        playlistMan::importFolder(frmSettings::get()->txtLibHDDCopyPath->text());
+    } else if (item == "mnuPlaylistImportRSS") {
+        playlistMan::importFolder(frmSettings::get()->txtRssDownloadPath->text());
+    } else if (item == "mnuPlaylistImportMixDisc") {
+        // The mix disc's own output folder; none is set while it is still "\" alone.
+        const QString out = mixDiscMan::outputFolder();
+        if (out != "\\")
+            playlistMan::importFolder(out.endsWith('\\') ? out.left(out.size() - 1) : out);
+    } else if (item == "mnuPlaylistImportTemp") {
+        playlistMan::importFolder(home + "\\ripTemp");
+        playlistMan::importFolder(frmSettings::get()->txtRssTempPath->text());
+    } else if (item == "mnuPlaylistImportOther") {
+        playlistMan::importOther();
+    } else if (item == "mnuPlaylistAddRecents") {
+        libraryMan::addRecentsToPlaylist();
+    } else if (item == "mnuPlaylistFillRandom") {
+        playlistMan::fillRandom();
+    } else if (item == "mnuPlaylistShuffle") {
+        playlistMan::shuffleSongs();
+    } else if (item == "mnuPlaylistGroupGenre") {
+        playlistMan::groupSongs("genre");
+    } else if (item == "mnuPlaylistGroupMood") {
+        playlistMan::groupSongs("mood");
+    } else if (item == "mnuPlaylistSave") {
+        playlistMan::savePlaylist();
+    } else if (item == "mnuPlaylistAddAudioCD") {
+        addAudioCD(3);
+    } else if (item == "mnuRssNewFeedsList") {
+        rssMan::newFeedsList();
+    } else if (item == "mnuRssOpenFeedsList") {
+        rssMan::openFeedsList(QString());
+    } else if (item == "mnuRssSaveFeedsList") {
+        rssMan::saveFeedsList();
+    } else if (item == "mnuRssSaveFeedsListAs") {
+        rssMan::saveFeedsListAs();
+    } else if (item == "mnuRssAddFeed") {
+        rssMan::askAddFeed();
+    } else if (item == "mnuRssManageFeeds") {
+        rssMan::showManageFeeds();
+    } else if (item == "mnuHelpContents") {
+        mainModule::showHelp("contents");
+    } else if (item == "mnuHelpAbout") {
+        dialogs::showModal(frmAbout::get());
+    } else if (item == "mnuHelpUpdates") {
+        checkUpdates(true);
+    } else if (item == "mnuDebugStatusLog") {
+        frmLog::get()->show();
+        frmLog::get()->raise();
+    } else if (item == "mnuDebugLog") {
+        // The text viewer of the desktop, in place of notepad; the program does not wait for it.
+        shell::openDocument(home + "\\debug.log");
+    } else if (item == "mnuDebugDelFile") {
+        if (dialogs::msgBox("Are you sure you want to delete the debug.log file?", dialogs::vbYesNo) == dialogs::vbYes) {
+            try {
+                fs::remove(home + "\\debug.log");
+            } catch (...) {
+            }
+        }
+    }
+}
+
+void frmMain::doDynButton(int n)
+{
+    if (n < 1 || n > dynCount()) {
+        mainModule::debugLog("Error in frmMain.doDynButton() : button # is invalid", true);
+        return;
+    }
+    const dynButton r = m_dyns[static_cast<size_t>(n)];
+    if (!r.anymode && listman::getMode() != r.mode)
+        listman::switchMode(r.mode);
+    const QString k = r.function.toLower();
+    for (const MenuItemDef& d : kCommands) {
+        if (QString(d.keyword).toLower() != k)
+            continue;
+        for (const char* via : kViaClick)
+            if (k == QString(via).toLower()) {
+                menuClick(d.name);
+                return;
+            }
+        runCommand(d.name);
+        return;
+    }
+    mainModule::debugLog("Error in frmMain.doDynButton() : function [" + r.function + "] undefined", true);
+}
+
+// ---- Menu actions
+
+void frmMain::moveSongsPrompt()
+{
+    grid->setCol(0);
+    const int row = grid->row();
+    const double cur = row >= 0 ? rt::val(grid->textMatrix(row, 0)) : 0;
+    const QString answer = dialogs::inputBox("Move songs to what number?", "Move Songs", rt::str(cur));
+    double target = rt::val(answer);
+    if (target < 1) {
+        mainModule::debugLog("Cannot move songs, newNum " + rt::str(target) + " is invalid", true);
+        return;
+    }
+    if (target == cur) {
+        dialogs::msgBox("Didn't move anything, song is already at that location.", dialogs::vbOKOnly);
+        return;
+    }
+    listman::moveSong(cur, target);
+}
+
+void frmMain::guessTool(int which)
+{
+    if (listman::getMode() != 0) {
+        dialogs::msgBox("This tool can only be used on the library list.", dialogs::vbOKOnly);
+        return;
+    }
+    const char* no[3] = {"    NO =  Only songs with no artist name ", "    NO =  Only songs with no album name ",
+                         "    NO =  Only songs with no title "};
+    const QString text = QString("   YES =  All songs \r\n") + no[which] + "\r\nCANCEL = Do nothing";
+    const int answer = dialogs::msgBox(text, dialogs::vbYesNoCancel);
+    if (answer != dialogs::vbYes && answer != dialogs::vbNo)
+        return;
+    const bool all = answer == dialogs::vbYes;
+    if (which == 0)
+        libraryMan::guessArtistOfChecked(all);
+    else if (which == 1)
+        libraryMan::guessAlbumOfChecked(all);
+    else
+        libraryMan::guessTitleOfChecked(all);
+}
+
+void frmMain::addAudioCD(int mode)
+{
+    if (mode == 0) {
+        toolBox::askConfirm("Should I rip and encode this music to MP3 files and copy to your hard drive?", "",
+                            "Yes", "No", "Cancel");
+        const int button = toolBox::confirmResult().button;
+        if (button == 2)
+            audioCDman::setNoRip(false);
+        else if (button == 3)
+            audioCDman::setNoRip(true);
+        else if (button == 4)
+            return;
+    }
+    audioCDman::setTargetMode(mode);
+    dialogs::showModal(frmAddAudioCD::get());
+}
+
+void frmMain::setLogLevel(int level)
+{
+    const char* names[3] = {"mnuDebugWhatEverything", "mnuDebugWhatErrors", "mnuDebugWhatNothing"};
+    for (int i = 0; i < 3; ++i)
+        if (QAction* a = menuItem(names[i]))
+            a->setChecked(i == level);
+    frmSettings::get()->opnDebugLog[level]->setChecked(true);
+    mainModule::saveSettings();
+}
+
+// ---- Dynamic buttons
+
+bool frmMain::dynsLocked() const { return mainModule::dynsLocked(); }
+
+void frmMain::setDynsLocked(bool bLocked)
+{
+    mainModule::setDynsLocked(bLocked);
+    imgDynLock[0]->setVisible(bLocked);
+    imgDynLock[1]->setVisible(!bLocked);
+}
+
+int frmMain::findRecordingDynButton() const
+{
+    for (int n = 1; n <= dynCount(); ++n)
+        if (m_dyns[static_cast<size_t>(n)].recording)
+            return n;
+    return 0;
+}
+
+namespace {
+void showLockedMessage()
+{
+    dialogs::msgBox("Dynamic buttons are locked.\r\nClick the padlock to unlock and allow changes to dynamic buttons.",
+                    dialogs::vbOKOnly);
+}
+}
+
+PictureBox* frmMain::newDynButton(int n, bool raised)
+{
+    auto* b = new PictureBox(client);
+    b->setObjectName("picDynButton" + QString::number(n));
+    ui::place(b, n * 500 - 440, 60, 465, 465);
+    b->setRaised(raised);
+    connect(b, &PictureBox::mouseDown, this, [this, b](int button, int, int x, int) {
+        const auto it = std::find(picDynButton.begin(), picDynButton.end(), b);
+        dynMouseDown(static_cast<int>(it - picDynButton.begin()), button, x);
+    });
+    connect(b, &PictureBox::mouseMove, this, [this, b](int button, int, int x, int) {
+        const auto it = std::find(picDynButton.begin(), picDynButton.end(), b);
+        dynMouseMove(static_cast<int>(it - picDynButton.begin()), button, x);
+    });
+    connect(b, &PictureBox::mouseUp, this, [this, b](int button, int, int, int) {
+        const auto it = std::find(picDynButton.begin(), picDynButton.end(), b);
+        dynMouseUp(static_cast<int>(it - picDynButton.begin()), button);
+    });
+    if (static_cast<int>(picDynButton.size()) <= n)
+        picDynButton.resize(static_cast<size_t>(n) + 1, nullptr);
+    picDynButton[static_cast<size_t>(n)] = b;
+    b->show();
+    return b;
+}
+
+void frmMain::removeDynButtons()
+{
+    for (size_t n = picDynButton.size(); n-- > 1;) {
+        if (PictureBox* b = picDynButton[n]) {
+            b->hide();
+            b->deleteLater();
+        }
+    }
+    picDynButton.resize(1);
+}
+
+void frmMain::createDynButton()
+{
+    if (dynsLocked()) {
+        showLockedMessage();
+        return;
+    }
+    if (findRecordingDynButton() > 0) {
+        mainModule::setStatus("Cannot create a new dynamic button while another is recording", false);
+        return;
+    }
+    dynButton r;
+    r.function = "unknown";
+    r.icon = 0;
+    r.mode = listman::getMode();
+    r.recording = true;
+    r.anymode = true;
+    r.tooltip = "Click on a menu item to assign it's function to this button";
+    m_dyns.push_back(r);
+    PictureBox* b = newDynButton(dynCount(), true);
+    b->setToolTip(r.tooltip);
+    drawDynButton(dynCount());
+    mainModule::setStatus("Dynamic button recording, select menu item", false);
+}
+
+void frmMain::assignDynButton(const QString& function, int icon, const QString& tooltip, bool anyMode)
+{
+    const int n = findRecordingDynButton();
+    if (n == 0 || n > dynCount())
+        return;
+    if (static_cast<int>(picDynButton.size()) <= n || !picDynButton[static_cast<size_t>(n)]) {
+        mainModule::debugLog(
+            "Error: tried to set dynamic button function, but the clickable button control was not found", true);
+        return;
+    }
+    dynButton& r = m_dyns[static_cast<size_t>(n)];
+    r.mode = listman::getMode();
+    r.anymode = anyMode;
+    r.function = function;
+    r.recording = false;
+    r.icon = icon;
+    r.tooltip = tooltip;
+    PictureBox* b = picDynButton[static_cast<size_t>(n)];
+    b->setRaised(false);
+    b->setToolTip(tooltip);
+    drawDynButton(n);
+}
+
+void frmMain::drawDynButton(int n)
+{
+    if (n > dynCount() || n < 1 || static_cast<int>(picDynButton.size()) <= n || !picDynButton[static_cast<size_t>(n)])
+        return;
+    const dynButton& r = m_dyns[static_cast<size_t>(n)];
+    frmImages* img = frmImages::get();
+    const QPixmap& strip = (r.mode != listman::getMode() && !r.anymode) ? img->imgDynDisabled : img->imgDynEnabled;
+    const int cell = ui::px(465);
+    picDynButton[static_cast<size_t>(n)]->setPicture(strip.copy(r.icon * cell, 0, cell, cell));
+}
+
+void frmMain::redrawDyns()
+{
+    for (int n = 1; n <= dynCount(); ++n) {
+        drawDynButton(n);
+        if (static_cast<int>(picDynButton.size()) > n && picDynButton[static_cast<size_t>(n)])
+            picDynButton[static_cast<size_t>(n)]->setToolTip(m_dyns[static_cast<size_t>(n)].tooltip);
+    }
+}
+
+void frmMain::placeDynButton(int n)
+{
+    if (static_cast<int>(picDynButton.size()) > n && picDynButton[static_cast<size_t>(n)])
+        ui::place(picDynButton[static_cast<size_t>(n)], (n - 1) * 500 + 60, 60, 465, 465);
+}
+
+void frmMain::moveDynButton(int from, int after)
+{
+    if (from < 1 || from > dynCount())
+        return;
+    const dynButton taken = m_dyns[static_cast<size_t>(from)];
+    if (after < from) {
+        for (int i = from - 1; i >= after + 1; --i)
+            m_dyns[static_cast<size_t>(i) + 1] = m_dyns[static_cast<size_t>(i)];
+        m_dyns[static_cast<size_t>(after) + 1] = taken;
+    } else if (after > from) {
+        for (int i = from + 1; i <= after; ++i)
+            m_dyns[static_cast<size_t>(i) - 1] = m_dyns[static_cast<size_t>(i)];
+        m_dyns[static_cast<size_t>(after)] = taken;
+    }
+    for (int n = 1; n <= dynCount(); ++n)
+        placeDynButton(n);
+    redrawDyns();
+}
+
+void frmMain::deleteDynButton(int k)
+{
+    if (dynsLocked()) {
+        showLockedMessage();
+        return;
+    }
+    std::vector<dynButton> kept;
+    for (int n = 1; n <= dynCount(); ++n)
+        if (n != k)
+            kept.push_back(m_dyns[static_cast<size_t>(n)]);
+    m_dyns.assign(1, dynButton());
+    removeDynButtons();
+    for (const dynButton& r : kept) {
+        m_dyns.push_back(r);
+        newDynButton(dynCount(), r.recording)->setToolTip(r.tooltip);
+    }
+    redrawDyns();
+}
+
+QString frmMain::dynsText() const
+{
+    QString out;
+    for (int n = 1; n <= dynCount(); ++n) {
+        const dynButton& r = m_dyns[static_cast<size_t>(n)];
+        out += "<button>\r\n";
+        out += " tooltip:" + r.tooltip + "\r\n";
+        out += " function:" + r.function + "\r\n";
+        out += " icon:" + QString::number(r.icon) + "\r\n";
+        out += QString(" recording:") + (r.recording ? "True" : "False") + "\r\n";
+        out += " mode:" + QString::number(r.mode) + "\r\n";
+        out += QString(" anymode:") + (r.anymode ? "True" : "False") + "\r\n";
+        out += "</button>\r\n";
+    }
+    return out;
+}
+
+void frmMain::saveDyns()
+{
+    try {
+        fs::writeAll(App::Path() + "\\dynButtons", textfile::toAnsi(dynsText()));
+    } catch (...) {
+    }
+}
+
+void frmMain::loadDyns()
+{
+    m_dyns.assign(1, dynButton());
+    removeDynButtons();
+    imgDynLock[0]->setVisible(dynsLocked());
+    imgDynLock[1]->setVisible(!dynsLocked());
+    QStringList lines;
+    if (!textfile::readLines(App::Path() + "\\dynButtons", lines))
+        return;
+    int closed = 0; // buttons created so far
+    for (const QString& line : lines) {
+        const QString head = line.left(2).toLower();
+        if (head == "<b") {
+            m_dyns.push_back(dynButton());
+        } else if (head == "</") {
+            // A closing line with no record opened since the last one ends the load.
+            if (dynCount() <= closed)
+                return;
+            closed = dynCount();
+            const dynButton& r = m_dyns[static_cast<size_t>(closed)];
+            PictureBox* b = newDynButton(closed, r.recording);
+            drawDynButton(closed);
+            b->setToolTip(r.tooltip);
+        }
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        if (dynCount() < 1)
+            return; // a key line before any record
+        const QString key = line.left(colon).trimmed().toLower();
+        const QString value = line.mid(colon + 1);
+        dynButton& r = m_dyns.back();
+        auto whole = [](const QString& v, int lo, int hi, int& out) {
+            const double x = rt::roundHalfEven(rt::val(v));
+            if (x < lo || x > hi)
+                return false;
+            out = static_cast<int>(x);
+            return true;
+        };
+        if (key == "tooltip")
+            r.tooltip = value;
+        else if (key == "function")
+            r.function = value;
+        else if (key == "icon") {
+            if (!whole(value, -32768, 32767, r.icon))
+                return;
+        } else if (key == "recording")
+            r.recording = value.left(1).toLower() == "t";
+        else if (key == "mode") {
+            if (!whole(value, 0, 255, r.mode))
+                return;
+        } else if (key == "anymode")
+            r.anymode = value.left(1).toLower() == "t";
+    }
+}
+
+void frmMain::dynMouseDown(int k, int button, int x)
+{
+    if (k < 1 || k >= static_cast<int>(picDynButton.size()))
+        return;
+    Q_UNUSED(button);
+    picDynButton[static_cast<size_t>(k)]->setRaised(true);
+    m_dynPressX = x;
+}
+
+void frmMain::dynMouseMove(int k, int button, int x)
+{
+    if (k < 1 || k >= static_cast<int>(picDynButton.size()))
+        return;
+    if (std::fabs(x - m_dynPressX) < 240 || !(button & 1) || dynsLocked())
+        return;
+    m_dynDragIndex = k;
+    PictureBox* b = picDynButton[static_cast<size_t>(k)];
+    ui::place(b, ui::left(b) + x - ui::width(b) / 2, ui::top(b), ui::width(b), ui::height(b));
+    b->raise();
+}
+
+void frmMain::dynMouseUp(int k, int button)
+{
+    if (k < 1 || k >= static_cast<int>(picDynButton.size()))
+        return;
+    picDynButton[static_cast<size_t>(k)]->setRaised(false);
+    if (m_dynDragIndex <= 0) {
+        if (button == 1)
+            doDynButton(k);
+        else if (button == 2)
+            deleteDynButton(k);
+        return;
+    }
+    dynDrop(m_dynDragIndex);
+}
+
+void frmMain::dynDrop(int d)
+{
+    auto leftOf = [this](int n) { return ui::left(picDynButton[static_cast<size_t>(n)]); };
+    PictureBox* dragged = picDynButton[static_cast<size_t>(d)];
+    const int c = leftOf(d) + ui::width(dragged) / 2;
+    m_dynDragIndex = d;
+    if (c < leftOf(1)) {
+        moveDynButton(d, 0);
+        m_dynDragIndex = 0;
+    }
+    for (int i = 1; m_dynDragIndex != 0 && i <= dynCount() - 1; ++i) {
+        if (i == d)
+            continue;
+        if (leftOf(i) < c && c < leftOf(i + 1)) {
+            moveDynButton(d, i);
+            m_dynDragIndex = 0;
+        }
+    }
+    if (m_dynDragIndex != 0 && c > leftOf(dynCount())) {
+        moveDynButton(d, dynCount());
+        m_dynDragIndex = 0;
+    }
+    if (m_dynDragIndex != 0) {
+        moveDynButton(d, d);
+        m_dynDragIndex = 0;
+    }
+}
+
+// ---- Grid mouse, drag and drop
+
+namespace {
+const QColor kHighlight(0xFF, 0xC0, 0x80);   // &H0080C0FF&
+const QColor kRowColour(0xC0, 0xFF, 0xFF);   // &H00FFFFC0&
+
+bool containsPoint(QWidget* w, int x, int y)
+{
+    const int l = ui::left(w), t = ui::top(w);
+    return l <= x && x <= l + ui::width(w) && t <= y && y <= t + ui::height(w);
+}
+
+void setPointers(frmMain* f, Qt::CursorShape grid, bool custom)
+{
+    f->grid->viewport()->setCursor(grid);
+    if (custom)
+        f->setCursor(Qt::DragMoveCursor);
+    else
+        f->unsetCursor();
+}
+}
+
+void frmMain::highlightGridRow()
+{
+    const int r = grid->row();
+    const int c = grid->col();
+    if (m_lastHighlightedRow > 0 && m_lastHighlightedRow < grid->rows()) {
+        for (int col = 0; col < grid->cols(); ++col)
+            grid->setCellBackColor(m_lastHighlightedRow, col, kRowColour);
+    }
+    m_lastHighlightedRow = r;
+    if (r >= 0 && grid->cellBackColor(r, std::max(0, c)) != kHighlight)
+        for (int col = 0; col < grid->cols(); ++col)
+            grid->setCellBackColor(r, col, kHighlight);
+    if (r >= 0 && c >= 0)
+        grid->setCurrentCell(r, c);
+    listman::rememberSelectedSong();
+}
+
+void frmMain::gridMouseDown(int button, int /*shift*/, int x, int y)
+{
+    m_mouseDownX = x;
+    m_mouseDownY = y;
+    if (button == 1) {
+        const int clickedCol = grid->columnAt(ui::px(x));
+        const int clickedRow = grid->rowAt(ui::px(y));
+        if (clickedRow >= 0)
+            grid->setCurrentCell(clickedRow, std::max(0, clickedCol));
+        highlightGridRow();
+        if (clickedCol >= 0)
+            grid->setCol(clickedCol);
+        if (y > 255) {
+            m_dragSongNum = grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0;
+        } else if (clickedCol > 0) {
+            listman::sortByColumn(grid->textMatrix(0, clickedCol));
+        } else {
+            listman::clearFilter(false);
+            if (txtFilter->text().startsWith('('))
+                txtFilter->clear();
+            if (!txtFilter->text().isEmpty())
+                listman::applyFilter(lbcFilterType->text(), txtFilter->text());
+            listman::refreshList();
+        }
+    } else if (button == 2) {
+        for (int i = 1; i < static_cast<int>(lchk.size()); ++i) {
+            QCheckBox* box = lchk[static_cast<size_t>(i)];
+            const int p = ui::top(grid) + y;
+            if (ui::top(box) <= p && p <= ui::top(box) + ui::height(box)) {
+                if (i < grid->rows())
+                    grid->setCurrentCell(i, std::max(0, grid->col()));
+                highlightGridRow();
+                break;
+            }
+        }
+        if (listman::getMode() == 0) {
+            doEvents();
+            frmListMenu* popup = frmListMenu::get();
+            const QPoint origin = mapToGlobal(QPoint(0, 0));
+            popup->move(origin.x() + ui::px(ui::left(grid) + x + 800), origin.y() + ui::px(ui::top(grid) + y + 800));
+            dialogs::showModal(popup);
+        } else if (listman::getMode() == 1) {
+            listman::checkPlayedSongs();
+        }
+    } else if (button == 4) {
+        m_mouseScrolling = !m_mouseScrolling;
+        if (m_mouseScrolling) {
+            setPointers(this, Qt::SizeVerCursor, true);
+            ui::place(picMouseScrollHome, ui::left(grid) + x, ui::top(grid) + y, 120, 120);
+            picMouseScrollHome->show();
+            picMouseScrollHome->raise();
+        } else {
+            setPointers(this, Qt::ArrowCursor, false);
+            picMouseScrollHome->hide();
+        }
+        m_scrollHomeY = y;
+        m_scrollCurrentY = y;
+        if (m_mouseScrolling)
+            tmrMouseScroll->start();
+        else
+            tmrMouseScroll->stop();
+    }
+}
+
+void frmMain::gridMouseMove(int button, int /*shift*/, int x, int y)
+{
+    listman::hideInfoBox();
+    if (std::fabs(y - m_mouseDownY) < 250 && std::fabs(x - m_mouseDownX) < 250)
+        return;
+    m_mouseDownX = 0;
+    m_mouseDownY = 0;
+    if (button & 1) {
+        ui::place(picDrag, x - ui::width(picDrag) / 2 + ui::left(grid), y - ui::height(picDrag) / 2 + ui::top(grid),
+                  ui::width(picDrag), ui::height(picDrag));
+        setPointers(this, Qt::DragMoveCursor, true);
+        draggingFiles = true;
+        if (x >= 0 && x <= ui::width(grid)) {
+            const int p = ui::top(grid) + y;
+            if (p < ui::top(grid)) {
+                if (sldTopItem->value() - 1 > 0) {
+                    sldTopItem->setValue(sldTopItem->value() - 1);
+                    listman::refreshList();
+                    doEvents();
+                }
+            } else if (p > ui::top(grid) + ui::height(grid)) {
+                if (sldTopItem->value() + 1 <= sldTopItem->maximum()) {
+                    sldTopItem->setValue(sldTopItem->value() + 1);
+                    listman::refreshList();
+                }
+            } else {
+                listman::placeInsertLine(p);
+                picInsertLine->show();
+                picInsertLine->raise();
+            }
+        } else {
+            picInsertLine->hide();
+        }
+    } else if ((button & 4) && m_mouseScrolling) {
+        m_scrollCurrentY = y;
+    } else {
+        picInsertLine->hide();
+        setPointers(this, Qt::ArrowCursor, false);
+        draggingFiles = false;
+    }
+}
+
+void frmMain::gridMouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/)
+{
+    m_mouseScrolling = false;
+    tmrMouseScroll->stop();
+    setPointers(this, Qt::ArrowCursor, false);
+    picMouseScrollHome->hide();
+    if (!draggingFiles)
+        return;
+    draggingFiles = false;
+    picInsertLine->hide();
+    const int cx = ui::left(picDrag) + ui::width(picDrag) / 2;
+    const int cy = ui::top(picDrag) + ui::height(picDrag) / 2;
+    for (int i = 0; i < 5; ++i) {
+        if (containsPoint(picMode[static_cast<size_t>(i)], cx, cy)) {
+            listman::dropSongs(i, m_dragSongNum);
+            break;
+        }
+    }
+    if (containsPoint(picPlay, cx, cy)) {
+        grid->setCol(0);
+        listman::playSong(grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0);
+        return;
+    }
+    if (containsPoint(picTrash, cx, cy)) {
+        grid->setCol(0);
+        listman::trashSong(grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0);
+        return;
+    }
+    if (containsPoint(grid, cx, cy)) {
+        double target = 0;
+        listman::moveSong(m_dragSongNum, target);
+    }
+}
+
+void frmMain::picMouseScrollHome_MouseUp(int button, int shift, int x, int y)
+{
+    mainModule::setStatus("Hold down middle mouse button and drag to scroll", false);
+    gridMouseUp(button, shift, x, y);
+}
+
+void frmMain::gridDblClick()
+{
+    grid->setCol(0);
+    const double n = grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0;
+    if (n > 0)
+        listman::showSongDetails(n);
+}
+
+void frmMain::gridKeyDown(int keyCode)
+{
+    if (keyCode == 38 && grid->row() == 1 && sldTopItem->value() - 1 > 0) {
+        sldTopItem->setValue(sldTopItem->value() - 1);
+        listman::refreshList();
+    } else if (keyCode == 40 && grid->row() >= listman::getVisibleRowCount()) {
+        if (sldTopItem->value() + 1 <= sldTopItem->maximum()) {
+            sldTopItem->setValue(sldTopItem->value() + 1);
+            listman::refreshList();
+            doEvents();
+            const int last = listman::getVisibleRowCount();
+            if (last < grid->rows())
+                grid->setCurrentCell(last, std::max(0, grid->col()));
+        }
+    }
+    highlightGridRow();
+}
+
+void frmMain::gridOLEDrop(const QStringList& files, const QString& text)
+{
+    if (files.isEmpty()) {
+        if (!text.isEmpty())
+            listman::openDroppedItem(text);
+        return;
+    }
+    lstSort.clear();
+    for (const QString& f : files)
+        lstSort.addItem(f);
+    for (int i = 0; i < lstSort.listCount(); ++i) {
+        const QString entry = lstSort.list(i);
+        if (entry.right(4).toLower() == ".cda") {
+            listman::importDroppedCDTracks();
+            return;
+        }
+        listman::openDroppedItem(entry);
+        doEvents();
+    }
+    lstSort.clear();
+}
+
+void frmMain::scrollUpOne()
+{
+    if (sldTopItem->value() - 1 >= sldTopItem->minimum()) {
+        sldTopItem->setValue(sldTopItem->value() - 1);
+        listman::refreshList();
+    }
+}
+
+void frmMain::scrollDownOne()
+{
+    if (sldTopItem->value() + 1 <= sldTopItem->maximum()) {
+        sldTopItem->setValue(sldTopItem->value() + 1);
+        listman::refreshList();
+    }
+}
+
+void frmMain::arrowMouseDown(int index)
+{
+    tmrScroll[static_cast<size_t>(index)]->setInterval(250);
+    tmrScroll[static_cast<size_t>(index)]->start();
+    if (index == 0)
+        scrollUpOne();
+    else
+        scrollDownOne();
+}
+
+void frmMain::arrowMouseUp(int index) { tmrScroll[static_cast<size_t>(index)]->stop(); }
+
+void frmMain::tmrScroll_Timer(int index)
+{
+    QTimer* t = tmrScroll[static_cast<size_t>(index)];
+    if (t->interval() - 10 > 0)
+        t->setInterval(t->interval() - 10);
+    if (index == 0)
+        scrollUpOne();
+    else
+        scrollDownOne();
+}
+
+void frmMain::tmrMouseScroll_Timer()
+{
+    if (!m_mouseScrolling) {
+        tmrMouseScroll->stop();
+        return;
+    }
+    const double d = std::fabs(m_scrollHomeY - m_scrollCurrentY);
+    if (d < 200)
+        return;
+    const int step = std::max(1, static_cast<int>(std::floor(d / 1000)));
+    if (m_scrollCurrentY > m_scrollHomeY) {
+        if (sldTopItem->value() + step <= sldTopItem->maximum()) {
+            sldTopItem->setValue(sldTopItem->value() + step);
+            listman::refreshList();
+        }
+    } else if (sldTopItem->value() - step > 0) {
+        sldTopItem->setValue(sldTopItem->value() - step);
+        listman::refreshList();
+    }
+    doEvents();
+}
+
+// ---- Timers
+
+void frmMain::tmrPlayback_Timer()
+{
+    try {
+        m_playAnimFrame += 0.2;
+        if (m_playAnimFrame > 3)
+            m_playAnimFrame = 1;
+        int frame = static_cast<int>(rt::roundHalfEven(m_playAnimFrame));
+        if (frame < 1)
+            frame = 1;
+        picPlay->setPicture(frmImages::get()->imgPlay[static_cast<size_t>(frame)]);
+    } catch (...) {
+    }
+    try {
+        if (frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Stopped)
+            listman::playNextSong();
+    } catch (...) {
+    }
+}
+
+void frmMain::tmrPositionPlayer_Timer()
+{
+    if (frmPlayer::exists() && frmPlayer::get()->isVisible() && !isMinimized() && !isMaximized())
+        frmPlayer::get()->position();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!frmPlayer::exists() || !frmPlayer::get()->isVisible())
+        return;
+    frmPlayer* p = frmPlayer::get();
+    if (!isMaximized() || p->mnuUnglue->isChecked()) {
+        p->position();
+        return;
+    }
+    // A glued player stays in sight: the window leaves it room instead of filling the screen.
+    const QRect g = geometry();
+    const int playerHeight = ui::px(p->heightTwips());
+    showNormal();
+    const int top = p->mnuGlueTop->isChecked() ? playerHeight : 0;
+    setGeometry(0, top, g.width() - ui::px(120), g.height() - playerHeight - ui::px(120));
+    p->position();
+}
+
+// ---- Update check
+
+QString frmMain::updateHost()
+{
+    QString site = mainModule::makerWebSite();
+    const int scheme = site.indexOf("://");
+    if (scheme >= 0)
+        site = site.mid(scheme + 3);
+    return site.section('/', 0, 0);
+}
+
+QString frmMain::versionFromReply(const QString& reply, bool* found)
+{
+    const int at = reply.indexOf("zqtver:");
+    if (found)
+        *found = at >= 0;
+    if (at < 0)
+        return QString();
+    QString version;
+    for (int i = at + 7; i < reply.size(); ++i) {
+        const QChar ch = reply[i];
+        if (ch == '\r' || ch == '\n')
+            break;
+        if (ch.isDigit() || ch == '.')
+            version += ch;
+    }
+    return version;
+}
+
+void frmMain::setUpdaterStarter(std::function<void(const QString&)> starter) { m_updaterStarter = std::move(starter); }
+
+void frmMain::checkUpdates(bool showResults)
+{
+    if (showResults)
+        m_updateBoxShown = false;
+    if (m_updateBoxShown)
+        return;
+    m_updateReply.clear();
+    m_updateShowResults = showResults;
+    try {
+        if (net->State() != Winsock::sckClosed)
+            net->Close();
+        // A port in the site's address (a test server) is used; port 80 otherwise.
+        const QString host = updateHost();
+        net->RemoteHost = host.section(':', 0, 0);
+        net->RemotePort = host.contains(':') ? host.section(':', 1).toInt() : 80;
+        net->Connect();
+    } catch (...) {
+    }
+}
+
+void frmMain::updateConnected()
+{
+    m_updateReply.clear();
+    net->SendData(("GET http://" + updateHost() + "/velloquin/ver.txt HTTP/1.0\r\n\r\n").toLatin1());
+    frmLog::get()->tLog("Checking for updates...");
+}
+
+void frmMain::updateClosed()
+{
+    m_updateReply += QString::fromLatin1(net->GetData());
+    frmLog::get()->tLog(" -> Done looking for updates.");
+    bool found = false;
+    const QString version = versionFromReply(m_updateReply, &found);
+    if (found) {
+        mainModule::debugLog(" -> Version on server:" + version, false);
+        if (isNewerVersion(version)) {
+            if (m_updateBoxShown) {
+                mainModule::debugLog("net.close() : tried to popup msgbox (a newer version is available) but a msgbox "
+                                     "had already been shown in this runtime",
+                                     false);
+            } else {
+                notifyUpdate(version);
+                m_updateBoxShown = true;
+            }
+            return;
+        }
+        if (m_updateShowResults) {
+            if (m_updateBoxShown) {
+                mainModule::debugLog("net.close() : tried to popup msgbox (You have most recent version) but a msgbox "
+                                     "had already been shown in this runtime",
+                                     false);
+            } else {
+                dialogs::msgBox("You have the most recent version of Velloquin.", dialogs::vbOKOnly);
+                m_updateBoxShown = true;
+            }
+            m_updateShowResults = false;
+        }
+        frmLog::get()->tLog(" -> You have the most recent version of Velloquin.");
+        return;
+    }
+    if (m_updateShowResults) {
+        if (m_updateBoxShown) {
+            mainModule::debugLog("net.close() : tried to popup msgbox (couldn't find the most recent version #) but a "
+                                 "msgbox had already been shown in this runtime",
+                                 false);
+        } else {
+            dialogs::msgBox("Couldn't find the most recent version number, there may be a network problem.",
+                            dialogs::vbOKOnly);
+            m_updateBoxShown = true;
+        }
+        m_updateShowResults = false;
+    }
+    frmLog::get()->tLog(" -> Couldn't find the most recent version number, there may be a network problem.");
+}
+
+bool frmMain::isNewerVersion(const QString& version)
+{
+    if (!version.contains('.')) {
+        mainModule::debugLog("Error in isNewerVersion, the server version doesn't contain .'s", false);
+        return false;
+    }
+    const QStringList parts = version.split('.');
+    const QStringList mine = mainModule::progVer().split('.');
+    // A missing or empty part reads as 0, on either side.
+    for (int i = 0; i < 3; ++i) {
+        const double server = rt::val(parts.value(i));
+        const double running = rt::val(mine.value(i));
+        if (server > running)
+            return true;
+        if (server != running)
+            return false;
+    }
+    return false;
+}
+
+void frmMain::notifyUpdate(const QString& newVer)
+{
+    const QString progVer = mainModule::progVer();
+    if (newVer == progVer)
+        return;
+    frmSettings* s = frmSettings::get();
+    if (mainModule::startupUpdateCheck() && !s->opnUpdateNotify[2]->isChecked()) {
+        const QStringList a = newVer.split('.');
+        const QStringList b = progVer.split('.');
+        bool tell = false;
+        if (a.size() != 3 || b.size() != 3) {
+            mainModule::debugLog("Error in frmMain.notifyUpdate() : either progVer (current program version) or newVer "
+                                 "(from the web site) isn't in the x.x.x format",
+                                 true);
+        } else if (s->opnUpdateNotify[1]->isChecked()) {
+            tell = a[0] != b[0] || a[1] != b[1];
+        } else if (s->opnUpdateNotify[0]->isChecked()) {
+            tell = a[0] != b[0];
+        }
+        if (!tell) {
+            mainModule::debugLog("New program version available online : " + newVer +
+                                     ", however you didn't want me to tell you that.",
+                                 false);
+            mainModule::setStartupUpdateCheck(false);
+            return;
+        }
+    }
+    toolBox::askConfirm("There is a newer version of Velloquin available\r\nThe Version " + newVer +
+                            " is available from \r\n" + mainModule::makerWebSite() + "\r\nDownload the update now?",
+                        "Update", "Ignore", "", "", "Check for updates on startup");
+    const toolBox::ConfirmResult r = toolBox::confirmResult();
+    // Closing the question without a button leaves the setting as it was.
+    if (r.button > 0)
+        s->chkCheckUpdate->setChecked(r.checked == 1);
+    if (r.button == 1) {
+        const QString commandLine = App::Path() + "\\update.exe getFilename=Velloquin.exe&";
+        if (m_updaterStarter) {
+            m_updaterStarter(commandLine);
+            return;
+        }
+        shell::startProgram(App::Path() + "\\update.exe", {"getFilename=Velloquin.exe&"});
+        // The program ends at once: no questions, nothing saved.
+        m_ending = true;
+        QApplication::exit(0);
+        return;
+    }
+    mainModule::setStartupUpdateCheck(false);
 }

@@ -2,6 +2,8 @@
 #include "platform/FlexGrid.h"
 #include "platform/PictureBox.h"
 #include "platform/sortedList.h"
+#include "platform/Winsock.h"
+#include <functional>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,18 +27,42 @@ public:
 
     QLabel* lbStatus = nullptr;        // the status bar
     QMenu* mnuFile = nullptr;
-    QAction* mnuExit = nullptr;        // "E&xit"
     QMenu* mnuHelp = nullptr;
-    QAction* mnuHelpAbout = nullptr;   // "&About"
+    QMenu* mnuDebug = nullptr;
+    // The menu item of a control name ("mnuLibSaveLibrary"); nullptr when there is none.
+    QAction* menuItem(const QString& name) const;
     QTimer* tmrEndProgram = nullptr;   // the shut-down stages, one per 50 ms tick
+    QTimer* tmrPlayback = nullptr;     // continuous playback: play-button animation and next song
+    QTimer* tmrPositionPlayer = nullptr; // keeps a glued player window at the main window
+    QTimer* tmrScanMp3Device = nullptr;  // looks for the MP3 players again
+    std::array<QTimer*, 2> tmrScroll{};  // repeat of the up and down arrows
+    QTimer* tmrMouseScroll = nullptr;    // middle-button scrolling
+    // One tick of each timer (the timers call them; tests call them directly).
+    void tmrPlayback_Timer();
+    void tmrPositionPlayer_Timer();
+    void tmrScroll_Timer(int index);
+    void tmrMouseScroll_Timer();
+    double playAnimFrame() const { return m_playAnimFrame; }
     QLabel* picHourglass = nullptr;    // the busy hourglass at the left of the status bar, hidden while idle
 
     // Shows the next of the hourglass's 8 frames.
     void paintHourglass();
 
+    // ---- Update check
     // Starts the update check; with showResults a message box answers also when the program
     // is up to date or the version cannot be found.
     void checkUpdates(bool showResults);
+    // True when a server version (major.minor.revision) is newer than the running program.
+    bool isNewerVersion(const QString& version);
+    // Applies the notification filter, offers the update and starts the updater.
+    void notifyUpdate(const QString& newVer);
+    Winsock* net = nullptr;
+    // The host the check asks: the maker's web site without its scheme and path.
+    static QString updateHost();
+    // The server's version behind "zqtver:" in a reply ("" when the marker is missing).
+    static QString versionFromReply(const QString& reply, bool* found = nullptr);
+    // Tests: the updater start and the immediate end of the program.
+    void setUpdaterStarter(std::function<void(const QString& commandLine)> starter);
 
     // Runs the next shut-down stage (the end timer's tick): 1 "Goodbye!" and the settings
     // save, 2 the mouse wheel unhooked, 3 the temporary work files deleted, 4 the end.
@@ -90,14 +116,96 @@ public:
     void layoutControls();
     // The Search button's release: applies the search box (button 1 is the left button).
     void pbApplyFilter_MouseUp(int button, int shift, int x, int y);
+    bool draggingFiles = false;
+    PictureBox* picDrag = nullptr;             // centred on the pointer while dragging; never shown
+    PictureBox* picMouseScrollHome = nullptr;  // home mark of middle-button scrolling
+
+    // ---- Grid mouse
+    // Mouse events of the grid in twips relative to the grid; button 1 left, 2 right, 4 middle.
+    void gridMouseDown(int button, int shift, int x, int y);
+    void gridMouseMove(int button, int shift, int x, int y);
+    void gridMouseUp(int button, int shift, int x, int y);
+    void gridDblClick();
+    void gridKeyDown(int keyCode);
+    // Files or a text dropped on the grid from another program.
+    void gridOLEDrop(const QStringList& files, const QString& text);
+    void picMouseScrollHome_MouseUp(int button, int shift, int x, int y);
+    void highlightGridRow();
+    void scrollUpOne();
+    void scrollDownOne();
+    void arrowMouseDown(int index);
+    void arrowMouseUp(int index);
+    bool mouseScrolling() const { return m_mouseScrolling; }
+    double dragSongNum() const { return m_dragSongNum; }
+
+    // ---- Commands
+    // A click on a menu item that carries a command (by its control name): binds it to a
+    // recording dynamic button, or runs it.
+    void menuClick(const QString& item);
+    void mnuLibAddAudioCDTracks_Click();
+    // Runs the command of dynamic button n.
+    void doDynButton(int n);
+    // The keyword, icon, tooltip and any-mode flag of a menu item; false when it carries none.
+    struct Command {
+        QString keyword;
+        int icon = 0;
+        QString tooltip;
+        bool anyMode = false;
+    };
+    bool commandOf(const QString& item, Command& command) const;
+    void moveSongsPrompt();
+    // The Debug menu's "Log What?": 0 everything, 1 errors only, 2 nothing.
+    void setLogLevel(int level);
+
+    // ---- Dynamic buttons
+    struct dynButton {
+        QString tooltip;
+        QString function;
+        int icon = 0;
+        bool recording = false;
+        int mode = 0;
+        bool anymode = false;
+    };
+    bool dynsLocked() const;
+    void setDynsLocked(bool bLocked);
+    int findRecordingDynButton() const;
+    void createDynButton();
+    void assignDynButton(const QString& function, int icon, const QString& tooltip, bool anyMode);
+    void drawDynButton(int n);
+    void redrawDyns();
+    void moveDynButton(int from, int after);
+    void deleteDynButton(int n);
+    void saveDyns();
+    void loadDyns();
+    int dynCount() const { return static_cast<int>(m_dyns.size()) - 1; }
+    const dynButton& dyn(int n) const { return m_dyns[static_cast<size_t>(n)]; }
+    // Button n (element 0 is the hidden template).
+    std::vector<PictureBox*> picDynButton;
+    std::array<QLabel*, 2> imgDynLock{};
+    void dynMouseDown(int k, int button, int x);
+    void dynMouseMove(int k, int button, int x);
+    void dynMouseUp(int k, int button);
+    // The dynButtons file text of the row, and the row read from such a text.
+    QString dynsText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     explicit frmMain(QWidget* parent = nullptr);
+    void buildMenus();
+    void runCommand(const QString& item);
+    void guessTool(int which);
+    void addAudioCD(int mode);
+    void dynDrop(int d);
+    void placeDynButton(int n);
+    PictureBox* newDynButton(int n, bool raised);
+    void removeDynButtons();
+    void updateConnected();
+    void updateClosed();
     void buildControls();
     void formLoad();
     bool modeKey(QKeyEvent* event);
@@ -105,6 +213,21 @@ private:
     void chooseFilterType(const QString& type);
 
     bool m_loaded = false;
+    double m_playAnimFrame = 0;
+    // grid mouse
+    double m_mouseDownX = 0, m_mouseDownY = 0, m_dragSongNum = 0;
+    bool m_mouseScrolling = false;
+    double m_scrollHomeY = 0, m_scrollCurrentY = 0;
+    int m_lastHighlightedRow = 0;
+    // dynamic buttons
+    std::vector<dynButton> m_dyns{dynButton()};
+    int m_dynDragIndex = 0;
+    double m_dynPressX = 0;
+    // update check
+    QString m_updateReply;
+    bool m_updateShowResults = false;
+    bool m_updateBoxShown = false;
+    std::function<void(const QString&)> m_updaterStarter;
     int m_hourglassFrame = 0;
     int m_endStage = 0;
     bool m_inStage = false;

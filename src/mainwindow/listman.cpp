@@ -1,4 +1,8 @@
 #include "mainwindow/listman.h"
+#include <functional>
+#include "platform/dialogs.h"
+#include "playlist/frmAddAudioCD.h"
+#include "playlist/audioCDman.h"
 #include "song/frmSongDetails.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -30,6 +34,27 @@ int g_visibleRows = 0;
 int g_insertionRow = 1;
 double g_lastChecked = 0;
 bool g_refreshing = false;
+// Where the song details window says which list and song it shows.
+std::function<void(int&, double&)> g_detailsSource;
+
+void readDetailsWindow(int& list, double& songNum)
+{
+    list = 0;
+    songNum = 0;
+    try {
+        if (g_detailsSource) {
+            g_detailsSource(list, songNum);
+        } else {
+            frmSongDetails* details = frmSongDetails::get();
+            list = details->fromListMode();
+            songNum = details->songNum();
+        }
+    } catch (...) {
+        list = 0;
+        songNum = 0;
+    }
+}
+
 
 // The mouse-wheel hook: an application event filter that hands the hooked window's wheel
 // turns to wheelWindowProc.
@@ -199,6 +224,7 @@ void switchMode(int m)
     const int max = f->sldTopItem->maximum();
     const double top = g_savedTop[m];
     f->sldTopItem->setValue(top >= 1 && top <= max ? static_cast<int>(top) : 1);
+    f->redrawDyns();
 }
 
 void handleSubMenuClick(int b)
@@ -532,6 +558,7 @@ void hideInfoBox()
 }
 
 // ---- Dispatch
+// Each dispatcher calls the member of the same operation in the current mode's manager.
 
 void refreshList()
 {
@@ -539,144 +566,454 @@ void refreshList()
     if (g_refreshing)
         return;
     g_refreshing = true;
-    if (g_mode == 0)
-        libraryMan::refreshList();
-    else if (g_mode == 1)
-        mp3man::refreshList();
-    else if (g_mode == 2)
-        mixDiscMan::refreshList();
-    else if (g_mode == 3)
-        playlistMan::refreshList();
-    else if (g_mode == 4)
-        rssMan::refreshList();
-    else
-        resetGrid(true);
+    switch (g_mode) {
+    case 0: libraryMan::refreshList(); break;
+    case 1: mp3man::refreshList(); break;
+    case 2: mixDiscMan::refreshList(); break;
+    case 3: playlistMan::refreshList(); break;
+    case 4: rssMan::refreshList(); break;
+    }
     g_refreshing = false;
 }
 
 void sortByColumn(const QString& column)
 {
-    if (g_mode == 0)
-        libraryMan::sortByColumn(column);
-    else if (g_mode == 1)
-        mp3man::sortByColumn(column);
-    else if (g_mode == 2)
-        mixDiscMan::sortByColumn(column);
-    else if (g_mode == 3)
-        playlistMan::sortByColumn(column);
-    else if (g_mode == 4)
-        rssMan::sortByColumn(column);
+    switch (g_mode) {
+    case 0: libraryMan::sortByColumn(column); break;
+    case 1: mp3man::sortByColumn(column); break;
+    case 2: mixDiscMan::sortByColumn(column); break;
+    case 3: playlistMan::sortByColumn(column); break;
+    case 4: rssMan::sortByColumn(column); break;
+    }
     refreshList();
+}
+
+void showSongDetails(double songNum)
+{
+    switch (g_mode) {
+    case 0: libraryMan::showSongDetails(songNum); break;
+    case 1: mp3man::showSongDetails(songNum); break;
+    case 2: mixDiscMan::showSongDetails(songNum); break;
+    case 3: playlistMan::showSongDetails(songNum); break;
+    case 4: rssMan::showFileDetails(songNum); break;
+    }
+}
+
+void playSong(double songNum)
+{
+    switch (g_mode) {
+    case 0: libraryMan::playSong(songNum); break;
+    case 1: mp3man::playSong(songNum); break;
+    case 2: mixDiscMan::playSong(songNum); break;
+    case 3: playlistMan::playSong(songNum); break;
+    case 4: rssMan::playFile(songNum); break;
+    }
 }
 
 void checkSong(double songNum)
 {
     g_lastChecked = songNum;
-    if (g_mode == 0)
-        libraryMan::checkSong(songNum, QString());
-    else if (g_mode == 1)
-        mp3man::checkSong(songNum, QString());
-    else if (g_mode == 2)
-        mixDiscMan::checkSong(songNum, QString());
-    else if (g_mode == 3)
-        playlistMan::checkSong(songNum, QString());
-    else if (g_mode == 4)
-        rssMan::checkFile(songNum, QString());
+    switch (g_mode) {
+    case 0: libraryMan::checkSong(songNum, QString()); break;
+    case 1: mp3man::checkSong(songNum, QString()); break;
+    case 2: mixDiscMan::checkSong(songNum, QString()); break;
+    case 3: playlistMan::checkSong(songNum, QString()); break;
+    case 4: rssMan::checkFile(songNum, QString()); break;
+    }
 }
 
 void checkRange(double songNum)
 {
     if (g_lastChecked < 1)
         return;
-    if (g_mode == 0)
-        libraryMan::checkRange(g_lastChecked, songNum);
-    else if (g_mode == 1)
-        mp3man::checkRange(g_lastChecked, songNum);
-    else if (g_mode == 2)
-        mixDiscMan::checkRange(g_lastChecked, songNum);
-    else if (g_mode == 3)
-        playlistMan::checkRange(g_lastChecked, songNum);
-    else if (g_mode == 4)
-        rssMan::checkRange(g_lastChecked, songNum);
+    switch (g_mode) {
+    case 0: libraryMan::checkRange(g_lastChecked, songNum); break;
+    case 1: mp3man::checkRange(g_lastChecked, songNum); break;
+    case 2: mixDiscMan::checkRange(g_lastChecked, songNum); break;
+    case 3: playlistMan::checkRange(g_lastChecked, songNum); break;
+    case 4: rssMan::checkRange(g_lastChecked, songNum); break;
+    }
     g_lastChecked = 0;
     refreshList();
 }
 
+double lastCheckedSong() { return g_lastChecked; }
+
 void checkAll(bool check)
 {
-    if (g_mode == 0)
-        libraryMan::checkAll(check);
-    else if (g_mode == 1)
-        mp3man::checkAll(check);
-    else if (g_mode == 2)
-        mixDiscMan::checkAll(check);
-    else if (g_mode == 3)
-        playlistMan::checkAll(check);
-    else if (g_mode == 4)
-        rssMan::checkAll(check);
+    switch (g_mode) {
+    case 0: libraryMan::checkAll(check); break;
+    case 1: mp3man::checkAll(check); break;
+    case 2: mixDiscMan::checkAll(check); break;
+    case 3: playlistMan::checkAll(check); break;
+    case 4: rssMan::checkAll(check); break;
+    }
 }
 
 void applyFilter(const QString& filterType, const QString& searchText)
 {
-    g_savedSearch[g_mode] = frmMain::get()->txtFilter->text();
-    if (g_mode == 0)
-        libraryMan::applyFilter(filterType, searchText);
-    else if (g_mode == 1)
-        mp3man::applyFilter(filterType, searchText);
-    else if (g_mode == 2)
-        mixDiscMan::applyFilter(filterType, searchText);
-    else if (g_mode == 3)
-        playlistMan::applyFilter(filterType, searchText);
-    else if (g_mode == 4)
-        rssMan::applyFilter(filterType, searchText);
+    frmMain* f = frmMain::get();
+    g_savedSearch[g_mode] = f->txtFilter->text();
+    if (searchText.toLower() == "play:quorrick") {
+        mainModule::launchGame();
+        f->txtFilter->clear();
+        return;
+    }
+    const QString box = f->txtFilter->text();
+    QSlider* slider = f->sldTopItem;
+    const double n = rt::val(box);
+    if (n > 0 && !box.contains(':')) {
+        // A song number: jump to it.
+        if (n >= 1 && n <= slider->maximum()) {
+            clearFilter(false);
+            slider->setValue(static_cast<int>(rt::roundHalfEven(n)));
+            refreshList();
+        }
+        f->txtFilter->clear();
+        return;
+    }
+    if (box == "?") {
+        // A random song.
+        const int max = slider->maximum();
+        const int r = static_cast<int>(std::floor(rt::rnd() * max + 1));
+        if (r >= 1 && r <= max) {
+            clearFilter(false);
+            slider->setValue(r);
+            refreshList();
+        }
+        return;
+    }
+    switch (g_mode) {
+    case 0: libraryMan::applyFilter(filterType, searchText); break;
+    case 1: mp3man::applyFilter(filterType, searchText); break;
+    case 2: mixDiscMan::applyFilter(filterType, searchText); break;
+    case 3: playlistMan::applyFilter(filterType, searchText); break;
+    case 4: rssMan::applyFilter(filterType, searchText); break;
+    }
 }
 
 void clearFilter(bool quiet)
 {
     g_savedSearch[g_mode].clear();
-    if (g_mode == 0)
-        libraryMan::clearFilter(quiet);
-    else if (g_mode == 1)
-        mp3man::clearFilter(quiet);
-    else if (g_mode == 2)
-        mixDiscMan::clearFilter(quiet);
-    else if (g_mode == 3)
-        playlistMan::clearFilter(quiet);
-    else if (g_mode == 4)
-        rssMan::clearFilter(quiet);
+    switch (g_mode) {
+    case 0: libraryMan::clearFilter(quiet); break;
+    case 1: mp3man::clearFilter(quiet); break;
+    case 2: mixDiscMan::clearFilter(quiet); break;
+    case 3: playlistMan::clearFilter(quiet); break;
+    case 4: rssMan::clearFilter(quiet); break;
+    }
 }
 
-QString getPlayingSongID()
+void moveSong(double songNum, double& target)
 {
-    if (libraryMan::isPlaying())
-        return libraryMan::getPlayingSongID();
-    if (playlistMan::continuousPlay())
-        return playlistMan::getPlayingSongID();
-    if (rssMan::continuousPlay())
-        return rssMan::getPlayingSongID();
-    if (mixDiscMan::continuousPlay())
-        return mixDiscMan::getPlayingSongID();
-    return "0";
+    if (target < 1) {
+        // The row at the insert line.
+        FlexGrid* grid = frmMain::get()->grid;
+        const int row = std::min(getInsertionRow(), grid->rows() - 1);
+        if (row >= 0) {
+            grid->setCurrentCell(row, 0);
+            target = rt::val(grid->textMatrix(row, 0));
+        } else {
+            target = 0;
+        }
+    }
+    switch (g_mode) {
+    case 0: libraryMan::moveSong(songNum, target); break;
+    case 1: mp3man::moveSong(songNum, target); break;
+    case 2: mixDiscMan::moveSong(songNum, target); break;
+    case 3: playlistMan::moveSong(songNum, target); break;
+    case 4: rssMan::movefile(songNum, target); break;
+    }
+}
+
+void dropSongs(int targetMode, double songNum)
+{
+    if (targetMode > 4 || targetMode < 0) {
+        mainModule::debugLog("Error in listMan.dropSongs() : supplied mode (" + rt::str(targetMode) +
+                                 ") is out of range (0-4)",
+                             true);
+        return;
+    }
+    mainModule::debugLog("Adding songs to mode #" + rt::str(targetMode) + " from mode #" + rt::str(g_mode), false);
+    switch (g_mode) {
+    case 0: libraryMan::sendSongsToAnotherMode(targetMode, songNum); break;
+    case 1: mp3man::sendSongsToAnotherMode(targetMode, songNum); break;
+    case 2: mixDiscMan::sendSongsToAnotherMode(targetMode, songNum); break;
+    case 3: playlistMan::sendSongsToAnotherMode(targetMode, songNum); break;
+    case 4: rssMan::sendFilesToAnotherMode(targetMode, songNum); break;
+    }
+    refreshList();
+}
+
+void trashSong(double songNum)
+{
+    switch (g_mode) {
+    case 0: libraryMan::trashSong(songNum); break;
+    case 1: mp3man::trashSong(songNum, false); break;
+    case 2: mixDiscMan::trashSong(songNum); break;
+    case 3: playlistMan::trashSong(songNum); break;
+    case 4: {
+        bool overflow = false;
+        const int n = rt::cInt(songNum, &overflow);
+        if (!overflow)
+            rssMan::trashFiles(n);
+        break;
+    }
+    }
+}
+
+void exportHTML(const QString& path, const QStringList& fields)
+{
+    switch (g_mode) {
+    case 0: libraryMan::exportHTML(path, fields); break;
+    case 1: mp3man::exportHTML(path, fields); break;
+    case 2: mixDiscMan::exportHTML(path, fields); break;
+    case 3: playlistMan::exportHTML(path, fields); break;
+    case 4: rssMan::exportHTML(path, fields); break;
+    }
 }
 
 QString getCheckedFileList()
 {
-    if (g_mode == 2)
-        return mixDiscMan::getCheckedFileList();
-    // Only the Library is a list of its own so far; the other lists give no files.
-    return g_mode == 0 ? libraryMan::getCheckedFileList() : QString();
+    switch (g_mode) {
+    case 0: return libraryMan::getCheckedFileList();
+    case 1: return mp3man::getCheckedFileList();
+    case 2: return mixDiscMan::getCheckedFileList();
+    case 3: return playlistMan::getCheckedFileList();
+    case 4: return rssMan::getCheckedFileList();
+    }
+    return QString();
+}
+
+void checkSongsByField(const QString& fieldName, const QString& value, const QString& secondValue)
+{
+    if (g_mode == 0)
+        libraryMan::checkSongsByField(fieldName, value, secondValue);
+}
+
+void checkPlayedSongs()
+{
+    mp3man::checkPlayedSongs();
+    refreshList();
+}
+
+// ---- Continuous playback
+
+void startOrStopPlayback()
+{
+    if (libraryMan::isPlaying()) {
+        libraryMan::stopPlayback();
+        if (g_mode == 0)
+            return;
+    }
+    if (playlistMan::continuousPlay()) {
+        playlistMan::stopPlayback();
+        if (g_mode == 3)
+            return;
+    }
+    switch (g_mode) {
+    case 0: libraryMan::playCheckedSongs(); break;
+    case 1: mp3man::playCheckedSongs(); break;
+    case 2: mixDiscMan::playCheckedSongs(); break;
+    case 3: playlistMan::playCheckedSongs(); break;
+    case 4: rssMan::playCheckedFiles(); break;
+    }
 }
 
 void stopPlayback()
 {
+    frmMain::get()->picPlay->setPicture(frmImages::get()->imgPlay[0]);
     if (libraryMan::isPlaying())
         libraryMan::stopPlayback();
+    if (mp3man::continuousPlay())
+        mp3man::stopPlayback();
+    if (mixDiscMan::continuousPlay())
+        mixDiscMan::stopPlayback();
+    if (playlistMan::continuousPlay())
+        playlistMan::stopPlayback();
+    if (rssMan::continuousPlay())
+        rssMan::stopPlayback();
 }
 
 void playNextSong()
 {
     if (libraryMan::isPlaying())
         libraryMan::playNext();
+    else if (mp3man::continuousPlay())
+        mp3man::playNext();
+    else if (mixDiscMan::continuousPlay())
+        mixDiscMan::playNext();
+    else if (playlistMan::continuousPlay())
+        playlistMan::playNext();
+    else if (rssMan::continuousPlay())
+        rssMan::playNext();
+}
+
+QString getPlayingSongID()
+{
+    if (libraryMan::isPlaying())
+        return libraryMan::getPlayingSongID();
+    if (mp3man::continuousPlay())
+        return mp3man::getPlayingSongID();
+    if (mixDiscMan::continuousPlay())
+        return mixDiscMan::getPlayingSongID();
+    if (playlistMan::continuousPlay())
+        return playlistMan::getPlayingSongID();
+    if (rssMan::continuousPlay())
+        return rssMan::getPlayingSongID();
+    return "0";
+}
+
+// ---- Dropped files
+
+void openDroppedItem(const QString& path)
+{
+    const QString ext = toolBox::getFileExtension(path).toLower();
+    auto toMode = [](int m) {
+        if (g_mode != m)
+            switchMode(m);
+    };
+    if (ext == "vql") {
+        toMode(0);
+        libraryMan::openLibrary(path);
+    } else if (ext == "m3u") {
+        toMode(3);
+        playlistMan::loadPlaylistContents(path);
+    } else if (ext == "cda") {
+        toMode(3);
+        playlistMan::addDroppedFile(path);
+    } else if (ext == "cgi" || ext == "xml" || ext == "asp" || ext == "php" || ext == "html" || ext == "htm" ||
+               path.contains("//")) {
+        toMode(4);
+        rssMan::addFeed(path);
+    } else {
+        if (toolBox::isMusicFileType(ext)) {
+            switch (g_mode) {
+            case 0: libraryMan::addDroppedFile(path); break;
+            case 1: mp3man::addDroppedFile(path); break;
+            case 2: mixDiscMan::addDroppedFile(path); break;
+            case 3: playlistMan::addDroppedFile(path); break;
+            default: break;
+            }
+        }
+        refreshList();
+    }
+}
+
+void importDroppedCDTracks()
+{
+    frmMain* f = frmMain::get();
+    std::array<bool, 56> selected{};
+    QString driveLetter;
+    for (int i = 0; i < f->lstSort.listCount(); ++i) {
+        const QString entry = f->lstSort.list(i);
+        if (entry.right(4).toLower() != ".cda")
+            continue;
+        const int at = entry.toLower().indexOf("track");
+        if (at >= 0) {
+            const double n = rt::val(entry.mid(at + 5));
+            if (n >= 1 && n <= 55)
+                selected[static_cast<size_t>(n)] = true;
+        }
+        driveLetter = entry.left(1).toLower();
+    }
+    audioCDman::setTargetMode(g_mode);
+    frmAddAudioCD* cd = frmAddAudioCD::get();
+    for (int i = 0; i < cd->Drive1->count(); ++i) {
+        if (cd->Drive1->itemText(i).left(1).toLower() == driveLetter) {
+            cd->Drive1->setCurrentIndex(i);
+            break;
+        }
+    }
+    for (int t = 1; t <= 55; ++t) {
+        if (selected[static_cast<size_t>(t)])
+            cd->enableTrack(t);
+        else
+            cd->disableTrack(t);
+    }
+    dialogs::showModal(cd);
+}
+
+// ---- Details and ratings from the song details window
+
+void updateSongDetails()
+{
+    int list = 0;
+    double songNum = 0;
+    readDetailsWindow(list, songNum);
+    QString id;
+    switch (list) {
+    case 0:
+        libraryMan::updateSongDetails(QString());
+        return;
+    case 1:
+        id = mp3man::getSongID(songNum);
+        mp3man::updateSongDetails();
+        break;
+    case 2:
+        id = mixDiscMan::getSongID(songNum);
+        mixDiscMan::updateSongDetails();
+        break;
+    case 3:
+        id = playlistMan::getSongID(songNum);
+        playlistMan::updateSongDetails();
+        break;
+    default:
+        break;
+    }
+    if (!id.isEmpty()) {
+        libraryMan::updateSongDetails(id);
+        return;
+    }
+    dialogs::msgBox("I couldn't update the details of this song.  Details are kept in the library, I tried to find "
+                    "the matching song in the library but couldn't.  If you are sure it's in the library try "
+                    "changing the details there.",
+                    dialogs::vbOKOnly);
+}
+
+void setSongRating(double songNum, int rating)
+{
+    int list = 0;
+    double shown = 0;
+    readDetailsWindow(list, shown);
+    QString id;
+    songPtr s;
+    switch (list) {
+    case 0:
+        libraryMan::setSongRating(songNum, rating);
+        return;
+    case 1:
+        id = mp3man::getSongID(songNum);
+        mp3man::setSongRating(songNum, rating);
+        break;
+    case 2:
+        id = mixDiscMan::getSongID(songNum);
+        mixDiscMan::setSongRating(songNum, rating);
+        break;
+    case 3:
+        id = playlistMan::getSongID(songNum);
+        playlistMan::setSongRating(songNum, rating);
+        break;
+    default:
+        break;
+    }
+    if (!id.isEmpty()) {
+        const int libNum = libraryMan::getSongNumByID(id);
+        if (libNum > 0)
+            libraryMan::setSongRating(libNum, rating);
+        return;
+    }
+    mainModule::debugLog("Song rating was changed for [" + rt::str(list) + " " + rt::str(songNum) + " " +
+                             rt::str(rating) +
+                             "], however a matching song in the library could not be found so this change was not "
+                             "affected on the library.  If you are sure that this song is in the library then the "
+                             "ID numbers do not match.",
+                         false);
+}
+
+void setDetailsWindowSource(std::function<void(int& list, double& songNum)> source)
+{
+    g_detailsSource = std::move(source);
 }
 
 void reset()
@@ -690,67 +1027,6 @@ void reset()
     g_lastChecked = 0;
     g_refreshing = false;
     g_wheelRest = 0;
-}
-
-// ---- Song details
-
-void updateSongDetails()
-{
-    frmSongDetails* f = frmSongDetails::get();
-    const int mode = f->fromListMode();
-    if (mode == 0) {
-        libraryMan::updateSongDetails(QString());
-    } else if (mode == 1) {
-        const QString id = mp3man::getSongID(f->songNum());
-        mp3man::updateSongDetails();
-        if (!id.isEmpty())
-            libraryMan::updateSongDetails(id);
-    } else if (mode == 2) {
-        mixDiscMan::updateSongDetails();
-    } else if (mode == 3) {
-        const QString id = playlistMan::getSongID(f->songNum());
-        playlistMan::updateSongDetails();
-        if (libraryMan::songIDExists(id))
-            libraryMan::updateSongDetails(id);
-    } else // stub: the other lists store their songs' details once they are built
-        mainModule::debugLog("listman.updateSongDetails : list " + rt::str(mode) + " is not available yet");
-}
-
-void setSongRating(double songNum, int rating)
-{
-    const int mode = frmSongDetails::get()->fromListMode();
-    if (mode == 0) {
-        libraryMan::setSongRating(static_cast<int>(songNum), rating);
-    } else if (mode == 2) {
-        mixDiscMan::setSongRating(songNum, rating);
-    } else if (mode == 3) {
-        const QString id = playlistMan::getSongID(songNum);
-        playlistMan::setSongRating(songNum, rating);
-        if (libraryMan::songIDExists(id))
-            libraryMan::setSongRating(libraryMan::getSongNumByID(id), rating);
-    } else // stub
-        mainModule::debugLog("listman.setSongRating : list " + rt::str(mode) + " is not available yet");
-}
-
-void playSong(double songNum)
-{
-    if (g_mode == 1) {
-        mp3man::playSong(songNum);
-        return;
-    }
-    if (g_mode == 2) {
-        mixDiscMan::playSong(songNum);
-        return;
-    }
-    if (g_mode == 3) {
-        playlistMan::playSong(songNum);
-        return;
-    }
-    songPtr s = g_mode == 0 ? libraryMan::songAt(static_cast<int>(songNum)) : nullptr;
-    if (s)
-        s->play(false);
-    else // stub
-        mainModule::debugLog("listman.playSong(" + rt::str(songNum) + ") : not available for list " + rt::str(g_mode));
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 class QEvent;
 class QObject;
@@ -56,33 +58,60 @@ void showInfoBox(const QString& kind, double x, double y);
 void hideInfoBox();
 
 // ---- Dispatch
+// One dispatcher per list operation: each calls the member of the same operation in the
+// current mode's manager (libraryMan, mp3man, mixDiscMan, playlistMan, rssMan).
 
 void refreshList();
+// Sorts by a column's header text, then refreshes.
 void sortByColumn(const QString& column);
+void showSongDetails(double songNum);
+void playSong(double songNum);
+// Toggles a song's checkmark and remembers it as the start of the next range.
 void checkSong(double songNum);
+// Toggles the songs strictly between the remembered song and this one (when one is
+// remembered), forgets it and refreshes.
 void checkRange(double songNum);
+double lastCheckedSong();
 void checkAll(bool check);
+// The search box: "play:quorrick" starts the game, a number jumps to that song, "?" to a
+// random one; any other text filters the list. Does not refresh.
 void applyFilter(const QString& filterType, const QString& searchText);
 void clearFilter(bool quiet);
-QString getPlayingSongID();
-// The quoted full paths of the checkmarked songs of the current list, separated by blanks.
+// Moves a song (or the checkmarked group) before the song at target; a target below 1 takes
+// the row at the insert line.
+void moveSong(double songNum, double& target);
+// Hands the dragged song (or the checkmarked ones) to list 0 to 4, then refreshes.
+void dropSongs(int targetMode, double songNum);
+void trashSong(double songNum);
+void exportHTML(const QString& path, const QStringList& fields);
+// The checkmarked entries' full paths, each quoted, separated by blanks.
 QString getCheckedFileList();
-// Stops continuous playback in every list.
+// Library only: checkmarks the listed songs of one folder, artist or album (of that artist).
+void checkSongsByField(const QString& fieldName, const QString& value, const QString& secondValue);
+// Always the MP3 player's: checkmarks the songs played on the player; then refreshes.
+void checkPlayedSongs();
+
+// Continuous playback: the play button's action; stopping every list's playback; the next
+// song of the list that plays; the ID number of the song it plays ("0" when none does).
+void startOrStopPlayback();
 void stopPlayback();
-// The next song of the list whose continuous playback runs (the playback timer).
 void playNextSong();
+QString getPlayingSongID();
+
+// One file or web address dropped on the grid, routed by its extension.
+void openDroppedItem(const QString& path);
+// The audio CD tracks among the dropped names in frmMain::lstSort: opens the import window.
+void importDroppedCDTracks();
+
+// The song details window's hand-overs: edited details and a new rating go to the list it was
+// opened from and to the library song with the same ID number.
+void updateSongDetails();
+void setSongRating(double songNum, int rating);
+// How the details window tells its list (fromListMode) and the song number it shows; by
+// default the song details window itself (tests replace it; an empty function restores it).
+void setDetailsWindowSource(std::function<void(int& list, double& songNum)> source);
 
 // Forgets the mode state: mode 0, no saved texts or top items, empty meters.
 void reset();
-
-// ---- Song details
-// Stores the details window's edits into the song of its list (fromListMode) and, for the
-// other lists, into the library song with the same ID number. Only the Library so far.
-void updateSongDetails();
-// Sets the rating of song n of the details window's list. Only the Library so far.
-void setSongRating(double songNum, int rating);
-// Plays song n of the list the main window shows. stub: only the Library, and without the
-// list's continuous playback.
-void playSong(double songNum);
 
 }

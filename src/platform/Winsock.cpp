@@ -1,5 +1,13 @@
 #include "platform/Winsock.h"
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+bool g_loopbackOnly = false;
+}
+
+void Winsock::setLoopbackOnly(bool on) { g_loopbackOnly = on; }
 
 Winsock::Winsock(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
@@ -27,6 +35,14 @@ void Winsock::Connect()
 {
     Close();
     m_error = false;
+    const QHostAddress address(RemoteHost);
+    if (g_loopbackOnly && RemoteHost.toLower() != "localhost" && (address.isNull() || !address.isLoopback())) {
+        QTimer::singleShot(0, this, [this] {
+            m_error = true;
+            emit Error(static_cast<int>(QAbstractSocket::HostNotFoundError), "Host " + RemoteHost + " not found");
+        });
+        return;
+    }
     m_socket->connectToHost(RemoteHost, static_cast<quint16>(RemotePort));
 }
 

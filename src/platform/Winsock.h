@@ -35,6 +35,10 @@ public:
     qint64 BytesReceived() const;
     int State() const;
 
+    // Tests: only 127.0.0.1 and localhost can be reached; any other host fails at once as not
+    // found, without a name lookup.
+    static void setLoopbackOnly(bool on);
+
 Q_SIGNALS:
     void Connected();                 // the old Connect event
     void DataArrival(qint64 bytesTotal);

@@ -1325,4 +1325,79 @@ void pickRandomSongs(bool useMoodRing)
 }
 
 
+
+// ---- Stand-ins for the main window's commands until the list has them: each only logs
+
+namespace {
+void notYetForMainWindow(const char* name, const QString& args = QString())
+{
+    mainModule::debugLog(QString("mp3man.") + name + " [" + args + "]: the MP3 player's command is not available yet");
+}
+}
+
+void checkPlayedSongs()
+{
+    notYetForMainWindow("checkPlayedSongs");
+}
+
+void exportHTML(const QString& path, const QStringList& fields)
+{
+    notYetForMainWindow("exportHTML", path + ", " + fields.join(','));
+}
+
+void fillRandom()
+{
+    notYetForMainWindow("fillRandom");
+}
+
+void forceOffline()
+{
+    notYetForMainWindow("forceOffline");
+}
+
+QString getCheckedFileList()
+{
+    return QString();
+}
+
+void groupSongs(const QString& field)
+{
+    notYetForMainWindow("groupSongs", field);
+}
+
+void identifySongs()
+{
+    notYetForMainWindow("identifySongs");
+}
+
+void playNext()
+{
+    notYetForMainWindow("playNext");
+}
+
+void refreshPlayer()
+{
+    notYetForMainWindow("refreshPlayer");
+}
+
+void sendSongsToAnotherMode(int targetMode, double songNum)
+{
+    notYetForMainWindow("sendSongsToAnotherMode", rt::str(targetMode) + ", " + rt::str(songNum));
+}
+
+void setSongRating(double songNum, int rating)
+{
+    notYetForMainWindow("setSongRating", rt::str(songNum) + ", " + rt::str(rating));
+}
+
+void shuffleSongs()
+{
+    notYetForMainWindow("shuffleSongs");
+}
+
+void syncMP3()
+{
+    notYetForMainWindow("syncMP3");
+}
+
 }

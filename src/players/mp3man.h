@@ -165,4 +165,20 @@ QString getPlayingSongID();
 void pickRandomSongs(bool useMoodRing);
 
 
+
+// ---- Stand-ins for the main window's commands until the list has them: each only logs
+void checkPlayedSongs();
+void exportHTML(const QString& path, const QStringList& fields);
+void fillRandom();
+void forceOffline();
+QString getCheckedFileList();
+void groupSongs(const QString& field);
+void identifySongs();
+void playNext();
+void refreshPlayer();
+void sendSongsToAnotherMode(int targetMode, double songNum);
+void setSongRating(double songNum, int rating);
+void shuffleSongs();
+void syncMP3();
+
 }

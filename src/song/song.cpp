@@ -1,4 +1,6 @@
 #include "song/song.h"
+#include "mainwindow/frmPlayer.h"
+#include "platform/shell.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "core/frmSettings.h"
@@ -932,9 +934,15 @@ void song::play(bool doNotShowPlayer)
         mainModule::setStatus("Now Playing " + m_artist + "-" + m_album + "-" + m_title, true);
         frmMain::get()->setWindowTitle("Playing: " + m_title);
     }
-    // The player window comes with the list views; until then a play is only recorded.
-    const bool defaultPlayer = frmSettings::get()->opnSongPlayer[1]->isChecked();
-    mainModule::debugLog("song.play() : " + QString(defaultPlayer ? "default player" : "built-in player") + " " + path);
+    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+        shell::openDocument(path);
+        return;
+    }
+    frmPlayer* player = frmPlayer::get();
+    player->wmp->setURL(path);
+    if (!doNotShowPlayer && !player->isVisible())
+        player->show();
+    player->position();
 }
 
 QString song::durationText(double seconds)

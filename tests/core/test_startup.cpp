@@ -220,7 +220,7 @@ TEST_F(Exit, CancelKeepsTheProgramRunningAndOkEndsIt)
     EXPECT_FALSE(frmMain::get()->tmrEndProgram->isActive());
 
     expectMsgBox(lines, dialogs::vbOK);
-    frmMain::get()->mnuExit->trigger();
+    frmMain::get()->menuItem("mnuFileExit")->trigger();
     EXPECT_TRUE(frmMain::get()->tmrEndProgram->isActive());
     EXPECT_EQ(frmMain::get()->tmrEndProgram->interval(), 50);
     frmMain::get()->tmrEndProgram->stop();

@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "platform/registry.h"
 #include "core/frmAbout.h"
 #include "core/frmSettings.h"
 #include <QCheckBox>
@@ -53,9 +54,10 @@ TEST_F(Windows, AboutClosesOnlyOnALeftRelease)
     ASSERT_TRUE(frmAbout::exists());
     EXPECT_TRUE(a->isVisible());
 
+    registry::saveSetting("velloquin", "general", "makerWebSite", "http://127.0.0.1:9");
     click(a->lbc[0], Qt::LeftButton);
     EXPECT_TRUE(a->isVisible());
-    EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains("frmMain.checkUpdates [True]"));
+    EXPECT_EQ(frmMain::get()->net->RemoteHost, "127.0.0.1"); // the update check started
 
     click(a->lbc[1], Qt::LeftButton);
     flushDeletes();

@@ -124,7 +124,10 @@ TEST_F(AddTest, AnAudioCDInTheDriveBoxIsNotScanned)
     frmAddToLibrary* w = frmAddToLibrary::get();
     w->Drive1->setDrive("d");
     w->txtPath->setText("E:\\");
-    w->lbcNextClick(); // no scan, no question
+    // The audio CD import takes over: its rip question, then its window.
+    expectModal("Confirm", [](QWidget*) { return 0; });
+    expectModal("Add Audio CD Tracks", [](QWidget*) { return 0; });
+    w->lbcNextClick(); // no scan
     EXPECT_EQ(libraryMan::getAddRoot(), "");
     EXPECT_EQ(libraryMan::getSongCount(), 0);
 }

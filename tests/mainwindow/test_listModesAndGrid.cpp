@@ -116,31 +116,35 @@ TEST_F(ListModes, SwitchingBackRestoresTopItemAndAppliedSearchText)
 
 TEST_F(ListModes, FillMetersDrawABarInProportionAndIgnoreBadLevels)
 {
-    // The MP3 Player button carries the players' status light (its matte and its colour) and
-    // the Mix Disc button its own, over the bar.
-    const QRect light(55, 100, 105, 105);
-    const QRect kMixDiscLight = light;
+    // The meter's bar, apart from the status light drawn on the same button.
+    auto meterRects = [this](int mode) {
+        QList<QRect> bars;
+        for (const QRect& r : f->picMode[mode]->drawnRects())
+            if (r.top() == 620)
+                bars << r;
+        return bars;
+    };
     listman::setPercentFull(1, 1);
-    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({QRect(80, 620, 14, 45), light, light}));
+    EXPECT_EQ(meterRects(1), QList<QRect>({QRect(80, 620, 14, 45)}));
     EXPECT_EQ(f->picMode[1]->toolTip(), "1% Full");
 
     listman::setPercentFull(2, 100);
-    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45), kMixDiscLight}));
+    EXPECT_EQ(meterRects(2), QList<QRect>({QRect(80, 620, 1425, 45)}));
     EXPECT_EQ(f->picMode[2]->toolTip(), "100% Full");
 
     listman::setPercentFull(2, 101);
     listman::setPercentFull(3, 50);
-    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45), kMixDiscLight}));
+    EXPECT_EQ(meterRects(2), QList<QRect>({QRect(80, 620, 1425, 45)}));
     EXPECT_EQ(f->picMode[2]->toolTip(), "100% Full");
-    EXPECT_TRUE(f->picMode[3]->drawnRects().isEmpty());
+    EXPECT_TRUE(meterRects(3).isEmpty());
 
     listman::setPercentFull(1, 0);
-    EXPECT_EQ(f->picMode[1]->drawnRects(), QList<QRect>({light, light}));
+    EXPECT_TRUE(meterRects(1).isEmpty());
     EXPECT_EQ(f->picMode[1]->toolTip(), "0% Full");
 
     // A mode switch draws the new pictures and the meters again.
     listman::switchMode(1);
-    EXPECT_EQ(f->picMode[2]->drawnRects(), QList<QRect>({QRect(80, 620, 1425, 45), kMixDiscLight}));
+    EXPECT_EQ(meterRects(2), QList<QRect>({QRect(80, 620, 1425, 45)}));
 }
 
 TEST_F(ListModes, SubMenuButtonOutOfRangeIsLoggedAndRunsNothing)

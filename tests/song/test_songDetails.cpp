@@ -142,7 +142,11 @@ TEST_F(SongDetails, PerListSettings)
         EXPECT_EQ(f->mnuSongViewNeighbors->isVisible(), c.library);
         EXPECT_EQ(f->picModeIndicator->toolTip(), c.tip);
         EXPECT_EQ(ui::height(f), 7365);
-        frmSongDetails::unload(); // songs of the other lists are not stored in the library
+        // Songs of the other lists are not stored in the library; these are in no list, so the
+        // hand-over finds no ID number and says so.
+        if (c.list != 0)
+            expectMsgBox("I couldn't update the details of this song.", dialogs::vbOK);
+        frmSongDetails::unload();
         EXPECT_EQ(lib(1).title(), "A");
     }
 }
@@ -365,6 +369,9 @@ TEST_F(SongDetails, NeighbourBoxesOfOtherListsAreNotStored)
     libraryMan::updateSongDetails("id2");
     EXPECT_TRUE(lib(2).neighborAfter());
     EXPECT_TRUE(lib(3).neighborBefore());
+    // The song is in no playlist: closing the window finds no ID number to hand over.
+    expectMsgBox("I couldn't update the details of this song.", dialogs::vbOK);
+    frmSongDetails::unload();
 }
 
 TEST_F(SongDetails, PanelsShowHideAndDrag)

@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Winsock.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
@@ -22,6 +24,8 @@ void VqTest::SetUp()
     qputenv("VELLOQUIN_SETTINGS", m_root.filePath("settings.ini").toUtf8());
     qputenv("VELLOQUIN_DRIVES", QString("C=/;D=%1:CDRom:AUDIOCD;E=%2:USB:PLAYER1").arg(m_cd, m_player).toUtf8());
     qunsetenv("VELLOQUIN_WINVER");
+    MediaPlayer::setSilentBackend(true);
+    Winsock::setLoopbackOnly(true);
     registry::reset();
     drives::reload();
     dialogs::setResponder([this](const dialogs::Question& q) { return respond(q); });

@@ -1,0 +1,156 @@
+#include "mainwindow/frmPlayer.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmMain.h"
+#include "platform/appPath.h"
+#include "platform/fs.h"
+#include "platform/ui.h"
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QMenu>
+
+namespace {
+frmPlayer* g_instance = nullptr;
+constexpr int kPlayerHeight = 1560;
+}
+
+frmPlayer* frmPlayer::get()
+{
+    if (!g_instance)
+        g_instance = new frmPlayer();
+    return g_instance;
+}
+
+bool frmPlayer::exists() { return g_instance != nullptr; }
+
+void frmPlayer::unload()
+{
+    if (!g_instance)
+        return;
+    frmPlayer* f = g_instance;
+    g_instance = nullptr;
+    // Closing the player ends what it plays; the temporary playlist goes and the caption returns.
+    try {
+        f->wmp->stop();
+    } catch (...) {
+    }
+    try {
+        fs::remove(App::Path() + "\\~tmpPlaylist.m3u");
+    } catch (...) {
+    }
+    try {
+        if (frmMain::exists())
+            mainModule::setMainCaption();
+    } catch (...) {
+    }
+    f->hide();
+    f->deleteLater();
+}
+
+frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName("frmPlayer");
+    setWindowTitle("Music Player");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    menu = new QMenuBar(this);
+    QMenu* mnuPosition = menu->addMenu("Position");
+    mnuPosition->setObjectName("mnuPosition");
+    auto* group = new QActionGroup(this);
+    mnuGlueBottom = mnuPosition->addAction("Glue to bottom of main form");
+    mnuGlueTop = mnuPosition->addAction("Glue to top of main form");
+    mnuPosition->addSeparator();
+    mnuUnglue = mnuPosition->addAction("Unglue");
+    for (QAction* a : {mnuGlueBottom, mnuGlueTop, mnuUnglue}) {
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { glue(a); });
+    }
+    mnuGlueBottom->setChecked(true);
+
+    wmp = new MediaPlayer(this);
+    wmp->setObjectName("wmp");
+    connect(wmp, &MediaPlayer::PlayStateChange, this, [](int state) {
+        if (state == MediaPlayer::Stopped && frmMain::exists())
+            mainModule::setMainCaption();
+    });
+    setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));
+    resizeRule();
+}
+
+void frmPlayer::glue(QAction* item)
+{
+    for (QAction* a : {mnuGlueBottom, mnuGlueTop, mnuUnglue})
+        a->setChecked(a == item);
+    position();
+}
+
+int frmPlayer::leftTwips() const { return ui::twips(geometry().x()); }
+int frmPlayer::topTwips() const { return ui::twips(geometry().y()); }
+int frmPlayer::widthTwips() const { return m_width; }
+int frmPlayer::heightTwips() const { return ui::twips(geometry().height()); }
+
+void frmPlayer::moveTwips(int left, int top)
+{
+    setGeometry(ui::px(left), ui::px(top), geometry().width(), geometry().height());
+}
+
+void frmPlayer::setWidthTwips(int width)
+{
+    m_width = width;
+    resizeRule();
+}
+
+void frmPlayer::resizeRule()
+{
+    // The player fills the window less its border; the height is fixed.
+    m_inResize = true;
+    QRect g = geometry();
+    g.setWidth(std::max(1, ui::px(m_width)));
+    g.setHeight(ui::px(kPlayerHeight));
+    setGeometry(g);
+    setFixedSize(g.size());
+    const int menuHeight = menu->sizeHint().height();
+    menu->setGeometry(0, 0, g.width(), menuHeight);
+    wmp->setGeometry(0, menuHeight, std::max(0, ui::px(m_width - 90)), std::max(0, g.height() - menuHeight));
+    m_inResize = false;
+}
+
+void frmPlayer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_inResize && ui::px(m_width) != width()) {
+        m_width = ui::twips(width());
+        resizeRule();
+    }
+}
+
+void frmPlayer::position()
+{
+    if (!frmMain::exists())
+        return;
+    frmMain* m = frmMain::get();
+    if (m->isMinimized() || m->isMaximized())
+        return;
+    const QRect mg = m->frameGeometry();
+    const int mainLeft = ui::twips(mg.x()), mainTop = ui::twips(mg.y());
+    const int mainWidth = ui::twips(mg.width()), mainHeight = ui::twips(mg.height());
+    if (mnuGlueBottom->isChecked()) {
+        moveTwips(mainLeft, mainTop + mainHeight);
+        setWidthTwips(mainWidth);
+    } else if (mnuGlueTop->isChecked()) {
+        moveTwips(mainLeft, mainTop - kPlayerHeight);
+        setWidthTwips(mainWidth);
+    } else {
+        setWidthTwips(3165);
+    }
+}
+
+void frmPlayer::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (g_instance == this)
+        unload();
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include "platform/MediaPlayer.h"
+#include <QMenuBar>
+#include <QWidget>
+
+// The "Music Player" tool window holding the embedded player, glued below or above the main
+// window or free.
+class frmPlayer : public QWidget {
+    Q_OBJECT
+public:
+    static frmPlayer* get();
+    static bool exists();
+    static void unload();
+
+    MediaPlayer* wmp = nullptr;
+    QMenuBar* menu = nullptr;
+    QAction* mnuGlueBottom = nullptr; // "Glue to bottom of main form"
+    QAction* mnuGlueTop = nullptr;    // "Glue to top of main form"
+    QAction* mnuUnglue = nullptr;     // "Unglue"
+
+    // Places the window by the glue mode (nothing while the main window is minimised or maximised).
+    void position();
+    // Sets the window's width in twips; the height becomes 1560 and the player follows.
+    void setWidthTwips(int width);
+    // The outer place and size in twips.
+    int leftTwips() const;
+    int topTwips() const;
+    int widthTwips() const;
+    int heightTwips() const;
+    void moveTwips(int left, int top);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    explicit frmPlayer(QWidget* parent = nullptr);
+    void glue(QAction* item);
+    void resizeRule();
+    int m_width = 3075;
+    bool m_inResize = false;
+};

@@ -1,0 +1,164 @@
+#include "mainWindowTest.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmImages.h"
+#include "platform/ui.h"
+
+using namespace dialogs;
+
+namespace {
+class DynButtons : public MainWindowTest {
+protected:
+    QString file() const { return home() + "/dynButtons"; }
+    // A row of buttons bound to "a", "b", ... (any-mode, icon n).
+    void makeRow(int n)
+    {
+        mainModule::setDynsLocked(false);
+        for (int i = 0; i < n; ++i) {
+            f->createDynButton();
+            f->assignDynButton(QString(QChar('a' + i)), i + 1, "tip", true);
+        }
+    }
+    QString order() const
+    {
+        QString s;
+        for (int n = 1; n <= f->dynCount(); ++n)
+            s += f->dyn(n).function;
+        return s;
+    }
+    // Drags button d so that its left edge ends at left, and releases it.
+    void dragTo(int d, int left)
+    {
+        PictureBox* b = f->picDynButton[static_cast<size_t>(d)];
+        f->dynMouseDown(d, 1, 0);
+        const int x = left - ui::left(b) + ui::width(b) / 2;
+        f->dynMouseMove(d, 1, x);
+        f->dynMouseUp(d, 1);
+    }
+};
+}
+
+TEST_F(DynButtons, CreateAndDeleteFollowTheLockAndTheRecordingButton)
+{
+    mainModule::setDynsLocked(true);
+    expectMsgBox("Dynamic buttons are locked.\r\nClick the padlock to unlock and allow changes to dynamic buttons.", vbOK);
+    f->createDynButton();
+    EXPECT_EQ(f->dynCount(), 0);
+
+    f->setDynsLocked(false);
+    EXPECT_FALSE(f->imgDynLock[0]->isVisibleTo(f));
+    EXPECT_TRUE(f->imgDynLock[1]->isVisibleTo(f));
+    listman::switchMode(2);
+    f->createDynButton();
+    ASSERT_EQ(f->dynCount(), 1);
+    EXPECT_EQ(f->dyn(1).function, "unknown");
+    EXPECT_EQ(f->dyn(1).mode, 2);
+    EXPECT_TRUE(f->dyn(1).anymode);
+    EXPECT_EQ(f->lbStatus->text(), "Dynamic button recording, select menu item");
+    EXPECT_EQ(ui::left(f->picDynButton[1]), 60);
+    EXPECT_TRUE(f->picDynButton[1]->raised());
+
+    f->createDynButton();
+    EXPECT_EQ(f->dynCount(), 1);
+    EXPECT_EQ(f->lbStatus->text(), "Cannot create a new dynamic button while another is recording");
+
+    // Bound in the Library list to a list command: mode 0, drawn greyed elsewhere.
+    listman::switchMode(0);
+    f->menuItem("mnuLibSaveLibrary")->trigger();
+    EXPECT_EQ(f->dyn(1).mode, 0);
+    EXPECT_FALSE(f->picDynButton[1]->raised());
+    const int cell = ui::px(465);
+    EXPECT_EQ(f->picDynButton[1]->picture().toImage(), frmImages::get()->imgDynEnabled.copy(7 * cell, 0, cell, cell).toImage());
+    listman::switchMode(1);
+    EXPECT_EQ(f->picDynButton[1]->picture().toImage(), frmImages::get()->imgDynDisabled.copy(7 * cell, 0, cell, cell).toImage());
+
+    f->setDynsLocked(true);
+    expectMsgBox("Dynamic buttons are locked.", vbOK);
+    f->dynMouseDown(1, 2, 0);
+    f->dynMouseUp(1, 2); // a right click deletes, but not while locked
+    EXPECT_EQ(f->dynCount(), 1);
+    f->setDynsLocked(false);
+    f->dynMouseDown(1, 2, 0);
+    f->dynMouseUp(1, 2);
+    EXPECT_EQ(f->dynCount(), 0);
+}
+
+TEST_F(DynButtons, DraggingReordersByTheGapTheCentreLandsIn)
+{
+    makeRow(4);
+    dragTo(1, 1060 + 250); // centre between the left edges of 3 and 4
+    EXPECT_EQ(order(), "bcad");
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(f->picDynButton[static_cast<size_t>(n)]->x(), ui::px((n - 1) * 500 + 60));
+
+    dragTo(4, -400); // left of the first
+    EXPECT_EQ(order(), "dbca");
+    dragTo(1, 2000); // beyond the last
+    EXPECT_EQ(order(), "bcad");
+    dragTo(2, 600); // hardly moved: order kept, buttons back in place
+    EXPECT_EQ(order(), "bcad");
+    EXPECT_EQ(f->picDynButton[2]->x(), ui::px(560));
+
+    // A locked row does not drag: the release is a click.
+    f->setDynsLocked(true);
+    clearLog();
+    dragTo(1, 2000);
+    EXPECT_EQ(order(), "bcad");
+    EXPECT_TRUE(debugLog().contains("function [b] undefined"));
+}
+
+TEST_F(DynButtons, FileRoundTripAndTolerantLoad)
+{
+    makeRow(0);
+    f->saveDyns();
+    EXPECT_EQ(readFile(file()), QByteArray()); // an empty row, an empty file
+
+    mainModule::setDynsLocked(false);
+    f->createDynButton();
+    f->assignDynButton("save:Library", -3, "Tip: with colon ", false);
+    f->createDynButton(); // still recording when saved
+    f->saveDyns();
+    EXPECT_EQ(readFile(file()), QByteArray("<button>\r\n tooltip:Tip: with colon \r\n function:save:Library\r\n icon:-3\r\n"
+                                           " recording:False\r\n mode:0\r\n anymode:False\r\n</button>\r\n"
+                                           "<button>\r\n tooltip:Click on a menu item to assign it's function to this "
+                                           "button\r\n function:unknown\r\n icon:0\r\n recording:True\r\n mode:0\r\n"
+                                           " anymode:True\r\n</button>\r\n"));
+    f->loadDyns();
+    ASSERT_EQ(f->dynCount(), 2);
+    EXPECT_EQ(f->dyn(1).tooltip, "Tip: with colon ");
+    EXPECT_EQ(f->dyn(1).function, "save:Library");
+    EXPECT_EQ(f->dyn(1).icon, -3);
+    EXPECT_TRUE(f->dyn(2).recording);
+    EXPECT_TRUE(f->picDynButton[2]->raised());
+    EXPECT_EQ(f->findRecordingDynButton(), 2);
+
+    writeFile(file(), "<BUTTON>\r\n  Icon  :7.6\r\n recording:TRUE\r\n anymode:yes\r\n mode:6.5\r\n</button>\r\n"
+                      "<b>\r\n icon:6.5\r\n recording:t\r\n anymode:\r\n</b>\r\n"
+                      "</button>\r\n<button>\r\n function:never\r\n</button>\r\n");
+    f->loadDyns();
+    ASSERT_EQ(f->dynCount(), 2); // the stray closing line ends the load
+    EXPECT_EQ(f->dyn(1).icon, 8);
+    EXPECT_EQ(f->dyn(1).mode, 6);
+    EXPECT_TRUE(f->dyn(1).recording);
+    EXPECT_FALSE(f->dyn(1).anymode);
+    EXPECT_EQ(f->dyn(2).icon, 6);
+    EXPECT_TRUE(f->dyn(2).recording);
+
+    writeFile(file(), "<button>\r\n mode:300\r\n</button>\r\n");
+    f->loadDyns();
+    EXPECT_EQ(f->dynCount(), 1); // opened, never created as a button
+    EXPECT_EQ(f->picDynButton.size(), 1u);
+    QFile::remove(file());
+    f->loadDyns();
+    EXPECT_EQ(f->dynCount(), 0);
+}
+
+TEST_F(DynButtons, SettingsLoadAndSaveCarryTheRow)
+{
+    makeRow(2);
+    mainModule::saveSettings();
+    EXPECT_TRUE(readFile(file()).contains("function:b"));
+    f->loadDyns();
+    writeFile(file(), "<button>\r\n function:x\r\n</button>\r\n");
+    mainModule::loadSettings();
+    EXPECT_EQ(order(), "x");
+}

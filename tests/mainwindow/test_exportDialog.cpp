@@ -1,0 +1,94 @@
+#include "mainWindowTest.h"
+#include "core/mainModule.h"
+#include "platform/registry.h"
+
+using namespace dialogs;
+
+namespace {
+class ExportDialog : public MainWindowTest {
+protected:
+    QStringList fieldSlots(frmExport* e) const
+    {
+        QStringList out;
+        for (QLabel* l : e->lblField)
+            out << l->text();
+        return out;
+    }
+    void firstRunFields()
+    {
+        const char* fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};
+        for (int i = 0; i < 6; ++i)
+            registry::saveSetting("velloquin", "export", "activeField" + QString::number(i), fields[i]);
+    }
+};
+}
+
+TEST_F(ExportDialog, SlotsAndDefaultFileComeFromTheSettingsAndTheLibrary)
+{
+    firstRunFields();
+    registry::saveSetting("velloquin", "export", "activeField6", "Bogus");
+    frmExport* e = frmExport::get();
+    EXPECT_EQ(fieldSlots(e), QStringList({"Artist", "Album", "Title", "Genre", "Rating", "Filename", ""}));
+    EXPECT_EQ(e->lstFields->count(), 17);
+    EXPECT_EQ(e->txtHTMLfile->text(), appPath() + "\\myMusic.htm");
+    frmExport::unload();
+
+    openNumbered(1);
+    e = frmExport::get();
+    EXPECT_EQ(e->txtHTMLfile->text(), win(tmp("lib.htm")));
+    frmExport::unload();
+    registry::saveSetting("velloquin", "export", "HTMLfile", "C:\\out\\list.html");
+    EXPECT_EQ(frmExport::get()->txtHTMLfile->text(), "C:\\out\\list.html");
+}
+
+TEST_F(ExportDialog, ChoosingTheBlankFieldClosesTheGap)
+{
+    firstRunFields();
+    frmExport* e = frmExport::get();
+    e->lblFieldMouseUp(1, 1);
+    EXPECT_EQ(e->openSlot(), 1);
+    EXPECT_EQ(e->lstFields->currentItem()->text(), "Album");
+    EXPECT_EQ(e->lstFields->x(), e->lblField[1]->geometry().right() + 1 + 120 / 15);
+    e->lstFieldsClick(0); // " "
+    EXPECT_FALSE(e->lstFields->isVisibleTo(e));
+    EXPECT_EQ(fieldSlots(e), QStringList({"Artist", "Title", "Genre", "Rating", "Filename", "", ""}));
+    EXPECT_EQ(registry::getSetting("velloquin", "export", "activeField1", ""), "Title");
+    EXPECT_EQ(registry::getSetting("velloquin", "export", "activeField4", ""), "Filename");
+    EXPECT_EQ(e->openSlot(), -1);
+
+    e->lblFieldMouseUp(5, 1); // opens to the left
+    EXPECT_LT(e->lstFields->x(), e->lblField[5]->x());
+    e->lstFieldsClick(15);
+    EXPECT_EQ(fieldSlots(e), QStringList({"Artist", "Title", "Genre", "Rating", "Filename", "ID Num", ""}));
+    e->lblFieldMouseUp(0, 1);
+    e->lstFieldsClick(0); // the blank first slot: every later field moves up one
+    EXPECT_EQ(fieldSlots(e), QStringList({"Title", "Genre", "Rating", "Filename", "ID Num", "", ""}));
+    e->lstFieldsClick(3); // no slot open: ignored
+    EXPECT_EQ(fieldSlots(e)[0], "Title");
+}
+
+TEST_F(ExportDialog, BrowseAndExport)
+{
+    firstRunFields();
+    frmExport* e = frmExport::get();
+    expectSaveFile("", "C:\\x\\songs.html");
+    e->lbcMouseUp(0, 1);
+    EXPECT_EQ(e->txtHTMLfile->text(), "C:\\x\\songs.html");
+    EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
+
+    expectSaveFile("", ""); // Cancel: logged, the box emptied
+    e->lbcMouseUp(0, 1);
+    EXPECT_EQ(e->txtHTMLfile->text(), "");
+    EXPECT_TRUE(debugLog().contains("Error in frmExport.browseForFile() : "));
+
+    e->txtHTMLfile->setText(win(tmp("final.htm")));
+    e->lbcMouseUp(1, 2); // the right button does nothing
+    EXPECT_TRUE(frmExport::exists());
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    e->lbcMouseUp(1, 1);
+    EXPECT_FALSE(frmExport::exists());
+    EXPECT_TRUE(QFile::exists(tmp("final.htm")));
+    const QString html = QString::fromUtf8(readFile(tmp("final.htm")));
+    EXPECT_TRUE(html.contains("Filename"));
+    EXPECT_FALSE(html.contains("ID Num"));
+}

@@ -1,0 +1,123 @@
+#include "mainWindowTest.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmImages.h"
+#include "platform/ui.h"
+
+namespace {
+class PlayerAndTimers : public MainWindowTest {
+protected:
+    void placeMain(int left, int top, int width, int height)
+    {
+        f->setGeometry(ui::px(left), ui::px(top), ui::px(width), ui::px(height));
+    }
+};
+}
+
+TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
+{
+    f->show();
+    placeMain(495, 1005, 9990, 7995);
+    const QRect g = f->frameGeometry();
+    frmPlayer* p = frmPlayer::get();
+    EXPECT_TRUE(p->mnuGlueBottom->isChecked());
+    p->show();
+    p->position();
+    EXPECT_EQ(p->geometry().topLeft(), QPoint(g.x(), g.y() + g.height()));
+    EXPECT_EQ(p->widthTwips(), ui::twips(g.width()));
+    EXPECT_EQ(p->heightTwips(), 1560);
+    EXPECT_EQ(p->wmp->width(), ui::px(p->widthTwips() - 90));
+
+    p->mnuGlueTop->trigger();
+    EXPECT_FALSE(p->mnuGlueBottom->isChecked());
+    EXPECT_EQ(p->geometry().y(), g.y() - ui::px(1560));
+
+    p->mnuUnglue->trigger();
+    const QPoint free = p->geometry().topLeft();
+    EXPECT_EQ(p->widthTwips(), 3165);
+    placeMain(1500, 1500, 9990, 7995);
+    f->tmrPositionPlayer_Timer();
+    EXPECT_EQ(p->geometry().topLeft(), free);
+}
+
+TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheCaption)
+{
+    writeFile(home() + "/~tmpPlaylist.m3u", "C:\\a.mp3\r\nC:\\b.mp3\r\n");
+    frmPlayer* p = frmPlayer::get();
+    p->wmp->setURL(appPath() + "\\~tmpPlaylist.m3u");
+    EXPECT_EQ(p->wmp->entries(), QStringList({"C:\\a.mp3", "C:\\b.mp3"}));
+    EXPECT_EQ(p->wmp->playState(), MediaPlayer::Playing);
+    f->setWindowTitle("Playing: a");
+    p->close();
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+    EXPECT_EQ(f->windowTitle(), "Velloquin " + mainModule::progVer());
+
+    // Created anew: glued to the bottom again; a stop at the end of a song resets the caption.
+    p = frmPlayer::get();
+    EXPECT_TRUE(p->mnuGlueBottom->isChecked());
+    p->wmp->setURL("C:\\one.mp3");
+    f->setWindowTitle("Playing: one");
+    p->wmp->simulatePlayState(MediaPlayer::MediaEnded);
+    EXPECT_EQ(p->wmp->playState(), MediaPlayer::Stopped);
+    EXPECT_EQ(f->windowTitle(), "Velloquin " + mainModule::progVer());
+}
+
+TEST_F(PlayerAndTimers, PlaybackWatchAnimatesAndAsksForTheNextSongWhenStopped)
+{
+    QList<int> frames;
+    for (int i = 0; i < 20; ++i) {
+        f->tmrPlayback_Timer();
+        for (int k = 1; k <= 3; ++k)
+            if (f->picPlay->picture().cacheKey() == frmImages::get()->imgPlay[static_cast<size_t>(k)].cacheKey())
+                frames << k;
+    }
+    // The first second shows frame 1 seven times; then three, five and two per second.
+    EXPECT_EQ(frames.mid(0, 10), QList<int>({1, 1, 1, 1, 1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(frames.mid(10, 10).count(1), 3);
+    EXPECT_EQ(frames.mid(10, 10).count(2), 5);
+    EXPECT_EQ(frames.mid(10, 10).count(3), 2);
+
+    frmPlayer* p = frmPlayer::get();
+    p->wmp->setURL("C:\\one.mp3");
+    p->wmp->simulatePlayState(MediaPlayer::Paused);
+    clearLog();
+    f->tmrPlayback_Timer();
+    EXPECT_FALSE(debugLog().contains("isPlaying")); // paused: no next song
+}
+
+TEST_F(PlayerAndTimers, TimersHaveTheirIntervals)
+{
+    EXPECT_EQ(f->tmrEndProgram->interval(), 50);
+    EXPECT_FALSE(f->tmrEndProgram->isActive());
+    EXPECT_EQ(f->tmrPlayback->interval(), 100);
+    EXPECT_FALSE(f->tmrPlayback->isActive());
+    EXPECT_EQ(f->tmrPositionPlayer->interval(), 2);
+    EXPECT_TRUE(f->tmrPositionPlayer->isActive());
+    EXPECT_EQ(f->tmrScanMp3Device->interval(), 5000);
+    EXPECT_EQ(f->tmrScroll[0]->interval(), 250);
+    EXPECT_EQ(f->tmrMouseScroll->interval(), 10);
+}
+
+TEST_F(PlayerAndTimers, ShutDownEmptiesThePodcastTemporaryFolderButNotItsSubfolders)
+{
+    writeFile(tmp("rsstemp/ep1.mp3"), "x");
+    writeFile(tmp("rsstemp/sub/keep.mp3"), "x");
+    writeFile(home() + "/ripTemp/track01.wav", "x");
+    frmSettings::get()->txtRssTempPath->setText(win(tmp("rsstemp")));
+    for (int i = 0; i < 3; ++i)
+        f->runEndStage();
+    EXPECT_FALSE(QFile::exists(tmp("rsstemp/ep1.mp3")));
+    EXPECT_TRUE(QFile::exists(tmp("rsstemp/sub/keep.mp3")));
+    EXPECT_TRUE(QDir(tmp("rsstemp/sub")).exists());
+    EXPECT_FALSE(QFile::exists(home() + "/ripTemp/track01.wav"));
+}
+
+TEST_F(PlayerAndTimers, AnEmptyPodcastTemporaryFolderDeletesNothingElsewhere)
+{
+    frmSettings::get()->txtRssTempPath->setText("");
+    writeFile(home() + "/keep.txt", "x");
+    for (int i = 0; i < 3; ++i)
+        f->runEndStage();
+    EXPECT_TRUE(QFile::exists(home() + "/keep.txt"));
+    EXPECT_EQ(f->endStage(), 3);
+}
