@@ -574,14 +574,15 @@ void loadSettings()
         if (getKey("export", "activeField" + QString::number(i), "noval") == "noval")
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
-    // The dynamic buttons load themselves here once their module exists.
     registry::endBatch();
     mp3man::loadDeviceTypes();
+    // frmMain::loadDyns follows here once the main window has its dynamic buttons.
 }
 
 bool saveSettings()
 {
     frmSettings* f = frmSettings::get();
+    rssMan::saveSeenList();
     registry::beginBatch();
 
     const QRect g = frmMain::get()->geometry();
@@ -590,6 +591,9 @@ bool saveSettings()
     putKey("windows", "mainWidth", QString::number(ui::twips(g.width())));
     putKey("windows", "mainHeight", QString::number(ui::twips(g.height())));
     putKey("windows", "lockDyns", boolText(dynsLocked()));
+    const FlexGrid* grid = frmMain::get()->grid;
+    for (int i = 0; i < grid->cols(); ++i)
+        putKey("windows", "colwidth" + QString::number(i), QString::number(grid->colWidth(i)));
 
     saveCheck(f->chkScrollWheel, "general", "mouseWheel");
     listman::unhookMouseWheel();
@@ -664,10 +668,10 @@ bool saveSettings()
     putKey("rss", "downloadPath", f->txtRssDownloadPath->text());
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
+    putKey("rss", "feedsList", rssMan::getFeedsListFile());
 
-    // The seen podcast items, the grid's column widths, the feeds list path and the dynamic
-    // buttons are saved here once their modules exist.
     mp3man::saveDeviceTypes();
+    // frmMain::saveDyns follows here once the main window has its dynamic buttons.
     if (!registry::endBatch())
         return false;
     f->setChanges(false);
