@@ -1,6 +1,7 @@
 #include "core/frmSettings.h"
 #include "moods/genreManager.h"
 #include "core/mainModule.h"
+#include "core/themeMan.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -218,6 +219,8 @@ void frmSettings::watch(QWidget* control, Mark mark, int index)
 
 bool frmSettings::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lblHeader)
+        return headerMouse(event) || QWidget::eventFilter(watched, event);
     const auto it = m_watched.constFind(watched);
     if (it == m_watched.constEnd())
         return QWidget::eventFilter(watched, event);
@@ -257,9 +260,10 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case Mark::Theme:
-        // The colour themes come with their own module; until then a press only marks.
-        if (charKey || mouse)
+        if (charKey || mouse) {
+            themeMan::applyTheme(it->index);
             setChanges(true);
+        }
         break;
     case Mark::EnterOnly:
         if (key) {
@@ -307,6 +311,7 @@ void frmSettings::buildGeneral(QGroupBox* f)
     chkTagDevices = chk(f, "Allow Velloquin to tag devices", 240, 1860, 4200);
     lbcHelpTagDevices = new LabelButton("?", f);
     ui::place(lbcHelpTagDevices, 4560, 1860, 255, 255);
+    lbcHelpTagDevices->onClick = [] { mainModule::showHelp("tagDevices"); };
     chkPlaybackItemTop =
         chk(f, "During continuous playback, keep current song near the top of the list.", 240, 2160, 6000, 435);
 
@@ -430,21 +435,23 @@ void frmSettings::buildFileCopying(QGroupBox* f)
     txtLibHDDCopyPath = txt(f, 1440, 3990, 4455);
     lbcLibHDDPathSelect = new LabelButton("...", f);
     ui::place(lbcLibHDDPathSelect, 5955, 3990, 375, 285);
+    lbcLibHDDPathSelect->onClick = [this] { libHDDPathSelectClick(); };
 
     // The folder picker of the import folder.
     frameLibHDDPath = fra(f, "Select folder", 720, 420, 4935, 2895);
     frameLibHDDPath->setFlat(true);
     setBack(frameLibHDDPath, kList);
     lblHeader = lbl(frameLibHDDPath, "Select Folder", 0, 0, 4575);
+    lblHeader->installEventFilter(this);
     lbcFrameClose = new LabelButton("X", frameLibHDDPath);
     QPalette red = lbcFrameClose->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     lbcFrameClose->setPalette(red);
     ui::place(lbcFrameClose, 4620, 0, 255, 255);
     lbcFrameClose->onClick = [this] { frameLibHDDPath->hide(); };
-    Drive1 = new QComboBox(frameLibHDDPath);
+    Drive1 = new ui::DriveListBox(frameLibHDDPath);
     ui::place(Drive1, 60, 300, 4335, 315);
-    Dir1 = new QListWidget(frameLibHDDPath);
+    Dir1 = new ui::DirListBox(frameLibHDDPath);
     ui::place(Dir1, 60, 660, 4335, 2115);
     lbcExpand = new LabelButton(">", frameLibHDDPath, kExpand);
     lbcExpand->setToolTip("Click to view/hide contents of this folder");
@@ -455,8 +462,10 @@ void frmSettings::buildFileCopying(QGroupBox* f)
         frameLibHDDPath->resize(frameLibHDDPath->width(), ui::px(open ? 4575 : 2895));
     };
     Frame4 = fra(frameLibHDDPath, "Preview of selected folder:", 60, 2880, 4815, 1635);
-    File1 = new QListWidget(Frame4);
+    File1 = new ui::FileListBox(Frame4);
     ui::place(File1, 60, 240, 4695, 1335);
+    Drive1->onChange = [this] { drive1Change(); };
+    Dir1->onChange = [this] { dir1Change(); };
     frameLibHDDPath->hide();
 }
 
@@ -469,9 +478,11 @@ void frmSettings::buildRandomizing(QGroupBox* f)
     opnUseMoodRing[0]->setChecked(true);
     lbcHelpMoodRing = new LabelButton("?", f);
     ui::place(lbcHelpMoodRing, 2835, 300, 255, 255);
+    lbcHelpMoodRing->onClick = [] { mainModule::showHelp("moodRing"); };
     chkLinks = chk(f, "Use neighbor links", 120, 1440, 2400);
     lbcHelpNeighborLinks = new LabelButton("?", f);
     ui::place(lbcHelpNeighborLinks, 2835, 1440, 255, 255);
+    lbcHelpNeighborLinks->onClick = [] { mainModule::showHelp("links"); };
 
     fraIgnore = fra(f, "Ignore", 3240, 240, 3135, 2175);
     chkIgnoreOffline = chk(fraIgnore, "Ignore offline songs", 120, 260, 2895);
@@ -498,6 +509,7 @@ void frmSettings::buildRandomizing(QGroupBox* f)
     lbl(f, "Recently chosen songs are x% less likely to be chosen again:", 120, 2520, 5700);
     lbcHelpTimeline = new LabelButton("?", f);
     ui::place(lbcHelpTimeline, 6000, 2520, 255, 255);
+    lbcHelpTimeline->onClick = [] { mainModule::showHelp("timeline"); };
     txtRecentProb = txt(f, 120, 2820, 615);
     txtRecentProb->setToolTip("Songs randomly added in the last session are x% less likely to be chosen next time");
     txtRecentProbDec = txt(f, 840, 2820, 615);
@@ -544,6 +556,7 @@ void frmSettings::buildPlugins(QGroupBox* f)
     lbcPluginRemove->hide();
     lbcHelpPlugins = new LabelButton("?", f);
     ui::place(lbcHelpPlugins, 6120, 300, 255, 255);
+    lbcHelpPlugins->onClick = [] { mainModule::showHelp("plugins"); };
 
     lblPluginDisplay = lbl(f, " Plugin Script: Unknown", 60, 720, 6375, 2715);
     lblPluginDisplay->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -999,6 +1012,57 @@ void frmSettings::deleteRecentsFileClick()
 
 void frmSettings::showFolderPicker()
 {
-    // The picker's drive and folder lists come with the folder list boxes of the platform layer;
-    // until then the typed path is the whole choice.
+    // The typed path is read once: pointing the drive list at its drive moves the folder list
+    // to that drive's root, which writes the root into the box.
+    const QString path = txtLibHDDCopyPath->text();
+    Drive1->refresh();
+    if (path.size() >= 2 && path.at(1) == ':')
+        Drive1->setDrive(path.left(1)); // a drive that is not there leaves the lists as they were
+    Dir1->setPath(path);                // as does a folder that does not exist
+}
+
+void frmSettings::libHDDPathSelectClick()
+{
+    showFolderPicker();
+    frameLibHDDPath->move(ui::px(720), ui::px(420));
+    frameLibHDDPath->show();
+    frameLibHDDPath->raise();
+}
+
+void frmSettings::drive1Change()
+{
+    const QString drive = Drive1->drive();
+    if (!drive.isEmpty())
+        Dir1->setPath(drive.left(1) + ":"); // a drive that is not ready leaves the folder list as it was
+}
+
+void frmSettings::dir1Change()
+{
+    // The folder chosen becomes the setting; choosing does not mark the dialog changed.
+    File1->setPath(Dir1->path());
+    txtLibHDDCopyPath->setText(Dir1->path());
+}
+
+bool frmSettings::headerMouse(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton)
+            return false;
+        m_dragX = static_cast<float>(e->position().x());
+        m_dragY = static_cast<float>(e->position().y());
+        frameLibHDDPath->raise();
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!(e->buttons() & Qt::LeftButton))
+            return false;
+        const double left = frameLibHDDPath->x() + e->position().x() - m_dragX;
+        const double top = frameLibHDDPath->y() + e->position().y() - m_dragY;
+        if (left > 0 && top > 0)
+            frameLibHDDPath->move(static_cast<int>(left), static_cast<int>(top));
+        return true;
+    }
+    return false;
 }

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include "platform/listBoxes.h"
 #include <array>
 
 // The settings dialog. Loaded hidden at start-up; its controls hold the live settings, which every
@@ -101,11 +102,11 @@ public:
     QGroupBox* frameLibHDDPath = nullptr;
     QLabel* lblHeader = nullptr;
     LabelButton* lbcFrameClose = nullptr;
-    QComboBox* Drive1 = nullptr;
-    QListWidget* Dir1 = nullptr;
+    ui::DriveListBox* Drive1 = nullptr;
+    ui::DirListBox* Dir1 = nullptr;
     LabelButton* lbcExpand = nullptr;
     QGroupBox* Frame4 = nullptr;
-    QListWidget* File1 = nullptr;
+    ui::FileListBox* File1 = nullptr;
 
     // ---- Randomizing
     QGroupBox* fraMoodRing = nullptr;
@@ -225,6 +226,10 @@ private:
     void enableLimitBox(QCheckBox* chk, QLineEdit* txt);
     void deleteRecentsFileClick();
     void showFolderPicker();
+    void libHDDPathSelectClick();
+    void drive1Change();
+    void dir1Change();
+    bool headerMouse(QEvent* event);
     void insertSortedType(const QString& type);
 
     QHash<QObject*, Watch> m_watched;
@@ -233,4 +238,6 @@ private:
     std::array<QString, 6> m_pluginScript;
     QStringList m_audioFileTypes; // the list behind lstTypes, in key order
     int m_audioFileTypeCount = 0; // the number of the last type key written or read
+    float m_dragX = 0;            // where a drag of the folder picker began, in the header
+    float m_dragY = 0;
 };

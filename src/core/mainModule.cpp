@@ -469,7 +469,7 @@ void loadSettings()
     main->setGeometry(g);
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
-        setDynsLocked(b);
+        frmMain::get()->setDynsLocked(b);
 
     for (int i = 0; i < 7; ++i)
         loadCheck(generalCheck(f, i), "general", kGeneralChecks[i][0], kGeneralChecks[i][1]);
@@ -582,6 +582,7 @@ void loadSettings()
 bool saveSettings()
 {
     frmSettings* f = frmSettings::get();
+    rssMan::saveSeenList();
     registry::beginBatch();
 
     const QRect g = frmMain::get()->geometry();
@@ -590,6 +591,9 @@ bool saveSettings()
     putKey("windows", "mainWidth", QString::number(ui::twips(g.width())));
     putKey("windows", "mainHeight", QString::number(ui::twips(g.height())));
     putKey("windows", "lockDyns", boolText(dynsLocked()));
+    const FlexGrid* grid = frmMain::get()->grid;
+    for (int i = 0; i < grid->cols(); ++i)
+        putKey("windows", "colwidth" + QString::number(i), QString::number(grid->colWidth(i)));
 
     saveCheck(f->chkScrollWheel, "general", "mouseWheel");
     listman::unhookMouseWheel();
@@ -664,9 +668,8 @@ bool saveSettings()
     putKey("rss", "downloadPath", f->txtRssDownloadPath->text());
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
+    putKey("rss", "feedsList", rssMan::getFeedsListFile());
 
-    // The seen podcast items, the grid's column widths and the feeds list path are saved here
-    // once their modules exist.
     mp3man::saveDeviceTypes();
     const bool stored = registry::endBatch();
     frmMain::get()->saveDyns();

@@ -14,6 +14,9 @@ const std::array<std::array<QColor, 2>, 6>& themeColors();
 // The windows a theme colours, by name, in order.
 const QStringList& themedForms();
 // Colours every themed window that exists in this program (loading it hidden when needed).
+// A theme out of 0 to 5 does nothing.
 void applyTheme(int theme);
+// Which colour a control of this name takes: 1, 2, or 0 for none.
+int colourOfName(const QString& controlName);
 
 }

@@ -6,6 +6,8 @@
 #include "mainwindow/frmMain.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
+#include "platform/textfile.h"
 
 namespace {
 void put(const QString& section, const QString& key, const QString& value)
@@ -286,4 +288,24 @@ TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)
     EXPECT_TRUE(registry::getAllSettings("velloquin", "fileTypes").empty());
     ASSERT_TRUE(mainModule::saveSettings());
     EXPECT_TRUE(registry::getAllSettings("velloquin", "fileTypes").empty());
+}
+
+TEST_F(SettingsStore, SaveAlsoStoresTheGridWidthsTheFeedsListAndTheSeenItems)
+{
+    mainModule::loadSettings();
+    FlexGrid* grid = frmMain::get()->grid;
+    grid->setCols(9);
+    for (int c = 0; c < 9; ++c)
+        grid->setColWidth(c, 150 * (c + 1));
+    ASSERT_TRUE(textfile::writeLines(appPath() + "\\my feeds.txt", {}));
+    rssMan::openFeedsList(appPath() + "\\my feeds.txt");
+    rssMan::markSeen("http://example.com/ep1.mp3");
+
+    ASSERT_TRUE(mainModule::saveSettings());
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(get("windows", "colwidth" + QString::number(c)), QString::number(150 * (c + 1)));
+    EXPECT_EQ(get("windows", "colwidth9"), "<missing>");
+    EXPECT_EQ(get("rss", "feedsList"), appPath() + "\\my feeds.txt");
+    EXPECT_EQ(readFile(home() + "/rss.old").split('\n').size(), 2); // one line and its CR LF
+    rssMan::reset();
 }

@@ -263,3 +263,18 @@ TEST_F(SettingsDialog, DependentControlsFollowTheirBoxes)
     userKey(s->txtDeviceStat[0], Qt::Key_A, "a");
     EXPECT_FALSE(s->changes());
 }
+
+TEST_F(SettingsDialog, HelpButtonsOpenTheirTopics)
+{
+    s->opnDebugLog[0]->setChecked(true); // the missing help file is then logged with its topic
+    const std::pair<QWidget*, const char*> buttons[] = {
+        {s->lbcHelpTagDevices, "tagDevices"}, {s->lbcHelpMoodRing, "moodRing"},
+        {s->lbcHelpNeighborLinks, "links"}, {s->lbcHelpTimeline, "timeline"}, {s->lbcHelpPlugins, "plugins"}};
+    for (const auto& [button, topic] : buttons) {
+        userClick(button, Qt::RightButton); // only the left button acts
+        userClick(button);
+    }
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    for (const auto& [button, topic] : buttons)
+        EXPECT_EQ(log.count(QString("(topic %1,").arg(topic)), 1) << topic;
+}
