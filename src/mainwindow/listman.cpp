@@ -267,6 +267,10 @@ void handleSubMenuClick(int b)
         mp3man::emptyPlayer();
         return;
     }
+    if (g_mode == 1 && b == 3) {
+        mp3man::syncMP3();
+        return;
+    }
     otherListAction(g_mode, b);
 }
 
@@ -654,6 +658,8 @@ QString getPlayingSongID()
         return playlistMan::getPlayingSongID();
     if (rssMan::continuousPlay())
         return rssMan::getPlayingSongID();
+    if (mp3man::continuousPlay())
+        return mp3man::getPlayingSongID();
     if (mixDiscMan::continuousPlay())
         return mixDiscMan::getPlayingSongID();
     return "0";
@@ -661,6 +667,8 @@ QString getPlayingSongID()
 
 QString getCheckedFileList()
 {
+    if (g_mode == 1)
+        return mp3man::getCheckedFileList();
     if (g_mode == 2)
         return mixDiscMan::getCheckedFileList();
     // Only the Library is a list of its own so far; the other lists give no files.
@@ -671,12 +679,16 @@ void stopPlayback()
 {
     if (libraryMan::isPlaying())
         libraryMan::stopPlayback();
+    if (mp3man::continuousPlay())
+        mp3man::stopPlayback();
 }
 
 void playNextSong()
 {
     if (libraryMan::isPlaying())
         libraryMan::playNext();
+    else if (mp3man::continuousPlay())
+        mp3man::playNext();
 }
 
 void reset()
@@ -721,6 +733,11 @@ void setSongRating(double songNum, int rating)
     const int mode = frmSongDetails::get()->fromListMode();
     if (mode == 0) {
         libraryMan::setSongRating(static_cast<int>(songNum), rating);
+    } else if (mode == 1) {
+        const QString id = mp3man::getSongID(songNum);
+        mp3man::setSongRating(songNum, rating);
+        if (libraryMan::songIDExists(id))
+            libraryMan::setSongRating(libraryMan::getSongNumByID(id), rating);
     } else if (mode == 2) {
         mixDiscMan::setSongRating(songNum, rating);
     } else if (mode == 3) {
