@@ -529,6 +529,11 @@ void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3
     g_types.insert(g_types.end(), types.begin(), types.end());
 }
 
+void setDeviceLabelForTests(int deviceNum, const QString& label)
+{
+    device(deviceNum).label = label;
+}
+
 void setDeviceSpaceForTests(int deviceNum, double capacity)
 {
     mp3DeviceRecord& d = device(deviceNum);

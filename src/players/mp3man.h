@@ -82,6 +82,8 @@ QString getDeviceType(int deviceNum);
 clsMP3DeviceType& getDeviceTypeObject(int deviceNum);
 // Tests: devices e:, f:, ... of these type names (empty labels, no space), and the types.
 void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3DeviceType>& types);
+// Tests: gives device n a label.
+void setDeviceLabelForTests(int deviceNum, const QString& label);
 // Tests: gives device n a capacity, all of it free.
 void setDeviceSpaceForTests(int deviceNum, double capacity);
 
