@@ -293,6 +293,10 @@ void handleSubMenuClick(int b)
         mp3man::emptyPlayer();
         return;
     }
+    if (g_mode == 1 && b == 3) {
+        mp3man::syncMP3();
+        return;
+    }
     otherListAction(g_mode, b);
 }
 

@@ -959,6 +959,7 @@ bool syncStep(bool firstStep)
         frmFindFile* ff = frmFindFile::get();
         ff->init(s.folder(), s.longFilename(), s.shortFilename(), s.volumeLabel(), s.folder(), s.artist(), s.album(),
                  s.title());
+        ff->show();
         while (ff->isVisible())
             doEvents();
         const QString location = ff->getFoundLocation();

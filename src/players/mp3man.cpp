@@ -1,9 +1,11 @@
 #include "players/mp3man.h"
 #include "core/clsThread.h"
+#include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "library/frmTrash.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
@@ -17,8 +19,15 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "platform/shell.h"
 #include "platform/textfile.h"
+#include "mixdisc/mixDiscMan.h"
+#include "moods/frmAskMoodRing.h"
+#include "moods/genreManager.h"
 #include "players/frmAddMP3Device.h"
+#include "players/frmFindFile.h"
+#include "players/frmSyncMP3.h"
+#include "playlist/playlistMan.h"
 #include "players/frmManageMp3Devices.h"
 #include "song/frmSongDetails.h"
 #include <QCheckBox>
@@ -518,6 +527,11 @@ void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3
     }
     g_types.assign(1, clsMP3DeviceType{});
     g_types.insert(g_types.end(), types.begin(), types.end());
+}
+
+void setDeviceLabelForTests(int deviceNum, const QString& label)
+{
+    device(deviceNum).label = label;
 }
 
 void setDeviceSpaceForTests(int deviceNum, double capacity)
@@ -1302,102 +1316,896 @@ void clearFilter(bool quiet)
             "Search filter cleared, showing all " + rt::format(getSongCount(), "###,###,###") + " songs.", true);
 }
 
-// ---- Continuous playback, random fill and sync
-
-void startContinuousPlay()
-{
-    mainModule::debugLog("mp3man.startContinuousPlay() : continuous playback of the MP3 Player list is not available yet");
-}
-
-void stopPlayback()
-{
-    g_continuous = false;
-}
-
-bool continuousPlay() { return g_continuous; }
-
-QString getPlayingSongID() { return "0"; }
-
-void pickRandomSongs(bool useMoodRing)
-{
-    mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") +
-                         "]: the MP3 player list's random fill is not available yet");
-}
-
-
-
-// ---- Stand-ins for the main window's commands until the list has them: each only logs
+// ---- Sync
 
 namespace {
-void notYetForMainWindow(const char* name, const QString& args = QString())
+// The sync keeps the song objects themselves, so a list changed while it runs cannot make it
+// copy the wrong song.
+std::vector<songPtr> g_syncList{nullptr}; // entries 1 to the count
+int g_syncIndex = 0;
+QString g_skipVolume;
+bool g_syncRunning = false;
+
+QString noFinalBackslash(QString path)
 {
-    mainModule::debugLog(QString("mp3man.") + name + " [" + args + "]: the MP3 player's command is not available yet");
+    if (path.endsWith('\\'))
+        path.chop(1);
+    return path;
+}
+
+bool isPlayerDrive(const QString& letter)
+{
+    for (int d = 1; d <= deviceCount(); ++d)
+        if (!letter.isEmpty() && device(d).driveLetter.left(1).compare(letter.left(1), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// True when the song's place in the list is still its own (it was not trashed or moved away).
+bool stillListed(const songPtr& s)
+{
+    const int n = s->getNum();
+    return inRange(n) && g_songs[static_cast<size_t>(n)] == s;
+}
+
+// The step's end: false when the sync ends here.
+bool cancelSync()
+{
+    mainModule::setStatus("Cancelling mp3 sync process", true);
+    finishSync(true);
+    return false;
+}
+
+bool skipVolumeOf(song& s)
+{
+    g_skipVolume = s.volumeLabel();
+    mainModule::setStatus("Skipping songs on " + g_skipVolume, true);
+    return true;
+}
+
+bool syncStep(bool firstStep)
+{
+    doEvents();
+    if (!g_syncRunning || frmFindFile::get()->userOp() == "3")
+        return false;
+    if (firstStep)
+        g_syncIndex = 0;
+    if (g_syncIndex + 1 > static_cast<int>(g_syncList.size()) - 1) {
+        finishSync(false);
+        return false;
+    }
+    ++g_syncIndex;
+    const songPtr sp = g_syncList[static_cast<size_t>(g_syncIndex)];
+    song& s = *sp;
+    const int n = s.getNum();
+    frmLog::get()->tLog("Dealing with syncSong# " + rt::str(g_syncIndex) + " which is MP3 Player song# " + rt::str(n) +
+                        " it's filename is " + s.longFilename());
+    if (!stillListed(sp)) {
+        frmLog::get()->tLog("Skipping this song because it has left the list");
+        return true;
+    }
+    if (!g_skipVolume.isEmpty() && s.volumeLabel().compare(g_skipVolume, Qt::CaseInsensitive) == 0) {
+        frmLog::get()->tLog("Skipping this song because we're skipping all song's on volume [" + g_skipVolume + "]");
+        return true;
+    }
+    const int d = s.outputDevice();
+    if (d > deviceCount() || d < 1) {
+        frmLog::get()->tLog(" -> skipping this song, it was not assigned to an output device, perhaps there isn't "
+                            "room for it on the MP3 player.");
+        return true;
+    }
+    bool move = false;
+    const bool cdTrack = s.getFileType().toLower() == "cda";
+    if (cdTrack) {
+        // The track is prepared first, so that the target takes the encoded file's extension.
+        move = true;
+        switch (s.prepareCDAforSync()) {
+        case 0: break;
+        case 1: mainModule::setStatus("Skipping CD Audio track " + s.title(), true); return true;
+        case 2: return skipVolumeOf(s);
+        default: return cancelSync();
+        }
+    }
+    const QString target = syncTarget(d, n, s);
+    if (target.isEmpty()) {
+        mainModule::logError("mp3man.sync_next", "the target of " + s.title() +
+                                                     " would not lie on its player; not copied");
+        return true;
+    }
+    // The copy's record follows the target, so that the tag update and the song's new place
+    // name the file that was written.
+    const int slash = target.lastIndexOf('\\');
+    s.copyPath(target.left(slash + 1));
+    s.copyFilename(target.mid(slash + 1));
+    if (isPlayerDrive(s.folder().left(1))) {
+        if ((noFinalBackslash(s.folder()) + "\\").compare(s.copyPath(), Qt::CaseInsensitive) == 0 &&
+            s.longFilename().compare(s.copyFilename(), Qt::CaseInsensitive) == 0) {
+            frmLog::get()->tLog("This song is already on the MP3 Player, on the correct drive, and with the correct "
+                                "filename, I will update the ID3 tag but other than that moving on to the next song.");
+            s.updateID3AfterSync();
+            s.offline(false);
+            return true;
+        }
+        frmLog::get()->tLog("This song is already on the MP3 Player, continuing to deal with it but will use MOVE "
+                            "instead of COPY");
+        move = true;
+    }
+    frmLog::get()->tLog("Trying to find source file");
+    QString sourceFolder = s.folder();
+    const QString path = sourceFolder + "\\" + s.shortFilename();
+    bool found = toolBox::fileExists(path);
+    if (!found && path.size() > 1 && path[1] == ':') {
+        for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
+            if (toolBox::fileExists(QChar(letter) + path.mid(1))) {
+                found = true;
+                sourceFolder = QChar(letter) + s.folder().mid(1);
+            }
+        }
+    }
+    if (!found) {
+        frmLog::get()->tLog("Asking user to locate file");
+        frmFindFile* ff = frmFindFile::get();
+        ff->init(s.folder(), s.longFilename(), s.shortFilename(), s.volumeLabel(), s.folder(), s.artist(), s.album(),
+                 s.title());
+        ff->show();
+        while (ff->isVisible())
+            doEvents();
+        const QString location = ff->getFoundLocation();
+        if (toolBox::fileExists(noFinalBackslash(location) + "\\" + s.shortFilename())) {
+            sourceFolder = location;
+            found = true;
+        } else {
+            const QString op = ff->userOp();
+            if (op == "1") {
+                mainModule::setStatus("Skipping " + s.title(), true);
+                return true;
+            }
+            if (op == "2")
+                return skipVolumeOf(s);
+            if (op == "3")
+                return cancelSync();
+        }
+        if (!g_syncRunning)
+            return false; // Cancel was pressed in the progress window meanwhile
+    }
+    const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
+    frmLog::get()->tLog("Constructed sync command [" + command + "]");
+    if (!found) {
+        mainModule::debugLog("Error in mp3man.sync_next() : reached end of sub, couldn't find file, and didn't know what "
+                             "to do about it.  Proceeding to sync the next song (if there is one)...",
+                             true);
+        return true;
+    }
+    if (frmSyncMP3::exists())
+        frmSyncMP3::get()->raise();
+    {
+        clsThread t;
+        t.launch(command, 300);
+        while (t.isOpen())
+            doEvents();
+    }
+    if (frmSyncMP3::exists())
+        frmSyncMP3::get()->incrementDone(s.fileSize());
+    frmLog::get()->tLog("Updating ID3 tag of copied file");
+    if (s.updateID3AfterSync()) {
+        s.offline(false);
+        s.finishSync();
+    }
+    listman::refreshList();
+    frmLog::get()->tLog("Proceeding to the next song");
+    return g_syncRunning; // Cancel in the progress window ended the sync during the copy
 }
 }
 
-void checkPlayedSongs()
+QString syncTarget(int deviceNum, int songNum, song& s)
 {
-    notYetForMainWindow("checkPlayedSongs");
+    const mp3DeviceRecord& r = device(deviceNum);
+    const QString root = driveRoot(r);
+    const QString type = r.typeName.toLower();
+    QString target = s.copyPath() + s.copyFilename();
+    if (type != "ipod shuffle" && type != "standard") {
+        for (int t = 1; t <= typeCount(); ++t) {
+            if (g_types[static_cast<size_t>(t)].name().toLower() == type) {
+                target = g_types[static_cast<size_t>(t)].returnFileName(r.driveLetter, songNum, s);
+                break;
+            }
+        }
+    }
+    // A copy never lands outside its player's drive: the path must start at the drive's root
+    // and name no parent folder; the name must not be empty.
+    if (!target.startsWith(root, Qt::CaseInsensitive) || target.endsWith('\\'))
+        return QString();
+    const QStringList parts = target.mid(root.size()).split('\\');
+    for (const QString& part : parts)
+        if (part.isEmpty() || part.trimmed() == "." || part.trimmed() == ".." || part.contains(':') ||
+            part.contains('/'))
+            return QString();
+    return target;
 }
 
-void exportHTML(const QString& path, const QStringList& fields)
+QString syncCommand(int deviceNum, bool move, const QString& sourceFolder, const QString& shortName,
+                    const QString& target)
 {
-    notYetForMainWindow("exportHTML", path + ", " + fields.join(','));
-}
-
-void fillRandom()
-{
-    notYetForMainWindow("fillRandom");
-}
-
-void forceOffline()
-{
-    notYetForMainWindow("forceOffline");
-}
-
-QString getCheckedFileList()
-{
-    return QString();
-}
-
-void groupSongs(const QString& field)
-{
-    notYetForMainWindow("groupSongs", field);
-}
-
-void identifySongs()
-{
-    notYetForMainWindow("identifySongs");
-}
-
-void playNext()
-{
-    notYetForMainWindow("playNext");
-}
-
-void refreshPlayer()
-{
-    notYetForMainWindow("refreshPlayer");
-}
-
-void sendSongsToAnotherMode(int targetMode, double songNum)
-{
-    notYetForMainWindow("sendSongsToAnotherMode", rt::str(targetMode) + ", " + rt::str(songNum));
-}
-
-void setSongRating(double songNum, int rating)
-{
-    notYetForMainWindow("setSongRating", rt::str(songNum) + ", " + rt::str(rating));
-}
-
-void shuffleSongs()
-{
-    notYetForMainWindow("shuffleSongs");
+    const mp3DeviceRecord& r = device(deviceNum);
+    const QString letter = batchText::clean(r.driveLetter.left(1));
+    const QString type = r.typeName.toLower();
+    QString out;
+    if (type == "ipod shuffle") {
+        out += "md " + letter + ":\\iPod_Control\r\n";
+        out += "md " + letter + ":\\iPod_Control\\Music\r\n";
+        out += "md " + letter + ":\\iPod_Control\\Music\\S00\r\n";
+    } else {
+        const QString name = getDeviceTypeObject(deviceNum).name().toLower();
+        if (!name.isEmpty() && name != "standard" && name != "ipod shuffle") {
+            // Every folder between the drive's root and the target's folder, top down: the
+            // folders the copy lands in, exactly as the target names them.
+            const QString root = driveRoot(r);
+            const QStringList parts = target.mid(root.size()).split('\\');
+            QString folder = letter + ":";
+            for (int i = 0; i + 1 < parts.size(); ++i) {
+                folder += "\\" + parts[i];
+                out += "md \"" + batchText::clean(folder) + "\"\r\n";
+            }
+        }
+    }
+    QString source = sourceFolder;
+    if (!source.endsWith('\\'))
+        source += '\\';
+    out += QString(move ? "move /Y " : "copy /Y ") + '"' + batchText::clean(source + shortName) + "\" \"" +
+           batchText::clean(target) + '"';
+    return out;
 }
 
 void syncMP3()
 {
-    notYetForMainWindow("syncMP3");
+    if (g_syncRunning) {
+        mainModule::setStatus("The MP3 player is being synchronized already", false);
+        return;
+    }
+    mainModule::setStatus("Synchronizing your MP3 player...", false);
+    frmLog::get()->tLog("Deleting songs from the mp3 player that got pushed off the list due to lack of space.");
+    for (int n = getSongCount(); n >= 1; --n) {
+        if (songAt(n).outputDevice() < 1) {
+            trashSong(n, true);
+            n = getSongCount() + 1; // start again at the new last song
+        }
+    }
+    for (int d = 1; d <= deviceCount(); ++d) {
+        frmLog::get()->tLog("Dealing with songs queued to be deleted on MP3 player device #" + rt::str(d) +
+                            " drive letter:" + device(d).driveLetter);
+        trashMan::deleteSongsOnDrive(device(d).driveLetter.left(1));
+    }
+    if (frmTrash::exists() && frmTrash::get()->isVisible())
+        frmTrash::get()->close();
+    frmLog::get()->tLog(
+        "Organizing a list of songs by order of what disc they're on, so I only have to ask for any given disc once");
+    g_syncList.assign(1, nullptr);
+    SortedList& sorter = frmMain::get()->lstSort;
+    sorter.clear();
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (songAt(n).offline())
+            sorter.addItem(songAt(n).volumeLabel() + "|" + QString::number(n));
+    for (int i = 0; i < sorter.listCount(); ++i) {
+        // The number follows the last "|": a volume label may hold "|" itself.
+        const QString& item = sorter.list(i);
+        const QString number = item.mid(item.lastIndexOf('|') + 1);
+        const int n = number.toInt();
+        if (!inRange(n))
+            continue;
+        g_syncList.push_back(g_songs[static_cast<size_t>(n)]);
+        mainModule::debugLog("setting sync:" + rt::str(static_cast<double>(g_syncList.size() - 1)) + " to song:" +
+                             number + " title:" + songAt(n).title());
+    }
+    sorter.clear();
+    g_syncRunning = true;
+    // Every sync starts with no volume skipped: a skip answers one sync's question.
+    g_skipVolume.clear();
+    frmSyncMP3* w = frmSyncMP3::get();
+    w->reset();
+    w->show();
+    w->setProgress(0);
+    doEvents();
+    frmLog::get()->tLog("Calculating total number of BYTES that need to be copied");
+    double total = 0;
+    for (size_t i = 1; i < g_syncList.size(); ++i)
+        total += g_syncList[i]->fileSize();
+    if (frmSyncMP3::exists())
+        frmSyncMP3::get()->setTotals(static_cast<double>(g_syncList.size() - 1), total);
+    frmLog::get()->tLog(" -> " + rt::str(total));
+    sync_next(true);
 }
+
+void sync_next(bool firstStep)
+{
+    // The steps run as a loop: a list of thousands of songs needs no deep chain of calls.
+    bool first = firstStep;
+    while (syncStep(first))
+        first = false;
+}
+
+void finishSync(bool cancelled)
+{
+    if (!g_syncRunning)
+        return;
+    g_syncRunning = false;
+    if (getSongCount() >= 1) {
+        const int d = songAt(1).outputDevice();
+        if (d >= 1 && d <= deviceCount() && device(d).typeName.toLower() == "ipod shuffle") {
+            mainModule::debugLog("Writing iPod shuffle Index file \\iPod_Control\\iTunes\\iTunesSD");
+            QStringList types;
+            for (int n = 1; n <= getSongCount(); ++n)
+                types << songAt(n).getFileType();
+            writeITunesSD(device(d).driveLetter, types);
+            mainModule::debugLog(" -> done");
+        }
+    }
+    frmSyncMP3::unload();
+    if (cancelled) {
+        frmLog::get()->tLog("Sync cancelled");
+        mainModule::setStatus("MP3 Player sync was cancelled before it was completed", true);
+    } else {
+        setUnsyncedChanges(false);
+        frmLog::get()->tLog("Sync completed");
+        mainModule::setStatus("Songs copied to MP3 Player", true);
+    }
+    refreshList();
+}
+
+bool syncRunning() { return g_syncRunning; }
+
+// ---- iPod shuffle index file
+
+QByteArray iTunesSDHeader()
+{
+    QByteArray b(18, '\0');
+    const char head[9] = {0x00, 0x00, char(0xF1), 0x01, 0x08, 0x00, 0x00, 0x00, 0x12};
+    b.replace(0, 9, QByteArray(head, 9));
+    return b;
+}
+
+QByteArray iTunesSDEntry(double songNum, const QString& fileType)
+{
+    QByteArray b(558, '\0');
+    const char start[6] = {0x00, 0x02, 0x2E, 0x5A, char(0xA5), 0x01};
+    b.replace(0, 6, QByteArray(start, 6));
+    b[29] = 0x01;
+    b[31] = 0x02;
+    QString number = rt::str(songNum);
+    while (number.size() < 4)
+        number.prepend('0');
+    const QString path = "/iPod_Control/Music/S00/" + number + "." + fileType;
+    // One byte of the code page for each character and a 00 after it; a character the code
+    // page cannot hold becomes "_". The field holds 261 characters.
+    const QByteArray ansi = textfile::toAnsi(path);
+    for (int i = 0; i < ansi.size() && i < 261; ++i)
+        b[33 + 2 * i] = ansi[i];
+    b[555] = 0x01;
+    return b;
+}
+
+QByteArray iTunesSD(const QStringList& fileTypes)
+{
+    QByteArray b = iTunesSDHeader();
+    for (int i = 0; i < fileTypes.size(); ++i)
+        b += iTunesSDEntry(i + 1, fileTypes[i]);
+    return b;
+}
+
+void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
+{
+    const QString control = driveLetter.left(1) + ":\\iPod_Control";
+    if (!fs::dirExists(control))
+        return; // not an iPod's drive: nothing is written
+    fs::makeDir(control + "\\iTunes");
+    QByteArray b = iTunesSDHeader();
+    for (int i = 0; i < fileTypes.size(); ++i) {
+        b += iTunesSDEntry(i + 1, fileTypes[i]);
+        doEvents();
+    }
+    // The whole file at once, replacing the old one: entries never pile up from sync to sync.
+    fs::writeAll(control + "\\iTunes\\iTunesSD", b);
+}
+
+// ---- Random fill, shuffle and grouping
+
+namespace {
+bool setting(QCheckBox* box) { return box && box->isChecked(); }
+}
+
+void fillRandom()
+{
+    if (libraryMan::getSongCount() < 1) {
+        dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
+                        dialogs::vbOKOnly);
+        return;
+    }
+    frmAskMoodRing::ask(1);
+}
+
+void pickRandomSongs(bool useMoodRing)
+{
+    mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
+    frmSettings* st = frmSettings::get();
+    if (setting(st->chkIgnoreOffline) && !libraryMan::hasOnlineSongFile()) {
+        dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
+                        "however it appears that the library you have open right now contains no online songs.",
+                        dialogs::vbOKOnly);
+        return;
+    }
+    frmMain* f = frmMain::get();
+    f->abortRandomSelection = false;
+    f->cmdAbort->setText("Abort!  Picking random songs.");
+    f->cmdAbort->show();
+    mainModule::setStatus("Choosing random songs for your MP3 Player", true);
+    doEvents();
+    double target = 0;
+    for (int d = 1; d <= deviceCount(); ++d)
+        target += device(d).free;
+    genreManager::startFill(target);
+    libraryMan::buildRandomLists();
+    while (deviceCount() == 0 || !device(deviceCount()).full) {
+        pickRandomSong(useMoodRing);
+        refreshList();
+        doEvents();
+        if (f->abortRandomSelection) {
+            genreManager::hideFillProgress();
+            f->abortRandomSelection = false;
+            f->cmdAbort->hide();
+            mainModule::debugLog("Aborting random song selection");
+            break;
+        }
+    }
+    f->abortRandomSelection = false;
+    f->cmdAbort->hide();
+    mainModule::setStatus("Done choosing random songs", true);
+    genreManager::hideFillProgress();
+    libraryMan::saveRecents();
+}
+
+int pickChance(song& s)
+{
+    double chance = 50 - libraryMan::getRecentScore(s.IDnum());
+    if (setting(frmSettings::get()->chkTimelineRemixes))
+        for (int r = 1; r <= s.remixes(); ++r)
+            chance -= libraryMan::getRecentScore(s.remix(r));
+    chance += s.rating();
+    return chance < 1 ? 0 : static_cast<int>(std::floor(std::min(chance, 100.0)));
+}
+
+bool passesFillFilters(song& s)
+{
+    frmSettings* st = frmSettings::get();
+    constexpr double kMB = 1048576;
+    if (s.neverChoose())
+        return false;
+    if (setting(st->chkIgnoreOffline) && s.offline())
+        return false;
+    const double size = s.fileSize();
+    if (setting(st->chkIgnoreSmall)) {
+        const double n = rt::val(st->txtIgnoreSmall->text());
+        if (n > 0 && n < 32767 && size < std::floor(n) * kMB)
+            return false;
+    }
+    if (setting(st->chkIgnoreBig)) {
+        const double n = rt::val(st->txtIgnoreBig->text());
+        if (n > 0 && n < 32767 && size > std::floor(n) * kMB)
+            return false;
+    }
+    if (setting(st->chkIgnoreSmallMinutes) && rt::val(st->txtIgnoreSmallMinutes->text()) > s.getMinutes())
+        return false;
+    if (setting(st->chkIgnoreBigMinutes) && s.getMinutes() > rt::val(st->txtIgnoreBigMinutes->text()))
+        return false;
+    const bool ignoreRemixes = setting(st->chkIgnoreRemixes);
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song& listed = songAt(n);
+        if (listed.IDnum() == s.IDnum())
+            return false;
+        if (listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
+            listed.fileSize() == s.fileSize())
+            return false;
+        if (ignoreRemixes && s.isRemix(listed.IDnum()))
+            return false;
+    }
+    return true;
+}
+
+void pickRandomSong(bool useMoodRing)
+{
+    frmMain* f = frmMain::get();
+    songPtr drawn;
+    for (;;) {
+        drawn = libraryMan::getRandomSong(useMoodRing);
+        if (!drawn || drawn->getNum() == -1) {
+            mainModule::debugLog("Aborting random song selection because the library doesn't appear to have any songs",
+                                 true);
+            f->abortRandomSelection = true;
+            f->cmdAbort->hide();
+            return;
+        }
+        if (drawn->getNum() > 0)
+            break;
+        doEvents();
+        if (f->abortRandomSelection)
+            return;
+    }
+    song copy;
+    copy.cloneSelf(*drawn, 0);
+    if (!passesFillFilters(copy))
+        return;
+    const int chance = pickChance(copy);
+    if (chance < 1)
+        return;
+    const int roll = static_cast<int>(std::floor(rt::rnd() * 100 + 1));
+    if (roll > chance)
+        return;
+    if (copy.neighborBefore() || copy.neighborAfter()) {
+        libraryMan::addSongChain(copy.IDnum(), 1);
+        return;
+    }
+    libraryMan::addToCurrentMix(copy.IDnum());
+    copy.setChecked("false");
+    const double size = copy.fileSize();
+    addSong(copy, QString(), true);
+    genreManager::addToFill(size);
+}
+
+void shuffleSongs()
+{
+    const int n = getSongCount();
+    std::vector<int> target(static_cast<size_t>(n) + 1, 0);
+    std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
+    for (int i = 1; i <= n; ++i) {
+        int t = 1;
+        for (int tries = 0; tries < 500; ++tries) {
+            const int d = static_cast<int>(std::floor(rt::rnd() * n + 1));
+            if (d != i && d >= 1 && d <= n && !taken[static_cast<size_t>(d)]) {
+                t = d;
+                taken[static_cast<size_t>(d)] = true;
+                break;
+            }
+        }
+        target[static_cast<size_t>(i)] = t;
+    }
+    for (int i = 1; i <= n; ++i)
+        moveSongWithinList(i, target[static_cast<size_t>(i)], true);
+    setUnsyncedChanges(true);
+    refreshList();
+}
+
+void groupSongs(const QString& fieldName)
+{
+    const QString field = fieldName.toLower();
+    if (field != "genre" && field != "mood") {
+        mainModule::debugLog("Error in mp3man.groupSongs() byField name " + field + " is unknown", true);
+        return;
+    }
+    frmMain* f = frmMain::get();
+    SortedList& sorter = f->lstSort;
+    sorter.clear();
+    for (int n = 1; n <= getSongCount(); ++n)
+        sorter.addItem((field == "genre" ? songAt(n).genre() : songAt(n).mood()) + "|" + songAt(n).IDnum());
+    doEvents();
+    const int m = sorter.listCount();
+    for (int k = m; k >= 1; --k) {
+        const QString& item = sorter.list(k - 1);
+        const int a = item.indexOf('|');
+        const int b = item.indexOf('|', a + 1);
+        const QString id = b < 0 ? item.mid(a + 1) : item.mid(a + 1, b - a - 1);
+        moveSongWithinList(findSongNumByID(id), 1, true);
+        f->lbStatus->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
+        doEvents();
+    }
+    mainModule::setStatus("Song grouping done", true);
+    setUnsyncedChanges(true);
+    refreshList();
+}
+
+double findSongNumByID(const QString& id) { return getSongNumByID(id); }
+
+// ---- List operations
+
+void sendSongsToAnotherMode(int targetMode, double songNum)
+{
+    if (!inRange(songNum)) {
+        mainModule::logError("mp3man.sendSongsToAnotherMode",
+                             "supplied song number (" + rt::str(songNum) + ") is invalid.");
+        return;
+    }
+    frmSettings* st = frmSettings::get();
+    const bool toHDD = setting(st->chkLibHDDCopy);
+    if (toHDD && setting(st->chkAskLibHDDCopyPath)) {
+        libraryMan::setHDDCopyPath(QString());
+        if (libraryMan::getHDDCopyPath(false).isEmpty()) {
+            mainModule::debugLog("Exiting mp3man.sendSongsToAnotherMode() : copy to hard drive path is empty, user "
+                                 "aborted?",
+                                 true);
+            return;
+        }
+    }
+    std::vector<songPtr> chosen;
+    if (songAt(static_cast<int>(songNum)).checked()) {
+        for (int n = 1; n <= getSongCount(); ++n)
+            if (songAt(n).checked())
+                chosen.push_back(g_songs[static_cast<size_t>(n)]);
+    } else {
+        chosen.push_back(g_songs[static_cast<size_t>(songNum)]);
+    }
+    for (const songPtr& s : chosen) {
+        switch (targetMode) {
+        case 0:
+            libraryMan::addSongObject(*s, QString());
+            if (toHDD)
+                libraryMan::copySongToHDD(*s, true);
+            break;
+        case 2: mixDiscMan::addSong(*s, QString(), false); break;
+        case 3: playlistMan::addSong(*s, QString(), false); break;
+        default: break;
+        }
+    }
+}
+
+void setSongRating(double songNum, int rating)
+{
+    if (!inRange(songNum)) {
+        mainModule::debugLog("Error in mp3man.setSongRating() : supplied songNum (" + rt::str(songNum) + ") is invalid",
+                             true);
+        return;
+    }
+    song& s = songAt(static_cast<int>(songNum));
+    s.rating(rating);
+    s.setRatingMeter();
+}
+
+void refreshPlayer()
+{
+    if (dialogs::msgBox("WARNING!!!\r\nRefreshing will undo any unsynced changes you may have made to your mp3 "
+                        "player's contents!\r\nAre you sure you want to do this?",
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return;
+    clearSongs();
+    resetDeviceSpace();
+    g_status = 0;
+    updateFillMeter();
+    clearFilter(false);
+    frmMain::get()->sldTopItem->setValue(1);
+    scanDevices();
+    bool offline = false;
+    for (int n = 1; n <= getSongCount() && !offline; ++n)
+        offline = songAt(n).offline();
+    setUnsyncedChanges(offline);
+    refreshList();
+}
+
+void forceOffline()
+{
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (songAt(n).checked())
+            songAt(n).offline(true);
+    setUnsyncedChanges(true);
+    refreshList();
+}
+
+void identifySongs()
+{
+    frmMain* f = frmMain::get();
+    f->cmdAbort->setText("Abort");
+    f->abortRandomSelection = false;
+    f->cmdAbort->show();
+    for (int i = 1; i <= getSongCount(); ++i) {
+        if (f->abortRandomSelection)
+            break;
+        song& s = songAt(i);
+        if (s.checked()) {
+            auto take = [&s](const QString& id, const QString& how) {
+                s.cloneSelf(*libraryMan::getSongReference(id), 2);
+                mainModule::setStatus("Found '" + s.title() + "' " + how, false);
+            };
+            if (libraryMan::getSongNumByID(s.IDnum()) > 0) {
+                take(s.IDnum(), "by ID number");
+            } else {
+                const QString bySize = libraryMan::findSongIDBySizeAndName(s.fileSize(), QString(), 2048);
+                if (!bySize.isEmpty()) {
+                    take(bySize, "similar file size");
+                } else {
+                    QString sample = s.getSample().left(2048);
+                    sample += QString(2048 - sample.size(), ' ');
+                    if (!sample.trimmed().isEmpty()) {
+                        const QString byContent = libraryMan::findSongIDByContent(sample);
+                        if (!byContent.isEmpty())
+                            take(byContent, "by sample data match");
+                    }
+                }
+            }
+            refreshList();
+        }
+        doEvents();
+    }
+    f->cmdAbort->hide();
+    if (getSongCount() >= 1)
+        moveSongWithinList(1, 1, true);
+    else
+        setUnsyncedChanges(true);
+}
+
+int lastPlayedSong(const QByteArray& settingsDat)
+{
+    if (settingsDat.size() < 67)
+        return -1;
+    const int high = static_cast<unsigned char>(settingsDat[65]);
+    const int low = static_cast<unsigned char>(settingsDat[66]);
+    if (high >= 128)
+        return -1; // not a positive 16-bit number
+    return high * 256 + low;
+}
+
+void checkPlayedSongs()
+{
+    if (unsyncedChanges() || deviceCount() < 1)
+        return;
+    QByteArray bytes;
+    if (!fs::readAll(device(1).driveLetter.left(1) + ":\\settings.dat", bytes))
+        return;
+    const int n = lastPlayedSong(bytes);
+    if (n < 0)
+        return;
+    if (n > getSongCount()) {
+        mainModule::debugLog("Error: found mp3 player's last played song (" + rt::str(n) +
+                                 ") however that's higher than the number of songs",
+                             true);
+        return;
+    }
+    for (int i = 1; i <= getSongCount(); ++i)
+        songAt(i).setChecked(i < n ? "true" : "false");
+}
+
+QString getCheckedFileList()
+{
+    QStringList paths;
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (songAt(n).checked())
+            // The list goes into batch lines: nothing in a path may end its quotes.
+            paths << '"' + batchText::clean(songAt(n).fullFilenameWithPath(false)) + '"';
+    return paths.join(' ');
+}
+
+// ---- HTML export and continuous playback
+
+namespace {
+double g_playPosition = 0;
+QString g_playingID;
+}
+
+QString listTitle()
+{
+    QString title = "MP3 Player";
+    for (int d = 1; d <= deviceCount(); ++d)
+        if (device(d).capacity > 0)
+            title += " / " + device(d).label;
+    return title;
+}
+
+void exportHTML(const QString& path, const QStringList& fields)
+{
+    const bool written = libraryMan::writeHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
+        for (int pos = 1; pos <= listedCount(); ++pos) {
+            const int n = listedSong(pos);
+            if (n > 0)
+                songAt(n).addToHTMLFile(f, used);
+        }
+    });
+    if (!written)
+        return;
+    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
+        dialogs::vbYes)
+        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+}
+
+bool continuousPlay() { return g_continuous; }
+
+QString getPlayingSongID() { return g_playingID; }
+
+void startContinuousPlay()
+{
+    listman::stopPlayback();
+    stopPlayback();
+    frmSettings* st = frmSettings::get();
+    if (st->opnSongPlayer[1]->isChecked()) {
+        const int answer = dialogs::msgBox(
+            "This is a 3 function button: \r\n"
+            "A) Checkmark songs, then click this button to play those songs.\r\n"
+            "B) Drag one song onto this button to play that song.\r\n"
+            "C) With no songs checkmarked, click this button to play all of the songs currently listed.\r\n"
+            "I tried to do option C, however, this only works when you are using the built in media player.\r\n"
+            "You currently are configured to use your system's default player instead.\r\n"
+            "Would you like me to switch to using the built in player?",
+            dialogs::vbOKCancel | dialogs::vbQuestion);
+        if (answer == dialogs::vbCancel)
+            return;
+        st->opnSongPlayer[0]->setChecked(true);
+    }
+    g_playPosition = 0;
+    FlexGrid* grid = frmMain::get()->grid;
+    if (grid->row() > 0 && listman::getMode() == 1) {
+        grid->setCol(0);
+        const int n = static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0)));
+        if (viewCount() > 0) {
+            for (int i = 1; i <= viewCount(); ++i)
+                if (g_viewIndex[static_cast<size_t>(i)] == n)
+                    g_playPosition = i - 1;
+        } else {
+            g_playPosition = n - 1;
+        }
+    }
+    g_continuous = true;
+    playNext();
+}
+
+void playNext()
+{
+    // One pass over the list at most: a list without a single playable file stops.
+    for (int tries = 0; g_continuous; ++tries) {
+        if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+            mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
+            stopPlayback();
+            return;
+        }
+        const bool view = viewCount() > 0;
+        if (tries > listedCount()) {
+            stopPlayback();
+            return;
+        }
+        g_playPosition += 1;
+        int n;
+        if (view) {
+            if (g_playPosition > viewCount()) {
+                n = g_viewIndex[1];
+                g_playPosition = 1;
+            } else {
+                n = g_viewIndex[static_cast<size_t>(g_playPosition)];
+            }
+        } else {
+            n = static_cast<int>(g_playPosition);
+            if (n > getSongCount())
+                n = 1, g_playPosition = 1;
+        }
+        if (!inRange(n)) {
+            stopPlayback();
+            return;
+        }
+        if (!toolBox::fileExists(songAt(n).fullFilenameWithPath(false))) {
+            doEvents();
+            continue;
+        }
+        g_playingID = songAt(n).IDnum();
+        playSong(n);
+        if (frmSettings::get()->chkPlaybackItemTop->isChecked()) {
+            double top = n - 5;
+            if (view) {
+                top = 0;
+                for (int i = 1; i <= viewCount(); ++i)
+                    if (g_viewIndex[static_cast<size_t>(i)] == n) {
+                        top = i - 5;
+                        break;
+                    }
+            }
+            frmMain::get()->sldTopItem->setValue(static_cast<int>(std::round(top)));
+        }
+        if (listman::getMode() == 1)
+            refreshList();
+        return;
+    }
+}
+
+void stopPlayback()
+{
+    const bool wasPlaying = g_continuous;
+    g_continuous = false;
+    if (listman::getMode() == 1 && wasPlaying)
+        refreshList();
+    if (wasPlaying)
+        mainModule::setMainCaption();
+}
+
+
 
 }

@@ -1,7 +1,7 @@
 #pragma once
-#include "song/song.h"
 #include "players/clsMP3DeviceType.h"
 #include "song/song.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -82,6 +82,8 @@ QString getDeviceType(int deviceNum);
 clsMP3DeviceType& getDeviceTypeObject(int deviceNum);
 // Tests: devices e:, f:, ... of these type names (empty labels, no space), and the types.
 void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3DeviceType>& types);
+// Tests: gives device n a label.
+void setDeviceLabelForTests(int deviceNum, const QString& label);
 // Tests: gives device n a capacity, all of it free.
 void setDeviceSpaceForTests(int deviceNum, double capacity);
 
@@ -155,30 +157,75 @@ void removeSongFromList(double songNum);
 void applyFilter(const QString& filterType, const QString& filterText);
 void clearFilter(bool quiet);
 
-// ---- Continuous playback, random fill and sync
-// These come with the sync and its windows; until then each only logs.
+// ---- Sync
+
+// Brings the players in line with the list: trashes the songs without a player, deletes the
+// trash's files on the players, then copies or moves every offline song, one at a time.
+void syncMP3();
+void sync_next(bool firstStep);
+void finishSync(bool cancelled);
+bool syncRunning();
+// Where song n (on device d) is copied: its copy folder and name, or what a user-made type
+// names it. "" when that would not lie inside the player's drive.
+QString syncTarget(int deviceNum, int songNum, song& s);
+// The batch command of one song: the folders the player's type needs, then the copy or move.
+// Every value is cleaned for batch text.
+QString syncCommand(int deviceNum, bool move, const QString& sourceFolder, const QString& shortName,
+                    const QString& target);
+
+// ---- iPod shuffle index file ("\iPod_Control\iTunes\iTunesSD")
+
+// The 18-byte header, one 558-byte entry naming "/iPod_Control/Music/S00/nnnn.type", and the
+// whole file for songs 1.. of these file types.
+QByteArray iTunesSDHeader();
+QByteArray iTunesSDEntry(double songNum, const QString& fileType);
+QByteArray iTunesSD(const QStringList& fileTypes);
+// Writes the file anew on an iPod's drive (one whose "\iPod_Control" exists).
+void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes);
+
+// ---- Random fill, shuffle and grouping
+
+void fillRandom();
+// The fill itself, through the mood ring or not: random library songs until the last player is full.
+void pickRandomSongs(bool useMoodRing);
+// One try of the fill.
+void pickRandomSong(bool useMoodRing);
+// The fill's filters (settings, songs already listed) for a candidate.
+bool passesFillFilters(song& s);
+// The chance (0 to 100) that a candidate passing the filters is taken.
+int pickChance(song& s);
+void shuffleSongs();
+// "genre" or "mood".
+void groupSongs(const QString& fieldName);
+double findSongNumByID(const QString& id);
+
+// ---- List operations
+
+// Hands song n, or every checkmarked song when n is checkmarked, to list 0, 2 or 3.
+void sendSongsToAnotherMode(int targetMode, double songNum);
+void setSongRating(double songNum, int rating);
+// After a question, forgets every unsynced change and rebuilds the list from the players.
+void refreshPlayer();
+void forceOffline();
+// Copies the library's details into the checkmarked songs found in it.
+void identifySongs();
+// The last-played song number of a player's "settings.dat" (bytes 65 and 66); -1 unreadable.
+int lastPlayedSong(const QByteArray& settingsDat);
+// Checkmarks the songs before the player's last-played song.
+void checkPlayedSongs();
+// The quoted paths of the checkmarked songs, separated by blanks.
+QString getCheckedFileList();
+
+// ---- HTML export and continuous playback
+
+// "MP3 Player", then " / " and the label of each device found.
+QString listTitle();
+void exportHTML(const QString& path, const QStringList& fields);
 void startContinuousPlay();
+void playNext();
 void stopPlayback();
 bool continuousPlay();
 QString getPlayingSongID();
-// The MP3 Player list's random fill, through the mood ring or not.
-void pickRandomSongs(bool useMoodRing);
 
-
-
-// ---- Stand-ins for the main window's commands until the list has them: each only logs
-void checkPlayedSongs();
-void exportHTML(const QString& path, const QStringList& fields);
-void fillRandom();
-void forceOffline();
-QString getCheckedFileList();
-void groupSongs(const QString& field);
-void identifySongs();
-void playNext();
-void refreshPlayer();
-void sendSongsToAnotherMode(int targetMode, double songNum);
-void setSongRating(double songNum, int rating);
-void shuffleSongs();
-void syncMP3();
 
 }

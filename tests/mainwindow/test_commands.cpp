@@ -1,3 +1,4 @@
+#include "core/frmLog.h"
 #include "mainWindowTest.h"
 #include "core/frmConfirm.h"
 #include "core/mainModule.h"
@@ -139,7 +140,7 @@ TEST_F(Commands, KeywordsThatGoThroughTheirMenuItemBindInstead)
     record();
     clearLog();
     f->doDynButton(sync);
-    EXPECT_TRUE(debugLog().contains("mp3man.syncMP3"));
+    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains("Synchronizing your MP3 player..."));
     EXPECT_TRUE(f->dyn(f->dynCount()).recording);
 }
 

@@ -387,9 +387,9 @@ TEST_F(MixTest, SyncStopsOnCancelAndBurnsAfterward)
     add("missing", 1, "C:\\nowhere\\at\\all");
     mixDiscMan::songAt(1)->album("Lantern \"Maps\"");
     add("later", 1, "C:\\nowhere\\at\\all");
-    frmFindFile::setStubAnswer(3);
+    frmFindFile::scriptAnswer(3);
     mixDiscMan::syncMixDisc();
-    frmFindFile::setStubAnswer(0);
+    frmFindFile::clearScript();
     EXPECT_EQ(status(), "Done burning CD");
     EXPECT_TRUE(mixDiscMan::unsyncedChanges());
     EXPECT_TRUE(mixDiscMan::songAt(1)->offline());

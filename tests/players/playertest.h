@@ -8,8 +8,11 @@
 #include "mainwindow/listman.h"
 #include "platform/registry.h"
 #include "players/mp3man.h"
+#include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QTimer>
+#include <memory>
 
 // A clean MP3 Player list, no devices and no types; the debug log holds everything.
 class PlayerTest : public VqTest {
@@ -34,6 +37,7 @@ protected:
     }
     void TearDown() override
     {
+        m_tick.reset();
         mp3man::clearSongs();
         mp3man::setDevicesForTests({}, {});
         mp3man::setUnsyncedChanges(false);
@@ -44,6 +48,15 @@ protected:
     }
 
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+    // Batch waits look at the lock file once a clock second: the clock is fixed and moved on quickly.
+    void fastClock()
+    {
+        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+        m_tick = std::make_unique<QTimer>();
+        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
+        m_tick->start(5);
+    }
+    std::unique_ptr<QTimer> m_tick;
     static QString status() { return frmMain::get()->lbStatus->text(); }
 
     // A song of a size with its own file name and ID number, not on any list.

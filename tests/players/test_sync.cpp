@@ -1,0 +1,251 @@
+#include "playertest.h"
+#include "players/frmFindFile.h"
+#include "players/frmSyncMP3.h"
+#include "platform/ui.h"
+#include <QMouseEvent>
+
+namespace {
+
+constexpr double MB = 1048576;
+
+class Mp3Sync : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        fastClock();
+        frmSettings* f = frmSettings::get();
+        f->chkShowBat->setChecked(false);
+        f->chkWriteID3v1->setChecked(true);
+        f->chkDisableID3v2->setChecked(false);
+        f->chkTrackNumID3->setChecked(false);
+        frmFindFile::clearScript();
+    }
+    void TearDown() override
+    {
+        frmFindFile::clearScript();
+        frmSyncMP3::unload();
+        PlayerTest::TearDown();
+    }
+    // One player e: of a type, with room.
+    static void player(const QString& type, const std::vector<clsMP3DeviceType>& types = {})
+    {
+        mp3man::setDevicesForTests({type}, types);
+        mp3man::setDeviceSpaceForTests(1, 100 * MB);
+    }
+    // A song file under the temporary root, listed offline on the MP3 Player list.
+    void addFileSong(const QString& name, const QString& label, const QString& rel = "src")
+    {
+        writeFile(tmp(rel + "/" + name), QByteArray(200, 'x'));
+        addListed(name, win(tmp(rel)), label);
+    }
+    static void addListed(const QString& name, const QString& folder, const QString& label)
+    {
+        song s = makeSong(name, 200, folder);
+        s.volumeLabel(label);
+        mp3man::addSong(s, "t", true);
+    }
+    static songPtr at(int n) { return mp3man::getSongReference(n); }
+};
+
+TEST_F(Mp3Sync, OfflineSongsAreCopiedDiscByDiscAndComeOnline)
+{
+    player("Standard");
+    addFileSong("one.mp3", "Disc B");
+    addFileSong("two.mp3", "Disc A");
+    addFileSong("three.mp3", "Disc A");
+    mp3man::syncMP3();
+    const QString log = this->log();
+    const int a = log.indexOf("setting sync:1 to song:2 title:two.mp3");
+    const int b = log.indexOf("setting sync:2 to song:3 title:three.mp3");
+    const int c = log.indexOf("setting sync:3 to song:1 title:one.mp3");
+    EXPECT_TRUE(a >= 0 && a < b && b < c) << log.toStdString();
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"})
+        EXPECT_TRUE(QFile::exists(playerDir() + "/" + name)) << name;
+    EXPECT_FALSE(at(1)->offline());
+    EXPECT_EQ(at(1)->folder(), "e:");
+    EXPECT_FALSE(mp3man::unsyncedChanges());
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    EXPECT_FALSE(mp3man::syncRunning());
+    EXPECT_FALSE(frmSyncMP3::exists());
+}
+
+TEST_F(Mp3Sync, SourcesOnOtherDrivesAndOnThePlayer)
+{
+    player("Standard");
+    // Missing on Q: but at the same path on D: (the CD folder).
+    writeFile(cdDir() + "/src/elsewhere.mp3", QByteArray(200, 'x'));
+    addListed("elsewhere.mp3", "Q:\\src", "A");
+    // Already where it belongs on the player.
+    writeFile(playerDir() + "/placed.mp3", QByteArray(200, 'x'));
+    addListed("placed.mp3", "E:", "A");
+    // On the player, in another folder: moved, not copied.
+    writeFile(playerDir() + "/old/moved.mp3", QByteArray(200, 'x'));
+    addListed("moved.mp3", "E:\\old", "A");
+    mp3man::syncMP3();
+    const QString log = this->log();
+    EXPECT_TRUE(log.contains("copy /Y \"d:\\src\\elsewhere.mp3\" \"e:\\elsewhere.mp3\"")) << log.toStdString();
+    EXPECT_TRUE(log.contains("already on the MP3 Player, on the correct drive"));
+    EXPECT_TRUE(log.contains("move /Y \"E:\\old\\moved.mp3\" \"e:\\moved.mp3\""));
+    EXPECT_TRUE(QFile::exists(playerDir() + "/elsewhere.mp3"));
+    EXPECT_TRUE(QFile::exists(playerDir() + "/moved.mp3"));
+    EXPECT_FALSE(QFile::exists(playerDir() + "/old/moved.mp3"));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(at(n)->offline()) << n;
+}
+
+TEST_F(Mp3Sync, AnswersOfTheLocateFileWindow)
+{
+    player("Standard");
+    addListed("gone.mp3", "C:\\nowhere\\at\\all", "X");
+    frmFindFile::scriptAnswer(1);
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    EXPECT_TRUE(log().contains("Asking user to locate file"));
+    EXPECT_TRUE(at(1)->offline());
+
+    // Skipping the volume skips the other songs of that label (in any case) without asking.
+    addListed("gone2.mp3", "C:\\nowhere\\at\\all", "x");
+    at(1)->offline(true);
+    QFile::remove(home() + "/debug.log");
+    frmFindFile::scriptAnswer(2);
+    mp3man::syncMP3();
+    EXPECT_EQ(log().count("Asking user to locate file"), 1);
+    EXPECT_TRUE(log().contains("Skipping this song because we're skipping all song's on volume [X]"));
+
+    // Found elsewhere by the user: copied from there.
+    writeFile(tmp("found/gone.mp3"), QByteArray(200, 'x'));
+    frmFindFile::scriptAnswer(0, win(tmp("found")));
+    mp3man::syncMP3();
+    EXPECT_TRUE(QFile::exists(playerDir() + "/gone.mp3"));
+
+    // Cancel ends the sync; the list keeps its unsynced changes.
+    mp3man::setUnsyncedChanges(true);
+    frmFindFile::scriptAnswer(3);
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "MP3 Player sync was cancelled before it was completed");
+    EXPECT_TRUE(mp3man::unsyncedChanges());
+    EXPECT_FALSE(mp3man::syncRunning());
+}
+
+TEST_F(Mp3Sync, WithoutPlayersEverySongGoesToTheTrash)
+{
+    addListed("a.mp3", "C:\\x", "A");
+    addListed("b.mp3", "C:\\x", "A");
+    mp3man::setUnsyncedChanges(true);
+    mp3man::syncMP3();
+    EXPECT_EQ(mp3man::getSongCount(), 0);
+    EXPECT_EQ(trashMan::getCount(), 2);
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    EXPECT_FALSE(mp3man::unsyncedChanges());
+}
+
+TEST_F(Mp3Sync, IpodShuffleGetsItsFoldersAndIndexEvenWhenCancelled)
+{
+    player("iPod Shuffle");
+    addFileSong("first.mp3", "A");
+    addListed("missing.MP3", "C:\\nowhere", "B");
+    frmFindFile::scriptAnswer(3);
+    mp3man::syncMP3();
+    const QString log = this->log();
+    EXPECT_TRUE(log.contains("md e:\\iPod_Control\r\nmd e:\\iPod_Control\\Music\r\nmd e:\\iPod_Control\\Music\\S00\r\n"
+                             "copy /Y"))
+        << log.toStdString();
+    EXPECT_TRUE(QFile::exists(playerDir() + "/iPod_Control/Music/S00/0001.mp3"));
+    EXPECT_EQ(readFile(playerDir() + "/iPod_Control/iTunes/iTunesSD"), mp3man::iTunesSD({"mp3", "MP3"}));
+    EXPECT_EQ(status(), "MP3 Player sync was cancelled before it was completed");
+}
+
+TEST_F(Mp3Sync, CommandsOfAUserTypeStayOnThePlayerAndInTheirQuotes)
+{
+    clsMP3DeviceType walker;
+    walker.name("Walker");
+    walker.rootFolder("\\Music");
+    walker.createSubFolderForArtist(true);
+    walker.createSubFolderForAlbum(true);
+    walker.fileNamingMethod(3);
+    player("Walker", {walker});
+    song s = makeSong("a.mp3", 200);
+    s.artist("Band");
+    s.album("Live");
+    s.title("Song");
+    mp3man::addSong(s, "t", true);
+    songPtr listed = at(1);
+    const QString target = mp3man::syncTarget(1, 1, *listed);
+    EXPECT_EQ(target, "e:\\Music\\Band\\Live\\Song.mp3");
+    EXPECT_EQ(mp3man::syncCommand(1, false, "C:\\in \"x\" | y", "a.mp3", target),
+              "md \"e:\\Music\"\r\nmd \"e:\\Music\\Band\"\r\nmd \"e:\\Music\\Band\\Live\"\r\n"
+              "copy /Y \"C:\\in x  y\\a.mp3\" \"e:\\Music\\Band\\Live\\Song.mp3\"");
+
+    // A copy name or folder that would leave the player's drive gives no target.
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 100 * MB);
+    for (const char* path : {"e:\\..\\", "f:\\", "e:\\a\\..\\..\\", "e:\\a\\\\"}) {
+        listed->copyPath(path);
+        listed->copyFilename("x.mp3");
+        EXPECT_EQ(mp3man::syncTarget(1, 1, *listed), "") << path;
+    }
+    listed->copyPath("e:\\");
+    EXPECT_EQ(mp3man::syncTarget(1, 1, *listed), "e:\\x.mp3");
+}
+
+// ---- The progress window
+
+TEST_F(Mp3Sync, ProgressWindowCounters)
+{
+    frmSyncMP3* w = frmSyncMP3::get();
+    w->reset();
+    w->setProgress(250);
+    EXPECT_EQ(w->lblProgressTXT->text(), "100%");
+    EXPECT_EQ(ui::width(w->lblProgressBAR), ui::width(w->lblProgressBKG));
+    w->setProgress(0);
+    EXPECT_EQ(w->lblProgressTXT->text(), "0%");
+    EXPECT_EQ(ui::width(w->lblProgressBAR), 0);
+
+    // Before a song is done the rate counts as a byte a second.
+    w->setTotals(1, 10485760);
+    w->refreshCounters();
+    EXPECT_EQ(w->lblGrid[6]->text(), "2912:42:40");
+
+    w->reset();
+    w->setTotals(4, 6291456);
+    w->incrementDone(1572864);
+    w->incrementDone(1572864);
+    w->setElapsedSeconds(30);
+    w->refreshCounters();
+    QStringList shown;
+    for (QLabel* l : w->lblGrid)
+        shown << l->text();
+    EXPECT_EQ(shown, QStringList({"4", "2", "2", "6.00", "3.00", "3.00", "00:01:00", "00:00:30", "00:00:30"}));
+    EXPECT_EQ(w->lblProgressTXT->text(), "50%");
+
+    // More bytes done than the total: a full bar and negative megabytes left.
+    w->incrementDone(4 * 1048576);
+    w->refreshCounters();
+    EXPECT_EQ(w->lblProgressTXT->text(), "100%");
+    EXPECT_TRUE(w->lblGrid[5]->text().startsWith('-'));
+}
+
+TEST_F(Mp3Sync, TeaLinesPickATeaAndTheMiddleButtonStartsTheGame)
+{
+    frmSyncMP3* w = frmSyncMP3::get();
+    w->show();
+    QStringList teas;
+    for (int i = 0; i <= 10; ++i)
+        teas << frmSyncMP3::teaName(i);
+    EXPECT_TRUE(teas.contains(w->lblTea[2]->text()));
+    w->lblTea_DblClick(2);
+    EXPECT_TRUE(teas.contains(w->lblTea[2]->text()));
+
+    writeFile(home() + "/qrk.mg", "#!/bin/sh\nexit 0\n");
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w->lblTea[0], &left);
+    EXPECT_FALSE(QFile::exists(home() + "/quorrick.exe"));
+    QMouseEvent middle(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::MiddleButton, Qt::MiddleButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(w->lblTea[1], &middle);
+    EXPECT_TRUE(QFile::exists(home() + "/quorrick.exe"));
+}
+
+}
