@@ -8,6 +8,8 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
 #include "moods/frmAskMoodRing.h"
 #include "moods/genreManager.h"
 #include "song/frmSongDetails.h"
@@ -891,22 +893,17 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
     } else {
         chosen.push_back(g_songs[static_cast<size_t>(dragged)]);
     }
+    const bool toHDD = frmSettings::get()->chkLibHDDCopy->isChecked();
     for (const songPtr& s : chosen) {
         switch (targetMode) {
         case 0:
             libraryMan::addSongObject(*s, QString());
-            // The copy into the import folder ("Copy song file to my Hard Drive") joins here
-            // once the library offers it.
+            if (toHDD)
+                libraryMan::copySongToHDD(*s, true);
             break;
-        case 1:
-        case 2:
-            // The MP3 Player and Mix Disc lists take songs once their add operations exist.
-            mainModule::debugLog("playlistMan.sendSongsToAnotherMode : mode " + rt::str(targetMode) +
-                                     " cannot take songs yet",
-                                 false);
-            break;
-        default:
-            break;
+        case 1: mp3man::addSong(*s, QString(), false); break;
+        case 2: mixDiscMan::addSong(*s, QString(), false); break;
+        default: break;
         }
     }
 }

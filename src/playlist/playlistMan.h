@@ -132,8 +132,4 @@ void pickRandomSongs(bool useMoodRing);
 // One draw; true when a song was added.
 bool pickRandomSong(bool useMoodRing);
 
-
-// stub: a copy of a song sent from another list, until the list is built (only logs).
-void addSong(song& s, const QString& offlineText, bool silent);
-
 }

@@ -5,6 +5,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "library/libraryMan.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/Winsock.h"
@@ -205,8 +206,7 @@ void handToList(int targetMode, song& s)
 {
     switch (targetMode) {
     case 0:
-        // The library's add operation is not part of the program yet.
-        mainModule::debugLog("rssMan.sendFileToMode() : the Library cannot take [" + s.title() + "] yet", true);
+        libraryMan::addSongObject(s, QString());
         break;
     case 1:
         mp3man::addSong(s, QString(), false);

@@ -1,5 +1,8 @@
 #include "playlistTest.h"
 #include "library/trashMan.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include "platform/fs.h"
 #include "mainwindow/frmImages.h"
 #include "platform/textfile.h"
 
@@ -485,6 +488,63 @@ TEST_F(ListTest, SendHandsTheDraggedOrTheCheckmarkedSongsToTheLibrary)
 
     playlistMan::sendSongsToAnotherMode(0, 0);
     EXPECT_TRUE(log().contains("Error in playlistMan.sendSongsToAnotherMode() : supplied song number (0) is invalid."));
+    libraryMan::setDirty(false);
+}
+
+TEST_F(ListTest, SendHandsSongsToThePlayerAndMixDiscListsAndNowhereElse)
+{
+    addNumbered(3);
+    playlistMan::checkSong(1, "t");
+    playlistMan::checkSong(3, "t");
+    playlistMan::sendSongsToAnotherMode(1, 2);
+    playlistMan::sendSongsToAnotherMode(1, 3);
+    ASSERT_EQ(mp3man::getSongCount(), 3);
+    EXPECT_EQ(mp3man::getSongID(1), "id2");
+    EXPECT_EQ(mp3man::getSongID(2), "id1");
+    EXPECT_EQ(mp3man::getSongID(3), "id3");
+    playlistMan::sendSongsToAnotherMode(1, 2); // the player list refuses an ID number it holds
+    EXPECT_EQ(status(), "The song [S2] is already on this list");
+    EXPECT_EQ(mp3man::getSongCount(), 3);
+
+    playlistMan::sendSongsToAnotherMode(2, 1);
+    ASSERT_EQ(mixDiscMan::getSongCount(), 2);
+    EXPECT_EQ(mixDiscMan::getSongID(2), "id3");
+
+    playlistMan::sendSongsToAnotherMode(3, 1);
+    playlistMan::sendSongsToAnotherMode(4, 1);
+    EXPECT_EQ(playlistMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    mp3man::clearSongs();
+    mp3man::setUnsyncedChanges(false);
+    mixDiscMan::reset();
+}
+
+TEST_F(ListTest, SendToTheLibraryCopiesIntoTheImportFolderWhenSet)
+{
+    writeFile(tmp("music/01 - Tune.mp3"), "abcdef");
+    song tune = makeSong("Tune", "t1", win(tmp("music")), "01 - Tune.mp3", 6);
+    playlistMan::addSong(tune, "f", true);
+    frmSettings::get()->chkLibHDDCopy->setChecked(true);
+    libraryMan::setHDDCopyPath(win(tmp("import")));
+
+    playlistMan::sendSongsToAnotherMode(0, 1);
+    EXPECT_EQ(readFile(tmp("import/Tune.mp3")), "abcdef");
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->folder(), win(tmp("import")));
+    EXPECT_EQ(libraryMan::songAt(1)->longFilename(), "Tune.mp3");
+    EXPECT_EQ(playlistMan::getSongReference(1)->folder(), win(tmp("music"))); // the playlist's own stays
+
+    // Refused by the library, the file is still copied for the library song of that ID number.
+    fs::remove(win(tmp("import/Tune.mp3")));
+    playlistMan::sendSongsToAnotherMode(0, 1);
+    EXPECT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(readFile(tmp("import/Tune.mp3")), "abcdef");
+
+    frmSettings::get()->chkLibHDDCopy->setChecked(false);
+    fs::remove(win(tmp("import/Tune.mp3")));
+    playlistMan::sendSongsToAnotherMode(0, 1);
+    EXPECT_FALSE(QFile::exists(tmp("import/Tune.mp3")));
+    libraryMan::setHDDCopyPath(QString());
     libraryMan::setDirty(false);
 }
 

@@ -1,3 +1,4 @@
+#include "library/libraryMan.h"
 #include "playlist/playlistMan.h"
 #include "podcastTest.h"
 #include "platform/events.h"
@@ -171,6 +172,15 @@ TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
     EXPECT_FALSE(frmSettings::get()->chkShowBat->isChecked()); // given back
     ASSERT_EQ(playlistMan::getSongCount(), onPlaylist + 1);
     EXPECT_EQ(playlistMan::getSongReference(onPlaylist + 1)->title(), "Good");
+
+    // The library takes the download as well; its file is there, so the copy is online.
+    const int inLibrary = libraryMan::getSongCount();
+    rssMan::sendFilesToAnotherMode(0, 1);
+    ASSERT_EQ(libraryMan::getSongCount(), inLibrary + 1);
+    EXPECT_EQ(libraryMan::songAt(inLibrary + 1)->title(), "Good");
+    EXPECT_FALSE(libraryMan::songAt(inLibrary + 1)->offline());
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
 
     // An address that the downloader would read as an option is never handed to it.
     rssMan::sendFilesToAnotherMode(1, 2);
