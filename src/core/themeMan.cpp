@@ -5,7 +5,9 @@
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
 #include "library/frmTrash.h"
+#include "mainwindow/frmExport.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmNameTune.h"
 #include "mixdisc/frmManageMixDisc.h"
 #include "moods/frmAskMoodRing.h"
 #include "moods/frmGenreList.h"
@@ -134,8 +136,7 @@ Themed plain(W* w)
     return {w, {}};
 }
 
-// The themed windows that exist so far, by name; each getter loads its window hidden.
-// frmExport and frmNameTune take their place here once those windows exist.
+// The themed windows by name; each getter loads its window hidden.
 const std::map<QString, std::function<Themed()>>& windowGetters()
 {
     static const std::map<QString, std::function<Themed()>> getters = {
@@ -153,6 +154,12 @@ const std::map<QString, std::function<Themed()>>& windowGetters()
              return Themed{frmAddToLibrary::get(), n.names};
          }},
         {"frmAskMoodRing", [] { return plain(frmAskMoodRing::get()); }},
+        {"frmExport",
+         [] {
+             Namer n;
+             n.addAll("lblField", frmExport::get()->lblField);
+             return Themed{frmExport::get(), n.names};
+         }},
         {"frmFindFile", [] { return plain(frmFindFile::get()); }},
         {"frmLibrarySync", [] { return plain(frmLibrarySync::get()); }},
         {"frmManageMixDisc",
@@ -160,6 +167,13 @@ const std::map<QString, std::function<Themed()>>& windowGetters()
         {"frmManageMp3Devices", [] { return plain(frmManageMp3Devices::get()); }},
         {"frmMergeLibraries", [] { return plain(frmMergeLibraries::get()); }},
         {"frmMood", [] { return plain(frmMood::get()); }},
+        {"frmNameTune",
+         [] {
+             Namer n;
+             n.add("lblCurrentScore", frmNameTune::get()->lblCurrentScore);
+             n.add("lblHighScore", frmNameTune::get()->lblHighScore);
+             return Themed{frmNameTune::get(), n.names};
+         }},
         {"frmSettings", [] { return Themed{frmSettings::get(), settingsNames(frmSettings::get())}; }},
         {"frmSongDetails", [] { return Themed{frmSongDetails::get(), songDetailsNames(frmSongDetails::get())}; }},
         {"frmTrash", [] { return plain(frmTrash::get()); }},
@@ -228,7 +242,7 @@ void applyTheme(int theme)
     for (const QString& form : g_forms) {
         const auto it = windowGetters().find(form);
         if (it == windowGetters().end())
-            continue; // not part of this program yet
+            continue;
         const Themed t = it->second();
         paint(t.window, colours[1]);
         for (QWidget* w : t.window->findChildren<QWidget*>()) {

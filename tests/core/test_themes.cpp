@@ -8,7 +8,9 @@
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
 #include "library/frmTrash.h"
+#include "mainwindow/frmExport.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmNameTune.h"
 #include "mixdisc/frmManageMixDisc.h"
 #include "moods/frmAskMoodRing.h"
 #include "moods/frmGenreList.h"
@@ -41,6 +43,8 @@ protected:
         frmSongDetails::unload();
         frmTrash::unload();
         frmGenreList::unload();
+        frmExport::unload();
+        frmNameTune::unload();
         CoreTest::TearDown();
     }
 };
@@ -82,9 +86,9 @@ TEST_F(Themes, EveryThemedWindowTakesTheThemeEvenControlsOfAnotherDesignColour)
 
     // The windows are loaded hidden by being coloured.
     const QWidget* windows[] = {frmMain::get(), frmAddMP3Device::get(), frmAddToLibrary::get(),
-                                frmAskMoodRing::get(), frmFindFile::get(), frmLibrarySync::get(),
+                                frmAskMoodRing::get(), frmExport::get(), frmFindFile::get(), frmLibrarySync::get(),
                                 frmManageMixDisc::get(), frmManageMp3Devices::get(), frmMergeLibraries::get(),
-                                frmMood::get(), s, frmSongDetails::get(), frmTrash::get(), frmAbout::get(),
+                                frmMood::get(), frmNameTune::get(), s, frmSongDetails::get(), frmTrash::get(), frmAbout::get(),
                                 frmGenreList::get()};
     for (const QWidget* w : windows) {
         EXPECT_EQ(backOf(w), purple) << w->metaObject()->className();
@@ -101,6 +105,8 @@ TEST_F(Themes, EveryThemedWindowTakesTheThemeEvenControlsOfAnotherDesignColour)
     EXPECT_EQ(backOf(s->opnTheme[2]), c1);
     EXPECT_EQ(backOf(frmSongDetails::get()->frameCopy), c1);
     EXPECT_EQ(backOf(frmManageMixDisc::get()->opnDiscType[0]), c1);
+    EXPECT_EQ(backOf(frmExport::get()->lblField[6]), c1);
+    EXPECT_EQ(backOf(frmNameTune::get()->lblHighScore), c1);
     EXPECT_EQ(backOf(frmMain::get()->clblList), QColor(192, 255, 192));
     // Label buttons are no part of a theme.
     EXPECT_EQ(backOf(s->lbc[2]), QColor(0xFF, 0xC0, 0x80));
