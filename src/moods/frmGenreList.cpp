@@ -1,6 +1,8 @@
 #include "moods/frmGenreList.h"
 #include "core/mainModule.h"
+#include "mainwindow/frmSearchAssist.h"
 #include "moods/genreManager.h"
+#include "song/frmSongDetails.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -172,8 +174,18 @@ void frmGenreList::toggleTools()
     }
 }
 
-void frmGenreList::entryDoubleClicked(QListWidgetItem*)
+void frmGenreList::entryDoubleClicked(QListWidgetItem* item)
 {
-    // The song details editor and the search assistant take the genre; neither is part of this
-    // build yet, so a double-click has nothing to fill.
+    // The song details editor takes the genre, else the search assistant; the list's unsaved
+    // changes are dropped with the window.
+    if (!item)
+        return;
+    if (frmSongDetails::exists() && frmSongDetails::get()->isVisible())
+        frmSongDetails::get()->txtSongDetails[7]->setText(item->text());
+    else if (frmSearchAssist::exists() && frmSearchAssist::get()->isVisible())
+        frmSearchAssist::get()->txtValue->setText(item->text());
+    else
+        return;
+    doEvents();
+    hide();
 }

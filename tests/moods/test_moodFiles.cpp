@@ -1,9 +1,11 @@
 #include "moodtest.h"
+#include "mainwindow/frmSearchAssist.h"
 #include "moods/frmGenreList.h"
 #include "moods/frmMood.h"
 #include "moods/genreManager.h"
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
+#include "song/frmSongDetails.h"
 #include <algorithm>
 
 using namespace genreManager;
@@ -267,4 +269,34 @@ TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)
 
     addStandardGenres();
     EXPECT_EQ(w->entries().size(), 3 + 115 - 2) << "Rock and Polka are on the loaded list already";
+}
+
+TEST_F(MoodFiles, DoubleClickedGenreGoesToTheDetailsWindowElseTheSearchAssistant)
+{
+    writeFile(home() + "/genres.txt", "Rock\r\nBlues\r\n");
+    loadGenres();
+    frmGenreList* w = frmGenreList::get();
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    auto doubleClick = [w](int row) { emit w->lstGenres->itemDoubleClicked(w->lstGenres->item(row)); };
+
+    // Neither window open: nothing is filled and the list stays.
+    w->show();
+    doubleClick(0);
+    EXPECT_TRUE(w->isVisible());
+
+    frmSearchAssist::get()->show();
+    frmSongDetails::get()->show();
+    doubleClick(0);
+    EXPECT_EQ(frmSongDetails::get()->txtSongDetails[7]->text(), "Blues");
+    EXPECT_EQ(frmSearchAssist::get()->txtValue->text(), "");
+    EXPECT_FALSE(w->isVisible());
+
+    frmSongDetails::get()->hide();
+    w->show();
+    doubleClick(1);
+    EXPECT_EQ(frmSearchAssist::get()->txtValue->text(), "Rock");
+    EXPECT_FALSE(w->isVisible());
+    frmSongDetails::unload();
+    frmSearchAssist::unload();
 }
