@@ -208,8 +208,6 @@ const QString kApp = QStringLiteral("velloquin");
 
 bool g_noWMP = false;
 bool g_playerPresent = true;
-// Held here until the main window, the library and the mix disc keep them.
-bool g_dynsLocked = true;
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -398,10 +396,6 @@ QCheckBox* generalCheck(frmSettings* f, int i)
 bool noWMP() { return g_noWMP; }
 void setBuiltInPlayerPresent(bool present) { g_playerPresent = present; }
 
-bool dynsLocked() { return g_dynsLocked; }
-void setDynsLocked(bool locked) { g_dynsLocked = locked; }
-int guessMode() { return libraryMan::getGuessMode(); }
-void setGuessMode(int mode) { libraryMan::setGuessMode(mode); }
 
 QString defaultPluginScript(int pluginType)
 {
@@ -511,7 +505,7 @@ void loadSettings()
         mode = 0;
     const int modeByte = static_cast<int>(rt::roundHalfEven(mode));
     f->opnGuessMode[modeByte == 0 ? 0 : 1]->setChecked(true);
-    setGuessMode(modeByte);
+    libraryMan::setGuessMode(modeByte);
     loadCheck(f->chkGuessAuto, "guessing", "auto", "True");
 
     loadCheck(f->chkCheckUpdate, "confirmations", "checkUpdates", "1");
@@ -590,7 +584,7 @@ bool saveSettings()
     putKey("windows", "mainLeft", QString::number(ui::twips(g.x())));
     putKey("windows", "mainWidth", QString::number(ui::twips(g.width())));
     putKey("windows", "mainHeight", QString::number(ui::twips(g.height())));
-    putKey("windows", "lockDyns", boolText(dynsLocked()));
+    putKey("windows", "lockDyns", boolText(frmMain::get()->dynsLocked()));
     const FlexGrid* grid = frmMain::get()->grid;
     for (int i = 0; i < grid->cols(); ++i)
         putKey("windows", "colwidth" + QString::number(i), QString::number(grid->colWidth(i)));
@@ -616,9 +610,9 @@ bool saveSettings()
     genreManager::loadGenres();
 
     if (f->opnGuessMode[0]->isChecked())
-        setGuessMode(0);
+        libraryMan::setGuessMode(0);
     else if (f->opnGuessMode[1]->isChecked())
-        setGuessMode(1);
+        libraryMan::setGuessMode(1);
     saveCheck(f->chkGuessAuto, "guessing", "auto");
 
     saveCheck(f->chkCheckUpdate, "confirmations", "checkUpdates");

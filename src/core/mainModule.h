@@ -106,15 +106,6 @@ void setBuiltInPlayerPresent(bool present);
 // The default template of a plugin type 0 to 5 (the burners' are empty).
 QString defaultPluginScript(int pluginType);
 
-// Live values that belong to modules not built yet; the load and save keep them here meanwhile.
-// The dynamic-button bar lock of the main window.
-bool dynsLocked();
-void setDynsLocked(bool locked);
-// The library's guess mode (0 folder structure, other values file name structure); setting it
-// also writes guessing / "mode".
-int guessMode();
-void setGuessMode(int mode);
-
 // ---- Genre table
 // The name of an ID3v1 genre byte; "" for 115 and above.
 QString genreName(int index);

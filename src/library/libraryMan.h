@@ -114,8 +114,6 @@ void moveSongGroup(int songNum, int target);
 void moveSongWithinList(int songNum, int target, bool skipConfirm);
 // Hands song n, or every checkmarked song when n is checkmarked, to list 1, 2 or 3.
 void sendSongsToAnotherMode(int targetMode, int songNum);
-// stub until the recents come: records nothing but a debug line.
-void addToCurrentMix(const QString& idNum);
 
 // ---- Playback
 void playSong(int songNum);
@@ -133,6 +131,7 @@ QString getCheckedFileList();
 QString tempPlaylistPath();
 
 // ---- Trash
+// Hands song n to the trash can and drops its entry.
 void trashSong(int songNum);
 void trashCheckedSongs();
 void removeSongEntry(int songNum);
@@ -147,15 +146,19 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
                    const std::function<void(textOut&, const QStringList&)>& writeRows);
 
 // ---- Remixes and links
+// Remix links between library songs, made and removed on both songs.
 void setCheckedAsRemixes();
 void autoFindAllRemixes();
 void autoFindRemixes(int songNum);
 void removeSongRemix(int songNum, const QString& remixID);
 void verifyNeighborLinks();
+// Sets or clears the link of song "idNum" with the song before ("b...") or after ("a...");
+// refused (logged) unless that song exists with the same artist and album.
 void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff);
 void addSongChain(const QString& idNum, int listMode);
 
 // ---- Matching another list's song
+// Finds the library song that matches song n of another list.
 void findMatchingSong(int listMode, int songNum);
 
 // ---- Missing songs
@@ -163,14 +166,12 @@ void checkMissingSongs();
 void locateMissingSong(int songNum);
 
 // ---- Import folder copies
-// The import folder: asked for afresh (cached false) or the stored one (cached true).
-QString getHDDCopyPath(bool cached);
-void setHDDCopyPath(const QString& path);
 // Copies the song's file into the import folder and, with update, points the library song
 // with the same ID number at the copy.
 void copySongToHDD(song& s, bool update);
 
 // ---- Bulk tools
+// Sets a library song's rating (snapped to steps of 10) and redraws the details window's meter.
 void setSongRating(int songNum, int rating);
 void forceSetDurations();
 bool isGenreInUse(const QString& genre);
@@ -225,22 +226,8 @@ void updateSongDetails(const QString& idNum);
 // Reports "Changed <property> on <count> songs." in the status bar.
 void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
                        const QString& strMatchValue);
-// Sets a library song's rating (snapped to steps of 10) and redraws the details window's meter.
-void setSongRating(int songNum, int rating);
 // Fills the neighbour boxes and labels of the details window from library song n.
 void showNeighborLinks(int songNum);
-// Sets or clears the link of song "idNum" with the song before ("b...") or after ("a...");
-// refused (logged) unless that song exists with the same artist and album.
-void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool onOff);
-// Remix links between library songs, made and removed on both songs.
-void removeSongRemix(int songNum, const QString& remixID);
-void autoFindRemixes(int songNum);
-void setCheckedAsRemixes();
-// Operations of the list that the details window calls. stub: until the library's trash,
-// locate and find operations are built they only log.
-void trashSong(int songNum);
-void locateMissingSong(int songNum);
-void findMatchingSong(int listMode, int songNum);
 
 // ---- Random pick and recents
 // Rebuilds the seven candidate lists of the current mood set's genre dots.

@@ -32,14 +32,4 @@ void deleteSongsOnDrive(const QString& letter);
 // Empties the trash and forgets the run's answers (program start; tests).
 void reset();
 
-// stub: until the trash can is built it only keeps what the lists hand over.
-// Entries 1 to getCount(), in the order they were trashed.
-int getCount();
-songPtr entry(int n);
-// Appends the object itself (the list hands it over and drops its entry).
-void addSong(const songPtr& s);
-
-// Shows the trash window (stand-in until the trash can is built: logs).
-void showTrash();
-
 }

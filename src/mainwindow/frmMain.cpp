@@ -989,12 +989,6 @@ const char* const kViaClick[] = {"addAudioCDtoLibrary", "guessArtistName", "gues
                                  "playlistImportOther", "playlistAddAudioCD", "checkUpdates", "debugLog",
                                  "deleteDebugLog"};
 
-// A command whose window or tool is not part of the program yet.
-void notYet(const QString& what)
-{
-    mainModule::debugLog("frmMain: " + what + " is not available yet", false);
-}
-
 }
 
 void frmMain::buildMenus()
@@ -1411,11 +1405,11 @@ void frmMain::setLogLevel(int level)
 
 // ---- Dynamic buttons
 
-bool frmMain::dynsLocked() const { return mainModule::dynsLocked(); }
+bool frmMain::dynsLocked() const { return m_dynsLocked; }
 
 void frmMain::setDynsLocked(bool bLocked)
 {
-    mainModule::setDynsLocked(bLocked);
+    m_dynsLocked = bLocked;
     imgDynLock[0]->setVisible(bLocked);
     imgDynLock[1]->setVisible(!bLocked);
 }

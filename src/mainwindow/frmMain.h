@@ -222,6 +222,7 @@ private:
     // dynamic buttons
     std::vector<dynButton> m_dyns{dynButton()};
     int m_dynDragIndex = 0;
+    bool m_dynsLocked = true; // the bar starts locked until the settings say otherwise
     double m_dynPressX = 0;
     // update check
     QString m_updateReply;

@@ -66,8 +66,7 @@ WheelHook* g_hook = nullptr;
 QPointer<QWidget> g_hookedWindow;
 int g_wheelRest = 0; // part of a notch not yet turned (fine-grained wheels and touchpads)
 
-// ---- Lists whose managers are not part of the program yet (MP3 player, mix disc,
-// playlist, RSS): they stand here as empty lists without changes.
+// ---- The other lists' state as the mode buttons show it
 
 bool otherListHasChanges(int mode)
 {
@@ -80,21 +79,6 @@ void drawStatusLight(int mode)
         mp3man::drawDeviceStatusLight();
     else if (mode == 2)
         mixDiscMan::drawDiscStatusLight();
-}
-void otherListAction(int mode, int button)
-{
-    if (mode == 2) {
-        switch (button) {
-        case 0: mixDiscMan::showSettings(); break;
-        case 1: mixDiscMan::clearList(); break;
-        case 2: mixDiscMan::fillRandom(); break;
-        default: mixDiscMan::syncMixDisc(); break;
-        }
-        return;
-    }
-    mainModule::debugLog("listMan.handleSubMenuClick() : no action yet for button " + rt::str(button) +
-                             " of mode " + rt::str(mode),
-                         false);
 }
 
 // ----
@@ -285,19 +269,39 @@ void handleSubMenuClick(int b)
         }
         return;
     }
-    if (g_mode == 1 && b == 0) {
-        mp3man::showDeviceManager();
+    if (g_mode == 1) {
+        switch (b) {
+        case 0:
+            mp3man::showDeviceManager();
+            break;
+        case 1:
+            mp3man::emptyPlayer();
+            break;
+        case 2:
+            mp3man::fillRandom();
+            break;
+        default:
+            mp3man::syncMP3();
+            break;
+        }
         return;
     }
-    if (g_mode == 1 && b == 1) {
-        mp3man::emptyPlayer();
-        return;
+    if (g_mode == 2) {
+        switch (b) {
+        case 0:
+            mixDiscMan::showSettings();
+            break;
+        case 1:
+            mixDiscMan::clearList();
+            break;
+        case 2:
+            mixDiscMan::fillRandom();
+            break;
+        default:
+            mixDiscMan::syncMixDisc();
+            break;
+        }
     }
-    if (g_mode == 1 && b == 3) {
-        mp3man::syncMP3();
-        return;
-    }
-    otherListAction(g_mode, b);
 }
 
 void setPercentFull(int mode, int percent)

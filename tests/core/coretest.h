@@ -3,7 +3,7 @@
 #include <QString>
 
 // The core's tests: a fixed clock that the status bar fade moves on by 10 ms a grey, the
-// stub lists clean, and every window the core loads unloaded afterwards.
+// lists clean, and every window the core loads unloaded afterwards.
 class CoreTest : public VqTest {
 protected:
     void SetUp() override;

@@ -3,6 +3,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -81,7 +82,7 @@ TEST_F(SettingsStore, EmptyStoreGetsExactlyTheFirstRunKeysAndTheDialogShowsTheDe
     const QRect g = frmMain::get()->geometry();
     EXPECT_EQ(ui::twips(g.width()), 10335);
     EXPECT_EQ(ui::twips(g.height()), 8070);
-    EXPECT_TRUE(mainModule::dynsLocked());
+    EXPECT_TRUE(frmMain::get()->dynsLocked());
     EXPECT_FALSE(mixDiscMan::burnAfterSync());
     EXPECT_FALSE(s->changes());
 }
@@ -129,9 +130,9 @@ TEST_F(SettingsStore, MigrationMovesTheOldFlatSectionAndRewritesTheBarLock)
     // A migrated "1" starts the bar locked.
     put("windows", "lockDyns", "1");
     mainModule::migrateOldSettings();
-    mainModule::setDynsLocked(false);
+    frmMain::get()->setDynsLocked(false);
     mainModule::loadSettings();
-    EXPECT_TRUE(mainModule::dynsLocked());
+    EXPECT_TRUE(frmMain::get()->dynsLocked());
 }
 
 TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
@@ -176,7 +177,7 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
     EXPECT_FALSE(f()->opnDebugLog[1]->isChecked());
     EXPECT_EQ(f()->txtRecentProb->text(), "12.5%");
     EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
-    mainModule::setDynsLocked(true);
+    frmMain::get()->setDynsLocked(true);
     mixDiscMan::setBurnAfterSync(false);
 }
 
@@ -229,7 +230,7 @@ TEST_F(SettingsStore, StoredValuesOfTheWrongKindAreReadAsTheLoadSays)
     mainModule::loadSettings();
     EXPECT_TRUE(s->opnGuessMode[1]->isChecked());
     EXPECT_EQ(get("guessing", "mode"), "2");
-    EXPECT_EQ(mainModule::guessMode(), 2);
+    EXPECT_EQ(libraryMan::getGuessMode(), 2);
     ASSERT_TRUE(mainModule::saveSettings());
     EXPECT_EQ(get("guessing", "mode"), "1");
     put("guessing", "mode", "300");

@@ -13,7 +13,7 @@ class Commands : public MainWindowTest {
 protected:
     void record()
     {
-        mainModule::setDynsLocked(false);
+        f->setDynsLocked(false);
         f->createDynButton();
         ASSERT_EQ(f->findRecordingDynButton(), f->dynCount());
     }

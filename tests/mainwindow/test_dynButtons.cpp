@@ -12,7 +12,7 @@ protected:
     // A row of buttons bound to "a", "b", ... (any-mode, icon n).
     void makeRow(int n)
     {
-        mainModule::setDynsLocked(false);
+        f->setDynsLocked(false);
         for (int i = 0; i < n; ++i) {
             f->createDynButton();
             f->assignDynButton(QString(QChar('a' + i)), i + 1, "tip", true);
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(DynButtons, CreateAndDeleteFollowTheLockAndTheRecordingButton)
 {
-    mainModule::setDynsLocked(true);
+    f->setDynsLocked(true);
     expectMsgBox("Dynamic buttons are locked.\r\nClick the padlock to unlock and allow changes to dynamic buttons.", vbOK);
     f->createDynButton();
     EXPECT_EQ(f->dynCount(), 0);
@@ -112,7 +112,7 @@ TEST_F(DynButtons, FileRoundTripAndTolerantLoad)
     f->saveDyns();
     EXPECT_EQ(readFile(file()), QByteArray()); // an empty row, an empty file
 
-    mainModule::setDynsLocked(false);
+    f->setDynsLocked(false);
     f->createDynButton();
     f->assignDynButton("save:Library", -3, "Tip: with colon ", false);
     f->createDynButton(); // still recording when saved

@@ -157,6 +157,17 @@ TEST_F(ListModes, SubMenuButtonOutOfRangeIsLoggedAndRunsNothing)
     EXPECT_TRUE(log.contains("number (-1) is out of range"));
 }
 
+TEST_F(ListModes, FillButtonsOfThePlayerAndMixDiscReachTheirLists)
+{
+    const QString noLibrary = "Random songs are plucked from the library.\r\nHowever you don't have a library open!";
+    for (int mode : {1, 2}) {
+        listman::switchMode(mode);
+        expectMsgBox(noLibrary, dialogs::vbOK);
+        listman::handleSubMenuClick(2);
+    }
+    listman::switchMode(0);
+}
+
 TEST_F(ListModes, GridResetWritesTheHeaderEmptyRowsAndStoredWidths)
 {
     const int rows = listman::getVisibleRowCount();

@@ -16,7 +16,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Logs everything from now on (the plain fills of the stubs log at that level).
+    // Logs everything from now on (the lists' plain fills log at that level).
     static void logEverything();
     QString debugLog() const;
     static QString status();
