@@ -1,6 +1,7 @@
 #include "library/libraryMan.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
+#include "core/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/frmAddToLibrary.h"
@@ -803,17 +804,8 @@ void startPlayback()
 {
     listman::stopPlayback();
     if (systemPlayerChosen()) {
-        const QString q = QStringList{"This is a 3 function button: ",
-                                      "A) Checkmark songs, then click this button to play those songs.",
-                                      "B) Drag one song onto this button to play that song.",
-                                      "C) With no songs checkmarked, click this button to play all of the songs "
-                                      "currently listed.",
-                                      "I tried to do option C, however, this only works when you are using the built in "
-                                      "media player.",
-                                      "You currently are configured to use your system's default player instead.",
-                                      "Would you like me to switch to using the built in player?"}
-                              .join("\r\n");
-        if (dialogs::msgBox(q, dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
+        if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel | dialogs::vbQuestion) !=
+            dialogs::vbOK)
             return;
         frmSettings::get()->opnSongPlayer[0]->setChecked(true);
     }

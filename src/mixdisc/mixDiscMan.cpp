@@ -2,6 +2,7 @@
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
+#include "core/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -956,18 +957,10 @@ bool syncStep(bool firstStep)
     }
     if (!found) {
         frmLog::get()->tLog("Asking user to locate file");
-        frmFindFile* ff = frmFindFile::get();
-        ff->init(s.folder(), s.longFilename(), s.shortFilename(), s.volumeLabel(), s.folder(), s.artist(), s.album(),
-                 s.title());
-        ff->show();
-        while (ff->isVisible())
-            doEvents();
-        const QString location = ff->getFoundLocation();
-        if (toolBox::fileExists(noFinalBackslash(location) + "\\" + s.shortFilename())) {
-            sourceFolder = location;
+        if (frmFindFile::askForSongFolder(s, sourceFolder)) {
             found = true;
         } else {
-            const QString op = ff->userOp();
+            const QString op = frmFindFile::get()->userOp();
             if (op == "1") {
                 mainModule::setStatus("Skipping " + s.title(), true);
                 return true;
@@ -1316,20 +1309,7 @@ bool pickRandomSong(bool useMoodRing)
 void shuffleSongs()
 {
     const int n = count();
-    std::vector<int> target(static_cast<size_t>(n) + 1, 0);
-    std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
-    for (int i = 1; i <= n; ++i) {
-        int t = 1;
-        for (int tries = 0; tries < 500; ++tries) {
-            const int d = static_cast<int>(std::floor(rt::rnd() * n + 1));
-            if (d != i && d >= 1 && d <= n && !taken[static_cast<size_t>(d)]) {
-                t = d;
-                taken[static_cast<size_t>(d)] = true;
-                break;
-            }
-        }
-        target[static_cast<size_t>(i)] = t;
-    }
+    const std::vector<int> target = listView::shuffleTargets(n);
     for (int i = 1; i <= n; ++i)
         moveSongWithinList(i, target[static_cast<size_t>(i)], true);
     setUnsyncedChanges(true);
@@ -1349,16 +1329,7 @@ void groupSongs(const QString& fieldName)
     for (int i = 1; i <= count(); ++i)
         sorter.addItem((field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum());
     doEvents();
-    const int m = sorter.listCount();
-    for (int k = m; k >= 1; --k) {
-        const QString& item = sorter.list(k - 1);
-        const int a = item.indexOf('|');
-        const int b = item.indexOf('|', a + 1);
-        const QString id = b < 0 ? item.mid(a + 1) : item.mid(a + 1, b - a - 1);
-        moveSongWithinList(findSongNumByID(id), 1, true);
-        f->lbStatus->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
-        doEvents();
-    }
+    listView::moveSortedToTop([](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
     mainModule::setStatus("Song grouping done", true);
     setUnsyncedChanges(true);
     refreshList();
@@ -1519,13 +1490,7 @@ void startContinuousPlay()
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
-            "This is a 3 function button: \r\n"
-            "A) Checkmark songs, then click this button to play those songs.\r\n"
-            "B) Drag one song onto this button to play that song.\r\n"
-            "C) With no songs checkmarked, click this button to play all of the songs currently listed.\r\n"
-            "I tried to do option C, however, this only works when you are using the built in media player.\r\n"
-            "You currently are configured to use your system's default player instead.\r\n"
-            "Would you like me to switch to using the built in player?",
+            listView::builtInPlayerQuestion(),
             dialogs::vbOKCancel | dialogs::vbQuestion);
         if (answer == dialogs::vbCancel)
             return;

@@ -1,5 +1,6 @@
 #include "players/frmFindFile.h"
 #include "core/toolBox.h"
+#include "song/song.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/ui.h"
@@ -166,6 +167,22 @@ frmFindFile::frmFindFile(QWidget* parent)
 QString frmFindFile::lastFoundDrive()
 {
     return toolBox::lastFoundDrive().left(1).toLower();
+}
+
+bool frmFindFile::askForSongFolder(const song& s, QString& sourceFolder)
+{
+    frmFindFile* ff = get();
+    ff->init(s.folder(), s.longFilename(), s.shortFilename(), s.volumeLabel(), s.folder(), s.artist(), s.album(),
+             s.title());
+    ff->show();
+    while (ff->isVisible())
+        doEvents();
+    const QString location = ff->getFoundLocation();
+    const QString folder = location.endsWith('\\') ? location.chopped(1) : location;
+    if (!toolBox::fileExists(folder + "\\" + s.shortFilename()))
+        return false;
+    sourceFolder = location;
+    return true;
 }
 
 void frmFindFile::init(const QString& strOriginalPath, const QString& strLongFilename,

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <array>
 
+class song;
+
 // "Locate File": asked by a sync when it cannot find a song's source file. Loaded hidden at
 // start-up and never unloaded while the program runs; shown and hidden by its callers.
 //
@@ -51,6 +53,10 @@ public:
     void currentScan(const QString& newPath);
     // The current scan folder: after a hit, the folder in which the file was found.
     QString getFoundLocation() const { return m_scanFolder; }
+    // The whole protocol for one song of a sync: shows the window, waits until it is hidden and
+    // tests for the song's file in the folder found. True with that folder in sourceFolder when
+    // the file is there; false otherwise, and the caller acts on userOp().
+    static bool askForSongFolder(const song& s, QString& sourceFolder);
     // The drive of the last file the program found anywhere (lower case), or "".
     static QString lastFoundDrive();
 

@@ -1,6 +1,7 @@
 #include "playlist/playlistMan.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
+#include "core/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -481,16 +482,7 @@ void startContinuousPlay()
     if (g_continuous)
         stopPlayback();
     if (defaultPlayerChosen()) {
-        const QString text = "This is a 3 function button: \r\n"
-                             "A) Checkmark songs, then click this button to play those songs.\r\n"
-                             "B) Drag one song onto this button to play that song.\r\n"
-                             "C) With no songs checkmarked, click this button to play all of the songs currently "
-                             "listed.\r\n"
-                             "I tried to do option C, however, this only works when you are using the built in media "
-                             "player.\r\n"
-                             "You currently are configured to use your system's default player instead.\r\n"
-                             "Would you like me to switch to using the built in player?";
-        if (dialogs::msgBox(text, dialogs::vbOKCancel) == dialogs::vbCancel)
+        if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel) == dialogs::vbCancel)
             return;
         frmSettings::get()->opnSongPlayer[0]->setChecked(true);
     }
@@ -823,21 +815,9 @@ void clearFilter(bool quiet)
 void shuffleSongs()
 {
     const int count = getSongCount();
-    std::vector<int> targets;
-    targets.reserve(static_cast<size_t>(count));
-    for (int i = 1; i <= count; ++i) {
-        int target = 1;
-        for (int draw = 0; draw < 500; ++draw) {
-            const int r = static_cast<int>(rt::intPart(rt::rnd() * count)) + 1;
-            if (r != i && std::find(targets.begin(), targets.end(), r) == targets.end()) {
-                target = r;
-                break;
-            }
-        }
-        targets.push_back(target);
-    }
+    const std::vector<int> targets = listView::shuffleTargets(count);
     for (int i = 1; i <= count; ++i)
-        moveSongWithinList(i, targets[static_cast<size_t>(i - 1)], true);
+        moveSongWithinList(i, targets[static_cast<size_t>(i)], true);
     setDirty(true);
     refreshList();
 }

@@ -1,6 +1,7 @@
 #include "podcasts/rssMan.h"
 #include "core/MD5.h"
 #include "core/frmSettings.h"
+#include "core/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmImages.h"
@@ -1271,13 +1272,7 @@ void startContinuousPlay()
     frmSettings* settings = frmSettings::get();
     if (settings->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
-            "This is a 3 function button: \r\n"
-            "A) Checkmark songs, then click this button to play those songs.\r\n"
-            "B) Drag one song onto this button to play that song.\r\n"
-            "C) With no songs checkmarked, click this button to play all of the songs currently listed.\r\n"
-            "I tried to do option C, however, this only works when you are using the built in media player.\r\n"
-            "You currently are configured to use your system's default player instead.\r\n"
-            "Would you like me to switch to using the built in player?",
+            listView::builtInPlayerQuestion(),
             dialogs::vbOKCancel);
         if (answer == dialogs::vbCancel)
             return;

@@ -1,0 +1,64 @@
+#include "core/listView.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmMain.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/runtime.h"
+#include "platform/sortedList.h"
+#include "song/song.h"
+#include <QLabel>
+#include <QStringList>
+#include <cmath>
+
+namespace listView {
+
+// ---- Shuffling and grouping
+
+std::vector<int> shuffleTargets(int n)
+{
+    std::vector<int> target(static_cast<size_t>(n) + 1, 0);
+    std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
+    for (int i = 1; i <= n; ++i) {
+        int t = 1;
+        for (int tries = 0; tries < 500; ++tries) {
+            const int d = static_cast<int>(std::floor(rt::rnd() * n + 1));
+            if (d != i && d >= 1 && d <= n && !taken[static_cast<size_t>(d)]) {
+                t = d;
+                taken[static_cast<size_t>(d)] = true;
+                break;
+            }
+        }
+        target[static_cast<size_t>(i)] = t;
+    }
+    return target;
+}
+
+void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
+{
+    frmMain* f = frmMain::get();
+    const SortedList& sorter = f->lstSort;
+    const int m = sorter.listCount();
+    for (int k = m; k >= 1; --k) {
+        const QString& item = sorter.list(k - 1);
+        const int a = item.indexOf('|');
+        const int b = item.indexOf('|', a + 1);
+        moveToTop(b < 0 ? item.mid(a + 1) : item.mid(a + 1, b - a - 1));
+        f->lbStatus->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
+        doEvents();
+    }
+}
+
+// ---- Playback
+
+QString builtInPlayerQuestion()
+{
+    return "This is a 3 function button: \r\n"
+           "A) Checkmark songs, then click this button to play those songs.\r\n"
+           "B) Drag one song onto this button to play that song.\r\n"
+           "C) With no songs checkmarked, click this button to play all of the songs currently listed.\r\n"
+           "I tried to do option C, however, this only works when you are using the built in media player.\r\n"
+           "You currently are configured to use your system's default player instead.\r\n"
+           "Would you like me to switch to using the built in player?";
+}
+
+} // namespace listView

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <vector>
+
+class song;
+
+// What the song lists (Library, MP3 Player, Mix Disc, Playlist, RSS) do alike to the view of
+// their own list: search terms and their messages, shuffling, grouping, and the question asked
+// when continuous play needs the built-in player.
+namespace listView {
+
+// ---- Shuffling and grouping
+
+// For each of n songs (1-based; slot 0 unused) the place it moves to: a random other place
+// not yet taken, drawn up to 500 times, else place 1.
+std::vector<int> shuffleTargets(int n);
+// Grouping by a field: the main window's sorted list holds "key|ID" for every song. Moves each
+// song to the top from the last sorted item to the first, so the list ends up in key order,
+// and shows the progress on the status line.
+void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop);
+
+// ---- Playback
+
+// Asked when continuous play of a whole list is wanted while the system's player is chosen.
+QString builtInPlayerQuestion();
+
+} // namespace listView
