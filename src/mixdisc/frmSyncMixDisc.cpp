@@ -33,18 +33,6 @@ void colours(QLabel* lb, QRgb back, QRgb text, bool opaque)
 
 void textColour(QLabel* lb, QRgb text) { colours(lb, 0, text, false); }
 
-// Whole hours, minutes and seconds, each with at least two digits.
-QString hms(double seconds)
-{
-    const std::array<double, 3> p = mainModule::splitSeconds(seconds);
-    QString out;
-    for (int i = 0; i < 3; ++i) {
-        if (i)
-            out += ':';
-        out += rt::format(p[static_cast<size_t>(i)], "00");
-    }
-    return out;
-}
 }
 
 frmSyncMixDisc* frmSyncMixDisc::get()
@@ -149,19 +137,14 @@ frmSyncMixDisc::frmSyncMixDisc(QWidget* parent)
 void frmSyncMixDisc::reset()
 {
     frmFindFile::get()->resetUserOp();
-    m_filesTotal = m_filesDone = m_bytesTotal = m_bytesDone = m_elapsed = 0;
+    m_counters.reset();
 }
 
-void frmSyncMixDisc::incrementDone(double lastBytes)
-{
-    m_filesDone += 1;
-    m_bytesDone += lastBytes;
-}
+void frmSyncMixDisc::incrementDone(double lastBytes) { m_counters.incrementDone(lastBytes); }
 
 void frmSyncMixDisc::setTotals(double dblFilesTotal, double dblBytesTotal)
 {
-    m_filesTotal = dblFilesTotal;
-    m_bytesTotal = dblBytesTotal;
+    m_counters.setTotals(dblFilesTotal, dblBytesTotal);
 }
 
 void frmSyncMixDisc::setProgress(int pCent)
@@ -178,35 +161,13 @@ void frmSyncMixDisc::setProgress(int pCent)
 void frmSyncMixDisc::tmrClock_Timer()
 {
     lblClock->setText(rt::timeText().trimmed());
-    const float second = static_cast<float>(std::floor(rt::timer()));
-    if (second != m_lastSecond) {
-        m_lastSecond = second;
-        m_elapsed += 1;
-    }
+    m_counters.tick();
     refreshCounters();
 }
 
 void frmSyncMixDisc::refreshCounters()
 {
-    lblGrid[0]->setText(rt::str(m_filesTotal));
-    lblGrid[1]->setText(rt::str(m_filesDone));
-    lblGrid[2]->setText(rt::str(m_filesTotal - m_filesDone));
-    const double mb = 1048576;
-    lblGrid[3]->setText(rt::format(m_bytesTotal / mb, "###,###,###.00"));
-    lblGrid[4]->setText(rt::format(m_bytesDone / mb, "###,###,###.00"));
-    lblGrid[5]->setText(rt::format((m_bytesTotal - m_bytesDone) / mb, "###,###,###.00"));
-    if (m_elapsed < 1)
-        m_elapsed = 1;
-    double rate = m_bytesDone / m_elapsed;
-    if (rate < 1)
-        rate = 1;
-    const double total = m_bytesTotal / rate;
-    lblGrid[6]->setText(hms(total));
-    lblGrid[7]->setText(hms(m_elapsed));
-    lblGrid[8]->setText(hms(total - m_elapsed));
-    double percent = m_bytesTotal > 0 ? m_bytesDone * 100 / m_bytesTotal : 0;
-    percent = std::clamp(percent, 0.0, 100.0);
-    setProgress(static_cast<int>(std::floor(percent)));
+    setProgress(m_counters.fillGrid(lblGrid));
 }
 
 void frmSyncMixDisc::lbc_MouseUp(int i, int button)
@@ -229,11 +190,7 @@ void frmSyncMixDisc::lblTea_DblClick(int i)
 
 void frmSyncMixDisc::pickTea()
 {
-    rt::randomize(rt::timer());
-    int n = -1;
-    while (n < 0 || n > 10)
-        n = static_cast<int>(std::floor(rt::rnd() * 25 - 5));
-    lblTea[2]->setText(teaName(n));
+    lblTea[2]->setText(teaName(syncCounters::pickTeaNumber()));
 }
 
 void frmSyncMixDisc::showEvent(QShowEvent* event)

@@ -34,12 +34,6 @@ void colours(QLabel* lb, QRgb back, QRgb text, bool opaque)
     lb->setAutoFillBackground(opaque);
 }
 
-// Whole hours, minutes and seconds, each with at least two digits.
-QString hms(double seconds)
-{
-    const std::array<double, 3> p = mainModule::splitSeconds(seconds);
-    return rt::format(p[0], "00") + ":" + rt::format(p[1], "00") + ":" + rt::format(p[2], "00");
-}
 }
 
 frmSyncMP3* frmSyncMP3::get()
@@ -141,19 +135,14 @@ frmSyncMP3::frmSyncMP3(QWidget* parent)
 void frmSyncMP3::reset()
 {
     frmFindFile::get()->resetUserOp();
-    m_filesTotal = m_filesDone = m_bytesTotal = m_bytesDone = m_elapsed = 0;
+    m_counters.reset();
 }
 
-void frmSyncMP3::incrementDone(double lastBytes)
-{
-    m_filesDone += 1;
-    m_bytesDone += lastBytes;
-}
+void frmSyncMP3::incrementDone(double lastBytes) { m_counters.incrementDone(lastBytes); }
 
 void frmSyncMP3::setTotals(double dblFilesTotal, double dblBytesTotal)
 {
-    m_filesTotal = dblFilesTotal;
-    m_bytesTotal = dblBytesTotal;
+    m_counters.setTotals(dblFilesTotal, dblBytesTotal);
 }
 
 void frmSyncMP3::setProgress(int pCent)
@@ -167,34 +156,13 @@ void frmSyncMP3::setProgress(int pCent)
 void frmSyncMP3::tmrClock_Timer()
 {
     lblClock->setText(rt::timeText().trimmed());
-    const float second = static_cast<float>(std::floor(rt::timer()));
-    if (second != m_lastSecond) {
-        m_lastSecond = second;
-        m_elapsed += 1;
-    }
+    m_counters.tick();
     refreshCounters();
 }
 
 void frmSyncMP3::refreshCounters()
 {
-    lblGrid[0]->setText(rt::str(m_filesTotal));
-    lblGrid[1]->setText(rt::str(m_filesDone));
-    lblGrid[2]->setText(rt::str(m_filesTotal - m_filesDone));
-    const double mb = 1048576;
-    lblGrid[3]->setText(rt::format(m_bytesTotal / mb, "###,###,###.00"));
-    lblGrid[4]->setText(rt::format(m_bytesDone / mb, "###,###,###.00"));
-    lblGrid[5]->setText(rt::format((m_bytesTotal - m_bytesDone) / mb, "###,###,###.00"));
-    if (m_elapsed < 1)
-        m_elapsed = 1;
-    double rate = m_bytesDone / m_elapsed;
-    if (rate < 1)
-        rate = 1;
-    const double total = m_bytesTotal / rate;
-    lblGrid[6]->setText(hms(total));
-    lblGrid[7]->setText(hms(m_elapsed));
-    lblGrid[8]->setText(hms(total - m_elapsed));
-    const double percent = std::clamp(m_bytesTotal > 0 ? m_bytesDone * 100 / m_bytesTotal : 0.0, 0.0, 100.0);
-    setProgress(static_cast<int>(std::floor(percent)));
+    setProgress(m_counters.fillGrid(lblGrid));
 }
 
 void frmSyncMP3::lbc_MouseUp(int i, int button)
@@ -224,11 +192,7 @@ void frmSyncMP3::lblTea_MouseDown(int, int button)
 
 void frmSyncMP3::pickTea()
 {
-    rt::randomize(rt::timer());
-    int n = -1;
-    while (n < 0 || n > 10)
-        n = static_cast<int>(std::floor(rt::rnd() * 25 - 5));
-    lblTea[2]->setText(teaName(n));
+    lblTea[2]->setText(teaName(syncCounters::pickTeaNumber()));
 }
 
 bool frmSyncMP3::event(QEvent* event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/syncCounters.h"
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -36,12 +37,12 @@ public:
     void lblTea_DblClick(int i);
     void lblTea_MouseDown(int i, int button);
 
-    double filesTotal() const { return m_filesTotal; }
-    double filesDone() const { return m_filesDone; }
-    double bytesTotal() const { return m_bytesTotal; }
-    double bytesDone() const { return m_bytesDone; }
-    double elapsedSeconds() const { return m_elapsed; }
-    void setElapsedSeconds(double s) { m_elapsed = s; }
+    double filesTotal() const { return m_counters.filesTotal; }
+    double filesDone() const { return m_counters.filesDone; }
+    double bytesTotal() const { return m_counters.bytesTotal; }
+    double bytesDone() const { return m_counters.bytesDone; }
+    double elapsedSeconds() const { return m_counters.elapsed; }
+    void setElapsedSeconds(double s) { m_counters.elapsed = s; }
     static QString teaName(int i);
 
 protected:
@@ -52,6 +53,5 @@ private:
     explicit frmSyncMP3(QWidget* parent = nullptr);
     void pickTea();
 
-    double m_filesTotal = 0, m_filesDone = 0, m_bytesTotal = 0, m_bytesDone = 0, m_elapsed = 0;
-    float m_lastSecond = 0;
+    syncCounters m_counters;
 };
