@@ -12,6 +12,47 @@
 
 namespace listView {
 
+// ---- Search filter
+
+QVector<FilterTerm> filterTerms(const QString& defaultType, const QString& searchText)
+{
+    QVector<FilterTerm> terms;
+    for (const QString& term : searchText.split(';')) {
+        if (term.isEmpty())
+            continue;
+        const qsizetype colon = term.indexOf(':');
+        if (colon >= 0)
+            terms.append({term.left(colon), term.mid(colon + 1)});
+        else
+            terms.append({defaultType, term});
+    }
+    return terms;
+}
+
+bool matchesAll(song& s, const QVector<FilterTerm>& terms)
+{
+    for (const FilterTerm& t : terms)
+        if (!s.filterMatch(t.type, t.text))
+            return false;
+    return true;
+}
+
+void reportFilterResult(int found)
+{
+    if (found > 0)
+        mainModule::setStatus("Search complete, found " + rt::str(found) + " results.", false);
+    else
+        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+}
+
+void reportFilterCleared(bool quiet, int count, const QString& noun)
+{
+    if (!quiet)
+        mainModule::setStatus("Search filter cleared, showing all " + rt::format(count, "###,###,###") + " " + noun +
+                                  ".",
+                              true);
+}
+
 // ---- Shuffling and grouping
 
 std::vector<int> shuffleTargets(int n)

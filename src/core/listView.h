@@ -11,6 +11,23 @@ class song;
 // when continuous play needs the built-in player.
 namespace listView {
 
+// ---- Search filter
+
+// One search term: a filter type and the text it looks for.
+struct FilterTerm {
+    QString type, text;
+};
+// Splits a search text at ";" into terms. "type:text" names its type (the text is everything
+// after the first ":", so a path keeps its drive letter); a term without ":" looks in
+// defaultType. Empty terms (";;" or one at either end) are skipped.
+QVector<FilterTerm> filterTerms(const QString& defaultType, const QString& searchText);
+// True when the song matches every term (and so when there is none).
+bool matchesAll(song& s, const QVector<FilterTerm>& terms);
+// After a search: the number found on the status line, or "No results found" when none.
+void reportFilterResult(int found);
+// After a cleared search, unless quiet: how many items the list shows ("songs", "files").
+void reportFilterCleared(bool quiet, int count, const QString& noun);
+
 // ---- Shuffling and grouping
 
 // For each of n songs (1-based; slot 0 unused) the place it moves to: a random other place

@@ -2021,43 +2021,18 @@ void sortByColumn(const QString& column)
 void applyFilter(const QString& filterType, const QString& filterText)
 {
     emptyView();
-    QList<QPair<QString, QString>> terms;
-    for (const QString& term : filterText.split(';')) {
-        if (term.isEmpty())
-            continue; // two ";" in a row, or one at either end
-        const qsizetype colon = term.indexOf(':');
-        if (colon >= 0)
-            // The value is everything after the first ":", so a path keeps its drive letter.
-            terms.append({term.left(colon), term.mid(colon + 1)});
-        else
-            terms.append({filterType, term});
-    }
+    const QVector<listView::FilterTerm> terms = listView::filterTerms(filterType, filterText);
     const int count = getSongCount();
-    for (int n = 1; n <= count; ++n) {
-        song& s = *songAt(n);
-        bool match = true;
-        for (const auto& t : terms) {
-            if (!s.filterMatch(t.first, t.second)) {
-                match = false;
-                break;
-            }
-        }
-        if (match)
+    for (int n = 1; n <= count; ++n)
+        if (listView::matchesAll(*songAt(n), terms))
             g_viewIndex.push_back(n);
-    }
-    if (viewCount() > 0)
-        mainModule::setStatus("Search complete, found " + rt::str(viewCount()) + " results.", false);
-    else
-        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+    listView::reportFilterResult(viewCount());
 }
 
 void clearFilter(bool quiet)
 {
     emptyView();
-    if (!quiet)
-        mainModule::setStatus("Search filter cleared, showing all " + rt::format(getSongCount(), "###,###,###") +
-                                  " songs.",
-                              true);
+    listView::reportFilterCleared(quiet, getSongCount(), "songs");
 }
 
 void showSongDetails(double songNum)

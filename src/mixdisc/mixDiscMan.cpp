@@ -591,38 +591,25 @@ void sortByColumn(const QString& column)
 void applyFilter(const QString& defaultType, const QString& searchText)
 {
     g_view.clear();
-    struct Term {
-        QString type, text;
-    };
-    std::vector<Term> terms;
+    QVector<listView::FilterTerm> terms;
     for (const QString& part : searchText.split(';')) {
         const QStringList bits = part.split(':');
-        Term t = bits.size() >= 2 ? Term{bits[0], bits[1]} : Term{defaultType, part};
+        listView::FilterTerm t = bits.size() >= 2 ? listView::FilterTerm{bits[0], bits[1]}
+                                                  : listView::FilterTerm{defaultType, part};
         // A term with nothing to search for narrows nothing.
         if (!t.text.isEmpty())
             terms.push_back(t);
     }
-    for (int n = 1; n <= count(); ++n) {
-        bool match = true;
-        for (const Term& t : terms)
-            if (!at(n).filterMatch(t.type, t.text)) {
-                match = false;
-                break;
-            }
-        if (match)
+    for (int n = 1; n <= count(); ++n)
+        if (listView::matchesAll(at(n), terms))
             g_view.append(n);
-    }
-    if (!g_view.isEmpty())
-        mainModule::setStatus("Search complete, found " + rt::str(g_view.size()) + " results.", false);
-    else
-        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+    listView::reportFilterResult(g_view.size());
 }
 
 void clearFilter(bool quiet)
 {
     g_view.clear();
-    if (!quiet)
-        mainModule::setStatus("Search filter cleared, showing all " + rt::format(count(), "###,###,###") + " songs.", true);
+    listView::reportFilterCleared(quiet, count(), "songs");
 }
 
 QVector<int> viewOrder() { return g_view; }

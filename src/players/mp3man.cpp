@@ -1281,7 +1281,7 @@ void removeSongFromList(double songNum)
 void applyFilter(const QString& filterType, const QString& filterText)
 {
     emptyView();
-    QList<QPair<QString, QString>> terms;
+    QVector<listView::FilterTerm> terms;
     for (const QString& term : filterText.split(';')) {
         if (term.isEmpty())
             continue; // two ";" in a row, or one at either end
@@ -1291,30 +1291,16 @@ void applyFilter(const QString& filterType, const QString& filterText)
         else
             terms.append({filterType, term});
     }
-    for (int n = 1; n <= getSongCount(); ++n) {
-        song& s = songAt(n);
-        bool match = true;
-        for (const auto& t : terms) {
-            if (!s.filterMatch(t.first, t.second)) {
-                match = false;
-                break;
-            }
-        }
-        if (match)
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (listView::matchesAll(songAt(n), terms))
             g_viewIndex.push_back(n);
-    }
-    if (viewCount() > 0)
-        mainModule::setStatus("Search complete, found " + QString::number(viewCount()) + " results.", false);
-    else
-        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+    listView::reportFilterResult(viewCount());
 }
 
 void clearFilter(bool quiet)
 {
     emptyView();
-    if (!quiet)
-        mainModule::setStatus(
-            "Search filter cleared, showing all " + rt::format(getSongCount(), "###,###,###") + " songs.", true);
+    listView::reportFilterCleared(quiet, getSongCount(), "songs");
 }
 
 // ---- Sync

@@ -773,41 +773,17 @@ void removeSongFromList(double songNum)
 void applyFilter(const QString& filterType, const QString& filterText)
 {
     emptyView();
-    QList<QPair<QString, QString>> terms;
-    for (const QString& term : filterText.split(';')) {
-        if (term.isEmpty())
-            continue; // two ";" in a row, or one at either end
-        const qsizetype colon = term.indexOf(':');
-        if (colon >= 0)
-            // Everything after the first ":" is the value, so a path keeps its drive letter.
-            terms.append({term.left(colon), term.mid(colon + 1)});
-        else
-            terms.append({filterType, term});
-    }
-    for (int n = 1; n <= getSongCount(); ++n) {
-        song& s = at(n);
-        bool match = true;
-        for (const auto& t : terms) {
-            if (!s.filterMatch(t.first, t.second)) {
-                match = false;
-                break;
-            }
-        }
-        if (match)
+    const QVector<listView::FilterTerm> terms = listView::filterTerms(filterType, filterText);
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (listView::matchesAll(at(n), terms))
             g_viewIndex.push_back(n);
-    }
-    if (viewCount() > 0)
-        mainModule::setStatus("Search complete, found " + rt::str(viewCount()) + " results.", false);
-    else
-        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+    listView::reportFilterResult(viewCount());
 }
 
 void clearFilter(bool quiet)
 {
     emptyView();
-    if (!quiet)
-        mainModule::setStatus(
-            "Search filter cleared, showing all " + rt::format(getSongCount(), "###,###,###") + " songs.", true);
+    listView::reportFilterCleared(quiet, getSongCount(), "songs");
 }
 
 // ---- Shuffling and grouping

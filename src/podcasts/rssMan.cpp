@@ -871,19 +871,13 @@ void applyFilter(const QString& defaultType, const QString& searchText)
         if (pass)
             g_view.push_back(n);
     }
-    if (!g_view.isEmpty())
-        mainModule::setStatus("Search complete, found " + rt::str(g_view.size()) + " results.", false);
-    else
-        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+    listView::reportFilterResult(g_view.size());
 }
 
 void clearFilter(bool quiet)
 {
     g_view.clear();
-    if (!quiet)
-        mainModule::setStatus("Search filter cleared, showing all " + rt::format(fileCount(), "###,###,###") +
-                                  " files.",
-                              true);
+    listView::reportFilterCleared(quiet, fileCount(), "files");
 }
 
 void sortByColumn(const QString& column)
