@@ -591,15 +591,12 @@ void sortByColumn(const QString& column)
 void applyFilter(const QString& defaultType, const QString& searchText)
 {
     g_view.clear();
+    // A term's text is everything after its first ":", so "folder:E:\Music" keeps its drive.
+    // A term with nothing to search for narrows nothing.
     QVector<listView::FilterTerm> terms;
-    for (const QString& part : searchText.split(';')) {
-        const QStringList bits = part.split(':');
-        listView::FilterTerm t = bits.size() >= 2 ? listView::FilterTerm{bits[0], bits[1]}
-                                                  : listView::FilterTerm{defaultType, part};
-        // A term with nothing to search for narrows nothing.
+    for (const listView::FilterTerm& t : listView::filterTerms(defaultType, searchText))
         if (!t.text.isEmpty())
             terms.push_back(t);
-    }
     for (int n = 1; n <= count(); ++n)
         if (listView::matchesAll(at(n), terms))
             g_view.append(n);

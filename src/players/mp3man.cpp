@@ -1281,16 +1281,8 @@ void removeSongFromList(double songNum)
 void applyFilter(const QString& filterType, const QString& filterText)
 {
     emptyView();
-    QVector<listView::FilterTerm> terms;
-    for (const QString& term : filterText.split(';')) {
-        if (term.isEmpty())
-            continue; // two ";" in a row, or one at either end
-        const QStringList parts = term.split(':');
-        if (parts.size() > 1)
-            terms.append({parts[0], parts[1]});
-        else
-            terms.append({filterType, term});
-    }
+    // A term's text is everything after its first ":", so "folder:E:\Music" keeps its drive.
+    const QVector<listView::FilterTerm> terms = listView::filterTerms(filterType, filterText);
     for (int n = 1; n <= getSongCount(); ++n)
         if (listView::matchesAll(songAt(n), terms))
             g_viewIndex.push_back(n);

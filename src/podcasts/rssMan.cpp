@@ -849,21 +849,11 @@ void checkRange(double a, double b)
 void applyFilter(const QString& defaultType, const QString& searchText)
 {
     g_view.clear();
-    struct Term {
-        QString type, text;
-    };
-    QVector<Term> terms;
-    for (const QString& term : searchText.split(u';')) {
-        if (term.contains(u':')) {
-            const QStringList parts = term.split(u':');
-            terms.push_back({parts[0], parts[1]});
-        } else {
-            terms.push_back({defaultType, term});
-        }
-    }
+    // A term's text is everything after its first ":", so an address keeps its "http:".
+    const QVector<listView::FilterTerm> terms = listView::filterTerms(defaultType, searchText);
     for (int n = 1; n <= fileCount(); ++n) {
         bool pass = true;
-        for (const Term& t : terms)
+        for (const listView::FilterTerm& t : terms)
             if (!item(n).filterMatch(t.type, t.text)) {
                 pass = false;
                 break;

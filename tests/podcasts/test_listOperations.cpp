@@ -111,12 +111,12 @@ TEST_F(RssList, FilterSortAndRedraw)
     rssMan::applyFilter("All", "nothing like it");
     EXPECT_TRUE(rssMan::viewOrder().isEmpty());
 
-    // A typed term; a default-typed term; a text with a further colon is cut there.
+    // A typed term; a default-typed term; a text with a further colon keeps it.
     rssMan::applyFilter("Title", "url:f1;T1");
     EXPECT_EQ(rssMan::viewOrder(), QVector<int>({1, 10, 11}));
     EXPECT_EQ(status(), "Search complete, found 3 results.");
     rssMan::applyFilter("All", "url:http://h/f2.mp3");
-    EXPECT_EQ(rssMan::viewOrder().size(), 11); // "http" alone matches all
+    EXPECT_EQ(rssMan::viewOrder(), QVector<int>({2})); // the whole address, not "http" alone
 
     rssMan::clearFilter(false);
     EXPECT_EQ(status(), "Search filter cleared, showing all 11 files.");
