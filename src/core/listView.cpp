@@ -80,10 +80,9 @@ void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
     const SortedList& sorter = f->lstSort;
     const int m = sorter.listCount();
     for (int k = m; k >= 1; --k) {
+        // The ID number follows the last "|": a genre or mood may hold "|" itself.
         const QString& item = sorter.list(k - 1);
-        const int a = item.indexOf('|');
-        const int b = item.indexOf('|', a + 1);
-        moveToTop(b < 0 ? item.mid(a + 1) : item.mid(a + 1, b - a - 1));
+        moveToTop(item.mid(item.lastIndexOf('|') + 1));
         f->lbStatus->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
         doEvents();
     }

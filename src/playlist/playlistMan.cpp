@@ -813,15 +813,7 @@ void groupSongs(const QString& byFieldIn)
         lst.addItem((byField == "genre" ? s.genre() : s.mood()) + "|" + s.IDnum());
     }
     doEvents();
-    const int items = lst.listCount();
-    for (int i = items - 1; i >= 0; --i) {
-        // The ID number follows the last "|": a key may hold "|" itself.
-        const QString item = lst.list(i);
-        const QString id = item.mid(item.lastIndexOf('|') + 1);
-        moveSongWithinList(findSongNumByID(id), 1, true);
-        f->lbStatus->setText("Grouping songs... [" + rt::str(i + 1) + " / " + rt::str(items) + "]");
-        doEvents();
-    }
+    listView::moveSortedToTop([](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
     mainModule::setStatus("Song grouping done", true);
     setDirty(true);
     refreshList();
