@@ -88,6 +88,43 @@ void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
     }
 }
 
+void groupByField(const QString& field, int count, const std::function<song&(int n)>& songAt,
+                  const std::function<void(const QString& id)>& moveToTop)
+{
+    SortedList& sorter = frmMain::get()->lstSort;
+    sorter.clear();
+    for (int n = 1; n <= count; ++n) {
+        song& s = songAt(n);
+        sorter.addItem((field == "genre" ? s.genre() : s.mood()) + "|" + s.IDnum());
+    }
+    doEvents();
+    moveSortedToTop(moveToTop);
+}
+
+// ---- Checkmarks
+
+void checkBetween(double first, double second, int viewCount, const std::function<int(int p)>& viewSong,
+                  const std::function<int(int p)>& listedSong, const std::function<song&(int n)>& songAt)
+{
+    // A song's place in the view, or its own number when the view does not hold it.
+    auto place = [&](double songNum) {
+        for (int pos = 1; pos <= viewCount; ++pos)
+            if (viewSong(pos) == songNum)
+                return static_cast<double>(pos);
+        return songNum;
+    };
+    const double a = place(first);
+    const double b = place(second);
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
+        const int n = listedSong(pos);
+        if (n == 0)
+            break;
+        songAt(n).setChecked(QString());
+    }
+}
+
 // ---- Playback
 
 QString builtInPlayerQuestion()

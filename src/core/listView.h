@@ -37,6 +37,18 @@ std::vector<int> shuffleTargets(int n);
 // song to the top from the last sorted item to the first, so the list ends up in key order,
 // and shows the progress on the status line.
 void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop);
+// Grouping by "genre" or "mood" (lower case): loads the sorted list with each song's key and
+// ID number (songs 1 to count), then moves the songs to the top in key order.
+void groupByField(const QString& field, int count, const std::function<song&(int n)>& songAt,
+                  const std::function<void(const QString& id)>& moveToTop);
+
+// ---- Checkmarks
+
+// Turns over the checkmark of every listed song strictly between two songs, walking their
+// places in the list as shown: viewSong(p) is the song at place p of the view (0 when there is
+// no view), viewCount the view's length, listedSong(p) the song at place p (0 past the end).
+void checkBetween(double first, double second, int viewCount, const std::function<int(int p)>& viewSong,
+                  const std::function<int(int p)>& listedSong, const std::function<song&(int n)>& songAt);
 
 // ---- Playback
 

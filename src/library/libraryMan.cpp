@@ -2055,23 +2055,9 @@ void checkSong(double songNum, const QString& force)
 
 void checkRange(double first, double second)
 {
-    auto position = [](double songNum) {
-        if (viewInUse())
-            for (int pos = 1; pos <= viewCount(); ++pos)
-                if (g_viewIndex[static_cast<size_t>(pos)] == songNum)
-                    return static_cast<double>(pos);
-        return songNum;
-    };
-    const double a = position(first);
-    const double b = position(second);
-    const double lo = std::min(a, b);
-    const double hi = std::max(a, b);
-    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n)->setChecked(QString());
-    }
+    listView::checkBetween(
+        first, second, viewInUse() ? viewCount() : 0, [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
+        [](int p) { return listedSong(p); }, [](int n) -> song& { return *songAt(n); });
 }
 
 void checkAll(bool check)

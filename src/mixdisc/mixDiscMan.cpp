@@ -1307,13 +1307,8 @@ void groupSongs(const QString& fieldName)
         mainModule::debugLog("Error in mixDiscMan.groupSongs() byField name " + field + " is unknown", true);
         return;
     }
-    frmMain* f = frmMain::get();
-    SortedList& sorter = f->lstSort;
-    sorter.clear();
-    for (int i = 1; i <= count(); ++i)
-        sorter.addItem((field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum());
-    doEvents();
-    listView::moveSortedToTop([](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
+    listView::groupByField(field, count(), [](int n) -> song& { return at(n); },
+                           [](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
     mainModule::setStatus("Song grouping done", true);
     setUnsyncedChanges(true);
     refreshList();

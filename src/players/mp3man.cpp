@@ -907,23 +907,9 @@ void checkAll(bool check)
 
 void checkRange(double first, double second)
 {
-    auto position = [](double songNum) {
-        if (viewCount() > 0)
-            for (int pos = 1; pos <= viewCount(); ++pos)
-                if (g_viewIndex[static_cast<size_t>(pos)] == songNum)
-                    return static_cast<double>(pos);
-        return songNum;
-    };
-    const double a = position(first);
-    const double b = position(second);
-    const double lo = std::min(a, b);
-    const double hi = std::max(a, b);
-    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n).setChecked(QString());
-    }
+    listView::checkBetween(
+        first, second, viewCount(), [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
+        [](int p) { return listedSong(p); }, [](int n) -> song& { return songAt(n); });
 }
 
 void sortByColumn(const QString& column)
@@ -1837,13 +1823,8 @@ void groupSongs(const QString& fieldName)
         mainModule::debugLog("Error in mp3man.groupSongs() byField name " + field + " is unknown", true);
         return;
     }
-    frmMain* f = frmMain::get();
-    SortedList& sorter = f->lstSort;
-    sorter.clear();
-    for (int n = 1; n <= getSongCount(); ++n)
-        sorter.addItem((field == "genre" ? songAt(n).genre() : songAt(n).mood()) + "|" + songAt(n).IDnum());
-    doEvents();
-    listView::moveSortedToTop([](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
+    listView::groupByField(field, getSongCount(), [](int n) -> song& { return songAt(n); },
+                           [](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
     mainModule::setStatus("Song grouping done", true);
     setUnsyncedChanges(true);
     refreshList();

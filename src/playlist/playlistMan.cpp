@@ -190,23 +190,9 @@ void checkAll(bool onOff)
 
 void checkRange(double a, double b)
 {
-    auto place = [](double songNum) {
-        if (viewCount() > 0)
-            for (int pos = 1; pos <= viewCount(); ++pos)
-                if (g_viewIndex[static_cast<size_t>(pos)] == songNum)
-                    return static_cast<double>(pos);
-        return songNum;
-    };
-    const double pa = place(a);
-    const double pb = place(b);
-    const double lo = std::min(pa, pb);
-    const double hi = std::max(pa, pb);
-    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        at(n).setChecked(QString());
-    }
+    listView::checkBetween(
+        a, b, viewCount(), [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
+        [](int p) { return listedSong(p); }, [](int n) -> song& { return at(n); });
 }
 
 void sortByColumn(const QString& column)
@@ -805,15 +791,8 @@ void groupSongs(const QString& byFieldIn)
         mainModule::debugLog("Error in playlistMan.groupSongs() byField name " + byField + " is unknown", true);
         return;
     }
-    frmMain* f = frmMain::get();
-    SortedList& lst = f->lstSort;
-    lst.clear();
-    for (int n = 1; n <= getSongCount(); ++n) {
-        song& s = at(n);
-        lst.addItem((byField == "genre" ? s.genre() : s.mood()) + "|" + s.IDnum());
-    }
-    doEvents();
-    listView::moveSortedToTop([](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
+    listView::groupByField(byField, getSongCount(), [](int n) -> song& { return at(n); },
+                           [](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
     mainModule::setStatus("Song grouping done", true);
     setDirty(true);
     refreshList();
