@@ -4,6 +4,8 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/ui.h"
+#include <QApplication>
+#include <QMouseEvent>
 
 using namespace dialogs;
 

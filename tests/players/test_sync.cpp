@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "playertest.h"
 #include "players/frmFindFile.h"
 #include "players/frmSyncMP3.h"

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "library/libraryMan.h"
 #include "playlist/playlistMan.h"
 #include "podcastTest.h"
