@@ -526,6 +526,13 @@ QString getFileExtension(const QString& name)
     return p < 0 ? name : name.mid(p + 1);
 }
 
+QString numberedFilename(const QString& name, int n)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString suffix = " (" + QString::number(n) + ")";
+    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+}
+
 bool verifyFileSize(const QString& path, double size)
 {
     const fileError e = openError(path);

@@ -68,6 +68,8 @@ QString lastFoundDrive();
 bool killAndConfirm(const QString& path);
 void removeEmptyFolders(const QString& folder);
 QString getFileExtension(const QString& name);
+// A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3".
+QString numberedFilename(const QString& name, int n);
 bool verifyFileSize(const QString& path, double size);
 // ">" when the version line ("<ver>3.8.0</ver>") is newer than the program, "<" older, "=" equal.
 QString compareVersion(const QString& line);
