@@ -1807,6 +1807,19 @@ void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
 
 namespace {
 bool setting(QCheckBox* box) { return box && box->isChecked(); }
+
+// Why a fill cannot start now: no player, or no free space on the players; "" when it can.
+QString fillRefusal()
+{
+    if (deviceCount() == 0)
+        return "There is no MP3 player to fill.\r\nPlease add your player in the MP3 Player Device Manager first.";
+    double free = 0;
+    for (int d = 1; d <= deviceCount(); ++d)
+        free += std::max(0.0, device(d).free);
+    if (free <= 0 || device(deviceCount()).full)
+        return "There is no free space left on your MP3 player for random songs.";
+    return QString();
+}
 }
 
 void fillRandom()
@@ -1814,6 +1827,11 @@ void fillRandom()
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
                         dialogs::vbOKOnly);
+        return;
+    }
+    const QString refusal = fillRefusal();
+    if (!refusal.isEmpty()) {
+        dialogs::msgBox(refusal, dialogs::vbOKOnly);
         return;
     }
     frmAskMoodRing::ask(1);
@@ -1829,6 +1847,12 @@ void pickRandomSongs(bool useMoodRing)
                         dialogs::vbOKOnly);
         return;
     }
+    const QString refusal = fillRefusal();
+    if (!refusal.isEmpty()) {
+        mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
+        mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
+        return;
+    }
     frmMain* f = frmMain::get();
     f->abortRandomSelection = false;
     f->cmdAbort->setText("Abort!  Picking random songs.");
@@ -1840,8 +1864,11 @@ void pickRandomSongs(bool useMoodRing)
         target += device(d).free;
     genreManager::startFill(target);
     libraryMan::buildRandomLists();
-    while (deviceCount() == 0 || !device(deviceCount()).full) {
+    int refusedInARow = 0;
+    while (!device(deviceCount()).full) {
+        const int before = getSongCount();
         pickRandomSong(useMoodRing);
+        refusedInARow = getSongCount() > before ? 0 : refusedInARow + 1;
         refreshList();
         doEvents();
         if (f->abortRandomSelection) {
@@ -1851,10 +1878,16 @@ void pickRandomSongs(bool useMoodRing)
             mainModule::debugLog("Aborting random song selection");
             break;
         }
+        if (refusedInARow >= listView::kMaxRefusedPicks) {
+            mainModule::debugLog(listView::fillExhaustedText());
+            break;
+        }
     }
     f->abortRandomSelection = false;
     f->cmdAbort->hide();
-    mainModule::setStatus("Done choosing random songs", true);
+    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
+                                                                       : "Done choosing random songs",
+                          true);
     genreManager::hideFillProgress();
     libraryMan::saveRecents();
 }
