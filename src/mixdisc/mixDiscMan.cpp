@@ -1042,13 +1042,7 @@ bool syncStep(bool firstStep)
     if (frmSyncMixDisc::exists())
         frmSyncMixDisc::get()->incrementDone(s.fileSize());
     // The song points at its copy only once the copy is there whole.
-    const qint64 copied = fs::length(target);
-    if (copied < 0 || copied != sourceLength) {
-        mainModule::logError("mixDiscMan.sync_next",
-                             copied < 0 ? "the copy [" + target + "] of [" + source + "] is missing"
-                                        : "the copy [" + target + "] has " + QString::number(copied) +
-                                              " bytes, its source [" + source + "] " +
-                                              QString::number(sourceLength));
+    if (!toolBox::copyArrived("mixDiscMan.sync_next", source, sourceLength, target)) {
         ++g_syncFailures;
     } else {
         s.offline(false);

@@ -1564,13 +1564,7 @@ bool syncStep(bool firstStep)
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
     // The song is on the player when its file is there whole; its tag is updated afterwards.
-    const qint64 copied = fs::length(target);
-    if (copied < 0 || copied != sourceLength) {
-        mainModule::logError("mp3man.sync_next",
-                             copied < 0 ? "the copy [" + target + "] of [" + source + "] is missing"
-                                        : "the copy [" + target + "] has " + QString::number(copied) +
-                                              " bytes, its source [" + source + "] " +
-                                              QString::number(sourceLength));
+    if (!toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target)) {
         ++g_syncFailures;
     } else {
         frmLog::get()->tLog("Updating ID3 tag of copied file");
