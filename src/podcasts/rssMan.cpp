@@ -212,15 +212,17 @@ QHash<QString, QString> tagAttributes(const QString& tag)
 // the next tag.
 QString elementText(const QString& t, qsizetype from, const QString& name, qsizetype& next)
 {
+    // A value is looked for within the next 64 KB: nothing a feed item shows is longer.
+    const QStringView window = QStringView(t).left(std::min<qsizetype>(t.size(), from + 65536));
     const QString close = "</" + name;
     qsizetype i = from;
     for (;;) {
-        const qsizetype cdata = t.indexOf(u"<![CDATA[", i);
-        const qsizetype end = t.indexOf(close, i, Qt::CaseInsensitive);
+        const qsizetype end = window.indexOf(close, i, Qt::CaseInsensitive);
         if (end < 0)
             break;
-        if (cdata >= 0 && cdata < end) {
-            const qsizetype cdataEnd = t.indexOf(u"]]>", cdata + 9);
+        const qsizetype cdata = window.mid(i, end - i).indexOf(u"<![CDATA[");
+        if (cdata >= 0) {
+            const qsizetype cdataEnd = window.indexOf(u"]]>", i + cdata + 9);
             if (cdataEnd < 0)
                 break;
             i = cdataEnd + 3;
@@ -551,6 +553,8 @@ void reset()
         g_net->Close();
     g_reply.clear();
     g_replyRead = false;
+    g_target = fetchTarget();
+    g_redirects = 0;
 }
 
 // ---- Feeds list and its file

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <ctime>
 
 // Feeds as today's hosts serve them, fetched and downloaded through real peers: servers of our
 // own (http and https) and the real wget.
@@ -96,7 +97,13 @@ TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
     frmSettings::get()->txtRssTempPath->setText(win(temp));
     frmSettings::get()->chkShowBat->setChecked(false);
 
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    clock.restart();
     rssMan::sendFilesToAnotherMode(3, 1); // the Playlist: into the download folder
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1000.0 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_LT(cpuMs, 0.5 * static_cast<double>(clock.elapsed())); // the wait for wget sleeps
     ASSERT_EQ(readFile(downloads + "/My Show.mp3"), media("my show"));
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     const songPtr onPlaylist = playlistMan::getSongReference(1);
