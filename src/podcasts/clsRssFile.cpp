@@ -89,18 +89,21 @@ QString clsRssFile::fileNameFromUrl(const QString& address)
     }
     // A query string after a file of a known type ("ep1.mp3?source=rss") does not name it.
     if (!toolBox::isMusicFileType(toolBox::getFileExtension(name))) {
-        qsizetype cut = address.indexOf(u'?');
-        const qsizetype hash = address.indexOf(u'#');
-        if (cut < 0 || (hash >= 0 && hash < cut))
-            cut = hash;
-        if (cut > 0) {
-            const QString path = address.left(cut);
-            const QString last = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
-            if (toolBox::isMusicFileType(toolBox::getFileExtension(last)))
-                return last;
-        }
+        const QString path = pathOf(address);
+        const QString last = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+        if (path.size() < address.size() && toolBox::isMusicFileType(toolBox::getFileExtension(last)))
+            return last;
     }
     return name;
+}
+
+QString clsRssFile::pathOf(const QString& address)
+{
+    qsizetype cut = address.indexOf(u'?');
+    const qsizetype hash = address.indexOf(u'#');
+    if (cut < 0 || (hash >= 0 && hash < cut))
+        cut = hash;
+    return cut < 0 ? address : address.left(cut);
 }
 
 QString clsRssFile::localFileName(const QString& fileName)

@@ -1021,11 +1021,8 @@ bool isMediaAddress(const QString& address)
         return false;
     if (toolBox::isMusicFileType(toolBox::getFileExtension(address)))
         return true;
-    qsizetype cut = address.indexOf(u'?');
-    const qsizetype hash = address.indexOf(u'#');
-    if (cut < 0 || (hash >= 0 && hash < cut))
-        cut = hash;
-    return cut > 0 && toolBox::isMusicFileType(toolBox::getFileExtension(address.left(cut)));
+    const QString path = clsRssFile::pathOf(address);
+    return path.size() < address.size() && toolBox::isMusicFileType(toolBox::getFileExtension(path));
 }
 
 httpReply readHttpReply(const QByteArray& bytes) { return readReply(bytes, true); }
