@@ -121,6 +121,11 @@ bool clsRssFile::download(bool useTempFolder)
         mainModule::logError("rssFile.download", "not a web address [" + m_url + "]");
         return false;
     }
+    // A file of that name already in the folder is not this download's: it is not noted as a
+    // download, so the exit leaves it alone.
+    const QString downloadName = localFileName(m_FileName);
+    const QString target = (folder.endsWith(u'\\') ? folder : folder + u'\\') + downloadName;
+    const bool wasThere = !downloadName.isEmpty() && fs::exists(target);
     const bool shown = settings->chkShowBat->isChecked();
     settings->chkShowBat->setChecked(true);
     const QString q = "\"";
@@ -147,6 +152,8 @@ bool clsRssFile::download(bool useTempFolder)
     m_downloadFile = expected;
     readDownloadedSize();
     isNew(false);
+    if (useTempFolder && !wasThere)
+        rssMan::recordTempDownload(expected);
     return true;
 }
 

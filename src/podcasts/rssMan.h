@@ -114,6 +114,16 @@ void removeRssFile(int n);
 void sendFilesToAnotherMode(int targetMode, double n);
 void sendFileToMode(int targetMode, double n);
 bool beginDownload(double n, bool useTempFolder);
+
+// ---- Podcast downloads in the temporary folder
+// Notes a file that a podcast download has just put into the podcast temporary folder (a file
+// that was not there before). The notes are kept in "podcastTemp.txt" of the program folder
+// from run to run, until the exit removes the files.
+void recordTempDownload(const QString& path);
+// Deletes the noted downloads that are still as they were downloaded (same size and time) and
+// forgets the notes of files that are gone or changed; nothing else is ever deleted. Returns the
+// paths deleted.
+QStringList deleteTempDownloads();
 void showFileDetails(double n);
 void updateFileFromDetailsForm(double n);
 void setFileNew(double n, bool b);
