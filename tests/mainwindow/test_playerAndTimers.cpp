@@ -113,6 +113,9 @@ TEST_F(PlayerAndTimers, ShutDownLeavesTheUsersFilesWhateverThePodcastTemporaryFo
     rssMan::recordTempDownload(win(tmp("rsstemp/ep1.mp3")));
     rssMan::recordTempDownload(win(tmp("rsstemp/ep2.mp3")));
     writeFile(tmp("rsstemp/ep2.mp3"), "the user's own version");
+    // A download over a file that no download of ours had put there is not noted.
+    writeFile(tmp("rsstemp/older.mp3"), "episode");
+    rssMan::recordTempDownload(win(tmp("rsstemp/older.mp3")), false);
 
     frmSettings::get()->txtRssTempPath->setText(win(home())); // the program folder itself
     for (int i = 0; i < 3; ++i)
@@ -121,6 +124,7 @@ TEST_F(PlayerAndTimers, ShutDownLeavesTheUsersFilesWhateverThePodcastTemporaryFo
         EXPECT_EQ(readFile(folder + "/users.mp3"), "mine") << folder.toStdString();
     EXPECT_FALSE(QFile::exists(tmp("rsstemp/ep1.mp3")));
     EXPECT_EQ(readFile(tmp("rsstemp/ep2.mp3")), "the user's own version");
+    EXPECT_TRUE(QFile::exists(tmp("rsstemp/older.mp3")));
     EXPECT_FALSE(QFile::exists(home() + "/ripTemp/track01.wav"));
     EXPECT_TRUE(rssMan::deleteTempDownloads().isEmpty()); // nothing is left noted
 }
