@@ -46,11 +46,25 @@ QString decode(const QByteArray& bytes)
     QByteArray b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
         b.remove(0, 3);
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = dec.decode(b);
-    if (!dec.hasError())
-        return s;
-    return fromAnsi(bytes);
+    if (QByteArrayView(b).isValidUtf8())
+        return QString::fromUtf8(b);
+    // Line by line: a line that is UTF-8 on its own stays so, whatever a damaged line near it holds.
+    QString out;
+    out.reserve(b.size());
+    qsizetype start = 0;
+    const auto piece = [&b, &out](qsizetype from, qsizetype to) {
+        const QByteArrayView line = QByteArrayView(b).sliced(from, to - from);
+        out += line.isValidUtf8() ? QString::fromUtf8(line) : fromAnsi(line.toByteArray());
+    };
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        if (b[i] == '\r' || b[i] == '\n') {
+            piece(start, i);
+            out += QLatin1Char(b[i]);
+            start = i + 1;
+        }
+    }
+    piece(start, b.size());
+    return out;
 }
 
 QStringList splitLines(const QString& text)

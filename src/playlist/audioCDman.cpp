@@ -291,6 +291,8 @@ void makeSong(int n)
 void dbAddCDTracksDone()
 {
     g_busy = false;
+    // The lookup ends with the import: a reply read after this is nobody's.
+    g_dbState = 0;
     ++g_ended;
     if (frmAddAudioCD* w = window()) {
         w->tmrNetTimeout->stop();
@@ -465,6 +467,9 @@ void dbProcessReply(const QString& reply)
     mainModule::debugLog("Received from freeDB server [" + reply + "]");
     if (reply == ".\r\n")
         return;
+    // A reply may come in pieces: it is read once its first line is whole.
+    if (!reply.contains('\n'))
+        return;
     const QString code = reply.left(3);
     switch (g_dbState) {
     case 1: {
@@ -472,9 +477,11 @@ void dbProcessReply(const QString& reply)
         QString rest = reply;
         if (code == "201") {
             const int end = reply.indexOf('\n');
-            rest = end < 0 ? QString() : reply.mid(end + 1);
+            rest = reply.mid(end + 1);
             if (rest.isEmpty())
                 break;
+            if (!rest.contains('\n'))
+                return;
         }
         if (!rest.contains("200 hello", Qt::CaseInsensitive)) {
             endImport("The cd database server refused our connection, here's what it said:", reply);

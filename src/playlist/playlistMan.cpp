@@ -1048,8 +1048,9 @@ void load(const QString& pathIn, bool makeCurrent)
         g_playlistFile = path;
     const int before = getSongCount();
     if (!readPlaylist(path, lines)) {
-        // A file read only in part is not made current: saving would cut it short.
-        g_playlistFile = previousFile;
+        // A file read only in part is not made current: saving would cut it short. Nor is the
+        // file whose songs it replaced: saving would put this file's songs in their place.
+        g_playlistFile = replace ? QString() : previousFile;
         setDirty(true);
         return;
     }

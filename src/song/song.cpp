@@ -83,7 +83,11 @@ QByteArrayView textIn::readLineBytes()
 
 QString textIn::decode(QByteArrayView bytes) const
 {
-    return m_ansi ? textfile::fromAnsi(bytes.toByteArray()) : QString::fromUtf8(bytes);
+    // In a file that is not UTF-8 throughout, a line that is UTF-8 on its own is still read as
+    // such: one damaged line must not change the text of all the others.
+    if (m_ansi && !bytes.isValidUtf8())
+        return textfile::fromAnsi(bytes.toByteArray());
+    return QString::fromUtf8(bytes);
 }
 
 QString textIn::readLine()

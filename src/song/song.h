@@ -24,8 +24,9 @@ private:
     QByteArray m_bytes;
 };
 
-// A text file being read one line at a time: UTF-8, or Windows-1252 when the bytes are not
-// valid UTF-8; a line ends at CR LF, CR or LF. The library and its records read from one.
+// A text file being read one line at a time: UTF-8, or, when the bytes are not valid UTF-8,
+// each line that is not valid UTF-8 on its own as Windows-1252; a line ends at CR LF, CR or LF.
+// The library and its records read from one.
 class textIn {
 public:
     textIn() = default;

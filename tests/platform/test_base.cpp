@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include "song/song.h"
 #include <QFile>
 
 class PlatformBase : public VqTest {};
@@ -51,6 +52,23 @@ TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
     writeFile(home() + "/ansi.txt", "caf\xE9 \x80\r\n");
     ASSERT_TRUE(textfile::readLines(appPath() + "\\ansi.txt", lines));
     EXPECT_EQ(lines, QStringList({QString::fromUtf8("café €")}));
+}
+
+TEST_F(PlatformBase, ALineThatIsNotUtf8IsReadAsAnsiAndTheOthersStayUtf8)
+{
+    // One damaged line must not change how every other line of the file reads.
+    const QByteArray bytes = "\xC3\xA9t\xC3\xA9\r\ncaf\xE9 \x80\r\n\xC3\xBC";
+    const QStringList expected{QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"),
+                               QString::fromUtf8("\xC3\xBC")};
+    writeFile(home() + "/mixed8.txt", bytes);
+    QStringList lines;
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\mixed8.txt", lines));
+    EXPECT_EQ(lines, expected);
+    textIn in(bytes);
+    QStringList read;
+    while (!in.atEnd())
+        read << in.readLine();
+    EXPECT_EQ(read, expected);
 }
 
 TEST(Runtime, ValReadsTheLeadingNumber)

@@ -260,6 +260,24 @@ TEST_F(FileTest, ATagLineWithoutColonEndsTheLoadAndKeepsTheCurrentFile)
 
 // ---- HTML export
 
+TEST_F(FileTest, AFileReadInPartInPlaceOfAnotherLeavesTheOtherFileAlone)
+{
+    const QByteArray kept = "#EXTM3U\r\nC:\\x\\kept.mp3\r\n";
+    writeFile(tmp("keep.m3u"), kept);
+    playlistMan::loadPlaylistContents(win(tmp("keep.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    writeFile(tmp("bad.m3u"), "#EXTM3U\r\nC:\\x\\one.mp3\r\n#VQ_BROKEN\r\nC:\\x\\two.mp3\r\n");
+    expectMsgBox("Append new entries to existing ones?", vbNo);
+    playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
+    ASSERT_EQ(titles(), QStringList({"One"}));
+    // The list is neither file's: saving asks for a name, and cancelled, writes nothing.
+    EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty());
+    expectSaveFile("Save Playlist", "");
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("keep.m3u")), kept);
+    EXPECT_TRUE(playlistMan::isDirty());
+}
+
 TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
 {
     expectMsgBox("You have not selected any fields to print", vbOK);
