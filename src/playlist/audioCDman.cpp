@@ -464,13 +464,16 @@ void dbSubmitGetRecord(const QString& text)
 
 void dbProcessReply(const QString& reply)
 {
-    mainModule::debugLog("Received from freeDB server [" + reply + "]");
     if (reply == ".\r\n")
         return;
-    // A reply may come in pieces: it is read once its first line is whole.
+    // A reply may come in pieces: it is read once its first line is whole, and a list or a
+    // record once its end line has come too.
     if (!reply.contains('\n'))
         return;
     const QString code = reply.left(3);
+    if (((g_dbState == 3 && code == "211") || (g_dbState == 4 && code == "210")) && !isComplete(reply))
+        return;
+    mainModule::debugLog("Received from freeDB server [" + reply + "]");
     switch (g_dbState) {
     case 1: {
         // The server's greeting ("201 ...") may come together with the answer to our hello.
@@ -503,8 +506,6 @@ void dbProcessReply(const QString& reply)
         break;
     case 3:
         if (code == "211") {
-            if (!isComplete(reply))
-                return;
             showMatchList(reply);
         } else {
             const QStringList words = reply.section('\r', 0, 0).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
@@ -518,8 +519,6 @@ void dbProcessReply(const QString& reply)
         break;
     case 4:
         if (code == "210") {
-            if (!isComplete(reply))
-                return;
             takeRecord(reply);
             if (frmAddAudioCD* w = window())
                 w->netData.clear();

@@ -940,6 +940,9 @@ QString entryPath(const QString& line, const QString& playlistFile)
     return drives::toWindows(QDir::cleanPath(host));
 }
 
+// The longest path any system here takes; a longer line names no file.
+constexpr qsizetype kLongestPath = 32767;
+
 // Reads the lines of a playlist file into the list; false (logged) when a line cannot be read.
 bool readPlaylist(const QString& file, const QStringList& lines)
 {
@@ -952,6 +955,12 @@ bool readPlaylist(const QString& file, const QStringList& lines)
         if (!line.startsWith('#')) {
             if (line.trimmed().isEmpty())
                 continue;
+            if (line.size() > kLongestPath) {
+                mainModule::logError("playlistMan.loadPlaylistContents",
+                                     "no file has a path that long [" + line.left(260) + "...]");
+                c = Collected();
+                continue;
+            }
             const QString path = entryPath(line, file);
             const qsizetype slash = path.lastIndexOf('\\');
             if (slash < 0) {

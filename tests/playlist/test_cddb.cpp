@@ -342,6 +342,24 @@ TEST_F(CDDBTest, AReplyWithoutEndIsNotGatheredWithoutBound)
     EXPECT_EQ(audioCDman::songCount(), 0);
 }
 
+TEST_F(CDDBTest, ARecordInManyPiecesIsLoggedOnce)
+{
+    QByteArray record = "210 rock 1a2b3c03\r\nDTITLE=Band / Record\r\n";
+    for (int i = 0; i < 2000; ++i)
+        record += "EXTD=" + QByteArray(90, 'x') + "\r\n";
+    record += "TTITLE0=First\r\n.\r\n";
+    CddbServer::Pieces pieces;
+    for (qsizetype at = 0; at < record.size(); at += 10000)
+        pieces << record.mid(at, 10000);
+    cddb.pieceGapMs = 5;
+    cddb.answers["cddb read"] = pieces;
+    add();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(1).title(), "First");
+    EXPECT_LT(readFile(home() + "/debug.log").size(), 2 * record.size());
+}
+
 TEST_F(CDDBTest, RecordLinesAreReadByTheirKeys)
 {
     audioCDman::addCDAudio(false, "D", 3); // no window: the tracks are built, none selected

@@ -278,6 +278,17 @@ TEST_F(FileTest, AFileReadInPartInPlaceOfAnotherLeavesTheOtherFileAlone)
     EXPECT_TRUE(playlistMan::isDirty());
 }
 
+TEST_F(FileTest, ALineTooLongForAPathNamesNoFile)
+{
+    writeFile(tmp("long.m3u"), "#EXTM3U\r\n#VQ_IDNUM:1\r\nC:\\x\\" + QByteArray(40000, 'a') +
+                                   ".mp3\r\n#VQ_TITLE:Next\r\nC:\\x\\next.mp3\r\n");
+    playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
+    ASSERT_EQ(titles(), QStringList({"Next"}));
+    EXPECT_NE(playlistMan::getSongReference(1)->IDnum(), "1");
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("long.m3u")));
+    EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : no file has a path that long [C:\\x\\aaa"));
+}
+
 TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
 {
     expectMsgBox("You have not selected any fields to print", vbOK);

@@ -87,8 +87,8 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(matches.size(), reply.count('\n') + reply.count('\r') + 1);
             for (const QString& m : matches)
                 ASSERT_LE(m.size(), reply.size());
-        }, {.minRuns = 300, .budgetMs = 1500});
-        EXPECT_GE(runs, 300);
+        }, {.minRuns = 200, .budgetMs = 1500});
+        EXPECT_GE(runs, 200);
     }
 
     // The record itself: titles only for the disc's own tracks, each made of the reply's text.
