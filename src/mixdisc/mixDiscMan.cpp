@@ -9,6 +9,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/frmSyncMixDisc.h"
@@ -1353,7 +1354,6 @@ void playCheckedSongs()
             at(n).addToWMPPlaylist(out);
             ++checked;
         }
-    fs::writeAll(file, out.bytes());
     if (checked == 0) {
         fs::remove(file);
         if (g_continuousPlay)
@@ -1362,13 +1362,15 @@ void playCheckedSongs()
             startContinuousPlay();
         return;
     }
+    if (!fs::writeAll(file, out.bytes())) {
+        mainModule::logError("mixDiscMan.playCheckedSongs", "cannot write [" + file + "]");
+        return;
+    }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
         shell::openDocument(file);
         return;
     }
-    // The built-in player plays the playlist file.
-    mainModule::debugLog("mixDiscMan.playCheckedSongs() : built-in player " + file);
-    mainModule::setStatus("Playing " + rt::str(checked) + " songs.", true);
+    frmPlayer::playChecked(file, "Playing " + rt::str(checked) + " songs.");
 }
 
 void playSong(double songNum)
@@ -1465,7 +1467,7 @@ QString getPlayingSongID() { return g_playingID; }
 
 void startContinuousPlay()
 {
-    stopPlayback();
+    listman::stopPlayback();
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -1489,6 +1491,7 @@ void startContinuousPlay()
         }
     }
     g_continuousPlay = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -1526,6 +1529,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(at(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("mixDiscMan.playNext : skipped, the file cannot be found [" +
+                                     at(n).fullFilenameWithPath(false) + "]",
+                                 false);
             doEvents();
             continue;
         }
@@ -1547,12 +1553,19 @@ void playNext()
 
 void stopPlayback()
 {
-    const bool wasPlaying = g_continuousPlay;
     g_continuousPlay = false;
-    if (listman::getMode() == 2 && wasPlaying)
+    frmMain::get()->stopPlaybackWatch();
+    if (listman::getMode() == 2)
         refreshList();
-    if (wasPlaying)
+    // Unloading the player ends the sound and deletes the temporary playlist.
+    try {
+        frmPlayer::unload();
+    } catch (...) {
+    }
+    try {
         mainModule::setMainCaption();
+    } catch (...) {
+    }
 }
 
 

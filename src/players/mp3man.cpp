@@ -10,6 +10,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "platform/FlexGrid.h"
 #include "platform/PictureBox.h"
@@ -1100,11 +1101,15 @@ void playCheckedSongs()
             startContinuousPlay();
         return;
     }
-    fs::writeAll(playlist, f.bytes());
-    // The player window comes with the main window's player; until then the play is recorded.
-    mainModule::debugLog("mp3man.playCheckedSongs() : " + playlist, false);
-    if (!frmSettings::get()->opnSongPlayer[1]->isChecked())
-        mainModule::setStatus("Playing " + QString::number(checked) + " songs.", true);
+    if (!fs::writeAll(playlist, f.bytes())) {
+        mainModule::logError("mp3man.playCheckedSongs", "cannot write [" + playlist + "]");
+        return;
+    }
+    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+        shell::openDocument(playlist);
+        return;
+    }
+    frmPlayer::playChecked(playlist, "Playing " + QString::number(checked) + " songs.");
 }
 
 void playSong(double songNum)
@@ -2037,7 +2042,6 @@ QString getPlayingSongID() { return g_playingID; }
 void startContinuousPlay()
 {
     listman::stopPlayback();
-    stopPlayback();
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -2061,6 +2065,7 @@ void startContinuousPlay()
         }
     }
     g_continuous = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -2097,6 +2102,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(songAt(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("mp3man.playNext : skipped, the file cannot be found [" +
+                                     songAt(n).fullFilenameWithPath(false) + "]",
+                                 false);
             doEvents();
             continue;
         }
@@ -2122,12 +2130,19 @@ void playNext()
 
 void stopPlayback()
 {
-    const bool wasPlaying = g_continuous;
     g_continuous = false;
-    if (listman::getMode() == 1 && wasPlaying)
+    frmMain::get()->stopPlaybackWatch();
+    if (listman::getMode() == 1)
         refreshList();
-    if (wasPlaying)
+    // Unloading the player ends the sound and deletes the temporary playlist.
+    try {
+        frmPlayer::unload();
+    } catch (...) {
+    }
+    try {
         mainModule::setMainCaption();
+    } catch (...) {
+    }
 }
 
 

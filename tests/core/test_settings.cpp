@@ -5,6 +5,7 @@
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "platform/MediaPlayer.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "podcasts/rssMan.h"
@@ -263,12 +264,15 @@ TEST_F(SettingsStore, RecentPercentagesAreSavedOnlyFrom0To100)
 TEST_F(SettingsStore, WithoutTheBuiltInPlayerTheDefaultPlayerIsChosenAndLogged)
 {
     put("general", "songPlayer", "0");
-    mainModule::setBuiltInPlayerPresent(false);
+    MediaPlayer::setSilentBackendPlayable(false, "no audio output device was found");
     mainModule::loadSettings();
-    mainModule::setBuiltInPlayerPresent(true);
+    MediaPlayer::setSilentBackendPlayable(true);
     EXPECT_TRUE(mainModule::noWMP());
     EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
-    EXPECT_TRUE(readFile(home() + "/debug.log").contains("doesn't have a valid windows media player installed"));
+    const QString log = readFile(home() + "/debug.log");
+    EXPECT_TRUE(log.contains(": This computer doesn't have a valid windows media player installed, defaulting to use "
+                             "system default audio player.\r\n"));
+    EXPECT_TRUE(log.contains("the built-in player cannot play: no audio output device was found"));
     ASSERT_TRUE(mainModule::saveSettings());
     EXPECT_EQ(get("general", "songPlayer"), "1");
 

@@ -41,10 +41,13 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
 
 TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheCaption)
 {
-    writeFile(home() + "/~tmpPlaylist.m3u", "C:\\a.mp3\r\nC:\\b.mp3\r\n");
+    writeFile(tmp("a.mp3"), "x");
+    writeFile(tmp("b.mp3"), "x");
+    const QString a = win(tmp("a.mp3")), b = win(tmp("b.mp3"));
+    writeFile(home() + "/~tmpPlaylist.m3u", (a + "\r\n" + b + "\r\n").toUtf8());
     frmPlayer* p = frmPlayer::get();
     p->wmp->setURL(appPath() + "\\~tmpPlaylist.m3u");
-    EXPECT_EQ(p->wmp->entries(), QStringList({"C:\\a.mp3", "C:\\b.mp3"}));
+    EXPECT_EQ(p->wmp->entries(), QStringList({a, b}));
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Playing);
     f->setWindowTitle("Playing: a");
     p->close();
@@ -55,7 +58,7 @@ TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheC
     // Created anew: glued to the bottom again; a stop at the end of a song resets the caption.
     p = frmPlayer::get();
     EXPECT_TRUE(p->mnuGlueBottom->isChecked());
-    p->wmp->setURL("C:\\one.mp3");
+    p->wmp->setURL(a);
     f->setWindowTitle("Playing: one");
     p->wmp->simulatePlayState(MediaPlayer::MediaEnded);
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Stopped);

@@ -4,6 +4,7 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -51,6 +52,8 @@ void VqTest::TearDown()
     for (const Expectation& e : m_expected)
         ADD_FAILURE() << "expected question never came: " << e.contains.toStdString();
     m_expected.clear();
+    frmPlayer::unload();
+    MediaPlayer::setSilentBackendPlayable(true);
     frmMain::unload();
     frmSettings::unload();
     registry::reset();
