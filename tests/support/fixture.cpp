@@ -59,6 +59,12 @@ void VqTest::TearDown()
     registry::reset();
 }
 
+void VqTest::playerReachesEnd()
+{
+    frmPlayer::get()->wmp->simulatePlayState(MediaPlayer::MediaEnded);
+    frmMain::get()->tmrPlayback_Timer();
+}
+
 QString VqTest::appPath() const { return win(m_home); }
 
 QString VqTest::tmp(const QString& rel) const

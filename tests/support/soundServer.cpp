@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <csignal>
+#include <unistd.h>
 
 namespace soundServer {
 
@@ -22,8 +23,13 @@ struct Server {
     QString error;
     ~Server()
     {
-        if (pid > 0)
-            ::kill(static_cast<pid_t>(pid), SIGTERM);
+        if (pid <= 0)
+            return;
+        // It is no child of ours (started detached): wait for it to be gone before its folder goes.
+        const auto p = static_cast<pid_t>(pid);
+        ::kill(p, SIGTERM);
+        for (int i = 0; i < 500 && ::kill(p, 0) == 0; ++i)
+            ::usleep(10000);
     }
 };
 
