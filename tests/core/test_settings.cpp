@@ -5,6 +5,8 @@
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
+#include "song/song.h"
 #include "platform/MediaPlayer.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -283,6 +285,44 @@ TEST_F(SettingsStore, WithoutTheBuiltInPlayerTheDefaultPlayerIsChosenAndLogged)
     EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
     mainModule::loadSettings();
     EXPECT_FALSE(mainModule::noWMP());
+}
+
+TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCrashes)
+{
+    // The real check, in its own process, against a sound server that is not there.
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + tmp("no-such-server")).toUtf8());
+    MediaPlayer::setSilentBackend(false);
+    MediaPlayer::forgetBackendCheck();
+    put("general", "songPlayer", "0");
+    mainModule::loadSettings();
+    EXPECT_TRUE(mainModule::noWMP());
+    EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
+    const QString log = readFile(home() + "/debug.log");
+    EXPECT_TRUE(log.contains(": This computer doesn't have a valid windows media player installed, defaulting to use "
+                             "system default audio player.\r\n"));
+    EXPECT_TRUE(log.contains("the built-in player cannot play: no audio output device was found")) << log.toStdString();
+
+    // Insisting on the built-in player plays nothing, says why, and the program goes on.
+    writeFile(tmp("a.mp3"), "x");
+    f()->opnSongPlayer[0]->setChecked(true);
+    song s;
+    s.init(1, 0, "a.mp3", "a.mp3", win(tmp("")), false, "", "");
+    s.play(false);
+    EXPECT_FALSE(frmPlayer::get()->wmp->usable());
+    EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer."));
+    EXPECT_TRUE(readFile(home() + "/debug.log")
+                    .contains("Error in frmPlayer.wmp() : the built-in player cannot play on this computer (no audio "
+                              "output device was found) [" +
+                              win(tmp("a.mp3")).toUtf8() + "]"));
+    frmPlayer::unload();
+    MediaPlayer::setSilentBackend(true);
+    MediaPlayer::forgetBackendCheck();
+    if (server.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", server);
 }
 
 TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)

@@ -86,3 +86,26 @@ TEST_F(RealPlayback, AWavAndAnMp3PlayInOrderAndStopEndsTheSound)
         << "the sound goes on after Stop";
     EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
 }
+
+TEST_F(RealPlayback, NameThatTunePlaysItsSongUnseenAndClosingTheGameEndsIt)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 1.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
+    openNumbered(1, win(tmp("m")));
+    frmNameTune* g = frmNameTune::get();
+    g->activate();
+    g->newRound();
+    ASSERT_TRUE(frmPlayer::exists());
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, kWait))
+        << "state " << wmp->playState() << "\n"
+        << debugLog().toStdString();
+    EXPECT_FALSE(frmPlayer::get()->isVisible());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait));
+    wmp->pause(); // held, so that only the close can end it
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Paused; }, kWait));
+    frmNameTune::unload();
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait))
+        << "the sound goes on after the game closed";
+}

@@ -183,6 +183,7 @@ bool writeToneWav(const QString& hostPath, double seconds)
 
 bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath)
 {
+    QDir().mkpath(QFileInfo(mp3HostPath).absolutePath());
     QProcess p;
     p.start("lame", {"--quiet", wavHostPath, mp3HostPath});
     if (!p.waitForFinished(120000)) {
