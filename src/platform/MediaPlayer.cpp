@@ -295,6 +295,8 @@ void MediaPlayer::playFrom(int index)
         m_player->play();
         return;
     }
+    // Past the last entry: a new Play starts from the first.
+    m_current = -1;
     if (m_player)
         m_player->setSource(QUrl());
     setState(Stopped);
