@@ -874,15 +874,8 @@ void stopPlayback()
     g_playing = false;
     frmMain::get()->stopPlaybackWatch();
     redrawIfShown();
-    // Unloading the player ends the sound and deletes the temporary playlist.
-    try {
-        frmPlayer::unload();
-    } catch (...) {
-    }
-    try {
-        mainModule::setMainCaption();
-    } catch (...) {
-    }
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
 }
 
 QString getCheckedFileList()

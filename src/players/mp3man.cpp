@@ -2134,15 +2134,8 @@ void stopPlayback()
     frmMain::get()->stopPlaybackWatch();
     if (listman::getMode() == 1)
         refreshList();
-    // Unloading the player ends the sound and deletes the temporary playlist.
-    try {
-        frmPlayer::unload();
-    } catch (...) {
-    }
-    try {
-        mainModule::setMainCaption();
-    } catch (...) {
-    }
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
 }
 
 

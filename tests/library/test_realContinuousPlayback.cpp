@@ -12,14 +12,7 @@ protected:
     {
         LibTest::SetUp();
         QString why;
-        ASSERT_TRUE(soundServer::start(&why)) << why.toStdString();
-        MediaPlayer::setSilentBackend(false);
-        ASSERT_TRUE(MediaPlayer::backendCanPlay(&why)) << "the media check says: " << why.toStdString();
-    }
-    void TearDown() override
-    {
-        LibTest::TearDown();
-        MediaPlayer::setSilentBackend(true);
+        ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
     }
 };
 }

@@ -9,14 +9,7 @@ protected:
     {
         MainWindowTest::SetUp();
         QString why;
-        ASSERT_TRUE(soundServer::start(&why)) << why.toStdString();
-        MediaPlayer::setSilentBackend(false);
-        ASSERT_TRUE(MediaPlayer::backendCanPlay(&why)) << "the media check says: " << why.toStdString();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        MediaPlayer::setSilentBackend(true);
+        ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
     }
 
     // Every state the player reported, with the entry it was playing.

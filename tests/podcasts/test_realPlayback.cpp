@@ -16,9 +16,7 @@ protected:
     {
         PodcastTest::SetUp();
         QString why;
-        ASSERT_TRUE(soundServer::start(&why)) << why.toStdString();
-        MediaPlayer::setSilentBackend(false);
-        ASSERT_TRUE(MediaPlayer::backendCanPlay(&why)) << "the media check says: " << why.toStdString();
+        ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
         ASSERT_TRUE(m_web.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&m_web, &QTcpServer::newConnection, &m_web, [this] {
             while (QTcpSocket* c = m_web.nextPendingConnection()) {
@@ -35,11 +33,6 @@ protected:
                 });
             }
         });
-    }
-    void TearDown() override
-    {
-        PodcastTest::TearDown();
-        MediaPlayer::setSilentBackend(true);
     }
     QString address(const QString& path) const
     {

@@ -1,4 +1,6 @@
 #include "support/soundServer.h"
+#include "platform/MediaPlayer.h"
+#include "platform/wavFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -8,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtEndian>
 #include <cmath>
 #include <csignal>
 #include <unistd.h>
@@ -127,6 +128,18 @@ bool start(QString* why)
     return true;
 }
 
+bool useRealPlayer(QString* why)
+{
+    if (!start(why))
+        return false;
+    MediaPlayer::setSilentBackend(false);
+    QString reason;
+    if (MediaPlayer::backendCanPlay(&reason))
+        return true;
+    *why = "the media check says: " + reason;
+    return false;
+}
+
 int streamCount()
 {
     QString out;
@@ -145,37 +158,14 @@ int flowingStreamCount()
 
 bool writeToneWav(const QString& hostPath, double seconds)
 {
-    const quint32 rate = 44100, channels = 2;
-    const quint32 frames = static_cast<quint32>(rate * seconds);
-    const quint32 dataBytes = frames * channels * 2;
-    QByteArray d;
-    auto u32 = [&d](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        d.append(b, 4);
-    };
-    auto u16 = [&d](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        d.append(b, 2);
-    };
-    d += "RIFF";
-    u32(36 + dataBytes);
-    d += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);
-    u16(channels * 2);
-    u16(16);
-    d += "data";
-    u32(dataBytes);
-    for (quint32 i = 0; i < frames; ++i) {
+    // 440 Hz, both channels.
+    const int rate = 44100;
+    QVector<qint16> samples;
+    for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
         const auto v = static_cast<qint16>(9000 * std::sin(2 * M_PI * 440 * i / rate));
-        for (quint32 c = 0; c < channels; ++c)
-            u16(static_cast<quint16>(v));
+        samples << v << v;
     }
+    const QByteArray d = wavFile::pcm16(samples, rate, 2);
     QDir().mkpath(QFileInfo(hostPath).absolutePath());
     QFile f(hostPath);
     return f.open(QIODevice::WriteOnly) && f.write(d) == d.size();

@@ -12,6 +12,9 @@ namespace soundServer {
 // Starts the server (once) and points this process and its children at it. False, with the
 // reason, when it cannot run.
 bool start(QString* why);
+// Starts the server and switches the player to the real backend (the fixture of the next test
+// switches it back to the silent one). False, with the reason, when the backend cannot play.
+bool useRealPlayer(QString* why);
 // The number of sound streams open on the server now, and of those the ones that are not paused
 // (sound flows); -1 when the server cannot be asked.
 int streamCount();

@@ -6,6 +6,7 @@
 // Exit codes: 0 sound flows; 2 no audio output device; 3 the backend reported an error;
 // 4 nothing happened in time. Anything else (a crash) also means the backend cannot play.
 // The reason goes to standard output as one line.
+#include "platform/wavFile.h"
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -15,41 +16,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
-#include <QtEndian>
 #include <cstdio>
 
 namespace {
-// Half a second of 16-bit mono silence at 8000 Hz as a WAV file.
-QByteArray silentWav()
-{
-    const quint32 rate = 8000, samples = rate / 2, dataBytes = samples * 2;
-    QByteArray d;
-    auto u32 = [&d](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        d.append(b, 4);
-    };
-    auto u16 = [&d](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        d.append(b, 2);
-    };
-    d += "RIFF";
-    u32(36 + dataBytes);
-    d += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    d += "data";
-    u32(dataBytes);
-    d.append(QByteArray(static_cast<int>(dataBytes), '\0'));
-    return d;
-}
-
 int finish(int code, const QString& reason)
 {
     std::printf("%s\n", qPrintable(reason));
@@ -65,7 +34,9 @@ int main(int argc, char** argv)
         return finish(2, "no audio output device was found");
 
     QTemporaryFile wav(QDir::tempPath() + "/vqplaycheck-XXXXXX.wav");
-    if (!wav.open() || wav.write(silentWav()) < 0 || !wav.flush())
+    // Half a second of silence.
+    const QByteArray silence = wavFile::pcm16(QVector<qint16>(4000, 0), 8000, 1);
+    if (!wav.open() || wav.write(silence) < 0 || !wav.flush())
         return finish(3, "cannot write a test sound to " + QDir::tempPath());
 
     QMediaPlayer player;
