@@ -2060,7 +2060,9 @@ void frmMain::tmrPlayback_Timer()
             m_failedInARow = wmp->lastEntryFailed() ? m_failedInARow + 1 : 0;
             // A player that cannot play, or a run of songs that all fail, would go round the list for ever.
             constexpr int kMaxFailedInARow = 10;
-            if (!wmp->usable() || m_failedInARow >= kMaxFailedInARow) {
+            if (!wmp->usable()) {
+                listman::stopPlayback(); // the hand-over has said why
+            } else if (m_failedInARow >= kMaxFailedInARow) {
                 listman::stopPlayback();
                 mainModule::setStatus("Continuous playback stopped: " + QString::number(m_failedInARow) +
                                           " songs in a row could not be played (see the debug log).",

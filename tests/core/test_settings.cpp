@@ -316,6 +316,17 @@ TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCra
                     .contains("Error in frmPlayer.wmp() : the built-in player cannot play on this computer (no audio "
                               "output device was found) [" +
                               win(tmp("a.mp3")).toUtf8() + "]"));
+    // Continuous playback stops at the first look of the watch instead of going round the list.
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:A\r\n path:" +
+                                  win(tmp("")).toUtf8() + "\r\n longFilename:a.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    libraryMan::startPlayback();
+    ASSERT_TRUE(libraryMan::isPlaying());
+    frmMain::get()->tmrPlayback_Timer();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(frmMain::get()->tmrPlayback->isActive());
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer."));
+    libraryMan::closeLibrary(false);
     frmPlayer::unload();
     MediaPlayer::setSilentBackend(true);
     MediaPlayer::forgetBackendCheck();
