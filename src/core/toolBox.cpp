@@ -589,11 +589,18 @@ QString compareVersion(const QString& line, const QString& programVersion)
 QString readDeviceTag(const QString& driveLetter)
 {
     mainModule::debugLog("Looking for device type tag on " + driveLetter, false);
+    // The marker is one short line; whatever else stands on a player under that name (a huge
+    // file, a folder, a pipe) is no marker and must not hold up the start.
+    constexpr qint64 kMost = 4096;
     QByteArray bytes;
-    if (!fs::readAll(driveLetter + ":\\vlqn.nfo", bytes) || bytes.isEmpty())
+    if (!fs::readHead(driveLetter + ":\\vlqn.nfo", kMost, bytes) || bytes.isEmpty())
         return QString();
-    const QStringList lines = textfile::splitLines(textfile::decode(bytes));
-    return lines.isEmpty() ? QString() : lines.first();
+    qsizetype end = 0;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+        ++end;
+    if (end == kMost) // no line that short
+        return QString();
+    return textfile::decode(bytes.left(end));
 }
 
 QString getHostFromURL(const QString& address)

@@ -118,7 +118,7 @@ void frmLibrarySync::lbcMouseUp(int index, int button)
 
 bool frmLibrarySync::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) {
+    if (m_activation.isActivation(this, e)) {
         pBar->setMinimum(0);
         pBar->setMaximum(100);
         pBar->setValue(0);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui.h"
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,4 +38,5 @@ protected:
 private:
     explicit frmLibrarySync(QWidget* parent = nullptr);
     ~frmLibrarySync() override;
+    ui::Activation m_activation;
 };

@@ -2165,6 +2165,14 @@ void saveRecents()
         mainModule::logError("libraryMan.saveRecents", "could not write " + recentsFile());
 }
 
+void clearRecents()
+{
+    g_mixes.assign(1, mix{});
+    g_mixCount = 0;
+    g_recentScore.clear();
+    currentMix();
+}
+
 // ---- Start-up notice
 
 void showVistaWarning()

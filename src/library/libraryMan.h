@@ -212,6 +212,8 @@ void viewSongRemoved(int songNum);
 void loadRecents();
 // Writes recents.xml: the current mix and every earlier mix whose percentage is not 0.
 void saveRecents();
+// Forgets every recently chosen song, the current run's included.
+void clearRecents();
 
 // ---- Start-up notice
 void showVistaWarning();

@@ -166,13 +166,6 @@ void frmMain::runEndStage()
     if (m_inStage)
         return;
     m_inStage = true;
-    QString rssTemp;
-    try {
-        rssTemp = frmSettings::get()->txtRssTempPath->text();
-        if (!rssTemp.endsWith('\\'))
-            rssTemp += '\\';
-    } catch (...) {
-    }
     ++m_endStage;
     try {
         switch (m_endStage) {
@@ -196,9 +189,12 @@ void frmMain::runEndStage()
                 deleteMatching(home, pattern);
             deleteMatching(home + "\\ripTemp", "*");
             fs::remove(home + "\\quorrick.exe");
-            // An empty setting would name the root folder of the drive: nothing is deleted then.
-            if (rssTemp != "\\")
-                deleteMatching(rssTemp.left(rssTemp.size() - 1), "*");
+            // The podcast temporary folder may be any folder (a drive root, a music folder): only
+            // the files that podcast downloads put there are removed, never the user's own.
+            const QStringList removed = rssMan::deleteTempDownloads();
+            mainModule::debugLog("Podcast downloads removed from the temporary folder: " +
+                                     (removed.isEmpty() ? QString("none") : removed.join(", ")),
+                                 false);
             break;
         }
         default:
@@ -1403,7 +1399,7 @@ void frmMain::setLogLevel(int level)
         if (QAction* a = menuItem(names[i]))
             a->setChecked(i == level);
     frmSettings::get()->opnDebugLog[level]->setChecked(true);
-    mainModule::saveSettings();
+    mainModule::saveSettingsOrShowError();
 }
 
 // ---- Dynamic buttons

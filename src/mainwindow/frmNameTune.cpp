@@ -247,12 +247,10 @@ void frmNameTune::reveal()
 
 bool frmNameTune::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) {
-        const bool r = QWidget::event(e);
+    const bool r = QWidget::event(e);
+    if (m_activation.isActivation(this, e))
         activate();
-        return r;
-    }
-    return QWidget::event(e);
+    return r;
 }
 
 void frmNameTune::closeEvent(QCloseEvent* e)

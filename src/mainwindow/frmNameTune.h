@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui.h"
 #include "song/song.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -62,4 +63,5 @@ private:
     explicit frmNameTune(QWidget* parent = nullptr);
     void showResult(int picture);
     void setBoxColour(QLineEdit* box, unsigned bgr);
+    ui::Activation m_activation;
 };

@@ -13,7 +13,11 @@ bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file
 bool dirExists(const QString& path);
 qint64 length(const QString& path);        // -1 when missing
+qint64 modifiedTime(const QString& path);  // of a file, in ms since 1970 UTC; -1 when missing
 bool readAll(const QString& path, QByteArray& out);
+// Reads at most maxBytes from the start of a regular file; false for anything else (a folder,
+// a pipe, a device) and when it cannot be read. Never waits for a writer.
+bool readHead(const QString& path, qint64 maxBytes, QByteArray& out);
 // Writes the whole file through a temporary file renamed over the old one.
 bool writeAll(const QString& path, const QByteArray& data);
 bool appendAll(const QString& path, const QByteArray& data);

@@ -19,11 +19,13 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QDesktopServices>
+#include <QDir>
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QThread>
@@ -900,12 +902,45 @@ void addEntry(Collected& c, const QString& folder, const QString& name)
     doEvents();
 }
 
+// The Windows path of a path line. The drive-letter form ("E:\\Music\\a.mp3") stays as it is;
+// a host path ("/music/a b.mp3"), a file URL and a path relative to the playlist's own folder
+// (as other players on this machine write them) go through the drive map. "" when the line
+// names no place the program can reach.
+QString entryPath(const QString& line, const QString& playlistFile)
+{
+    if (line.size() >= 2 && line.at(1) == ':' && line.at(0).isLetter())
+        return line;
+    if (line.startsWith("\\\\"))
+        return line; // a network share
+    QString host;
+    if (line.startsWith("file:", Qt::CaseInsensitive)) {
+        const QUrl url(line);
+        if (!url.isLocalFile())
+            return QString();
+        host = url.toLocalFile();
+    } else if (line.startsWith('/')) {
+        host = line;
+    } else if (line.startsWith('\\')) {
+        // From the root of the playlist's drive.
+        return playlistFile.left(2) + line;
+    } else {
+        // Relative to the playlist's folder; a Windows program writes "\\" between the names.
+        QString rel = line;
+        if (!rel.contains('/'))
+            rel.replace('\\', '/');
+        const QString folder = playlistFile.left(std::max<qsizetype>(0, playlistFile.lastIndexOf('\\')));
+        const QString hostFolder = folder.isEmpty() ? QString() : fs::host(folder);
+        if (hostFolder.isEmpty())
+            return QString();
+        host = hostFolder + "/" + rel;
+    }
+    return drives::toWindows(QDir::cleanPath(host));
+}
+
 // Reads the lines of a playlist file into the list; false (logged) when a line cannot be read.
 bool readPlaylist(const QString& file, const QStringList& lines)
 {
     Collected c;
-    // Where a bare file name is looked for: the playlist file's own folder.
-    const QString home = file.left(std::max<qsizetype>(0, file.lastIndexOf('\\')));
     for (const QString& line : lines) {
         if (line.left(8).toLower() == "#extinf:") {
             const qsizetype comma = line.indexOf(',');
@@ -914,11 +949,14 @@ bool readPlaylist(const QString& file, const QStringList& lines)
         if (!line.startsWith('#')) {
             if (line.trimmed().isEmpty())
                 continue;
-            const qsizetype slash = line.lastIndexOf('\\');
-            if (slash < 0)
-                addEntry(c, home, line);
-            else
-                addEntry(c, line.left(slash), line.mid(slash + 1));
+            const QString path = entryPath(line, file);
+            const qsizetype slash = path.lastIndexOf('\\');
+            if (slash < 0) {
+                mainModule::logError("playlistMan.loadPlaylistContents", "no drive holds [" + line + "]");
+                c = Collected();
+                continue;
+            }
+            addEntry(c, path.left(slash), path.mid(slash + 1));
         }
         if (line.left(4).toLower() == "#vq_") {
             const qsizetype colon = line.indexOf(':');
@@ -959,11 +997,25 @@ bool readPlaylist(const QString& file, const QStringList& lines)
     return true;
 }
 
+// Reads a playlist file's lines; a file that cannot be read is logged and shown in the status bar.
+bool readPlaylistFile(const QString& path, QStringList& lines)
+{
+    if (!path.isEmpty() && textfile::readLines(path, lines))
+        return true;
+    mainModule::logError("playlistMan.loadPlaylistContents", "53 File not found [" + path + "]");
+    mainModule::setStatus("Could not read the playlist file " + path, true);
+    return false;
+}
+
 // The load; makeCurrent: the file becomes the current playlist file unless the load was
-// cancelled (the open dialog's file, also when it appends).
+// cancelled (the open dialog's file, also when it appends). A file that cannot be read leaves
+// the list, its file and its saved state as they were.
 void load(const QString& pathIn, bool makeCurrent)
 {
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
+    QStringList lines;
+    if (!readPlaylistFile(path, lines))
+        return;
     bool replace = true;
     if (getSongCount() > 0) {
         const int answer = dialogs::msgBox("Append new entries to existing ones?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
@@ -971,15 +1023,19 @@ void load(const QString& pathIn, bool makeCurrent)
             return;
         replace = answer == dialogs::vbNo;
     }
-    if (replace) {
-        if (isDirty()) {
-            const int answer =
-                dialogs::msgBox("Save current playlist before closing it?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
-            if (answer == dialogs::vbCancel)
+    if (replace && isDirty()) {
+        const int answer =
+            dialogs::msgBox("Save current playlist before closing it?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (answer == dialogs::vbCancel)
+            return;
+        if (answer == dialogs::vbYes) {
+            savePlaylist();
+            // The save may have written this very file.
+            if (!readPlaylistFile(path, lines))
                 return;
-            if (answer == dialogs::vbYes)
-                savePlaylist();
         }
+    }
+    if (replace) {
         g_songs.assign(1, nullptr);
         // The view named songs of the list just dropped.
         emptyView();
@@ -988,13 +1044,6 @@ void load(const QString& pathIn, bool makeCurrent)
     if (makeCurrent || replace)
         g_playlistFile = path;
     const int before = getSongCount();
-    QStringList lines;
-    if (path.isEmpty() || !textfile::readLines(path, lines)) {
-        mainModule::logError("playlistMan.loadPlaylistContents", "53 File not found [" + path + "]");
-        if (replace)
-            setDirty(false);
-        return;
-    }
     if (!readPlaylist(path, lines)) {
         // A file read only in part is not made current: saving would cut it short.
         g_playlistFile = previousFile;
@@ -1025,7 +1074,8 @@ void loadPlaylistContents(const QString& path)
 void savePlaylist()
 {
     if (g_playlistFile.isEmpty()) {
-        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString());
+        // The question below is the only one about overwriting.
+        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString(), false);
         if (name.isEmpty())
             return; // cancelled
         if (toolBox::fileExists(name) &&

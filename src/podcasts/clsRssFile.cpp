@@ -155,6 +155,9 @@ bool clsRssFile::download(bool useTempFolder)
         mainModule::logError("rssFile.download", "cannot make the folder [" + folder + "]");
         return false;
     }
+    // Whether a file of that name was there before: one that no download of ours put there is
+    // not noted as a download, so the exit leaves it alone.
+    const bool wasThere = fs::exists((folder.endsWith(u'\\') ? folder : folder + u'\\') + name);
     // The download goes to a part file first: a failed one leaves an earlier copy as it was.
     const QString partName = name + ".part";
     const bool shown = settings->chkShowBat->isChecked();
@@ -188,6 +191,8 @@ bool clsRssFile::download(bool useTempFolder)
     m_downloadFile = expected;
     readDownloadedSize();
     isNew(false);
+    if (useTempFolder)
+        rssMan::recordTempDownload(expected, !wasThere);
     return true;
 }
 

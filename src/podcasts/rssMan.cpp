@@ -1719,4 +1719,84 @@ void stopPlayback()
     mainModule::setMainCaption();
 }
 
+// ---- Podcast downloads in the temporary folder
+
+namespace {
+QString tempDownloadsFile()
+{
+    return App::Path() + "\\podcastTemp.txt";
+}
+
+// One line a download: size, modification time (ms) and the path, joined by "|".
+struct TempDownload {
+    qint64 size = -1;
+    qint64 modified = -1;
+    QString path;
+};
+
+std::vector<TempDownload> readTempDownloads()
+{
+    std::vector<TempDownload> out;
+    QStringList lines;
+    if (!fs::fileExists(tempDownloadsFile()) || !textfile::readLines(tempDownloadsFile(), lines))
+        return out;
+    for (const QString& line : lines) {
+        const QStringList parts = line.split('|');
+        if (parts.size() < 3)
+            continue;
+        TempDownload d;
+        bool sizeOk = false, timeOk = false;
+        d.size = parts[0].toLongLong(&sizeOk);
+        d.modified = parts[1].toLongLong(&timeOk);
+        d.path = line.section('|', 2);
+        if (sizeOk && timeOk && !d.path.isEmpty())
+            out.push_back(d);
+    }
+    return out;
+}
+
+bool writeTempDownloads(const std::vector<TempDownload>& downloads)
+{
+    if (downloads.empty())
+        return !fs::exists(tempDownloadsFile()) || fs::remove(tempDownloadsFile());
+    QStringList lines;
+    for (const TempDownload& d : downloads)
+        lines << QString::number(d.size) + "|" + QString::number(d.modified) + "|" + d.path;
+    return textfile::writeLines(tempDownloadsFile(), lines);
+}
+}
+
+void recordTempDownload(const QString& path, bool newFile)
+{
+    TempDownload d{fs::length(path), fs::modifiedTime(path), path};
+    if (d.size < 0 || d.modified < 0)
+        return;
+    std::vector<TempDownload> downloads = readTempDownloads();
+    const auto noted = [&](const TempDownload& e) { return e.path.compare(path, Qt::CaseInsensitive) == 0; };
+    if (!newFile && std::none_of(downloads.begin(), downloads.end(), noted))
+        return;
+    std::erase_if(downloads, noted);
+    downloads.push_back(d);
+    if (!writeTempDownloads(downloads))
+        mainModule::logError("rssMan.recordTempDownload", "could not write " + tempDownloadsFile());
+}
+
+QStringList deleteTempDownloads()
+{
+    QStringList deleted;
+    std::vector<TempDownload> kept;
+    for (const TempDownload& d : readTempDownloads()) {
+        // A file that changed since the download is no longer the program's to delete.
+        if (fs::length(d.path) != d.size || fs::modifiedTime(d.path) != d.modified)
+            continue;
+        if (toolBox::killAndConfirm(d.path))
+            deleted << d.path;
+        else
+            kept.push_back(d); // held open: tried again at the next exit
+    }
+    if (!writeTempDownloads(kept))
+        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + tempDownloadsFile());
+    return deleted;
+}
+
 }

@@ -137,6 +137,17 @@ void removeRssFile(int n);
 void sendFilesToAnotherMode(int targetMode, double n);
 void sendFileToMode(int targetMode, double n);
 bool beginDownload(double n, bool useTempFolder);
+
+// ---- Podcast downloads in the temporary folder
+// Notes a file that a podcast download has just written into the podcast temporary folder. A
+// file of that name that was there before (newFile false) is noted only when an earlier
+// download of ours had put it there. The notes are kept in "podcastTemp.txt" of the program
+// folder from run to run, until the exit removes the files.
+void recordTempDownload(const QString& path, bool newFile = true);
+// Deletes the noted downloads that are still as they were downloaded (same size and time) and
+// forgets the notes of files that are gone or changed; nothing else is ever deleted. Returns the
+// paths deleted.
+QStringList deleteTempDownloads();
 void showFileDetails(double n);
 void updateFileFromDetailsForm(double n);
 void setFileNew(double n, bool b);

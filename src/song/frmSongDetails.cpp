@@ -527,11 +527,12 @@ void frmSongDetails::formUnload()
     doEvents();
 }
 
-void frmSongDetails::changeEvent(QEvent* event)
+bool frmSongDetails::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    const bool result = QWidget::event(event);
+    if (m_activation.isActivation(this, event))
         formActivate();
-    QWidget::changeEvent(event);
+    return result;
 }
 
 void frmSongDetails::closeEvent(QCloseEvent* event)

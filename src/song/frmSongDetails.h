@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui.h"
 #include "core/frmSettings.h"
 #include "platform/FlexGrid.h"
 #include "platform/PictureBox.h"
@@ -144,7 +145,7 @@ public:
     void lbcRemix_MouseUp(int index, int button);
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -167,4 +168,5 @@ private:
     QString m_previousAlbum;
     QString m_shownSongID;
     std::array<QPoint, 3> m_dragFrom{};
+    ui::Activation m_activation;
 };

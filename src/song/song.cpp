@@ -657,7 +657,10 @@ void song::saveToM3U(textOut& f)
     f.writeLine("#VQ_RATING:" + rt::str(m_rating));
     f.writeLine("#VQ_VOLUME:" + oneLine(m_volumeLabel));
     f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
-    f.writeLine(oneLine(m_folder + "\\" + longFilename()));
+    // Other players on this machine open the file too: the host path, where a drive maps the song.
+    const QString path = m_folder + "\\" + longFilename();
+    const QString host = fs::host(path);
+    f.writeLine(oneLine(host.startsWith('/') ? host : path));
 }
 
 void song::addToWMPPlaylist(textOut& f)

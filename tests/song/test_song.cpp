@@ -331,7 +331,13 @@ TEST_F(SongTest, PlaylistLines)
     s.saveToM3U(f);
     EXPECT_EQ(QString::fromUtf8(f.bytes()),
               "#EXTINF:,T\r\n#VQ_IDNUM:42\r\n#VQ_ARTIST:A\r\n#VQ_ALBUM:B\r\n#VQ_TITLE:T\r\n#VQ_GENRE:G\r\n"
-              "#VQ_RATING:-20\r\n#VQ_VOLUME:V\r\n#VQ_BOOKMARK:True\r\nC:\\M\\a.mp3\r\n");
+              "#VQ_RATING:-20\r\n#VQ_VOLUME:V\r\n#VQ_BOOKMARK:True\r\n/M/a.mp3\r\n");
+    // A drive that maps nowhere keeps its letter.
+    song q;
+    q.init(1, 0, "", "b.mp3", "Q:\\x", false, "", "");
+    textOut h;
+    q.saveToM3U(h);
+    EXPECT_TRUE(QString::fromUtf8(h.bytes()).endsWith("\r\nQ:\\x\\b.mp3\r\n"));
     s.bookmarked(false);
     textOut g;
     s.saveToM3U(g);
