@@ -16,10 +16,12 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
 #include "platform/drives.h"
+#include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
 #include <QMimeData>
+#include <QPointer>
 #include <QDropEvent>
 #include <cmath>
 #include "library/libraryMan.h"
@@ -565,9 +567,21 @@ void frmMain::buildControls()
     txtPleaseWait->setReadOnly(true);
     txtPleaseWait->hide();
 
-    // The designed client area: 10245 x 7815 twips.
+    // The designed client area: 10245 x 7815 twips. The window is never narrower than 9645
+    // twips nor lower than 8490 (its frame and menu bar take 240 and 840 of them).
     resize(ui::px(10245), ui::px(7815) + menuBar()->sizeHint().height());
-    client->setMinimumSize(ui::px(9645 - 240), ui::px(8070 - 840));
+    client->setMinimumSize(ui::px(9645 - 240), ui::px(8490 - 840));
+    // The information box hides when the pointer moves over the window's own surface.
+    client->setMouseTracking(true);
+    // The clicked row shows its own highlight colour: the toolkit's selection paints nothing over it.
+    {
+        QPalette pal = grid->palette();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(g, QPalette::Highlight, Qt::transparent);
+            pal.setColor(g, QPalette::HighlightedText, pal.color(g, QPalette::Text));
+        }
+        grid->setPalette(pal);
+    }
 }
 
 void frmMain::formLoad()
@@ -612,6 +626,8 @@ void frmMain::layoutControls()
 {
     const int W = outerWidth();
     const int H = outerHeight();
+    for (QLabel* lock : imgDynLock)
+        ui::place(lock, W - 525, ui::top(lock), ui::width(lock), ui::height(lock));
     const int listWidth = W - 2250;
     ui::place(clblList, ui::left(clblList), ui::top(clblList), listWidth, H - 2235);
     const int gridWidth = listWidth - 600;
@@ -683,10 +699,12 @@ void frmMain::rowCheckboxPressed(int index, Qt::KeyboardModifiers modifiers)
         return;
     grid->setCurrentCell(index, 0);
     const int songNum = static_cast<int>(grid->textMatrix(index, 0).toDouble());
+    // An empty row holds no song: not even a range ends there.
+    if (songNum <= 0)
+        return;
     if ((modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier)
         listman::checkRange(songNum);
-    if (songNum > 0)
-        listman::checkSong(songNum);
+    listman::checkSong(songNum);
     // The box shows the list's checkmark, so the rows are drawn again.
     listman::refreshList();
 }
@@ -1164,7 +1182,10 @@ void frmMain::runCommand(const QString& item)
         frmSettings::get()->show();
         frmSettings::get()->raise();
     } else if (item == "mnuFileExport") {
+        // Every opening starts afresh: the fields, the file and the library's default name as they are now.
+        frmExport::unload();
         dialogs::showModal(frmExport::get());
+        frmExport::unload();
     } else if (item == "mnuFileExit") {
         mainModule::confirmExit();
     } else if (item == "mnuLibNewLibrary") {
@@ -1204,9 +1225,11 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuLibToolsGenre") {
         genreManager::showGenreList();
     } else if (item == "mnuLibPlayNameTune") {
-        frmNameTune::get()->show();
-        frmNameTune::get()->raise();
-        frmNameTune::get()->activateWindow();
+        frmNameTune::get()->show(); // closes itself at once when the library has no online song
+        if (frmNameTune::exists()) {
+            frmNameTune::get()->raise();
+            frmNameTune::get()->activateWindow();
+        }
     } else if (item == "mnuMp3ManageDevices") {
         mp3man::showDeviceManager();
     } else if (item == "mnuMp3EmptyPlayer") {
@@ -1254,15 +1277,12 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuPlaylistImportRSS") {
         playlistMan::importFolder(frmSettings::get()->txtRssDownloadPath->text());
     } else if (item == "mnuPlaylistImportMixDisc") {
-        // The mix disc's own output folder; none is set while it is still "\" alone.
-        const QString out = mixDiscMan::outputFolder();
-        if (out != "\\")
-            playlistMan::importFolder(out.endsWith('\\') ? out.left(out.size() - 1) : out);
+        importMixDiscFolder();
     } else if (item == "mnuPlaylistImportTemp") {
         playlistMan::importFolder(home + "\\ripTemp");
         playlistMan::importFolder(frmSettings::get()->txtRssTempPath->text());
     } else if (item == "mnuPlaylistImportOther") {
-        playlistMan::importOther();
+        importOtherFolder();
     } else if (item == "mnuPlaylistAddRecents") {
         libraryMan::addRecentsToPlaylist();
     } else if (item == "mnuPlaylistFillRandom") {
@@ -1353,6 +1373,38 @@ void frmMain::moveSongsPrompt()
         return;
     }
     listman::moveSong(cur, target);
+}
+
+void frmMain::importMixDiscFolder()
+{
+    // The folder set in the mix disc settings in this run ("\" alone while none is), else the one
+    // they stored in an earlier run.
+    QString folder = mixDiscMan::outputFolder();
+    if (folder == "\\")
+        folder = registry::getSetting("velloquin", "mixDisc", "outputFolder", QString());
+    while (folder.endsWith('\\'))
+        folder.chop(1);
+    if (folder.isEmpty()) {
+        mainModule::setStatus("The mix disc has no folder yet: choose one in the mix disc settings.", true);
+        return;
+    }
+    playlistMan::importFolder(folder);
+}
+
+void frmMain::importOtherFolder()
+{
+    // The folder window stays beside the main window, which goes on working while it is open.
+    QPointer<frmImportOther> w = frmImportOther::get();
+    w->result = 0;
+    w->show();
+    w->raise();
+    while (w && w->isVisible())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    const QString folder = w && w->result == 1 ? w->txtPath->text() : QString();
+    frmImportOther::unload();
+    doEvents();
+    if (!folder.isEmpty())
+        playlistMan::importFolder(folder);
 }
 
 void frmMain::guessTool(int which)
@@ -1885,14 +1937,15 @@ void frmMain::gridMouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/)
             break;
         }
     }
+    // The dragged song, wherever the list scrolled meanwhile.
     if (containsPoint(picPlay, cx, cy)) {
         grid->setCol(0);
-        listman::playSong(grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0);
+        listman::playSong(m_dragSongNum);
         return;
     }
     if (containsPoint(picTrash, cx, cy)) {
         grid->setCol(0);
-        listman::trashSong(grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0);
+        listman::trashSong(m_dragSongNum);
         return;
     }
     if (containsPoint(grid, cx, cy)) {

@@ -200,6 +200,8 @@ private:
     void runCommand(const QString& item);
     void guessTool(int which);
     void addAudioCD(int mode);
+    void importMixDiscFolder();
+    void importOtherFolder();
     void dynDrop(int d);
     void placeDynButton(int n);
     PictureBox* newDynButton(int n, bool raised);

@@ -75,11 +75,16 @@ QTimer* scanTimer()
     return g_scanTimer;
 }
 
+// The search runs on the main window's timer; a timer of its own stands in while there is no main window.
 void setScanTimer(bool on)
 {
-    if (on)
-        scanTimer()->start();
-    else if (g_scanTimer)
+    QTimer* timer = frmMain::exists() ? frmMain::get()->tmrScanMp3Device : scanTimer();
+    if (on) {
+        timer->start();
+        return;
+    }
+    timer->stop();
+    if (g_scanTimer)
         g_scanTimer->stop();
 }
 
@@ -153,7 +158,11 @@ void setUnsyncedChanges(bool unsynced)
     toolBox::printCentered(button, "Sync Changes");
 }
 
-bool scanTimerOn() { return g_scanTimer && g_scanTimer->isActive(); }
+bool scanTimerOn()
+{
+    return (g_scanTimer && g_scanTimer->isActive()) ||
+           (frmMain::exists() && frmMain::get()->tmrScanMp3Device->isActive());
+}
 
 void loadDevices()
 {
