@@ -573,15 +573,9 @@ void frmMain::buildControls()
     client->setMinimumSize(ui::px(9645 - 240), ui::px(8490 - 840));
     // The information box hides when the pointer moves over the window's own surface.
     client->setMouseTracking(true);
-    // The clicked row shows its own highlight colour: the toolkit's selection paints nothing over it.
-    {
-        QPalette pal = grid->palette();
-        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
-            pal.setColor(g, QPalette::Highlight, Qt::transparent);
-            pal.setColor(g, QPalette::HighlightedText, pal.color(g, QPalette::Text));
-        }
-        grid->setPalette(pal);
-    }
+    // The clicked row shows its own highlight colour: the grid keeps a current cell but selects
+    // nothing, so the toolkit's selection never paints over the row colours.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 void frmMain::formLoad()
