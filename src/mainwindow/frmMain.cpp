@@ -124,13 +124,26 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     connect(net, &Winsock::Connected, this, &frmMain::updateConnected);
     connect(net, &Winsock::DataArrival, this, [this](qint64) {
         for (int i = 0; i < 49 && net->State() == Winsock::sckConnected; ++i) {
-            const QString data = QString::fromLatin1(net->GetData());
+            const QByteArray data = net->GetData();
             if (data.isEmpty())
                 break;
-            m_updateReply += data;
+            takeUpdateReply(data);
         }
     });
     connect(net, &Winsock::Closed, this, &frmMain::updateClosed);
+    // A server that cannot be reached, or that never ends its reply, is a failed check.
+    connect(net, &Winsock::Error, this, [this](int, const QString& description) {
+        mainModule::debugLog("frmMain.checkUpdates() : " + description, false);
+        updateFailed();
+    });
+    tmrUpdateTimeout = new QTimer(this);
+    tmrUpdateTimeout->setSingleShot(true);
+    tmrUpdateTimeout->setInterval(30000);
+    connect(tmrUpdateTimeout, &QTimer::timeout, this, [this] {
+        mainModule::debugLog("frmMain.checkUpdates() : no answer from the update server in time", false);
+        net->Close();
+        updateFailed();
+    });
     resize(800, 600);
     buildControls();
     lbStatus->installEventFilter(this);
@@ -2138,16 +2151,30 @@ QString frmMain::versionFromReply(const QString& reply, bool* found)
     return version;
 }
 
-void frmMain::setUpdaterStarter(std::function<void(const QString&)> starter) { m_updaterStarter = std::move(starter); }
+void frmMain::setUpdaterStarter(std::function<bool(const QString&)> starter) { m_updaterStarter = std::move(starter); }
+
+void frmMain::takeUpdateReply(const QByteArray& data)
+{
+    // The version file is a line or two: anything past the cap is no version file.
+    const qsizetype room = kUpdateReplyCap - m_updateReply.size();
+    if (room > 0)
+        m_updateReply += QString::fromLatin1(data.left(room));
+}
 
 void frmMain::checkUpdates(bool showResults)
 {
-    if (showResults)
+    if (showResults) {
         m_updateBoxShown = false;
+        // Asked for by the user: whatever it finds is offered, as "Notify me if..." filters
+        // only the start-up check.
+        mainModule::setStartupUpdateCheck(false);
+    }
     if (m_updateBoxShown)
         return;
     m_updateReply.clear();
     m_updateShowResults = showResults;
+    m_updateRunning = true;
+    tmrUpdateTimeout->start();
     try {
         if (net->State() != Winsock::sckClosed)
             net->Close();
@@ -2169,7 +2196,11 @@ void frmMain::updateConnected()
 
 void frmMain::updateClosed()
 {
-    m_updateReply += QString::fromLatin1(net->GetData());
+    if (!m_updateRunning)
+        return;
+    m_updateRunning = false;
+    tmrUpdateTimeout->stop();
+    takeUpdateReply(net->GetData());
     frmLog::get()->tLog(" -> Done looking for updates.");
     bool found = false;
     const QString version = versionFromReply(m_updateReply, &found);
@@ -2200,6 +2231,21 @@ void frmMain::updateClosed()
         frmLog::get()->tLog(" -> You have the most recent version of Velloquin.");
         return;
     }
+    reportNoVersion();
+}
+
+void frmMain::updateFailed()
+{
+    if (!m_updateRunning)
+        return;
+    m_updateRunning = false;
+    tmrUpdateTimeout->stop();
+    frmLog::get()->tLog(" -> Done looking for updates.");
+    reportNoVersion();
+}
+
+void frmMain::reportNoVersion()
+{
     if (m_updateShowResults) {
         if (m_updateBoxShown) {
             mainModule::debugLog("net.close() : tried to popup msgbox (couldn't find the most recent version #) but a "
@@ -2269,17 +2315,36 @@ void frmMain::notifyUpdate(const QString& newVer)
     // Closing the question without a button leaves the setting as it was.
     if (r.button > 0)
         s->chkCheckUpdate->setChecked(r.checked == 1);
-    if (r.button == 1) {
-        const QString commandLine = App::Path() + "\\update.exe getFilename=Velloquin.exe&";
-        if (m_updaterStarter) {
-            m_updaterStarter(commandLine);
-            return;
-        }
-        shell::startProgram(App::Path() + "\\update.exe", {"getFilename=Velloquin.exe&"});
-        // The program ends at once: no questions, nothing saved.
-        m_ending = true;
-        QApplication::exit(0);
+    if (r.button == 1 && startUpdater())
         return;
-    }
     mainModule::setStartupUpdateCheck(false);
+}
+
+bool frmMain::startUpdater()
+{
+    // What would be lost is said first, as on any exit; Cancel keeps the program running.
+    const QString question = mainModule::exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
+                                                       mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
+                                                       rssMan::isDirty(), trashMan::hasFilesToDelete()});
+    if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
+        return false;
+    // The settings, the dynamic buttons among them, are kept for the new version.
+    mainModule::saveSettings();
+    const QString updater = App::Path() + "\\update.exe";
+    const QString argument = "getFilename=Velloquin.exe&";
+    const bool started = m_updaterStarter ? m_updaterStarter(updater + " " + argument)
+                                          : shell::startProgram(updater, {argument});
+    if (!started) {
+        mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + updater);
+        dialogs::msgBox("The updater could not be started (" + updater + ").\r\nVelloquin keeps running; the new "
+                        "version can also be downloaded from " + mainModule::makerWebSite(),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return false;
+    }
+    if (m_updaterStarter)
+        return true; // tests: the start stands in for the end as well
+    // The updater replaces the program: it ends at once.
+    m_ending = true;
+    QApplication::exit(0);
+    return true;
 }
