@@ -1580,7 +1580,9 @@ void frmMain::drawDynButton(int n)
     frmImages* img = frmImages::get();
     const QPixmap& strip = (r.mode != listman::getMode() && !r.anymode) ? img->imgDynDisabled : img->imgDynEnabled;
     const int cell = ui::px(465);
-    picDynButton[static_cast<size_t>(n)]->setPicture(strip.copy(r.icon * cell, 0, cell, cell));
+    // A number the strip has no cell for (a hand-edited file) shows the spare picture of cell 4.
+    const int icon = r.icon >= 0 && r.icon < 32 ? r.icon : 4;
+    picDynButton[static_cast<size_t>(n)]->setPicture(strip.copy(icon * cell, 0, cell, cell));
 }
 
 void frmMain::redrawDyns()
