@@ -2025,18 +2025,13 @@ QString listTitle()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    const bool written = libraryMan::writeHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
+    libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
         for (int pos = 1; pos <= listedCount(); ++pos) {
             const int n = listedSong(pos);
             if (n > 0)
                 songAt(n).addToHTMLFile(f, used);
         }
     });
-    if (!written)
-        return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
 }
 
 bool continuousPlay() { return g_continuous; }
