@@ -125,6 +125,14 @@ void checkBetween(double first, double second, int viewCount, const std::functio
     }
 }
 
+// ---- Random fills
+
+QString fillExhaustedText()
+{
+    return "Stopped choosing random songs: none of the last " + QString::number(kMaxRefusedPicks) +
+           " songs drawn could be added";
+}
+
 // ---- Playback
 
 QString builtInPlayerQuestion()

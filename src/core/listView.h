@@ -50,6 +50,14 @@ void groupByField(const QString& field, int count, const std::function<song&(int
 void checkBetween(double first, double second, int viewCount, const std::function<int(int p)>& viewSong,
                   const std::function<int(int p)>& listedSong, const std::function<song&(int n)>& songAt);
 
+// ---- Random fills
+
+// A fill stops when this many songs drawn in a row were all passed over (already listed,
+// filtered out or not chosen by their chance): the library has nothing more to give it.
+constexpr int kMaxRefusedPicks = 500;
+// The status line of a fill that stopped for that reason.
+QString fillExhaustedText();
+
 // ---- Playback
 
 // Asked when continuous play of a whole list is wanted while the system's player is chosen.
