@@ -1405,7 +1405,7 @@ void frmMain::importOtherFolder()
     w->result = 0;
     w->show();
     w->raise();
-    while (w && w->isVisible())
+    while (w && w->isVisible() && !m_ending)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
     const QString folder = w && w->result == 1 ? w->txtPath->text() : QString();
     frmImportOther::unload();
