@@ -19,6 +19,7 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include <QLocale>
+#include <QUrl>
 #include <cmath>
 #include <cstring>
 #include "mainwindow/frmMain.h"
@@ -969,7 +970,6 @@ void removeSongEntry(int songNum)
 
 // ---- HTML export
 
-namespace {
 QString htmlEscaped(QString v)
 {
     v.replace('&', "&amp;");
@@ -980,10 +980,8 @@ QString htmlEscaped(QString v)
     v.replace('\n', ' ');
     return v;
 }
-}
 
-bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                   const std::function<void(textOut&, const QStringList&)>& writeRows)
+QStringList htmlFields(const QStringList& fields)
 {
     QStringList chosen;
     for (const QString& field : fields) {
@@ -991,10 +989,11 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
             break;
         chosen << field;
     }
-    if (chosen.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return false;
-    }
+    return chosen;
+}
+
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows)
+{
     const QString site = htmlEscaped(mainModule::makerWebSite());
     const QDateTime now = rt::now();
     const QLocale locale = QLocale::system();
@@ -1023,7 +1022,18 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
     f.writeLine("");
     writeRows(f, chosen);
     f.writeLine("</table>");
-    if (!fs::writeAll(path, f.bytes())) {
+    return f.bytes();
+}
+
+bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                   const HTMLRows& writeRows)
+{
+    const QStringList chosen = htmlFields(fields);
+    if (chosen.isEmpty()) {
+        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
+        return false;
+    }
+    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows))) {
         mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
         dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
@@ -1031,19 +1041,27 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
     return true;
 }
 
+void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                    const HTMLRows& writeRows)
+{
+    if (!writeHTMLList(path, fields, headerCell, writeRows))
+        return;
+    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) !=
+        dialogs::vbYes)
+        return;
+    // The browser is given the page's own file on this machine.
+    const QString host = fs::host(path);
+    if (host.isEmpty() || !shell::openDocument(QUrl::fromLocalFile(host).toString()))
+        mainModule::logError("libraryMan.exportHTML", "no browser opened [" + path + "]");
+}
+
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    const bool written = writeHTMLList(path, fields, "Library (" + getLibraryFile() + ")",
-                                       [](textOut& f, const QStringList& chosen) {
-                                           for (int n : listedSongs())
-                                               if (n >= 1 && n <= getSongCount())
-                                                   g_songs[static_cast<size_t>(n)]->addToHTMLFile(f, chosen);
-                                       });
-    if (!written)
-        return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+    exportHTMLList(path, fields, "Library (" + getLibraryFile() + ")", [](textOut& f, const QStringList& chosen) {
+        for (int n : listedSongs())
+            if (n >= 1 && n <= getSongCount())
+                g_songs[static_cast<size_t>(n)]->addToHTMLFile(f, chosen);
+    });
 }
 
 // ---- Remixes and links

@@ -189,6 +189,9 @@ void switchMode(int m)
     case 1:
         // The type name of the first registered player.
         f->clblList->setText("MP3 Player " + (mp3man::deviceCount() > 0 ? mp3man::getDeviceType(1) : QString()));
+        // No player found yet: look for the players again.
+        if (mp3man::deviceStatus() == 0)
+            mp3man::scanDevices();
         break;
     case 2:
         f->clblList->setText("Mix Disc");

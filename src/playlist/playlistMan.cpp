@@ -1105,69 +1105,27 @@ void savePlaylist()
 // ---- HTML export
 
 namespace {
-int fieldsInUse(const QStringList& fields)
+void writeHTMLRows(textOut& out, const QStringList& used)
 {
-    int used = 0;
-    for (const QString& f : fields) {
-        if (f.isEmpty() || f == " ")
-            break;
-        ++used;
-    }
-    return used;
-}
-}
-
-QByteArray htmlText(const QStringList& fields)
-{
-    const int used = fieldsInUse(fields);
-    const QString site = mainModule::makerWebSite().toHtmlEscaped();
-    const QDateTime now = rt::now();
-    const QLocale locale = QLocale::system();
-    textOut out;
-    QString header = "  <head>\r\n"
-                     "  <title>\r\n"
-                     "   Velloquin Playlist\r\n"
-                     "  </title>\r\n"
-                     "  </head>\r\n"
-                     "<br>Velloquin, <a href=\"" +
-                     site + "\">" + site + "</a><br>\r\n" + "Press CTRL+P to print this list<br>\r\n" +
-                     locale.toString(now.date(), QLocale::ShortFormat) + " " +
-                     locale.toString(now.time(), QLocale::LongFormat) + "<br>\r\n" +
-                     "  <body bgcolor=white text=black link=black vlink=black alink=black>\r\n"
-                     "  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>\r\n"
-                     "   <tr><td align=center colspan=" +
-                     rt::str(used + 1) + "><strong>Playlist (" + g_playlistFile.toHtmlEscaped() +
-                     ")</strong></td></tr>\r\n"
-                     "   <tr>\r\n"
-                     "    <td align=center>#</td>\r\n";
-    out.writeLine(header);
-    for (int i = 0; i < used; ++i)
-        out.writeLine("    <td align=center>" + fields[i].toHtmlEscaped() + "</td>\r\n");
-    out.writeLine(QStringLiteral("   </tr>\r\n"));
     for (int pos = 1; pos <= listedCount(); ++pos) {
         const int n = listedSong(pos);
         if (n == 0)
             break;
-        at(n).addToHTMLFile(out, fields);
+        at(n).addToHTMLFile(out, used);
     }
-    out.writeLine("</table>");
-    return out.bytes();
+}
+
+QString htmlHeaderCell() { return "Playlist (" + g_playlistFile + ")"; }
+}
+
+QByteArray htmlText(const QStringList& fields)
+{
+    return libraryMan::htmlListText(libraryMan::htmlFields(fields), htmlHeaderCell(), writeHTMLRows);
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    if (fieldsInUse(fields) == 0) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    if (path.isEmpty() || !fs::writeAll(path, htmlText(fields))) {
-        mainModule::logError("playlistMan.exportHTML", "cannot write [" + path + "]");
-        dialogs::msgBox("The file could not be written:\r\n" + path, dialogs::vbOKOnly | dialogs::vbExclamation);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shellOpen(path);
+    libraryMan::exportHTMLList(path, fields, htmlHeaderCell(), writeHTMLRows);
 }
 
 // ---- Folder import
