@@ -1329,6 +1329,9 @@ void song::refreshFileSize(const QString& path)
 
 void song::showDetails()
 {
+    // A window still open on another song stores its edits first, as a close would.
+    if (frmSongDetails::visibleNow())
+        listman::updateSongDetails();
     frmSongDetails* f = frmSongDetails::get();
     f->fromListMode(m_listNum);
     f->lblSongNum->setText(frmSongDetails::songNumCaption(m_num));
@@ -1376,6 +1379,7 @@ void song::showDetails()
     setRatingMeter();
     f->previousAlbum(m_album);
     f->previousArtist(m_artist);
+    f->rememberFilledValues();
 
     f->show();
     f->raise();
@@ -1393,7 +1397,7 @@ void song::setRatingMeter()
     f->lblSongDetails[23]->setText(rt::str(m_rating) + "%");
 }
 
-bool song::updateDetails()
+bool song::updateDetails(bool editsOnly)
 {
     if (!frmSongDetails::visibleNow()) {
         mainModule::logError("song(" + rt::str(m_num) + ").updateDetails",
@@ -1404,35 +1408,38 @@ bool song::updateDetails()
     frmSongDetails* f = frmSongDetails::get();
     bool changed = false;
     auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
-    auto field = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
+    // Whether the window's value of a field is to be taken at all.
+    auto wanted = [f, editsOnly](int field) { return !editsOnly || f->fieldEdited(field); };
+    auto field = [&](int box, QString& member) {
+        if (wanted(box) && member != text(box)) {
+            member = text(box);
             changed = true;
         }
     };
-    field(m_title, text(0));
-    field(m_artist, text(5));
-    field(m_album, text(6));
-    if (m_genre != text(7)) {
+    field(0, m_title);
+    field(5, m_artist);
+    field(6, m_album);
+    if (wanted(7) && m_genre != text(7)) {
         genre(text(7));
         changed = true;
     }
-    if (m_mood != text(9)) {
+    if (wanted(9) && m_mood != text(9)) {
         mood(text(9));
         changed = true;
     }
-    field(m_volumeLabel, text(8));
-    if (m_offline != f->opnOffline->isChecked()) {
+    field(8, m_volumeLabel);
+    // The offline choice can be made only for a library song shown as itself.
+    if (!editsOnly && m_offline != f->opnOffline->isChecked()) {
         m_offline = f->opnOffline->isChecked();
         changed = true;
     }
-    if (m_neverChoose != f->chkNeverChoose->isChecked()) {
+    if (wanted(frmSongDetails::kNeverChooseField) && m_neverChoose != f->chkNeverChoose->isChecked()) {
         m_neverChoose = f->chkNeverChoose->isChecked();
         changed = true;
     }
     // The neighbour boxes show the library song with the window's number; they belong to this
     // song only when the window shows a library song.
-    if (f->fromListMode() == 0 && m_listNum == 0) {
+    if (!editsOnly && f->fromListMode() == 0 && m_listNum == 0) {
         if (m_neighborBefore != f->chNeighborBefore->isChecked()) {
             libraryMan::setNeighborLink(m_IDnum, "before", f->chNeighborBefore->isChecked());
             changed = true;
@@ -1442,7 +1449,10 @@ bool song::updateDetails()
             changed = true;
         }
     }
-    field(m_duration, f->lblDuration->text());
+    if (wanted(frmSongDetails::kDurationField) && m_duration != f->lblDuration->text()) {
+        m_duration = f->lblDuration->text();
+        changed = true;
+    }
     return changed;
 }
 

@@ -214,8 +214,10 @@ public:
     // Shows this song's rating on the details window's meter.
     void setRatingMeter();
     // Copies the details window's edited values into this song; true when anything changed.
-    // Logs and returns false when the window is not shown.
-    bool updateDetails();
+    // Logs and returns false when the window is not shown. With editsOnly (the window shows
+    // this song's copy in another list) only the fields the user changed since the fill are
+    // taken, and never the offline choice or the neighbour boxes.
+    bool updateDetails(bool editsOnly = false);
     // The remix list: ID numbers of other versions of this song, in the order added.
     void addRemix(const QString& strSongID);
     // Drops every entry equal to the ID number.
