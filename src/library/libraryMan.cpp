@@ -362,21 +362,28 @@ void openLibrary(const QString& pathIn)
         setLibraryFileText(path);
     }
     registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
-    mainModule::setStatus("Reading library file contents...");
+    // The load's two messages show at once: a status bar dissolve would hold the load back by
+    // half a second each.
+    mainModule::setStatus("Reading library file contents...", false);
     doEvents();
 
     const int firstNew = getSongCount() + 1;
     auto readRecord = [&f]() {
+        // A new song as init makes one for no file; only a record without an ID number needs
+        // the new ID number init would have given it (making one costs a clock reading).
         auto s = std::make_shared<song>();
-        s->init(getSongCount() + 1, 0, QString(), QString(), QString(), false, QString(), QString());
-        const bool ok = s->loadSelf(f);
+        s->setNum(getSongCount() + 1, true);
+        bool idRead = false;
+        const bool ok = s->loadSelf(f, &idRead);
+        if (!idRead)
+            s->IDnum(toolBox::makeRandomID());
         appendSong(s);
         return ok;
     };
     bool ok = firstIsSong ? readRecord() : true;
     while (ok && !f.atEnd()) {
-        const QString line = f.readLine();
-        if (line.left(6).toLower() == "<song>")
+        const QByteArrayView line = f.readLineBytes();
+        if (line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0)
             ok = readRecord();
     }
     if (!ok) {
@@ -392,7 +399,8 @@ void openLibrary(const QString& pathIn)
     verifyNeighborLinks();
     verifyAllRemixes();
     if (getSongCount() >= 1) {
-        mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs");
+        mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs",
+                              false);
         clearFilter(true);
         listman::forgetSearchText(0);
         frmMain::get()->txtFilter->clear();

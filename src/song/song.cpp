@@ -86,6 +86,44 @@ QString textIn::decode(QByteArrayView bytes) const
     return m_ansi ? textfile::fromAnsi(bytes.toByteArray()) : QString::fromUtf8(bytes);
 }
 
+bool textIn::spells(QByteArrayView bytes, const QString& text)
+{
+    const qsizetype n = bytes.size();
+    if (n != text.size() || n == 0)
+        return false;
+    const char* b = bytes.data();
+    const QChar* t = text.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(b[i]) >= 0x80 || t[i].unicode() != static_cast<unsigned char>(b[i]))
+            return false;
+    return true;
+}
+
+QString textIn::decodeShared(size_t slot, QByteArrayView bytes)
+{
+    if (slot >= m_shared.size())
+        m_shared.resize(slot + 1);
+    QString& last = m_shared[slot];
+    if (bytes.isEmpty())
+        return decode(bytes);
+    if (spells(bytes, last))
+        return last;
+    constexpr qsizetype kShort = 8;
+    if (bytes.size() <= kShort) {
+        const std::string_view key(bytes.data(), static_cast<size_t>(bytes.size()));
+        const auto it = m_short.find(key);
+        if (it != m_short.end() && spells(bytes, it->second))
+            last = it->second;
+        else {
+            last = decode(bytes);
+            m_short.insert_or_assign(std::string(key), last);
+        }
+        return last;
+    }
+    last = decode(bytes);
+    return last;
+}
+
 QString textIn::readLine()
 {
     return decode(readLineBytes());
@@ -439,7 +477,7 @@ constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The key of a lower-cased, trimmed key text (kNone when unknown).
-int recordKey(std::string_view key)
+int recordKey(std::string_view key, int expected = kNone)
 {
     static const auto keys = [] {
         std::array<std::string_view, kKeyCount> k{};
@@ -447,6 +485,8 @@ int recordKey(std::string_view key)
             k[i] = kRecordKeys[i];
         return k;
     }();
+    if (expected > kNone && expected < kKeyCount && key == keys[static_cast<size_t>(expected)])
+        return expected;
     for (int k = 1; k < kKeyCount; ++k)
         if (key == keys[k])
             return k;
@@ -471,7 +511,7 @@ double numberValue(const QString& value)
 }
 
 // The key of a record line's text before its colon: lower-cased, then trimmed.
-int recordKey(QByteArrayView raw, const textIn& f)
+int recordKey(QByteArrayView raw, const textIn& f, int expected)
 {
     char buf[32];
     qsizetype b = 0, e = raw.size();
@@ -490,7 +530,7 @@ int recordKey(QByteArrayView raw, const textIn& f)
         }
         buf[i - b] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     }
-    return recordKey(std::string_view(buf, static_cast<size_t>(e - b)));
+    return recordKey(std::string_view(buf, static_cast<size_t>(e - b)), expected);
 }
 
 // Whether a record line, trimmed, begins with "</song>".
@@ -517,8 +557,9 @@ bool int16Value(const QString& value, int& out)
 
 }
 
-bool song::loadSelf(textIn& f)
+bool song::loadSelf(textIn& f, bool* idRead)
 {
+    int expected = kIDnum; // records hold their keys in the order they are written
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
         if (isRecordEnd(line, f))
@@ -527,12 +568,32 @@ bool song::loadSelf(textIn& f)
         const qsizetype p = line.indexOf(':');
         if (p <= 0)
             continue;
-        const int which = recordKey(line.first(p), f);
+        const int which = recordKey(line.first(p), f, expected);
         if (which == kNone)
             continue;
-        QString value = f.decode(line.sliced(p + 1)); // all the text after the colon, not trimmed
+        expected = which + 1;
+        // All the text after the colon, not trimmed. Texts that repeat (a tag field equal to the
+        // song's own, an album's folder or genre in the next record) share one copy.
+        const QByteArrayView bytes = line.sliced(p + 1);
+        const QString* same = which == kId3Title ? &m_title
+                              : which == kId3Artist || which == kId3Composer || which == kId3OriginalArtist ? &m_artist
+                              : which == kId3Album ? &m_album
+                              : which == kId3Genre ? &m_genre
+                                                   : nullptr;
+        const bool flag = which == kNeverChoose || which == kNeighborBefore || which == kNeighborAfter || which == kOffline;
+        const bool ownText = which == kIDnum || which == kRemix || which == kSize || which == kRating ||
+                             which == kList || which == kTrackNum || which == kId3TagVersion;
+        const bool isTrue = flag && bytes == "true";
+        QString value = flag                                  ? QString()
+                        : same && textIn::spells(bytes, *same) ? *same
+                        : ownText                              ? f.decode(bytes)
+                                                               : f.decodeShared(static_cast<size_t>(which), bytes);
         switch (which) {
-        case kIDnum: setID(value); break;
+        case kIDnum:
+            setID(value);
+            if (idRead)
+                *idRead = true;
+            break;
         case kShort: m_shortFilename = std::move(value); break;
         case kLong: m_longFilename = std::move(value); break;
         case kPath: folder(value); break;
@@ -544,10 +605,10 @@ bool song::loadSelf(textIn& f)
         case kMood: mood(value); break;
         case kDuration: m_duration = std::move(value); break;
         case kRating: if (!int16Value(value, m_rating)) return false; break;
-        case kNeverChoose: m_neverChoose = value == u"true"; break;
-        case kNeighborBefore: m_neighborBefore = value == u"true"; break;
-        case kNeighborAfter: m_neighborAfter = value == u"true"; break;
-        case kOffline: m_offline = value == u"true"; break;
+        case kNeverChoose: m_neverChoose = isTrue; break;
+        case kNeighborBefore: m_neighborBefore = isTrue; break;
+        case kNeighborAfter: m_neighborAfter = isTrue; break;
+        case kOffline: m_offline = isTrue; break;
         case kVolumeLabel: m_volumeLabel = std::move(value); break;
         case kList: {
             const double v = numberValue(value);
@@ -1492,7 +1553,7 @@ void song::drawRemixGrid()
     if (!frmSongDetails::visibleNow())
         return;
     frmSongDetails* f = frmSongDetails::get();
-    if (f->songNum() != m_num)
+    if (f->shownSongNum() != m_num)
         return;
     FlexGrid* g = f->grid;
     g->setFixedRows(0);

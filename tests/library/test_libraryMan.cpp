@@ -92,6 +92,14 @@ TEST_F(LibraryTest, HandWrittenFileOpens)
     EXPECT_EQ(libraryMan::songAt(2)->listNum(), 0);
     EXPECT_EQ(titleOf(3), "Third again"); // the indented record before it was skipped whole
     EXPECT_EQ(libraryMan::getSongNumByID("999"), 0);
+
+    // Records without an ID number are given new, different ones.
+    writeFile(tmp("noid.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n title:a\r\n</song>\r\n<song>\r\n title:b\r\n</song>\r\n");
+    expectMsgBox(kAppend, vbNo);
+    libraryMan::openLibrary(win(tmp("noid.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_FALSE(libraryMan::songAt(1)->IDnum().isEmpty());
+    EXPECT_NE(libraryMan::songAt(1)->IDnum(), libraryMan::songAt(2)->IDnum());
 }
 
 TEST_F(LibraryTest, SaveAndOpenGiveTheSameLibrary)

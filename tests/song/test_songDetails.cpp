@@ -316,6 +316,21 @@ TEST_F(SongDetails, MovesAndTrashNeverStoreIntoAnotherSong)
     }
 }
 
+TEST_F(SongDetails, FindInLibraryKeepsTheEdits)
+{
+    openAlbum(2);
+    sendToList(3, {2});
+    showInList(3, 1)->txtSongDetails[0]->setText("Edited");
+    frmSongDetails::get()->mnuSongFindInLibrary_Click();
+    EXPECT_EQ(listman::getMode(), 0);
+    frmSongDetails* f = frmSongDetails::get();
+    EXPECT_EQ(f->fromListMode(), 0);
+    EXPECT_EQ(f->lblSongNum->text(), " 2");
+    EXPECT_EQ(f->txtSongDetails[0]->text(), "Edited");
+    EXPECT_EQ(lib(2).title(), "Edited");
+    EXPECT_EQ(playlistMan::getSongReference(1)->title(), "Edited");
+}
+
 TEST_F(SongDetails, DurationBox)
 {
     openAlbum(1);
