@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean robustness
 
 all: build
 
@@ -24,3 +24,12 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The robustness tests again, built with AddressSanitizer and UBSan in a folder of their own.
+ASAN_BUILD ?= build-asan
+robustness: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target test_robustness
+	cd $(ASAN_BUILD)/tests && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=0:max_allocation_size_mb=1024:allocator_may_return_null=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ./test_robustness

@@ -154,6 +154,14 @@ void viewSongRemoved(std::vector<int>& view, int n)
     view = std::move(kept);
 }
 
+// ---- Random fills
+
+QString fillExhaustedText()
+{
+    return "Stopped choosing random songs: none of the last " + QString::number(kMaxRefusedPicks) +
+           " songs drawn could be added";
+}
+
 // ---- Playback
 
 QString builtInPlayerQuestion()

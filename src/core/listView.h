@@ -60,6 +60,14 @@ void viewSongMoved(std::vector<int>& view, int from, int to);
 // the others name the same songs by their new numbers.
 void viewSongRemoved(std::vector<int>& view, int n);
 
+// ---- Random fills
+
+// A fill stops when this many songs drawn in a row were all passed over (already listed,
+// filtered out or not chosen by their chance): the library has nothing more to give it.
+constexpr int kMaxRefusedPicks = 500;
+// The status line of a fill that stopped for that reason.
+QString fillExhaustedText();
+
 // ---- Playback
 
 // Asked when continuous play of a whole list is wanted while the system's player is chosen.

@@ -560,7 +560,7 @@ void loadSettings()
         if (getKey("mixDisc", QString("sizeMod_") + m[0], "noval") == "noval")
             putKey("mixDisc", QString("sizeMod_") + m[0], m[1]);
     if (readBool(getKey("mixDisc", "burnAfterSync", "0"), &b))
-        mixDiscMan::setBurnAfterSync(b);
+        mixDiscMan::setBurnAfterSync(b, false);
 
     // First run: the export fields.
     const char* const fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};

@@ -526,6 +526,25 @@ QString getFileExtension(const QString& name)
     return p < 0 ? name : name.mid(p + 1);
 }
 
+QString numberedFilename(const QString& name, int n)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString suffix = " (" + QString::number(n) + ")";
+    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+}
+
+bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target)
+{
+    const qint64 copied = fs::length(target);
+    if (copied >= 0 && copied == sourceLength)
+        return true;
+    mainModule::logError(where, copied < 0 ? "the copy [" + target + "] of [" + source + "] is missing"
+                                           : "the copy [" + target + "] has " + QString::number(copied) +
+                                                 " bytes, its source [" + source + "] " +
+                                                 QString::number(sourceLength));
+    return false;
+}
+
 bool verifyFileSize(const QString& path, double size)
 {
     const fileError e = openError(path);

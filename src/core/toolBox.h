@@ -68,7 +68,12 @@ QString lastFoundDrive();
 bool killAndConfirm(const QString& path);
 void removeEmptyFolders(const QString& folder);
 QString getFileExtension(const QString& name);
+// A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3".
+QString numberedFilename(const QString& name, int n);
 bool verifyFileSize(const QString& path, double size);
+// True when the copy of a file that had sourceLength bytes is there whole; otherwise logs,
+// as an error of the procedure `where`, whether it is missing or of another size.
+bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target);
 // ">" when the version line ("<ver>3.8.0</ver>") is newer than the program, "<" older, "=" equal.
 QString compareVersion(const QString& line);
 // The same against a given program version; versions compare numerically part by part.

@@ -1757,7 +1757,10 @@ std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout lay
             const QString head = line.left(20);
             if (!head.contains('/') || !head.contains(':'))
                 continue;
-            files.push_back({folder, rt::val(line.mid(20, 19)), line.mid(39, 13).trimmed(), line.mid(52).trimmed()});
+            const QString name = line.mid(52).trimmed();
+            if (name.isEmpty())
+                continue; // a damaged line: no file to add
+            files.push_back({folder, std::max(0.0, rt::val(line.mid(20, 19))), line.mid(39, 13).trimmed(), name});
         } else {
             if (line.trimmed().left(12).toLower() == "directory of")
                 folder = line.mid(13);
@@ -1765,7 +1768,9 @@ std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout lay
             if (!lowerTypes.contains(ext.toLower()))
                 continue;
             // The size column carries digit grouping ("4,567,890").
-            const double size = rt::val(line.mid(12, 14).remove(','));
+            const double size = std::max(0.0, rt::val(line.mid(12, 14).remove(',')));
+            if (line.mid(44).trimmed().isEmpty())
+                continue; // a damaged line: no file to add
             files.push_back({folder, size, line.left(8).trimmed() + "." + ext, line.mid(44)});
         }
     }

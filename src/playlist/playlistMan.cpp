@@ -1293,9 +1293,14 @@ void pickRandomSongs(bool useMoodRing)
     genreManager::startFill(target);
     libraryMan::buildRandomLists();
     double added = 0;
+    int refusedInARow = 0;
     while (added < target) {
-        if (pickRandomSong(useMoodRing))
+        if (pickRandomSong(useMoodRing)) {
             added += 1;
+            refusedInARow = 0;
+        } else {
+            ++refusedInARow;
+        }
         refreshList();
         doEvents();
         if (f->abortRandomSelection) {
@@ -1305,10 +1310,16 @@ void pickRandomSongs(bool useMoodRing)
             mainModule::debugLog("Aborting random song selection", false);
             break;
         }
+        if (refusedInARow >= listView::kMaxRefusedPicks) {
+            mainModule::debugLog(listView::fillExhaustedText(), false);
+            break;
+        }
     }
     f->abortRandomSelection = false;
     f->cmdAbort->hide();
-    mainModule::setStatus("Done choosing random songs", true);
+    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
+                                                                       : "Done choosing random songs",
+                          true);
     genreManager::hideFillProgress();
     libraryMan::saveRecents();
 }

@@ -209,7 +209,18 @@ void song::setNum(int dNum, bool setOnly)
 
 void song::guessOffline()
 {
-    m_offline = !toolBox::fileExists(m_copyPath + m_copyFilename);
+    const QString copy = m_copyPath + m_copyFilename;
+    if (!toolBox::fileExists(copy)) {
+        m_offline = true;
+        return;
+    }
+    // The file there is this song's copy when it is the song's own file or has the song's size:
+    // another song's file that only shares the name is not.
+    QString own = m_folder;
+    if (!own.endsWith('\\'))
+        own += '\\';
+    own += longFilename();
+    m_offline = own.compare(copy, Qt::CaseInsensitive) != 0 && static_cast<double>(fs::length(copy)) != m_fileSize;
 }
 
 void song::setChecked(const QString& forceCheck)

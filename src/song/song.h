@@ -103,6 +103,8 @@ public:
     bool doesMyFileExist();
 
     void setNum(int dNum, bool setOnly);
+    // Offline unless its copy (copy folder and copy name) exists and is this song's: the
+    // song's own file, or a file of the song's size.
     void guessOffline();
     int getNum() const { return m_num; }
     void setList(int byList) { m_listNum = byList; }

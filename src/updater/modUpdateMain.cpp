@@ -2,6 +2,7 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -10,6 +11,7 @@
 #include "updater/modUpdateToolBox.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QThread>
 #include <utility>
 #include <vector>
@@ -27,6 +29,14 @@ std::vector<std::pair<QString, QString>> g_pairs; // key, value as the command l
 const QString kMissing = "Missing variables, I either don't know what to get, or where to get it from";
 const QString kNotDownloaded = "The update didn't download properly";
 const QString kNotInstalled = "The update couldn't be put in place, so the version you had is kept.";
+const QString kNotPutInPlace = "The update couldn't be put in place.";
+const QString kNoSignature = "The update came without its signature, so it was not installed.";
+const QString kBadSignature = "The update's signature is not the maker's, so it was not installed.";
+const QString kBadKey = "The key that updates are checked with (setting updateKey) is not an Ed25519 public key.";
+
+// The maker's public key, as base64 of its 32 bytes. Releases are signed with its private key,
+// which is kept by the maker and never leaves the maker's hands.
+const QString kMakerKey = QStringLiteral("eMVXBkEp+wBGfzbaorvAvkiWAm1BJuvVCOeDIbhUl8s=");
 
 // "C:" when the program folder is on a drive; "" for a network path.
 QString driveLine()
@@ -57,16 +67,72 @@ QString unsafeValues()
     return QString();
 }
 
-// The download is used only when it is there, not empty and, for a program, a whole program
-// for this machine: a cut-off or foreign download never replaces the working program.
-bool downloadIsSound(const QString& path)
+// The downloader to run for the value the command line gave, or "" when that value names
+// anything else than the downloader in the program's "plugins" folder or wget on the PATH.
+// A bare "wget" becomes the full path of the one on the PATH, so no file of the download
+// folder can stand in for it.
+QString allowedDownloader(const QString& given)
 {
-    if (!modUpdateToolBox::fileExists(path))
-        return false;
-    QByteArray bytes;
-    if (!fs::readAll(path, bytes) || bytes.isEmpty())
+    const QString shipped = App::Path() + "\\plugins\\wget.exe";
+    if (given.compare(shipped, Qt::CaseInsensitive) == 0 || given.compare(shipped.chopped(4), Qt::CaseInsensitive) == 0)
+        return given;
+    const QString onPath = QStandardPaths::findExecutable("wget");
+    if (onPath.isEmpty())
+        return QString();
+    if (given.compare("wget", Qt::CaseInsensitive) == 0 || given.compare("wget.exe", Qt::CaseInsensitive) == 0)
+        return drives::toWindows(onPath);
+    const QString host = given.contains('\\') ? fs::host(given) : QString();
+    if (!host.isEmpty() && QFileInfo(host).canonicalFilePath() == QFileInfo(onPath).canonicalFilePath())
+        return given;
+    return QString();
+}
+
+// The download's bytes when it is there, not empty and, for a program, a whole program for
+// this machine: a cut-off or foreign download never replaces the working program.
+bool readSoundDownload(const QString& path, QByteArray& bytes)
+{
+    if (!modUpdateToolBox::fileExists(path) || !fs::readAll(path, bytes) || bytes.isEmpty())
         return false;
     return !isProgramName(g_fileName) || shell::isProgramForThisMachine(bytes);
+}
+
+// Why the downloaded bytes are not the maker's, or "" when their signature (the file beside
+// them) holds.
+QString signatureRefusal(const QByteArray& update, const QString& signaturePath)
+{
+    QByteArray signature;
+    if (!modUpdateToolBox::fileExists(signaturePath) || !fs::readAll(signaturePath, signature) || signature.isEmpty())
+        return kNoSignature;
+    return modUpdateToolBox::signatureIsGood(update, signature, publicKey()) ? QString() : kBadSignature;
+}
+
+bool holds(const QString& path, const QByteArray& bytes)
+{
+    QByteArray now;
+    return fs::readAll(path, now) && now == bytes;
+}
+
+// After a swap that did not end with the update in place: puts the old program back from its
+// backup, or from the copy read before the swap, and checks it. The reason for the failure
+// message says the old version is kept only when the file in place is it again; otherwise it
+// names the backup, made from that copy when the install's own backup failed too.
+QString putBack(const QString& program, const QString& backup, const QByteArray& old, QFile::Permissions permissions)
+{
+    bool backupHoldsIt = holds(backup, old);
+    if (!holds(program, old)) {
+        if (backupHoldsIt)
+            fs::copy(backup, program, true);
+        else if (fs::writeAll(program, old))
+            QFile::setPermissions(fs::host(program), permissions);
+    }
+    if (holds(program, old))
+        return kNotInstalled;
+    if (!backupHoldsIt)
+        backupHoldsIt = fs::writeAll(backup, old) && holds(backup, old);
+    if (backupHoldsIt)
+        return "The update couldn't be put in place, and the version you had couldn't be put back. "
+               "A copy of it is kept as \"" + backup + "\".";
+    return "The update couldn't be put in place, and the version you had couldn't be put back or saved.";
 }
 
 void waitFor(clsUpdateThread& thread)
@@ -132,6 +198,8 @@ QString fileName() { return g_fileName; }
 QString baseAddress() { return g_baseAddress; }
 QString downloadAddress() { return g_baseAddress + "/updates/" + g_fileName; }
 
+QString publicKey() { return registry::getSetting("velloquin", "general", "updateKey", kMakerKey); }
+
 QString localName()
 {
     const QString given = App::Path() + "\\" + g_fileName;
@@ -148,7 +216,9 @@ QString downloadCommand()
                        "md temp",
                        "cd temp",
                        "del " + quoted(g_fileName),
-                       quoted(g_downloaderPath) + " " + quoted(downloadAddress())}
+                       "del " + quoted(g_fileName + ".sig"),
+                       quoted(g_downloaderPath) + " " + quoted(downloadAddress()),
+                       quoted(g_downloaderPath) + " " + quoted(downloadAddress() + ".sig")}
         .join("\r\n");
 }
 
@@ -177,7 +247,8 @@ void failUpdate(const QString& reason)
 Outcome runUpdate()
 {
     const QString folder = App::Path();
-    const QString downloaded = folder + "/temp/" + g_fileName;
+    const QString downloaded = folder + "\\temp\\" + g_fileName;
+    const QString signature = downloaded + ".sig";
 
     clsUpdateThread download;
     if (!download.launch(downloadCommand(), 1000)) {
@@ -185,8 +256,13 @@ Outcome runUpdate()
         return Outcome::Failed;
     }
     waitFor(download);
-    if (!downloadIsSound(downloaded)) {
-        failUpdate(kNotDownloaded);
+    QByteArray update;
+    const QString refusal = readSoundDownload(downloaded, update) ? signatureRefusal(update, signature) : kNotDownloaded;
+    if (!refusal.isEmpty()) {
+        // What is not the maker's whole program is not kept in the program folder either.
+        fs::remove(downloaded);
+        fs::remove(signature);
+        failUpdate(refusal);
         return Outcome::Failed;
     }
 
@@ -199,20 +275,19 @@ Outcome runUpdate()
     const QString local = localName();
     const QString program = folder + "\\" + local;
     const QString backup = folder + "\\~bkup_" + local;
+    QByteArray old;
+    const bool hadOld = fs::readAll(program, old);
+    const QFile::Permissions permissions = QFile::permissions(fs::host(program));
     clsUpdateThread install;
-    if (!install.launch(installCommand(), 30)) {
-        failUpdate(kNotInstalled);
-        return Outcome::Failed;
-    }
-    waitFor(install);
+    if (install.launch(installCommand(), 30))
+        waitFor(install);
 
-    // The new file is in place when the download has left "temp" for the program folder.
-    if (!fs::fileExists(program) || fs::fileExists(downloaded)) {
-        if (!fs::fileExists(program) && fs::fileExists(backup))
-            fs::copy(backup, program, false);
-        failUpdate(kNotInstalled);
+    // Installed means: the file in place holds exactly the bytes whose signature was checked.
+    if (!holds(program, update)) {
+        failUpdate(hadOld ? putBack(program, backup, old, permissions) : kNotPutInPlace);
         return Outcome::Failed;
     }
+    fs::remove(signature);
     if (isProgramName(g_fileName)) {
         const QString host = fs::host(program);
         QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
@@ -233,6 +308,17 @@ int startUpdater(const QString& commandLine)
     const QString unsafe = unsafeValues();
     if (!unsafe.isEmpty()) {
         failUpdate(unsafe);
+        return 1;
+    }
+    const QString downloader = allowedDownloader(g_downloaderPath);
+    if (downloader.isEmpty()) {
+        failUpdate("The downloader '" + g_downloaderPath +
+                   "' is neither the one in Velloquin's plugins folder nor wget on the PATH.");
+        return 1;
+    }
+    g_downloaderPath = downloader;
+    if (modUpdateToolBox::publicKeyBytes(publicKey()).isEmpty()) {
+        failUpdate(kBadKey);
         return 1;
     }
     if (runUpdate() != Outcome::Installed)

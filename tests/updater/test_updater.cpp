@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,12 +22,58 @@ QByteArray programBytes()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A web server of the update site: answers every GET of `path` with the body and any other
-// path with 404; `cut` sends half the body without a length and closes, as a broken transfer.
+// A program for this machine that is not ours: what an attacker would serve.
+QByteArray foreignProgram()
+{
+    QFile f(QString(VQ_BIN_DIR) + "/qrk.mg");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+// A key pair made and used the way the maker signs a release, with the openssl command.
+class SigningKey {
+public:
+    explicit SigningKey(const QString& folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        run("openssl", {"genpkey", "-algorithm", "ed25519", "-out", folder + "/key.pem"});
+        m_der = run("openssl", {"pkey", "-in", folder + "/key.pem", "-pubout", "-outform", "DER"});
+    }
+    // The public key as the setting holds it: base64 of its last 32 bytes.
+    QString publicKey() const { return QString::fromLatin1(m_der.right(32).toBase64()); }
+    QString publicKeyDer() const { return QString::fromLatin1(m_der.toBase64()); }
+    QByteArray sign(const QByteArray& data) const
+    {
+        QFile f(m_folder + "/data");
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        f.close();
+        run("openssl", {"pkeyutl", "-sign", "-rawin", "-inkey", m_folder + "/key.pem", "-in", m_folder + "/data",
+                        "-out", m_folder + "/data.sig"});
+        QFile sig(m_folder + "/data.sig");
+        return sig.open(QIODevice::ReadOnly) ? sig.readAll() : QByteArray();
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_der;
+};
+
+// A web server of the update site: answers every GET of a path it has a file for with the
+// file and any other path with 404; `cut` sends half the file without a length and closes,
+// as a broken transfer.
 class UpdateServer : public QObject {
 public:
-    QByteArray body;
-    QString path = "/velloquin/updates/Velloquin.exe";
+    QHash<QString, QByteArray> files;
     bool cut = false;
     QStringList requests;
 
@@ -37,12 +84,14 @@ public:
             while (QTcpSocket* s = server.nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     buffers[s] += s->readAll();
-                    if (!buffers[s].contains("\r\n\r\n"))
+                    if (!buffers[s].contains("\r\n\r\n") || s->property("answered").toBool())
                         return;
+                    s->setProperty("answered", true);
                     const QList<QByteArray> requestLine = buffers[s].split('\n').value(0).split(' ');
                     const QString got = QString::fromLatin1(requestLine.value(1));
                     requests << got;
-                    if (got != path) {
+                    const QByteArray body = files.value(got);
+                    if (!files.contains(got)) {
                         s->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
                     } else if (cut) {
                         s->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n");
@@ -54,7 +103,11 @@ public:
                     }
                     s->disconnectFromHost();
                 });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                // A later connection may get the same address: its request starts afresh.
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    buffers.remove(s);
+                    s->deleteLater();
+                });
             }
         });
     }
@@ -70,6 +123,7 @@ private:
 class UpdaterTest : public VqTest {
 protected:
     QStringList started; // host paths of the programs started
+    std::unique_ptr<SigningKey> key;
 
     void SetUp() override
     {
@@ -86,6 +140,8 @@ protected:
         rt::setClock([real, base] { return base.addMSecs(real->elapsed() * 20); });
         qputenv("no_proxy", "127.0.0.1");
         writeFile(home() + "/Velloquin", "the old program");
+        key = std::make_unique<SigningKey>(tmp("key"));
+        registry::saveSetting("velloquin", "general", "updateKey", key->publicKey());
     }
     void TearDown() override
     {
@@ -93,18 +149,24 @@ protected:
         VqTest::TearDown();
     }
 
-    // A downloader in the program's "plugins" folder that "downloads" the given bytes under
-    // the address's last part; with no bytes it downloads nothing.
-    QString fakeDownloader(const QByteArray& content)
+    // The downloader in the program's "plugins" folder, standing in for the site: it "downloads"
+    // the given bytes as "Velloquin.exe" and the signature as "Velloquin.exe.sig"; null bytes
+    // are not there to download.
+    void fakeDownloader(const QByteArray& content, const QByteArray& signature)
     {
-        QString script = "#!/bin/sh\n";
-        if (!content.isNull()) {
-            writeFile(tmp("payload"), content);
-            script += "cp '" + tmp("payload") + "' \"${1##*/}\"\n";
-        }
-        writeFile(home() + "/plugins/fake", script.toUtf8());
-        QFile::setPermissions(home() + "/plugins/fake", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return "wgetpath=" + appPath() + "\\plugins\\fake.exe&";
+        QDir(tmp("site")).removeRecursively();
+        QDir().mkpath(tmp("site"));
+        if (!content.isNull())
+            writeFile(tmp("site/Velloquin.exe"), content);
+        if (!signature.isNull())
+            writeFile(tmp("site/Velloquin.exe.sig"), signature);
+        const QString script = "#!/bin/sh\nf='" + tmp("site") + "'/\"${1##*/}\"\n[ -f \"$f\" ] && cp \"$f\" .\n";
+        writeFile(home() + "/plugins/wget", script.toUtf8());
+        QFile::setPermissions(home() + "/plugins/wget", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void fakeDownloader(const QByteArray& content)
+    {
+        fakeDownloader(content, content.isEmpty() ? QByteArray() : key->sign(content));
     }
     QStringList leftovers() const
     {
@@ -146,6 +208,7 @@ TEST_F(UpdaterTest, CommandLinesFillTheValues)
 
 TEST_F(UpdaterTest, BadValuesEndTheRunWithTheirMessageAndTouchNothing)
 {
+    const QString notADownloader = "is neither the one in Velloquin's plugins folder nor wget on the PATH.";
     const struct Case {
         QString command, reason;
     } cases[] = {
@@ -157,11 +220,24 @@ TEST_F(UpdaterTest, BadValuesEndTheRunWithTheirMessageAndTouchNothing)
         {"getfilename=..\\..\\x.exe&", "The file to update, '..\\..\\x.exe', is not the name of a file in the program folder."},
         {"getfilename=..&", "is not the name of a file in the program folder."},
         {"getfilename=a.exe&appurl:=--output-document&", "The address '--output-document' is not a web address."},
+        // The downloader runs with the user's rights: only ours or the system's wget.
+        {"wgetpath=C:\\tools\\wget.exe&getfilename=Velloquin.exe&", "The downloader 'C:\\tools\\wget.exe' " + notADownloader},
+        {"wgetpath=" + appPath() + "\\plugins\\fake.exe&getfilename=Velloquin.exe&", notADownloader},
+        {"wgetpath=" + appPath() + "\\temp\\wget&getfilename=Velloquin.exe&", notADownloader},
+        {"wgetpath=" + appPath() + "\\x\\plugins\\wget.exe&getfilename=Velloquin.exe&", notADownloader},
+        {"wgetpath=plugins\\wget.exe&getfilename=Velloquin.exe&", notADownloader},
+        {"wgetpath=/bin/sh&getfilename=Velloquin.exe&", notADownloader},
     };
     for (const Case& c : cases) {
         expectMsgBox(c.reason, dialogs::vbOK);
         EXPECT_EQ(modUpdateMain::startUpdater(c.command), 1) << c.command.toStdString();
     }
+    // A key setting that is not a key cannot let anything through.
+    registry::saveSetting("velloquin", "general", "updateKey", "not a key");
+    expectMsgBox("The key that updates are checked with (setting updateKey) is not an Ed25519 public key.",
+                 dialogs::vbOK);
+    EXPECT_EQ(modUpdateMain::startUpdater("getfilename=Velloquin.exe&"), 1);
+
     EXPECT_EQ(asked().value(0), "I'm sorry the updater was unable to update Velloquin.\r\n"
                                 "Command line given to updater application is invalid.\r\n"
                                 "You may update Velloquin by downloading the latest version from:\r\n"
@@ -175,9 +251,11 @@ TEST_F(UpdaterTest, BatchesNameTheProgramAsItIsKeptHere)
     modUpdateMain::setDefaults();
     modUpdateMain::parseCommandLine("getFilename=Velloquin.exe&wgetpath=C:\\tools\\w|g<e>t.exe&");
     const QString folder = appPath();
+    const QString address = "\"http://velloquin.example/velloquin/updates/Velloquin.exe";
     EXPECT_EQ(modUpdateMain::downloadCommand(),
               "C:\r\ncd \"" + folder + "\"\r\nmd temp\r\ncd temp\r\ndel \"Velloquin.exe\"\r\n"
-              "\"C:\\tools\\wget.exe\" \"http://velloquin.example/velloquin/updates/Velloquin.exe\"");
+              "del \"Velloquin.exe.sig\"\r\n\"C:\\tools\\wget.exe\" " + address + "\"\r\n"
+              "\"C:\\tools\\wget.exe\" " + address + ".sig\"");
     // Here the program is kept without ".exe": it is backed up and replaced under that name.
     EXPECT_EQ(modUpdateMain::installCommand(),
               "C:\r\ncd \"" + folder + "\"\r\ncopy /Y \"Velloquin\" \"~bkup_Velloquin\"\r\ndel \"Velloquin\"\r\n"
@@ -188,34 +266,109 @@ TEST_F(UpdaterTest, BatchesNameTheProgramAsItIsKeptHere)
               "del \"Velloquin.exe\"\r\ncd temp\r\nmove \"Velloquin.exe\" ..");
 }
 
-TEST_F(UpdaterTest, ADownloadThroughTheDownloaderIsInstalledAndTheProgramStarted)
+TEST_F(UpdaterTest, SignaturesHoldOnlyForTheSignedBytesAndTheKey)
 {
-    if (QStandardPaths::findExecutable("wget").isEmpty())
-        GTEST_SKIP() << "wget is not installed";
+    const QByteArray data = "a release";
+    const QByteArray sig = key->sign(data);
+    ASSERT_EQ(sig.size(), 64);
+    QByteArray otherData = data;
+    otherData[0] = 'A';
+    QByteArray otherSig = sig;
+    otherSig[10] = char(otherSig[10] ^ 1);
+    const SigningKey other(tmp("other"));
+    const struct Case {
+        QByteArray data, sig;
+        QString key;
+        bool good;
+    } cases[] = {
+        {data, sig, key->publicKey(), true},
+        {data, sig, key->publicKeyDer(), true}, // the key as openssl writes it
+        {otherData, sig, key->publicKey(), false},
+        {data, otherSig, key->publicKey(), false},
+        {data, sig.left(63), key->publicKey(), false},
+        {data, sig + "x", key->publicKey(), false},
+        {data, QByteArray(), key->publicKey(), false},
+        {data, sig, other.publicKey(), false},
+        {data, other.sign(data), key->publicKey(), false},
+        {data, sig, "", false},
+        {data, sig, QString::fromLatin1(QByteArray(32, '\0').toBase64()), false},
+        {data, sig, "eMVXBkEp+wBGfzbaorvAvkiWAm1BJuvVCOeDIbhU", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(modUpdateToolBox::signatureIsGood(c.data, c.sig, c.key), c.good)
+            << c.data.toStdString() << " " << c.sig.toHex().toStdString() << " " << c.key.toStdString();
+    // Without a setting the maker's own key is the one in force.
+    registry::deleteSetting("velloquin", "general", "updateKey");
+    EXPECT_EQ(modUpdateToolBox::publicKeyBytes(modUpdateMain::publicKey()).size(), 32);
+    EXPECT_FALSE(modUpdateToolBox::signatureIsGood(data, sig, modUpdateMain::publicKey()));
+}
+
+TEST_F(UpdaterTest, OnlyAProgramSignedWithTheKeyIsInstalledThroughWget)
+{
+    const QString wget = QStandardPaths::findExecutable("wget");
+    ASSERT_FALSE(wget.isEmpty()) << "wget is not installed";
     UpdateServer server;
-    server.body = programBytes();
-    ASSERT_FALSE(server.body.isEmpty());
+    const QString path = "/velloquin/updates/Velloquin.exe";
+    const QByteArray program = programBytes();
+    const QByteArray foreign = foreignProgram();
+    ASSERT_FALSE(program.isEmpty());
+    ASSERT_FALSE(foreign.isEmpty());
     registry::saveSetting("velloquin", "general", "makerWebSite", server.address());
+    const QByteArray installed = readFile(home() + "/Velloquin");
+
+    const SigningKey other(tmp("other"));
+    const struct Case {
+        const char* what;
+        QByteArray signature; // null: none published
+        bool makersKey;       // no key setting: the built-in key is in force
+        QString reason;
+    } cases[] = {
+        {"no signature", QByteArray(), false, "The update came without its signature, so it was not installed."},
+        {"another key's signature", other.sign(foreign), false,
+         "The update's signature is not the maker's, so it was not installed."},
+        {"the signature of another file", key->sign(program), false, "The update's signature is not the maker's"},
+        {"a cut signature", key->sign(foreign).left(40), false, "The update's signature is not the maker's"},
+        {"signed, but not by the maker", key->sign(foreign), true, "The update's signature is not the maker's"},
+    };
+    for (const Case& c : cases) {
+        server.files = {{path, foreign}};
+        if (!c.signature.isNull())
+            server.files[path + ".sig"] = c.signature;
+        server.requests.clear();
+        if (c.makersKey)
+            registry::deleteSetting("velloquin", "general", "updateKey");
+        expectMsgBox(c.reason, dialogs::vbOK);
+        EXPECT_EQ(modUpdateMain::startUpdater("getFilename=Velloquin.exe&"), 1) << c.what;
+        EXPECT_EQ(server.requests.join(' '), path + " " + path + ".sig") << c.what;
+        EXPECT_EQ(readFile(home() + "/Velloquin"), installed) << c.what;
+        EXPECT_EQ(QDir(home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList({"temp", "Velloquin"})) << c.what;
+        EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList()) << c.what;
+        EXPECT_TRUE(started.isEmpty()) << c.what;
+    }
+
+    // Signed with the key in force: installed, checked and started; "wget" is the one on the PATH.
+    registry::saveSetting("velloquin", "general", "updateKey", key->publicKey());
     writeFile(home() + "/temp/Velloquin.exe", "left from an earlier run");
-
+    server.files = {{path, program}, {path + ".sig", key->sign(program)}};
+    server.requests.clear();
     expectMsgBox("The update is ready to install, please close Velloquin if it is open.", dialogs::vbOK);
-    EXPECT_EQ(modUpdateMain::startUpdater("getFilename=Velloquin.exe&"), 0);
-
-    EXPECT_EQ(server.requests, QStringList{"/velloquin/updates/Velloquin.exe"});
-    EXPECT_EQ(readFile(home() + "/Velloquin"), server.body);
+    EXPECT_EQ(modUpdateMain::startUpdater("wgetpath=wget&getFilename=Velloquin.exe&"), 0);
+    EXPECT_EQ(server.requests.join(' '), path + " " + path + ".sig");
+    EXPECT_EQ(readFile(home() + "/Velloquin"), program);
     EXPECT_TRUE(QFileInfo(home() + "/Velloquin").isExecutable());
-    EXPECT_EQ(readFile(home() + "/~bkup_Velloquin"), "the old program");
+    EXPECT_EQ(readFile(home() + "/~bkup_Velloquin"), installed);
     EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList());
     EXPECT_EQ(started, QStringList{home() + "/Velloquin"});
     EXPECT_EQ(leftovers(), QStringList());
 
-    // A transfer cut short is refused and the program in place is kept.
+    // A transfer cut short is refused and the program in place is kept; wget named by its path.
     server.cut = true;
     server.requests.clear();
     expectMsgBox("The update didn't download properly", dialogs::vbOK);
-    EXPECT_EQ(modUpdateMain::startUpdater("getFilename=Velloquin.exe&"), 1);
-    EXPECT_EQ(server.requests.size(), 1);
-    EXPECT_EQ(readFile(home() + "/Velloquin"), server.body);
+    EXPECT_EQ(modUpdateMain::startUpdater("wgetpath=" + win(wget) + "&getFilename=Velloquin.exe&"), 1);
+    EXPECT_FALSE(server.requests.isEmpty());
+    EXPECT_EQ(readFile(home() + "/Velloquin"), program);
     EXPECT_EQ(started.size(), 1);
 }
 
@@ -224,12 +377,13 @@ TEST_F(UpdaterTest, AMissingEmptyOrBrokenDownloadKeepsTheOldProgram)
     const QByteArray program = programBytes();
     QByteArray otherMachine = program;
     otherMachine[18] = char(otherMachine[18] ^ 0x40);
+    // Each that has bytes is signed with the key: a signature does not make a broken download whole.
     const QByteArray downloads[] = {QByteArray(), QByteArray(""), program.left(program.size() - 1000),
                                     "<html>Not found</html>", otherMachine};
     for (const QByteArray& d : downloads) {
-        const QString downloader = fakeDownloader(d);
+        fakeDownloader(d);
         expectMsgBox("The update didn't download properly", dialogs::vbOK);
-        EXPECT_EQ(modUpdateMain::startUpdater(downloader + "getFilename=Velloquin.exe&"), 1) << d.size();
+        EXPECT_EQ(modUpdateMain::startUpdater("getFilename=Velloquin.exe&"), 1) << d.size();
         EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
         EXPECT_FALSE(QFile::exists(home() + "/~bkup_Velloquin"));
     }
@@ -239,33 +393,64 @@ TEST_F(UpdaterTest, AMissingEmptyOrBrokenDownloadKeepsTheOldProgram)
 
 TEST_F(UpdaterTest, CancelLeavesTheDownloadInTempAndStartsNothing)
 {
-    const QString downloader = fakeDownloader(programBytes());
+    fakeDownloader(programBytes());
     expectMsgBox("The update is ready to install", dialogs::vbCancel);
     expectMsgBox("Update cancelled", dialogs::vbOK);
-    EXPECT_EQ(modUpdateMain::startUpdater(downloader + "getFilename=Velloquin.exe&"), 1);
+    EXPECT_EQ(modUpdateMain::startUpdater("getFilename=Velloquin.exe&"), 1);
     EXPECT_EQ(readFile(home() + "/temp/Velloquin.exe"), programBytes());
     EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
     EXPECT_FALSE(QFile::exists(home() + "/~bkup_Velloquin"));
     EXPECT_TRUE(started.isEmpty());
 }
 
-TEST_F(UpdaterTest, AFailedSwapPutsTheOldProgramBack)
+TEST_F(UpdaterTest, AFailedSwapPutsTheOldProgramBackOrSaysWhereItIs)
 {
-    const QString downloader = fakeDownloader(programBytes());
-    // The download vanishes before the swap: the old file is already deleted when the move fails.
-    QStringList asked;
-    dialogs::setResponder([&](const dialogs::Question& q) {
-        asked << q.text;
-        if (q.text.startsWith("The update is ready"))
-            QFile::remove(home() + "/temp/Velloquin.exe");
-        return QVariant(dialogs::vbOK);
-    });
-    EXPECT_EQ(modUpdateMain::startUpdater(downloader + "getFilename=Velloquin.exe&"), 1);
-    ASSERT_EQ(asked.size(), 2);
-    EXPECT_TRUE(asked[1].contains("The update couldn't be put in place, so the version you had is kept."));
-    EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
-    EXPECT_EQ(readFile(home() + "/~bkup_Velloquin"), "the old program");
-    EXPECT_TRUE(started.isEmpty());
+    const QString download = home() + "/temp/Velloquin.exe";
+    const QString kept = "The update couldn't be put in place, so the version you had is kept.";
+    const struct Case {
+        const char* what;
+        std::function<void()> before, whileAsked; // whileAsked: between the check and the swap
+        QString reason;
+        bool oldInPlace;
+    } cases[] = {
+        {"the download vanishes", [] {}, [&] { QFile::remove(download); }, kept, true},
+        {"the download is replaced after its check", [] {},
+         [&] { writeFile(download, foreignProgram()); }, kept, true},
+        // The install cannot back the old program up, and then loses it.
+        {"no backup can be made", [&] { QDir().mkpath(home() + "/~bkup_Velloquin"); },
+         [&] { QFile::remove(download); }, kept, true},
+        // A folder takes the program's place: the old program cannot go back there.
+        {"the program's place is taken", [] {},
+         [&] {
+             QFile::remove(download);
+             writeFile(download + "/x", "x");
+         },
+         "The update couldn't be put in place, and the version you had couldn't be put back. "
+         "A copy of it is kept as \"" + appPath() + "\\~bkup_Velloquin\".",
+         false},
+    };
+    for (const Case& c : cases) {
+        QDir(home()).removeRecursively();
+        started.clear();
+        writeFile(home() + "/Velloquin", "the old program");
+        fakeDownloader(programBytes());
+        c.before();
+        QStringList texts;
+        dialogs::setResponder([&](const dialogs::Question& q) {
+            texts << q.text;
+            if (q.text.startsWith("The update is ready"))
+                c.whileAsked();
+            return QVariant(dialogs::vbOK);
+        });
+        EXPECT_EQ(modUpdateMain::startUpdater("getFilename=Velloquin.exe&"), 1) << c.what;
+        EXPECT_EQ(texts.size(), 2) << c.what;
+        EXPECT_TRUE(texts.value(1).contains("\r\n" + c.reason + "\r\n")) << c.what << ": " << texts.value(1).toStdString();
+        if (c.oldInPlace)
+            EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program") << c.what;
+        else
+            EXPECT_EQ(readFile(home() + "/~bkup_Velloquin"), "the old program") << c.what;
+        EXPECT_TRUE(started.isEmpty()) << c.what;
+    }
 }
 
 TEST_F(UpdaterTest, RemoveTextAndFileExists)

@@ -1,0 +1,28 @@
+#pragma once
+// Seeded damage for the robustness tests: every reader of outside data is fed thousands of
+// damaged copies of small valid inputs, with a fixed seed so a failure repeats.
+#include <QByteArray>
+#include <QList>
+#include <functional>
+#include <random>
+
+namespace mutate {
+
+// A damaged copy of `in`: one to four edits among truncation, a flipped bit, a set byte, a huge or
+// negative number over a run of digits (or four bytes), a line of 1 MB, NUL bytes, invalid UTF-8,
+// line ends changed between CR, LF and CR LF, and a closing tag or a line removed.
+QByteArray damage(const QByteArray& in, std::mt19937& rng);
+
+struct Limits {
+    int count = 3000;        // damaged inputs at the most
+    int minRuns = 500;       // inputs at the least, whatever the time budget
+    int budgetMs = 8000;     // stop drawing new inputs after this much time (sanitizer builds are slow)
+    int perInputMs = 3000;   // one input taking longer than this is a hang
+};
+
+// Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
+// one input takes longer than the limit. Returns the number of inputs fed.
+int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
+        const Limits& limits = {});
+
+}
