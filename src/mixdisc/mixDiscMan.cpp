@@ -727,14 +727,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::exists() ? frmSongDetails::get()->songNum() : 0;
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
+    if (n < 0) {
+        mainModule::debugLog("mixDiscMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the mix disc, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!valid(n)) {
         mainModule::logError("mixDiscMan.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (at(static_cast<int>(n)).updateDetails()) {
+    if (at(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }

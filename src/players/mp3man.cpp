@@ -972,14 +972,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::get()->shownSongNum();
+    if (n < 0) {
+        mainModule::debugLog("mp3man.updateSongDetails : the song shown in the details window is no longer on "
+                             "the player list, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!inRange(n)) {
         mainModule::logError("mp3man.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (songAt(static_cast<int>(n)).updateDetails()) {
+    if (songAt(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }

@@ -251,23 +251,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
-    if (!inRange(n)) {
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int num = frmSongDetails::get()->shownSongNum();
+    if (num < 0) {
+        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the playlist, its details were not stored");
+        listman::refreshList();
+        return;
+    }
+    if (!inRange(num)) {
         mainModule::logError("playlistMan.updateSongDetails",
-                             "supplied song number (" + rt::str(n) +
+                             "supplied song number (" + rt::str(num) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    // After a move or a trash the window's number may name another song: store into the one
-    // it shows, or nowhere.
-    int num = static_cast<int>(n);
-    const QString shown = frmSongDetails::get()->shownSongID();
-    if (!shown.isEmpty() && at(num).IDnum() != shown)
-        num = getSongNumByID(shown);
-    if (num == 0)
-        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
-                             "the playlist, its details were not stored");
-    else if (at(num).updateDetails()) {
+    if (at(num).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setDirty(true);
     }
@@ -379,6 +378,8 @@ void moveSongWithinList(double songNum, double newNumIn, bool noConfirm)
     g_songs[0] = nullptr;
     song& moved = at(newNum);
     moved.setNum(newNum, false);
+    // A sorted or filtered view keeps showing the same songs.
+    listView::viewSongMoved(g_viewIndex, n, newNum);
     setDirty(true);
     mainModule::setStatus(moved.title() + " moved to number " + rt::str(newNum), false);
     if (listman::getMode() == 3)
@@ -753,6 +754,8 @@ void removeSongFromList(double songNum)
         appendSong(s);
         s->setNum(getSongCount(), false);
     }
+    if (songNum >= 1 && songNum == static_cast<int>(songNum))
+        listView::viewSongRemoved(g_viewIndex, static_cast<int>(songNum));
     setDirty(true);
 }
 
