@@ -3,6 +3,7 @@
 #include "platform/Winsock.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
@@ -53,6 +54,7 @@ void VqTest::TearDown()
     m_expected.clear();
     frmMain::unload();
     frmSettings::unload();
+    trashMan::reset(); // songs one test put into the trash never come back in another
     registry::reset();
 }
 
