@@ -3,6 +3,7 @@
 #include "platform/Winsock.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/drives.h"
@@ -56,6 +57,7 @@ void VqTest::TearDown()
     MediaPlayer::setSilentBackendPlayable(true);
     frmMain::unload();
     frmSettings::unload();
+    trashMan::reset(); // songs one test put into the trash never come back in another
     registry::reset();
 }
 
