@@ -2,7 +2,6 @@
 #include "support/fixture.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
-#include "library/trashMan.h"
 #include "mainwindow/frmExport.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/frmMain.h"
@@ -37,7 +36,6 @@ protected:
         libraryMan::setDirty(false);
         playlistMan::reset();
         listman::setDetailsWindowSource({});
-        trashMan::reset(); // songs trashed by one test are not the next test's
         frmPlayer::unload();
         frmNameTune::unload();
         frmNameTune::resetRun();
