@@ -9,6 +9,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/frmSyncMixDisc.h"
@@ -727,14 +728,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::exists() ? frmSongDetails::get()->songNum() : 0;
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
+    if (n < 0) {
+        mainModule::debugLog("mixDiscMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the mix disc, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!valid(n)) {
         mainModule::logError("mixDiscMan.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (at(static_cast<int>(n)).updateDetails()) {
+    if (at(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }
@@ -1458,7 +1467,6 @@ void playCheckedSongs()
             at(n).addToWMPPlaylist(out);
             ++checked;
         }
-    fs::writeAll(file, out.bytes());
     if (checked == 0) {
         fs::remove(file);
         if (g_continuousPlay)
@@ -1467,13 +1475,15 @@ void playCheckedSongs()
             startContinuousPlay();
         return;
     }
+    if (!fs::writeAll(file, out.bytes())) {
+        mainModule::logError("mixDiscMan.playCheckedSongs", "cannot write [" + file + "]");
+        return;
+    }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
         shell::openDocument(file);
         return;
     }
-    // The built-in player plays the playlist file.
-    mainModule::debugLog("mixDiscMan.playCheckedSongs() : built-in player " + file);
-    mainModule::setStatus("Playing " + rt::str(checked) + " songs.", true);
+    frmPlayer::playChecked(file, "Playing " + rt::str(checked) + " songs.");
 }
 
 void playSong(double songNum)
@@ -1517,52 +1527,16 @@ QString getCheckedFileList()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    QStringList used;
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == " ")
-            break;
-        used << field;
-    }
-    if (used.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    const QString site = mainModule::makerWebSite();
-    textOut out;
-    out.writeLine(u"  <head>");
-    out.writeLine(u"  <title>");
-    out.writeLine(u"   Velloquin Playlist");
-    out.writeLine(u"  </title>");
-    out.writeLine(u"  </head>");
-    out.writeLine(QString("<br>Velloquin, <a href=\"" + site + "\">" + site + "</a><br>"));
-    out.writeLine(u"Press CTRL+P to print this list<br>");
-    out.writeLine(QString(rt::dateText() + " " + rt::timeText() + "<br>"));
-    out.writeLine(u"  <body bgcolor=white text=black link=black vlink=black alink=black>");
-    out.writeLine(u"  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
-    out.writeLine(QString("   <tr><td align=center colspan=" + rt::str(used.size() + 1) +
-                          "><strong>Mix Disc</strong></td></tr>"));
-    out.writeLine(u"   <tr>");
-    out.writeLine(u"    <td align=center>#</td>");
-    for (const QString& field : used)
-        out.writeLine(QString("    <td align=center>" + field + "</td>"));
-    out.writeLine(u"   </tr>");
-    out.endLine();
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (valid(n))
+    libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
+        if (!g_view.isEmpty()) {
+            for (int n : g_view)
+                if (valid(n))
+                    at(n).addToHTMLFile(out, used);
+        } else {
+            for (int n = 1; n <= count(); ++n)
                 at(n).addToHTMLFile(out, used);
-    } else {
-        for (int n = 1; n <= count(); ++n)
-            at(n).addToHTMLFile(out, used);
-    }
-    out.writeLine(u"</table>");
-    if (!fs::writeAll(path, out.bytes())) {
-        dialogs::msgBox("The file " + path + " could not be written.", dialogs::vbOKOnly);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+        }
+    });
 }
 
 bool continuousPlay() { return g_continuousPlay; }
@@ -1570,7 +1544,7 @@ QString getPlayingSongID() { return g_playingID; }
 
 void startContinuousPlay()
 {
-    stopPlayback();
+    listman::stopPlayback();
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -1594,6 +1568,7 @@ void startContinuousPlay()
         }
     }
     g_continuousPlay = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -1631,6 +1606,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(at(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("mixDiscMan.playNext : skipped, the file cannot be found [" +
+                                     at(n).fullFilenameWithPath(false) + "]",
+                                 false);
             doEvents();
             continue;
         }
@@ -1652,12 +1630,12 @@ void playNext()
 
 void stopPlayback()
 {
-    const bool wasPlaying = g_continuousPlay;
     g_continuousPlay = false;
-    if (listman::getMode() == 2 && wasPlaying)
+    frmMain::get()->stopPlaybackWatch();
+    if (listman::getMode() == 2)
         refreshList();
-    if (wasPlaying)
-        mainModule::setMainCaption();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
 }
 
 

@@ -10,6 +10,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "platform/FlexGrid.h"
 #include "platform/PictureBox.h"
@@ -75,11 +76,16 @@ QTimer* scanTimer()
     return g_scanTimer;
 }
 
+// The search runs on the main window's timer; a timer of its own stands in while there is no main window.
 void setScanTimer(bool on)
 {
-    if (on)
-        scanTimer()->start();
-    else if (g_scanTimer)
+    QTimer* timer = frmMain::exists() ? frmMain::get()->tmrScanMp3Device : scanTimer();
+    if (on) {
+        timer->start();
+        return;
+    }
+    timer->stop();
+    if (g_scanTimer)
         g_scanTimer->stop();
 }
 
@@ -153,7 +159,11 @@ void setUnsyncedChanges(bool unsynced)
     toolBox::printCentered(button, "Sync Changes");
 }
 
-bool scanTimerOn() { return g_scanTimer && g_scanTimer->isActive(); }
+bool scanTimerOn()
+{
+    return (g_scanTimer && g_scanTimer->isActive()) ||
+           (frmMain::exists() && frmMain::get()->tmrScanMp3Device->isActive());
+}
 
 void loadDevices()
 {
@@ -967,14 +977,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::get()->shownSongNum();
+    if (n < 0) {
+        mainModule::debugLog("mp3man.updateSongDetails : the song shown in the details window is no longer on "
+                             "the player list, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!inRange(n)) {
         mainModule::logError("mp3man.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (songAt(static_cast<int>(n)).updateDetails()) {
+    if (songAt(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }
@@ -1122,11 +1140,15 @@ void playCheckedSongs()
             startContinuousPlay();
         return;
     }
-    fs::writeAll(playlist, f.bytes());
-    // The player window comes with the main window's player; until then the play is recorded.
-    mainModule::debugLog("mp3man.playCheckedSongs() : " + playlist, false);
-    if (!frmSettings::get()->opnSongPlayer[1]->isChecked())
-        mainModule::setStatus("Playing " + QString::number(checked) + " songs.", true);
+    if (!fs::writeAll(playlist, f.bytes())) {
+        mainModule::logError("mp3man.playCheckedSongs", "cannot write [" + playlist + "]");
+        return;
+    }
+    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+        shell::openDocument(playlist);
+        return;
+    }
+    frmPlayer::playChecked(playlist, "Playing " + QString::number(checked) + " songs.");
 }
 
 void playSong(double songNum)
@@ -2187,18 +2209,13 @@ QString listTitle()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    const bool written = libraryMan::writeHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
+    libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
         for (int pos = 1; pos <= listedCount(); ++pos) {
             const int n = listedSong(pos);
             if (n > 0)
                 songAt(n).addToHTMLFile(f, used);
         }
     });
-    if (!written)
-        return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
 }
 
 bool continuousPlay() { return g_continuous; }
@@ -2208,7 +2225,6 @@ QString getPlayingSongID() { return g_playingID; }
 void startContinuousPlay()
 {
     listman::stopPlayback();
-    stopPlayback();
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -2232,6 +2248,7 @@ void startContinuousPlay()
         }
     }
     g_continuous = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -2268,6 +2285,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(songAt(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("mp3man.playNext : skipped, the file cannot be found [" +
+                                     songAt(n).fullFilenameWithPath(false) + "]",
+                                 false);
             doEvents();
             continue;
         }
@@ -2293,12 +2313,12 @@ void playNext()
 
 void stopPlayback()
 {
-    const bool wasPlaying = g_continuous;
     g_continuous = false;
-    if (listman::getMode() == 1 && wasPlaying)
+    frmMain::get()->stopPlaybackWatch();
+    if (listman::getMode() == 1)
         refreshList();
-    if (wasPlaying)
-        mainModule::setMainCaption();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
 }
 
 

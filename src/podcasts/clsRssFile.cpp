@@ -3,7 +3,9 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
@@ -246,19 +248,27 @@ void clsRssFile::clearAllFields()
 
 void clsRssFile::play()
 {
-    mainModule::setStatus("Now Playing --" + m_title, true);
-    frmMain::get()->setWindowTitle("Playing: " + m_title);
+    // The status line, the caption and the NEW mark change once the item really plays; the
+    // item may have left the list by then, so it is found again by its ID.
+    const QString title = m_title;
+    const QString id = m_IDnum;
+    auto started = [title, id] {
+        mainModule::setStatus("Now Playing --" + title, true);
+        frmMain::get()->setWindowTitle("Playing: " + title);
+        if (clsRssFile* item = rssMan::fileAt(rssMan::getFileNumByID(id)))
+            item->isNew(false);
+    };
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
         // Only web addresses go to the desktop's handler; a feed names no local program.
-        if (isWebAddress(m_url))
-            shell::openDocument(m_url);
-        else
+        if (!isWebAddress(m_url))
             mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
-    } else {
-        // The player window comes with the main window's player; until then a play is recorded.
-        mainModule::debugLog("rssFile.play() : built-in player " + m_url);
+        else if (shell::openDocument(m_url))
+            started();
+        else
+            mainModule::logError("rssFile.play", "the system's player cannot be started for [" + m_url + "]");
+        return;
     }
-    isNew(false);
+    frmPlayer::playURL(m_url, true, started);
 }
 
 bool clsRssFile::filterMatch(const QString& filterType, const QString& filterText)
@@ -312,16 +322,20 @@ void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
         QString align = "left";
         QString text;
         if (name == u"artist")
-            text = m_author;
+            text = libraryMan::htmlEscaped(m_author);
         else if (name == u"title")
-            text = m_title;
+            text = libraryMan::htmlEscaped(m_title);
         else if (name == u"length" || name == u"filesize")
             text = rt::str(m_fileSize);
         else if (name == u"filename" || name == u"shortfile")
-            text = m_FileName;
-        else if (name == u"folder")
-            text = "<a href=" + q + m_url + q + " target=" + q + "_new" + q + ">" + m_url + "</a>";
-        else if (name == u"offline") {
+            text = libraryMan::htmlEscaped(m_FileName);
+        else if (name == u"folder") {
+            // Only a web or ftp address becomes a link; any other text stays plain text.
+            const QString address = libraryMan::htmlEscaped(m_url);
+            const QString scheme = m_url.section(':', 0, 0).trimmed().toLower();
+            const bool link = m_url.contains(':') && (scheme == u"http" || scheme == u"https" || scheme == u"ftp");
+            text = link ? "<a href=" + q + address + q + " target=" + q + "_new" + q + ">" + address + "</a>" : address;
+        } else if (name == u"offline") {
             align = "center";
             text = m_offline ? "Offline" : "";
         } else if (name == u"online") {

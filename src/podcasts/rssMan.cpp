@@ -6,6 +6,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
@@ -1575,59 +1576,21 @@ void playCheckedFiles()
         shell::openDocument(playlist);
         return;
     }
-    // The player window comes with the main window's player; until then a play is recorded.
-    mainModule::debugLog("rssMan.playCheckedFiles() : built-in player " + playlist);
-    mainModule::setStatus("Playing " + rt::str(lines.size()) + " Files.", true);
+    frmPlayer::playChecked(playlist, "Playing " + rt::str(lines.size()) + " Files.");
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    QStringList used;
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == u" ")
-            break;
-        used << field;
-    }
-    if (used.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    const QString site = mainModule::makerWebSite();
-    const QString q = "\"";
-    textOut f;
-    f.writeLine(u"  <head>");
-    f.writeLine(u"  <title>");
-    f.writeLine(u"   Velloquin Playlist");
-    f.writeLine(u"  </title>");
-    f.writeLine(u"  </head>");
-    f.writeLine(QString("<br>Velloquin, <a href=" + q + site + q + ">" + site + "</a><br>"));
-    f.writeLine(u"Press CTRL+P to print this list<br>");
-    f.writeLine(QString(rt::dateText() + " " + rt::timeText() + "<br>"));
-    f.writeLine(u"  <body bgcolor=white text=black link=black vlink=black alink=black>");
-    f.writeLine(u"  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
-    f.writeLine(QString("   <tr><td align=center colspan=" + rt::str(used.size() + 1) +
-                        "><strong>RSS Feeds</strong></td></tr>"));
-    f.writeLine(u"   <tr>");
-    f.writeLine(u"    <td align=center>#</td>");
-    for (const QString& field : used)
-        f.writeLine(QString("    <td align=center>" + field + "</td>"));
-    f.writeLine(u"   </tr>");
-    f.writeLine(u"");
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (validFile(n))
-                item(n).addToHTMLFile(f, fields);
-    } else {
-        for (int n = 1; n <= fileCount(); ++n)
-            item(n).addToHTMLFile(f, fields);
-    }
-    f.writeLine(u"</table>");
-    if (!fs::writeAll(path, f.bytes())) {
-        dialogs::msgBox("The file could not be written: " + path, dialogs::vbOKOnly);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo) == dialogs::vbYes)
-        shell::openDocument(path);
+    libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
+        if (!g_view.isEmpty()) {
+            for (int n : g_view)
+                if (validFile(n))
+                    item(n).addToHTMLFile(f, used);
+        } else {
+            for (int n = 1; n <= fileCount(); ++n)
+                item(n).addToHTMLFile(f, used);
+        }
+    });
 }
 
 bool continuousPlay() { return g_playing; }
@@ -1635,7 +1598,7 @@ QString getPlayingSongID() { return g_playingID; }
 
 void startContinuousPlay()
 {
-    g_playing = false; // every other list's continuous playback is stopped by the list manager
+    listman::stopPlayback();
     frmSettings* settings = frmSettings::get();
     if (settings->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -1659,6 +1622,7 @@ void startContinuousPlay()
         }
     }
     g_playing = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -1712,8 +1676,10 @@ void playNext()
 void stopPlayback()
 {
     g_playing = false;
+    frmMain::get()->stopPlaybackWatch();
     if (listman::getMode() == 4)
         listman::refreshList();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
     mainModule::setMainCaption();
 }
 
