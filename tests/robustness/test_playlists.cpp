@@ -137,32 +137,36 @@ TEST_F(PlaylistRobustness, TheMediaPlayerPlaysTheLinesOfADamagedTemporaryPlaylis
 {
     const QString path = playlistMan::tempPlaylistPath();
     const QString hostPath = home() + "/~tmpPlaylist.m3u";
+    writeFile(playerDir() + QString::fromUtf8("/Music/\xC3\x84rger.mp3"), "x");
+    writeFile(tmp("music/b b.mp3"), "xy");
     const QByteArray seed = QString::fromUtf8("E:\\Music\\\xC3\x84rger.mp3\r\n" + win(tmp("music/b b.mp3")).toUtf8() +
-                                              "\r\nE:\\a\\c.ogg\r\nhttp://example.invalid/stream.mp3\r\n")
+                                              "\r\nE:\\a\\gone.ogg\r\nhttp://example.invalid/stream.mp3\r\n")
                                 .toUtf8();
     MediaPlayer player;
+    int failed = 0;
+    QObject::connect(&player, &MediaPlayer::Error, [&failed](const QString&) { ++failed; });
     const int runs = mutate::run({seed}, 1602, [&](const QByteArray& bytes) {
         writeFile(hostPath, bytes);
+        failed = 0;
         player.setURL(path);
-        const QStringList& entries = player.entries();
+        const QStringList entries = player.entries();
         ASSERT_LE(entries.size(), byteLines(bytes).size());
         for (const QString& e : entries) {
             ASSERT_FALSE(e.isEmpty());
             ASSERT_FALSE(e.startsWith('#'));
             ASSERT_LE(e.size(), bytes.size());
-            fs::host(e); // where the backend would look for it
         }
-        if (entries.isEmpty()) {
-            EXPECT_EQ(player.playState(), MediaPlayer::Stopped);
-            return;
-        }
-        // Played to the end, one entry after the other.
-        for (qsizetype n = 0; n < entries.size(); ++n) {
-            ASSERT_EQ(player.currentEntry(), n);
-            ASSERT_EQ(player.playState(), MediaPlayer::Playing);
+        // Played to the end, one entry after the other; each one that cannot be played is
+        // reported and passed over.
+        int played = 0;
+        for (int last = -1; player.playState() == MediaPlayer::Playing; ++played) {
+            ASSERT_GT(player.currentEntry(), last);
+            ASSERT_LT(player.currentEntry(), entries.size());
+            last = player.currentEntry();
             player.simulatePlayState(MediaPlayer::MediaEnded);
         }
         EXPECT_EQ(player.playState(), MediaPlayer::Stopped);
+        EXPECT_EQ(played + failed, entries.size());
     }, {.minRuns = 200, .budgetMs = 3000});
     EXPECT_GE(runs, 200);
 }
