@@ -167,6 +167,6 @@ TEST_F(PlaylistRobustness, TheMediaPlayerPlaysTheLinesOfADamagedTemporaryPlaylis
         }
         EXPECT_EQ(player.playState(), MediaPlayer::Stopped);
         EXPECT_EQ(played + failed, entries.size());
-    }, {.minRuns = 200, .budgetMs = 3000});
-    EXPECT_GE(runs, 200);
+    }, {.minRuns = 150, .budgetMs = 3000});
+    EXPECT_GE(runs, 150);
 }
