@@ -571,7 +571,11 @@ QString readDeviceTag(const QString& driveLetter)
 {
     mainModule::debugLog("Looking for device type tag on " + driveLetter, false);
     QByteArray bytes;
-    if (!fs::readAll(driveLetter + ":\\vlqn.nfo", bytes) || bytes.isEmpty())
+    const QString path = driveLetter + ":\\vlqn.nfo";
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSmall);
+    if (read.tooLarge())
+        mainModule::logError("toolBox.readDeviceTag", read.refusal(path));
+    if (!read || bytes.isEmpty())
         return QString();
     const QStringList lines = textfile::splitLines(textfile::decode(bytes));
     return lines.isEmpty() ? QString() : lines.first();
@@ -602,8 +606,9 @@ QString makeRandomID()
 QString getCDABytes(const QString& path)
 {
     QByteArray bytes;
-    if (!fs::fileExists(path) || !fs::readAll(path, bytes)) {
-        mainModule::debugLog("Error in toolBox.getCDABytes() : 53 File not found", true);
+    const fs::ReadResult read = fs::fileExists(path) ? fs::readAll(path, bytes, fs::cap::kTrackFile) : fs::ReadResult{};
+    if (!read) {
+        mainModule::logError("toolBox.getCDABytes", read.tooLarge() ? read.refusal(path) : "53 File not found");
         return {};
     }
     if (bytes.isEmpty()) {

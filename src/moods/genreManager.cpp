@@ -16,6 +16,7 @@
 #include <QColor>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -160,6 +161,15 @@ bool toByte(double v, unsigned char& out)
     if (r < 0 || r > 255)
         return false;
     out = static_cast<unsigned char>(r);
+    return true;
+}
+
+// A number for a float field; false when a float cannot hold it (an overflow).
+bool toSingle(double v, float& out)
+{
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+        return false;
+    out = static_cast<float>(v);
     return true;
 }
 
@@ -695,11 +705,17 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
     bool inDot = false;
     int dot = 0;
     std::array<int, kMaxMoodSets + 1> shares{};
+    bool refused = false; // the message about too many sets comes once a file
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         const QString lower = line.toLower();
         if (lower == "<mood set>") {
-            createMoodSet();
+            if (setCount() < kMaxMoodSets) {
+                createMoodSet();
+            } else if (!refused) {
+                createMoodSet(); // refuses with its message
+                refused = true;
+            }
             inDot = false;
             dot = -1;
         }
@@ -725,11 +741,12 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
             gNode& d = s.dots[static_cast<size_t>(std::max(dot, 0))];
             if (key == "genre")
                 d.genre = value;
-            else if (key == "x")
-                d.x = static_cast<float>(rt::val(value));
-            else if (key == "y")
-                d.y = static_cast<float>(rt::val(value));
-            else if (key == "probability") {
+            else if (key == "x" || key == "y") {
+                if (!toSingle(rt::val(value), key == "x" ? d.x : d.y)) {
+                    error = overflow;
+                    return false;
+                }
+            } else if (key == "probability") {
                 if (!toByte(rt::val(value), d.probability)) {
                     error = overflow;
                     return false;
@@ -780,9 +797,10 @@ void loadMoodSet(const QString& path)
     QStringList lines;
     QString error;
     bool ok;
-    if (!textfile::readLines(path, lines)) {
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kRecords);
+    if (!read) {
         clearMoodSets();
-        error = "53 File not found";
+        error = read.tooLarge() ? read.refusal(path) : "53 File not found";
         ok = false;
     } else {
         ok = readMoodSetLines(lines, error);
@@ -794,6 +812,9 @@ void loadMoodSet(const QString& path)
             createMoodSet();
         return;
     }
+    // A file without a set (empty, or every opening line damaged) leaves a fresh one.
+    if (setCount() == 0)
+        createMoodSet();
     drawMoodSetColumn();
     selectMoodSet(1);
     mainModule::setStatus("Mood set file loaded", true);
@@ -900,11 +921,12 @@ bool readPresetLines(const QStringList& lines, QString& error)
                     return false;
                 }
                 num = static_cast<int>(v);
-            } else if (key == "x")
-                dot.x = static_cast<float>(rt::val(value));
-            else if (key == "y")
-                dot.y = static_cast<float>(rt::val(value));
-            else if (key == "genre")
+            } else if (key == "x" || key == "y") {
+                if (!toSingle(rt::val(value), key == "x" ? dot.x : dot.y)) {
+                    error = "6 Overflow";
+                    return false;
+                }
+            } else if (key == "genre")
                 dot.genre = value;
         }
     }
@@ -917,8 +939,14 @@ void loadPresets()
     if (frmMood* w = moodWindow())
         w->cmbPreset->clear();
     QStringList lines;
-    if (!toolBox::fileExists(presetsFile()) || !textfile::readLines(presetsFile(), lines))
+    if (!toolBox::fileExists(presetsFile()))
         return;
+    const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kRecords);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("genreManager.loadPresets", read.refusal(presetsFile()));
+        return;
+    }
     QString error;
     if (!readPresetLines(lines, error))
         mainModule::logError("genreManager.loadPresets", error);
@@ -1003,7 +1031,10 @@ void loadGenres()
     if (!toolBox::fileExists(genresFile()))
         writeDefaultGenres();
     QStringList lines;
-    if (!textfile::readLines(genresFile(), lines)) {
+    const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kRecords);
+    if (read.tooLarge()) {
+        mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
+    } else if (!read) {
         mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
     } else {
         for (const QString& line : lines)

@@ -83,7 +83,7 @@ void MediaPlayer::setURL(const QString& url)
     m_entries.clear();
     if (!isAddress(url) && url.toLower().endsWith(".m3u")) {
         QStringList lines;
-        if (textfile::readLines(url, lines))
+        if (textfile::readLines(url, lines, fs::cap::kSongList))
             m_entries = playlistEntries(lines.join('\n'));
     } else if (!url.isEmpty()) {
         m_entries << url;

@@ -13,7 +13,33 @@ bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file
 bool dirExists(const QString& path);
 qint64 length(const QString& path);        // -1 when missing
-bool readAll(const QString& path, QByteArray& out);
+
+// The most bytes a file that comes from outside the program may have when it is read whole, by
+// kind of file. A larger file is refused unread: a damaged or foreign file cannot fill the memory.
+namespace cap {
+constexpr qint64 kSongList = qint64(512) << 20;  // libraries, playlists, folder listings (100,000 songs take about 70 MB)
+constexpr qint64 kRecords = qint64(16) << 20;    // the program's record files: genres, buttons, mood sets, presets,
+                                                  // feeds lists, the seen list, recent songs, device types
+constexpr qint64 kProgram = qint64(256) << 20;   // a program file and its download
+constexpr qint64 kSmall = qint64(64) << 10;      // a player's marker or settings file, a signature, a version text
+constexpr qint64 kTrackFile = 4096;               // an audio CD's track file (44 bytes)
+}
+
+// The outcome of a read of a whole file.
+struct ReadResult {
+    enum class Status { Ok, Failed, TooLarge };
+    Status status = Status::Failed;
+    qint64 size = 0; // the file's size when it is too large
+    qint64 cap = 0;
+    operator bool() const { return status == Status::Ok; }
+    bool tooLarge() const { return status == Status::TooLarge; }
+    // The detail of the refusal for the log: "File too large [path] : N bytes, at most M".
+    QString refusal(const QString& path) const;
+};
+
+// Reads a whole file of at most `cap` bytes. A missing or unreadable file fails; a larger one is
+// refused (tooLarge) and `out` is left empty. The program's readers give the cap of their kind.
+ReadResult readAll(const QString& path, QByteArray& out, qint64 cap = cap::kSongList);
 // Writes the whole file through a temporary file renamed over the old one.
 bool writeAll(const QString& path, const QByteArray& data);
 bool appendAll(const QString& path, const QByteArray& data);

@@ -387,8 +387,12 @@ void loadDeviceTypes()
 {
     g_types.assign(1, clsMP3DeviceType{});
     QByteArray bytes;
-    if (!fs::readAll(typesFile(), bytes))
+    const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kRecords);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("mp3man.loadDeviceTypes", read.refusal(typesFile()));
         return;
+    }
     textIn f(bytes);
     while (!f.atEnd()) {
         const QString line = f.readLine().trimmed();
@@ -660,8 +664,12 @@ void explore(int n, bool win9x)
     toolBox::reloadFileTypes();
     const QStringList types = toolBox::fileTypes();
     QStringList lines;
-    if (!textfile::readLines(listing, lines)) {
-        exploreFailed(letter, 53, "File not found");
+    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
+    if (!read) {
+        if (read.tooLarge())
+            exploreFailed(letter, 7, read.refusal(listing));
+        else
+            exploreFailed(letter, 53, "File not found");
         return;
     }
     mp3DeviceRecord& d = device(n);
@@ -1973,8 +1981,13 @@ void checkPlayedSongs()
     if (unsyncedChanges() || deviceCount() < 1)
         return;
     QByteArray bytes;
-    if (!fs::readAll(device(1).driveLetter.left(1) + ":\\settings.dat", bytes))
+    const QString settingsFile = device(1).driveLetter.left(1) + ":\\settings.dat";
+    const fs::ReadResult read = fs::readAll(settingsFile, bytes, fs::cap::kRecords);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("mp3man.checkPlayedSongs", read.refusal(settingsFile));
         return;
+    }
     const int n = lastPlayedSong(bytes);
     if (n < 0)
         return;

@@ -6,6 +6,7 @@
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
 #include "song/frmSongDetails.h"
+#include <QFile>
 #include <algorithm>
 
 using namespace genreManager;
@@ -89,6 +90,18 @@ TEST_F(MoodFiles, FailuresAreLoggedAndLeaveASetToWorkOn)
     EXPECT_EQ(getMoodSet(1).name, "Kept");
     EXPECT_NE(status(), "Mood set file loaded");
 
+    // A place no number of the ring can hold is an overflow too.
+    writeFile(tmp("far.vqm"), "<mood set>\r\n name:Far\r\n<gnode>\r\n x:1e39\r\n");
+    QFile::remove(home() + "/debug.log");
+    loadMoodSet(win(tmp("far.vqm")));
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));
+    EXPECT_EQ(getMoodSet(1).dots[0].x, 0);
+
+    writeFile(tmp("empty.vqm"), "</mood set>\r\n");
+    loadMoodSet(win(tmp("empty.vqm")));
+    ASSERT_EQ(moodSetCount(), 1);
+    EXPECT_EQ(getMoodSet(1).name, "Set 1");
+
     loadMoodSet(win(tmp("missing.vqm")));
     EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 53 File not found"));
     ASSERT_EQ(moodSetCount(), 1) << "a new first set takes the place of the lost ones";
@@ -105,6 +118,14 @@ TEST_F(MoodFiles, EleventhSetInAFileOverwritesTheTenth)
     ASSERT_TRUE(readMoodSetLines(file, error));
     EXPECT_EQ(moodSetCount(), 10);
     EXPECT_EQ(getMoodSet(10).name, "S11");
+
+    // However many more a file holds, the message comes once.
+    for (int i = 12; i <= 500; ++i)
+        file << "<mood set>" << " name:S" + QString::number(i);
+    expectMsgBox("I cannot have more than 10 mood sets.", vbOK);
+    ASSERT_TRUE(readMoodSetLines(file, error));
+    EXPECT_EQ(moodSetCount(), 10);
+    EXPECT_EQ(asked().size(), 2);
 }
 
 // ---- Presets

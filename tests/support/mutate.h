@@ -20,6 +20,10 @@ struct Limits {
     int perInputMs = 3000;   // one input taking longer than this is a hang
 };
 
+// The records (each a whole number of lines, ended by CR LF) that stand undamaged in `damaged`,
+// each at the start of a line: the records a reader of the damaged file must keep.
+QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArray>& records);
+
 // Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
 // one input takes longer than the limit. Returns the number of inputs fed.
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,

@@ -1,0 +1,34 @@
+#include "robustTest.h"
+#include "mainwindow/frmMain.h"
+
+// The row of dynamic buttons is read at start-up and written at every settings save: a damaged
+// file must give back every button that still reads.
+TEST_F(RobustTest, DamagedButtonRowKeepsItsGoodButtonsOverASave)
+{
+    const QList<QByteArray> records{
+        "<button>\r\n tooltip:Play the list\r\n function:play\r\n icon:12\r\n recording:False\r\n mode:0\r\n"
+        " anymode:True\r\n</button>\r\n",
+        "<button>\r\n tooltip:Save: now\r\n function:save:Library\r\n icon:-3\r\n recording:False\r\n mode:1\r\n"
+        " anymode:False\r\n</button>\r\n",
+        "<button>\r\n tooltip:R\xE9sum\xE9\r\n function:unknown\r\n icon:0\r\n recording:True\r\n mode:3\r\n"
+        " anymode:False\r\n</button>\r\n",
+        "<button>\r\n tooltip:\r\n function:shuffle\r\n icon:255\r\n recording:False\r\n mode:255\r\n"
+        " anymode:True\r\n</button>\r\n"};
+    frmMain* f = frmMain::get();
+    const QString file = home() + "/dynButtons";
+    const int runs = mutate::run({records.join()}, 1610, [&](const QByteArray& bytes) {
+        writeFile(file, bytes);
+        f->loadDyns();
+        dropDeleted();
+        ASSERT_LE(f->dynCount(), bytes.count('<'));
+        for (int n = 1; n <= f->dynCount(); ++n) {
+            ASSERT_LE(f->dyn(n).tooltip.size() + f->dyn(n).function.size(), bytes.size());
+            ASSERT_TRUE(f->dyn(n).mode >= 0 && f->dyn(n).mode <= 255);
+        }
+        f->saveDyns();
+        const QByteArray saved = readFile(file);
+        for (const QByteArray& r : mutate::intactRecords(bytes, records))
+            EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
+    }, {.count = 2000, .budgetMs = 5000});
+    EXPECT_GE(runs, 500);
+}
