@@ -2156,7 +2156,7 @@ void loadRecents()
     mainModule::debugLog("Loading lists of recently randomly chosen songs.");
     QStringList lines;
     const fs::ReadResult read = toolBox::fileExists(recentsFile())
-                                    ? textfile::readLines(recentsFile(), lines, fs::cap::kRecords)
+                                    ? textfile::readLines(recentsFile(), lines, fs::cap::kLarge)
                                     : fs::ReadResult{};
     if (read.tooLarge())
         mainModule::logError("libraryMan.loadRecents", read.refusal(recentsFile()));

@@ -1610,7 +1610,7 @@ void frmMain::loadDyns()
     imgDynLock[1]->setVisible(!dynsLocked());
     QStringList lines;
     const QString path = App::Path() + "\\dynButtons";
-    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kRecords);
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("frmMain.loadDyns", read.refusal(path));

@@ -16,7 +16,6 @@
 #include <QColor>
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -164,10 +163,11 @@ bool toByte(double v, unsigned char& out)
     return true;
 }
 
-// A number for a float field; false when a float cannot hold it (an overflow).
-bool toSingle(double v, float& out)
+// A dot's place (twips in the ring picture) read from a file; false for a number no picture
+// could hold and drawing could not take as a whole number (an overflow).
+bool toPlace(double v, float& out)
 {
-    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+    if (!(std::fabs(v) <= 1e9))
         return false;
     out = static_cast<float>(v);
     return true;
@@ -742,7 +742,7 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
             if (key == "genre")
                 d.genre = value;
             else if (key == "x" || key == "y") {
-                if (!toSingle(rt::val(value), key == "x" ? d.x : d.y)) {
+                if (!toPlace(rt::val(value), key == "x" ? d.x : d.y)) {
                     error = overflow;
                     return false;
                 }
@@ -797,7 +797,7 @@ void loadMoodSet(const QString& path)
     QStringList lines;
     QString error;
     bool ok;
-    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kRecords);
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
     if (!read) {
         clearMoodSets();
         error = read.tooLarge() ? read.refusal(path) : "53 File not found";
@@ -922,7 +922,7 @@ bool readPresetLines(const QStringList& lines, QString& error)
                 }
                 num = static_cast<int>(v);
             } else if (key == "x" || key == "y") {
-                if (!toSingle(rt::val(value), key == "x" ? dot.x : dot.y)) {
+                if (!toPlace(rt::val(value), key == "x" ? dot.x : dot.y)) {
                     error = "6 Overflow";
                     return false;
                 }
@@ -941,7 +941,7 @@ void loadPresets()
     QStringList lines;
     if (!toolBox::fileExists(presetsFile()))
         return;
-    const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kRecords);
+    const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("genreManager.loadPresets", read.refusal(presetsFile()));
@@ -1031,7 +1031,7 @@ void loadGenres()
     if (!toolBox::fileExists(genresFile()))
         writeDefaultGenres();
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kRecords);
+    const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kMedium);
     if (read.tooLarge()) {
         mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
     } else if (!read) {

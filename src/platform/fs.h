@@ -17,12 +17,13 @@ qint64 length(const QString& path);        // -1 when missing
 // The most bytes a file that comes from outside the program may have when it is read whole, by
 // kind of file. A larger file is refused unread: a damaged or foreign file cannot fill the memory.
 namespace cap {
-constexpr qint64 kSongList = qint64(512) << 20;  // libraries, playlists, folder listings (100,000 songs take about 70 MB)
-constexpr qint64 kRecords = qint64(16) << 20;    // the program's record files: genres, buttons, mood sets, presets,
-                                                  // feeds lists, the seen list, recent songs, device types
+constexpr qint64 kTrackFile = 4096;              // an audio CD's track file (44 bytes)
+constexpr qint64 kSmall = qint64(64) << 10;      // a player's marker file, a signature
+constexpr qint64 kMedium = qint64(4) << 20;      // the lists a user keeps: genres, buttons, mood sets, presets,
+                                                  // feeds lists, device types; a player's settings file
+constexpr qint64 kLarge = qint64(16) << 20;      // the lists that grow with use: the seen list, recent songs
 constexpr qint64 kProgram = qint64(256) << 20;   // a program file and its download
-constexpr qint64 kSmall = qint64(64) << 10;      // a player's marker or settings file, a signature, a version text
-constexpr qint64 kTrackFile = 4096;               // an audio CD's track file (44 bytes)
+constexpr qint64 kSongList = qint64(512) << 20;  // libraries, playlists, folder listings (100,000 songs take about 70 MB)
 }
 
 // The outcome of a read of a whole file.

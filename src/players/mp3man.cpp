@@ -387,7 +387,7 @@ void loadDeviceTypes()
 {
     g_types.assign(1, clsMP3DeviceType{});
     QByteArray bytes;
-    const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kRecords);
+    const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("mp3man.loadDeviceTypes", read.refusal(typesFile()));
@@ -1982,7 +1982,7 @@ void checkPlayedSongs()
         return;
     QByteArray bytes;
     const QString settingsFile = device(1).driveLetter.left(1) + ":\\settings.dat";
-    const fs::ReadResult read = fs::readAll(settingsFile, bytes, fs::cap::kRecords);
+    const fs::ReadResult read = fs::readAll(settingsFile, bytes, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("mp3man.checkPlayedSongs", read.refusal(settingsFile));

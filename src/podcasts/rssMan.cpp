@@ -395,7 +395,7 @@ void openFeedsList(QString p)
     if (p.isEmpty())
         return;
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kRecords);
+    const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("rssMan.openFeedsList", read.refusal(p));
@@ -720,7 +720,7 @@ void loadSeenList()
 {
     QByteArray bytes;
     const QString path = App::Path() + "\\rss.old";
-    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kRecords);
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kLarge);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("rssMan.loadSeenList", read.refusal(path));

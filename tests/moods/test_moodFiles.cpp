@@ -91,7 +91,7 @@ TEST_F(MoodFiles, FailuresAreLoggedAndLeaveASetToWorkOn)
     EXPECT_NE(status(), "Mood set file loaded");
 
     // A place no number of the ring can hold is an overflow too.
-    writeFile(tmp("far.vqm"), "<mood set>\r\n name:Far\r\n<gnode>\r\n x:1e39\r\n");
+    writeFile(tmp("far.vqm"), "<mood set>\r\n name:Far\r\n<gnode>\r\n x:3e9\r\n");
     QFile::remove(home() + "/debug.log");
     loadMoodSet(win(tmp("far.vqm")));
     EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));

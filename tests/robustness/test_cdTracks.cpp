@@ -66,5 +66,5 @@ TEST_F(CDTrackRobustness, DamagedTrackFileImportsWithinItsBytes)
         }
         EXPECT_EQ(audioCDman::getDiscTOC().split(' ').size(), audioCDman::trackCount() + 2);
     }, {.count = 1500, .budgetMs = 5000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }

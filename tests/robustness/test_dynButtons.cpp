@@ -1,5 +1,6 @@
 #include "robustTest.h"
 #include "mainwindow/frmMain.h"
+#include "platform/fs.h"
 
 // The row of dynamic buttons is read at start-up and written at every settings save: a damaged
 // file must give back every button that still reads.
@@ -30,5 +31,18 @@ TEST_F(RobustTest, DamagedButtonRowKeepsItsGoodButtonsOverASave)
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
             EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
     }, {.count = 2000, .budgetMs = 5000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
+}
+
+TEST_F(RobustTest, ButtonRowOverItsCapIsRefusedWithALogLine)
+{
+    frmMain* f = frmMain::get();
+    QByteArray huge = "<button>\r\n function:play\r\n</button>\r\n";
+    huge += QByteArray(fs::cap::kMedium, 'x');
+    writeFile(home() + "/dynButtons", huge);
+    f->loadDyns();
+    EXPECT_EQ(f->dynCount(), 0);
+    EXPECT_TRUE(debugLog().contains("Error in frmMain.loadDyns() : File too large [" + appPath() + "\\dynButtons] : " +
+                                    QString::number(huge.size()) + " bytes, at most " +
+                                    QString::number(fs::cap::kMedium)));
 }

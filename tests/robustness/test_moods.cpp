@@ -47,7 +47,7 @@ TEST_F(MoodFilesRobustness, DamagedGenreListKeepsItsGoodGenresOverASave)
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
             EXPECT_TRUE(saved.startsWith(r) || saved.contains("\n" + r)) << "lost: " << r.constData();
     }, {.count = 2000, .budgetMs = 5000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }
 
 // A mood set file holds at most ten sets of seven dots; whatever a damaged one says, the ring
@@ -82,10 +82,10 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
             ASSERT_LE(s.name.size() + s.emo.size() + s.preset.size(), bytes.size());
             for (const gNode& d : s.dots) {
                 ASSERT_LE(d.genre.size(), bytes.size());
-                ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y)) << d.x << " " << d.y;
+                ASSERT_TRUE(std::fabs(d.x) <= 1e9f && std::fabs(d.y) <= 1e9f) << d.x << " " << d.y;
             }
         }
     }, {.count = 1500, .budgetMs = 5000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
     EXPECT_EQ(questions, 0);
 }

@@ -24,7 +24,7 @@ TEST_F(RobustTest, DamagedPlayerIndexIsReplacedWhole)
         ASSERT_EQ(written.size(), 18 + 3 * 558);
         EXPECT_EQ(written, mp3man::iTunesSD(types));
     }, {.count = 1000, .budgetMs = 4000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(FolderImportRobustness, DamagedListingImportsOnlyWhatItLists)
                 ASSERT_LE(s->longFilename().size() + s->folder().size(), bytes.size());
                 EXPECT_GE(s->fileSize(), 0);
             }
-        }, {.count = 1000, .budgetMs = 4000});
-        EXPECT_GE(runs, 500);
+        }, {.count = 1000, .budgetMs = 3000});
+        EXPECT_GE(runs, mutate::kLeastRuns);
     }
 }

@@ -43,7 +43,7 @@ TEST_F(PodcastFilesRobustness, DamagedFeedsListKeepsItsGoodFeedsOverASave)
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
             EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
     });
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }
 
 // The seen list: its first 5000 lines are read, this run's marks are written before them; a
@@ -73,5 +73,5 @@ TEST_F(PodcastFilesRobustness, DamagedSeenListKeepsItsGoodMarksOverASave)
             EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
         EXPECT_FALSE(rssMan::isUnseen("http://radio.example/new.mp3"));
     }, {.count = 3000, .budgetMs = 5000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }

@@ -22,7 +22,7 @@ TEST_F(RobustTest, DamagedVersionTextGivesAPlainVersionOrNone)
         if (f->isNewerVersion(version))
             f->notifyUpdate(version); // answered with no button: nothing starts
     });
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }
 
 // The updater's command line comes from whoever starts it: whatever it says, the batches it
@@ -32,15 +32,18 @@ TEST_F(RobustTest, DamagedUpdaterCommandLineNeverChangesItsBatches)
     const QList<QByteArray> seeds{
         "getFilename=Velloquin.exe&",
         "getFilename=Velloquin.exe&oldVer=3.7.3&wgetPath=C:\\prog\\plugins\\wget.exe&appURL:=http://velloquin.example/v&",
-        "\"getFilename=qrk.mg\"&oldver=1.0.0&appurl:=https://velloquin.example:8080/velloquin&"};
+        "\"getFilename=qrk.mg\"&oldver=1.0.0&appurl:=https://velloquin.example:8080/velloquin&",
+        QByteArray(300000, '"') + "getFilename=Velloquin.exe&"};
     const int runs = mutate::run(seeds, 1671, [&](const QByteArray& bytes) {
         modUpdateMain::setDefaults();
         if (!modUpdateMain::parseCommandLine(textfile::decode(bytes)))
             return;
         ASSERT_LE(modUpdateMain::fileName().size() + modUpdateMain::baseAddress().size(), bytes.size() + 64);
-        for (const QString& batch : {modUpdateMain::downloadCommand(), modUpdateMain::installCommand()}) {
+        const std::pair<QString, int> batches[] = {{modUpdateMain::downloadCommand(), 8},
+                                                   {modUpdateMain::installCommand(), 6}};
+        for (const auto& [batch, lineCount] : batches) {
             const QStringList lines = batch.split("\r\n");
-            ASSERT_EQ(lines.size(), batch == modUpdateMain::downloadCommand() ? 8 : 6) << batch.toStdString();
+            ASSERT_EQ(lines.size(), lineCount) << batch.toStdString();
             for (const QString& line : lines) {
                 EXPECT_EQ(line.count('"') % 2, 0) << line.toStdString();
                 EXPECT_FALSE(line.contains('\r') || line.contains('\n') || line.contains('|') || line.contains('>'))
@@ -48,5 +51,5 @@ TEST_F(RobustTest, DamagedUpdaterCommandLineNeverChangesItsBatches)
             }
         }
     }, {.count = 3000, .budgetMs = 5000});
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }

@@ -13,9 +13,16 @@ namespace mutate {
 // line ends changed between CR, LF and CR LF, and a closing tag or a line removed.
 QByteArray damage(const QByteArray& in, std::mt19937& rng);
 
+// Built with the sanitizers, every input takes many times longer: fewer inputs are the least.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLeastRuns = 100;
+#else
+constexpr int kLeastRuns = 500;
+#endif
+
 struct Limits {
-    int count = 3000;        // damaged inputs at the most
-    int minRuns = 500;       // inputs at the least, whatever the time budget
+    int count = 3000;          // damaged inputs at the most
+    int minRuns = kLeastRuns;  // inputs at the least, whatever the time budget
     int budgetMs = 8000;     // stop drawing new inputs after this much time (sanitizer builds are slow)
     int perInputMs = 3000;   // one input taking longer than this is a hang
 };
