@@ -84,6 +84,15 @@ QGroupBox* fra(QWidget* parent, const QString& caption, int left, int top, int w
     return g;
 }
 
+// The text with every line break (CR LF, CR or LF) made CR LF, as the stored scripts hold them.
+QString withCrLf(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return text;
+}
+
 // "x%" -> the whole part of the leading number.
 int percentOf(const QString& text)
 {
@@ -666,6 +675,7 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     lbcMP3Device[0]->onClick = [this] {
         mp3man::saveDeviceTypeFromSettings();
         setChanges(true);
+        setDeviceTypeChanges(false);
     };
     lbcMP3Device[1]->onClick = [this] {
         if (dialogs::msgBox("Are you sure you wish to remove the selected types of mp3 devices?",
@@ -781,11 +791,12 @@ void frmSettings::checkDebugMenuItem(int level, bool checked)
 
 // ---- Activation, sections and closing
 
-void frmSettings::changeEvent(QEvent* event)
+bool frmSettings::event(QEvent* event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    const bool result = QWidget::event(event);
+    if (m_activation.isActivation(this, event))
         onActivate();
-    QWidget::changeEvent(event);
+    return result;
 }
 
 void frmSettings::onActivate()
@@ -794,8 +805,11 @@ void frmSettings::onActivate()
     if (lstSettings->currentRow() < 0)
         lstSettings->setCurrentRow(0);
     showSection();
+    // The boxes show the stored scripts; an edit still in a box is taken over first, so
+    // coming back to the window never loses it.
+    takeOverScriptEdits();
     for (int i = 0; i < 6; ++i)
-        txtPluginScript[i]->setPlainText(m_pluginScript[i]);
+        fillScriptBox(i);
     tmrCheckPluginScriptChanges->start();
 }
 
@@ -826,13 +840,17 @@ void frmSettings::syncDebugMenu(int index)
 void frmSettings::closeEvent(QCloseEvent* event)
 {
     event->ignore(); // the window lives until the program ends
+    checkPluginScriptChanges(); // a script edit made since the watch's last tick counts too
     if (m_changes) {
         const int answer = dialogs::msgBox("Save changes?", dialogs::vbYesNoCancel);
         if (answer == dialogs::vbYes) {
+            takeOverScriptEdits();
             if (!mainModule::saveSettingsOrShowError())
                 return;
         } else if (answer == dialogs::vbNo) {
             mainModule::loadSettings();
+            for (int i = 0; i < 6; ++i)
+                fillScriptBox(i);
             setChanges(false);
         } else {
             return;
@@ -844,8 +862,7 @@ void frmSettings::closeEvent(QCloseEvent* event)
 
 void frmSettings::lbcClick(int index)
 {
-    for (int i = 0; i < 6; ++i)
-        m_pluginScript[i] = txtPluginScript[i]->toPlainText();
+    takeOverScriptEdits();
     switch (index) {
     case 0: // Apply
         if (mainModule::saveSettingsOrShowError())
@@ -878,7 +895,8 @@ void frmSettings::setPluginDisplay(int pluginType)
         return;
     }
     lblPluginDisplay->setText(QString(" Plugin script : ") + kPluginNames[pluginType]);
-    txtPluginScript[pluginType]->setPlainText(m_pluginScript[pluginType]);
+    takeOverScriptEdits();
+    fillScriptBox(pluginType);
     for (int i = 0; i < 6; ++i) {
         if (i == pluginType) {
             ui::place(txtPluginScript[i], 120, 960, 6255, 2377);
@@ -894,10 +912,34 @@ void frmSettings::setPluginDisplay(int pluginType)
 void frmSettings::checkPluginScriptChanges()
 {
     for (int i = 0; i < 6; ++i) {
-        if (txtPluginScript[i]->toPlainText() != m_pluginScript[i]) {
+        if (scriptBoxEdited(i)) {
             setChanges(true);
             return;
         }
+    }
+}
+
+void frmSettings::fillScriptBox(int pluginType)
+{
+    txtPluginScript[pluginType]->setPlainText(m_pluginScript[pluginType]);
+    m_scriptBoxFilled[pluginType] = true;
+}
+
+bool frmSettings::scriptBoxEdited(int pluginType) const
+{
+    // The box gives its lines joined by LF; the stored scripts join them by CR LF.
+    return m_scriptBoxFilled[pluginType] &&
+           withCrLf(txtPluginScript[pluginType]->toPlainText()) !=
+               withCrLf(m_pluginScript[pluginType]);
+}
+
+void frmSettings::takeOverScriptEdits()
+{
+    for (int i = 0; i < 6; ++i) {
+        if (!scriptBoxEdited(i))
+            continue;
+        m_pluginScript[i] = withCrLf(txtPluginScript[i]->toPlainText());
+        setChanges(true);
     }
 }
 
@@ -1006,7 +1048,19 @@ void frmSettings::deleteRecentsFileClick()
                         "Are you sure you want to delete the recents file?";
     if (dialogs::msgBox(msg, dialogs::vbYesNo) != dialogs::vbYes)
         return;
-    fs::remove(App::Path() + "\\recents.xml");
+    // Forgotten in memory too, or the next save would write them back.
+    libraryMan::clearRecents();
+    const QString file = App::Path() + "\\recents.xml";
+    if (!fs::exists(file)) {
+        dialogs::msgBox("There was no recents file to delete; the recently chosen songs have been forgotten.",
+                        dialogs::vbOKOnly);
+        return;
+    }
+    if (!fs::remove(file) || fs::exists(file)) {
+        mainModule::logError("frmSettings.deleteRecentsFile", "could not delete " + file);
+        dialogs::msgBox("The recents file " + file + " could not be deleted.", dialogs::vbOKOnly | dialogs::vbExclamation);
+        return;
+    }
     dialogs::msgBox("The recents file has been deleted.", dialogs::vbOKOnly);
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include "platform/listBoxes.h"
+#include "platform/ui.h"
 #include <array>
 
 // The settings dialog. Loaded hidden at start-up; its controls hold the live settings, which every
@@ -183,14 +184,15 @@ public:
     int debugLogLevel() const;
     // The check mark of the main window's Debug menu item of a log level.
     void checkDebugMenuItem(int level, bool checked);
-    // What the window does each time it becomes the active window.
+    // What the window does each time it becomes the active window (and when it is shown).
     void onActivate();
-    // One tick of the plugin script change watch.
+    // One tick of the plugin script change watch: marks the dialog changed when a script box
+    // differs from its stored script (line breaks do not count).
     void checkPluginScriptChanges();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -217,6 +219,9 @@ private:
     void showSection();
     void syncDebugMenu(int index);
     void setPluginDisplay(int pluginType);
+    void fillScriptBox(int pluginType);
+    bool scriptBoxEdited(int pluginType) const;
+    void takeOverScriptEdits();
     void lbcClick(int index);
     void addTypeClick();
     void removeTypesClick();
@@ -236,6 +241,8 @@ private:
     bool m_changes = false;
     bool m_deviceTypeChanges = false;
     std::array<QString, 6> m_pluginScript;
+    std::array<bool, 6> m_scriptBoxFilled{}; // a box holds nothing of its own until first filled
+    ui::Activation m_activation;
     QStringList m_audioFileTypes; // the list behind lstTypes, in key order
     int m_audioFileTypeCount = 0; // the number of the last type key written or read
     float m_dragX = 0;            // where a drag of the folder picker began, in the header

@@ -25,6 +25,7 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "platform/shell.h"
 #include "platform/textfile.h"
 #include "players/frmFindFile.h"
 #include "players/mp3man.h"
@@ -560,7 +561,7 @@ void loadSettings()
         if (getKey("mixDisc", QString("sizeMod_") + m[0], "noval") == "noval")
             putKey("mixDisc", QString("sizeMod_") + m[0], m[1]);
     if (readBool(getKey("mixDisc", "burnAfterSync", "0"), &b))
-        mixDiscMan::setBurnAfterSync(b);
+        mixDiscMan::setBurnAfterSync(b, false);
 
     // First run: the export fields.
     const char* const fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};
@@ -934,15 +935,29 @@ int helpContext(const QString& topic)
     return 0;
 }
 
+QString helpPage(const QString& topic)
+{
+    // One page a topic, named by the topic; a topic that is not in the table opens the contents.
+    const QString t = topic.toLower();
+    const bool known = helpContext(t) != 0;
+    return App::Path() + "\\help\\" + (known ? t : QString("contents")) + ".html";
+}
+
 void showHelp(const QString& topic)
 {
-    const QString helpFile = App::Path() + "\\velloquin.hlp";
-    const int context = helpContext(topic);
-    if (!fs::fileExists(helpFile)) {
-        debugLog("showHelp: no help file " + helpFile + " (topic " + topic + ", context " + rt::str(context) + ")");
+    const QString page = helpPage(topic);
+    debugLog("Opening help on \"" + topic + "\" (context " + rt::str(helpContext(topic)) + "): " + page);
+    if (!fs::fileExists(page)) {
+        logError("mainModule.showHelp", "no help page " + page);
+        dialogs::msgBox("The help pages are not installed: " + page + " was not found.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fs::host(helpFile)));
+    if (!shell::openDocument(page)) {
+        logError("mainModule.showHelp", "no program took the help page " + page);
+        dialogs::msgBox("The help page " + page + " could not be opened: no web browser took it.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+    }
 }
 
 std::array<double, 3> splitSeconds(double seconds)

@@ -70,8 +70,12 @@ QString exitQuestion(const std::array<bool, 6>& warnings);
 void setMainCaption();
 // Copies qrk.mg to quorrick.exe in the program folder and starts it when the copy succeeded.
 void launchGame();
-// Opens velloquin.hlp of the program folder (when it exists) at a topic.
+// Opens the help page of a topic in the desktop's web browser; a message box says when the
+// help pages are not installed or no browser took the page.
 void showHelp(const QString& topic);
+// The help page of a topic: "help\<topic>.html" in the program folder, the contents page for a
+// topic that is not in the table.
+QString helpPage(const QString& topic);
 // The help context of a topic, without regard to case; 0 for an unknown topic.
 int helpContext(const QString& topic);
 // Hours, minutes and seconds of a number of seconds, each rounded down.

@@ -526,6 +526,25 @@ QString getFileExtension(const QString& name)
     return p < 0 ? name : name.mid(p + 1);
 }
 
+QString numberedFilename(const QString& name, int n)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString suffix = " (" + QString::number(n) + ")";
+    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+}
+
+bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target)
+{
+    const qint64 copied = fs::length(target);
+    if (copied >= 0 && copied == sourceLength)
+        return true;
+    mainModule::logError(where, copied < 0 ? "the copy [" + target + "] of [" + source + "] is missing"
+                                           : "the copy [" + target + "] has " + QString::number(copied) +
+                                                 " bytes, its source [" + source + "] " +
+                                                 QString::number(sourceLength));
+    return false;
+}
+
 bool verifyFileSize(const QString& path, double size)
 {
     const fileError e = openError(path);
@@ -570,15 +589,18 @@ QString compareVersion(const QString& line, const QString& programVersion)
 QString readDeviceTag(const QString& driveLetter)
 {
     mainModule::debugLog("Looking for device type tag on " + driveLetter, false);
+    // The marker is one short line; whatever else stands on a player under that name (a huge
+    // file, a folder, a pipe) is no marker and must not hold up the start.
+    constexpr qint64 kMost = 4096;
     QByteArray bytes;
-    const QString path = driveLetter + ":\\vlqn.nfo";
-    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSmall);
-    if (read.tooLarge())
-        mainModule::logError("toolBox.readDeviceTag", read.refusal(path));
-    if (!read || bytes.isEmpty())
+    if (!fs::readHead(driveLetter + ":\\vlqn.nfo", kMost, bytes) || bytes.isEmpty())
         return QString();
-    const QStringList lines = textfile::splitLines(textfile::decode(bytes));
-    return lines.isEmpty() ? QString() : lines.first();
+    qsizetype end = 0;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+        ++end;
+    if (end == kMost) // no line that short
+        return QString();
+    return textfile::decode(bytes.left(end));
 }
 
 QString getHostFromURL(const QString& address)
@@ -632,9 +654,16 @@ QString byteToHex(unsigned char b)
     return QString::asprintf("%02X", b);
 }
 
-bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& errText)
+double mp3Seconds(binfile::Source& src)
 {
-    static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    // The frames themselves give the playing length: MPEG-1, 2 and 2.5 alike, behind any ID3v2
+    // tag (and the cover art in it), from a Xing, Info or VBRI frame count when there is one.
+    const qint64 ms = durations::mpegMs(src);
+    if (ms > 0)
+        return double(ms) / 1000.0;
+    // No frame that its neighbour confirms: an estimate from the first header that looks like one.
+    // A rate index without a rate (free format, or the reserved 1111) counts as 128 kbit/s.
+    static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 128};
     binfile::Scanner scan(src);
     const qint64 length = src.size();
     int third = 0;
@@ -683,31 +712,19 @@ bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& 
             const double sampleRate = srIndex == 0 ? 44100 : (srIndex == 1 ? 48000 : 32000);
             const double frameSize = rt::roundHalfEven(double(bytes) / frames);
             bitrate = 1000 * rt::roundHalfEven(sampleRate * frameSize / 144 / 1000);
-        } else {
-            xing = false;
         }
     }
-    if (!xing)
+    if (!(bitrate > 0))
         bitrate = kRates[third >> 4] * 1000.0;
-    if (!(bitrate > 0)) {
-        errNumber = 11;
-        errText = QStringLiteral("Division by zero");
-        return false;
-    }
-    seconds = 8.0 * double(length) / bitrate;
-    return true;
+    return 8.0 * double(length) / bitrate;
 }
 
 double getMp3Duration(const QString& path)
 {
     binfile::FileSource src(path);
-    double seconds = 0;
-    int errNumber = 53;
-    QString errText = QStringLiteral("File not found");
-    if (src.isOpen() && mp3Seconds(src, seconds, errNumber, errText))
-        return seconds;
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + QString::number(errNumber) + " " + errText + "\r\n" + path,
-                         true);
+    if (src.isOpen())
+        return mp3Seconds(src);
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : 53 File not found\r\n" + path, true);
     return 0;
 }
 

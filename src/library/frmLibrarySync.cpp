@@ -86,6 +86,15 @@ frmLibrarySync::~frmLibrarySync()
         g_instance = nullptr;
 }
 
+void frmLibrarySync::done(int result)
+{
+    QDialog::done(result);
+    if (g_instance == this) {
+        g_instance = nullptr;
+        deleteLater();
+    }
+}
+
 void frmLibrarySync::addLog(const QString& message)
 {
     if (txtLog->toPlainText().size() > 32000)
@@ -118,7 +127,7 @@ void frmLibrarySync::lbcMouseUp(int index, int button)
 
 bool frmLibrarySync::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate) {
+    if (m_activation.isActivation(this, e)) {
         pBar->setMinimum(0);
         pBar->setMaximum(100);
         pBar->setValue(0);

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui.h"
 #include "song/song.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -62,4 +64,5 @@ private:
     explicit frmNameTune(QWidget* parent = nullptr);
     void showResult(int picture);
     void setBoxColour(QLineEdit* box, unsigned bgr);
+    ui::Activation m_activation;
 };

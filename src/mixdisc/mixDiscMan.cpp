@@ -62,6 +62,7 @@ QString g_skipVolume;
 bool g_syncRunning = false;
 bool g_copyRunning = false;
 bool g_cancelPending = false;
+int g_syncFailures = 0; // songs of the running sync that could not be copied
 
 // Continuous playback.
 bool g_continuousPlay = false;
@@ -119,6 +120,39 @@ bool fileIsInOutputFolder(const song& s)
 
 int checkValue(QCheckBox* box) { return box && box->isChecked() ? 1 : 0; }
 
+// True when the burner script of this disc's kind is set; otherwise says so to the user.
+bool burnerReady()
+{
+    if (!frmSettings::get()->pluginScript(isAudioDisc() ? 2 : 3).isEmpty())
+        return true;
+    dialogs::msgBox("I cannot burn CDs yet because the CD burning plugin is not configured.\r\n"
+                    "If you have a 3rd party program to burn discs (such as nero) I can use it.\r\n"
+                    "Please see the help doc on how to configure the plugin script so that I can use your "
+                    "burning software.",
+                    dialogs::vbOKOnly);
+    return false;
+}
+
+// The path of the file that a song of the list holds in the output folder: its own file.
+QString ownFile(const song& s) { return noFinalBackslash(s.folder()) + "\\" + s.longFilename(); }
+
+// True when a listed song other than s holds the file: as its own file, or as the copy it
+// counts as its own.
+bool heldByOther(const songPtr& s, const QString& path)
+{
+    for (int n = 1; n <= count(); ++n) {
+        const songPtr& t = g_songs[static_cast<size_t>(n)];
+        if (t == s)
+            continue;
+        if (ownFile(*t).compare(path, Qt::CaseInsensitive) == 0)
+            return true;
+        if (!t->offline() && !t->copyPath().isEmpty() &&
+            (t->copyPath() + t->copyFilename()).compare(path, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // ---- Disc settings and disc-space model
@@ -136,20 +170,13 @@ double discTypeCapacity(int discType, double customSizeMB)
     }
 }
 
-void setBurnAfterSync(bool value)
+void setBurnAfterSync(bool value, bool checkBurner)
 {
     g_burnAfterSync = value;
-    if (!value)
+    if (!value || !checkBurner)
         return;
-    const QString script = frmSettings::get()->pluginScript(isAudioDisc() ? 2 : 3);
-    if (script.isEmpty()) {
-        dialogs::msgBox("I cannot burn CDs yet because the CD burning plugin is not configured.\r\n"
-                        "If you have a 3rd party program to burn discs (such as nero) I can use it.\r\n"
-                        "Please see the help doc on how to configure the plugin script so that I can use your "
-                        "burning software.",
-                        dialogs::vbOKOnly);
+    if (!burnerReady())
         g_burnAfterSync = false;
-    }
     // The window's box shows the flag as it ended.
     if (frmManageMixDisc::exists()) {
         QCheckBox* box = frmManageMixDisc::get()->chkBurn;
@@ -700,14 +727,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::exists() ? frmSongDetails::get()->songNum() : 0;
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
+    if (n < 0) {
+        mainModule::debugLog("mixDiscMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the mix disc, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!valid(n)) {
         mainModule::logError("mixDiscMan.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (at(static_cast<int>(n)).updateDetails()) {
+    if (at(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }
@@ -794,6 +829,8 @@ bool setMDsettings()
     if (anySelected) {
         g_useSizeModifiers = g_discType <= 1 || (g_discType == 5 && g_useSizeModForCustom);
         setDiscCapacity(discTypeCapacity(g_discType, g_customSizeMB));
+        // The listed songs are booked on the new disc at once, so the meter counts them.
+        reallocateSongs();
     }
     for (const mixDiscSizeModifier& m : g_sizeModifiers)
         registry::saveSetting("velloquin", "mixDisc", "sizeMod_" + m.type, rt::str(m.ratio));
@@ -807,6 +844,9 @@ bool setMDsettings()
     f->close();
     if (count() == 0)
         exploreFolder();
+    updateFillMeter();
+    if (listman::getMode() == 2)
+        refreshList();
     return true;
 }
 
@@ -850,9 +890,15 @@ void syncMixDisc()
     g_skipVolume.clear(); // a volume skipped in an earlier sync is asked about again
     SortedList& sorter = frmMain::get()->lstSort;
     sorter.clear();
-    for (int n = 1; n <= count(); ++n)
-        if (at(n).offline())
-            sorter.addItem(at(n).volumeLabel() + "|" + rt::str(n));
+    for (int n = 1; n <= count(); ++n) {
+        if (!at(n).offline())
+            continue;
+        if (at(n).outputDevice() < 1) {
+            frmLog::get()->tLog("Not copying song# " + rt::str(n) + " [" + at(n).title() + "]: it won't fit on the disc");
+            continue;
+        }
+        sorter.addItem(at(n).volumeLabel() + "|" + rt::str(n));
+    }
     for (int i = 0; i < sorter.listCount(); ++i) {
         const QString& item = sorter.list(i);
         const QString numText = item.mid(item.indexOf('|') + 1);
@@ -866,6 +912,7 @@ void syncMixDisc()
     sorter.clear();
     g_syncRunning = true;
     g_cancelPending = false;
+    g_syncFailures = 0;
     frmSyncMixDisc* w = frmSyncMixDisc::get();
     w->reset();
     w->show();
@@ -962,20 +1009,37 @@ bool syncStep(bool firstStep)
     }
     if (!sourceFolder.endsWith('\\'))
         sourceFolder += '\\';
-    const QString copyName = s.copyFilename();
+    // Another listed song's file is never written over: this song takes " (2)", " (3)", ...
+    QString copyName = s.copyFilename();
+    for (int k = 2; k < 1000 && heldByOther(sp, outputFolder() + copyName); ++k)
+        copyName = toolBox::numberedFilename(s.copyFilename(), k);
+    if (copyName != s.copyFilename())
+        frmLog::get()->tLog("[" + s.copyFilename() + "] is the file of another song of the list, so " + s.title() +
+                            " is copied to [" + copyName + "]");
     const QString command = syncCommand(isTrack, sourceFolder, s.shortFilename(), copyName);
     frmLog::get()->tLog("Constructed sync command [" + command + "]");
     if (!found) {
         mainModule::debugLog("Error in mixDiscMan.sync_next() : reached end of sub, couldn't find file, and didn't know "
                              "what to do about it.  Proceeding to sync the next song (if there is one)...",
                              true);
+        ++g_syncFailures;
         return true;
     }
     if (!safeCopyName(copyName)) {
         mainModule::logError("mixDiscMan.sync_next", "the copy name [" + copyName + "] of " + s.title() +
                                                          " would not stay inside the output folder; not copied");
+        ++g_syncFailures;
         return true;
     }
+    if (heldByOther(sp, outputFolder() + copyName)) {
+        mainModule::logError("mixDiscMan.sync_next", "no free name next to [" + s.copyFilename() + "] for " +
+                                                         s.title() + "; not copied");
+        ++g_syncFailures;
+        return true;
+    }
+    const QString source = sourceFolder + s.shortFilename();
+    const QString target = outputFolder() + copyName;
+    const qint64 sourceLength = fs::length(source);
     g_copyRunning = true;
     {
         clsThread t;
@@ -985,10 +1049,16 @@ bool syncStep(bool firstStep)
     g_copyRunning = false;
     if (frmSyncMixDisc::exists())
         frmSyncMixDisc::get()->incrementDone(s.fileSize());
-    s.offline(false);
-    s.folder(outputFolder());
-    s.longFilename(copyName);
-    s.shortFilename(QString());
+    // The song points at its copy only once the copy is there whole.
+    if (!toolBox::copyArrived("mixDiscMan.sync_next", source, sourceLength, target)) {
+        ++g_syncFailures;
+    } else {
+        s.offline(false);
+        s.folder(outputFolder());
+        s.longFilename(copyName);
+        s.shortFilename(QString());
+        s.copyFilename(copyName);
+    }
     refreshList();
     frmLog::get()->tLog("Proceeding to the next song");
     if (g_cancelPending) {
@@ -1024,13 +1094,22 @@ void finishSync(bool cancelled)
     if (cancelled) {
         frmLog::get()->tLog("Sync cancelled");
         mainModule::setStatus("Mix Disc sync was cancelled before it was completed", true);
+    } else if (g_syncFailures > 0) {
+        // The list keeps its unsynced changes, and no disc is burned without those songs.
+        const QString failed = QString::number(g_syncFailures) + (g_syncFailures == 1 ? " song" : " songs");
+        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied");
+        mainModule::setStatus("Mix Disc sync ended, but " + failed + " could not be copied", true);
     } else {
         setUnsyncedChanges(false);
         frmLog::get()->tLog("Sync completed");
         mainModule::setStatus("Songs copied to Mix Disc folder", true);
     }
     refreshList();
-    if (g_burnAfterSync)
+    if (!g_burnAfterSync)
+        return;
+    if (cancelled || g_syncFailures > 0)
+        frmLog::get()->tLog("Not burning the disc: the sync did not copy every song");
+    else
         burnCD();
 }
 
@@ -1041,6 +1120,8 @@ void burnCD()
         mainModule::debugLog("The mix disc list is empty: there is nothing to burn");
         return;
     }
+    if (!burnerReady())
+        return;
     const bool audio = isAudioDisc();
     const QString script = frmSettings::get()->pluginScript(audio ? 2 : 3);
     QString artist = audio ? '"' + at(1).artist() + '"' : QString();
@@ -1176,11 +1257,28 @@ void exploreFolder98()
 
 // ---- Random fill, shuffle and grouping
 
+namespace {
+// Why a fill cannot start now: no disc set up, or no space left on it; "" when it can.
+QString fillRefusal()
+{
+    if (g_capacityBytes <= 0)
+        return "The Mix Disc is not set up yet.\r\nPlease choose its folder and disc type in the Mix Disc Settings first.";
+    if (g_remainingBytes <= 0)
+        return "There is no free space left on the Mix Disc for random songs.";
+    return QString();
+}
+}
+
 void fillRandom()
 {
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
                         dialogs::vbOKOnly);
+        return;
+    }
+    const QString refusal = fillRefusal();
+    if (!refusal.isEmpty()) {
+        dialogs::msgBox(refusal, dialogs::vbOKOnly);
         return;
     }
     frmAskMoodRing::ask(2);
@@ -1196,6 +1294,12 @@ void pickRandomSongs(bool useMoodRing)
                         dialogs::vbOKOnly);
         return;
     }
+    const QString refusal = fillRefusal();
+    if (!refusal.isEmpty()) {
+        mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
+        mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
+        return;
+    }
     frmMain* f = frmMain::get();
     f->abortRandomSelection = false;
     f->cmdAbort->setText("Abort!  Picking random songs.");
@@ -1205,9 +1309,12 @@ void pickRandomSongs(bool useMoodRing)
     genreManager::startFill(g_remainingBytes);
     libraryMan::buildRandomLists();
     int misses = 0;
+    int refusedInARow = 0;
     while (misses < 20) {
+        const int before = count();
         if (!pickRandomSong(useMoodRing))
             ++misses;
+        refusedInARow = count() > before ? 0 : refusedInARow + 1;
         refreshList();
         doEvents();
         if (f->abortRandomSelection) {
@@ -1217,10 +1324,16 @@ void pickRandomSongs(bool useMoodRing)
             mainModule::debugLog("Aborting random song selection");
             break;
         }
+        if (refusedInARow >= listView::kMaxRefusedPicks) {
+            mainModule::debugLog(listView::fillExhaustedText());
+            break;
+        }
     }
     f->abortRandomSelection = false;
     f->cmdAbort->hide();
-    mainModule::setStatus("Done choosing random songs", true);
+    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
+                                                                       : "Done choosing random songs",
+                          true);
     genreManager::hideFillProgress();
     libraryMan::saveRecents();
 }
@@ -1414,52 +1527,16 @@ QString getCheckedFileList()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    QStringList used;
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == " ")
-            break;
-        used << field;
-    }
-    if (used.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    const QString site = mainModule::makerWebSite();
-    textOut out;
-    out.writeLine(u"  <head>");
-    out.writeLine(u"  <title>");
-    out.writeLine(u"   Velloquin Playlist");
-    out.writeLine(u"  </title>");
-    out.writeLine(u"  </head>");
-    out.writeLine(QString("<br>Velloquin, <a href=\"" + site + "\">" + site + "</a><br>"));
-    out.writeLine(u"Press CTRL+P to print this list<br>");
-    out.writeLine(QString(rt::dateText() + " " + rt::timeText() + "<br>"));
-    out.writeLine(u"  <body bgcolor=white text=black link=black vlink=black alink=black>");
-    out.writeLine(u"  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
-    out.writeLine(QString("   <tr><td align=center colspan=" + rt::str(used.size() + 1) +
-                          "><strong>Mix Disc</strong></td></tr>"));
-    out.writeLine(u"   <tr>");
-    out.writeLine(u"    <td align=center>#</td>");
-    for (const QString& field : used)
-        out.writeLine(QString("    <td align=center>" + field + "</td>"));
-    out.writeLine(u"   </tr>");
-    out.endLine();
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (valid(n))
+    libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
+        if (!g_view.isEmpty()) {
+            for (int n : g_view)
+                if (valid(n))
+                    at(n).addToHTMLFile(out, used);
+        } else {
+            for (int n = 1; n <= count(); ++n)
                 at(n).addToHTMLFile(out, used);
-    } else {
-        for (int n = 1; n <= count(); ++n)
-            at(n).addToHTMLFile(out, used);
-    }
-    out.writeLine(u"</table>");
-    if (!fs::writeAll(path, out.bytes())) {
-        dialogs::msgBox("The file " + path + " could not be written.", dialogs::vbOKOnly);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+        }
+    });
 }
 
 bool continuousPlay() { return g_continuousPlay; }

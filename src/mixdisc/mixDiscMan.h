@@ -22,7 +22,9 @@ struct mixDiscSizeModifier {
 // The capacity in bytes of disc type option 0 to 5 (5: the custom size in MB).
 double discTypeCapacity(int discType, double customSizeMB);
 
-void setBurnAfterSync(bool value);
+// checkBurner: True refuses the flag (with a message) while the burner script is empty;
+// the settings load passes False, the script being tested when a burn is about to start.
+void setBurnAfterSync(bool value, bool checkBurner = true);
 bool burnAfterSync();
 // True when sizes on this disc go through the size modifiers (an audio disc).
 bool isAudioDisc();

@@ -299,10 +299,12 @@ void frmMood::unloadSetControls(int i)
 
 // ---- Events
 
-void frmMood::showEvent(QShowEvent* event)
+bool frmMood::event(QEvent* event)
 {
-    QWidget::showEvent(event);
-    activate();
+    const bool result = QWidget::event(event);
+    if (m_activation.isActivation(this, event))
+        activate();
+    return result;
 }
 
 void frmMood::activate()
@@ -357,14 +359,30 @@ void frmMood::keyUp(int key)
     genreManager::drawRing();
 }
 
+bool frmMood::keyHandledByControl() const
+{
+    // A key that a control does not use goes on to the window. The ring, the combos and the set
+    // name boxes handle their keys themselves (the mood combo on purpose not at all), so such a
+    // key must not turn the labels over a second time here.
+    QWidget* w = focusWidget();
+    if (!w || w == this)
+        return false;
+    if (w == picRing || w == cmbPreset || w == cmbEmo)
+        return true;
+    if (std::find(cmbGenre.begin(), cmbGenre.end(), w) != cmbGenre.end())
+        return true;
+    return std::find(txtMoodSetLabel.begin(), txtMoodSetLabel.end(), w) != txtMoodSetLabel.end();
+}
+
 void frmMood::keyPressEvent(QKeyEvent* event)
 {
-    keyDown(event->key(), event->modifiers());
+    if (!keyHandledByControl())
+        keyDown(event->key(), event->modifiers());
 }
 
 void frmMood::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat())
+    if (!event->isAutoRepeat() && !keyHandledByControl())
         keyUp(event->key());
 }
 

@@ -74,7 +74,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -82,8 +82,11 @@ private:
     explicit frmMood(QWidget* parent = nullptr);
     void buildControls();
     void formLoad();
+    // A key that reached the window from one of the controls whose own key handling already ran.
+    bool keyHandledByControl() const;
 
     int m_draggedDot = -1;
     int m_focusedCombo = -1;
     float m_grabOffset = 0;
+    ui::Activation m_activation;
 };

@@ -76,6 +76,21 @@ QString floatText(float v)
     return QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
 }
 
+// A value as one line of the mood files: line breaks become blanks.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// A set or preset name as the mood files can hold it: on one line, without "<".
+QString cleanName(const QString& text)
+{
+    return oneLine(text).remove(QLatin1Char('<'));
+}
+
 // Selects the first (or last) entry equal to the text ignoring case; false when none is.
 bool selectEqual(QComboBox* combo, const QString& text, bool lastWins = false)
 {
@@ -585,10 +600,17 @@ void renameMoodSet(int setNum, const QString& newName)
     if (setNum < 1 || setNum > setCount())
         return;
     moodSet& s = g_sets[static_cast<size_t>(setNum)];
-    if (s.name == newName)
+    // The mood set file holds one value a line: a name keeps neither a line break nor "<".
+    const QString name = cleanName(newName);
+    if (s.name == name) {
+        showMoodSetLabel(setNum);
         return;
-    s.name = newName;
-    mainModule::setStatus("Mood set " + QString::number(setNum) + " renamed to '" + newName + "'", false);
+    }
+    s.name = name;
+    QString status = "Mood set " + QString::number(setNum) + " renamed to '" + name + "'";
+    if (name != newName)
+        status += " (a name cannot hold \"<\" or line breaks)";
+    mainModule::setStatus(status, false);
     showMoodSetLabel(setNum);
 }
 
@@ -687,10 +709,10 @@ QStringList moodSetFileLines()
     QStringList out;
     for (int i = 1; i <= setCount(); ++i) {
         const moodSet& s = g_sets[static_cast<size_t>(i)];
-        out << "<mood set>" << " name:" + s.name << " emo:" + s.emo << " preset:" + s.preset
-            << " percent:" + QString::number(s.percent);
+        out << "<mood set>" << " name:" + oneLine(s.name) << " emo:" + oneLine(s.emo)
+            << " preset:" + oneLine(s.preset) << " percent:" + QString::number(s.percent);
         for (const gNode& d : s.dots)
-            out << " <gnode>" << "  genre:" + d.genre << "  x:" + floatText(d.x) << "  Y:" + floatText(d.y)
+            out << " <gnode>" << "  genre:" + oneLine(d.genre) << "  x:" + floatText(d.x) << "  Y:" + floatText(d.y)
                 << "  probability:" + QString::number(d.probability)
                 << QString("  spawned:") + (d.spawned ? "True" : "False") << " </gnode>";
         out << "</mood set>";
@@ -840,61 +862,83 @@ QStringList presetFileLines()
     QStringList out;
     for (int i = 1; i <= presetCount(); ++i) {
         const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
-        out << "<preset>" << " name:" + p.name << " emo:" + p.emo;
+        out << "<preset>" << " name:" + oneLine(p.name) << " emo:" + oneLine(p.emo);
         for (int n = 0; n <= 6; ++n) {
             const gNode& d = p.dots[static_cast<size_t>(n)];
             out << " <gnode>" << QString("  spawned:") + (d.spawned ? "true" : "false") << "  num:" + QString::number(n)
-                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + d.genre << " </gnode>";
+                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + oneLine(d.genre) << " </gnode>";
         }
         out << "</preset>";
     }
     return out;
 }
 
-bool readPresetLines(const QStringList& lines, QString& error)
+QStringList readPresetLines(const QStringList& lines)
 {
     frmMood* w = moodWindow();
     g_presets.assign(1, moodRingPreset{});
     if (w)
         w->cmbPreset->clear();
-    int level = 0;
+    QStringList errors;
+    int level = 0;         // 0 between presets, 1 in a preset, 2 in one of its dots
+    bool skipping = false; // in a damaged preset: its lines are passed over up to the next one
+    int lineNumber = 0;
     QString name, emo;
     int num = -1;
     gNode dot;
+    // A damaged preset is dropped; the presets before and after it still load.
+    const auto skipPreset = [&](const QString& why) {
+        errors << why + " (line " + QString::number(lineNumber) + "), preset skipped";
+        if (level >= 1)
+            g_presets.pop_back();
+        level = 0;
+        skipping = true;
+    };
     for (const QString& raw : lines) {
+        ++lineNumber;
         const QString line = raw.toLower();
-        if (line.contains("<preset>")) {
-            level = 1;
+        // Tags stand at the start of their line; a value holding "<" is no tag.
+        const bool tagLine = line.trimmed().startsWith('<');
+        if (tagLine && line.contains("<preset>")) {
+            if (level >= 1) {
+                errors << "preset without its end (line " + QString::number(lineNumber) + "), preset skipped";
+                g_presets.pop_back();
+            }
             if (presetCount() >= 32767) {
-                error = "6 Overflow";
-                return false;
+                errors << "6 Overflow";
+                return errors;
             }
             g_presets.push_back(moodRingPreset{});
             name.clear();
+            level = 1;
+            skipping = false;
         }
-        if (line.contains("</")) {
+        if (skipping)
+            continue;
+        if (tagLine && line.contains("</")) {
             if (level == 2) {
-                if (num < 0 || num > 7 || presetCount() < 1) {
-                    error = "9 Subscript out of range";
-                    return false;
+                if (num < 0 || num > 7) {
+                    skipPreset("9 Subscript out of range: a dot without a number from 0 to 7");
+                    continue;
                 }
                 g_presets.back().dots[static_cast<size_t>(num)] = dot;
             } else if (level == 1) {
-                if (presetCount() < 1) {
-                    error = "9 Subscript out of range";
-                    return false;
-                }
                 g_presets.back().name = name;
                 g_presets.back().emo = emo;
                 if (w)
                     frmMood::addSorted(w->cmbPreset, name);
             } else {
-                error = "tried to drop below level 0 while reading xml format file 'moodring_presets'";
-                return false;
+                errors << "tried to drop below level 0 while reading xml format file 'moodring_presets' (line " +
+                              QString::number(lineNumber) + ")";
+                continue;
             }
             --level;
         }
-        if (line.contains("<gnode>")) {
+        if (tagLine && line.contains("<gnode>")) {
+            if (level != 1) {
+                skipPreset(level == 0 ? "a dot outside a preset" : "a dot without its end");
+                continue;
+            }
             level = 2;
             num = -1;
             dot = gNode{};
@@ -916,21 +960,21 @@ bool readPresetLines(const QStringList& lines, QString& error)
                 dot.spawned = value == "true";
             else if (key == "num") {
                 const double v = rt::roundHalfEven(rt::val(value));
-                if (v < -32768 || v > 32767) {
-                    error = "6 Overflow";
-                    return false;
-                }
-                num = static_cast<int>(v);
+                num = v >= 0 && v <= 7 ? static_cast<int>(v) : -1;
             } else if (key == "x" || key == "y") {
                 if (!toPlace(rt::val(value), key == "x" ? dot.x : dot.y)) {
-                    error = "6 Overflow";
-                    return false;
+                    skipPreset("6 Overflow: a place no picture can hold");
+                    continue;
                 }
             } else if (key == "genre")
                 dot.genre = value;
         }
     }
-    return true;
+    if (level >= 1) {
+        errors << "preset without its end at the end of the file, preset skipped";
+        g_presets.pop_back();
+    }
+    return errors;
 }
 
 void loadPresets()
@@ -947,8 +991,7 @@ void loadPresets()
             mainModule::logError("genreManager.loadPresets", read.refusal(presetsFile()));
         return;
     }
-    QString error;
-    if (!readPresetLines(lines, error))
+    for (const QString& error : readPresetLines(lines))
         mainModule::logError("genreManager.loadPresets", error);
 }
 
@@ -963,29 +1006,40 @@ void savePreset()
         mainModule::setStatus("Invalid preset name, cannot exceed 255 characters.  Mood ring preset not saved.", true);
         return;
     }
+    // The presets file holds one value a line and marks its blocks with "<".
+    if (cleanName(answer) != answer) {
+        mainModule::setStatus("Invalid preset name, cannot hold \"<\" or line breaks.  Mood ring preset not saved.",
+                              true);
+        return;
+    }
     int found = 0;
     for (int i = 1; i <= presetCount() && !found; ++i)
         if (g_presets[static_cast<size_t>(i)].name.compare(answer, Qt::CaseInsensitive) == 0)
             found = i;
     frmMood* w = moodWindow();
-    if (found) {
-        if (dialogs::msgBox("A preset by that name already exists, overwrite?", dialogs::vbYesNo) != dialogs::vbYes) {
-            mainModule::setStatus("Mood ring preset not saved.", true);
-            return;
-        }
-    } else {
+    if (found && dialogs::msgBox("A preset by that name already exists, overwrite?", dialogs::vbYesNo) != dialogs::vbYes) {
+        mainModule::setStatus("Mood ring preset not saved.", true);
+        return;
+    }
+    const std::vector<moodRingPreset> before = g_presets;
+    if (!found) {
         g_presets.push_back(moodRingPreset{});
         found = presetCount();
-        if (w)
-            frmMood::addSorted(w->cmbPreset, answer);
     }
     moodRingPreset& p = g_presets[static_cast<size_t>(found)];
     p.name = answer;
     p.emo = current().emo;
     for (int n = 0; n <= 6; ++n)
         p.dots[static_cast<size_t>(n)] = current().dots[static_cast<size_t>(n)];
-    if (!textfile::writeLines(presetsFile(), presetFileLines()))
+    if (!textfile::writeLines(presetsFile(), presetFileLines())) {
+        // What is held stays what the file holds.
+        g_presets = before;
         mainModule::logError("genreManager.savePreset", "could not write " + presetsFile());
+        mainModule::setStatus("Mood ring preset not saved: the presets file could not be written.", true);
+        return;
+    }
+    if (w && found > static_cast<int>(before.size()) - 1)
+        frmMood::addSorted(w->cmbPreset, answer);
     doEvents();
     if (w)
         selectEqual(w->cmbPreset, answer);
@@ -1050,6 +1104,9 @@ void loadGenres()
                 frmMood::addSorted(combo, g, 2);
             combo->setCurrentIndex(0);
         }
+    // The refilled lists show the genres of the placed dots again.
+    if (setCount() >= 1)
+        showGenresOfSet();
 }
 
 void writeDefaultGenres()

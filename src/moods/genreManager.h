@@ -113,8 +113,9 @@ void loadPresets();
 int presetCount();
 const moodRingPreset& getPreset(int n);
 QStringList presetFileLines();
-// Reads presets from lines (lower-cased as they are read); false with the error detail on a failure.
-bool readPresetLines(const QStringList& lines, QString& error);
+// Reads presets from lines (lower-cased as they are read). A damaged preset is skipped and the
+// others are read; the details of what was skipped come back, one a preset.
+QStringList readPresetLines(const QStringList& lines);
 
 // ---- Genre list
 // Reads genres.txt of the program folder (writing the ID3v1 names when it is missing) into the

@@ -1,17 +1,27 @@
 #include "platform/Winsock.h"
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
 bool g_loopbackOnly = false;
+QList<QSslCertificate> g_extraAuthorities;
 }
 
 void Winsock::setLoopbackOnly(bool on) { g_loopbackOnly = on; }
+void Winsock::setExtraAuthorities(const QList<QSslCertificate>& authorities) { g_extraAuthorities = authorities; }
 
-Winsock::Winsock(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
+Winsock::Winsock(QObject* parent) : QObject(parent), m_socket(new QSslSocket(this))
 {
-    connect(m_socket, &QTcpSocket::connected, this, [this] { emit Connected(); });
+    connect(m_socket, &QSslSocket::connected, this, [this] {
+        if (!Secure)
+            emit Connected();
+    });
+    connect(m_socket, &QSslSocket::encrypted, this, [this] {
+        if (Secure)
+            emit Connected();
+    });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { emit DataArrival(m_socket->bytesAvailable()); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         if (!m_closing)
@@ -43,7 +53,23 @@ void Winsock::Connect()
         });
         return;
     }
-    m_socket->connectToHost(RemoteHost, static_cast<quint16>(RemotePort));
+    if (!Secure) {
+        m_socket->connectToHost(RemoteHost, static_cast<quint16>(RemotePort));
+        return;
+    }
+    if (!QSslSocket::supportsSsl()) {
+        QTimer::singleShot(0, this, [this] {
+            m_error = true;
+            emit Error(static_cast<int>(QAbstractSocket::SslInternalError), "TLS is not available on this system");
+        });
+        return;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (!g_extraAuthorities.isEmpty())
+        tls.addCaCertificates(g_extraAuthorities);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(tls);
+    m_socket->connectToHostEncrypted(RemoteHost, static_cast<quint16>(RemotePort));
 }
 
 void Winsock::Close()
@@ -56,7 +82,7 @@ void Winsock::Close()
 
 void Winsock::SendData(const QByteArray& data)
 {
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
+    if (m_socket->state() == QAbstractSocket::ConnectedState && (!Secure || m_socket->isEncrypted()))
         m_socket->write(data);
 }
 

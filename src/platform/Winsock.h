@@ -1,13 +1,19 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
-class QTcpSocket;
+class QSslSocket;
 
 // The TCP client control: one connection at a time to RemoteHost:RemotePort, with the old
 // control's state numbers and its four events. Data is handed over as bytes; the caller
 // decides how to read them as text.
+//
+// With Secure set, the connection runs over TLS: the peer's certificate must be valid for
+// RemoteHost and signed by an authority the system trusts; any failure is an Error event and
+// the connection is dropped. The Connect event then comes when the encryption is up.
 class Winsock : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +28,7 @@ public:
 
     QString RemoteHost;
     int RemotePort = 0;
+    bool Secure = false;
 
     // Starts connecting to RemoteHost:RemotePort (an open connection is closed first).
     void Connect();
@@ -38,6 +45,9 @@ public:
     // Tests: only 127.0.0.1 and localhost can be reached; any other host fails at once as not
     // found, without a name lookup.
     static void setLoopbackOnly(bool on);
+    // Tests: authorities trusted besides the system's own (a test's own certificate authority);
+    // an empty list trusts the system's authorities only.
+    static void setExtraAuthorities(const QList<QSslCertificate>& authorities);
 
 Q_SIGNALS:
     void Connected();                 // the old Connect event
@@ -47,7 +57,7 @@ Q_SIGNALS:
 
 private:
     void onError();
-    QTcpSocket* m_socket = nullptr;
+    QSslSocket* m_socket = nullptr;
     bool m_error = false;      // the last connection ended in an error (state 9 until the next Close or Connect)
     bool m_closing = false;    // a close from our side is running: its disconnect raises no event
 };

@@ -46,9 +46,13 @@ quint32 discSerial(const std::vector<TocEntry>& toc)
     return serial;
 }
 
+TocReader g_reader;
+
 bool readToc(const QString& device, std::vector<TocEntry>& toc)
 {
     toc.clear();
+    if (g_reader)
+        return g_reader(device, toc);
 #ifdef __linux__
     const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -78,9 +82,31 @@ bool readToc(const QString& device, std::vector<TocEntry>& toc)
 
 struct Cached {
     std::chrono::steady_clock::time_point at;
+    std::vector<TocEntry> toc;
     std::vector<std::pair<QString, QByteArray>> files;
 };
 std::map<QString, Cached> g_cache;
+
+// The disc in the drive, read again when the last reading is two seconds old.
+const Cached& disc(const QString& device)
+{
+    const auto now = std::chrono::steady_clock::now();
+    auto it = g_cache.find(device);
+    if (it != g_cache.end() && now - it->second.at < std::chrono::seconds(2))
+        return it->second;
+    Cached c{now, {}, {}};
+    if (readToc(device, c.toc))
+        c.files = trackFiles(c.toc);
+    else
+        c.toc.clear();
+    return g_cache[device] = std::move(c);
+}
+}
+
+void setTocReader(TocReader reader)
+{
+    g_reader = std::move(reader);
+    g_cache.clear();
 }
 
 std::vector<std::pair<QString, QByteArray>> trackFiles(const std::vector<TocEntry>& toc)
@@ -125,14 +151,16 @@ std::vector<std::pair<QString, QByteArray>> discFiles(const QString& device)
 {
     if (!isOpticalDevice(device))
         return {};
-    const auto now = std::chrono::steady_clock::now();
-    auto it = g_cache.find(device);
-    if (it != g_cache.end() && now - it->second.at < std::chrono::seconds(2))
-        return it->second.files;
-    std::vector<TocEntry> toc;
-    Cached c{now, readToc(device, toc) ? trackFiles(toc) : std::vector<std::pair<QString, QByteArray>>{}};
-    g_cache[device] = c;
-    return c.files;
+    return disc(device).files;
+}
+
+bool tableOfContents(const QString& device, std::vector<TocEntry>& toc)
+{
+    toc.clear();
+    if (!isOpticalDevice(device))
+        return false;
+    toc = disc(device).toc;
+    return !toc.empty();
 }
 
 bool trackFile(const QString& hostPath, QByteArray& bytes)

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The audio tracks of a disc in an optical drive, shown as the system's 44-byte track files
@@ -32,5 +33,12 @@ std::vector<std::pair<QString, QByteArray>> discFiles(const QString& device);
 bool trackFile(const QString& hostPath, QByteArray& bytes);
 // The names of the track files of the disc in the drive.
 QStringList trackNames(const QString& device);
+// The whole table of contents of the disc in the drive: every track, data tracks too, and the
+// lead-out last. False when the drive holds no readable disc.
+bool tableOfContents(const QString& device, std::vector<TocEntry>& toc);
+
+// Tests: a reader of tables of contents in place of the drives (an empty function: the drives).
+using TocReader = std::function<bool(const QString& device, std::vector<TocEntry>& toc)>;
+void setTocReader(TocReader reader);
 
 }

@@ -98,11 +98,13 @@ QString getOpenFileName(const QString& title, const QString& filter, const QStri
     return h.isEmpty() ? QString() : drives::toWindows(h);
 }
 
-QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath)
+QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath, bool confirmOverwrite)
 {
     if (g_responder)
         return g_responder({Kind::SaveFile, title, title, 0, initialPath, filter, nullptr}).toString();
-    const QString h = QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter));
+    const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
+    const QString h =
+        QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter), nullptr, options);
     return h.isEmpty() ? QString() : drives::toWindows(h);
 }
 

@@ -41,7 +41,9 @@ QString inputBox(const QString& prompt, const QString& title = QString(), const 
 // File dialogs take and give Windows paths; "" when cancelled. The filter is in the old form
 // "Library Files (*.vql)|*.vql|All Files (*.*)|*.*".
 QString getOpenFileName(const QString& title, const QString& filter, const QString& initialPath = QString());
-QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath = QString());
+// confirmOverwrite false: the caller asks its own question about an existing file.
+QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath = QString(),
+                        bool confirmOverwrite = true);
 // Shows a window modally and returns its result code when it closes.
 int showModal(QWidget* window);
 

@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs {
 namespace {
@@ -176,11 +181,12 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
     if (cdTrackFile(h, &bytes)) {
         r.status = ReadResult::Status::Ok;
     } else {
+        // Only a plain file: opening a pipe would wait for a writer, a device might never end.
         QFile f(h);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!QFileInfo(h).isFile() || !f.open(QIODevice::ReadOnly))
             return r;
         // The size first, so a huge file is never read; then in blocks up to one byte past the
-        // cap, for a file that grows meanwhile or shows no size (a device or a pipe).
+        // cap, for a file that grows meanwhile or shows no size (a file of /proc).
         if (f.size() > cap) {
             r.status = ReadResult::Status::TooLarge;
             r.size = f.size();
@@ -202,6 +208,43 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
     }
     out = std::move(bytes);
     return r;
+}
+
+qint64 modifiedTime(const QString& path)
+{
+    const QFileInfo info(host(path));
+    if (!info.isFile())
+        return -1;
+    return info.lastModified().toMSecsSinceEpoch();
+}
+
+bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
+{
+    out.clear();
+    const QString h = host(path);
+    if (h.isEmpty() || maxBytes < 0)
+        return false;
+    // Opened without waiting (a pipe would block a plain open), then checked to be a regular file.
+    const int fd = ::open(QFile::encodeName(h).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        out.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes, st.st_size)));
+        qsizetype got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, static_cast<size_t>(out.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        out.resize(got);
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool writeAll(const QString& path, const QByteArray& data)

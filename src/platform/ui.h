@@ -1,4 +1,5 @@
 #pragma once
+#include <QEvent>
 #include <QRect>
 #include <QWidget>
 
@@ -16,5 +17,17 @@ int left(const QWidget* w);
 int top(const QWidget* w);
 int width(const QWidget* w);
 int height(const QWidget* w);
+
+// Tells when a window becomes the program's active window: when it is shown, and each time the
+// user comes back to it. Where a window manager runs, showing a window also activates it; that
+// activation is not counted a second time. Without one, the show alone counts, so a window that
+// fills itself on activation is right the moment it is shown. Feed it every event of the window.
+class Activation {
+public:
+    bool isActivation(const QWidget* window, const QEvent* event);
+
+private:
+    bool m_shownNotActivated = false;
+};
 
 }

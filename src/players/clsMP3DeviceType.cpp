@@ -1,5 +1,6 @@
 #include "players/clsMP3DeviceType.h"
 #include "core/frmSettings.h"
+#include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "platform/runtime.h"
 #include "song/song.h"
@@ -196,7 +197,7 @@ void clsMP3DeviceType::saveSelf(textOut& f) const
     f.writeLine(u"</device type>");
 }
 
-bool clsMP3DeviceType::loadSelf(textIn& f)
+void clsMP3DeviceType::loadSelf(textIn& f)
 {
     while (!f.atEnd()) {
         const QString line = f.readLine().trimmed();
@@ -227,17 +228,27 @@ bool clsMP3DeviceType::loadSelf(textIn& f)
                 m_disableID3v2Tag = value.toLower() == "true";
             } else if (key == "maxfilenamesize") {
                 int size = 0;
-                if (!sizeFromText(value, size))
-                    return false;
-                m_maxFilenameSize = size;
+                if (sizeFromText(value, size)) {
+                    m_maxFilenameSize = size;
+                } else {
+                    // Out of the field's range: a size that large or that small means no limit
+                    // in practice, so the nearest value the field holds keeps the type usable.
+                    m_maxFilenameSize = rt::val(value) > 0 ? 32767 : -32768;
+                    mainModule::logError("clsMP3DeviceType.loadSelf",
+                                         "maxFilenameSize " + value.trimmed() + " of the device type [" + m_name +
+                                             "] is out of range, using " + QString::number(m_maxFilenameSize));
+                }
             } else if (key == "filenamingmethod") {
                 const double v = rt::val(value);
                 if (v >= 0 && v <= 4)
                     m_fileNamingMethod = static_cast<int>(rt::roundHalfEven(v));
+                else
+                    mainModule::logError("clsMP3DeviceType.loadSelf",
+                                         "fileNamingMethod " + value.trimmed() + " of the device type [" + m_name +
+                                             "] is not one of 0 to 4, keeping " + QString::number(m_fileNamingMethod));
             }
         }
         if (line.startsWith("</"))
             break;
     }
-    return true;
 }

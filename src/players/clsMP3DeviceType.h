@@ -53,9 +53,9 @@ public:
     // One block of the device types file: "<device type>", eleven key lines, "</device type>".
     void saveSelf(textOut& f) const;
     // Reads the rest of a block (its first line already read) up to a line beginning "</" or the
-    // end of the file. False when a maximum file name size does not fit 16 bits: the caller
-    // stops reading there, keeping what was read.
-    bool loadSelf(textIn& f);
+    // end of the file. A value out of range is clamped or left out, with a logged line, and the
+    // rest of the block is still read.
+    void loadSelf(textIn& f);
 
     // A number at least four digits wide: 7 gives "0007", 12345 stays "12345".
     static QString trackNumber(double n);

@@ -99,11 +99,12 @@ void frmAddMP3Device::driveChanged()
     txtLabel->setText(drives::volumeLabel(letter.at(0)));
 }
 
-void frmAddMP3Device::changeEvent(QEvent* event)
+bool frmAddMP3Device::event(QEvent* event)
 {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    const bool result = QMainWindow::event(event);
+    if (m_activation.isActivation(this, event))
         onActivate();
+    return result;
 }
 
 void frmAddMP3Device::onActivate()

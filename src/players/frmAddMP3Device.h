@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui.h"
 #include "core/frmSettings.h"
 #include "platform/listBoxes.h"
 #include <QComboBox>
@@ -37,7 +38,7 @@ public:
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpDevices = nullptr;
 
-    // What the window does each time it becomes the active window.
+    // What the window does each time it becomes the active window (and when it is shown).
     void onActivate();
     void locateFirstUSBDevice();
     void guessDeviceType();
@@ -45,10 +46,11 @@ public:
     void lbcExpandClick();
 
 protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     explicit frmAddMP3Device(QWidget* parent = nullptr);
     void driveChanged();
     void setHeightTwips(int twips);
+    ui::Activation m_activation;
 };

@@ -75,11 +75,16 @@ QTimer* scanTimer()
     return g_scanTimer;
 }
 
+// The search runs on the main window's timer; a timer of its own stands in while there is no main window.
 void setScanTimer(bool on)
 {
-    if (on)
-        scanTimer()->start();
-    else if (g_scanTimer)
+    QTimer* timer = frmMain::exists() ? frmMain::get()->tmrScanMp3Device : scanTimer();
+    if (on) {
+        timer->start();
+        return;
+    }
+    timer->stop();
+    if (g_scanTimer)
         g_scanTimer->stop();
 }
 
@@ -153,7 +158,11 @@ void setUnsyncedChanges(bool unsynced)
     toolBox::printCentered(button, "Sync Changes");
 }
 
-bool scanTimerOn() { return g_scanTimer && g_scanTimer->isActive(); }
+bool scanTimerOn()
+{
+    return (g_scanTimer && g_scanTimer->isActive()) ||
+           (frmMain::exists() && frmMain::get()->tmrScanMp3Device->isActive());
+}
 
 void loadDevices()
 {
@@ -369,6 +378,9 @@ namespace {
 std::vector<clsMP3DeviceType> g_types{clsMP3DeviceType{}}; // slot 0 unused
 clsMP3DeviceType g_blankType;
 
+// True when the file exists but could not be read: saving an empty list then would wipe it.
+bool g_typesUnread = false;
+
 QString typesFile() { return App::Path() + "\\deviceTypes.xml"; }
 }
 
@@ -386,11 +398,15 @@ clsMP3DeviceType& getType(int n)
 void loadDeviceTypes()
 {
     g_types.assign(1, clsMP3DeviceType{});
+    g_typesUnread = false;
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kMedium);
     if (!read) {
-        if (read.tooLarge())
-            mainModule::logError("mp3man.loadDeviceTypes", read.refusal(typesFile()));
+        if (fs::exists(typesFile())) {
+            g_typesUnread = true;
+            mainModule::logError("mp3man.loadDeviceTypes",
+                                 read.tooLarge() ? read.refusal(typesFile()) : "could not read " + typesFile());
+        }
         return;
     }
     textIn f(bytes);
@@ -400,20 +416,29 @@ void loadDeviceTypes()
             continue;
         clsMP3DeviceType t;
         t.init(typeCount() + 1);
-        const bool ok = t.loadSelf(f);
+        t.loadSelf(f);
         g_types.push_back(t);
-        if (!ok)
-            return; // a size that does not fit: the types read so far stay
     }
     clearDeviceTypeSettings();
 }
 
-void saveDeviceTypes()
+bool saveDeviceTypes()
 {
+    if (g_typesUnread && typeCount() == 0) {
+        mainModule::debugLog("The device types file could not be read at start-up; it is left as it is", false);
+        return true;
+    }
     textOut f;
     for (int n = 1; n <= typeCount(); ++n)
         g_types[static_cast<size_t>(n)].saveSelf(f);
-    fs::writeAll(typesFile(), f.bytes());
+    if (!fs::writeAll(typesFile(), f.bytes())) {
+        mainModule::logError("mp3man.saveDeviceTypes", "could not write " + typesFile());
+        dialogs::msgBox("The MP3 player types could not be saved to " + typesFile() + ".",
+                        dialogs::vbOKOnly | dialogs::vbCritical);
+        return false;
+    }
+    g_typesUnread = false;
+    return true;
 }
 
 void clearDeviceTypeSettings()
@@ -953,14 +978,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::get()->shownSongNum();
+    if (n < 0) {
+        mainModule::debugLog("mp3man.updateSongDetails : the song shown in the details window is no longer on "
+                             "the player list, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!inRange(n)) {
         mainModule::logError("mp3man.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (songAt(static_cast<int>(n)).updateDetails()) {
+    if (songAt(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }
@@ -1298,6 +1331,10 @@ std::vector<songPtr> g_syncList{nullptr}; // entries 1 to the count
 int g_syncIndex = 0;
 QString g_skipVolume;
 bool g_syncRunning = false;
+int g_syncFailures = 0; // songs of the running sync that could not be copied
+// The files on the players that listed songs hold (their own files, and the copies they count
+// as theirs), by lower-case path: a sync never writes over one of them for another song.
+QHash<QString, songPtr> g_claims;
 
 QString noFinalBackslash(QString path)
 {
@@ -1319,6 +1356,93 @@ bool stillListed(const songPtr& s)
 {
     const int n = s->getNum();
     return inRange(n) && g_songs[static_cast<size_t>(n)] == s;
+}
+
+QString claimKey(const QString& path) { return path.toLower(); }
+
+QString ownFile(const song& s) { return noFinalBackslash(s.folder()) + "\\" + s.longFilename(); }
+
+void claim(const QString& path, const songPtr& s)
+{
+    const QString key = claimKey(path);
+    if (!g_claims.contains(key))
+        g_claims.insert(key, s);
+}
+
+void unclaim(const QString& path, const songPtr& s)
+{
+    const auto it = g_claims.find(claimKey(path));
+    if (it != g_claims.end() && it.value() == s)
+        g_claims.erase(it);
+}
+
+void buildClaims()
+{
+    g_claims.clear();
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const songPtr& s = g_songs[static_cast<size_t>(n)];
+        claim(ownFile(*s), s);
+        if (!s->offline() && !s->copyPath().isEmpty())
+            claim(s->copyPath() + s->copyFilename(), s);
+    }
+}
+
+// True when the song is still to be handled by this sync.
+bool pendingInSync(const songPtr& s)
+{
+    if (!s->offline() || !stillListed(s))
+        return false;
+    for (size_t i = static_cast<size_t>(g_syncIndex) + 1; i < g_syncList.size(); ++i)
+        if (g_syncList[i] == s)
+            return true;
+    return false;
+}
+
+// Moves the file of a song that this sync has still to move elsewhere out of the way, to a
+// free name in its folder, so that another song can take its place first.
+bool parkAside(const songPtr& s)
+{
+    const QString from = ownFile(*s);
+    const QString folder = noFinalBackslash(s->folder());
+    for (int k = 1; k < 1000; ++k) {
+        const QString name = "~" + QString::number(k) + "~" + s->longFilename();
+        const QString to = folder + "\\" + name;
+        if (fs::exists(to) || g_claims.contains(claimKey(to)))
+            continue;
+        if (!fs::move(from, to, false))
+            return false;
+        frmLog::get()->tLog("Moved [" + from + "] aside to [" + to + "] until its own turn");
+        s->copyFilename(s->copyFilename()); // its copy keeps the name it was to have
+        s->longFilename(name);
+        s->shortFilename(QString());
+        unclaim(from, s);
+        claim(to, s);
+        return true;
+    }
+    return false;
+}
+
+// The target of a song, or, when another listed song holds that file, the target with " (2)",
+// " (3)", ... before its extension. A file that this sync is still to move away is moved aside
+// instead. "" when no free name is found.
+QString distinctTarget(const songPtr& s, const QString& target)
+{
+    const songPtr holder = g_claims.value(claimKey(target));
+    if (!holder || holder == s)
+        return target;
+    if (claimKey(ownFile(*holder)) == claimKey(target) && pendingInSync(holder) && parkAside(holder))
+        return target;
+    const int slash = target.lastIndexOf('\\');
+    for (int k = 2; k < 1000; ++k) {
+        const QString other = target.left(slash + 1) + toolBox::numberedFilename(target.mid(slash + 1), k);
+        const songPtr h = g_claims.value(claimKey(other));
+        if (!h || h == s) {
+            frmLog::get()->tLog("[" + target + "] is the file of " + holder->title() + ", so " + s->title() +
+                                " is copied to [" + other + "]");
+            return other;
+        }
+    }
+    return QString();
 }
 
 // The step's end: false when the sync ends here.
@@ -1379,10 +1503,18 @@ bool syncStep(bool firstStep)
         default: return cancelSync();
         }
     }
-    const QString target = syncTarget(d, n, s);
-    if (target.isEmpty()) {
+    const QString named = syncTarget(d, n, s);
+    if (named.isEmpty()) {
         mainModule::logError("mp3man.sync_next", "the target of " + s.title() +
                                                      " would not lie on its player; not copied");
+        ++g_syncFailures;
+        return true;
+    }
+    const QString target = distinctTarget(sp, named);
+    if (target.isEmpty()) {
+        mainModule::logError("mp3man.sync_next", "no free name next to [" + named + "] for " + s.title() +
+                                                     "; not copied");
+        ++g_syncFailures;
         return true;
     }
     // The copy's record follows the target, so that the tag update and the song's new place
@@ -1439,8 +1571,11 @@ bool syncStep(bool firstStep)
         mainModule::debugLog("Error in mp3man.sync_next() : reached end of sub, couldn't find file, and didn't know what "
                              "to do about it.  Proceeding to sync the next song (if there is one)...",
                              true);
+        ++g_syncFailures;
         return true;
     }
+    const QString source = (sourceFolder.endsWith('\\') ? sourceFolder : sourceFolder + "\\") + s.shortFilename();
+    const qint64 sourceLength = fs::length(source);
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->raise();
     {
@@ -1451,10 +1586,16 @@ bool syncStep(bool firstStep)
     }
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
-    frmLog::get()->tLog("Updating ID3 tag of copied file");
-    if (s.updateID3AfterSync()) {
+    // The song is on the player when its file is there whole; its tag is updated afterwards.
+    if (!toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target)) {
+        ++g_syncFailures;
+    } else {
+        frmLog::get()->tLog("Updating ID3 tag of copied file");
+        s.updateID3AfterSync();
+        unclaim(ownFile(s), sp);
         s.offline(false);
         s.finishSync();
+        claim(ownFile(s), sp);
     }
     listman::refreshList();
     frmLog::get()->tLog("Proceeding to the next song");
@@ -1563,6 +1704,8 @@ void syncMP3()
     }
     sorter.clear();
     g_syncRunning = true;
+    g_syncFailures = 0;
+    buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
     frmSyncMP3* w = frmSyncMP3::get();
@@ -1605,9 +1748,15 @@ void finishSync(bool cancelled)
         }
     }
     frmSyncMP3::unload();
+    g_claims.clear();
     if (cancelled) {
         frmLog::get()->tLog("Sync cancelled");
         mainModule::setStatus("MP3 Player sync was cancelled before it was completed", true);
+    } else if (g_syncFailures > 0) {
+        // The list keeps its unsynced changes: the next sync tries those songs again.
+        const QString failed = QString::number(g_syncFailures) + (g_syncFailures == 1 ? " song" : " songs");
+        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied");
+        mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied", true);
     } else {
         setUnsyncedChanges(false);
         frmLog::get()->tLog("Sync completed");
@@ -1675,6 +1824,19 @@ void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
 
 namespace {
 bool setting(QCheckBox* box) { return box && box->isChecked(); }
+
+// Why a fill cannot start now: no player, or no free space on the players; "" when it can.
+QString fillRefusal()
+{
+    if (deviceCount() == 0)
+        return "There is no MP3 player to fill.\r\nPlease add your player in the MP3 Player Device Manager first.";
+    double free = 0;
+    for (int d = 1; d <= deviceCount(); ++d)
+        free += std::max(0.0, device(d).free);
+    if (free <= 0 || device(deviceCount()).full)
+        return "There is no free space left on your MP3 player for random songs.";
+    return QString();
+}
 }
 
 void fillRandom()
@@ -1682,6 +1844,11 @@ void fillRandom()
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
                         dialogs::vbOKOnly);
+        return;
+    }
+    const QString refusal = fillRefusal();
+    if (!refusal.isEmpty()) {
+        dialogs::msgBox(refusal, dialogs::vbOKOnly);
         return;
     }
     frmAskMoodRing::ask(1);
@@ -1697,6 +1864,12 @@ void pickRandomSongs(bool useMoodRing)
                         dialogs::vbOKOnly);
         return;
     }
+    const QString refusal = fillRefusal();
+    if (!refusal.isEmpty()) {
+        mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
+        mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
+        return;
+    }
     frmMain* f = frmMain::get();
     f->abortRandomSelection = false;
     f->cmdAbort->setText("Abort!  Picking random songs.");
@@ -1708,8 +1881,11 @@ void pickRandomSongs(bool useMoodRing)
         target += device(d).free;
     genreManager::startFill(target);
     libraryMan::buildRandomLists();
-    while (deviceCount() == 0 || !device(deviceCount()).full) {
+    int refusedInARow = 0;
+    while (!device(deviceCount()).full) {
+        const int before = getSongCount();
         pickRandomSong(useMoodRing);
+        refusedInARow = getSongCount() > before ? 0 : refusedInARow + 1;
         refreshList();
         doEvents();
         if (f->abortRandomSelection) {
@@ -1719,10 +1895,16 @@ void pickRandomSongs(bool useMoodRing)
             mainModule::debugLog("Aborting random song selection");
             break;
         }
+        if (refusedInARow >= listView::kMaxRefusedPicks) {
+            mainModule::debugLog(listView::fillExhaustedText());
+            break;
+        }
     }
     f->abortRandomSelection = false;
     f->cmdAbort->hide();
-    mainModule::setStatus("Done choosing random songs", true);
+    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
+                                                                       : "Done choosing random songs",
+                          true);
     genreManager::hideFillProgress();
     libraryMan::saveRecents();
 }
@@ -2029,18 +2211,13 @@ QString listTitle()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    const bool written = libraryMan::writeHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
+    libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
         for (int pos = 1; pos <= listedCount(); ++pos) {
             const int n = listedSong(pos);
             if (n > 0)
                 songAt(n).addToHTMLFile(f, used);
         }
     });
-    if (!written)
-        return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
 }
 
 bool continuousPlay() { return g_continuous; }

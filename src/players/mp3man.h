@@ -61,8 +61,10 @@ QString deviceStatusText(const mp3DeviceRecord& d);
 // ---- Device types
 
 // The device types file "deviceTypes.xml" of the program folder.
+// A bad value in the file is clamped or left out with a logged line; every type is kept.
 void loadDeviceTypes();
-void saveDeviceTypes();
+// False (reported to the user) when the file could not be written.
+bool saveDeviceTypes();
 // Lists the types in the settings dialog; the edit fields show the last one.
 void clearDeviceTypeSettings();
 // The settings dialog's "Add/Update" and "Remove".

@@ -9,6 +9,8 @@
 #include "mixdisc/mixDiscMan.h"
 #include "platform/Winsock.h"
 #include "platform/appPath.h"
+#include "platform/cdAudio.h"
+#include "platform/drives.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
@@ -19,7 +21,9 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,6 +37,9 @@ bool g_noRip = false;
 bool g_busy = false;
 int g_dbState = 0;
 QString g_discID;
+// Counts the imports ended: a loop that sees it change stops, its import having been ended
+// (the add-CD window closed) while it waited.
+int g_ended = 0;
 
 // Frames before the first track: the CD database counts offsets from the start of the disc.
 constexpr qint64 kLeadIn = 150;
@@ -55,15 +62,17 @@ void send(const QString& line)
         window()->dbSock->SendData((line + "\r\n").toUtf8());
 }
 
-// Runs a plugin command with its batch window shown, and waits for it.
+// Runs a plugin command with its batch window shown, and waits for it, or until the import
+// is ended.
 void runPlugin(const QString& command)
 {
     QCheckBox* showBat = frmSettings::get()->chkShowBat;
     const bool wasShown = showBat->isChecked();
     showBat->setChecked(true);
+    const int ended = g_ended;
     clsThread thread;
     if (thread.launch(command, 600)) {
-        while (thread.isOpen()) {
+        while (ended == g_ended && thread.isOpen()) {
             doEvents();
             QThread::msleep(10);
         }
@@ -178,15 +187,17 @@ void addCDTracksAsSongs()
     g_busy = true;
     if (frmAddAudioCD* w = window())
         w->tmrNetTimeout->stop();
+    // Closing the add-CD window ends the import: the loop stops at its next step.
+    const int ended = g_ended;
     const auto tracks = g_tracks;
-    for (int n = 1; n <= int(tracks.size()); ++n) {
+    for (int n = 1; n <= int(tracks.size()) && ended == g_ended; ++n) {
         if (!tracks[n - 1]->enabled())
             continue;
         switch (g_targetMode) {
         case 0:
             if (g_noRip)
                 makeSong(n);
-            else if (ripTrack(n) && encTrack(n))
+            else if (ripTrack(n) && ended == g_ended && encTrack(n) && ended == g_ended)
                 makeSong(n);
             break;
         case 1:
@@ -194,6 +205,10 @@ void addCDTracksAsSongs()
         case 3: makeSong(n); break;
         default: break;
         }
+    }
+    if (ended != g_ended) {
+        mainModule::debugLog("Leaving audioCDman.addCDTracksAsSongs() : the import was ended before its last track.");
+        return;
     }
     dbAddCDTracksDone();
 }
@@ -276,6 +291,7 @@ void makeSong(int n)
 void dbAddCDTracksDone()
 {
     g_busy = false;
+    ++g_ended;
     if (frmAddAudioCD* w = window()) {
         w->tmrNetTimeout->stop();
         w->connectTime = 0;
@@ -298,6 +314,7 @@ QString helloCommand()
 void dbStart()
 {
     g_dbState = 1;
+    g_discID.clear();
     QPointer<frmAddAudioCD> w = window();
     if (!w)
         return;
@@ -314,8 +331,51 @@ void dbStart()
     w->dbSock->Connect();
 }
 
+void dbConnectionFailed()
+{
+    if (g_busy || g_dbState < 1 || g_dbState > 4 || !window())
+        return;
+    g_dbState = 0;
+    const QString text = "Could not reach the online CD database, adding the tracks without names";
+    mainModule::setStatus(text, true);
+    addCDTracksAsSongs();
+    mainModule::setStatus(text, true);
+}
+
+namespace {
+// The table of contents of the disc the tracks were read from, when its drive can give one
+// and it is still that disc.
+bool discToc(std::vector<cdAudio::TocEntry>& toc)
+{
+    if (g_tracks.empty() || g_tracks.front()->driveLetter().isEmpty())
+        return false;
+    const drives::Drive* d = drives::find(g_tracks.front()->driveLetter().at(0));
+    if (!d || !cdAudio::tableOfContents(d->mountPoint, toc) || toc.back().track != cdAudio::kLeadOut)
+        return false;
+    for (const auto& t : g_tracks) {
+        const auto same = [&t](const cdAudio::TocEntry& e) {
+            return e.track == t->trackNum() && e.startSector == t->startSector();
+        };
+        if (std::none_of(toc.begin(), toc.end(), same))
+            return false;
+    }
+    return true;
+}
+}
+
 QString getDiscTOC()
 {
+    // The database counts every track of the disc, the data track of an enhanced CD too, and
+    // its playing time runs to the disc's lead-out.
+    std::vector<cdAudio::TocEntry> toc;
+    if (discToc(toc)) {
+        QStringList parts{QString::number(toc.size() - 1)};
+        for (size_t i = 0; i + 1 < toc.size(); ++i)
+            parts << QString::number(toc[i].startSector + kLeadIn);
+        parts << QString::number((toc.back().startSector + kLeadIn) / kFramesPerSecond);
+        return parts.join(' ');
+    }
+    // Without one: the tracks read from the track files.
     QStringList parts{QString::number(trackCount())};
     for (const auto& t : g_tracks)
         parts << QString::number(t->startSector() + kLeadIn);
@@ -351,29 +411,45 @@ void takeRecord(const QString& reply)
     const QString category = firstLine.section(' ', 1, 1);
     for (const auto& t : g_tracks)
         t->genre(category);
+    // A value too long for one line goes on in further lines of the same key: the pieces are
+    // joined in their order.
+    bool hasDiscTitle = false;
+    QString discTitle;
+    std::map<int, QString> titles;
     QString text = reply;
     text.replace('\r', '\n');
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
         const QString key = line.left(6).toLower();
         if (key == "dtitle") {
-            const QString value = line.mid(7);
-            const int slash = value.indexOf('/');
-            // A title without "/" names both, as the database's own convention has it.
-            const QString artist = (slash < 0 ? value : value.left(slash)).trimmed();
-            const QString album = (slash < 0 ? value : value.mid(slash + 1)).trimmed();
-            for (const auto& t : g_tracks) {
-                t->artist(artist);
-                t->album(album);
-            }
+            hasDiscTitle = true;
+            discTitle += line.mid(7);
         } else if (key == "ttitle") {
             const int eq = line.indexOf('=');
             if (eq < 0)
                 continue;
             const double n = std::round(rt::val(line.mid(6, eq - 6)));
             if (n + 1 >= 1 && n + 1 <= trackCount())
-                g_tracks[size_t(n)]->title(line.mid(eq + 1));
+                titles[int(n)] += line.mid(eq + 1);
         }
     }
+    if (hasDiscTitle) {
+        // "Artist / Album"; a slash inside a name ("AC/DC") is no separator when the blanked
+        // one is there. A title without any slash names both.
+        qsizetype slash = discTitle.indexOf(" / ");
+        qsizetype width = 3;
+        if (slash < 0) {
+            slash = discTitle.indexOf('/');
+            width = 1;
+        }
+        const QString artist = (slash < 0 ? discTitle : discTitle.left(slash)).trimmed();
+        const QString album = (slash < 0 ? discTitle : discTitle.mid(slash + width)).trimmed();
+        for (const auto& t : g_tracks) {
+            t->artist(artist);
+            t->album(album);
+        }
+    }
+    for (const auto& [n, title] : titles)
+        g_tracks[size_t(n)]->title(title);
 }
 
 void dbSubmitGetRecord(const QString& text)

@@ -48,6 +48,9 @@ int dbState();
 QString discID();
 // Starts the lookup: connects the add-CD window's socket to its server and port.
 void dbStart();
+// The connection failed while the lookup waited on it (refused, no such host, broken): the
+// import goes on at once with unnamed tracks.
+void dbConnectionFailed();
 // The hello line sent once connected.
 QString helloCommand();
 // The disc description of the tracks: their count, each start as a frame offset from the start
@@ -60,7 +63,7 @@ void dbSubmitGetRecord(const QString& text);
 // The lines of a "211" match list, without its first and last lines.
 QStringList matchLines(const QString& reply);
 // Takes a "210" record: the category as every track's genre, DTITLE as artist / album, each
-// TTITLEn as the title of track n + 1.
+// TTITLEn as the title of track n + 1; a key repeated over several lines has its pieces joined.
 void takeRecord(const QString& reply);
 
 }

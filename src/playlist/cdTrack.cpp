@@ -105,11 +105,11 @@ QString cdTrack::readableName(const QString& extension) const
     return batchText::clean(toolBox::makeFilenameSafe(name)) + "." + extension;
 }
 
-QString cdTrack::moveTo(const QString& from, const QString& folder, const QString& name)
+bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& name, const QString& procedure)
 {
+    const QString to = folder + name;
     const QString q = "\"";
-    const QString command =
-        "move " + q + batchText::clean(from) + q + " " + q + batchText::clean(folder + name) + q;
+    const QString command = "move " + q + batchText::clean(from) + q + " " + q + batchText::clean(to) + q;
     clsThread thread;
     if (thread.launch(command, 60)) {
         while (thread.isOpen()) {
@@ -117,16 +117,21 @@ QString cdTrack::moveTo(const QString& from, const QString& folder, const QStrin
             QThread::msleep(10);
         }
     }
-    return folder + name;
+    if (fs::fileExists(to) && !fs::fileExists(from))
+        return true;
+    mainModule::logError("CDTrack." + procedure, "could not move " + from + " to " + to);
+    mainModule::setStatus("Could not rename " + from + " to " + name, true);
+    return false;
 }
 
 QString cdTrack::newMP3Filename()
 {
     const QString name = readableName("mp3");
     const QString folder = libraryMan::getHDDCopyPath(true);
-    if (toolBox::fileExists(folder + "\\" + name))
+    // Where the file cannot take its readable name, it keeps the one the encoder gave it.
+    if (toolBox::fileExists(folder + "\\" + name) || !moveTo(m_mp3File, folder + "\\", name, "newMP3Filename"))
         return m_cdaID + ".mp3";
-    m_mp3File = moveTo(m_mp3File, folder + "\\", name);
+    m_mp3File = folder + "\\" + name;
     return name;
 }
 
@@ -135,9 +140,10 @@ QString cdTrack::newWAVFilename()
     const QString name = readableName("wav");
     const QString folder = mixDiscMan::outputFolder();
     // A file of that name in the folder moved to is never overwritten.
-    if (toolBox::fileExists(App::Path() + "\\ripTemp\\" + name) || toolBox::fileExists(folder + name))
+    if (toolBox::fileExists(App::Path() + "\\ripTemp\\" + name) || toolBox::fileExists(folder + name) ||
+        !moveTo(m_wavFile, folder, name, "newWAVFilename"))
         return m_cdaID + ".wav";
-    m_wavFile = moveTo(m_wavFile, folder, name);
+    m_wavFile = folder + name;
     return name;
 }
 

@@ -39,9 +39,11 @@ public:
     // The same over the file's bytes (tests feed them directly).
     bool loadData(const QByteArray& bytes);
 
-    // Moves the encoded file to its readable name in the import folder; returns the name.
+    // Moves the encoded file to its readable name in the import folder; returns the name, or
+    // the encoder's own name (cdaID + ".mp3") when the name is taken or the move failed.
     QString newMP3Filename();
-    // Moves the ripped file to its readable name in the mix disc folder; returns the name.
+    // Moves the ripped file to its readable name in the mix disc folder; returns the name, or
+    // cdaID + ".wav" as above.
     QString newWAVFilename();
     // The readable name by the guess mode: "03-Blue.mp3" or "Band-Record-03-Blue.mp3", made
     // safe as a file name (no folder separators, no characters a batch line would act on).
@@ -58,7 +60,8 @@ public:
 
 private:
     void matchGenre();
-    QString moveTo(const QString& from, const QString& folder, const QString& name);
+    // Moves a file by a batch line; false, logged and shown, when it is not where it was sent.
+    bool moveTo(const QString& from, const QString& folder, const QString& name, const QString& procedure);
     double fileSize(const QString& path, const QString& procedure) const;
 
     int m_trackNum = 0;

@@ -326,6 +326,7 @@ void frmAddAudioCD::dbSockError(int number, const QString& description)
 {
     mainModule::debugLog("error in frmAddAudioCD.dbSock_Error() : " + QString::number(number) + " " + description,
                          true);
+    audioCDman::dbConnectionFailed();
 }
 
 void frmAddAudioCD::dbSockClose()

@@ -18,11 +18,13 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QDesktopServices>
+#include <QDir>
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QThread>
@@ -249,23 +251,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
-    if (!inRange(n)) {
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int num = frmSongDetails::get()->shownSongNum();
+    if (num < 0) {
+        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the playlist, its details were not stored");
+        listman::refreshList();
+        return;
+    }
+    if (!inRange(num)) {
         mainModule::logError("playlistMan.updateSongDetails",
-                             "supplied song number (" + rt::str(n) +
+                             "supplied song number (" + rt::str(num) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    // After a move or a trash the window's number may name another song: store into the one
-    // it shows, or nowhere.
-    int num = static_cast<int>(n);
-    const QString shown = frmSongDetails::get()->shownSongID();
-    if (!shown.isEmpty() && at(num).IDnum() != shown)
-        num = getSongNumByID(shown);
-    if (num == 0)
-        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
-                             "the playlist, its details were not stored");
-    else if (at(num).updateDetails()) {
+    if (at(num).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setDirty(true);
     }
@@ -377,6 +378,8 @@ void moveSongWithinList(double songNum, double newNumIn, bool noConfirm)
     g_songs[0] = nullptr;
     song& moved = at(newNum);
     moved.setNum(newNum, false);
+    // A sorted or filtered view keeps showing the same songs.
+    listView::viewSongMoved(g_viewIndex, n, newNum);
     setDirty(true);
     mainModule::setStatus(moved.title() + " moved to number " + rt::str(newNum), false);
     if (listman::getMode() == 3)
@@ -751,6 +754,8 @@ void removeSongFromList(double songNum)
         appendSong(s);
         s->setNum(getSongCount(), false);
     }
+    if (songNum >= 1 && songNum == static_cast<int>(songNum))
+        listView::viewSongRemoved(g_viewIndex, static_cast<int>(songNum));
     setDirty(true);
 }
 
@@ -903,12 +908,45 @@ void addEntry(Collected& c, const QString& folder, const QString& name)
     doEvents();
 }
 
+// The Windows path of a path line. The drive-letter form ("E:\\Music\\a.mp3") stays as it is;
+// a host path ("/music/a b.mp3"), a file URL and a path relative to the playlist's own folder
+// (as other players on this machine write them) go through the drive map. "" when the line
+// names no place the program can reach.
+QString entryPath(const QString& line, const QString& playlistFile)
+{
+    if (line.size() >= 2 && line.at(1) == ':' && line.at(0).isLetter())
+        return line;
+    if (line.startsWith("\\\\"))
+        return line; // a network share
+    QString host;
+    if (line.startsWith("file:", Qt::CaseInsensitive)) {
+        const QUrl url(line);
+        if (!url.isLocalFile())
+            return QString();
+        host = url.toLocalFile();
+    } else if (line.startsWith('/')) {
+        host = line;
+    } else if (line.startsWith('\\')) {
+        // From the root of the playlist's drive.
+        return playlistFile.left(2) + line;
+    } else {
+        // Relative to the playlist's folder; a Windows program writes "\\" between the names.
+        QString rel = line;
+        if (!rel.contains('/'))
+            rel.replace('\\', '/');
+        const QString folder = playlistFile.left(std::max<qsizetype>(0, playlistFile.lastIndexOf('\\')));
+        const QString hostFolder = folder.isEmpty() ? QString() : fs::host(folder);
+        if (hostFolder.isEmpty())
+            return QString();
+        host = hostFolder + "/" + rel;
+    }
+    return drives::toWindows(QDir::cleanPath(host));
+}
+
 // Reads the lines of a playlist file into the list; false (logged) when a line cannot be read.
 bool readPlaylist(const QString& file, const QStringList& lines)
 {
     Collected c;
-    // Where a bare file name is looked for: the playlist file's own folder.
-    const QString home = file.left(std::max<qsizetype>(0, file.lastIndexOf('\\')));
     for (const QString& line : lines) {
         if (line.left(8).toLower() == "#extinf:") {
             const qsizetype comma = line.indexOf(',');
@@ -917,11 +955,14 @@ bool readPlaylist(const QString& file, const QStringList& lines)
         if (!line.startsWith('#')) {
             if (line.trimmed().isEmpty())
                 continue;
-            const qsizetype slash = line.lastIndexOf('\\');
-            if (slash < 0)
-                addEntry(c, home, line);
-            else
-                addEntry(c, line.left(slash), line.mid(slash + 1));
+            const QString path = entryPath(line, file);
+            const qsizetype slash = path.lastIndexOf('\\');
+            if (slash < 0) {
+                mainModule::logError("playlistMan.loadPlaylistContents", "no drive holds [" + line + "]");
+                c = Collected();
+                continue;
+            }
+            addEntry(c, path.left(slash), path.mid(slash + 1));
         }
         if (line.left(4).toLower() == "#vq_") {
             const qsizetype colon = line.indexOf(':');
@@ -962,11 +1003,27 @@ bool readPlaylist(const QString& file, const QStringList& lines)
     return true;
 }
 
+// Reads a playlist file's lines; a file that cannot be read is logged and shown in the status bar.
+bool readPlaylistFile(const QString& path, QStringList& lines)
+{
+    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : textfile::readLines(path, lines, fs::cap::kSongList);
+    if (read)
+        return true;
+    mainModule::logError("playlistMan.loadPlaylistContents",
+                         read.tooLarge() ? read.refusal(path) : "53 File not found [" + path + "]");
+    mainModule::setStatus("Could not read the playlist file " + path, true);
+    return false;
+}
+
 // The load; makeCurrent: the file becomes the current playlist file unless the load was
-// cancelled (the open dialog's file, also when it appends).
+// cancelled (the open dialog's file, also when it appends). A file that cannot be read leaves
+// the list, its file and its saved state as they were.
 void load(const QString& pathIn, bool makeCurrent)
 {
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
+    QStringList lines;
+    if (!readPlaylistFile(path, lines))
+        return;
     bool replace = true;
     if (getSongCount() > 0) {
         const int answer = dialogs::msgBox("Append new entries to existing ones?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
@@ -974,15 +1031,19 @@ void load(const QString& pathIn, bool makeCurrent)
             return;
         replace = answer == dialogs::vbNo;
     }
-    if (replace) {
-        if (isDirty()) {
-            const int answer =
-                dialogs::msgBox("Save current playlist before closing it?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
-            if (answer == dialogs::vbCancel)
+    if (replace && isDirty()) {
+        const int answer =
+            dialogs::msgBox("Save current playlist before closing it?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (answer == dialogs::vbCancel)
+            return;
+        if (answer == dialogs::vbYes) {
+            savePlaylist();
+            // The save may have written this very file.
+            if (!readPlaylistFile(path, lines))
                 return;
-            if (answer == dialogs::vbYes)
-                savePlaylist();
         }
+    }
+    if (replace) {
         g_songs.assign(1, nullptr);
         // The view named songs of the list just dropped.
         emptyView();
@@ -991,18 +1052,6 @@ void load(const QString& pathIn, bool makeCurrent)
     if (makeCurrent || replace)
         g_playlistFile = path;
     const int before = getSongCount();
-    QStringList lines;
-    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : textfile::readLines(path, lines, fs::cap::kSongList);
-    if (!read) {
-        mainModule::logError("playlistMan.loadPlaylistContents",
-                             read.tooLarge() ? read.refusal(path) : "53 File not found [" + path + "]");
-        // A file left unread is never made current: saving would write over it.
-        if (read.tooLarge() && (makeCurrent || replace))
-            g_playlistFile.clear();
-        if (replace)
-            setDirty(false);
-        return;
-    }
     if (!readPlaylist(path, lines)) {
         // A file read only in part is not made current: saving would cut it short.
         g_playlistFile = previousFile;
@@ -1033,7 +1082,8 @@ void loadPlaylistContents(const QString& path)
 void savePlaylist()
 {
     if (g_playlistFile.isEmpty()) {
-        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString());
+        // The question below is the only one about overwriting.
+        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString(), false);
         if (name.isEmpty())
             return; // cancelled
         if (toolBox::fileExists(name) &&
@@ -1060,69 +1110,27 @@ void savePlaylist()
 // ---- HTML export
 
 namespace {
-int fieldsInUse(const QStringList& fields)
+void writeHTMLRows(textOut& out, const QStringList& used)
 {
-    int used = 0;
-    for (const QString& f : fields) {
-        if (f.isEmpty() || f == " ")
-            break;
-        ++used;
-    }
-    return used;
-}
-}
-
-QByteArray htmlText(const QStringList& fields)
-{
-    const int used = fieldsInUse(fields);
-    const QString site = mainModule::makerWebSite().toHtmlEscaped();
-    const QDateTime now = rt::now();
-    const QLocale locale = QLocale::system();
-    textOut out;
-    QString header = "  <head>\r\n"
-                     "  <title>\r\n"
-                     "   Velloquin Playlist\r\n"
-                     "  </title>\r\n"
-                     "  </head>\r\n"
-                     "<br>Velloquin, <a href=\"" +
-                     site + "\">" + site + "</a><br>\r\n" + "Press CTRL+P to print this list<br>\r\n" +
-                     locale.toString(now.date(), QLocale::ShortFormat) + " " +
-                     locale.toString(now.time(), QLocale::LongFormat) + "<br>\r\n" +
-                     "  <body bgcolor=white text=black link=black vlink=black alink=black>\r\n"
-                     "  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>\r\n"
-                     "   <tr><td align=center colspan=" +
-                     rt::str(used + 1) + "><strong>Playlist (" + g_playlistFile.toHtmlEscaped() +
-                     ")</strong></td></tr>\r\n"
-                     "   <tr>\r\n"
-                     "    <td align=center>#</td>\r\n";
-    out.writeLine(header);
-    for (int i = 0; i < used; ++i)
-        out.writeLine("    <td align=center>" + fields[i].toHtmlEscaped() + "</td>\r\n");
-    out.writeLine(QStringLiteral("   </tr>\r\n"));
     for (int pos = 1; pos <= listedCount(); ++pos) {
         const int n = listedSong(pos);
         if (n == 0)
             break;
-        at(n).addToHTMLFile(out, fields);
+        at(n).addToHTMLFile(out, used);
     }
-    out.writeLine("</table>");
-    return out.bytes();
+}
+
+QString htmlHeaderCell() { return "Playlist (" + g_playlistFile + ")"; }
+}
+
+QByteArray htmlText(const QStringList& fields)
+{
+    return libraryMan::htmlListText(libraryMan::htmlFields(fields), htmlHeaderCell(), writeHTMLRows);
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    if (fieldsInUse(fields) == 0) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    if (path.isEmpty() || !fs::writeAll(path, htmlText(fields))) {
-        mainModule::logError("playlistMan.exportHTML", "cannot write [" + path + "]");
-        dialogs::msgBox("The file could not be written:\r\n" + path, dialogs::vbOKOnly | dialogs::vbExclamation);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shellOpen(path);
+    libraryMan::exportHTMLList(path, fields, htmlHeaderCell(), writeHTMLRows);
 }
 
 // ---- Folder import
@@ -1300,9 +1308,14 @@ void pickRandomSongs(bool useMoodRing)
     genreManager::startFill(target);
     libraryMan::buildRandomLists();
     double added = 0;
+    int refusedInARow = 0;
     while (added < target) {
-        if (pickRandomSong(useMoodRing))
+        if (pickRandomSong(useMoodRing)) {
             added += 1;
+            refusedInARow = 0;
+        } else {
+            ++refusedInARow;
+        }
         refreshList();
         doEvents();
         if (f->abortRandomSelection) {
@@ -1312,10 +1325,16 @@ void pickRandomSongs(bool useMoodRing)
             mainModule::debugLog("Aborting random song selection", false);
             break;
         }
+        if (refusedInARow >= listView::kMaxRefusedPicks) {
+            mainModule::debugLog(listView::fillExhaustedText(), false);
+            break;
+        }
     }
     f->abortRandomSelection = false;
     f->cmdAbort->hide();
-    mainModule::setStatus("Done choosing random songs", true);
+    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
+                                                                       : "Done choosing random songs",
+                          true);
     genreManager::hideFillProgress();
     libraryMan::saveRecents();
 }

@@ -3,6 +3,7 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
@@ -16,6 +17,7 @@
 #include "song/song.h"
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QUrl>
 
 namespace {
 
@@ -78,17 +80,37 @@ void clsRssFile::url(const QString& address)
 
 QString clsRssFile::fileNameFromUrl(const QString& address)
 {
+    QString name = address;
     for (qsizetype i = address.size() - 1; i >= 0; --i) {
         const QChar c = address[i];
-        if (c == u'&' || c == u'?' || c == u'=' || c == u'\\' || c == u'/')
-            return address.mid(i + 1);
+        if (c == u'&' || c == u'?' || c == u'=' || c == u'\\' || c == u'/') {
+            name = address.mid(i + 1);
+            break;
+        }
     }
-    return address;
+    // A query string after a file of a known type ("ep1.mp3?source=rss") does not name it.
+    if (!toolBox::isMusicFileType(toolBox::getFileExtension(name))) {
+        const QString path = pathOf(address);
+        const QString last = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+        if (path.size() < address.size() && toolBox::isMusicFileType(toolBox::getFileExtension(last)))
+            return last;
+    }
+    return name;
+}
+
+QString clsRssFile::pathOf(const QString& address)
+{
+    qsizetype cut = address.indexOf(u'?');
+    const qsizetype hash = address.indexOf(u'#');
+    if (cut < 0 || (hash >= 0 && hash < cut))
+        cut = hash;
+    return cut < 0 ? address : address.left(cut);
 }
 
 QString clsRssFile::localFileName(const QString& fileName)
 {
-    QString name = toolBox::makeFilenameSafe(fileName).trimmed();
+    // "My%20Show.mp3" is saved as "My Show.mp3", made safe as one name.
+    QString name = toolBox::makeFilenameSafe(QUrl::fromPercentEncoding(fileName.toUtf8())).trimmed();
     bool onlyDots = true;
     for (QChar c : name)
         if (c != u'.')
@@ -115,38 +137,62 @@ void clsRssFile::readDownloadedSize()
 bool clsRssFile::download(bool useTempFolder)
 {
     frmSettings* settings = frmSettings::get();
-    QString folder = (useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text();
+    QString folder = batchText::clean((useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text());
     // The downloader is given web addresses only: anything else could be read by it as an option.
     if (!isWebAddress(m_url)) {
         mainModule::logError("rssFile.download", "not a web address [" + m_url + "]");
         return false;
     }
+    // The file is written inside the folder only, under the name the item shows.
+    const QString name = localFileName(m_FileName);
+    if (name.isEmpty()) {
+        mainModule::logError("rssFile.download", "no file name in [" + m_url + "]");
+        return false;
+    }
+    while (folder.size() > 3 && folder.endsWith(u'\\'))
+        folder.chop(1);
+    if (!fs::dirExists(folder) && !fs::makeDir(folder)) {
+        mainModule::logError("rssFile.download", "cannot make the folder [" + folder + "]");
+        return false;
+    }
+    // Whether a file of that name was there before: one that no download of ours put there is
+    // not noted as a download, so the exit leaves it alone.
+    const bool wasThere = fs::exists((folder.endsWith(u'\\') ? folder : folder + u'\\') + name);
+    // The download goes to a part file first: a failed one leaves an earlier copy as it was.
+    const QString partName = name + ".part";
     const bool shown = settings->chkShowBat->isChecked();
     settings->chkShowBat->setChecked(true);
     const QString q = "\"";
-    const QString cleanFolder = batchText::clean(folder);
-    const QString command = "@echo off\r\n" + cleanFolder.left(2) + "\r\ncd " + q + cleanFolder + q + "\r\n" + q +
-                            batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " " + q +
-                            batchText::clean(m_url) + q;
+    const QString command = "@echo off\r\n" + folder.left(2) + "\r\ncd " + q + folder + q + "\r\n" + q +
+                            batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " -O " + q + partName + q + " " +
+                            q + batchText::clean(m_url) + q;
     clsThread thread;
     if (thread.launch(command, 900))
         while (thread.isOpen())
-            doEvents();
+            waitEvents(200);
     settings->chkShowBat->setChecked(shown);
 
     if (!folder.endsWith(u'\\'))
         folder += u'\\';
-    // The file is looked for inside the folder only, whatever the feed called it.
-    const QString name = localFileName(m_FileName);
-    if (name.isEmpty())
-        return false;
     const QString expected = folder + name;
+    const QString partFile = folder + partName;
+    if (fs::length(partFile) <= 0) {
+        fs::remove(partFile);
+        return false;
+    }
+    if (!fs::move(partFile, expected, true)) {
+        mainModule::logError("rssFile.download", "cannot move the download to [" + expected + "]");
+        fs::remove(partFile);
+        return false;
+    }
     if (!toolBox::fileExists(expected))
         return false;
     m_downloadedTo = folder;
     m_downloadFile = expected;
     readDownloadedSize();
     isNew(false);
+    if (useTempFolder)
+        rssMan::recordTempDownload(expected, !wasThere);
     return true;
 }
 
@@ -267,16 +313,20 @@ void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
         QString align = "left";
         QString text;
         if (name == u"artist")
-            text = m_author;
+            text = libraryMan::htmlEscaped(m_author);
         else if (name == u"title")
-            text = m_title;
+            text = libraryMan::htmlEscaped(m_title);
         else if (name == u"length" || name == u"filesize")
             text = rt::str(m_fileSize);
         else if (name == u"filename" || name == u"shortfile")
-            text = m_FileName;
-        else if (name == u"folder")
-            text = "<a href=" + q + m_url + q + " target=" + q + "_new" + q + ">" + m_url + "</a>";
-        else if (name == u"offline") {
+            text = libraryMan::htmlEscaped(m_FileName);
+        else if (name == u"folder") {
+            // Only a web or ftp address becomes a link; any other text stays plain text.
+            const QString address = libraryMan::htmlEscaped(m_url);
+            const QString scheme = m_url.section(':', 0, 0).trimmed().toLower();
+            const bool link = m_url.contains(':') && (scheme == u"http" || scheme == u"https" || scheme == u"ftp");
+            text = link ? "<a href=" + q + address + q + " target=" + q + "_new" + q + ">" + address + "</a>" : address;
+        } else if (name == u"offline") {
             align = "center";
             text = m_offline ? "Offline" : "";
         } else if (name == u"online") {

@@ -65,8 +65,11 @@ public:
     void showDetails();
     void updateFromDetailsForm();
 
-    // The file name of an address: the text after its last "&", "?", "=", "\" or "/".
+    // The file name of an address: the text after its last "&", "?", "=", "\" or "/"; or, when
+    // that is of no known type and the path before a query string is, the path's last part.
     static QString fileNameFromUrl(const QString& address);
+    // The address without its query string and fragment.
+    static QString pathOf(const QString& address);
     // The name under which a download is looked for in its folder: the file name made safe
     // as one name inside that folder; "" when nothing usable is left.
     static QString localFileName(const QString& fileName);

@@ -2,8 +2,10 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "podcasts/rssMan.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 QPointer<frmRSSDownload> g_instance;
@@ -56,4 +58,18 @@ void frmRSSDownload::closeEvent(QCloseEvent* event)
     event->ignore();
     rssMan::cancelAllFeeds();
     hide();
+}
+
+void frmRSSDownload::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible())
+        return;
+    // Taken back once the change is done; a question the program asks keeps the focus.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || isActiveWindow() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return;
+        raise();
+        activateWindow();
+    });
 }

@@ -19,6 +19,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Losing the focus while shown, the window takes it back, so it stays in front.
+    void changeEvent(QEvent* event) override;
 
 private:
     explicit frmRSSDownload(QWidget* parent = nullptr);

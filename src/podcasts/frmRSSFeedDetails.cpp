@@ -77,7 +77,7 @@ frmRSSFeedDetails::frmRSSFeedDetails(QWidget* parent) : QWidget(parent, Qt::Tool
     }
     lbc[4] = new LabelButton("Cancel", this, kButtonNormal);
     ui::place(lbc[4], 2640, 3060, 1395, 315);
-    lbc[5] = new LabelButton("Save && Exit", this, kButtonNormal);
+    lbc[5] = new LabelButton("Save & Exit", this, kButtonNormal);
     ui::place(lbc[5], 4140, 3060, 1395, 315);
     for (int i = 0; i < 6; ++i)
         lbc[i]->onClick = [this, i] { lbcClick(i); };

@@ -7,7 +7,7 @@
 #include <array>
 
 // "RSS Feed Details": one item of the RSS list. Author, date and title can be edited and are
-// stored by "Save && Exit"; "Mark as New" sets the item's NEW mark at once.
+// stored by "Save & Exit"; "Mark as New" sets the item's NEW mark at once.
 class frmRSSFeedDetails : public QWidget {
     Q_OBJECT
 public:
@@ -19,7 +19,7 @@ public:
 
     std::array<QLabel*, 7> lblStat{};
     std::array<QLineEdit*, 7> txtStat{};
-    std::array<LabelButton*, 6> lbc{};   // 0-3 "Visit", 4 "Cancel", 5 "Save && Exit"
+    std::array<LabelButton*, 6> lbc{};   // 0-3 "Visit", 4 "Cancel", 5 "Save & Exit"
     QCheckBox* chkNew = nullptr;         // "Mark as New"
 
     double fileNum() const { return m_fileNum; }

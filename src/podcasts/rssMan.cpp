@@ -26,12 +26,13 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "song/song.h"
 #include <QElapsedTimer>
+#include <QHash>
+#include <QUrl>
 #include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace rssMan {
@@ -56,7 +57,20 @@ Winsock* g_net = nullptr;
 QByteArray g_reply;
 bool g_replyRead = false;
 
+// Where the request of the current fetch goes: the feed's own address, or where the server
+// redirected it.
+struct fetchTarget {
+    QString url;
+    QString host;
+    int port = 80;
+    QString path = "/";
+    bool secure = false;
+};
+fetchTarget g_target;
+int g_redirects = 0;
+
 constexpr int kSeenReadLimit = 5000;
+constexpr int kWaitSlice = 200; // ms a wait sleeps at most before it looks again
 constexpr int kSeenWriteLimit = 5001;
 const QString kFeedsFilter = QStringLiteral("RSS Feed List (*.RFL)|*.rfl|All Files (*.*)|*.*");
 
@@ -76,17 +90,22 @@ void emptyFiles()
     g_files[0] = std::make_shared<clsRssFile>();
 }
 
-// The MD5 digest of a seen key. The digest routine takes at most 32767 characters; a longer
-// key (a feed's runaway title) is digested by its first 32767.
+// The MD5 digest of a seen key. A key that Windows-1252 can write is digested as its 1252
+// bytes, as the seen lists written earlier were; any other key as its UTF-8 bytes, so keys in
+// other scripts stay distinct instead of all turning into question marks. The digest routine
+// takes at most 32767 characters; a longer key (a feed's runaway title) is digested by its
+// first 32767.
 QString digest(const QString& key)
 {
+    const QString k = key.left(32767);
     MD5 md;
-    try {
-        return md.DigestStrToHexStr(key);
-    } catch (const std::overflow_error&) {
-        MD5 again;
-        return again.DigestStrToHexStr(key.left(32767));
-    }
+    if (textfile::fromAnsi(textfile::toAnsi(k)) == k)
+        return md.DigestStrToHexStr(k);
+    const QByteArray bytes = k.toUtf8();
+    md.MD5Init();
+    md.MD5Update(static_cast<qint32>(bytes.size()), bytes);
+    md.MD5Final();
+    return md.GetValues();
 }
 
 QString stateText(int state)
@@ -105,62 +124,191 @@ QString stateText(int state)
     }
 }
 
-// The value of a simple tag: the text after it up to its first "</", or, without one, the
-// text less its last character.
-QString tagValue(const QString& rest)
+// The fields of one item of a feed while it is read.
+struct itemFields {
+    QString author, title, date, link, enclosure;
+    double length = 0;
+};
+
+// The end of the tag that opens at `from`: just past its ">", or, for a tag left open, at the
+// next "<" or the end of the text.
+qsizetype tagEnd(const QString& t, qsizetype from)
 {
-    const qsizetype end = rest.indexOf(u"</");
-    if (end >= 0)
-        return rest.left(end);
-    return rest.left(std::max<qsizetype>(0, rest.size() - 1));
+    QChar quote;
+    for (qsizetype i = from + 1; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'<')
+            return i;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            return i + 1;
+        }
+    }
+    return t.size();
 }
 
-void handleLine(QString L, clsRssFile& scratch)
+// The name of a tag in lower case ("title", "/item"); empty for declarations.
+QString tagName(const QString& tag)
 {
-    L = stripBeforeTag(L);
-    if (L.isEmpty())
-        return;
-    auto opens = [&L](QStringView tag) { return L.startsWith(tag, Qt::CaseInsensitive); };
-    if (opens(u"<author>")) {
-        L = tagValue(L.mid(8));
-        scratch.author(L);
+    qsizetype i = 1;
+    QString name;
+    while (i < tag.size()) {
+        const QChar c = tag[i];
+        if (c.isSpace() || c == u'>' || (c == u'/' && i > 1) || c == u'<')
+            break;
+        name += c;
+        ++i;
     }
-    if (opens(u"<title>")) {
-        L = tagValue(L.mid(7));
-        scratch.title(L);
-    }
-    if (opens(u"<pubdate>")) {
-        L = tagValue(L.mid(9));
-        scratch.DateTime(L);
-    }
-    if (opens(u"<link>")) {
-        L = tagValue(L.mid(6));
-        scratch.url(L);
-    }
-    if (opens(u"<enclosure")) {
-        L = L.mid(10);
-        const QString lower = L.toLower();
-        const qsizetype p = lower.indexOf(u"url=");
-        if (p >= 0) {
-            const qsizetype start = p + 5;
-            const qsizetype close = L.indexOf(u'"', p + 6);
-            const qsizetype end = close >= 0 ? close : L.size() - 1;
-            scratch.url(end > start ? L.mid(start, end - start) : QString());
+    return name.toLower();
+}
+
+// The attributes of a tag, names in lower case, values as written (quotes taken off). A value
+// whose quote is not closed runs to the end of its line.
+QHash<QString, QString> tagAttributes(const QString& tag)
+{
+    QHash<QString, QString> attributes;
+    qsizetype i = 1;
+    while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>' && tag[i] != u'/')
+        ++i;
+    while (i < tag.size()) {
+        while (i < tag.size() && (tag[i].isSpace() || tag[i] == u'/'))
+            ++i;
+        if (i >= tag.size() || tag[i] == u'>')
+            break;
+        QString name;
+        while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'=' && tag[i] != u'>' && tag[i] != u'/')
+            name += tag[i++];
+        while (i < tag.size() && tag[i].isSpace())
+            ++i;
+        QString value;
+        if (i < tag.size() && tag[i] == u'=') {
+            ++i;
+            while (i < tag.size() && tag[i].isSpace())
+                ++i;
+            if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
+                const QChar quote = tag[i++];
+                while (i < tag.size() && tag[i] != quote && tag[i] != u'\r' && tag[i] != u'\n')
+                    value += tag[i++];
+                ++i;
+            } else {
+                while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>')
+                    value += tag[i++];
+                if (value.endsWith(u'/') && (i >= tag.size() || tag[i] == u'>'))
+                    value.chop(1);
+            }
         }
-        const qsizetype q = lower.indexOf(u"length=");
-        if (q >= 0)
-            scratch.fileSize(rt::val(L.mid(q + 8)));
+        if (!name.isEmpty() && !attributes.contains(name.toLower()))
+            attributes.insert(name.toLower(), value);
     }
-    if (L.trimmed().startsWith(u"</item>", Qt::CaseInsensitive)) {
-        if (toolBox::isMusicFileType(toolBox::getFileExtension(scratch.url()))) {
-            auto added = std::make_shared<clsRssFile>();
-            added->cloneSelf(scratch);
-            g_files.push_back(added);
-            added->init(fileCount());
-            added->RssUrl(g_currentFeed >= 1 && g_currentFeed <= feedCount()
-                              ? g_feeds[static_cast<size_t>(g_currentFeed)].url
-                              : QString());
-            scratch.clearAllFields();
+    return attributes;
+}
+
+// The raw text of the element whose start tag ends at `from`, and where the scan goes on: up to
+// its closing tag (a CDATA section may hold anything), or, without one, to the end of the line or
+// the next tag.
+QString elementText(const QString& t, qsizetype from, const QString& name, qsizetype& next)
+{
+    // A value is looked for within the next 64 KB: nothing a feed item shows is longer.
+    const QStringView window = QStringView(t).left(std::min<qsizetype>(t.size(), from + 65536));
+    const QString close = "</" + name;
+    qsizetype i = from;
+    for (;;) {
+        const qsizetype end = window.indexOf(close, i, Qt::CaseInsensitive);
+        if (end < 0)
+            break;
+        const qsizetype cdata = window.mid(i, end - i).indexOf(u"<![CDATA[");
+        if (cdata >= 0) {
+            const qsizetype cdataEnd = window.indexOf(u"]]>", i + cdata + 9);
+            if (cdataEnd < 0)
+                break;
+            i = cdataEnd + 3;
+            continue;
+        }
+        next = end;
+        return t.mid(from, end - from);
+    }
+    qsizetype stop = from;
+    while (stop < t.size() && t[stop] != u'\r' && t[stop] != u'\n' && t[stop] != u'<')
+        ++stop;
+    next = stop;
+    return t.mid(from, stop - from);
+}
+
+void addItem(const itemFields& f)
+{
+    // The enclosure is the item's file; its link is taken when the enclosure names none.
+    QString address = f.enclosure;
+    double length = f.length;
+    if (!isMediaAddress(address) && isMediaAddress(f.link)) {
+        address = f.link;
+        length = 0;
+    }
+    if (!isMediaAddress(address))
+        return;
+    auto added = std::make_shared<clsRssFile>();
+    added->author(f.author);
+    added->title(f.title);
+    added->DateTime(f.date);
+    added->url(address);
+    added->fileSize(length);
+    g_files.push_back(added);
+    added->init(fileCount());
+    added->RssUrl(g_currentFeed >= 1 && g_currentFeed <= feedCount() ? g_feeds[static_cast<size_t>(g_currentFeed)].url
+                                                                      : QString());
+}
+
+// Walks the text tag by tag and adds an item at every "</item>" whose file is of a known type.
+// A value belongs to the item it is written in; tags may stand anywhere on a line.
+void readItems(const QString& t)
+{
+    itemFields fields;
+    qsizetype pos = 0;
+    while (pos < t.size()) {
+        const qsizetype lt = t.indexOf(u'<', pos);
+        if (lt < 0)
+            break;
+        if (QStringView(t).mid(lt).startsWith(u"<![CDATA[")) {
+            const qsizetype end = t.indexOf(u"]]>", lt + 9);
+            pos = end < 0 ? t.size() : end + 3;
+            continue;
+        }
+        if (QStringView(t).mid(lt).startsWith(u"<!--")) {
+            const qsizetype end = t.indexOf(u"-->", lt + 4);
+            pos = end < 0 ? t.size() : end + 3;
+            continue;
+        }
+        const qsizetype end = tagEnd(t, lt);
+        pos = std::max(end, lt + 1);
+        const QString tag = t.mid(lt, end - lt);
+        const QString name = tagName(tag);
+        const bool empty = tag.endsWith(u"/>");
+        QString* simple = name == u"author"    ? &fields.author
+                          : name == u"title"   ? &fields.title
+                          : name == u"pubdate" ? &fields.date
+                          : name == u"link"    ? &fields.link
+                                               : nullptr;
+        if (simple) {
+            if (!empty) {
+                qsizetype next = end;
+                *simple = xmlText(elementText(t, end, name, next));
+                pos = std::max(next, pos);
+            }
+        } else if (name == u"enclosure") {
+            const QHash<QString, QString> a = tagAttributes(tag);
+            // The first enclosure of a known type is the item's file.
+            if (a.contains("url") && !isMediaAddress(fields.enclosure)) {
+                fields.enclosure = xmlText(a.value("url"));
+                fields.length = a.contains("length") ? rt::val(a.value("length")) : 0;
+            }
+        } else if (name == u"item") {
+            fields = itemFields();
+        } else if (name == u"/item") {
+            addItem(fields);
+            fields = itemFields();
         }
     }
 }
@@ -191,6 +339,141 @@ bool gatherReply(const QByteArray& bytes)
     return true;
 }
 
+// A part of a byte view, clamped to its ends.
+QByteArrayView part(QByteArrayView v, qsizetype from, qsizetype n = -1)
+{
+    from = std::clamp<qsizetype>(from, 0, v.size());
+    const qsizetype left = v.size() - from;
+    return v.sliced(from, n < 0 || n > left ? left : n);
+}
+
+// The reply read so far; without `withBody` only its head and whether it is complete.
+httpReply readReply(const QByteArray& bytes, bool withBody)
+{
+    httpReply r;
+    const QByteArrayView all(bytes);
+    qsizetype start = 0;
+    for (;;) {
+        if (!part(all, start).startsWith("HTTP/"))
+            return r;
+        const qsizetype headEnd = all.indexOf("\r\n\r\n", start);
+        if (headEnd < 0)
+            return r;
+        const QByteArray head = part(all, start, headEnd - start).toByteArray();
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> statusLine = lines.first().simplified().split(' ');
+        const int status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+        start = headEnd + 4;
+        if (status == 100)
+            continue; // an interim reply: the real one follows
+        r.headComplete = true;
+        r.status = status;
+        r.head = head;
+        qint64 length = -1;
+        bool chunked = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = false;
+                const qint64 v = value.toLongLong(&ok);
+                if (ok && v >= 0)
+                    length = v;
+            } else if (name == "transfer-encoding") {
+                chunked = value.toLower().contains("chunked");
+            } else if (name == "location") {
+                r.location = QString::fromUtf8(value);
+            }
+        }
+        const QByteArrayView rest = part(all, start);
+        if ((status >= 100 && status < 200) || status == 204 || status == 304) {
+            r.complete = true;
+            return r;
+        }
+        if (chunked) {
+            qsizetype at = 0;
+            for (;;) {
+                const qsizetype eol = rest.indexOf('\n', at);
+                if (eol < 0)
+                    break;
+                QByteArrayView sizeText = part(rest, at, eol - at).trimmed();
+                const qsizetype semi = sizeText.indexOf(';');
+                if (semi >= 0)
+                    sizeText = sizeText.first(semi).trimmed();
+                bool ok = false;
+                const qint64 size = sizeText.toLongLong(&ok, 16);
+                if (!ok || size < 0)
+                    break; // not chunk framing after all: the reply ends when the server closes
+                at = eol + 1;
+                if (size == 0) {
+                    // The last chunk; the reply ends with the empty line after any trailers.
+                    const QByteArrayView tail = part(rest, at);
+                    r.complete = tail.startsWith("\r\n") || tail.startsWith("\n") || tail.indexOf("\r\n\r\n") >= 0 ||
+                                 tail.indexOf("\n\n") >= 0;
+                    break;
+                }
+                if (withBody)
+                    r.body.append(part(rest, at, size));
+                if (rest.size() - at < size)
+                    break; // the chunk is still coming
+                at += size;
+                if (part(rest, at).startsWith("\r\n"))
+                    at += 2;
+                else if (part(rest, at).startsWith("\n"))
+                    at += 1;
+            }
+            return r;
+        }
+        if (length >= 0) {
+            if (withBody)
+                r.body = part(rest, 0, length).toByteArray();
+            r.complete = rest.size() >= length;
+            return r;
+        }
+        if (withBody)
+            r.body = rest.toByteArray(); // read until the server closes the connection
+        return r;
+    }
+}
+
+void connectTarget()
+{
+    Winsock* s = netRSS();
+    s->RemoteHost = g_target.host;
+    s->RemotePort = g_target.port;
+    s->Secure = g_target.secure;
+    mainModule::debugLog("Connecting to " + g_target.host + " port " + rt::str(g_target.port));
+    s->Connect();
+}
+
+// Sends the fetch on to where a redirect points; false when the address is no web address.
+bool followRedirect(const QString& location)
+{
+    const QString base = QString(g_target.secure ? "https" : "http") + "://" + g_target.host + ":" +
+                         rt::str(g_target.port) + g_target.path;
+    const QUrl next = QUrl(base).resolved(QUrl(location.trimmed()));
+    const QString scheme = next.scheme().toLower();
+    if (!next.isValid() || next.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return false;
+    fetchTarget t;
+    t.url = next.toString();
+    t.secure = scheme == u"https";
+    t.host = next.host();
+    t.port = next.port(t.secure ? 443 : 80);
+    t.path = QString::fromLatin1(next.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
+    if (t.path.isEmpty())
+        t.path = "/";
+    g_target = t;
+    ++g_redirects;
+    mainModule::debugLog("Redirected to [" + t.url + "]");
+    connectTarget();
+    return true;
+}
+
 void finishReply()
 {
     g_net->Close();
@@ -200,7 +483,25 @@ void finishReply()
     g_replyRead = true;
     const QByteArray bytes = g_reply;
     g_reply.clear();
-    parseFeedData(textfile::decode(bytes));
+    const httpReply r = readHttpReply(bytes);
+    if (!r.headComplete) {
+        parseFeedData(textfile::decode(bytes));
+        return;
+    }
+    if (r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308) {
+        if (r.location.isEmpty())
+            mainModule::debugLog("Error in rssMan.finishReply() : a redirect without an address", true);
+        else if (g_redirects >= kMaxRedirects)
+            mainModule::debugLog("Error in rssMan.finishReply() : more than " + rt::str(kMaxRedirects) +
+                                     " redirects, the last to [" + r.location + "]",
+                                 true);
+        else if (followRedirect(r.location))
+            return;
+        else
+            mainModule::debugLog("Error in rssMan.finishReply() : cannot follow a redirect to [" + r.location + "]",
+                                 true);
+    }
+    parseFeedData(textfile::decode(r.head + "\r\n\r\n" + r.body));
 }
 
 void handToList(int targetMode, song& s)
@@ -252,6 +553,8 @@ void reset()
         g_net->Close();
     g_reply.clear();
     g_replyRead = false;
+    g_target = fetchTarget();
+    g_redirects = 0;
 }
 
 // ---- Feeds list and its file
@@ -360,6 +663,8 @@ void saveFeedsListAs()
 
 void newFeedsList()
 {
+    // A new list has no file yet: the next save asks for a name.
+    g_feedsListFile.clear();
     g_feeds.resize(1);
     emptyFiles();
     listman::refreshList();
@@ -445,10 +750,11 @@ void parseURLforStuff(int n)
 
 void splitAddress(rssFeed& f)
 {
-    f.protocol = f.url.left(3).toLower() == u"ftp" ? 1 : 0;
+    const QString scheme = f.url.left(8).toLower();
+    f.protocol = scheme.startsWith(u"ftp") ? 1 : scheme == u"https://" ? 2 : 0;
     const qsizetype slashes = f.url.indexOf(u"//");
     const QString rest = slashes >= 0 ? f.url.mid(slashes + 2) : f.url;
-    f.port = f.protocol == 1 ? "21" : "80";
+    f.port = f.protocol == 1 ? "21" : f.protocol == 2 ? "443" : "80";
     const qsizetype slash = rest.indexOf(u'/');
     const QString host = slash >= 0 ? rest.left(slash) : rest;
     const qsizetype colon = host.indexOf(u':');
@@ -482,15 +788,19 @@ void processFeed(int n)
     QElapsedTimer waited;
     waited.start();
     while (s->State() == Winsock::sckConnected && waited.elapsed() < 60000)
-        doEvents();
+        waitEvents(kWaitSlice);
     s->Close();
     showFeedStatus(n, "Connecting");
     const rssFeed& f = g_feeds[static_cast<size_t>(n)];
-    s->RemoteHost = f.server;
-    s->RemotePort = static_cast<int>(rt::val(f.port));
-    mainModule::debugLog("Connecting to " + f.server + " port " + f.port);
+    g_target = fetchTarget();
+    g_target.url = f.url;
+    g_target.host = f.server;
+    g_target.port = static_cast<int>(rt::val(f.port));
+    g_target.path = f.getRequest;
+    g_target.secure = f.protocol == 2;
+    g_redirects = 0;
     g_currentFeed = n;
-    s->Connect();
+    connectTarget();
     double mark = rt::round(rt::timer());
     for (;;) {
         if (n > feedCount())
@@ -506,7 +816,7 @@ void processFeed(int n)
         }
         if (feed.secondsWaited > 60 || feed.cancel || s->State() == Winsock::sckClosed)
             break;
-        doEvents();
+        waitEvents(kWaitSlice);
     }
     drawFeedStatusLight("green");
     mainModule::setStatus("Done updating RSS feeds", false);
@@ -571,8 +881,7 @@ QByteArray feedRequest(const QString& getRequest, const QString& server)
                          "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
                          "Accept-Language: en-us,en;q=0.5\r\n"
                          "Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7\r\n"
-                         "Keep-Alive: 300\r\n"
-                         "Connection: keep-alive\r\n"
+                         "Connection: close\r\n"
                          "\r\n";
     return textfile::toAnsi(text);
 }
@@ -594,8 +903,8 @@ void netRSS_Connect()
 {
     g_reply.clear();
     g_replyRead = false;
-    mainModule::debugLog("Connecting to RSS feed [" + getCurrentFeedUrl() + "] ...");
-    netRSS()->SendData(feedRequest(getCurrentFeedRequest(), getCurrentFeedServer()));
+    mainModule::debugLog("Connecting to RSS feed [" + (g_redirects > 0 ? g_target.url : getCurrentFeedUrl()) + "] ...");
+    netRSS()->SendData(feedRequest(g_target.path, g_target.host));
 }
 
 void netRSS_DataArrival(qint64 /*bytesTotal*/)
@@ -615,7 +924,12 @@ void netRSS_DataArrival(qint64 /*bytesTotal*/)
                                  " MB; the rest is not read",
                              true);
         finishReply();
+        return;
     }
+    // A server that keeps the connection open has sent all once its announced length or its
+    // last chunk is in.
+    if (!g_replyRead && readReply(g_reply, false).complete)
+        finishReply();
 }
 
 void netRSS_Close()
@@ -637,23 +951,92 @@ void netRSS_Error(int number, const QString& description)
 void parseFeedData(const QString& reply)
 {
     mainModule::setStatus("Searching RSS feed for usable content...", false);
-    clsRssFile scratch;
-    QString line;
-    for (QChar c : reply) {
-        if (c == u'\r' || c == u'\n') {
-            handleLine(line, scratch);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
+    readItems(reply);
     scanHrefLinks(reply);
     mainModule::setStatus("Done", false);
     frmMain::get()->cmdAbort->hide();
+    frmMain::get()->abortRandomSelection = false;
     drawFeedStatusLight("green");
     setDirty(true);
     listman::refreshList();
 }
+
+QString xmlText(const QString& raw)
+{
+    static const QHash<QString, QString> named = {{"amp", "&"},  {"lt", "<"},    {"gt", ">"},
+                                                  {"quot", "\""}, {"apos", "'"}, {"nbsp", QString(QChar(0xA0))}};
+    QString out;
+    out.reserve(raw.size());
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        if (QStringView(raw).mid(i).startsWith(u"<![CDATA[")) {
+            const qsizetype end = raw.indexOf(u"]]>", i + 9);
+            const qsizetype stop = end < 0 ? raw.size() : end;
+            out += QStringView(raw).mid(i + 9, stop - i - 9);
+            i = end < 0 ? raw.size() : end + 3;
+            continue;
+        }
+        const QChar c = raw[i];
+        if (c == u'&') {
+            const qsizetype semi = raw.indexOf(u';', i + 1);
+            if (semi > i + 1 && semi - i <= 12) {
+                const QString ref = raw.mid(i + 1, semi - i - 1);
+                QString text;
+                if (ref.startsWith(u'#')) {
+                    bool ok = false;
+                    const uint code = ref.size() > 1 && (ref[1] == u'x' || ref[1] == u'X') ? ref.mid(2).toUInt(&ok, 16)
+                                                                                              : ref.mid(1).toUInt(&ok, 10);
+                    if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                        const char32_t cp = code;
+                        text = QString::fromUcs4(&cp, 1);
+                    }
+                } else {
+                    text = named.value(ref.toLower());
+                }
+                if (!text.isEmpty()) {
+                    out += text;
+                    i = semi + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    // Line breaks inside a value (and the blanks around them) become one blank.
+    QString folded;
+    folded.reserve(out.size());
+    bool pendingBlank = false;
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        const QChar c = out[k];
+        if (c == u'\r' || c == u'\n' || c == u'\t') {
+            while (!folded.isEmpty() && folded.back() == u' ')
+                folded.chop(1);
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank) {
+            if (c == u' ')
+                continue;
+            folded += u' ';
+            pendingBlank = false;
+        }
+        folded += c;
+    }
+    return folded.trimmed();
+}
+
+bool isMediaAddress(const QString& address)
+{
+    if (address.isEmpty())
+        return false;
+    if (toolBox::isMusicFileType(toolBox::getFileExtension(address)))
+        return true;
+    const QString path = clsRssFile::pathOf(address);
+    return path.size() < address.size() && toolBox::isMusicFileType(toolBox::getFileExtension(path));
+}
+
+httpReply readHttpReply(const QByteArray& bytes) { return readReply(bytes, true); }
 
 QString stripBeforeTag(const QString& line)
 {
@@ -678,8 +1061,8 @@ void scanHrefLinks(const QString& reply)
             pos = q1 + 2;
             const qsizetype q2 = reply.indexOf(u'"', pos - 1);
             if (q2 >= 0) {
-                const QString link = reply.mid(q1 + 1, q2 - q1 - 1);
-                if (!link.isEmpty() && toolBox::isMusicFileType(toolBox::getFileExtension(link))) {
+                const QString link = xmlText(reply.mid(q1 + 1, q2 - q1 - 1));
+                if (!link.isEmpty() && isMediaAddress(link)) {
                     const QString key = link.toCaseFolded();
                     if (!listed.contains(key)) {
                         addLinkedFile(link);
@@ -1215,52 +1598,16 @@ void playCheckedFiles()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    QStringList used;
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == u" ")
-            break;
-        used << field;
-    }
-    if (used.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    const QString site = mainModule::makerWebSite();
-    const QString q = "\"";
-    textOut f;
-    f.writeLine(u"  <head>");
-    f.writeLine(u"  <title>");
-    f.writeLine(u"   Velloquin Playlist");
-    f.writeLine(u"  </title>");
-    f.writeLine(u"  </head>");
-    f.writeLine(QString("<br>Velloquin, <a href=" + q + site + q + ">" + site + "</a><br>"));
-    f.writeLine(u"Press CTRL+P to print this list<br>");
-    f.writeLine(QString(rt::dateText() + " " + rt::timeText() + "<br>"));
-    f.writeLine(u"  <body bgcolor=white text=black link=black vlink=black alink=black>");
-    f.writeLine(u"  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
-    f.writeLine(QString("   <tr><td align=center colspan=" + rt::str(used.size() + 1) +
-                        "><strong>RSS Feeds</strong></td></tr>"));
-    f.writeLine(u"   <tr>");
-    f.writeLine(u"    <td align=center>#</td>");
-    for (const QString& field : used)
-        f.writeLine(QString("    <td align=center>" + field + "</td>"));
-    f.writeLine(u"   </tr>");
-    f.writeLine(u"");
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (validFile(n))
-                item(n).addToHTMLFile(f, fields);
-    } else {
-        for (int n = 1; n <= fileCount(); ++n)
-            item(n).addToHTMLFile(f, fields);
-    }
-    f.writeLine(u"</table>");
-    if (!fs::writeAll(path, f.bytes())) {
-        dialogs::msgBox("The file could not be written: " + path, dialogs::vbOKOnly);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo) == dialogs::vbYes)
-        shell::openDocument(path);
+    libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
+        if (!g_view.isEmpty()) {
+            for (int n : g_view)
+                if (validFile(n))
+                    item(n).addToHTMLFile(f, used);
+        } else {
+            for (int n = 1; n <= fileCount(); ++n)
+                item(n).addToHTMLFile(f, used);
+        }
+    });
 }
 
 bool continuousPlay() { return g_playing; }
@@ -1348,6 +1695,92 @@ void stopPlayback()
     if (listman::getMode() == 4)
         listman::refreshList();
     mainModule::setMainCaption();
+}
+
+// ---- Podcast downloads in the temporary folder
+
+namespace {
+QString tempDownloadsFile()
+{
+    return App::Path() + "\\podcastTemp.txt";
+}
+
+// One line a download: size, modification time (ms) and the path, joined by "|".
+struct TempDownload {
+    qint64 size = -1;
+    qint64 modified = -1;
+    QString path;
+};
+
+std::vector<TempDownload> readTempDownloads()
+{
+    std::vector<TempDownload> out;
+    QStringList lines;
+    if (!fs::fileExists(tempDownloadsFile()))
+        return out;
+    const fs::ReadResult read = textfile::readLines(tempDownloadsFile(), lines, fs::cap::kMedium);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("rssMan.readTempDownloads", read.refusal(tempDownloadsFile()));
+        return out;
+    }
+    for (const QString& line : lines) {
+        const QStringList parts = line.split('|');
+        if (parts.size() < 3)
+            continue;
+        TempDownload d;
+        bool sizeOk = false, timeOk = false;
+        d.size = parts[0].toLongLong(&sizeOk);
+        d.modified = parts[1].toLongLong(&timeOk);
+        d.path = line.section('|', 2);
+        if (sizeOk && timeOk && !d.path.isEmpty())
+            out.push_back(d);
+    }
+    return out;
+}
+
+bool writeTempDownloads(const std::vector<TempDownload>& downloads)
+{
+    if (downloads.empty())
+        return !fs::exists(tempDownloadsFile()) || fs::remove(tempDownloadsFile());
+    QStringList lines;
+    for (const TempDownload& d : downloads)
+        lines << QString::number(d.size) + "|" + QString::number(d.modified) + "|" + d.path;
+    return textfile::writeLines(tempDownloadsFile(), lines);
+}
+}
+
+void recordTempDownload(const QString& path, bool newFile)
+{
+    TempDownload d{fs::length(path), fs::modifiedTime(path), path};
+    if (d.size < 0 || d.modified < 0)
+        return;
+    std::vector<TempDownload> downloads = readTempDownloads();
+    const auto noted = [&](const TempDownload& e) { return e.path.compare(path, Qt::CaseInsensitive) == 0; };
+    if (!newFile && std::none_of(downloads.begin(), downloads.end(), noted))
+        return;
+    std::erase_if(downloads, noted);
+    downloads.push_back(d);
+    if (!writeTempDownloads(downloads))
+        mainModule::logError("rssMan.recordTempDownload", "could not write " + tempDownloadsFile());
+}
+
+QStringList deleteTempDownloads()
+{
+    QStringList deleted;
+    std::vector<TempDownload> kept;
+    for (const TempDownload& d : readTempDownloads()) {
+        // A file that changed since the download is no longer the program's to delete.
+        if (fs::length(d.path) != d.size || fs::modifiedTime(d.path) != d.modified)
+            continue;
+        if (toolBox::killAndConfirm(d.path))
+            deleted << d.path;
+        else
+            kept.push_back(d); // held open: tried again at the next exit
+    }
+    if (!writeTempDownloads(kept))
+        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + tempDownloadsFile());
+    return deleted;
 }
 
 }

@@ -17,7 +17,7 @@ struct rssFeed {
     QString server;      // set by parseURLforStuff
     QString port;
     QString getRequest;
-    int protocol = 0;    // 0 http, 1 ftp
+    int protocol = 0;    // 0 http, 1 ftp, 2 https
     int secondsWaited = 0;
     bool cancel = false;
 };
@@ -59,6 +59,23 @@ QStringList feedsListText(const QVector<rssFeed>& feeds);
 QVector<rssFeed> readFeedsListText(const QStringList& lines);
 
 // ---- Fetch
+// Redirects followed for one feed at most.
+constexpr int kMaxRedirects = 5;
+
+// A reply of a web server as far as it has come. The head is the status line and the headers
+// (without the empty line that ends them); the body is the content, taken out of its chunks when
+// the server sent it in chunks, and cut at the length the server announced.
+struct httpReply {
+    bool headComplete = false;
+    int status = 0;
+    QString location;        // the Location header
+    bool complete = false;   // the whole reply is in: its length or its last chunk was reached
+    QByteArray head;
+    QByteArray body;
+};
+// Reads bytes that begin with an HTTP status line; headComplete is false for anything else.
+httpReply readHttpReply(const QByteArray& bytes);
+
 void processFeed(int n);
 void parseURLforStuff(int n);
 // The split itself: protocol, server, port and request of a feed from its address.
@@ -81,6 +98,12 @@ void netRSS_Error(int number, const QString& description);
 
 // ---- Parser
 void parseFeedData(const QString& reply);
+// The text of a value as a feed writes it: CDATA sections unwrapped, character and entity
+// references replaced, blanks at both ends and line breaks inside folded away.
+QString xmlText(const QString& raw);
+// True when an address names a file of a known type: by its last part, or by its path when a
+// query string follows.
+bool isMediaAddress(const QString& address);
 QString stripBeforeTag(const QString& line);
 void scanHrefLinks(const QString& reply);
 bool isUrlListed(const QString& address);
@@ -114,6 +137,17 @@ void removeRssFile(int n);
 void sendFilesToAnotherMode(int targetMode, double n);
 void sendFileToMode(int targetMode, double n);
 bool beginDownload(double n, bool useTempFolder);
+
+// ---- Podcast downloads in the temporary folder
+// Notes a file that a podcast download has just written into the podcast temporary folder. A
+// file of that name that was there before (newFile false) is noted only when an earlier
+// download of ours had put it there. The notes are kept in "podcastTemp.txt" of the program
+// folder from run to run, until the exit removes the files.
+void recordTempDownload(const QString& path, bool newFile = true);
+// Deletes the noted downloads that are still as they were downloaded (same size and time) and
+// forgets the notes of files that are gone or changed; nothing else is ever deleted. Returns the
+// paths deleted.
+QStringList deleteTempDownloads();
 void showFileDetails(double n);
 void updateFileFromDetailsForm(double n);
 void setFileNew(double n, bool b);

@@ -1,6 +1,9 @@
 #include "support/fixture.h"
 #include "core/toolBox.h"
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +88,26 @@ TEST_F(FileToolsTest, RandomIdAndDeviceTag)
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
     writeFile(playerDir() + "/vlqn.nfo", "Pocket Player\r\nsecond\r\n");
     EXPECT_EQ(toolBox::readDeviceTag("E"), "Pocket Player");
+}
+
+TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)
+{
+    const QString marker = playerDir() + "/vlqn.nfo";
+    writeFile(marker, "Car Stereo\n" + QByteArray(8 << 20, 'x')); // a short line, then much more
+    EXPECT_EQ(toolBox::readDeviceTag("E"), "Car Stereo");
+    writeFile(marker, QByteArray(8 << 20, 'x')); // one line of 8 MB is no marker
+    EXPECT_EQ(toolBox::readDeviceTag("E"), "");
+    QFile::remove(marker);
+    QDir().mkpath(marker); // a folder of that name
+    EXPECT_EQ(toolBox::readDeviceTag("E"), "");
+    QDir().rmdir(marker);
+    // A pipe of that name, with nothing writing to it: no waiting.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(toolBox::readDeviceTag("E"), "");
+    EXPECT_LT(took.elapsed(), 2000);
+    QFile::remove(marker);
 }
 
 }

@@ -3,9 +3,13 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
+#include "library/libraryMan.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "platform/ui.h"
 #include <QAction>
+#include <QDir>
+#include <QFile>
 
 namespace {
 QString get(const QString& section, const QString& key)
@@ -228,12 +232,128 @@ TEST_F(SettingsDialog, PluginScriptsAreKeptEditedAndWatched)
     userClick(s->lbc[0]); // Apply
     EXPECT_EQ(get("plugins", "burnerAudio"), "burn audio");
 
-    // Choosing a type shows its stored script; unsaved edits in its box are lost.
-    s->txtPluginScript[1]->setPlainText("edited");
+    // Neither choosing another type nor coming back to the window loses an edit: it is taken
+    // over into the stored script, and the dialog stays marked.
+    s->setChanges(false);
+    s->txtPluginScript[1]->setPlainText("edited\nencoder");
     s->cmbPluginType->setCurrentIndex(1);
-    EXPECT_EQ(s->txtPluginScript[1]->toPlainText(), s->pluginScript(1));
+    EXPECT_EQ(s->txtPluginScript[1]->toPlainText(), "edited\nencoder");
+    EXPECT_EQ(s->pluginScript(1), "edited\r\nencoder");
+    EXPECT_TRUE(s->changes());
     EXPECT_FALSE(s->txtPluginScript[1]->isHidden());
     EXPECT_TRUE(s->txtPluginScript[0]->isHidden());
+    s->txtPluginScript[0]->setPlainText("ripper edit");
+    s->onActivate();
+    EXPECT_EQ(s->txtPluginScript[0]->toPlainText(), "ripper edit");
+    EXPECT_EQ(s->pluginScript(0), "ripper edit");
+}
+
+TEST_F(SettingsDialog, ShownWithoutAWindowManagerItFillsItself)
+{
+    // No activation follows the show here: the show alone fills the window.
+    s->show();
+    EXPECT_EQ(s->lstSettings->currentRow(), 0);
+    EXPECT_TRUE(s->frame[0]->isVisibleTo(s));
+    EXPECT_EQ(s->lblPluginDisplay->text(), " Plugin script : CD Ripper");
+    EXPECT_EQ(s->txtPluginScript[1]->toPlainText().split('\n'), s->pluginScript(1).split("\r\n"));
+    EXPECT_TRUE(s->tmrCheckPluginScriptChanges->isActive());
+}
+
+TEST_F(SettingsDialog, ScriptLineBreaksAreNoEditAndStayCrLf)
+{
+    s->show();
+    ASSERT_TRUE(s->pluginScript(0).contains("\r\n"));
+    s->checkPluginScriptChanges();
+    EXPECT_FALSE(s->changes()); // the boxes give LF; that is no edit
+    userClick(s->lbc[0]);       // Apply
+    EXPECT_EQ(s->pluginScript(0), mainModule::defaultPluginScript(0));
+    EXPECT_EQ(get("plugins", "ripper"), mainModule::defaultPluginScript(0));
+    EXPECT_EQ(get("plugins", "encoder"), mainModule::defaultPluginScript(1));
+
+    // An edit typed with LF is stored with CR LF.
+    s->txtPluginScript[2]->setPlainText("burn\nnow");
+    userClick(s->lbc[0]);
+    EXPECT_EQ(get("plugins", "burnerAudio"), "burn\r\nnow");
+}
+
+TEST_F(SettingsDialog, TheCloseBoxKeepsScriptEditsAsTheButtonsDo)
+{
+    s->show();
+    s->txtPluginScript[0]->setPlainText("md x\ncd y");
+    // Closed at once, before the watch's tick: the edit still counts.
+    expectMsgBox("Save changes?", dialogs::vbYes);
+    s->close();
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_EQ(s->pluginScript(0), "md x\r\ncd y");
+    EXPECT_EQ(get("plugins", "ripper"), "md x\r\ncd y");
+
+    // "No" discards the edit: the box shows the stored script again, and reopening keeps it so.
+    s->show();
+    s->txtPluginScript[0]->setPlainText("thrown away");
+    expectMsgBox("Save changes?", dialogs::vbNo);
+    s->close();
+    EXPECT_EQ(s->pluginScript(0), "md x\r\ncd y");
+    s->show();
+    EXPECT_EQ(s->txtPluginScript[0]->toPlainText(), "md x\ncd y");
+    s->checkPluginScriptChanges();
+    EXPECT_FALSE(s->changes());
+}
+
+TEST_F(SettingsDialog, AddUpdateGoesBackToItsColourOnceTheTypeIsStored)
+{
+    s->jumpToSection("MP3 Player Types");
+    userKey(s->txtDeviceStat[0], Qt::Key_C, "c");
+    s->txtDeviceStat[0]->setText("Car Stereo");
+    s->txtDeviceStat[1]->setText("\\Music");
+    s->txtDeviceStat[2]->setText("64");
+    EXPECT_EQ(backOf(s->lbcMP3Device[0]), kMarked);
+    userClick(s->lbcMP3Device[0]);
+    EXPECT_EQ(backOf(s->lbcMP3Device[0]), kNormal);
+    EXPECT_TRUE(s->changes());
+    bool listed = false;
+    for (int i = 0; i < s->lstMP3DeviceTypes->count(); ++i)
+        listed = listed || s->lstMP3DeviceTypes->item(i)->text() == "Car Stereo";
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(SettingsDialog, ClearRecentsForgetsThemAndSaysWhatHappenedToTheFile)
+{
+    writeFile(home() + "/recents.xml",
+              "<mix>\r\n date:20260101\r\n time:10:00:00\r\n <songIDs>\r\n  555\r\n </songIDs>\r\n</mix>\r\n");
+    libraryMan::loadRecents();
+    ASSERT_GT(libraryMan::getRecentScore("555"), 0);
+    libraryMan::addToCurrentMix("777");
+
+    expectMsgBox("Are you sure you want to delete the recents file?", dialogs::vbYes);
+    expectMsgBox("The recents file has been deleted.", dialogs::vbOK);
+    userClick(s->lbcDeleteRecentsFile);
+    EXPECT_FALSE(QFile::exists(home() + "/recents.xml"));
+    EXPECT_EQ(libraryMan::getRecentScore("555"), 0);
+    EXPECT_EQ(libraryMan::mixCount(), 0);
+    EXPECT_TRUE(libraryMan::getMix(1).songIDs.isEmpty());
+    // The next save does not bring them back.
+    libraryMan::saveRecents();
+    EXPECT_FALSE(readFile(home() + "/recents.xml").contains("555"));
+    EXPECT_FALSE(readFile(home() + "/recents.xml").contains("777"));
+
+    QFile::remove(home() + "/recents.xml");
+    expectMsgBox("Are you sure you want to delete the recents file?", dialogs::vbYes);
+    expectMsgBox("There was no recents file to delete", dialogs::vbOK);
+    userClick(s->lbcDeleteRecentsFile);
+
+    writeFile(home() + "/recents.xml/inside", "x"); // a folder of that name cannot be deleted as a file
+    expectMsgBox("Are you sure you want to delete the recents file?", dialogs::vbYes);
+    expectMsgBox("could not be deleted", dialogs::vbOK);
+    userClick(s->lbcDeleteRecentsFile);
+}
+
+TEST_F(SettingsDialog, ADebugMenuLogLevelReportsAFailedSave)
+{
+    writeFile(tmp("blocked"), "x");
+    qputenv("VELLOQUIN_SETTINGS", tmp("blocked/settings.ini").toUtf8());
+    expectMsgBox("Error #", dialogs::vbOK);
+    frmMain::get()->menuItem("mnuDebugWhatNothing")->trigger();
+    EXPECT_TRUE(s->opnDebugLog[2]->isChecked());
 }
 
 TEST_F(SettingsDialog, JumpToSectionShowsAKnownSectionOnly)
@@ -266,15 +386,24 @@ TEST_F(SettingsDialog, DependentControlsFollowTheirBoxes)
 
 TEST_F(SettingsDialog, HelpButtonsOpenTheirTopics)
 {
-    s->opnDebugLog[0]->setChecked(true); // the missing help file is then logged with its topic
+    // The pages the build installed beside the program.
+    QDir().mkpath(home() + "/help");
+    for (const QFileInfo& page : QDir(QString(VQ_BIN_DIR) + "/help").entryInfoList(QDir::Files))
+        QFile::copy(page.filePath(), home() + "/help/" + page.fileName());
+    QStringList opened;
+    shell::setOpener([&](const QString& target) {
+        opened << target;
+        return true;
+    });
     const std::pair<QWidget*, const char*> buttons[] = {
-        {s->lbcHelpTagDevices, "tagDevices"}, {s->lbcHelpMoodRing, "moodRing"},
+        {s->lbcHelpTagDevices, "tagdevices"}, {s->lbcHelpMoodRing, "moodring"},
         {s->lbcHelpNeighborLinks, "links"}, {s->lbcHelpTimeline, "timeline"}, {s->lbcHelpPlugins, "plugins"}};
     for (const auto& [button, topic] : buttons) {
         userClick(button, Qt::RightButton); // only the left button acts
         userClick(button);
     }
-    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
-    for (const auto& [button, topic] : buttons)
-        EXPECT_EQ(log.count(QString("(topic %1,").arg(topic)), 1) << topic;
+    shell::setOpener({});
+    ASSERT_EQ(opened.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(opened[i], home() + "/help/" + buttons[i].second + ".html");
 }

@@ -14,7 +14,14 @@
 #include "players/mp3man.h"
 #include "playlist/frmFindCDTrack.h"
 #include "playlist/playlistMan.h"
+#include "podcasts/clsRssFile.h"
 #include "podcasts/rssMan.h"
+#include "platform/events.h"
+#include "platform/runtime.h"
+#include "platform/shell.h"
+#include <QAction>
+#include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -250,6 +257,49 @@ TEST_F(Exit, ShutDownStagesSaveUnhookAndDeleteTheWorkFiles)
     EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains(": Deleting temporary work files and media ...\r\n"));
 }
 
+TEST_F(Exit, TheExitRemovesOnlyThePodcastDownloadsFromTheTemporaryFolder)
+{
+    setLogLevel(0);
+    // The podcast temporary folder is set to the root of a drive that holds the user's own files.
+    writeFile(playerDir() + "/mine.mp3", "my own song");
+    writeFile(playerDir() + "/Music/keep.mp3", "kept");
+    frmSettings::get()->txtRssTempPath->setText("E:\\");
+    frmSettings::get()->chkShowBat->setChecked(false);
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    // The downloader's batch is watched once a second of the real clock.
+    rt::setClock({});
+    rt::setTickSource({});
+
+    // Real downloads from a server of ours; the second one fetches the episode again.
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    const QByteArray body(3000, 'e');
+    server.reply = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 3000\r\nConnection: close\r\n\r\n" +
+                   body;
+    for (int i = 0; i < 2; ++i) {
+        clsRssFile item;
+        item.url(server.address("/ep1.mp3"));
+        item.init(1);
+        ASSERT_TRUE(item.download(true));
+    }
+    ASSERT_EQ(readFile(playerDir() + "/ep1.mp3"), body);
+
+    // The real shut-down: the exit question's way in, then the stages on their timer.
+    mainModule::confirmExit();
+    QElapsedTimer waited;
+    waited.start();
+    while (frmMain::get()->endStage() < 4 && waited.elapsed() < 10000)
+        doEvents();
+    ASSERT_EQ(frmMain::get()->endStage(), 4);
+    EXPECT_FALSE(frmMain::get()->tmrEndProgram->isActive());
+
+    EXPECT_FALSE(QFile::exists(playerDir() + "/ep1.mp3"));
+    EXPECT_EQ(readFile(playerDir() + "/mine.mp3"), "my own song");
+    EXPECT_EQ(readFile(playerDir() + "/Music/keep.mp3"), "kept");
+    const QString log = QString::fromUtf8(debugLogBytes());
+    EXPECT_TRUE(log.contains(": Podcast downloads removed from the temporary folder: E:\\ep1.mp3\r\n")) << log.toStdString();
+}
+
 TEST_F(Exit, TicksDuringTheGoodbyeFadeWaitForIt)
 {
     frmMain* m = frmMain::get();
@@ -295,6 +345,60 @@ TEST(Help, TopicsMapToTheirContextsWithoutRegardToCase)
                  {"TAGDEVICES", 48}, {"nosuchtopic", 0}, {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(mainModule::helpContext(c.topic), c.context) << c.topic;
+}
+
+class HelpPages : public CoreTest {
+protected:
+    // The pages the build installed beside the program, copied into the test's program folder.
+    void installHelp() const
+    {
+        QDir().mkpath(home() + "/help");
+        for (const QFileInfo& page : QDir(QString(VQ_BIN_DIR) + "/help").entryInfoList(QDir::Files))
+            QFile::copy(page.filePath(), home() + "/help/" + page.fileName());
+    }
+};
+
+TEST_F(HelpPages, TheBuildInstallsAPageForEveryTopicWithWorkingLinks)
+{
+    const QString dir = QString(VQ_BIN_DIR) + "/help/";
+    const QStringList topics = {"contents", "songdetails", "mp3devices", "moodring", "sizemod",
+                                "timeline", "remixes",     "links",      "plugins",  "tagdevices"};
+    for (const QString& topic : topics) {
+        EXPECT_NE(mainModule::helpContext(topic), 0) << topic.toStdString();
+        const QString page = QString::fromUtf8(readFile(dir + topic + ".html"));
+        ASSERT_TRUE(page.contains("<title>Velloquin Help")) << topic.toStdString();
+        static const QRegularExpression link("href=\"([^\"#]+)\"");
+        for (auto m = link.globalMatch(page); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            EXPECT_TRUE(QFile::exists(dir + target)) << topic.toStdString() << " -> " << target.toStdString();
+        }
+    }
+}
+
+TEST_F(HelpPages, HelpOpensInTheBrowserAtItsTopicOrSaysWhyNot)
+{
+    QStringList opened;
+    bool browserTakesIt = true;
+    shell::setOpener([&](const QString& target) {
+        opened << target;
+        return browserTakesIt;
+    });
+    expectMsgBox("The help pages are not installed: " + appPath() + "\\help\\contents.html was not found.",
+                 dialogs::vbOK);
+    frmMain::get()->menuItem("mnuHelpContents")->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+
+    installHelp();
+    frmMain::get()->menuItem("mnuHelpContents")->trigger();
+    mainModule::showHelp("sizeMod");
+    mainModule::showHelp("no such topic");
+    EXPECT_EQ(opened, (QStringList{home() + "/help/contents.html", home() + "/help/sizemod.html",
+                                   home() + "/help/contents.html"}));
+
+    browserTakesIt = false;
+    expectMsgBox("could not be opened", dialogs::vbOK);
+    mainModule::showHelp("moodRing");
+    shell::setOpener({});
 }
 
 TEST(SplitSeconds, GivesWholeHoursMinutesAndSeconds)

@@ -6,7 +6,17 @@
 #include "core/frmSplash.h"
 #include "core/mainModule.h"
 #include "core/themeMan.h"
+#include "library/frmLibrarySync.h"
+#include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmNameTune.h"
+#include "players/clsMP3DeviceType.h"
+#include "players/frmAddMP3Device.h"
+#include "players/mp3man.h"
+#include "song/frmSongDetails.h"
+#include "song/song.h"
+#include <QComboBox>
+#include <QProgressBar>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,3 +100,40 @@ TEST_F(Windows, ThemesColourByControlNames)
     EXPECT_EQ(sizer->palette().color(QPalette::Window), QColor(203, 214, 186));
     EXPECT_EQ(frmAbout::get()->palette().color(QPalette::Window), QColor(203, 214, 186));
 }
+
+TEST_F(Windows, WindowsThatFillThemselvesOnActivationDoSoWhenShown)
+{
+    // No window manager here: a show is all these windows get.
+    clsMP3DeviceType car;
+    car.name("Car Stereo");
+    mp3man::setDevicesForTests({}, {car});
+    frmAddMP3Device* add = frmAddMP3Device::get();
+    add->show();
+    ASSERT_EQ(add->cmbDevType->count(), 3);
+    EXPECT_EQ(add->cmbDevType->itemText(2), "Car Stereo");
+    EXPECT_EQ(add->txtLabel->text(), "PLAYER1");
+    frmAddMP3Device::unload();
+
+    auto s = std::make_shared<song>();
+    s->title("On the playlist");
+    s->setNum(1, true);
+    s->setList(3);
+    s->showDetails();
+    ASSERT_TRUE(frmSongDetails::exists());
+    EXPECT_EQ(frmSongDetails::get()->picModeIndicator->toolTip(), "This song is on your playlist");
+    expectMsgBox("I couldn't update the details of this song.", dialogs::vbOK); // it is in no list here
+    frmSongDetails::unload();
+
+    frmLibrarySync* sync = frmLibrarySync::get();
+    sync->pBar->setValue(40);
+    sync->show();
+    EXPECT_EQ(sync->pBar->value(), 0);
+    frmLibrarySync::unload();
+
+    libraryMan::closeLibrary(false);
+    expectMsgBox("Cannot play Name That Tune because your library does not have any online songs.", dialogs::vbOK);
+    frmNameTune::get()->show();
+    flushDeletes();
+    EXPECT_FALSE(frmNameTune::exists());
+}
+

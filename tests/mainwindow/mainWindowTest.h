@@ -2,6 +2,7 @@
 #include "support/fixture.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmExport.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/frmMain.h"
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        trashMan::reset(); // a song trashed by one test is no other test's to restore
         libraryMan::closeLibrary(false);
         libraryMan::clearFilter(true);
         libraryMan::setDirty(false);

@@ -2,6 +2,7 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmImages.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
 
 namespace {
 class PlayerAndTimers : public MainWindowTest {
@@ -98,18 +99,34 @@ TEST_F(PlayerAndTimers, TimersHaveTheirIntervals)
     EXPECT_EQ(f->tmrMouseScroll->interval(), 10);
 }
 
-TEST_F(PlayerAndTimers, ShutDownEmptiesThePodcastTemporaryFolderButNotItsSubfolders)
+TEST_F(PlayerAndTimers, ShutDownLeavesTheUsersFilesWhateverThePodcastTemporaryFolderIs)
 {
-    writeFile(tmp("rsstemp/ep1.mp3"), "x");
-    writeFile(tmp("rsstemp/sub/keep.mp3"), "x");
+    // Folders the setting might name (the program folder, the import folder, a music folder, a
+    // drive root, a folder of its own), each holding a file of the user's.
     writeFile(home() + "/ripTemp/track01.wav", "x");
-    frmSettings::get()->txtRssTempPath->setText(win(tmp("rsstemp")));
+    const QStringList folders = {home(), tmp("import"), tmp("music/Artist/Album"), playerDir(), tmp("rsstemp")};
+    for (const QString& folder : folders)
+        writeFile(folder + "/users.mp3", "mine");
+    // Downloads noted in the temporary folder; one of them has since been replaced by the user.
+    writeFile(tmp("rsstemp/ep1.mp3"), "episode");
+    writeFile(tmp("rsstemp/ep2.mp3"), "episode");
+    rssMan::recordTempDownload(win(tmp("rsstemp/ep1.mp3")));
+    rssMan::recordTempDownload(win(tmp("rsstemp/ep2.mp3")));
+    writeFile(tmp("rsstemp/ep2.mp3"), "the user's own version");
+    // A download over a file that no download of ours had put there is not noted.
+    writeFile(tmp("rsstemp/older.mp3"), "episode");
+    rssMan::recordTempDownload(win(tmp("rsstemp/older.mp3")), false);
+
+    frmSettings::get()->txtRssTempPath->setText(win(home())); // the program folder itself
     for (int i = 0; i < 3; ++i)
         f->runEndStage();
+    for (const QString& folder : folders)
+        EXPECT_EQ(readFile(folder + "/users.mp3"), "mine") << folder.toStdString();
     EXPECT_FALSE(QFile::exists(tmp("rsstemp/ep1.mp3")));
-    EXPECT_TRUE(QFile::exists(tmp("rsstemp/sub/keep.mp3")));
-    EXPECT_TRUE(QDir(tmp("rsstemp/sub")).exists());
+    EXPECT_EQ(readFile(tmp("rsstemp/ep2.mp3")), "the user's own version");
+    EXPECT_TRUE(QFile::exists(tmp("rsstemp/older.mp3")));
     EXPECT_FALSE(QFile::exists(home() + "/ripTemp/track01.wav"));
+    EXPECT_TRUE(rssMan::deleteTempDownloads().isEmpty()); // nothing is left noted
 }
 
 TEST_F(PlayerAndTimers, AnEmptyPodcastTemporaryFolderDeletesNothingElsewhere)

@@ -1,5 +1,7 @@
 #include "support/fixture.h"
+#include <QUrl>
 #include "core/frmSettings.h"
+#include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
@@ -376,10 +378,11 @@ TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)
     EXPECT_FALSE(mixDiscMan::syncRunning());
 }
 
-TEST_F(MixTest, SyncStopsOnCancelAndBurnsAfterward)
+TEST_F(MixTest, OnlyACompleteSyncBurnsTheDisc)
 {
     fastClock();
     frmSettings* f = frmSettings::get();
+    f->chkShowBat->setChecked(false);
     f->setPluginScript(3, "echo $L> \"$X\\burned.txt\"");
     mixDiscMan::setOutputFolder(win(playerDir()));
     mixDiscMan::setDiscCapacity(100 * MB);
@@ -390,16 +393,107 @@ TEST_F(MixTest, SyncStopsOnCancelAndBurnsAfterward)
     frmFindFile::scriptAnswer(3);
     mixDiscMan::syncMixDisc();
     frmFindFile::clearScript();
-    EXPECT_EQ(status(), "Done burning CD");
+    EXPECT_EQ(status(), "Mix Disc sync was cancelled before it was completed");
+    EXPECT_FALSE(QFile::exists(playerDir() + "/burned.txt"));
     EXPECT_TRUE(mixDiscMan::unsyncedChanges());
     EXPECT_TRUE(mixDiscMan::songAt(1)->offline());
-    EXPECT_FALSE(log().contains("title:later\r\nDealing") && log().contains("syncSong# 2"));
+    EXPECT_FALSE(log().contains("syncSong# 2"));
+
+    // Both songs found: the sync completes and the burner runs.
+    writeFile(tmp("src/missing.mp3"), "1");
+    writeFile(tmp("src/later.mp3"), "2");
+    mixDiscMan::songAt(1)->folder(win(tmp("src")));
+    mixDiscMan::songAt(2)->folder(win(tmp("src")));
+    mixDiscMan::syncMixDisc();
+    EXPECT_EQ(status(), "Done burning CD");
     // The album goes into the batch quoted and without its own quotes.
     EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "\"Lantern Maps\"");
-    EXPECT_TRUE(f->chkShowBat->isChecked() == false);
+    EXPECT_FALSE(f->chkShowBat->isChecked());
 
     EXPECT_EQ(mixDiscMan::syncCommand(false, "C:\\a \"b\"\\", "x|y.mp3", "c>d.mp3"),
               "copy /Y \"C:\\a b\\xy.mp3\" \"" + mixDiscMan::outputFolder() + "cd.mp3\"");
+}
+
+TEST_F(MixTest, TheBurnerIsCheckedWhenABurnStartsNotAtStartUp)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "mixDisc", "burnAfterSync", "1");
+    registry::saveSetting("velloquin", "plugins", "burnerData", "");
+    registry::saveSetting("velloquin", "plugins", "burnerAudio", "echo audio> \"$X\\burned.txt\"");
+    mainModule::loadSettings(); // no question at start-up, and the flag stays
+    EXPECT_TRUE(mixDiscMan::burnAfterSync());
+
+    frmSettings::get()->chkShowBat->setChecked(false);
+    frmSettings::get()->chkTrackNumFilename->setChecked(false);
+    mixDiscMan::setOutputFolder(win(playerDir()));
+    mixDiscMan::setDiscCapacity(100 * MB);
+    writeFile(tmp("src/a.mp3"), "1");
+    add("a", 1, win(tmp("src")));
+    // A data disc has no burner: the sync says so when it would burn, and burns nothing.
+    expectMsgBox("I cannot burn CDs yet because the CD burning plugin is not configured.", vbOK);
+    mixDiscMan::syncMixDisc();
+    EXPECT_TRUE(QFile::exists(playerDir() + "/a.mp3"));
+    EXPECT_FALSE(QFile::exists(playerDir() + "/burned.txt"));
+
+    // An audio disc uses its own script.
+    mixDiscMan::setAudioDisc(true);
+    mixDiscMan::songAt(1)->offline(true);
+    mixDiscMan::syncMixDisc();
+    EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "audio");
+    mixDiscMan::setBurnAfterSync(false);
+}
+
+TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)
+{
+    fastClock();
+    frmSettings* f = frmSettings::get();
+    f->chkShowBat->setChecked(false);
+    f->setPluginScript(3, "echo burned> \"$X\\burned.txt\"");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::setBurnAfterSync(true);
+    const QString src = win(tmp("src"));
+    writeFile(tmp("src/good.mp3"), "good");
+    writeFile(tmp("src/bad.mp3"), "bad");
+    QDir().mkpath(playerDir() + "/Mix/bad.mp3"); // a folder where the copy belongs
+    add("good", 4, src);
+    add("bad", 3, src);
+    mixDiscMan::setUnsyncedChanges(true);
+    mixDiscMan::syncMixDisc();
+    songPtr bad = mixDiscMan::songAt(2);
+    EXPECT_TRUE(bad->offline());
+    EXPECT_EQ(bad->folder(), src);
+    EXPECT_EQ(bad->longFilename(), "bad.mp3");
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.sync_next() : the copy [E:\\Mix\\bad.mp3] of")) << log().toStdString();
+    EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
+    EXPECT_EQ(status(), "Mix Disc sync ended, but 1 song could not be copied");
+    EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Mix/burned.txt"));
+    mixDiscMan::setBurnAfterSync(false);
+}
+
+TEST_F(MixTest, SongsThatWontFitStayOffAndSameNamesGetFilesOfTheirOwn)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(10);
+    writeFile(tmp("one/Ember.mp3"), "first");
+    writeFile(tmp("two/Ember.mp3"), "other");
+    writeFile(tmp("big/Huge.mp3"), "far too big");
+    add("Ember", 5, win(tmp("one")));
+    add("Huge", 11, win(tmp("big")));
+    add("Ember again", 5, win(tmp("two")), "", "Ember.mp3");
+    EXPECT_EQ(mixDiscMan::songAt(2)->outputDevice(), -1);
+    mixDiscMan::syncMixDisc();
+    EXPECT_EQ(readFile(playerDir() + "/Mix/Ember.mp3"), "first");
+    EXPECT_EQ(readFile(playerDir() + "/Mix/Ember (2).mp3"), "other");
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Mix/Huge.mp3"));
+    EXPECT_TRUE(mixDiscMan::songAt(2)->offline());
+    EXPECT_TRUE(log().contains("Not copying song# 2 [Huge]: it won't fit on the disc"));
+    EXPECT_EQ(mixDiscMan::songAt(3)->longFilename(), "Ember (2).mp3");
+    EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
 }
 
 TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
@@ -428,7 +522,7 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
     mixDiscMan::exportHTML(appPath() + "\\list.html", {"Title", " ", "Artist"});
     const QString html = QString::fromUtf8(readFile(home() + "/list.html"));
     EXPECT_TRUE(html.contains("<td align=center colspan=2><strong>Mix Disc</strong></td>"));
-    EXPECT_TRUE(opened.startsWith("file:///C:/"));
+    EXPECT_EQ(opened, QUrl::fromLocalFile(home() + "/list.html").toString());
 
     mixDiscMan::setSongRating(3, 10);
     EXPECT_TRUE(log().contains("Error in mixDiscMan.setSongRating() : supplied songNum (3) is invalid"));
@@ -437,6 +531,56 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
 }
 
 namespace {
+
+TEST_F(MixTest, TheFillNeedsRoomAndStopsWhenTheLibraryHasNothingMoreToGive)
+{
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= 3; ++i)
+        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+             "\r\n rating:-50\r\n duration:3:00\r\n size:1048576\r\n path:C:\\m\r\n longFilename:f" +
+             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    frmSettings::get()->chkIgnoreOffline->setChecked(false);
+    expectMsgBox("The Mix Disc is not set up yet.", vbOK);
+    mixDiscMan::fillRandom();
+    mixDiscMan::setDiscCapacity(0.5 * MB);
+    add("filler", 0.5 * MB);
+    expectMsgBox("There is no free space left on the Mix Disc for random songs.", vbOK);
+    mixDiscMan::fillRandom();
+
+    // Room enough, but every song drawn is passed over by its chance.
+    mixDiscMan::reset();
+    mixDiscMan::setDiscCapacity(100 * MB);
+    QTimer watchdog; // only a safety net for a fill that would never end by itself
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(60000);
+    mixDiscMan::pickRandomSongs(false);
+    EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
+    EXPECT_EQ(mixDiscMan::getSongCount(), 0);
+    libraryMan::closeLibrary(false);
+}
+
+TEST_F(MixTest, DoneBooksTheListedSongsOnTheNewDisc)
+{
+    // Songs listed before the disc is set up do not fit a disc of 0 bytes.
+    add("one", 300 * MB);
+    add("two", 500 * MB);
+    add("three", 100 * MB);
+    EXPECT_EQ(mixDiscMan::songAt(1)->outputDevice(), -1);
+    expectModal("Manage Mix Disc", [](QWidget* w) {
+        static_cast<frmManageMixDisc*>(w)->opnDiscType[3]->setChecked(true); // data CD, 700 MB
+        EXPECT_TRUE(mixDiscMan::setMDsettings());
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_DOUBLE_EQ(mixDiscMan::usedBytes(), 400 * MB);
+    EXPECT_DOUBLE_EQ(mixDiscMan::remainingBytes(), 300 * MB);
+    EXPECT_EQ(mixDiscMan::songAt(2)->outputDevice(), -1);
+    EXPECT_EQ(mixDiscMan::songAt(3)->outputDevice(), 1);
+    EXPECT_EQ(frmMain::get()->picMode[2]->toolTip(), "57% Full");
+}
 
 TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
 {

@@ -6,6 +6,7 @@
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
 #include "song/frmSongDetails.h"
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 
@@ -186,24 +187,83 @@ TEST_F(MoodFiles, PresetNamesAndOverwriting)
     EXPECT_TRUE(lines(home() + "/moodring_presets").contains(" name:Party"));
 }
 
-TEST_F(MoodFiles, PresetReaderStopsAtBadBlocks)
+TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
 {
-    QString error;
     const QStringList eighth{"<preset>", " name:A", " <gnode>", "  num:7", "  spawned:true", "  genre:x", " </gnode>",
                              "</preset>"};
-    ASSERT_TRUE(readPresetLines(eighth, error));
+    EXPECT_TRUE(readPresetLines(eighth).isEmpty());
     EXPECT_TRUE(getPreset(1).dots[7].spawned);
 
-    const QStringList noNum{"<preset>", " name:B", " <gnode>", "  spawned:true", " </gnode>", "</preset>"};
-    EXPECT_FALSE(readPresetLines(noNum, error));
-    EXPECT_EQ(error, "9 Subscript out of range");
-    EXPECT_FALSE(readPresetLines({"</preset>"}, error));
-    EXPECT_EQ(error, "tried to drop below level 0 while reading xml format file 'moodring_presets'");
-
-    writeFile(home() + "/moodring_presets", "<preset>\r\n name:Ok\r\n</preset>\r\n</x>\r\n");
+    auto block = [](const QString& name, const QStringList& dot) {
+        return QStringList{"<preset>", " name:" + name, " emo:calm", " <gnode>"} + dot +
+               QStringList{" </gnode>", "</preset>"};
+    };
+    const QStringList good{"  spawned:true", "  num:1", "  x:100", "  y:200", "  genre:Rock"};
+    QStringList file = block("First", good);
+    file += QStringList{"</x>"}; // a stray end between presets
+    file += block("No number", {"  spawned:true", "  genre:Jazz"});
+    file += block("Slot nine", {"  num:9", "  genre:Jazz"});
+    file += QStringList{"<preset>", " name:Cut short", " <gnode>"}; // no end before the next one
+    file += block("Second", good);
+    file += QStringList{"<preset>", " name:Unfinished"};
+    frmMood* w = frmMood::get();
+    writeFile(home() + "/moodring_presets", textfile::encodeLines(file));
     loadPresets();
-    EXPECT_EQ(presetCount(), 1);
-    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadPresets() : tried to drop below level 0"));
+    ASSERT_EQ(presetCount(), 2);
+    EXPECT_EQ(getPreset(1).name, "first");
+    EXPECT_EQ(getPreset(2).name, "second");
+    EXPECT_EQ(getPreset(2).dots[1].genre, "rock");
+    EXPECT_EQ(w->cmbPreset->count(), 2);
+    const QString log = debugLog();
+    EXPECT_EQ(log.count("Error in genreManager.loadPresets() : "), 5);
+    EXPECT_TRUE(log.contains("tried to drop below level 0 while reading xml format file 'moodring_presets'"));
+    EXPECT_TRUE(log.contains("preset skipped"));
+
+    // The next save keeps both and adds the new one.
+    expectInputBox("Enter preset name", "Third");
+    savePreset();
+    loadPresets();
+    EXPECT_EQ(presetCount(), 3);
+}
+
+TEST_F(MoodFiles, NamesThatWouldBreakTheFilesAreRefusedOrCleaned)
+{
+    for (const QString& name : {QString("a</preset>"), QString("<b"), QString("two\nlines"), QString("cr\r")}) {
+        expectInputBox("Enter preset name", name);
+        savePreset();
+        EXPECT_EQ(status(), "Invalid preset name, cannot hold \"<\" or line breaks.  Mood ring preset not saved.");
+    }
+    EXPECT_EQ(presetCount(), 0);
+    EXPECT_FALSE(QFile::exists(home() + "/moodring_presets"));
+
+    // A dot's genre holding "</" is no end of a block.
+    putDot(0, "R</B", 900, 900);
+    expectInputBox("Enter preset name", "Odd genre");
+    savePreset();
+    loadPresets();
+    ASSERT_EQ(presetCount(), 1);
+    EXPECT_EQ(getPreset(1).dots[0].genre, "r</b");
+
+    renameMoodSet(1, "Evening\r\n<mood set>");
+    EXPECT_EQ(getMoodSet(1).name, "Evening mood set>");
+    EXPECT_TRUE(status().contains("cannot hold \"<\" or line breaks")) << status().toStdString();
+    createMoodSet();
+    const QString path = win(tmp("sets.vqm"));
+    saveMoodSet(path);
+    loadMoodSet(path);
+    EXPECT_EQ(moodSetCount(), 2);
+    EXPECT_EQ(getMoodSet(1).name, "Evening mood set>");
+}
+
+TEST_F(MoodFiles, AFailedPresetSaveSaysSoAndKeepsWhatTheFileHolds)
+{
+    QDir().mkpath(home() + "/moodring_presets/x"); // a folder in the file's place: it cannot be written
+    expectInputBox("Enter preset name", "Party");
+    savePreset();
+    EXPECT_EQ(status(), "Mood ring preset not saved: the presets file could not be written.");
+    EXPECT_EQ(presetCount(), 0);
+    EXPECT_EQ(frmMood::get()->cmbPreset->count(), 0);
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.savePreset() : could not write"));
 }
 
 // ---- Genre list

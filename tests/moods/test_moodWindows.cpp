@@ -1,9 +1,12 @@
 #include "moodtest.h"
 #include "core/frmSettings.h"
 #include "moods/frmAskMoodRing.h"
+#include "moods/frmGenreList.h"
 #include "moods/frmMood.h"
 #include "moods/genreManager.h"
 #include "platform/registry.h"
+#include <QApplication>
+#include <QKeyEvent>
 
 using namespace genreManager;
 using namespace dialogs;
@@ -87,6 +90,55 @@ TEST_F(MoodWindows, RingDragAndLabels)
 
     clearGenreDot(0);
     EXPECT_EQ(w->cmbGenre[0]->currentText(), "0-(Unassigned)");
+}
+
+TEST_F(MoodWindows, CapsLockTurnsTheLabelsOverOnceWhereverTheFocusIs)
+{
+    frmMood* w = frmMood::get();
+    w->show();
+    placeGenreDot(0, "Rock");
+    w->keyUp(Qt::Key_Shift);
+    ASSERT_FALSE(getShowPercent());
+    QWidget* targets[] = {w->picRing, w->cmbGenre[0], w->cmbGenre[6], w->cmbPreset};
+    bool shown = false;
+    for (QWidget* target : targets) {
+        SCOPED_TRACE(target->metaObject()->className());
+        target->setFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_CapsLock, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        shown = !shown;
+        EXPECT_EQ(getShowPercent(), shown);
+        EXPECT_EQ(w->picRing->printedTexts().contains("Rock"), shown);
+    }
+    // The mood combo leaves the labels alone.
+    w->cmbEmo->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
+    QApplication::sendEvent(w->cmbEmo, &press);
+    EXPECT_EQ(getShowPercent(), shown);
+}
+
+TEST_F(MoodWindows, AfterTheGenresWindowTheCombosShowTheDotsGenresAgain)
+{
+    writeFile(home() + "/genres.txt", "Rock\r\nBlues\r\n");
+    loadGenres();
+    frmMood* w = frmMood::get();
+    w->show();
+    placeGenreDot(0, "Rock");
+    placeGenreDot(3, "Blues");
+    expectModal("Genres", [](QWidget* g) {
+        auto* list = static_cast<frmGenreList*>(g);
+        list->txtNewGenre->setText("Jazz");
+        list->addGenre();
+        list->saveGenres();
+        return 0;
+    });
+    w->lbcManageGenres->onClick();
+    EXPECT_EQ(w->cmbGenre[0]->currentText(), "Rock");
+    EXPECT_EQ(w->cmbGenre[3]->currentText(), "Blues");
+    EXPECT_EQ(w->cmbGenre[1]->currentText(), "0-(Unassigned)");
+    EXPECT_NE(w->cmbGenre[0]->findText("Jazz"), -1);
 }
 
 TEST_F(MoodWindows, SetColumnFollowsTheSets)

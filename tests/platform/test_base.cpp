@@ -5,6 +5,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QFile>
+#include <sys/stat.h>
 
 class PlatformBase : public VqTest {};
 
@@ -80,6 +81,9 @@ TEST_F(PlatformBase, WholeFileReadsRefuseFilesOverTheirCap)
     EXPECT_TRUE(bytes.isEmpty());
     EXPECT_TRUE(fs::readAll("C:\\proc\\self\\status", bytes, 1 << 20));
     EXPECT_TRUE(bytes.startsWith("Name:"));
+    // A pipe in a file's place is not waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home() + "/pipe.txt").constData(), 0600), 0);
+    EXPECT_FALSE(fs::readAll(appPath() + "\\pipe.txt", bytes, 100));
 }
 
 TEST(Runtime, ValReadsTheLeadingNumber)

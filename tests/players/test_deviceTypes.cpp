@@ -77,15 +77,41 @@ TEST_F(DeviceTypes, FileBlocksAreReadByTheirTrimmedKeysAndShownInTheDialog)
     EXPECT_TRUE(f->opnMP3DeviceFileNaming[3]->isChecked());
 }
 
-TEST_F(DeviceTypes, ASizeBeyondSixteenBitsEndsTheReadingKeepingWhatWasRead)
+TEST_F(DeviceTypes, BadValuesAreClampedWithALogLineAndNoTypeIsLostByAStartAndAnExit)
 {
-    writeTypes("<device type>\n  name:One\n</device type>\n"
-               "<device type>\n  name:Two\n  maxFilenameSize:40000\n  root:Never\n</device type>\n"
+    writeTypes("<device type>\n  name:One\n  maxFilenameSize:-99999\n</device type>\n"
+               "<device type>\n  name:Two\n  maxFilenameSize:40000\n  root:Kept\n  fileNamingMethod:9\n"
+               "</device type>\n"
                "<device type>\n  name:Three\n</device type>\n");
     mp3man::loadDeviceTypes();
-    EXPECT_EQ(names(), QStringList({"One", "Two"}));
-    EXPECT_EQ(mp3man::getType(2).rootFolderAsStored(), "");
-    EXPECT_TRUE(listBox().isEmpty()); // the dialog is not refilled then
+    ASSERT_EQ(names(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(mp3man::getType(1).maxFilenameSize(), -32768);
+    EXPECT_EQ(mp3man::getType(2).maxFilenameSize(), 32767);
+    EXPECT_EQ(mp3man::getType(2).rootFolderAsStored(), "Kept");
+    EXPECT_EQ(mp3man::getType(2).fileNamingMethod(), 0);
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    EXPECT_TRUE(log.contains("Error in clsMP3DeviceType.loadSelf() : maxFilenameSize 40000 of the device type [Two] "
+                             "is out of range, using 32767"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("fileNamingMethod 9 of the device type [Two] is not one of 0 to 4"));
+    EXPECT_EQ(listBox().size(), 3);
+
+    // The exit writes every type back, and the next start reads them all.
+    ASSERT_TRUE(mp3man::saveDeviceTypes());
+    mp3man::loadDeviceTypes();
+    EXPECT_EQ(names(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(mp3man::getType(2).maxFilenameSize(), 32767);
+}
+
+TEST_F(DeviceTypes, AFailedSaveIsReported)
+{
+    clsMP3DeviceType t;
+    t.name("Car Stereo");
+    mp3man::setDevicesForTests({}, {t});
+    QDir().mkpath(home() + "/deviceTypes.xml/in the way"); // a folder where the file belongs
+    expectMsgBox("The MP3 player types could not be saved to", vbOK);
+    EXPECT_FALSE(mp3man::saveDeviceTypes());
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("Error in mp3man.saveDeviceTypes() : could not write"));
 }
 
 TEST_F(DeviceTypes, SavedTypesReadBackTheSameAndAnEmptyListWritesAnEmptyFile)

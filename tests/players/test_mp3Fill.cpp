@@ -7,6 +7,17 @@ constexpr double MB = 1048576;
 
 class Mp3Fill : public PlayerTest {
 protected:
+    // A library of n songs of 1 MB, each of that rating.
+    void openLibraryOf(int n, int rating)
+    {
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= n; ++i)
+            b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+                 "\r\n rating:" + QByteArray::number(rating) + "\r\n duration:3:00\r\n size:1048576\r\n"
+                 " path:C:\\m\r\n longFilename:f" + QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+        writeFile(tmp("lib.vql"), b);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+    }
     void SetUp() override
     {
         PlayerTest::SetUp();
@@ -62,11 +73,35 @@ TEST_F(Mp3Fill, SongsAlreadyListedAreNotPickedAgain)
     EXPECT_TRUE(mp3man::passesFillFilters(other));
 }
 
-TEST_F(Mp3Fill, FillNeedsALibrary)
+TEST_F(Mp3Fill, FillNeedsALibraryAPlayerAndRoomOnIt)
 {
     expectMsgBox("However you don't have a library open!", dialogs::vbOK);
     mp3man::fillRandom();
+    openLibraryOf(3, 0);
+    expectMsgBox("There is no MP3 player to fill.", dialogs::vbOK);
+    mp3man::fillRandom();
+    mp3man::setDevicesForTests({"Standard"}, {}); // a player never explored: no room known
+    expectMsgBox("There is no free space left on your MP3 player for random songs.", dialogs::vbOK);
+    mp3man::fillRandom();
+    mp3man::pickRandomSongs(false); // from the mood ring's window: said on the status line
+    EXPECT_EQ(status(), "There is no free space left on your MP3 player for random songs.");
     EXPECT_EQ(mp3man::getSongCount(), 0);
+}
+
+TEST_F(Mp3Fill, AFillStopsWhenTheLibraryHasNothingMoreToGive)
+{
+    openLibraryOf(3, -50); // never chosen: every song drawn is passed over
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 100 * MB);
+    // Only a safety net for a fill that would never end by itself.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(60000);
+    mp3man::pickRandomSongs(false);
+    EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
+    EXPECT_EQ(mp3man::getSongCount(), 0);
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
 }
 
 TEST_F(Mp3Fill, ShuffleAndGrouping)

@@ -1,4 +1,6 @@
 #include "playertest.h"
+#include "library/frmAskHDDPath.h"
+#include <QUrl>
 #include "platform/shell.h"
 #include "playlist/playlistMan.h"
 
@@ -107,6 +109,44 @@ TEST_F(Mp3ListOps, SendingToOtherLists)
     playlistMan::reset();
 }
 
+TEST_F(Mp3ListOps, TheImportFolderCopyRunsOnlyWhenTheUserChoseAFolder)
+{
+    fastClock();
+    frmSettings* st = frmSettings::get();
+    st->chkShowBat->setChecked(false);
+    st->chkLibHDDCopy->setChecked(true);
+    st->chkAskLibHDDCopyPath->setChecked(true);
+    st->txtLibHDDCopyPath->setText(win(tmp("default")));
+    writeFile(playerDir() + "/song.mp3", QByteArray(300, 's'));
+    song s = makeSong("song.mp3", 300, "E:");
+    mp3man::addSong(s, "f", true);
+
+    // Cancel in the import folder window: nothing is copied anywhere.
+    expectModal("Import Folder", [](QWidget* w) {
+        static_cast<frmAskHDDPath*>(w)->pbCancelClick();
+        return 0;
+    });
+    mp3man::sendSongsToAnotherMode(0, 1);
+    EXPECT_FALSE(QFile::exists(tmp("default/song.mp3")));
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+
+    // A folder chosen: the song is copied there and the library points at the copy.
+    expectModal("Import Folder", [this](QWidget* w) {
+        auto* f = static_cast<frmAskHDDPath*>(w);
+        f->txtPath->setText(win(tmp("chosen")));
+        f->pbAcceptClick();
+        return 0;
+    });
+    mp3man::sendSongsToAnotherMode(0, 1);
+    EXPECT_EQ(readFile(tmp("chosen/song.mp3")), QByteArray(300, 's'));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::getSongReference(s.IDnum())->folder(), win(tmp("chosen")));
+    EXPECT_FALSE(QFile::exists(tmp("default/song.mp3")));
+    st->chkLibHDDCopy->setChecked(false);
+    st->chkAskLibHDDCopyPath->setChecked(false);
+    libraryMan::setHDDCopyPath(QString());
+}
+
 TEST_F(Mp3ListOps, HtmlExportOfTheShownSongs)
 {
     mp3man::setDevicesForTests({"Standard", "Standard", "Standard"}, {});
@@ -137,7 +177,7 @@ TEST_F(Mp3ListOps, HtmlExportOfTheShownSongs)
     EXPECT_TRUE(html.contains(" <td align=center>3</td>"));
     EXPECT_FALSE(html.contains(" <td align=center>1</td>"));
     EXPECT_FALSE(html.contains(">Title<"));
-    EXPECT_EQ(opened, "file:///" + QString(path).replace('\\', '/'));
+    EXPECT_EQ(opened, QUrl::fromLocalFile(tmp("list.html")).toString());
 }
 
 TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)

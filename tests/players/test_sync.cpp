@@ -190,6 +190,123 @@ TEST_F(Mp3Sync, CommandsOfAUserTypeStayOnThePlayerAndInTheirQuotes)
     EXPECT_EQ(mp3man::syncTarget(1, 1, *listed), "e:\\x.mp3");
 }
 
+TEST_F(Mp3Sync, WithoutID3WritingACopiedSongIsOnlineAtItsCopyAndTheNextSyncAsksNothing)
+{
+    frmSettings::get()->chkWriteID3v1->setChecked(false);
+    player("Standard");
+    addFileSong("fresh.mp3", "A");
+    writeFile(playerDir() + "/old/moved.mp3", QByteArray(300, 'm'));
+    addListed("moved.mp3", "E:\\old", "A");
+    mp3man::syncMP3();
+    EXPECT_EQ(readFile(playerDir() + "/moved.mp3"), QByteArray(300, 'm'));
+    EXPECT_EQ(readFile(playerDir() + "/fresh.mp3"), QByteArray(200, 'x'));
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_FALSE(at(n)->offline()) << n;
+        EXPECT_EQ(at(n)->folder(), "e:") << n;
+    }
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+
+    // Both songs renumbered and so due again: each is found where the first sync put it.
+    frmSettings::get()->chkTrackNumFilename->setChecked(true);
+    mp3man::reallocateSongs();
+    ASSERT_TRUE(at(1)->offline());
+    QFile::remove(home() + "/debug.log");
+    frmFindFile::scriptAnswer(1);
+    mp3man::syncMP3();
+    EXPECT_FALSE(log().contains("Asking user to locate file")) << log().toStdString();
+    EXPECT_EQ(readFile(playerDir() + "/0001-fresh.mp3"), QByteArray(200, 'x'));
+    EXPECT_EQ(readFile(playerDir() + "/0002-moved.mp3"), QByteArray(300, 'm'));
+    EXPECT_FALSE(at(2)->offline());
+}
+
+TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
+{
+    clsMP3DeviceType walker;
+    walker.name("Walker");
+    walker.rootFolder("Music");
+    walker.fileNamingMethod(3);
+    player("Walker", {walker});
+    writeFile(playerDir() + "/Music", "a file where the folder belongs");
+    addFileSong("a.mp3", "A");
+    at(1)->title("a");
+    const QString source = at(1)->folder();
+    mp3man::setUnsyncedChanges(true);
+    mp3man::syncMP3();
+    EXPECT_TRUE(at(1)->offline());
+    EXPECT_EQ(at(1)->folder(), source);
+    EXPECT_EQ(at(1)->longFilename(), "a.mp3");
+    EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the copy [e:\\Music\\a.mp3] of")) << log().toStdString();
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied");
+    EXPECT_TRUE(mp3man::unsyncedChanges());
+}
+
+TEST_F(Mp3Sync, SongsOfTheSameCopyNameEndInFilesOfTheirOwn)
+{
+    struct Case {
+        int maxSize;
+        QString first, second, file1, file2;
+    } cases[] = {{0, "Ember", "Ember", "Ember.mp3", "Ember (2).mp3"},
+                 {3, "Ember", "Embrace", "Emb.mp3", "Emb (2).mp3"}};
+    for (const Case& c : cases) {
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        mp3man::clearSongs();
+        clsMP3DeviceType titles;
+        titles.name("Titles");
+        titles.rootFolder("Music");
+        titles.fileNamingMethod(3);
+        titles.maxFilenameSize(c.maxSize);
+        player("Titles", {titles});
+        writeFile(tmp("one/a.mp3"), QByteArray(200, '1'));
+        writeFile(tmp("two/b.mp3"), QByteArray(250, '2'));
+        song a = makeSong("a.mp3", 200, win(tmp("one")));
+        a.title(c.first);
+        mp3man::addSong(a, "t", true);
+        mp3man::syncMP3();
+        // The second song comes later, after the first is on the player.
+        song b = makeSong("b.mp3", 250, win(tmp("two")));
+        b.title(c.second);
+        mp3man::addSong(b, "t", true);
+        mp3man::syncMP3();
+        // The copies carry their new tag at the end.
+        EXPECT_EQ(readFile(playerDir() + "/Music/" + c.file1).left(200), QByteArray(200, '1')) << c.file1.toStdString();
+        EXPECT_EQ(readFile(playerDir() + "/Music/" + c.file2).left(250), QByteArray(250, '2')) << c.file2.toStdString();
+        EXPECT_EQ(at(2)->longFilename(), c.file2);
+        EXPECT_FALSE(at(2)->offline());
+        // Renumbered and synced again, each song keeps its own file.
+        mp3man::reallocateSongs();
+        mp3man::syncMP3();
+        EXPECT_EQ(QDir(playerDir() + "/Music").entryList(QDir::Files), QStringList({c.file2, c.file1}));
+        EXPECT_EQ(readFile(playerDir() + "/Music/" + c.file2).left(250), QByteArray(250, '2'));
+        EXPECT_FALSE(at(1)->offline());
+        EXPECT_FALSE(at(2)->offline());
+    }
+}
+
+TEST_F(Mp3Sync, ReorderingAnIpodShuffleRenamesItsFilesWithoutLosingOne)
+{
+    player("iPod Shuffle");
+    const QString s00 = playerDir() + "/iPod_Control/Music/S00/";
+    const QStringList titles{"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QString("000%1.mp3").arg(i + 1);
+        writeFile(s00 + name, QByteArray(200 + i, 'a' + static_cast<char>(i)));
+        song s = makeSong(name, 200 + i, "E:\\iPod_Control\\Music\\S00");
+        s.title(titles[i]);
+        mp3man::addSong(s, "f", true);
+    }
+    mp3man::moveSongWithinList(3, 1, true); // C, A, B
+    mp3man::syncMP3();
+    EXPECT_EQ(readFile(s00 + "0001.mp3").left(203), QByteArray(202, 'c') + "T"); // then the new tag
+    EXPECT_EQ(readFile(s00 + "0002.mp3").left(201), QByteArray(200, 'a') + "T");
+    EXPECT_EQ(readFile(s00 + "0003.mp3").left(202), QByteArray(201, 'b') + "T");
+    EXPECT_EQ(QDir(s00).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(placement(), QStringList({"C@1", "A@1", "B@1"}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(at(n)->offline()) << n;
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+}
+
 // ---- The progress window
 
 TEST_F(Mp3Sync, ProgressWindowCounters)

@@ -3,6 +3,7 @@
 #include "song/song.h"
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 class CDImportTest : public CDTest {
@@ -184,6 +185,47 @@ TEST_F(CDImportTest, TheLibraryTakesOfflineCDSongsOrRipsAndEncodes)
     EXPECT_TRUE(readFile(home() + "/Imported/02-Track02.mp3").startsWith("encoded Track02"));
     EXPECT_GT(first->fileSize(), 0);
     EXPECT_FALSE(QFile::exists(home() + "/Imported/" + audioCDman::track(1).cdaID() + ".mp3"));
+}
+
+TEST_F(CDImportTest, ClosingTheWindowStopsTheImportAndANewAddStartsClean)
+{
+    writeDisc(3);
+    audioCDman::setTargetMode(0);
+    // The ripper takes a moment after writing its file; the encoder works at once.
+    setScripts("md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\nsleep 0.3\r\n",
+               "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
+    fastClock();
+    // While the first track is ripped, the user closes the window and adds the disc to the
+    // playlist instead.
+    const QString firstWave = home() + "/ripTemp/" + hexOf(readFile(cdDir() + "/track01.cda")) + ".wav";
+    bool closed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (closed || !QFile::exists(firstWave))
+            return;
+        closed = true;
+        user.stop();
+        frmAddAudioCD::get()->close();
+        audioCDman::setTargetMode(3);
+        addWithoutDatabase();
+    });
+    user.start(5);
+    openWindow();
+    addWithoutDatabase();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(QDir(home() + "/ripTemp").entryList(QDir::Files).size(), 1); // no further track was ripped
+    EXPECT_FALSE(QDir(home() + "/Imported").exists() &&
+                 !QDir(home() + "/Imported").entryList(QDir::Files).isEmpty()); // nor encoded
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    ASSERT_EQ(playlistMan::getSongCount(), 3);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(playlistMan::getSongReference(n)->title(), "Track" + rt::format(n, "00"));
+    EXPECT_FALSE(audioCDman::busy());
+    EXPECT_FALSE(frmAddAudioCD::exists());
+    EXPECT_TRUE(log().contains("the import was ended before its last track"));
+    // The ripper of the first track ends by itself.
+    EXPECT_TRUE(waitFor([this] { return QDir(home()).entryList({"~*.lck"}, QDir::Files).isEmpty(); }));
 }
 
 TEST_F(CDImportTest, WithoutAnImportFolderNothingStarts)

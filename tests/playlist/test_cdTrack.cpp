@@ -2,6 +2,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "playlist/cdTrack.h"
 #include <QDir>
+#include <QFile>
 
 namespace {
 class CDTrackClassTest : public CDTest {};
@@ -125,4 +126,18 @@ TEST_F(CDTrackClassTest, EncodedAndRippedFilesGetTheirReadableNames)
     t.wavFile(appPath() + "\\ripTemp\\" + id + ".wav");
     EXPECT_EQ(t.newWAVFilename(), id + ".wav");
     EXPECT_EQ(readFile(mix + "/03-Blue.wav"), "wave");
+
+    // A move that failed is reported, and the file keeps the name it has: the encoder left
+    // nothing; the folder the ripped file goes to is missing.
+    t.title("Green");
+    t.mp3File(appPath() + "\\Imported\\" + id + ".mp3");
+    QFile::remove(imported + "/" + id + ".mp3");
+    EXPECT_EQ(t.newMP3Filename(), id + ".mp3");
+    EXPECT_EQ(t.mp3File(), appPath() + "\\Imported\\" + id + ".mp3");
+    EXPECT_TRUE(log().contains("Error in CDTrack.newMP3Filename() : could not move"));
+    mixDiscMan::setOutputFolder(win(tmp("no such folder")) + "\\");
+    EXPECT_EQ(t.newWAVFilename(), id + ".wav");
+    EXPECT_EQ(t.wavFile(), appPath() + "\\ripTemp\\" + id + ".wav");
+    EXPECT_TRUE(QFile::exists(home() + "/ripTemp/" + id + ".wav"));
+    EXPECT_TRUE(log().contains("Error in CDTrack.newWAVFilename() : could not move"));
 }

@@ -1,4 +1,7 @@
 #include "cdtest.h"
+#include "mainwindow/frmMain.h"
+#include "platform/cdAudio.h"
+#include "platform/drives.h"
 #include "platform/registry.h"
 #include "song/song.h"
 #include <QTcpServer>
@@ -16,6 +19,8 @@ public:
     Pieces greeting{"201 test CDDBP server v1.0 ready at Sat Dec 12 10:00:00 2026\r\n"};
     // Answers by the command's first two words ("cddb hello", "discid", ...).
     std::map<QString, Pieces> answers;
+    // Answers worked out from the whole line, before the fixed ones (none when it gives none).
+    std::function<Pieces(const QString& line)> compute;
     QStringList received;
 
     FakeCDDB()
@@ -42,8 +47,11 @@ private:
             QString key = words.value(0);
             if (key == "cddb")
                 key += " " + words.value(1);
+            const Pieces computed = compute ? compute(line) : Pieces();
             auto it = answers.find(key);
-            if (it != answers.end())
+            if (!computed.isEmpty())
+                send(computed);
+            else if (it != answers.end())
                 send(it->second);
         }
     }
@@ -72,9 +80,9 @@ protected:
         cddb.answers["discid"] = {"200 Disc ID is 1a2b3c03\r\n"};
         cddb.answers["cddb query"] = {"200 rock 1a2b3c03 Band / Record\r\n"};
         cddb.answers["cddb read"] = {
-            "210 rock 1a2b3c03 CD database entry follows (until terminating `.')\r\n# xmcd\r\nDTITLE=Band / Record\r\n",
-            "TTITLE0=  First\r\nTTITLE1=Second\r\nTTITLE3=Beyond the disc\r\nTTITLE99999999999999999999=Huge\r\n"
-            "TTITLE1=Second Again\r\nTTITLE2\r\n.\r\n"};
+            "210 rock 1a2b3c03 CD database entry follows (until terminating `.')\r\n# xmcd\r\nDTITLE=Band / Rec\r\n",
+            "DTITLE=ord\r\nTTITLE0=  First\r\nTTITLE1=Second \r\nTTITLE3=Beyond the disc\r\n"
+            "TTITLE99999999999999999999=Huge\r\nTTITLE1=Part, and a Long\r\nTTITLE1= Tail\r\nTTITLE2\r\n.\r\n"};
         cddb.answers["quit"] = {"230 test Closing connection.  Goodbye.\r\n"};
     }
     // Opens the window on the disc in D: and presses Add against our server.
@@ -109,7 +117,8 @@ TEST_F(CDDBTest, AnExactMatchNamesTheTracks)
     EXPECT_EQ(audioCDman::discID(), "1a2b3c03");
     EXPECT_EQ(audioCDman::dbState(), 0);
     ASSERT_EQ(audioCDman::songCount(), 3);
-    const QStringList titles{"First", "Second Again", "Track03"};
+    // Values split over several lines are joined in their order.
+    const QStringList titles{"First", "Second Part, and a Long Tail", "Track03"};
     for (int n = 1; n <= 3; ++n) {
         song& s = audioCDman::songAt(n);
         EXPECT_EQ(s.title(), titles[n - 1]);
@@ -124,6 +133,61 @@ TEST_F(CDDBTest, AnExactMatchNamesTheTracks)
     EXPECT_EQ(registry::getSetting("velloquin", "freedb", "port"), QString::number(cddb.port()));
     EXPECT_EQ(registry::getSetting("velloquin", "freedb", "use"), "1");
     EXPECT_TRUE(log().contains("Connecting to freeDB server, sending hello"));
+}
+
+// The disc ID as a CD database works it out from a disc description ("discid n offsets... seconds").
+QString databaseDiscID(const QString& description)
+{
+    const QStringList n = description.split(' ');
+    const int tracks = n.value(0).toInt();
+    const auto digits = [](int v) {
+        int sum = 0;
+        for (; v > 0; v /= 10)
+            sum += v % 10;
+        return sum;
+    };
+    int sum = 0;
+    for (int i = 1; i <= tracks; ++i)
+        sum += digits(n.value(i).toInt() / 75);
+    const int length = n.value(tracks + 1).toInt() - n.value(1).toInt() / 75;
+    return QString("%1").arg(quint32((sum % 0xFF) << 24 | length << 8 | tracks), 8, 16, QChar('0'));
+}
+
+TEST_F(CDDBTest, TheDiscIDOfAnEnhancedCDCountsItsDataTrack)
+{
+    // A disc in an optical drive: three audio tracks, then the data track of the second session.
+    const std::vector<cdAudio::TocEntry> toc{
+        {1, 0, true}, {2, 13500, true}, {3, 27000, true}, {4, 52000, false}, {cdAudio::kLeadOut, 70000, true}};
+    struct ForgetReader {
+        ~ForgetReader() { cdAudio::setTocReader({}); }
+    } forget;
+    cdAudio::setTocReader([&toc](const QString& device, std::vector<cdAudio::TocEntry>& out) {
+        out = toc;
+        return device == "/dev/sr97";
+    });
+    qputenv("VELLOQUIN_DRIVES", "C=/;D=/dev/sr97:CDRom:");
+    drives::reload();
+    // The database holds the disc under the ID of its whole table of contents.
+    const QString id = databaseDiscID("4 150 13650 27150 52150 935");
+    cddb.compute = [id](const QString& line) -> FakeCDDB::Pieces {
+        if (line.startsWith("discid "))
+            return {("200 Disc ID is " + databaseDiscID(line.mid(7)) + "\r\n").toUtf8()};
+        if (line.startsWith("cddb query ") && line.section(' ', 2, 2) != id)
+            return {"202 No match found.\r\n"};
+        if (line.startsWith("cddb query "))
+            return {("200 misc " + id + " Band / Enhanced\r\n").toUtf8()};
+        if (line.startsWith("cddb read "))
+            return {("210 misc " + id + "\r\nDTITLE=Band / Enhanced\r\nTTITLE2=Third\r\n.\r\n").toUtf8()};
+        return {};
+    };
+    frmAddAudioCD* w = add();
+    EXPECT_EQ(w->numTracks(), 3); // the data track shows no track file
+    ASSERT_TRUE(windowGone());
+    EXPECT_TRUE(cddb.received.contains("discid 4 150 13650 27150 52150 935"));
+    EXPECT_EQ(audioCDman::discID(), id);
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(3).title(), "Third");
+    EXPECT_EQ(audioCDman::songAt(1).album(), "Enhanced");
 }
 
 TEST_F(CDDBTest, AGreetingThatArrivesWithTheHelloAnswerIsNotLost)
@@ -213,18 +277,43 @@ TEST_F(CDDBTest, RefusalsEndTheImportWithoutSongs)
     }
 }
 
-TEST_F(CDDBTest, WithoutAnAnswerTheTimeOutAddsTheTracksUnnamed)
+TEST_F(CDDBTest, AnUnreachableDatabaseAddsTheTracksUnnamedAtOnce)
 {
-    // Nobody listens on the port: the error is only logged.
+    // Nobody listens on the port; a host that does not exist.
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
-    const int port = closed.serverPort();
+    const QString port = QString::number(closed.serverPort());
     closed.close();
+    for (const auto& [host, error] : {std::pair<QString, QString>{"127.0.0.1", "10061"}, {"no-such-host.invalid", ""}}) {
+        SCOPED_TRACE(host.toStdString());
+        audioCDman::resetStuff();
+        frmAddAudioCD* w = openWindow();
+        w->chkUseFreeDB->setChecked(true);
+        w->txtServer->setText(host);
+        w->txtPort->setText(port);
+        w->lbcAddClick();
+        ASSERT_TRUE(windowGone()); // long before the time-out
+        EXPECT_TRUE(log().contains("error in frmAddAudioCD.dbSock_Error() : " + error));
+        EXPECT_FALSE(log().contains("Cannot connect to freeDB server"));
+        EXPECT_EQ(frmMain::get()->lbStatus->text(),
+                  "Could not reach the online CD database, adding the tracks without names");
+        ASSERT_EQ(audioCDman::songCount(), 3);
+        EXPECT_EQ(audioCDman::songAt(2).title(), "Track02");
+        EXPECT_EQ(audioCDman::songAt(2).artist(), "Unknown");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(CDDBTest, AServerThatSaysNothingIsGivenUpAfterTheTimeOut)
+{
+    FakeCDDB silent;
+    silent.greeting = {};
     frmAddAudioCD* w = openWindow();
+    w->chkUseFreeDB->setChecked(true);
     w->txtServer->setText("127.0.0.1");
-    w->txtPort->setText(QString::number(port));
+    w->txtPort->setText(QString::number(silent.port()));
     w->lbcAddClick();
-    ASSERT_TRUE(waitFor([this] { return log().contains("error in frmAddAudioCD.dbSock_Error() : 10061"); }));
+    ASSERT_TRUE(waitFor([&] { return silent.received.contains(audioCDman::helloCommand()); }));
     EXPECT_TRUE(w->tmrNetTimeout->isActive());
 
     w->connectTime = 179;
@@ -266,4 +355,8 @@ TEST_F(CDDBTest, RecordLinesAreReadByTheirKeys)
     EXPECT_EQ(audioCDman::track(1).title(), "not a number"); // a key without a number reads as 0
     EXPECT_EQ(audioCDman::track(3).title(), "a=b");
     EXPECT_EQ(audioCDman::matchLines("211 close\r\nrock 1 A / B\n\n.\r\n"), QStringList({"rock 1 A / B"}));
+    // A slash inside a name is not the one between artist and album.
+    audioCDman::takeRecord("210 rock 1a2b3c03\r\nDTITLE=AC/DC / Back in Black\r\n.\r\n");
+    EXPECT_EQ(audioCDman::track(1).artist(), "AC/DC");
+    EXPECT_EQ(audioCDman::track(1).album(), "Back in Black");
 }

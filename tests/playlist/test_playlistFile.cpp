@@ -1,5 +1,13 @@
 #include "playlistTest.h"
 #include "platform/textfile.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 
 using namespace dialogs;
 
@@ -31,9 +39,52 @@ TEST_F(FileTest, SaveWritesTheTaggedBlocksAndAsksForANameOnce)
     EXPECT_EQ(lines(tmp("empty.m3u")),
               QStringList({"#EXTM3U", "#EXTINF:,Line  Break", "#VQ_IDNUM:42", "#VQ_ARTIST:Ar", "#VQ_ALBUM:Al",
                            "#VQ_TITLE:Line  Break", "#VQ_GENRE:Rock", "#VQ_RATING:-20", "#VQ_VOLUME:VOL",
-                           "#VQ_BOOKMARK:True", "C:\\Music\\a.mp3", ""}));
+                           "#VQ_BOOKMARK:True", "/Music/a.mp3", ""}));
     EXPECT_FALSE(playlistMan::isDirty());
     EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("empty.m3u")));
+}
+
+TEST_F(FileTest, SavingOverAFileAsksOnceInTheRealDialogs)
+{
+    writeFile(tmp("old.m3u"), "old");
+    addNumbered(1);
+    // The program's own dialogs, worked as a user would: the file is chosen in the save dialog,
+    // every question is answered with its first button.
+    dialogs::setResponder({});
+    QStringList questions;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->property("answered").toBool())
+                continue;
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                // The name is typed into the dialog's name box, as a user does.
+                d->setDirectory(tmp());
+                auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                if (!name)
+                    continue;
+                name->setText("old.m3u");
+                if (d->selectedFiles() != QStringList{tmp("old.m3u")})
+                    continue;
+                w->setProperty("answered", true);
+                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
+                w->setProperty("answered", true);
+                questions << m->text();
+                for (QAbstractButton* b : m->buttons()) {
+                    const auto role = m->buttonRole(b);
+                    if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole)
+                        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                }
+            }
+        }
+    });
+    user.start(20);
+    playlistMan::savePlaylist();
+    user.stop();
+    EXPECT_EQ(questions, QStringList({"Overwrite existing file?"}));
+    EXPECT_TRUE(lines(tmp("old.m3u")).contains("#VQ_IDNUM:id1"));
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("old.m3u")));
 }
 
 TEST_F(FileTest, SaveAsksBeforeOverwritingAndKeepsUnsavedOnFailure)
@@ -143,12 +194,58 @@ TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
     EXPECT_EQ(playlistMan::getSongCount(), 1);
     EXPECT_TRUE(playlistMan::isDirty());
 
-    // A replace with a file that cannot be read leaves the list empty and logs it.
-    expectMsgBox("Append new entries to existing ones?", vbNo);
-    expectMsgBox("Save current playlist before closing it?", vbNo);
-    playlistMan::loadPlaylistContents(win(tmp("missing.m3u")));
-    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    // A file that cannot be read changes nothing and asks nothing: not the list, not its file,
+    // not its saved state; the log and the status bar say why.
+    const QString current = playlistMan::getPlaylistFile();
+    for (const QString& unreadable : {win(tmp("missing.m3u")), win(tmp("m"))}) {
+        playlistMan::loadPlaylistContents(unreadable);
+        expectOpenFile("Open Playlist", unreadable);
+        playlistMan::openPlaylistAskForFilename();
+        ASSERT_EQ(playlistMan::getSongCount(), 1);
+        EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "77");
+        EXPECT_EQ(playlistMan::getPlaylistFile(), current);
+        EXPECT_TRUE(playlistMan::isDirty());
+        EXPECT_TRUE(status().startsWith("Could not read the playlist file"));
+    }
     EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : 53 File not found"));
+}
+
+TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveWithHostPaths)
+{
+    // A playlist as other players here write it: host paths, a file URL and paths relative to
+    // its own folder, lines ended by LF alone.
+    const QStringList files{"music/a b.mp3", "music/c d.mp3", "lists/sub/rel.mp3", "music/x/up.mp3",
+                            "lists/here.mp3", "lists/win dir/back.mp3"};
+    for (int i = 0; i < files.size(); ++i)
+        writeFile(tmp(files[i]), QByteArray(i + 1, 'x'));
+    const QByteArray list = "#EXTM3U\n#EXTINF:201,Someone - A B\n" + tmp("music/a b.mp3").toUtf8() + "\n" +
+                            QUrl::fromLocalFile(tmp("music/c d.mp3")).toEncoded() +
+                            "\nsub/rel.mp3\n../music/x/up.mp3\nhere.mp3\nwin dir\\back.mp3\n";
+    writeFile(tmp("lists/mix.m3u"), list);
+    expectOpenFile("Open Playlist", win(tmp("lists/mix.m3u")));
+    playlistMan::openPlaylistAskForFilename();
+    const auto expectFound = [&] {
+        ASSERT_EQ(playlistMan::getSongCount(), files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            songPtr s = playlistMan::getSongReference(i + 1);
+            SCOPED_TRACE(files[i].toStdString());
+            EXPECT_FALSE(s->offline());
+            EXPECT_EQ(s->fullFilenameWithPath(true), win(tmp(files[i])));
+            EXPECT_EQ(s->fileSize(), i + 1);
+        }
+    };
+    expectFound();
+    EXPECT_EQ(playlistMan::getSongReference(1)->title(), "Someone - A B");
+
+    // Saved, the file holds host paths, which read back to the same files from any folder.
+    playlistMan::savePlaylist();
+    const QStringList saved = lines(tmp("lists/mix.m3u"));
+    for (const QString& f : files)
+        EXPECT_TRUE(saved.contains(tmp(f))) << f.toStdString();
+    writeFile(tmp("other/saved.m3u"), readFile(tmp("lists/mix.m3u")));
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("other/saved.m3u")));
+    expectFound();
 }
 
 TEST_F(FileTest, ATagLineWithoutColonEndsTheLoadAndKeepsTheCurrentFile)
@@ -192,7 +289,7 @@ TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
     EXPECT_TRUE(filtered.contains("<tr>\r\n <td align=center>3</td>"));
     EXPECT_TRUE(filtered.contains("a&amp;b.m3u)"));
 
-    expectMsgBox("The file could not be written", vbOK);
+    expectMsgBox("Could not create the file", vbOK);
     playlistMan::exportHTML("Q:\\nodrive\\x.html", {"Title"});
 }
 

@@ -210,6 +210,18 @@ TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
     EXPECT_EQ(status(), "Done choosing random songs");
     EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
     EXPECT_TRUE(playlistMan::isDirty());
+
+    // With every song on the playlist already, the next fill stops by itself.
+    playlistMan::reset();
+    for (int n = 1; n <= 30; ++n)
+        playlistMan::addSong(*libraryMan::getSongReference(QString::number(100 + n)), QString(), true);
+    QTimer watchdog; // only a safety net for a fill that would never end by itself
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(60000);
+    playlistMan::pickRandomSongs(false);
+    EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
+    EXPECT_EQ(playlistMan::getSongCount(), 30);
 }
 
 }

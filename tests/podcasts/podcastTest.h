@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "podcasts/frmRSSDownload.h"
 #include "podcasts/frmRSSFeedDetails.h"
+#include "platform/Winsock.h"
 #include "podcasts/rssMan.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         shell::setOpener({});
+        Winsock::setExtraAuthorities({});
         frmRSSFeedDetails::unload();
         frmRSSDownload::unload();
         rssMan::reset();

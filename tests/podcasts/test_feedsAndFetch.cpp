@@ -6,6 +6,7 @@
 #include "support/feedServer.h"
 #include <QElapsedTimer>
 #include <QTimer>
+#include <ctime>
 
 class Feeds : public PodcastTest {
 protected:
@@ -111,7 +112,7 @@ TEST_F(Feeds, AddingAFeedFetchesAndParsesItsReply)
               "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.3) Gecko/2008092417 Firefox/3.0.3\r\n"
               "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
               "Accept-Language: en-us,en;q=0.5\r\nAccept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7\r\n"
-              "Keep-Alive: 300\r\nConnection: keep-alive\r\n\r\n");
+              "Connection: close\r\n\r\n");
     ASSERT_EQ(rssMan::getFileCount(), 2);
     EXPECT_EQ(rssMan::fileAt(2)->title(), "Show 2");
     EXPECT_EQ(rssMan::fileAt(2)->RssUrl(), address);
@@ -209,11 +210,15 @@ TEST_F(Feeds, SaveOpenNewAndRemove)
     EXPECT_EQ(rssMan::getFeedCount(), 0);
     EXPECT_EQ(rssMan::getFileCount(), 0);
 
-    // A new list keeps the file: saving writes an empty file over it.
+    // A new list has no file: saving asks for a name and never writes the empty list over the old file.
+    rssMan::openFeedsList(path);
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
     rssMan::newFeedsList();
+    EXPECT_EQ(rssMan::getFeedsListFile(), "");
+    expectSaveFile("Save", "");
     rssMan::saveFeedsList();
     ASSERT_TRUE(textfile::readLines(path, saved));
-    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(saved.size(), 7);
 
     // Entering mode 4 with no items opens the last feeds list again.
     writeFile(tmp("last.rfl"), textfile::encodeLines({"<feed>", " url:" + server.address("/b.xml")}));
@@ -222,5 +227,161 @@ TEST_F(Feeds, SaveOpenNewAndRemove)
     listman::switchMode(4);
     EXPECT_EQ(rssMan::getFeedCount(), 1);
     EXPECT_EQ(rssMan::getFileCount(), 1);
-    EXPECT_EQ(rssMan::getFeedsListFile(), path);
+    EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("last.rfl")));
+}
+
+TEST_F(Feeds, RepliesAreReadToTheirEnd)
+{
+    const struct {
+        const char* bytes;
+        bool complete;
+        int status;
+        const char* body;
+        const char* location;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabc", false, 200, "abc", ""},
+        {"HTTP/1.1 200 OK\r\ncontent-length:  5\r\n\r\nabcdeXYZ", true, 200, "abcde", ""},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\nde", false, 200, "abcde", ""},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n", false, 200, "abcde", ""},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n", true, 200,
+         "abc0123456789", ""},
+        {"HTTP/1.0 200 OK\r\n\r\n<rss>", false, 200, "<rss>", ""},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true, 200, "ok", ""},
+        {"HTTP/1.1 301 Moved\r\nLocation: https://h/feed\r\nContent-Length: 0\r\n\r\n", true, 301, "", "https://h/feed"},
+        {"HTTP/1.1 304 Not Modified\r\n\r\n", true, 304, "", ""},
+    };
+    for (const auto& c : cases) {
+        const rssMan::httpReply r = rssMan::readHttpReply(c.bytes);
+        EXPECT_TRUE(r.headComplete) << c.bytes;
+        EXPECT_EQ(r.complete, c.complete) << c.bytes;
+        EXPECT_EQ(r.status, c.status) << c.bytes;
+        EXPECT_EQ(r.body, QByteArray(c.body)) << c.bytes;
+        EXPECT_EQ(r.location, c.location) << c.bytes;
+    }
+    EXPECT_FALSE(rssMan::readHttpReply("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n").headComplete);
+    EXPECT_FALSE(rssMan::readHttpReply("<rss>\r\n\r\n").headComplete);
+}
+
+TEST_F(Feeds, KeepAliveAndChunkedRepliesGiveTheirItemsAtOnce)
+{
+    QStringList lines = {"<rss><channel>"};
+    lines << itemLines("Show 1", "http://h/one.mp3") << itemLines("Show 2", "http://h/two.mp3") << "</channel></rss>";
+    const QByteArray body = textfile::encodeLines(lines);
+    const struct {
+        const char* shape;
+        QByteArray reply;
+        bool closes;
+    } shapes[] = {
+        {"length, kept open", FeedServer::withLength(body), false},
+        {"chunked, kept open", FeedServer::chunked(body, 7), false}, // chunks cut through tags
+        {"closed, no length", "HTTP/1.0 200 OK\r\n\r\n" + body, true},
+    };
+    for (const auto& s : shapes) {
+        rssMan::reset();
+        FeedServer server;
+        ASSERT_TRUE(server.listening());
+        server.reply = s.reply;
+        server.closeAfterReply = s.closes;
+        server.writeGapMs = 100; // the reply comes in three parts
+        QTimer guard; // a fetch that waits for the server to close would end only here
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
+        guard.start(10000);
+        QElapsedTimer clock;
+        clock.start();
+        rssMan::addFeed(server.address("/f.xml"));
+        EXPECT_LT(clock.elapsed(), 2000) << s.shape;
+        ASSERT_EQ(rssMan::getFileCount(), 2) << s.shape;
+        EXPECT_EQ(rssMan::fileAt(1)->title(), "Show 1") << s.shape;
+        EXPECT_EQ(rssMan::fileAt(2)->url(), "http://h/two.mp3") << s.shape;
+        EXPECT_EQ(rssMan::fileAt(2)->fileSize(), 100) << s.shape;
+        EXPECT_FALSE(rssMan::feedAt(1)->cancel) << s.shape;
+    }
+}
+
+TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
+{
+    const TestCertificates certs(tmp("tls"));
+    ASSERT_TRUE(certs.ok());
+    const QSslConfiguration tls = certs.serverConfiguration();
+    FeedServer secure(&tls);
+    FeedServer plain;
+    ASSERT_TRUE(secure.listening() && plain.listening());
+    secure.routes["/moved/feed.xml"] = FeedServer::redirect(302, "../casts/feed.xml"); // relative
+    secure.routes["/casts/feed.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("Secure", "https://h/s.mp3")));
+    plain.reply = FeedServer::redirect(301, secure.address("/moved/feed.xml")); // http to https
+    Winsock::setExtraAuthorities({certs.authority});
+
+    rssMan::addFeed(plain.address("/feed.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "Secure");
+    EXPECT_EQ(rssMan::fileAt(1)->RssUrl(), plain.address("/feed.xml"));
+    ASSERT_EQ(secure.requests.size(), 2);
+    EXPECT_TRUE(secure.requests[1].startsWith("GET /casts/feed.xml HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    EXPECT_TRUE(debugLog().contains("Redirected to [" + secure.address("/casts/feed.xml") + "]"));
+
+    // An https address is fetched over TLS itself; "https" and port 443 are its defaults.
+    rssMan::rssFeed f;
+    f.url = "https://cast.example/feed.xml";
+    rssMan::splitAddress(f);
+    EXPECT_EQ(f.port, "443");
+    EXPECT_EQ(f.protocol, 2);
+    rssMan::addFeed(secure.address("/casts/feed.xml"));
+    EXPECT_EQ(rssMan::getFileCount(), 2);
+
+    // A server that redirects to itself is followed five times and then given up.
+    plain.reply = FeedServer::redirect(307, "/again.xml");
+    const qsizetype before = plain.requests.size();
+    rssMan::addFeed(plain.address("/loop.xml"));
+    EXPECT_EQ(plain.requests.size() - before, 1 + rssMan::kMaxRedirects);
+    EXPECT_TRUE(debugLog().contains("more than 5 redirects"));
+    EXPECT_EQ(rssMan::getFileCount(), 2);
+
+    // Without the authority the certificate is refused, never ignored: no request goes out.
+    Winsock::setExtraAuthorities({});
+    const qsizetype asked = secure.requests.size();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(rssMan::getFeedCount()); });
+    guard.start(3000);
+    rssMan::addFeed(secure.address("/casts/feed.xml"));
+    EXPECT_TRUE(debugLog().contains("netRSS Error: "));
+    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(secure.requests.size(), asked);
+}
+
+TEST_F(Feeds, WaitingForAFeedLeavesTheCoreIdle)
+{
+    FeedServer server; // answers nothing
+    ASSERT_TRUE(server.listening());
+    server.closeAfterReply = false;
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
+    cancel.start(1500);
+    timespec cpu0{}, cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    QElapsedTimer wall;
+    wall.start();
+    rssMan::addFeed(server.address("/silent.xml"));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1000.0 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
+    EXPECT_GE(wall.elapsed(), 1400);
+    EXPECT_LT(cpuMs, 0.25 * static_cast<double>(wall.elapsed()));
+}
+
+TEST_F(Feeds, RefreshWindowTakesTheFocusBack)
+{
+    frmRSSDownload* w = frmRSSDownload::get();
+    w->show();
+    w->activateWindow();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500 && !w->isActiveWindow())
+        waitEvents(50);
+    EXPECT_TRUE(w->isActiveWindow());
+    w->hide();
 }

@@ -12,7 +12,10 @@ TEST_F(Items, FileNameIsTheTextAfterTheLastSeparator)
     } cases[] = {
         {"http://h/casts/show12.mp3", "show12.mp3"},
         {"http://h/download.php?f=show12.mp3", "show12.mp3"},
-        {"http://h/show12.mp3?id=7", "7"},
+        {"http://h/show12.mp3?id=7", "show12.mp3"}, // a query after a known type does not name the file
+        {"http://h/ep1.mp3?source=rss&x=1#t", "ep1.mp3"},
+        {"http://h/get.php?file=show12.mp3", "show12.mp3"},
+        {"http://h/stream?id=7", "7"},
         {"C:\\casts\\a.mp3", "a.mp3"},
         {"plain.mp3", "plain.mp3"},
         {"http://h/a&b", "b"},
@@ -31,6 +34,8 @@ TEST_F(Items, DownloadNamesStayInsideTheFolder)
         EXPECT_FALSE(safe.contains('\\') || safe.contains('/')) << name;
     }
     EXPECT_EQ(clsRssFile::localFileName("a:b*.mp3"), "a_b_.mp3");
+    EXPECT_EQ(clsRssFile::localFileName("My%20Show%3F.mp3"), "My Show_.mp3");
+    EXPECT_EQ(clsRssFile::localFileName("a%2F..%2F%22b%22.mp3"), "a_.._b.mp3");
     EXPECT_TRUE(clsRssFile::isWebAddress("HTTP://h/a.mp3"));
     EXPECT_TRUE(clsRssFile::isWebAddress("ftp://h/a.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("--output-document=/tmp/x.mp3"));
@@ -152,6 +157,20 @@ TEST_F(Items, SeenListFileKeepsTheNewestFiveThousandAndOne)
     EXPECT_FALSE(rssMan::isUnseen("b"));
 }
 
+TEST_F(Items, SeenDigestsOfOtherScriptsStayDistinct)
+{
+    // Keys that Windows-1252 writes keep the digest earlier seen lists hold.
+    const QString latin = QString::fromUtf8("Caf\u00e9 \u2013 \u20ac5");
+    rssMan::markSeen(latin);
+    MD5 md;
+    EXPECT_EQ(rssMan::seenListLines(), QStringList({md.DigestStrToHexStr(latin)}));
+    // Others are digested as they are, not as question marks.
+    rssMan::markSeen(QString::fromUtf8("\u65e5\u672c\u8a9e"));
+    EXPECT_TRUE(rssMan::isUnseen(QString::fromUtf8("\u4e2d\u6587\u5b57")));
+    EXPECT_FALSE(rssMan::isUnseen(QString::fromUtf8("\u65e5\u672c\u8a9e")));
+    EXPECT_TRUE(rssMan::isUnseen("???"));
+}
+
 TEST_F(Items, AVeryLongKeyIsDigestedWithoutFailing)
 {
     const QString key(40000, QChar('x'));
@@ -164,6 +183,7 @@ class Parser : public PodcastTest {};
 
 TEST_F(Parser, AnEnclosureItemGivesOneItem)
 {
+    frmMain::get()->abortRandomSelection = true;
     parse({"HTTP/1.1 200 OK", "Content-Type: text/xml", "", "<rss><channel>", "<title>Channel</title>", "<item>",
            "  <title>Show 12</title>",
            "  <enclosure url=\"http://h/show12.mp3\" length=\"1234\" type=\"audio/mpeg\"/>", "</item>"});
@@ -181,32 +201,87 @@ TEST_F(Parser, AnEnclosureItemGivesOneItem)
     EXPECT_TRUE(rssMan::isDirty());
     EXPECT_EQ(status(), "Done");
     EXPECT_EQ(rssMan::feedStatusLight(), "green");
+    EXPECT_FALSE(frmMain::get()->abortRandomSelection);
 }
 
-TEST_F(Parser, FieldsCarryOverWhenTheLinkIsAWebPage)
+TEST_F(Parser, FeedsAsHostsWriteThem)
+{
+    // CDATA and references in every value, a query string after the file, an enclosure without
+    // a length, a link after the enclosure, and items written on one line.
+    const QString feed = QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<rss version=\"2.0\" xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel>\n"
+        "<title>Chan &amp; Co</title><link>http://h/</link><author>Chan</author>\n"
+        "<item>\n  <title><![CDATA[Ep 3: Roses & Thorns]]></title>\n"
+        "  <author>Tom &amp; Jerry&#39;s</author>\n  <pubDate>Mon, 1 Jun 2009</pubDate>\n"
+        "  <enclosure url=\"http://h/ep3.mp3?source=rss&amp;x=1\" length=\"10\" type=\"audio/mpeg\"/>\n"
+        "  <link>http://h/ep3.html</link>\n"
+        "  <description><![CDATA[<p>See <a href=\"http://h/ep3.mp3?source=rss&x=1\">it</a></item>]]></description>\n"
+        "</item>\n"
+        "<item><title>Ep 2 &#x2014; &lt;live&gt;</title><enclosure type=\"audio/mpeg\" url='http://h/ep2.mp3'/>"
+        "</item><item><title type=\"text\">\n   Ep 1\n   (pilot)\n</title><link><![CDATA[http://h/ep1.ogg]]></link></item>"
+        "</channel></rss>");
+    rssMan::parseFeedData(feed);
+    ASSERT_EQ(rssMan::getFileCount(), 3);
+    const clsRssFile* ep3 = rssMan::fileAt(1);
+    EXPECT_EQ(ep3->title(), "Ep 3: Roses & Thorns");
+    EXPECT_EQ(ep3->author(), "Tom & Jerry's");
+    EXPECT_EQ(ep3->DateTime(), "Mon, 1 Jun 2009");
+    EXPECT_EQ(ep3->url(), "http://h/ep3.mp3?source=rss&x=1");
+    EXPECT_EQ(ep3->FileName(), "ep3.mp3");
+    EXPECT_EQ(ep3->fileSize(), 10);
+    const clsRssFile* ep2 = rssMan::fileAt(2);
+    EXPECT_EQ(ep2->title(), QString::fromUtf8("Ep 2 \u2014 <live>"));
+    EXPECT_EQ(ep2->url(), "http://h/ep2.mp3");
+    EXPECT_EQ(ep2->author(), ""); // nothing carries over from the item before
+    EXPECT_EQ(ep2->DateTime(), "");
+    EXPECT_EQ(ep2->fileSize(), 0);
+    const clsRssFile* ep1 = rssMan::fileAt(3);
+    EXPECT_EQ(ep1->title(), "Ep 1 (pilot)");
+    EXPECT_EQ(ep1->url(), "http://h/ep1.ogg");
+
+    const struct {
+        const char* raw;
+        const char* text;
+    } values[] = {
+        {"Tom &amp; Jerry&#39;s", "Tom & Jerry's"},       {"&amp;amp; &unknown; & &#0; &#xD800;", "&amp; &unknown; & &#0; &#xD800;"},
+        {"<![CDATA[a &amp; b]]> &gt; c", "a &amp; b > c"}, {"<![CDATA[open", "open"},
+        {"  two\r\n   lines  ", "two lines"},              {"&#128512;&#x41;", "\xF0\x9F\x98\x80" "A"},
+    };
+    for (const auto& v : values)
+        EXPECT_EQ(rssMan::xmlText(QString::fromUtf8(v.raw)), QString::fromUtf8(v.text)) << v.raw;
+}
+
+TEST_F(Parser, TheEnclosureWinsOverALinkAndNothingCarriesOver)
 {
     parse({"<item>", "<title>Show 1", "<author>Bob</author>", "<enclosure url=\"http://h/one.mp3\" length=\"5\">",
            "<link>http://h/page.html</link>", "</item>", "<item>", "<link>http://h/two.ogg</link>", "</item>"});
-    ASSERT_EQ(rssMan::getFileCount(), 1);
+    ASSERT_EQ(rssMan::getFileCount(), 2);
     clsRssFile* it = rssMan::fileAt(1);
-    EXPECT_EQ(it->url(), "http://h/two.ogg");
-    EXPECT_EQ(it->title(), "Show "); // no closing tag: the text less its last character
+    EXPECT_EQ(it->url(), "http://h/one.mp3");
+    EXPECT_EQ(it->title(), "Show 1"); // no closing tag: the rest of the line
     EXPECT_EQ(it->author(), "Bob");
     EXPECT_EQ(it->fileSize(), 5);
+    clsRssFile* two = rssMan::fileAt(2);
+    EXPECT_EQ(two->url(), "http://h/two.ogg");
+    EXPECT_EQ(two->title(), "");
+    EXPECT_EQ(two->author(), "");
+    EXPECT_EQ(two->fileSize(), 0);
 }
 
 TEST_F(Parser, LineEndsLinksAndTheLastLine)
 {
     // LF alone; the same address as enclosure and as href gives one item; an href to a file
-    // of a known type gives a bare-link item; text after the last line break is not read.
+    // of a known type gives a bare-link item; text after the last line break is read too.
     const QString reply = "<item>\n<title>A</title>\n<enclosure url=\"http://h/a.mp3\" length=\"7\"/>\n</item>\n"
                           "<a href=\"HTTP://H/A.MP3\">again</a> <a href=\"http://h/b.wav\">b</a>\n"
                           "<a href=\"http://h/page.html\">page</a>\n<item>\n<title>C</title>\n"
                           "<enclosure url=\"http://h/c.mp3\"/>\n</item>";
     rssMan::parseFeedData(reply);
-    ASSERT_EQ(rssMan::getFileCount(), 2);
+    ASSERT_EQ(rssMan::getFileCount(), 3);
     EXPECT_EQ(rssMan::fileAt(1)->title(), "A");
-    clsRssFile* link = rssMan::fileAt(2);
+    EXPECT_EQ(rssMan::fileAt(2)->title(), "C");
+    clsRssFile* link = rssMan::fileAt(3);
     EXPECT_EQ(link->url(), "http://h/b.wav");
     EXPECT_EQ(link->author(), "Unknown");
     EXPECT_EQ(link->DateTime(), "Unknown");
@@ -219,9 +294,11 @@ TEST_F(Parser, OddLinesDoNotStopTheParse)
 {
     parse({"<title>", "<enclosure url=", "<enclosure url=\"http://h/x.mp3", "<pubDate>", "</item>", "no tag here",
            "<link>", "<author>", "</ITEM>"});
-    // The unterminated address loses its last character and is no music file: nothing added.
-    EXPECT_EQ(rssMan::getFileCount(), 0);
-    parse({"<enclosure url=\"http://h/y.mp3\" length=\"12abc\"", "  </item>  "});
+    // The unterminated address runs to the end of its line; the empty values are empty.
     ASSERT_EQ(rssMan::getFileCount(), 1);
-    EXPECT_EQ(rssMan::fileAt(1)->fileSize(), 12);
+    EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/x.mp3");
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "");
+    parse({"<enclosure url=\"http://h/y.mp3\" length=\"12abc\"", "  </item>  "});
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::fileAt(2)->fileSize(), 12);
 }

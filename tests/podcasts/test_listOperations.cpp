@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include "library/libraryMan.h"
 #include "playlist/playlistMan.h"
+#include "support/feedServer.h"
 #include "podcastTest.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
@@ -150,15 +151,15 @@ TEST_F(RssList, FilterSortAndRedraw)
 
 TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
 {
-    // The downloader: a script of ours named like the plugin, writing six bytes under the
-    // address's last part in the current folder.
-    writeFile(home() + "/plugins/wget", "#!/bin/sh\nname=\"${1##*/}\"\nprintf 'abcdef' > \"$name\"\n");
-    QFile::setPermissions(home() + "/plugins/wget", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The real downloader against a server of ours, which serves six bytes.
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.reply = FeedServer::withLength("abcdef", "audio/mpeg");
     QDir().mkpath(tmp("dl"));
     frmSettings::get()->txtRssDownloadPath->setText(win(tmp("dl"))); // no trailing backslash
     frmSettings::get()->txtRssTempPath->setText(win(tmp("dl")));
     frmSettings::get()->chkShowBat->setChecked(false);
-    parse(itemLines("Good", "http://h/good.mp3") + itemLines("Sneaky", "--output-document=/tmp/x.mp3"));
+    parse(itemLines("Good", server.address("/good.mp3")) + itemLines("Sneaky", "--output-document=/tmp/x.mp3"));
     ASSERT_EQ(rssMan::getFileCount(), 2);
     rssMan::fileAt(1)->fileSize(999);
 
@@ -200,6 +201,7 @@ TEST_F(RssList, DetailsWindowEditsAndNewMark)
     EXPECT_EQ(d->txtStat[0]->text(), "http://h/f1.mp3");
     EXPECT_EQ(d->txtStat[6]->text(), "(Not downloaded)");
     EXPECT_TRUE(d->chkNew->isChecked());
+    EXPECT_EQ(d->lbc[5]->text(), "Save & Exit");
 
     // A key in a locked box counts as an edit; closing then asks.
     pressKey(d->txtStat[0]);

@@ -128,9 +128,19 @@ TEST_F(CopyNameTest, OfflineFollowsTheCopyOnThePlayerAndTheDisc)
     song p = exampleSong(1);
     p.setNum(5, false);
     EXPECT_TRUE(p.offline());
+    // A file of that name but of another size is some other song's, not this song's copy.
     writeFile(playerDir() + "/Music/The Quiet Field.mp3", "x");
     p.setNum(5, false);
+    EXPECT_TRUE(p.offline());
+    writeFile(playerDir() + "/Music/The Quiet Field.mp3", QByteArray(4000000, 'x'));
+    p.setNum(5, false);
     EXPECT_FALSE(p.offline());
+    // The song's own file counts whatever its size (its tag was rewritten on the player).
+    song own = exampleSong(1, "The Quiet Field.mp3");
+    own.folder("E:\\Music");
+    own.fileSize(3999000);
+    own.setNum(5, false);
+    EXPECT_FALSE(own.offline());
 
     // Every numbering on the mix disc first marks the song as not copied.
     song m = exampleSong(2);

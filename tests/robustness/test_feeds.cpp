@@ -1,0 +1,60 @@
+#include "core/toolBox.h"
+#include "mainwindow/listman.h"
+#include "platform/textfile.h"
+#include "podcasts/rssMan.h"
+#include "support/fixture.h"
+#include "support/mutate.h"
+
+class FeedRobustness : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        rssMan::reset();
+        toolBox::clearFileTypes();
+        toolBox::saveFileType(1, "mp3");
+        toolBox::reloadFileTypes();
+    }
+    void TearDown() override
+    {
+        rssMan::reset();
+        listman::reset();
+        VqTest::TearDown();
+    }
+};
+
+TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
+{
+    const QByteArray feed =
+        "<?xml version=\"1.0\"?>\n<rss><channel><title>C &amp; D</title>\n"
+        "<item><title><![CDATA[Ep 3: Roses & Thorns]]></title><author>Tom &#39;T&#x27;</author>\n"
+        "<pubDate>Mon, 1 Jun 2009</pubDate><enclosure url=\"http://h/ep3.mp3?x=1&amp;y=2\" length=\"10\"/>\n"
+        "<link>http://h/ep3.html</link><description><![CDATA[<a href=\"http://h/b.mp3\">b</a>]]></description></item>\n"
+        "<item><title>Ep 2</title><enclosure url='http://h/ep2.mp3'/></item></channel></rss>\n";
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype i = 0; i < feed.size(); i += 50)
+        chunked += QByteArray::number(qMin<qsizetype>(50, feed.size() - i), 16) + "\r\n" + feed.mid(i, 50) + "\r\n";
+    chunked += "0\r\n\r\n";
+    const QList<QByteArray> seeds = {
+        chunked,
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed,
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n",
+    };
+    const int runs = mutate::run(seeds, 1504, [](const QByteArray& bytes) {
+        const rssMan::httpReply r = rssMan::readHttpReply(bytes);
+        ASSERT_LE(r.body.size(), bytes.size());
+        ASSERT_LE(r.head.size(), bytes.size());
+        rssMan::reset();
+        const QString text = textfile::decode(bytes);
+        rssMan::parseFeedData(text);
+        // Every item comes from an enclosure, a link or an href of the reply.
+        ASSERT_LE(rssMan::getFileCount(), text.count(u'<') + text.count(QStringLiteral("href"), Qt::CaseInsensitive));
+        for (int n = 1; n <= rssMan::getFileCount(); ++n) {
+            const clsRssFile* it = rssMan::fileAt(n);
+            EXPECT_LE(it->title().size(), text.size());
+            EXPECT_LE(it->url().size(), text.size());
+            EXPECT_TRUE(rssMan::isMediaAddress(it->url()));
+        }
+    });
+    EXPECT_GE(runs, 500);
+}
