@@ -17,7 +17,9 @@ TEST_F(RobustTest, DamagedButtonRowKeepsItsGoodButtonsOverASave)
         " anymode:True\r\n</button>\r\n"};
     frmMain* f = frmMain::get();
     const QString file = home() + "/dynButtons";
-    const int runs = mutate::run({records.join()}, 1610, [&](const QByteArray& bytes) {
+    // A second seed: numbers in hex that run far past 64 bits.
+    const QByteArray hex = "<button>\r\n icon:&H1FFFFFFFFFFFFFFFFFFFF\r\n mode:&O7777777777777777777777777\r\n</button>\r\n";
+    const int runs = mutate::run({records.join(), hex}, 1610, [&](const QByteArray& bytes) {
         writeFile(file, bytes);
         f->loadDyns();
         dropDeleted();
