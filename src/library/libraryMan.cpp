@@ -148,6 +148,17 @@ void showError(int number, const QString& text, const QString& extra = QString()
 {
     dialogs::msgBox("Error #" + QString::number(number) + "\r\n" + text + extra, dialogs::vbOKOnly | dialogs::vbCritical);
 }
+
+// Reads a library file whole; one over the cap is refused with a log line and a message.
+fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
+{
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
+    if (read.tooLarge()) {
+        mainModule::logError(procedure, read.refusal(path));
+        showError(7, read.refusal(path));
+    }
+    return read;
+}
 }
 
 int getSongCount()
@@ -317,12 +328,9 @@ void openLibrary(const QString& pathIn)
     }
 
     QByteArray bytes;
-    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
-    if (read.tooLarge()) {
-        mainModule::logError("libraryMan.openLibrary", read.refusal(path));
-        showError(7, read.refusal(path));
+    const fs::ReadResult read = readLibraryFile("libraryMan.openLibrary", path, bytes);
+    if (read.tooLarge())
         return;
-    }
     if (!read) {
         const int number = toolBox::fileExists(path) ? 70 : 53;
         showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
@@ -430,12 +438,9 @@ void mergeLibraries(const QStringList& lstLibraries)
     out.writeLine(versionLine());
     for (const QString& path : lstLibraries) {
         QByteArray bytes;
-        const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
-        if (read.tooLarge()) {
-            mainModule::logError("libraryMan.mergeLibraries", read.refusal(path));
-            showError(7, read.refusal(path));
+        const fs::ReadResult read = readLibraryFile("libraryMan.mergeLibraries", path, bytes);
+        if (read.tooLarge())
             return;
-        }
         if (!read) {
             showError(53, "File not found", "\r\nFilename [" + path + "]");
             return;
