@@ -42,7 +42,7 @@ TEST_F(PodcastFilesRobustness, DamagedFeedsListKeepsItsGoodFeedsOverASave)
         const QByteArray saved = textfile::encodeLines(rssMan::feedsListText(feeds));
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
             EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
-    });
+    }, {.budgetMs = 5000});
     EXPECT_GE(runs, mutate::kLeastRuns);
 }
 

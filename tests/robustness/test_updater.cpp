@@ -21,7 +21,7 @@ TEST_F(RobustTest, DamagedVersionTextGivesAPlainVersionOrNone)
             ASSERT_TRUE(c.isDigit() || c == '.');
         if (f->isNewerVersion(version))
             f->notifyUpdate(version); // answered with no button: nothing starts
-    });
+    }, {.budgetMs = 5000});
     EXPECT_GE(runs, mutate::kLeastRuns);
 }
 
