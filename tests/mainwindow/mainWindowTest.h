@@ -2,7 +2,6 @@
 #include "support/fixture.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
-#include "library/trashMan.h"
 #include "mainwindow/frmExport.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/frmMain.h"
@@ -32,7 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        trashMan::reset(); // a song trashed by one test is no other test's to restore
         libraryMan::closeLibrary(false);
         libraryMan::clearFilter(true);
         libraryMan::setDirty(false);
