@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace textfile {
 namespace {
@@ -43,28 +44,29 @@ QByteArray toAnsi(const QString& text)
 
 QString decode(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
+    QByteArrayView b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
-    if (QByteArrayView(b).isValidUtf8())
-        return QString::fromUtf8(b);
-    // Line by line: a line that is UTF-8 on its own stays so, whatever a damaged line near it holds.
-    QString out;
-    out.reserve(b.size());
-    qsizetype start = 0;
-    const auto piece = [&b, &out](qsizetype from, qsizetype to) {
-        const QByteArrayView line = QByteArrayView(b).sliced(from, to - from);
-        out += line.isValidUtf8() ? QString::fromUtf8(line) : fromAnsi(line.toByteArray());
-    };
-    for (qsizetype i = 0; i < b.size(); ++i) {
-        if (b[i] == '\r' || b[i] == '\n') {
-            piece(start, i);
-            out += QLatin1Char(b[i]);
-            start = i + 1;
-        }
+        b = b.sliced(3);
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = dec.decode(b);
+    if (!dec.hasError())
+        return s;
+    // Not UTF-8 throughout: each line is read on its own, so a damaged or foreign line does not
+    // change how the others read.
+    s.clear();
+    s.reserve(b.size());
+    for (qsizetype start = 0; start < b.size();) {
+        qsizetype end = start;
+        while (end < b.size() && b[end] != '\n' && b[end] != '\r')
+            ++end;
+        end = std::min(end + 1, b.size()); // with its line end
+        const QByteArrayView line = b.sliced(start, end - start);
+        QStringDecoder lineDec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = lineDec.decode(line);
+        s += lineDec.hasError() ? fromAnsi(line.toByteArray()) : text;
+        start = end;
     }
-    piece(start, b.size());
-    return out;
+    return s;
 }
 
 QStringList splitLines(const QString& text)
@@ -96,13 +98,14 @@ QByteArray encodeLines(const QStringList& lines)
     return out;
 }
 
-bool readLines(const QString& path, QStringList& lines)
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap)
 {
+    lines.clear();
     QByteArray bytes;
-    if (!fs::readAll(path, bytes))
-        return false;
-    lines = splitLines(decode(bytes));
-    return true;
+    const fs::ReadResult r = fs::readAll(path, bytes, cap);
+    if (r)
+        lines = splitLines(decode(bytes));
+    return r;
 }
 
 bool writeLines(const QString& path, const QStringList& lines)
