@@ -87,10 +87,14 @@ QString expandForTrack(const QString& script, const cdTrack& t)
     return toolBox::expandScriptVariables(script, id, t.trackNum(), title, cdIndex, artist, QString(), nullptr);
 }
 
+// The most of the server's reply a message quotes (the whole reply is in the debug log).
+constexpr qsizetype kQuotedChars = 500;
+
 // Shows why the lookup failed and ends the import without songs.
 void endImport(const QString& text, const QString& reply)
 {
-    dialogs::msgBox(text + "\r\n" + reply, dialogs::vbOKOnly);
+    const QString quoted = reply.size() > kQuotedChars ? reply.left(kQuotedChars) + "..." : reply;
+    dialogs::msgBox(text + "\r\n" + quoted, dialogs::vbOKOnly);
     dbAddCDTracksDone();
 }
 

@@ -342,6 +342,21 @@ TEST_F(CDDBTest, AReplyWithoutEndIsNotGatheredWithoutBound)
     EXPECT_EQ(audioCDman::songCount(), 0);
 }
 
+TEST_F(CDDBTest, ARefusalsMessageQuotesTheStartOfALongReply)
+{
+    QByteArray reply = "500 Command syntax error.\r\n";
+    while (reply.size() < 200000)
+        reply += "junk " + QByteArray(95, 'j') + "\r\n";
+    cddb.answers["discid"] = {reply};
+    expectMsgBox("The cd database server wouldn't generate an ID number for this cd, it said:\r\n500 Command syntax "
+                 "error.\r\njunk jjj",
+                 dialogs::vbOK);
+    add();
+    ASSERT_TRUE(windowGone());
+    EXPECT_LT(asked().last().size(), 1000);
+    EXPECT_TRUE(asked().last().endsWith("..."));
+}
+
 TEST_F(CDDBTest, ARecordInManyPiecesIsLoggedOnce)
 {
     QByteArray record = "210 rock 1a2b3c03\r\nDTITLE=Band / Record\r\n";

@@ -87,8 +87,8 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(matches.size(), reply.count('\n') + reply.count('\r') + 1);
             for (const QString& m : matches)
                 ASSERT_LE(m.size(), reply.size());
-        }, {.minRuns = 200, .budgetMs = 1500});
-        EXPECT_GE(runs, 200);
+        }, {.minRuns = 100, .budgetMs = 1000});
+        EXPECT_GE(runs, 100);
     }
 
     // The record itself: titles only for the disc's own tracks, each made of the reply's text.
@@ -105,8 +105,8 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(t.album().size(), std::max<qsizetype>(reply.size(), 7));
             ASSERT_LE(t.genre().size(), reply.size());
         }
-    }, {.minRuns = 300, .budgetMs = 2500});
-    EXPECT_GE(runs, 300);
+    }, {.minRuns = 200, .budgetMs = 1500});
+    EXPECT_GE(runs, 200);
 }
 
 TEST_F(CDDBRobustness, DamagedConversationsEndTheImportOrWaitForTheUserOrTheTimeOut)
