@@ -937,7 +937,7 @@ void checkRange(double first, double second)
 {
     listView::checkBetween(
         first, second, viewCount(), [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
-        [](int p) { return listedSong(p); }, [](int n) -> song& { return songAt(n); });
+        [](int p) { return listedSong(p); }, [](int n) { songAt(n).setChecked(QString()); });
 }
 
 void sortByColumn(const QString& column)
