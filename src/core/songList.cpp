@@ -5,6 +5,7 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
+#include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
@@ -20,6 +21,7 @@
 #include "platform/shell.h"
 #include "platform/sortedList.h"
 #include "platform/FlexGrid.h"
+#include "platform/PictureBox.h"
 #include "podcasts/clsRssFile.h"
 #include "song/frmSongDetails.h"
 #include "song/song.h"
@@ -190,8 +192,23 @@ template <class T>
 void songList<T>::setChanged(bool flag, bool show)
 {
     m_changed = flag;
-    if (show && m_hooks.showChanged)
+    if (!show)
+        return;
+    if (m_hooks.markButton >= 0 && listman::getMode() == m_hooks.mode && frmMain::exists()) {
+        if (PictureBox* button = frmMain::get()->pbSubMenu[static_cast<size_t>(m_hooks.markButton)]) {
+            button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
+            toolBox::printCentered(button, m_hooks.markCaption);
+        }
+    }
+    if (m_hooks.showChanged)
         m_hooks.showChanged(flag);
+}
+
+template <class T>
+void songList<T>::redrawIfShown() const
+{
+    if (m_hooks.redraw && listman::getMode() == m_hooks.mode)
+        m_hooks.redraw();
 }
 
 // ---- Lookups by ID number
@@ -584,7 +601,7 @@ void songList<T>::setPlayingID(const QString& id)
 }
 
 template <class T>
-bool songList<T>::startContinuous(int mode)
+bool songList<T>::startContinuous()
 {
     // Only one list plays at a time.
     listman::stopPlayback();
@@ -597,7 +614,7 @@ bool songList<T>::startContinuous(int mode)
     }
     m_playPlace = 0;
     FlexGrid* grid = frmMain::get()->grid;
-    if (grid->row() > 0 && listman::getMode() == mode) {
+    if (grid->row() > 0 && listman::getMode() == m_hooks.mode) {
         grid->setCol(0);
         const int place = placeOf(static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0))));
         m_playPlace = std::max(0, place - 1);
@@ -614,14 +631,14 @@ int songList<T>::nextToPlay(const QString& where)
     while (m_playing) {
         if (systemPlayerChosen()) {
             mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
-            return 0;
+            break;
         }
         const int listed = listedCount();
         if (++m_playPlace > listed)
             m_playPlace = 1;
         const int n = listedAt(m_playPlace);
         if (n == 0)
-            return 0;
+            break;
         if (playable(at(n), where))
             return n;
         // Once every listed item was passed over, none can be played.
@@ -629,11 +646,13 @@ int songList<T>::nextToPlay(const QString& where)
             mainModule::debugLog(where + " : none of the listed songs' files exists", false);
             mainModule::setStatus("No song of the " + m_hooks.name + " can be found, continuous playback stopped.",
                                   false);
-            return 0;
+            break;
         }
         doEvents();
     }
-    return -1;
+    if (m_playing)
+        stopContinuous();
+    return 0;
 }
 
 template <class T>
@@ -656,8 +675,7 @@ void songList<T>::stopContinuous()
 {
     m_playing = false;
     frmMain::get()->stopPlaybackWatch();
-    if (m_hooks.redraw)
-        m_hooks.redraw();
+    redrawIfShown();
     frmPlayer::unload(); // the sound ends, the temporary playlist goes
     mainModule::setMainCaption();
 }
@@ -701,12 +719,13 @@ template <class T>
 bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
     requires std::is_same_v<T, song>
 {
+    if (holdsID(s.IDnum())) {
+        mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
+        return true;
+    }
+    // Same name and size under another ID number: only a note, the song is still taken.
     for (int n = 1; n <= count(); ++n) {
         const song& listed = at(n);
-        if (listed.IDnum() == s.IDnum()) {
-            mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
-            return true;
-        }
         if (listed.longFilename() == s.longFilename() && listed.fileSize() == s.fileSize() &&
             !(tracksExempt && listed.getFileType().toLower() == "cda"))
             mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
@@ -763,15 +782,17 @@ typename songList<T>::itemPtr songList<T>::droppedSong(const QString& path, int 
     requires std::is_same_v<T, song>
 {
     const qint64 size = fs::length(path);
-    if (size < 0) {
-        mainModule::logError(where, "cannot read the file [" + path + "]");
+    const qsizetype slash = path.lastIndexOf('\\');
+    if (size < 0 || slash < 0) {
+        mainModule::logError(where, "cannot add [" + path + "]: no such file");
         return nullptr;
     }
-    const qsizetype slash = path.lastIndexOf('\\');
     const QString name = path.mid(slash + 1);
     auto s = std::make_shared<song>();
-    s->init(0, double(size), name, name, slash < 0 ? QString() : path.left(slash), offline, "(Unknown)", QString());
+    s->init(0, double(size), name, name, path.left(slash), offline, "(Unknown)", QString());
     s->setList(listNum);
+    if (listNum == 0)
+        return s;
     const QString id = libraryMan::findSongIDBySizeAndName(s->fileSize(), s->longFilename(), 0);
     if (rt::val(id) > 0 && libraryMan::songIDExists(id))
         s->cloneSelf(*libraryMan::getSongReference(id), 2);
@@ -815,8 +836,8 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     // Back to its old number: before the song that has it now (or last).
     if (copy->getNum() != count())
         moveBack(count(), copy->getNum());
-    else if (m_hooks.redraw)
-        m_hooks.redraw();
+    else
+        redrawIfShown();
     return copy;
 }
 
@@ -834,8 +855,7 @@ void songList<T>::trash(int n, bool deleteFile)
     if (ptr(s->getNum()) == s)
         removeAt(s->getNum());
     mainModule::setStatus(s->title() + " Trashed", false);
-    if (m_hooks.redraw)
-        m_hooks.redraw();
+    redrawIfShown();
 }
 
 template <class T>
@@ -856,8 +876,7 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
     removeIf([&gone](song& s) { return gone.count(&s) > 0; });
     setChanged(true);
     mainModule::setStatus("Entries deleted: " + rt::str(chosen.size()), false);
-    if (m_hooks.redraw)
-        m_hooks.redraw();
+    redrawIfShown();
     return static_cast<int>(chosen.size());
 }
 

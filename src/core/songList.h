@@ -34,17 +34,24 @@ class songList {
 public:
     using itemPtr = std::shared_ptr<T>;
 
-    // What the list asks of its manager. Every hook may be left empty.
+    // What the list knows of its manager, given with designated initializers, for example
+    // {.mode = 3, .name = "playlist", .markButton = 3, .markCaption = "Save Playlist", .redraw = refreshList}.
     struct hooks {
+        // The list's mode: 0 Library, 1 MP3 Player, 2 Mix Disc, 3 Playlist, 4 RSS.
+        int mode = 0;
+        // The list as messages name it: "library", "playlist", ...
+        QString name;
+        // The sub-menu button (0 to 3) whose picture shows the changed mark while this list is
+        // on screen, and its caption ("Save Library", "Sync Changes", ...); -1: none.
+        int markButton = -1;
+        QString markCaption;
+        // Redraws the grid (the manager's refreshList); called only while this list is on screen.
+        std::function<void()> redraw;
         // Tells an item its new number. Default: song.setNum(n, False) (which books a copy on
         // the player and mix disc lists and names it), clsRssFile.Num(n).
         std::function<void(T&, int)> renumber;
-        // Shows the changed mark (the Save button's picture, the status light) after it was set.
+        // Anything more the manager shows of the changed mark (a status light); may be empty.
         std::function<void(bool changed)> showChanged;
-        // Redraws the grid when this list is the one on screen.
-        std::function<void()> redraw;
-        // The list as messages name it: "library", "playlist", ...
-        QString name;
     };
 
     explicit songList(hooks h = {});
@@ -73,8 +80,10 @@ public:
 
     // ---- The changed mark (unsaved library, playlist and feeds list; unsynced player and disc)
     bool changed() const;
-    // Stores the mark; show false skips the showChanged hook (a reset before any window exists).
+    // Stores the mark and shows it (show false: only stores it, for a reset).
     void setChanged(bool flag, bool show = true);
+    // Redraws the grid when this list is on screen.
+    void redrawIfShown() const;
 
     // ---- Lookups by ID number
     // The first item whose ID number equals id without regard to case; 0 when none.
@@ -167,13 +176,13 @@ public:
     void setPlayingID(const QString& id);
     // Starts the walk: every list's playback stops, the built-in player question is asked while
     // the system's player is chosen (false when cancelled), and the walk starts before the song
-    // of the grid's current row when this list (mode) is on screen, else at the top.
-    bool startContinuous(int mode);
+    // of the grid's current row when this list is on screen, else at the top.
+    bool startContinuous();
     // The next item to play, wrapping at the end of the list as shown. A song whose file cannot
     // be opened is passed over ("<where> : skipped, the file cannot be found [path]"); an RSS
-    // item always plays. Returns 0 when the walk must stop (the caller stops playback): the
-    // system's player was chosen meanwhile, nothing is listed, or one round found nothing to
-    // play (status line); -1 when the walk is not running (any more).
+    // item always plays. 0 when there is none: the walk was not running, or it stops here
+    // (stopContinuous) because the system's player was chosen meanwhile, nothing is listed, or
+    // one round found nothing to play (status line).
     int nextToPlay(const QString& where);
     // With "playback item at top" set, scrolls the grid so that item n stands 5 rows down.
     void scrollToPlaying(int n) const;
@@ -205,8 +214,9 @@ public:
     bool holdsFile(const song& s) const
         requires std::is_same_v<T, song>;
     // A song made from one dropped file (a Windows path) for list listNum: its size, names and
-    // folder, offline as given, and the library's details when the library holds that file
-    // (found by size and name). nullptr (logged under where) when the file cannot be read.
+    // folder, offline as given, and for another list than the library the library's details when
+    // the library holds that file (found by size and name). nullptr (logged under where "cannot
+    // add [path]: no such file") when the file cannot be read.
     static itemPtr droppedSong(const QString& path, int listNum, bool offline, const QString& where)
         requires std::is_same_v<T, song>;
     // Hands a song to the add operation of another list (0 Library, with the import folder copy

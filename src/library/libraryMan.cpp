@@ -71,22 +71,13 @@ void setLibraryFileText(const QString& text)
 }
 int g_guessMode = 0;
 
-void redrawIfShown();
-
 // The library's songs (with an ID index: a library may hold 100,000 songs), its view and its
 // unsaved mark.
 songList<song>& list()
 {
     static songList<song> l = [] {
-        songList<song> made({{}, [](bool flag) {
-                                 // While the Library is shown, its "Save Library" button shows the flag.
-                                 if (listman::getMode() != 0 || !frmMain::exists())
-                                     return;
-                                 PictureBox* button = frmMain::get()->pbSubMenu[2];
-                                 button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
-                                 toolBox::printCentered(button, "Save Library");
-                             },
-                             redrawIfShown, "library"});
+        songList<song> made(
+            {.mode = 0, .name = "library", .markButton = 2, .markCaption = "Save Library", .redraw = refreshList});
         made.useIDIndex();
         return made;
     }();
@@ -234,7 +225,7 @@ bool newLibrary()
     g_libraryFile = name;
     setLibraryFileText(name);
     mainModule::setStatus("New library created");
-    redrawIfShown();
+    list().redrawIfShown();
     return true;
 }
 
@@ -373,7 +364,7 @@ void openLibrary(const QString& pathIn)
         dialogs::msgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?",
                         dialogs::vbOKOnly);
         g_libraryFile.clear();
-        redrawIfShown();
+        list().redrawIfShown();
     }
 }
 
@@ -451,14 +442,6 @@ void songIDChanged(const song* s)
 
 namespace {
 int g_lastContentHit = 0; // song number of the last content search hit, for the whole run
-
-// Redraws the library's rows when the Library is the list on screen.
-void redrawIfShown()
-{
-    if (listman::getMode() == 0)
-        refreshList();
-}
-
 }
 
 QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
@@ -583,7 +566,7 @@ void moveSongGroup(int songNum, int target)
 void moveSongWithinList(int songNum, int target, bool skipConfirm)
 {
     if (list().moveWithinList(songNum, target, skipConfirm, "libraryMan.moveSongWithinList", "songNum (%1) is invalid"))
-        redrawIfShown();
+        list().redrawIfShown();
 }
 
 void sendSongsToAnotherMode(int targetMode, int songNum)
@@ -626,7 +609,7 @@ void playCheckedSongs()
 
 void startPlayback()
 {
-    if (list().startContinuous(0))
+    if (list().startContinuous())
         playNext();
 }
 
@@ -634,13 +617,11 @@ void playNext()
 {
     const int n = list().nextToPlay("libraryMan.playNext");
     if (n == 0)
-        stopPlayback();
-    if (n < 1)
         return;
     list().setPlayingID(list().at(n).IDnum());
     playSong(n);
     list().scrollToPlaying(n);
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 void stopPlayback()
@@ -1076,7 +1057,7 @@ void checkMissingSongs()
                 list().at(i).setChecked("false");
         break;
     }
-    redrawIfShown();
+    list().redrawIfShown();
     mainModule::setStatus("Scanning for existance of online song files.", true);
     int scanned = 0;
     int missing = 0;
@@ -1222,7 +1203,7 @@ void forceSetDurations()
     }
     mainModule::setStatus("Done setting song durations", true);
     setDirty(true);
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 bool isGenreInUse(const QString& genre)
@@ -1259,7 +1240,7 @@ void stripAllGenreNumbers()
     for (int n = 1; n <= getSongCount(); ++n)
         list().at(n).stripGenreNumber();
     setDirty(true);
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 // ---- Sync and merge
@@ -1330,7 +1311,7 @@ void syncLibrary(const QString& path)
     verifyNeighborLinks();
     if (finished)
         w->addLog("Library sync complete, yet unsaved at this time.");
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 // ---- Folder scan and adding songs
@@ -1586,21 +1567,9 @@ void setHDDCopyPath(const QString& folder)
 
 void addSongObject(song& s, const QString& offlineHint)
 {
-    if (songIDExists(s.IDnum())) {
-        mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
+    if (list().refuseListed(s))
         return;
-    }
-    // Same name and size under another ID number: only a note, the song is still added.
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr& other = list().ptr(n);
-        if (other->longFilename() == s.longFilename() && other->fileSize() == s.fileSize())
-            mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
-    }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(s, 0);
-    copy->setList(0);
-    copy->setNum(getSongCount() + 1, false);
-    copy->setChecked("false");
+    songPtr copy = list().appendCopy(s, 0);
     const QString hint = offlineHint.left(1).toLower();
     if (hint == "t") {
         copy->offline(true);
@@ -1612,7 +1581,6 @@ void addSongObject(song& s, const QString& offlineHint)
         copy->offline(true);
         copy->setDuration(false);
     }
-    list().append(copy);
     setDirty(true);
     listman::refreshList();
     mainModule::setStatus(copy->title() + " added to library", false);
@@ -1620,23 +1588,9 @@ void addSongObject(song& s, const QString& offlineHint)
 
 void addDroppedFile(const QString& path)
 {
-    const qint64 size = fs::length(path);
-    const int slash = path.lastIndexOf('\\');
-    if (size < 0 || slash < 0) {
-        mainModule::logError("libraryMan.addDroppedFile", "cannot add [" + path + "]: no such file");
+    songPtr s = songList<song>::droppedSong(path, 0, false, "libraryMan.addDroppedFile");
+    if (!s || list().holdsFile(*s))
         return;
-    }
-    const QString name = path.mid(slash + 1);
-    auto s = std::make_shared<song>();
-    s->offline(false);
-    s->init(0, double(size), name, name, path.left(slash), false, "(Unknown)", QString());
-    s->setList(0);
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr& other = list().ptr(n);
-        if (other->fileSize() == s->fileSize() &&
-            (other->longFilename().compare(s->longFilename(), Qt::CaseInsensitive) == 0 || other->IDnum() == s->IDnum()))
-            return;
-    }
     s->analyizeID3();
     list().append(s);
     s->setNum(getSongCount(), false);

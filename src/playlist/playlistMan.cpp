@@ -41,20 +41,8 @@ namespace {
 // The playlist's songs, its view and its unsaved mark.
 songList<song>& list()
 {
-    static songList<song> l({{}, [](bool dirty) {
-                                 if (listman::getMode() != 3 || !frmMain::exists())
-                                     return;
-                                 PictureBox* button = frmMain::get()->pbSubMenu[3];
-                                 if (!button)
-                                     return;
-                                 button->setPicture(frmImages::get()->imgButton[dirty ? 1 : 0]);
-                                 toolBox::printCentered(button, "Save Playlist");
-                             },
-                             [] {
-                                 if (listman::getMode() == 3)
-                                     refreshList();
-                             },
-                             "playlist"});
+    static songList<song> l(
+        {.mode = 3, .name = "playlist", .markButton = 3, .markCaption = "Save Playlist", .redraw = refreshList});
     return l;
 }
 QString g_playlistFile;
@@ -163,9 +151,8 @@ void moveSong(double songNum, double newNum)
 
 void moveSongWithinList(double songNum, double newNum, bool noConfirm)
 {
-    if (list().moveWithinList(songNum, newNum, noConfirm, "playlistMan.moveSongWithinList", "songNum (%1) is invalid") &&
-        listman::getMode() == 3)
-        refreshList();
+    if (list().moveWithinList(songNum, newNum, noConfirm, "playlistMan.moveSongWithinList", "songNum (%1) is invalid"))
+        list().redrawIfShown();
 }
 
 void moveSongGroup(double songNum, double newNum)
@@ -194,7 +181,7 @@ void playCheckedSongs()
 
 void startContinuousPlay()
 {
-    if (!list().startContinuous(3))
+    if (!list().startContinuous())
         return;
     playNext();
 }
@@ -203,15 +190,12 @@ void playNext()
 {
     const int n = list().nextToPlay("playlistMan.playNext");
     if (n == 0)
-        stopPlayback();
-    if (n < 1)
         return;
     updateBookmark(n);
     list().setPlayingID(at(n).IDnum());
     list().scrollToPlaying(n);
     playSong(n);
-    if (listman::getMode() == 3)
-        refreshList();
+    list().redrawIfShown();
 }
 
 void stopPlayback() { list().stopContinuous(); }
