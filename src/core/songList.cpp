@@ -512,6 +512,7 @@ int songList<T>::moveWithinList(double n, double m, bool skipConfirm, const QStr
     setChanged(true);
     const int to = move(from, target);
     mainModule::setStatus(at(to).title() + " moved to number " + rt::str(to), false);
+    redrawIfShown();
     return to;
 }
 

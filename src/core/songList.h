@@ -152,8 +152,8 @@ public:
     bool confirmMove(int n, int m) const;
     // One item's move as every list makes it: n is checked (where/detail), m follows the
     // insertion-number rule, the question is asked unless skipConfirm, the list is marked
-    // changed, the item moves and the status line names its final number. Returns the final
-    // number, or 0 when nothing moved.
+    // changed, the item moves, the status line names its final number and the grid is redrawn.
+    // Returns the final number, or 0 when nothing moved.
     int moveWithinList(double n, double m, bool skipConfirm, const QString& where, const QString& detail);
     // The ID numbers of the run of checkmarked items around item n, in the natural order.
     QStringList groupAround(int n) const;

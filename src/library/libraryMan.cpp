@@ -565,8 +565,7 @@ void moveSongGroup(int songNum, int target)
 
 void moveSongWithinList(int songNum, int target, bool skipConfirm)
 {
-    if (list().moveWithinList(songNum, target, skipConfirm, "libraryMan.moveSongWithinList", "songNum (%1) is invalid"))
-        list().redrawIfShown();
+    list().moveWithinList(songNum, target, skipConfirm, "libraryMan.moveSongWithinList", "songNum (%1) is invalid");
 }
 
 void sendSongsToAnotherMode(int targetMode, int songNum)

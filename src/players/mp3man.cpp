@@ -1692,8 +1692,7 @@ void syncMP3()
             sorter.addItem(songAt(n).volumeLabel() + "|" + QString::number(n));
     for (int i = 0; i < sorter.listCount(); ++i) {
         // The number follows the last "|": a volume label may hold "|" itself.
-        const QString& item = sorter.list(i);
-        const QString number = item.mid(item.lastIndexOf('|') + 1);
+        const QString number = listView::sortedValue(sorter.list(i));
         const int n = number.toInt();
         if (!inRange(n))
             continue;

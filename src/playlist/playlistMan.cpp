@@ -151,8 +151,7 @@ void moveSong(double songNum, double newNum)
 
 void moveSongWithinList(double songNum, double newNum, bool noConfirm)
 {
-    if (list().moveWithinList(songNum, newNum, noConfirm, "playlistMan.moveSongWithinList", "songNum (%1) is invalid"))
-        list().redrawIfShown();
+    list().moveWithinList(songNum, newNum, noConfirm, "playlistMan.moveSongWithinList", "songNum (%1) is invalid");
 }
 
 void moveSongGroup(double songNum, double newNum)
