@@ -346,13 +346,7 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key)
     const int items = sorter.listCount();
     m_view.reserve(static_cast<size_t>(items) + 1);
     for (int i = 0; i < items; ++i)
-        m_view.push_back(sortedNumber(sorter.list(i)));
-}
-
-template <class T>
-int songList<T>::sortedNumber(const QString& item)
-{
-    return listView::sortedNumber(item);
+        m_view.push_back(listView::sortedNumber(sorter.list(i)));
 }
 
 template <class T>
@@ -735,12 +729,15 @@ bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
 }
 
 template <class T>
-typename songList<T>::itemPtr songList<T>::appendCopy(song& s, int listNum)
+typename songList<T>::itemPtr songList<T>::appendCopy(song& s, int listNum,
+                                                      const std::function<void(song&)>& prepare)
     requires std::is_same_v<T, song>
 {
     auto copy = std::make_shared<song>();
     copy->cloneSelf(s, 0);
     copy->setList(listNum);
+    if (prepare)
+        prepare(*copy);
     append(copy);
     copy->setNum(count(), false);
     copy->setChecked("false");

@@ -112,11 +112,9 @@ public:
     // Calls f with each item number as shown, in that order.
     void forEachListed(const std::function<void(int n)>& f) const;
     // Sorts the listed items by key text: each "key|number" goes into the main window's sorted
-    // list, and the numbers are read back in its order. An empty key function sorts nothing and
-    // leaves the view as it is.
+    // list, and the numbers are read back in its order (after the last "|", listView::sortedNumber:
+    // a key may hold "|"). An empty key function sorts nothing and leaves the view as it is.
     void sortBy(const std::function<QString(T&)>& key);
-    // The song number of a sorted item: the number after its last "|" (a key may hold "|").
-    static int sortedNumber(const QString& item);
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" in a box when none).
     void applyFilter(const QString& defaultType, const QString& searchText);
@@ -202,8 +200,9 @@ public:
     // duplicate"; not for CD tracks when tracksExempt).
     bool refuseListed(const song& s, bool tracksExempt = false) const
         requires std::is_same_v<T, song>;
-    // The list's own copy of a song: list number set, appended, numbered, not checkmarked.
-    itemPtr appendCopy(song& s, int listNum)
+    // The list's own copy of a song: list number set, prepare (may be empty) run on it, appended,
+    // numbered (song.setNum, False: booked and named on the player and disc lists), not checkmarked.
+    itemPtr appendCopy(song& s, int listNum, const std::function<void(song&)>& prepare = {})
         requires std::is_same_v<T, song>;
     // True when a random pick must pass this song over: the list holds it (ID number, or file
     // name in any case with the same size), or a remix of a listed song when ignoreRemixes.
