@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace textfile {
 namespace {
@@ -43,14 +44,29 @@ QByteArray toAnsi(const QString& text)
 
 QString decode(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
+    QByteArrayView b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
+        b = b.sliced(3);
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = dec.decode(b);
     if (!dec.hasError())
         return s;
-    return fromAnsi(bytes);
+    // Not UTF-8 throughout: each line is read on its own, so a damaged or foreign line does not
+    // change how the others read.
+    s.clear();
+    s.reserve(b.size());
+    for (qsizetype start = 0; start < b.size();) {
+        qsizetype end = start;
+        while (end < b.size() && b[end] != '\n' && b[end] != '\r')
+            ++end;
+        end = std::min(end + 1, b.size()); // with its line end
+        const QByteArrayView line = b.sliced(start, end - start);
+        QStringDecoder lineDec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = lineDec.decode(line);
+        s += lineDec.hasError() ? fromAnsi(line.toByteArray()) : text;
+        start = end;
+    }
+    return s;
 }
 
 QStringList splitLines(const QString& text)
@@ -82,13 +98,14 @@ QByteArray encodeLines(const QStringList& lines)
     return out;
 }
 
-bool readLines(const QString& path, QStringList& lines)
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap)
 {
+    lines.clear();
     QByteArray bytes;
-    if (!fs::readAll(path, bytes))
-        return false;
-    lines = splitLines(decode(bytes));
-    return true;
+    const fs::ReadResult r = fs::readAll(path, bytes, cap);
+    if (r)
+        lines = splitLines(decode(bytes));
+    return r;
 }
 
 bool writeLines(const QString& path, const QStringList& lines)

@@ -5,6 +5,8 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -265,6 +267,36 @@ TEST_F(SyncAndCopies, SyncAndMergeWindowsStartFreshAtEveryOpening)
     frmMergeLibraries::get()->close(); // the close box
     EXPECT_EQ(frmMergeLibraries::get()->lstLibraries->count(), 0);
     frmMergeLibraries::unload();
+}
+
+TEST_F(SyncAndCopies, LabelButtonsOfBothToolWindowsActOnTheLeftReleaseOnly)
+{
+    auto click = [](QLabel* l, Qt::MouseButton button) {
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, l->mapToGlobal(at), button, button, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, l->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(l, &press);
+        const bool sunken = l->frameShadow() == QFrame::Sunken;
+        QCoreApplication::sendEvent(l, &release);
+        EXPECT_EQ(l->frameShadow(), QFrame::Plain);
+        return sunken;
+    };
+    frmLibrarySync* sync = frmLibrarySync::get();
+    EXPECT_FALSE(click(sync->lbc[0], Qt::RightButton)); // no question: the right button does nothing
+    expectOpenFile("Open", win(tmp("other.vql")));
+    EXPECT_TRUE(click(sync->lbc[0], Qt::LeftButton));
+    EXPECT_EQ(sync->txtLibFrom->text(), win(tmp("other.vql")));
+    frmLibrarySync::unload();
+
+    frmMergeLibraries* merge = frmMergeLibraries::get();
+    click(merge->lbcAddFile, Qt::RightButton);
+    expectOpenFile("Add File", win(tmp("a.vql")));
+    click(merge->lbcAddFile, Qt::LeftButton);
+    EXPECT_EQ(merge->lstLibraries->count(), 1);
+    click(merge->lbcCancel, Qt::LeftButton);
+    EXPECT_FALSE(frmMergeLibraries::exists());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SyncAndCopies, CopyIntoTheImportFolder)
