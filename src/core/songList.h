@@ -260,7 +260,6 @@ public:
 
 private:
     void renumberFrom(int first);
-    void viewAfterMove(int from, int to);
     void indexInvalid();
 
     hooks m_hooks;

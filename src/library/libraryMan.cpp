@@ -1434,15 +1434,10 @@ void scanFolder(ListingLayout layout)
     for (int n = firstNew; n <= getSongCount(); ++n) {
         status->setText(tagPassStatus(n, getSongCount(), tagCounts));
         doEvents();
-        const songPtr s = list().ptr(n);
-        s->analyizeID3();
-        tagCounts[static_cast<size_t>(std::clamp(s->getID3TagVersion(), 0, 2))] += 1;
-        if (s->artist().isEmpty())
-            s->guessArtistName();
-        if (s->album().isEmpty())
-            s->guessAlbumName();
-        if (s->title().isEmpty())
-            s->guessSongTitle();
+        // The tag pass guesses the names the tags left empty.
+        song& s = list().at(n);
+        s.analyizeID3();
+        tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
     }
 
     // 8. Save or keep as unsaved; the listing has served.
@@ -1618,12 +1613,6 @@ void addDroppedFile(const QString& path)
     s->analyizeID3();
     list().append(s);
     s->setNum(getSongCount(), false);
-    if (s->artist().isEmpty())
-        s->guessArtistName();
-    if (s->album().isEmpty())
-        s->guessAlbumName();
-    if (s->title().isEmpty())
-        s->guessSongTitle();
     setDirty(true);
     refreshList();
 }

@@ -683,13 +683,7 @@ void addListedSongs(std::vector<songPtr>& listed)
             s->shortFilename(shortName);
             s->folder(folder);
         } else {
-            s->analyizeID3();
-            if (s->artist().isEmpty() || s->artist() == "???")
-                s->guessArtistName();
-            if (s->album().isEmpty() || s->album() == "???")
-                s->guessAlbumName();
-            if (s->title().isEmpty() || s->title() == "???")
-                s->guessSongTitle();
+            s->analyizeID3(); // which guesses the names the tags leave empty
         }
         QString libID;
         if (!s->IDnum().isEmpty() && libraryMan::songIDExists(s->IDnum()))
