@@ -212,18 +212,24 @@ void saveLibraryAs()
     saveLibrary();
 }
 
+namespace {
+// Asks whether to save the unsaved library (Yes/No/Cancel); false when the user cancelled or
+// the save did not happen: the library stays.
+bool offerSave(const QString& question)
+{
+    const int a = dialogs::msgBox(question, dialogs::vbYesNoCancel | dialogs::vbQuestion);
+    if (a == dialogs::vbCancel)
+        return false;
+    if (a == dialogs::vbYes)
+        saveOrSaveAs();
+    return a != dialogs::vbYes || !isDirty();
+}
+}
+
 bool newLibrary()
 {
-    if (isDirty()) {
-        const int a = dialogs::msgBox("Save current library before closing?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
-        if (a == dialogs::vbCancel)
-            return false;
-        if (a == dialogs::vbYes) {
-            saveOrSaveAs();
-            if (isDirty())
-                return false; // not saved: keep the library
-        }
-    }
+    if (isDirty() && !offerSave("Save current library before closing?"))
+        return false;
     QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString());
     if (name.isEmpty())
         return false;
@@ -242,16 +248,8 @@ bool newLibrary()
 
 bool closeLibrary(bool ask)
 {
-    if (isDirty() && ask) {
-        const int a = dialogs::msgBox("Save changes to library before closing?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
-        if (a == dialogs::vbCancel)
-            return false;
-        if (a == dialogs::vbYes) {
-            saveOrSaveAs();
-            if (isDirty())
-                return false; // not saved: keep the library
-        }
-    }
+    if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
+        return false;
     list().clear();
     g_libraryFile.clear();
     setLibraryFileText(QString());
