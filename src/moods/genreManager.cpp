@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace genreManager {
@@ -940,11 +941,15 @@ QStringList readPresetLines(const QStringList& lines)
             else if (key == "num") {
                 const double v = rt::roundHalfEven(rt::val(value));
                 num = v >= 0 && v <= 7 ? static_cast<int>(v) : -1;
-            } else if (key == "x")
-                dot.x = static_cast<float>(rt::val(value));
-            else if (key == "y")
-                dot.y = static_cast<float>(rt::val(value));
-            else if (key == "genre")
+            } else if (key == "x" || key == "y") {
+                // A place beyond what a float holds would be written back as no number at all.
+                const double v = rt::val(value);
+                if (!(std::fabs(v) <= std::numeric_limits<float>::max())) {
+                    skipPreset("6 Overflow: a dot's place out of range");
+                    continue;
+                }
+                (key == "x" ? dot.x : dot.y) = static_cast<float>(v);
+            } else if (key == "genre")
                 dot.genre = value;
         }
     }

@@ -1,6 +1,5 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
-#include <QStringDecoder>
 
 namespace textfile {
 namespace {
@@ -43,14 +42,27 @@ QByteArray toAnsi(const QString& text)
 
 QString decode(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
+    QByteArrayView b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = dec.decode(b);
-    if (!dec.hasError())
-        return s;
-    return fromAnsi(bytes);
+        b = b.sliced(3);
+    if (b.isValidUtf8())
+        return QString::fromUtf8(b);
+    // Not UTF-8 as a whole: a file made on Windows, or a UTF-8 file with a damaged line. Each
+    // line is read by itself, so one bad line leaves the text of the others as it was.
+    QString out;
+    out.reserve(b.size());
+    qsizetype start = 0;
+    while (start < b.size()) {
+        qsizetype end = start;
+        while (end < b.size() && b[end] != '\r' && b[end] != '\n')
+            ++end;
+        const QByteArrayView line = b.sliced(start, end - start);
+        out += line.isValidUtf8() ? QString::fromUtf8(line) : fromAnsi(line.toByteArray());
+        for (; end < b.size() && (b[end] == '\r' || b[end] == '\n'); ++end)
+            out += QLatin1Char(b[end]);
+        start = end;
+    }
+    return out;
 }
 
 QStringList splitLines(const QString& text)

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The program's text files: written as UTF-8 with every line ended by CR LF; read as
-// UTF-8, or as Windows-1252 when the bytes are not valid UTF-8; a line ends at CR LF, CR or LF.
+// UTF-8, or as Windows-1252 when the bytes are not valid UTF-8 (decided line by line when the
+// file as a whole is not); a line ends at CR LF, CR or LF.
 namespace textfile {
 
 QString decode(const QByteArray& bytes);

@@ -183,6 +183,7 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     file += QStringList{"</x>"}; // a stray end between presets
     file += block("No number", {"  spawned:true", "  genre:Jazz"});
     file += block("Slot nine", {"  num:9", "  genre:Jazz"});
+    file += block("Far away", {"  num:2", "  x:1e39", "  genre:Jazz"}); // no float holds that place
     file += QStringList{"<preset>", " name:Cut short", " <gnode>"}; // no end before the next one
     file += block("Second", good);
     file += QStringList{"<preset>", " name:Unfinished"};
@@ -195,7 +196,7 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     EXPECT_EQ(getPreset(2).dots[1].genre, "rock");
     EXPECT_EQ(w->cmbPreset->count(), 2);
     const QString log = debugLog();
-    EXPECT_EQ(log.count("Error in genreManager.loadPresets() : "), 5);
+    EXPECT_EQ(log.count("Error in genreManager.loadPresets() : "), 6);
     EXPECT_TRUE(log.contains("tried to drop below level 0 while reading xml format file 'moodring_presets'"));
     EXPECT_TRUE(log.contains("preset skipped"));
 

@@ -51,6 +51,10 @@ TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
     writeFile(home() + "/ansi.txt", "caf\xE9 \x80\r\n");
     ASSERT_TRUE(textfile::readLines(appPath() + "\\ansi.txt", lines));
     EXPECT_EQ(lines, QStringList({QString::fromUtf8("café €")}));
+    // One damaged line of a UTF-8 file leaves the others as they were.
+    writeFile(home() + "/damaged.txt", "caf\xC3\xA9\r\nbad \xE9\xFF\rcr\xC3\xA8me\n");
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\damaged.txt", lines));
+    EXPECT_EQ(lines, QStringList({QString::fromUtf8("café"), QString::fromUtf8("bad éÿ"), QString::fromUtf8("crème")}));
 }
 
 TEST(Runtime, ValReadsTheLeadingNumber)

@@ -3,6 +3,7 @@
 // damaged copies of small valid inputs, with a fixed seed so a failure repeats.
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <random>
 
@@ -22,6 +23,10 @@ struct Limits {
 
 // Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
 // one input takes longer than the limit. Returns the number of inputs fed.
+// Whether the lines of `block` (as UTF-8) stand whole and one after another among the lines of
+// `bytes`, a line ending at CR LF, CR or LF: a record the damage left whole is one a reader keeps.
+bool holdsLines(const QByteArray& bytes, const QStringList& block);
+
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits = {});
 
