@@ -125,6 +125,35 @@ void checkBetween(double first, double second, int viewCount, const std::functio
     }
 }
 
+// ---- Keeping a view true
+
+void viewSongMoved(std::vector<int>& view, int from, int to)
+{
+    if (from == to)
+        return;
+    for (size_t pos = 1; pos < view.size(); ++pos) {
+        int& n = view[pos];
+        if (n == from)
+            n = to;
+        else if (from > to && n >= to && n < from)
+            ++n;
+        else if (from < to && n > from && n <= to)
+            --n;
+    }
+}
+
+void viewSongRemoved(std::vector<int>& view, int n)
+{
+    if (view.size() <= 1)
+        return;
+    std::vector<int> kept{0};
+    kept.reserve(view.size());
+    for (size_t pos = 1; pos < view.size(); ++pos)
+        if (view[pos] != n)
+            kept.push_back(view[pos] > n ? view[pos] - 1 : view[pos]);
+    view = std::move(kept);
+}
+
 // ---- Random fills
 
 QString fillExhaustedText()

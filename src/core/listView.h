@@ -50,6 +50,16 @@ void groupByField(const QString& field, int count, const std::function<song&(int
 void checkBetween(double first, double second, int viewCount, const std::function<int(int p)>& viewSong,
                   const std::function<int(int p)>& listedSong, const std::function<song&(int n)>& songAt);
 
+// ---- Keeping a view true
+// A view is the list's song numbers in the order shown, at places 1 on (slot 0 unused).
+
+// After the list moved song `from` to number `to` (the songs between shifting by one place):
+// the view names the same songs, in the same order, by their new numbers.
+void viewSongMoved(std::vector<int>& view, int from, int to);
+// After song n left the list (the songs after it moved up one number): its entry goes, and
+// the others name the same songs by their new numbers.
+void viewSongRemoved(std::vector<int>& view, int n);
+
 // ---- Random fills
 
 // A fill stops when this many songs drawn in a row were all passed over (already listed,

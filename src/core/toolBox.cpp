@@ -653,9 +653,16 @@ QString byteToHex(unsigned char b)
     return QString::asprintf("%02X", b);
 }
 
-bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& errText)
+double mp3Seconds(binfile::Source& src)
 {
-    static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    // The frames themselves give the playing length: MPEG-1, 2 and 2.5 alike, behind any ID3v2
+    // tag (and the cover art in it), from a Xing, Info or VBRI frame count when there is one.
+    const qint64 ms = durations::mpegMs(src);
+    if (ms > 0)
+        return double(ms) / 1000.0;
+    // No frame that its neighbour confirms: an estimate from the first header that looks like one.
+    // A rate index without a rate (free format, or the reserved 1111) counts as 128 kbit/s.
+    static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 128};
     binfile::Scanner scan(src);
     const qint64 length = src.size();
     int third = 0;
@@ -704,31 +711,19 @@ bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& 
             const double sampleRate = srIndex == 0 ? 44100 : (srIndex == 1 ? 48000 : 32000);
             const double frameSize = rt::roundHalfEven(double(bytes) / frames);
             bitrate = 1000 * rt::roundHalfEven(sampleRate * frameSize / 144 / 1000);
-        } else {
-            xing = false;
         }
     }
-    if (!xing)
+    if (!(bitrate > 0))
         bitrate = kRates[third >> 4] * 1000.0;
-    if (!(bitrate > 0)) {
-        errNumber = 11;
-        errText = QStringLiteral("Division by zero");
-        return false;
-    }
-    seconds = 8.0 * double(length) / bitrate;
-    return true;
+    return 8.0 * double(length) / bitrate;
 }
 
 double getMp3Duration(const QString& path)
 {
     binfile::FileSource src(path);
-    double seconds = 0;
-    int errNumber = 53;
-    QString errText = QStringLiteral("File not found");
-    if (src.isOpen() && mp3Seconds(src, seconds, errNumber, errText))
-        return seconds;
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + QString::number(errNumber) + " " + errText + "\r\n" + path,
-                         true);
+    if (src.isOpen())
+        return mp3Seconds(src);
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : 53 File not found\r\n" + path, true);
     return 0;
 }
 

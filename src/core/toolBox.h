@@ -91,10 +91,12 @@ QString getCDABytes(const QString& path);
 QString byteToBinary(unsigned char b);
 // "0A" for 10.
 QString byteToHex(unsigned char b);
-// Seconds of an MP3 file from its first MPEG-1 layer III header or a Xing header; 0 on failure.
+// Seconds an MP3 file plays, from its frames (any MPEG version, behind any ID3v2 tag); 0 when
+// the file cannot be read.
 double getMp3Duration(const QString& path);
-// The same over bytes; false (with an error number and text) when no bit rate could be had.
-bool mp3Seconds(binfile::Source& src, double& seconds, int& errNumber, QString& errText);
+// The same over bytes. Bytes without confirmed frames are estimated from the first header that
+// looks like one (a Xing block's average, else its rate; 128 kbit/s when there is none).
+double mp3Seconds(binfile::Source& src);
 // Whole seconds of any audio file whose header gives its length; 0 on failure.
 qint32 getAnyDuration(const QString& path);
 

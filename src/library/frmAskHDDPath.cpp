@@ -25,6 +25,15 @@ void frmAskHDDPath::unload()
     g_instance = nullptr;
 }
 
+void frmAskHDDPath::done(int result)
+{
+    QDialog::done(result);
+    if (g_instance == this) {
+        g_instance = nullptr;
+        deleteLater();
+    }
+}
+
 frmAskHDDPath::frmAskHDDPath(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
@@ -70,13 +79,13 @@ frmAskHDDPath::frmAskHDDPath(QWidget* parent)
 void frmAskHDDPath::pbAcceptClick()
 {
     libraryMan::setHDDCopyPath(txtPath->text());
-    hide();
+    accept();
 }
 
 void frmAskHDDPath::pbCancelClick()
 {
     libraryMan::setHDDCopyPath(QString());
-    hide();
+    reject();
 }
 
 void frmAskHDDPath::pbCreateFolderClick()

@@ -26,6 +26,8 @@ public:
     LabelButton* pbAccept = nullptr;
     LabelButton* pbCancel = nullptr;
 
+    // Closing the window unloads it: the next opening starts afresh.
+    void done(int result) override;
     void pbAcceptClick();
     void pbCancelClick();
     // Asks for a name and makes that folder below the path box's folder.

@@ -86,6 +86,15 @@ frmLibrarySync::~frmLibrarySync()
         g_instance = nullptr;
 }
 
+void frmLibrarySync::done(int result)
+{
+    QDialog::done(result);
+    if (g_instance == this) {
+        g_instance = nullptr;
+        deleteLater();
+    }
+}
+
 void frmLibrarySync::addLog(const QString& message)
 {
     if (txtLog->toPlainText().size() > 32000)

@@ -31,6 +31,9 @@ public:
     // The release of a label button (button 1 is the left button).
     void lbcMouseUp(int index, int button);
 
+    // Closing the window unloads it: the next opening starts with an empty log and path.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* e) override;

@@ -64,6 +64,15 @@ frmMergeLibraries::~frmMergeLibraries()
         g_instance = nullptr;
 }
 
+void frmMergeLibraries::done(int result)
+{
+    QDialog::done(result);
+    if (g_instance == this) {
+        g_instance = nullptr;
+        deleteLater();
+    }
+}
+
 void frmMergeLibraries::addLibraryFile()
 {
     const QString name =
@@ -79,7 +88,7 @@ void frmMergeLibraries::saveAs()
         files << lstLibraries->item(i)->text();
     libraryMan::mergeLibraries(files);
     doEvents();
-    close();
+    reject();
 }
 
 bool frmMergeLibraries::eventFilter(QObject* watched, QEvent* event)
@@ -97,7 +106,7 @@ bool frmMergeLibraries::eventFilter(QObject* watched, QEvent* event)
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
         if (me->button() == Qt::LeftButton) {
             if (l == lbcCancel)
-                close();
+                reject();
             else if (l == lbcAddFile)
                 addLibraryFile();
             else

@@ -21,6 +21,9 @@ public:
     // Writes the merged file from the list, then closes the window.
     void saveAs();
 
+    // Closing the window unloads it: the next opening starts with an empty list.
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

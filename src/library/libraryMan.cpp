@@ -19,6 +19,8 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include <QLocale>
+#include <QPointer>
+#include <QUrl>
 #include <cmath>
 #include <cstring>
 #include "mainwindow/frmMain.h"
@@ -108,8 +110,13 @@ void appendSong(const songPtr& s)
         addToIndex(s->IDnum(), static_cast<int>(g_songs.size() - 1));
 }
 
+void emptyView();
+void redrawIfShown();
+
 void emptyList()
 {
+    // A sorted or filtered view named songs of the list that goes: it goes with them.
+    emptyView();
     g_songs.assign(1, nullptr);
     g_members.clear();
     g_firstByID.clear();
@@ -265,6 +272,7 @@ bool newLibrary()
     g_libraryFile = name;
     setLibraryFileText(name);
     mainModule::setStatus("New library created");
+    redrawIfShown();
     return true;
 }
 
@@ -355,21 +363,28 @@ void openLibrary(const QString& pathIn)
         setLibraryFileText(path);
     }
     registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
-    mainModule::setStatus("Reading library file contents...");
+    // The load's two messages show at once: a status bar dissolve would hold the load back by
+    // half a second each.
+    mainModule::setStatus("Reading library file contents...", false);
     doEvents();
 
     const int firstNew = getSongCount() + 1;
     auto readRecord = [&f]() {
+        // A new song as init makes one for no file; only a record without an ID number needs
+        // the new ID number init would have given it (making one costs a clock reading).
         auto s = std::make_shared<song>();
-        s->init(getSongCount() + 1, 0, QString(), QString(), QString(), false, QString(), QString());
-        const bool ok = s->loadSelf(f);
+        s->setNum(getSongCount() + 1, true);
+        bool idRead = false;
+        const bool ok = s->loadSelf(f, &idRead);
+        if (!idRead)
+            s->IDnum(toolBox::makeRandomID());
         appendSong(s);
         return ok;
     };
     bool ok = firstIsSong ? readRecord() : true;
     while (ok && !f.atEnd()) {
-        const QString line = f.readLine();
-        if (line.left(6).toLower() == "<song>")
+        const QByteArrayView line = f.readLineBytes();
+        if (line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0)
             ok = readRecord();
     }
     if (!ok) {
@@ -385,7 +400,8 @@ void openLibrary(const QString& pathIn)
     verifyNeighborLinks();
     verifyAllRemixes();
     if (getSongCount() >= 1) {
-        mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs");
+        mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs",
+                              false);
         clearFilter(true);
         listman::forgetSearchText(0);
         frmMain::get()->txtFilter->clear();
@@ -395,6 +411,7 @@ void openLibrary(const QString& pathIn)
         dialogs::msgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?",
                         dialogs::vbOKOnly);
         g_libraryFile.clear();
+        redrawIfShown();
     }
 }
 
@@ -439,9 +456,12 @@ void restoreSongObject(song& s)
     copy->cloneSelf(s, 0);
     copy->setChecked("false");
     appendSong(copy);
+    setDirty(true); // the song is back: a change to save, wherever it lands
     mainModule::setStatus(copy->title() + " restored to library", false);
     if (copy->getNum() != getSongCount())
         moveSongWithinList(getSongCount(), copy->getNum(), true);
+    else
+        redrawIfShown(); // the move above redraws; a song that comes back last is drawn here
 }
 
 void verifyAllRemixes()
@@ -697,6 +717,8 @@ void moveSongWithinList(int songNum, int target, bool skipConfirm)
     s->setNum(m, false);
     g_songs[0] = nullptr;
     g_indexValid = false;
+    // A sorted or filtered view keeps showing the same songs.
+    viewSongMoved(songNum, m);
     mainModule::setStatus(s->title() + " moved to number " + rt::str(m), false);
     redrawIfShown();
 }
@@ -969,7 +991,6 @@ void removeSongEntry(int songNum)
 
 // ---- HTML export
 
-namespace {
 QString htmlEscaped(QString v)
 {
     v.replace('&', "&amp;");
@@ -980,10 +1001,8 @@ QString htmlEscaped(QString v)
     v.replace('\n', ' ');
     return v;
 }
-}
 
-bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                   const std::function<void(textOut&, const QStringList&)>& writeRows)
+QStringList htmlFields(const QStringList& fields)
 {
     QStringList chosen;
     for (const QString& field : fields) {
@@ -991,10 +1010,11 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
             break;
         chosen << field;
     }
-    if (chosen.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return false;
-    }
+    return chosen;
+}
+
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows)
+{
     const QString site = htmlEscaped(mainModule::makerWebSite());
     const QDateTime now = rt::now();
     const QLocale locale = QLocale::system();
@@ -1023,7 +1043,18 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
     f.writeLine("");
     writeRows(f, chosen);
     f.writeLine("</table>");
-    if (!fs::writeAll(path, f.bytes())) {
+    return f.bytes();
+}
+
+bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                   const HTMLRows& writeRows)
+{
+    const QStringList chosen = htmlFields(fields);
+    if (chosen.isEmpty()) {
+        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
+        return false;
+    }
+    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows))) {
         mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
         dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
@@ -1031,19 +1062,27 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
     return true;
 }
 
+void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                    const HTMLRows& writeRows)
+{
+    if (!writeHTMLList(path, fields, headerCell, writeRows))
+        return;
+    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) !=
+        dialogs::vbYes)
+        return;
+    // The browser is given the page's own file on this machine.
+    const QString host = fs::host(path);
+    if (host.isEmpty() || !shell::openDocument(QUrl::fromLocalFile(host).toString()))
+        mainModule::logError("libraryMan.exportHTML", "no browser opened [" + path + "]");
+}
+
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    const bool written = writeHTMLList(path, fields, "Library (" + getLibraryFile() + ")",
-                                       [](textOut& f, const QStringList& chosen) {
-                                           for (int n : listedSongs())
-                                               if (n >= 1 && n <= getSongCount())
-                                                   g_songs[static_cast<size_t>(n)]->addToHTMLFile(f, chosen);
-                                       });
-    if (!written)
-        return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+    exportHTMLList(path, fields, "Library (" + getLibraryFile() + ")", [](textOut& f, const QStringList& chosen) {
+        for (int n : listedSongs())
+            if (n >= 1 && n <= getSongCount())
+                g_songs[static_cast<size_t>(n)]->addToHTMLFile(f, chosen);
+    });
 }
 
 // ---- Remixes and links
@@ -1149,9 +1188,15 @@ void removeSongRemix(int songNum, const QString& remixID)
     const int k = getSongNumByID(remixID);
     song& s = *g_songs[static_cast<size_t>(songNum)];
     const QString ownID = s.IDnum();
+    bool removed = s.isRemix(remixID);
     s.removeRemix(remixID);
-    if (k > 0 && k <= getSongCount())
-        g_songs[static_cast<size_t>(k)]->removeRemix(ownID);
+    if (k > 0 && k <= getSongCount()) {
+        song& other = *g_songs[static_cast<size_t>(k)];
+        removed = removed || other.isRemix(ownID);
+        other.removeRemix(ownID);
+    }
+    if (removed)
+        setDirty(true);
 }
 
 void verifyNeighborLinks()
@@ -1263,6 +1308,9 @@ void findMatchingSong(int listMode, int songNum)
         return;
     }
     auto showLibrarySong = [](int n) {
+        // The details window closes first, so that its edits are handed over before the
+        // window shows the library song.
+        frmSongDetails::unload();
         listman::switchMode(0);
         frmMain::get()->sldTopItem->setValue(n);
         listman::refreshList();
@@ -1382,6 +1430,16 @@ void locateMissingSong(int songNum)
     s->shortFilename(QString());
     if (length > 0)
         s->fileSize(static_cast<double>(length));
+    setDirty(true);
+    if (frmSongDetails::visibleNow()) {
+        frmSongDetails* f = frmSongDetails::get();
+        if (f->fromListMode() == 0 && f->shownSongNum() == songNum) {
+            f->txtSongDetails[1]->setText(name);
+            f->txtSongDetails[2]->setText(QString());
+            f->txtSongDetails[3]->setText(s->folder());
+            f->lblFileSize->setText(rt::str(s->fileSize()));
+        }
+    }
 }
 
 // ---- Import folder copies
@@ -1536,9 +1594,13 @@ void syncLibrary(const QString& path)
     QHash<QString, QVector<int>> byName;
     for (size_t j = 0; j < others.size(); ++j)
         byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
+    QPointer<frmLibrarySync> window(w);
+    auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
-        if (!frmLibrarySync::exists() || !w->isVisible())
-            return; // the user closed the window
+        // The user closed the window: the sync stops, but the songs already synced still get
+        // their neighbour links checked below.
+        if (!open())
+            break;
         w->pBar->setValue(i);
         song& lib = *g_songs[static_cast<size_t>(i)];
         w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
@@ -1557,9 +1619,12 @@ void syncLibrary(const QString& path)
         }
         doEvents();
     }
-    w->addLog("Updating neighbor links...");
+    const bool finished = open();
+    if (finished)
+        w->addLog("Updating neighbor links...");
     verifyNeighborLinks();
-    w->addLog("Library sync complete, yet unsaved at this time.");
+    if (finished)
+        w->addLog("Library sync complete, yet unsaved at this time.");
     redrawIfShown();
 }
 
@@ -1958,15 +2023,12 @@ QVector<int> viewOrder()
 
 void viewSongRemoved(int songNum)
 {
-    if (viewCount() == 0)
-        return;
-    std::vector<int> kept{0};
-    for (int pos = 1; pos <= viewCount(); ++pos) {
-        const int n = g_viewIndex[static_cast<size_t>(pos)];
-        if (n != songNum)
-            kept.push_back(n > songNum ? n - 1 : n);
-    }
-    g_viewIndex = std::move(kept);
+    listView::viewSongRemoved(g_viewIndex, songNum);
+}
+
+void viewSongMoved(int from, int to)
+{
+    listView::viewSongMoved(g_viewIndex, from, to);
 }
 
 void refreshList()
@@ -2191,18 +2253,6 @@ void showVistaWarning()
 // ---- Copying details
 
 namespace {
-// Song n, when the details window shows a library song that is no longer there (trashed, or
-// renumbered by a trash or move) the number of that song, found by its ID; 0 when it is gone.
-int detailsWindowSong(frmSongDetails* f, int n)
-{
-    if (f->fromListMode() != 0 || songAt(n)->IDnum() == f->shownSongID())
-        return n;
-    for (int i = 1; i <= getSongCount(); ++i)
-        if (g_songs[static_cast<size_t>(i)]->IDnum() == f->shownSongID())
-            return i;
-    return 0;
-}
-
 bool copyCombinationExists(const QString& prop, const QString& kind)
 {
     if (prop == "offline")
@@ -2252,20 +2302,23 @@ void setDetail(song& s, const QString& prop, const QString& value)
 void updateSongDetails(const QString& idNum)
 {
     frmSongDetails* f = frmSongDetails::get();
-    int n = idNum.isEmpty() ? static_cast<int>(f->songNum()) : getSongNumByID(idNum);
+    // The window's own song is found again wherever it stands now: a trash or a move may have
+    // given its number to another song.
+    const int n = idNum.isEmpty() ? f->shownSongNum() : getSongNumByID(idNum);
+    if (n < 0) {
+        mainModule::debugLog("libraryMan.updateSongDetails : the song shown in the details window is no longer in the "
+                             "library, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (n < 1 || n > getSongCount()) {
         mainModule::logError("libraryMan.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    // After a trash the window's number names another song: never store into that one.
-    if (idNum.isEmpty())
-        n = detailsWindowSong(f, n);
-    if (n == 0)
-        mainModule::debugLog("libraryMan.updateSongDetails : the song shown in the details window is no longer in the "
-                             "library, its details were not stored");
-    else if (songAt(n)->updateDetails()) {
+    // A copy in another list hands over only what the user edited in the window.
+    if (songAt(n)->updateDetails(f->fromListMode() != 0)) {
         mainModule::setStatus("Updated song details.", false);
         setDirty(true);
     }

@@ -140,10 +140,20 @@ void removeSongEntry(int songNum);
 // Writes the Library list as an HTML table of the chosen fields (7 slots; the first empty
 // or " " slot ends them), then offers to open it.
 void exportHTML(const QString& path, const QStringList& fields);
-// The shared writer of every list's HTML export: header rows, then writeRows, then the end.
-// False (with a message box) when no field was chosen or the file cannot be written.
+// Writes the rows of a list's entries for the chosen fields.
+using HTMLRows = std::function<void(textOut&, const QStringList& chosen)>;
+// The chosen fields: those before the first empty or " " slot, at most 7.
+QStringList htmlFields(const QStringList& fields);
+// A value as page text: markup characters escaped, line breaks made blanks.
+QString htmlEscaped(QString value);
+// The page of every list's HTML export: header rows with the header cell, the rows, the end.
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows);
+// The shared writer: false (with a message box) when no field was chosen or the file cannot be written.
 bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                   const std::function<void(textOut&, const QStringList&)>& writeRows);
+                   const HTMLRows& writeRows);
+// The whole export of a list: the page written, then the offer to open it in the browser.
+void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                    const HTMLRows& writeRows);
 
 // ---- Remixes and links
 // Remix links between library songs, made and removed on both songs.
@@ -203,8 +213,9 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
 // True while the list is sorted or filtered; the song numbers in the order shown.
 bool viewInUse();
 QVector<int> viewOrder();
-// Keeps the view's song numbers in step after song n left the list.
+// Keep the view's song numbers in step after song n left the list, or moved to number `to`.
 void viewSongRemoved(int songNum);
+void viewSongMoved(int from, int to);
 
 // ---- Services for other subsystems
 // Reads recents.xml of the program folder (the mixes of earlier runs, each given a percentage

@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -150,8 +151,12 @@ void frmExport::lbcMouseUp(int index, int button)
     if (button != 1)
         return;
     if (index == 0) {
-        txtHTMLfile->setText(browseForFile());
-        registry::saveSetting("velloquin", "export", "HTMLfile", txtHTMLfile->text());
+        // Cancel keeps the path the box had.
+        const QString chosen = browseForFile();
+        if (chosen.isEmpty())
+            return;
+        txtHTMLfile->setText(chosen);
+        registry::saveSetting("velloquin", "export", "HTMLfile", chosen);
         return;
     }
     QStringList fields;
@@ -200,6 +205,14 @@ void frmExport::lstFieldsClick(int row)
     }
     saveActiveFields();
     m_openSlot = -1;
+}
+
+void frmExport::closeEvent(QCloseEvent* event)
+{
+    // Closed without exporting: the next opening starts afresh.
+    event->accept();
+    if (g_instance == this)
+        unload();
 }
 
 bool frmExport::eventFilter(QObject* watched, QEvent* event)

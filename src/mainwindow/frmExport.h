@@ -30,6 +30,7 @@ public:
     QString browseForFile();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

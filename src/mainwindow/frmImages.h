@@ -9,6 +9,8 @@ class frmImages : public QWidget {
 public:
     static frmImages* get();
     static void unload();
+    // The icon theme's name for the picture of a dynamic-button icon cell ("" for a drawn one).
+    static QString iconThemeName(int cell);
 
     // Mode buttons, 1740 x 690 twips: inactive and active, one per list mode.
     std::array<QPixmap, 5> imgListMode;
@@ -21,6 +23,7 @@ public:
     // The play button, 630 x 630 twips: 0 at rest, 1 to 3 the frames of continuous playback.
     std::array<QPixmap, 4> imgPlay;
     // The dynamic-button icons: 32 cells of 465 x 465 twips side by side, in colour and greyed.
+    // Each cell shows a picture of its commands: the desktop icon theme's, or one drawn here.
     QPixmap imgDynEnabled;
     QPixmap imgDynDisabled;
     // The guessing game's result picture: 0 waiting, 1 wrong or time out, 2 right.

@@ -16,10 +16,12 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
 #include "platform/drives.h"
+#include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
 #include <QMimeData>
+#include <QPointer>
 #include <QDropEvent>
 #include <cmath>
 #include "library/libraryMan.h"
@@ -122,13 +124,26 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     connect(net, &Winsock::Connected, this, &frmMain::updateConnected);
     connect(net, &Winsock::DataArrival, this, [this](qint64) {
         for (int i = 0; i < 49 && net->State() == Winsock::sckConnected; ++i) {
-            const QString data = QString::fromLatin1(net->GetData());
+            const QByteArray data = net->GetData();
             if (data.isEmpty())
                 break;
-            m_updateReply += data;
+            takeUpdateReply(data);
         }
     });
     connect(net, &Winsock::Closed, this, &frmMain::updateClosed);
+    // A server that cannot be reached, or that never ends its reply, is a failed check.
+    connect(net, &Winsock::Error, this, [this](int, const QString& description) {
+        mainModule::debugLog("frmMain.checkUpdates() : " + description, false);
+        updateFailed();
+    });
+    tmrUpdateTimeout = new QTimer(this);
+    tmrUpdateTimeout->setSingleShot(true);
+    tmrUpdateTimeout->setInterval(30000);
+    connect(tmrUpdateTimeout, &QTimer::timeout, this, [this] {
+        mainModule::debugLog("frmMain.checkUpdates() : no answer from the update server in time", false);
+        net->Close();
+        updateFailed();
+    });
     resize(800, 600);
     buildControls();
     lbStatus->installEventFilter(this);
@@ -561,9 +576,15 @@ void frmMain::buildControls()
     txtPleaseWait->setReadOnly(true);
     txtPleaseWait->hide();
 
-    // The designed client area: 10245 x 7815 twips.
+    // The designed client area: 10245 x 7815 twips. The window is never narrower than 9645
+    // twips nor lower than 8490 (its frame and menu bar take 240 and 840 of them).
     resize(ui::px(10245), ui::px(7815) + menuBar()->sizeHint().height());
-    client->setMinimumSize(ui::px(9645 - 240), ui::px(8070 - 840));
+    client->setMinimumSize(ui::px(9645 - 240), ui::px(8490 - 840));
+    // The information box hides when the pointer moves over the window's own surface.
+    client->setMouseTracking(true);
+    // The clicked row shows its own highlight colour: the grid keeps a current cell but selects
+    // nothing, so the toolkit's selection never paints over the row colours.
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 void frmMain::formLoad()
@@ -608,6 +629,8 @@ void frmMain::layoutControls()
 {
     const int W = outerWidth();
     const int H = outerHeight();
+    for (QLabel* lock : imgDynLock)
+        ui::place(lock, W - 525, ui::top(lock), ui::width(lock), ui::height(lock));
     const int listWidth = W - 2250;
     ui::place(clblList, ui::left(clblList), ui::top(clblList), listWidth, H - 2235);
     const int gridWidth = listWidth - 600;
@@ -679,10 +702,12 @@ void frmMain::rowCheckboxPressed(int index, Qt::KeyboardModifiers modifiers)
         return;
     grid->setCurrentCell(index, 0);
     const int songNum = static_cast<int>(grid->textMatrix(index, 0).toDouble());
+    // An empty row holds no song: not even a range ends there.
+    if (songNum <= 0)
+        return;
     if ((modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier)
         listman::checkRange(songNum);
-    if (songNum > 0)
-        listman::checkSong(songNum);
+    listman::checkSong(songNum);
     // The box shows the list's checkmark, so the rows are drawn again.
     listman::refreshList();
 }
@@ -1160,7 +1185,10 @@ void frmMain::runCommand(const QString& item)
         frmSettings::get()->show();
         frmSettings::get()->raise();
     } else if (item == "mnuFileExport") {
+        // Every opening starts afresh: the fields, the file and the library's default name as they are now.
+        frmExport::unload();
         dialogs::showModal(frmExport::get());
+        frmExport::unload();
     } else if (item == "mnuFileExit") {
         mainModule::confirmExit();
     } else if (item == "mnuLibNewLibrary") {
@@ -1200,9 +1228,11 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuLibToolsGenre") {
         genreManager::showGenreList();
     } else if (item == "mnuLibPlayNameTune") {
-        frmNameTune::get()->show();
-        frmNameTune::get()->raise();
-        frmNameTune::get()->activateWindow();
+        frmNameTune::get()->show(); // closes itself at once when the library has no online song
+        if (frmNameTune::exists()) {
+            frmNameTune::get()->raise();
+            frmNameTune::get()->activateWindow();
+        }
     } else if (item == "mnuMp3ManageDevices") {
         mp3man::showDeviceManager();
     } else if (item == "mnuMp3EmptyPlayer") {
@@ -1250,15 +1280,12 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuPlaylistImportRSS") {
         playlistMan::importFolder(frmSettings::get()->txtRssDownloadPath->text());
     } else if (item == "mnuPlaylistImportMixDisc") {
-        // The mix disc's own output folder; none is set while it is still "\" alone.
-        const QString out = mixDiscMan::outputFolder();
-        if (out != "\\")
-            playlistMan::importFolder(out.endsWith('\\') ? out.left(out.size() - 1) : out);
+        importMixDiscFolder();
     } else if (item == "mnuPlaylistImportTemp") {
         playlistMan::importFolder(home + "\\ripTemp");
         playlistMan::importFolder(frmSettings::get()->txtRssTempPath->text());
     } else if (item == "mnuPlaylistImportOther") {
-        playlistMan::importOther();
+        importOtherFolder();
     } else if (item == "mnuPlaylistAddRecents") {
         libraryMan::addRecentsToPlaylist();
     } else if (item == "mnuPlaylistFillRandom") {
@@ -1349,6 +1376,38 @@ void frmMain::moveSongsPrompt()
         return;
     }
     listman::moveSong(cur, target);
+}
+
+void frmMain::importMixDiscFolder()
+{
+    // The folder set in the mix disc settings in this run ("\" alone while none is), else the one
+    // they stored in an earlier run.
+    QString folder = mixDiscMan::outputFolder();
+    if (folder == "\\")
+        folder = registry::getSetting("velloquin", "mixDisc", "outputFolder", QString());
+    while (folder.endsWith('\\'))
+        folder.chop(1);
+    if (folder.isEmpty()) {
+        mainModule::setStatus("The mix disc has no folder yet: choose one in the mix disc settings.", true);
+        return;
+    }
+    playlistMan::importFolder(folder);
+}
+
+void frmMain::importOtherFolder()
+{
+    // The folder window stays beside the main window, which goes on working while it is open.
+    QPointer<frmImportOther> w = frmImportOther::get();
+    w->result = 0;
+    w->show();
+    w->raise();
+    while (w && w->isVisible() && !m_ending)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    const QString folder = w && w->result == 1 ? w->txtPath->text() : QString();
+    frmImportOther::unload();
+    doEvents();
+    if (!folder.isEmpty())
+        playlistMan::importFolder(folder);
 }
 
 void frmMain::guessTool(int which)
@@ -1517,7 +1576,9 @@ void frmMain::drawDynButton(int n)
     frmImages* img = frmImages::get();
     const QPixmap& strip = (r.mode != listman::getMode() && !r.anymode) ? img->imgDynDisabled : img->imgDynEnabled;
     const int cell = ui::px(465);
-    picDynButton[static_cast<size_t>(n)]->setPicture(strip.copy(r.icon * cell, 0, cell, cell));
+    // A number the strip has no cell for (a hand-edited file) shows the spare picture of cell 4.
+    const int icon = r.icon >= 0 && r.icon < 32 ? r.icon : 4;
+    picDynButton[static_cast<size_t>(n)]->setPicture(strip.copy(icon * cell, 0, cell, cell));
 }
 
 void frmMain::redrawDyns()
@@ -1881,14 +1942,15 @@ void frmMain::gridMouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/)
             break;
         }
     }
+    // The dragged song, wherever the list scrolled meanwhile.
     if (containsPoint(picPlay, cx, cy)) {
         grid->setCol(0);
-        listman::playSong(grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0);
+        listman::playSong(m_dragSongNum);
         return;
     }
     if (containsPoint(picTrash, cx, cy)) {
         grid->setCol(0);
-        listman::trashSong(grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0);
+        listman::trashSong(m_dragSongNum);
         return;
     }
     if (containsPoint(grid, cx, cy)) {
@@ -2087,16 +2149,30 @@ QString frmMain::versionFromReply(const QString& reply, bool* found)
     return version;
 }
 
-void frmMain::setUpdaterStarter(std::function<void(const QString&)> starter) { m_updaterStarter = std::move(starter); }
+void frmMain::setUpdaterStarter(std::function<bool(const QString&)> starter) { m_updaterStarter = std::move(starter); }
+
+void frmMain::takeUpdateReply(const QByteArray& data)
+{
+    // The version file is a line or two: anything past the cap is no version file.
+    const qsizetype room = kUpdateReplyCap - m_updateReply.size();
+    if (room > 0)
+        m_updateReply += QString::fromLatin1(data.left(room));
+}
 
 void frmMain::checkUpdates(bool showResults)
 {
-    if (showResults)
+    if (showResults) {
         m_updateBoxShown = false;
+        // Asked for by the user: whatever it finds is offered, as "Notify me if..." filters
+        // only the start-up check.
+        mainModule::setStartupUpdateCheck(false);
+    }
     if (m_updateBoxShown)
         return;
     m_updateReply.clear();
     m_updateShowResults = showResults;
+    m_updateRunning = true;
+    tmrUpdateTimeout->start();
     try {
         if (net->State() != Winsock::sckClosed)
             net->Close();
@@ -2118,7 +2194,11 @@ void frmMain::updateConnected()
 
 void frmMain::updateClosed()
 {
-    m_updateReply += QString::fromLatin1(net->GetData());
+    if (!m_updateRunning)
+        return;
+    m_updateRunning = false;
+    tmrUpdateTimeout->stop();
+    takeUpdateReply(net->GetData());
     frmLog::get()->tLog(" -> Done looking for updates.");
     bool found = false;
     const QString version = versionFromReply(m_updateReply, &found);
@@ -2149,6 +2229,21 @@ void frmMain::updateClosed()
         frmLog::get()->tLog(" -> You have the most recent version of Velloquin.");
         return;
     }
+    reportNoVersion();
+}
+
+void frmMain::updateFailed()
+{
+    if (!m_updateRunning)
+        return;
+    m_updateRunning = false;
+    tmrUpdateTimeout->stop();
+    frmLog::get()->tLog(" -> Done looking for updates.");
+    reportNoVersion();
+}
+
+void frmMain::reportNoVersion()
+{
     if (m_updateShowResults) {
         if (m_updateBoxShown) {
             mainModule::debugLog("net.close() : tried to popup msgbox (couldn't find the most recent version #) but a "
@@ -2218,17 +2313,36 @@ void frmMain::notifyUpdate(const QString& newVer)
     // Closing the question without a button leaves the setting as it was.
     if (r.button > 0)
         s->chkCheckUpdate->setChecked(r.checked == 1);
-    if (r.button == 1) {
-        const QString commandLine = App::Path() + "\\update.exe getFilename=Velloquin.exe&";
-        if (m_updaterStarter) {
-            m_updaterStarter(commandLine);
-            return;
-        }
-        shell::startProgram(App::Path() + "\\update.exe", {"getFilename=Velloquin.exe&"});
-        // The program ends at once: no questions, nothing saved.
-        m_ending = true;
-        QApplication::exit(0);
+    if (r.button == 1 && startUpdater())
         return;
-    }
     mainModule::setStartupUpdateCheck(false);
+}
+
+bool frmMain::startUpdater()
+{
+    // What would be lost is said first, as on any exit; Cancel keeps the program running.
+    const QString question = mainModule::exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
+                                                       mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
+                                                       rssMan::isDirty(), trashMan::hasFilesToDelete()});
+    if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
+        return false;
+    // The settings, the dynamic buttons among them, are kept for the new version.
+    mainModule::saveSettings();
+    const QString updater = App::Path() + "\\update.exe";
+    const QString argument = "getFilename=Velloquin.exe&";
+    const bool started = m_updaterStarter ? m_updaterStarter(updater + " " + argument)
+                                          : shell::startProgram(updater, {argument});
+    if (!started) {
+        mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + updater);
+        dialogs::msgBox("The updater could not be started (" + updater + ").\r\nVelloquin keeps running; the new "
+                        "version can also be downloaded from " + mainModule::makerWebSite(),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return false;
+    }
+    if (m_updaterStarter)
+        return true; // tests: the start stands in for the end as well
+    // The updater replaces the program: it ends at once.
+    m_ending = true;
+    QApplication::exit(0);
+    return true;
 }

@@ -61,8 +61,13 @@ public:
     static QString updateHost();
     // The server's version behind "zqtver:" in a reply ("" when the marker is missing).
     static QString versionFromReply(const QString& reply, bool* found = nullptr);
-    // Tests: the updater start and the immediate end of the program.
-    void setUpdaterStarter(std::function<void(const QString& commandLine)> starter);
+    // Tests: stands in for starting the updater (and the end of the program that follows);
+    // returns whether it started.
+    void setUpdaterStarter(std::function<bool(const QString& commandLine)> starter);
+    // Ends a check that has no answer: 30 s from its start.
+    QTimer* tmrUpdateTimeout = nullptr;
+    // The most of a reply that is kept.
+    static constexpr qsizetype kUpdateReplyCap = 64 * 1024;
 
     // Runs the next shut-down stage (the end timer's tick): 1 "Goodbye!" and the settings
     // save, 2 the mouse wheel unhooked, 3 the temporary work files deleted, 4 the end.
@@ -200,12 +205,18 @@ private:
     void runCommand(const QString& item);
     void guessTool(int which);
     void addAudioCD(int mode);
+    void importMixDiscFolder();
+    void importOtherFolder();
     void dynDrop(int d);
     void placeDynButton(int n);
     PictureBox* newDynButton(int n, bool raised);
     void removeDynButtons();
     void updateConnected();
     void updateClosed();
+    void updateFailed();
+    void reportNoVersion();
+    void takeUpdateReply(const QByteArray& data);
+    bool startUpdater();
     void buildControls();
     void formLoad();
     bool modeKey(QKeyEvent* event);
@@ -228,7 +239,8 @@ private:
     QString m_updateReply;
     bool m_updateShowResults = false;
     bool m_updateBoxShown = false;
-    std::function<void(const QString&)> m_updaterStarter;
+    bool m_updateRunning = false;
+    std::function<bool(const QString&)> m_updaterStarter;
     int m_hourglassFrame = 0;
     int m_endStage = 0;
     bool m_inStage = false;

@@ -29,6 +29,8 @@ struct Run {
 Run g_run;
 
 QColor fromBgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+double storedHighScore() { return rt::val(registry::getSetting("velloquin", "nameThatTune", "highScore", "0")); }
 }
 
 frmNameTune* frmNameTune::get()
@@ -93,6 +95,9 @@ frmNameTune::frmNameTune(QWidget* parent) : QWidget(parent, Qt::Window)
     tmrTick->setInterval(1000);
     connect(tmrTick, &QTimer::timeout, this, [this] { tick(); });
     showResult(0);
+    // Opened again in the same run, the window shows the run's score and the high score at once.
+    setCurrentScore(g_run.currentScore);
+    setHighScore(std::max(g_run.highScore, storedHighScore()));
 }
 
 void frmNameTune::setPoints(int n)
@@ -136,8 +141,10 @@ void frmNameTune::setBoxColour(QLineEdit* box, unsigned bgr)
 
 void frmNameTune::activate()
 {
+    if (g_instance != this)
+        return; // already closed
     showResult(0);
-    setHighScore(rt::val(registry::getSetting("velloquin", "nameThatTune", "highScore", "0")));
+    setHighScore(storedHighScore());
     if (!libraryMan::hasOnlineSongFile()) {
         dialogs::msgBox("Cannot play Name That Tune because your library does not have any online songs.",
                         dialogs::vbOKOnly);
@@ -243,6 +250,13 @@ void frmNameTune::reveal()
     txtTitle->setText(g_run.currentSong->title());
     txtArtist->setText(g_run.currentSong->artist());
     txtAlbum->setText(g_run.currentSong->album());
+}
+
+void frmNameTune::showEvent(QShowEvent* e)
+{
+    // Filled when shown, whether or not the window manager activates it.
+    QWidget::showEvent(e);
+    activate();
 }
 
 bool frmNameTune::event(QEvent* e)

@@ -5,6 +5,7 @@
 #include "moods/genreManager.h"
 #include "platform/events.h"
 #include "platform/ui.h"
+#include <QCloseEvent>
 #include <QLabel>
 
 namespace {
@@ -50,6 +51,13 @@ void frmSearchAssist::unload()
     g_instance = nullptr;
     f->hide();
     f->deleteLater();
+}
+
+void frmSearchAssist::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (g_instance == this)
+        unload();
 }
 
 frmSearchAssist::frmSearchAssist(QWidget* parent) : QWidget(parent, Qt::Tool)

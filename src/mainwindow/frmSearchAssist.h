@@ -26,6 +26,10 @@ public:
     // A choice in the field list.
     void cmbFieldClick();
 
+protected:
+    // Closing the window unloads it: the next opening starts from the search box again.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     explicit frmSearchAssist(QWidget* parent = nullptr);
 };

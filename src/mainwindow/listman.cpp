@@ -189,6 +189,9 @@ void switchMode(int m)
     case 1:
         // The type name of the first registered player.
         f->clblList->setText("MP3 Player " + (mp3man::deviceCount() > 0 ? mp3man::getDeviceType(1) : QString()));
+        // No player found yet: look for the players again.
+        if (mp3man::deviceStatus() == 0)
+            mp3man::scanDevices();
         break;
     case 2:
         f->clblList->setText("Mix Disc");
@@ -949,21 +952,28 @@ void updateSongDetails()
     int list = 0;
     double songNum = 0;
     readDetailsWindow(list, songNum);
+    // The library copy is the one of the song the window shows (by its ID number), even when
+    // the window's number has since passed to another song of the list.
     QString id;
+    if (!g_detailsSource && list >= 1 && list <= 3)
+        id = frmSongDetails::get()->shownSongID();
     switch (list) {
     case 0:
         libraryMan::updateSongDetails(QString());
         return;
     case 1:
-        id = mp3man::getSongID(songNum);
+        if (g_detailsSource)
+            id = mp3man::getSongID(songNum);
         mp3man::updateSongDetails();
         break;
     case 2:
-        id = mixDiscMan::getSongID(songNum);
+        if (g_detailsSource)
+            id = mixDiscMan::getSongID(songNum);
         mixDiscMan::updateSongDetails();
         break;
     case 3:
-        id = playlistMan::getSongID(songNum);
+        if (g_detailsSource)
+            id = playlistMan::getSongID(songNum);
         playlistMan::updateSongDetails();
         break;
     default:

@@ -727,14 +727,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::exists() ? frmSongDetails::get()->songNum() : 0;
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
+    if (n < 0) {
+        mainModule::debugLog("mixDiscMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the mix disc, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!valid(n)) {
         mainModule::logError("mixDiscMan.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (at(static_cast<int>(n)).updateDetails()) {
+    if (at(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }
@@ -1517,52 +1525,16 @@ QString getCheckedFileList()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    QStringList used;
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == " ")
-            break;
-        used << field;
-    }
-    if (used.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    const QString site = mainModule::makerWebSite();
-    textOut out;
-    out.writeLine(u"  <head>");
-    out.writeLine(u"  <title>");
-    out.writeLine(u"   Velloquin Playlist");
-    out.writeLine(u"  </title>");
-    out.writeLine(u"  </head>");
-    out.writeLine(QString("<br>Velloquin, <a href=\"" + site + "\">" + site + "</a><br>"));
-    out.writeLine(u"Press CTRL+P to print this list<br>");
-    out.writeLine(QString(rt::dateText() + " " + rt::timeText() + "<br>"));
-    out.writeLine(u"  <body bgcolor=white text=black link=black vlink=black alink=black>");
-    out.writeLine(u"  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
-    out.writeLine(QString("   <tr><td align=center colspan=" + rt::str(used.size() + 1) +
-                          "><strong>Mix Disc</strong></td></tr>"));
-    out.writeLine(u"   <tr>");
-    out.writeLine(u"    <td align=center>#</td>");
-    for (const QString& field : used)
-        out.writeLine(QString("    <td align=center>" + field + "</td>"));
-    out.writeLine(u"   </tr>");
-    out.endLine();
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (valid(n))
+    libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
+        if (!g_view.isEmpty()) {
+            for (int n : g_view)
+                if (valid(n))
+                    at(n).addToHTMLFile(out, used);
+        } else {
+            for (int n = 1; n <= count(); ++n)
                 at(n).addToHTMLFile(out, used);
-    } else {
-        for (int n = 1; n <= count(); ++n)
-            at(n).addToHTMLFile(out, used);
-    }
-    out.writeLine(u"</table>");
-    if (!fs::writeAll(path, out.bytes())) {
-        dialogs::msgBox("The file " + path + " could not be written.", dialogs::vbOKOnly);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
+        }
+    });
 }
 
 bool continuousPlay() { return g_continuousPlay; }

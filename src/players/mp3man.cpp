@@ -75,11 +75,16 @@ QTimer* scanTimer()
     return g_scanTimer;
 }
 
+// The search runs on the main window's timer; a timer of its own stands in while there is no main window.
 void setScanTimer(bool on)
 {
-    if (on)
-        scanTimer()->start();
-    else if (g_scanTimer)
+    QTimer* timer = frmMain::exists() ? frmMain::get()->tmrScanMp3Device : scanTimer();
+    if (on) {
+        timer->start();
+        return;
+    }
+    timer->stop();
+    if (g_scanTimer)
         g_scanTimer->stop();
 }
 
@@ -153,7 +158,11 @@ void setUnsyncedChanges(bool unsynced)
     toolBox::printCentered(button, "Sync Changes");
 }
 
-bool scanTimerOn() { return g_scanTimer && g_scanTimer->isActive(); }
+bool scanTimerOn()
+{
+    return (g_scanTimer && g_scanTimer->isActive()) ||
+           (frmMain::exists() && frmMain::get()->tmrScanMp3Device->isActive());
+}
 
 void loadDevices()
 {
@@ -963,14 +972,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int n = frmSongDetails::get()->shownSongNum();
+    if (n < 0) {
+        mainModule::debugLog("mp3man.updateSongDetails : the song shown in the details window is no longer on "
+                             "the player list, its details were not stored");
+        listman::refreshList();
+        return;
+    }
     if (!inRange(n)) {
         mainModule::logError("mp3man.updateSongDetails",
                              "supplied song number (" + rt::str(n) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (songAt(static_cast<int>(n)).updateDetails()) {
+    if (songAt(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setUnsyncedChanges(true);
     }
@@ -2183,18 +2200,13 @@ QString listTitle()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    const bool written = libraryMan::writeHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
+    libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
         for (int pos = 1; pos <= listedCount(); ++pos) {
             const int n = listedSong(pos);
             if (n > 0)
                 songAt(n).addToHTMLFile(f, used);
         }
     });
-    if (!written)
-        return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shell::openDocument("file:///" + QString(path).replace('\\', '/'));
 }
 
 bool continuousPlay() { return g_continuous; }

@@ -251,23 +251,22 @@ void showSongDetails(double songNum)
 
 void updateSongDetails()
 {
-    const double n = frmSongDetails::get()->songNum();
-    if (!inRange(n)) {
+    // After a move or a trash the window's number may name another song: store into the one
+    // it shows, or nowhere.
+    const int num = frmSongDetails::get()->shownSongNum();
+    if (num < 0) {
+        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
+                             "the playlist, its details were not stored");
+        listman::refreshList();
+        return;
+    }
+    if (!inRange(num)) {
         mainModule::logError("playlistMan.updateSongDetails",
-                             "supplied song number (" + rt::str(n) +
+                             "supplied song number (" + rt::str(num) +
                                  ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    // After a move or a trash the window's number may name another song: store into the one
-    // it shows, or nowhere.
-    int num = static_cast<int>(n);
-    const QString shown = frmSongDetails::get()->shownSongID();
-    if (!shown.isEmpty() && at(num).IDnum() != shown)
-        num = getSongNumByID(shown);
-    if (num == 0)
-        mainModule::debugLog("playlistMan.updateSongDetails : the song shown in the details window is no longer on "
-                             "the playlist, its details were not stored");
-    else if (at(num).updateDetails()) {
+    if (at(num).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setDirty(true);
     }
@@ -379,6 +378,8 @@ void moveSongWithinList(double songNum, double newNumIn, bool noConfirm)
     g_songs[0] = nullptr;
     song& moved = at(newNum);
     moved.setNum(newNum, false);
+    // A sorted or filtered view keeps showing the same songs.
+    listView::viewSongMoved(g_viewIndex, n, newNum);
     setDirty(true);
     mainModule::setStatus(moved.title() + " moved to number " + rt::str(newNum), false);
     if (listman::getMode() == 3)
@@ -753,6 +754,8 @@ void removeSongFromList(double songNum)
         appendSong(s);
         s->setNum(getSongCount(), false);
     }
+    if (songNum >= 1 && songNum == static_cast<int>(songNum))
+        listView::viewSongRemoved(g_viewIndex, static_cast<int>(songNum));
     setDirty(true);
 }
 
@@ -1105,69 +1108,27 @@ void savePlaylist()
 // ---- HTML export
 
 namespace {
-int fieldsInUse(const QStringList& fields)
+void writeHTMLRows(textOut& out, const QStringList& used)
 {
-    int used = 0;
-    for (const QString& f : fields) {
-        if (f.isEmpty() || f == " ")
-            break;
-        ++used;
-    }
-    return used;
-}
-}
-
-QByteArray htmlText(const QStringList& fields)
-{
-    const int used = fieldsInUse(fields);
-    const QString site = mainModule::makerWebSite().toHtmlEscaped();
-    const QDateTime now = rt::now();
-    const QLocale locale = QLocale::system();
-    textOut out;
-    QString header = "  <head>\r\n"
-                     "  <title>\r\n"
-                     "   Velloquin Playlist\r\n"
-                     "  </title>\r\n"
-                     "  </head>\r\n"
-                     "<br>Velloquin, <a href=\"" +
-                     site + "\">" + site + "</a><br>\r\n" + "Press CTRL+P to print this list<br>\r\n" +
-                     locale.toString(now.date(), QLocale::ShortFormat) + " " +
-                     locale.toString(now.time(), QLocale::LongFormat) + "<br>\r\n" +
-                     "  <body bgcolor=white text=black link=black vlink=black alink=black>\r\n"
-                     "  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>\r\n"
-                     "   <tr><td align=center colspan=" +
-                     rt::str(used + 1) + "><strong>Playlist (" + g_playlistFile.toHtmlEscaped() +
-                     ")</strong></td></tr>\r\n"
-                     "   <tr>\r\n"
-                     "    <td align=center>#</td>\r\n";
-    out.writeLine(header);
-    for (int i = 0; i < used; ++i)
-        out.writeLine("    <td align=center>" + fields[i].toHtmlEscaped() + "</td>\r\n");
-    out.writeLine(QStringLiteral("   </tr>\r\n"));
     for (int pos = 1; pos <= listedCount(); ++pos) {
         const int n = listedSong(pos);
         if (n == 0)
             break;
-        at(n).addToHTMLFile(out, fields);
+        at(n).addToHTMLFile(out, used);
     }
-    out.writeLine("</table>");
-    return out.bytes();
+}
+
+QString htmlHeaderCell() { return "Playlist (" + g_playlistFile + ")"; }
+}
+
+QByteArray htmlText(const QStringList& fields)
+{
+    return libraryMan::htmlListText(libraryMan::htmlFields(fields), htmlHeaderCell(), writeHTMLRows);
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    if (fieldsInUse(fields) == 0) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    if (path.isEmpty() || !fs::writeAll(path, htmlText(fields))) {
-        mainModule::logError("playlistMan.exportHTML", "cannot write [" + path + "]");
-        dialogs::msgBox("The file could not be written:\r\n" + path, dialogs::vbOKOnly | dialogs::vbExclamation);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
-        dialogs::vbYes)
-        shellOpen(path);
+    libraryMan::exportHTMLList(path, fields, htmlHeaderCell(), writeHTMLRows);
 }
 
 // ---- Folder import

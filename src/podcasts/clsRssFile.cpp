@@ -3,6 +3,7 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
@@ -312,16 +313,20 @@ void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
         QString align = "left";
         QString text;
         if (name == u"artist")
-            text = m_author;
+            text = libraryMan::htmlEscaped(m_author);
         else if (name == u"title")
-            text = m_title;
+            text = libraryMan::htmlEscaped(m_title);
         else if (name == u"length" || name == u"filesize")
             text = rt::str(m_fileSize);
         else if (name == u"filename" || name == u"shortfile")
-            text = m_FileName;
-        else if (name == u"folder")
-            text = "<a href=" + q + m_url + q + " target=" + q + "_new" + q + ">" + m_url + "</a>";
-        else if (name == u"offline") {
+            text = libraryMan::htmlEscaped(m_FileName);
+        else if (name == u"folder") {
+            // Only a web or ftp address becomes a link; any other text stays plain text.
+            const QString address = libraryMan::htmlEscaped(m_url);
+            const QString scheme = m_url.section(':', 0, 0).trimmed().toLower();
+            const bool link = m_url.contains(':') && (scheme == u"http" || scheme == u"https" || scheme == u"ftp");
+            text = link ? "<a href=" + q + address + q + " target=" + q + "_new" + q + ">" + address + "</a>" : address;
+        } else if (name == u"offline") {
             align = "center";
             text = m_offline ? "Offline" : "";
         } else if (name == u"online") {

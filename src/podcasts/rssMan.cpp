@@ -1582,52 +1582,16 @@ void playCheckedFiles()
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
-    QStringList used;
-    for (const QString& field : fields) {
-        if (field.isEmpty() || field == u" ")
-            break;
-        used << field;
-    }
-    if (used.isEmpty()) {
-        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
-        return;
-    }
-    const QString site = mainModule::makerWebSite();
-    const QString q = "\"";
-    textOut f;
-    f.writeLine(u"  <head>");
-    f.writeLine(u"  <title>");
-    f.writeLine(u"   Velloquin Playlist");
-    f.writeLine(u"  </title>");
-    f.writeLine(u"  </head>");
-    f.writeLine(QString("<br>Velloquin, <a href=" + q + site + q + ">" + site + "</a><br>"));
-    f.writeLine(u"Press CTRL+P to print this list<br>");
-    f.writeLine(QString(rt::dateText() + " " + rt::timeText() + "<br>"));
-    f.writeLine(u"  <body bgcolor=white text=black link=black vlink=black alink=black>");
-    f.writeLine(u"  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
-    f.writeLine(QString("   <tr><td align=center colspan=" + rt::str(used.size() + 1) +
-                        "><strong>RSS Feeds</strong></td></tr>"));
-    f.writeLine(u"   <tr>");
-    f.writeLine(u"    <td align=center>#</td>");
-    for (const QString& field : used)
-        f.writeLine(QString("    <td align=center>" + field + "</td>"));
-    f.writeLine(u"   </tr>");
-    f.writeLine(u"");
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (validFile(n))
-                item(n).addToHTMLFile(f, fields);
-    } else {
-        for (int n = 1; n <= fileCount(); ++n)
-            item(n).addToHTMLFile(f, fields);
-    }
-    f.writeLine(u"</table>");
-    if (!fs::writeAll(path, f.bytes())) {
-        dialogs::msgBox("The file could not be written: " + path, dialogs::vbOKOnly);
-        return;
-    }
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo) == dialogs::vbYes)
-        shell::openDocument(path);
+    libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
+        if (!g_view.isEmpty()) {
+            for (int n : g_view)
+                if (validFile(n))
+                    item(n).addToHTMLFile(f, used);
+        } else {
+            for (int n = 1; n <= fileCount(); ++n)
+                item(n).addToHTMLFile(f, used);
+        }
+    });
 }
 
 bool continuousPlay() { return g_playing; }

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <functional>
 
 namespace {
 frmSongDetails* g_instance = nullptr;
@@ -184,12 +185,13 @@ bool frmSongDetails::exists() { return g_instance != nullptr; }
 
 bool frmSongDetails::visibleNow() { return g_instance && g_instance->isVisible(); }
 
-void frmSongDetails::unload()
+void frmSongDetails::unload(bool store)
 {
     if (!g_instance || g_unloading)
         return;
     g_unloading = true;
-    g_instance->formUnload();
+    if (store)
+        g_instance->formUnload();
     frmSongDetails* w = g_instance;
     g_instance = nullptr;
     w->hide();
@@ -205,6 +207,65 @@ double frmSongDetails::songNum() const
 QString frmSongDetails::songNumCaption(int num)
 {
     return (num >= 0 ? " " : "") + rt::str(num);
+}
+
+int frmSongDetails::shownSongNum() const
+{
+    const int n = static_cast<int>(songNum());
+    int count = 0;
+    std::function<QString(int)> idAt;
+    std::function<int(const QString&)> byID;
+    switch (m_fromListMode) {
+    case 0:
+        count = libraryMan::getSongCount();
+        idAt = [](int i) { return libraryMan::songAt(i)->IDnum(); };
+        byID = [](const QString& id) { return libraryMan::getSongNumByID(id); };
+        break;
+    case 1:
+        count = mp3man::getSongCount();
+        idAt = [](int i) { return mp3man::getSongID(i); };
+        byID = [](const QString& id) { return static_cast<int>(mp3man::getSongNumByID(id)); };
+        break;
+    case 2:
+        count = mixDiscMan::getSongCount();
+        idAt = [](int i) { return mixDiscMan::getSongID(i); };
+        byID = [](const QString& id) { return static_cast<int>(mixDiscMan::getSongNumByID(id)); };
+        break;
+    case 3:
+        count = playlistMan::getSongCount();
+        idAt = [](int i) { return playlistMan::getSongID(i); };
+        byID = [](const QString& id) { return playlistMan::getSongNumByID(id); };
+        break;
+    default:
+        return n;
+    }
+    const bool inList = n >= 1 && n <= count;
+    if (inList && idAt(n) == m_shownSongID)
+        return n;
+    const int found = m_shownSongID.isEmpty() ? 0 : byID(m_shownSongID);
+    if (found >= 1)
+        return found;
+    // A number the list does not have is handed on as it is, for the caller to refuse.
+    return inList ? -1 : n;
+}
+
+void frmSongDetails::rememberFilledValues()
+{
+    for (size_t i = 0; i < m_filledText.size(); ++i)
+        m_filledText[i] = txtSongDetails[i]->text();
+    m_filledNeverChoose = chkNeverChoose->isChecked();
+    m_filledDuration = lblDuration->text();
+}
+
+bool frmSongDetails::fieldEdited(int field) const
+{
+    if (field == kNeverChooseField)
+        return chkNeverChoose->isChecked() != m_filledNeverChoose;
+    if (field == kDurationField)
+        return lblDuration->text() != m_filledDuration;
+    if (field < 0 || field >= static_cast<int>(m_filledText.size()))
+        return false;
+    return txtSongDetails[static_cast<size_t>(field)]->text() != m_filledText[static_cast<size_t>(field)];
 }
 
 frmSongDetails::frmSongDetails(QWidget* parent)
@@ -553,9 +614,11 @@ void frmSongDetails::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void frmSongDetails::reopen(int listMode, int songNum)
+void frmSongDetails::reopen(int listMode, int songNum, bool store)
 {
-    unload();
+    unload(store);
+    if (songNum < 1)
+        return;
     switch (listMode) {
     case 0: libraryMan::showSongDetails(songNum); break;
     case 1: mp3man::showSongDetails(songNum); break;
@@ -658,7 +721,7 @@ void frmSongDetails::pbLocateFile_MouseUp(int button)
 {
     pbLocateFile->setRaised(false);
     if (button == 1)
-        libraryMan::locateMissingSong(static_cast<int>(songNum()));
+        libraryMan::locateMissingSong(shownSongNum());
 }
 
 void frmSongDetails::pbSelectGenre_MouseUp(int button)
@@ -676,7 +739,9 @@ void frmSongDetails::lblSetRating_MouseDown(int button, int x)
     for (int i = 0; i <= 10; ++i) {
         const int left = ui::left(imgRatingArrow[i]);
         if (left <= at && at <= left + ui::width(imgRatingArrow[i])) {
-            listman::setSongRating(songNum(), 10 * i - 50);
+            const int n = shownSongNum();
+            if (n >= 1)
+                listman::setSongRating(n, 10 * i - 50);
             return;
         }
     }
@@ -707,7 +772,8 @@ void frmSongDetails::imgTrash_Click()
 {
     if (dialogs::msgBox("Are you sure you wish to trash this song?", dialogs::vbYesNo) != dialogs::vbYes)
         return;
-    const double n = songNum();
+    // The song shown, wherever it stands in its list now.
+    const double n = shownSongNum();
     if (n < 1) {
         mainModule::debugLog("error in frmSongDetails.imgTrash_Click() : couldn't get song number to trash, or i got it "
                              "but it was 0 which shouldn't be",
@@ -739,12 +805,13 @@ void frmSongDetails::imgTrash_Click()
 
 void frmSongDetails::mnuSongRevert_Click()
 {
-    reopen(m_fromListMode, static_cast<int>(songNum()));
+    // The edits are dropped: the window is filled again from the stored song.
+    reopen(m_fromListMode, shownSongNum(), false);
 }
 
 void frmSongDetails::mnuSongFindInLibrary_Click()
 {
-    libraryMan::findMatchingSong(m_fromListMode, static_cast<int>(songNum()));
+    libraryMan::findMatchingSong(m_fromListMode, shownSongNum());
 }
 
 void frmSongDetails::mnuSettingsGuess_Click(int mode)
@@ -893,8 +960,9 @@ void frmSongDetails::lblNeighbor_DblClick(bool after)
     const QString caption = (after ? lblNeighborAfter : lblNeighborBefore)->text().toLower();
     if (caption == "(none)" || caption == "(different album)")
         return;
-    const int m = static_cast<int>(songNum()) + (after ? 1 : -1);
-    if (m >= 1 && m <= libraryMan::getSongCount())
+    const int shown = shownSongNum();
+    const int m = shown + (after ? 1 : -1);
+    if (shown >= 1 && m >= 1 && m <= libraryMan::getSongCount())
         reopen(0, m);
 }
 
@@ -911,7 +979,7 @@ void frmSongDetails::grid_MouseDown(int /*button*/, int x, int y)
     if (y < 300 || row < 0 || grid->col() != 1)
         return;
     grid->setCol(0);
-    libraryMan::removeSongRemix(static_cast<int>(songNum()), grid->textMatrix(grid->row(), 0));
+    libraryMan::removeSongRemix(shownSongNum(), grid->textMatrix(grid->row(), 0));
 }
 
 void frmSongDetails::grid_DblClick()
@@ -930,11 +998,12 @@ void frmSongDetails::lbcRemix_MouseUp(int index, int button)
 {
     if (button != 1)
         return;
-    const int n = static_cast<int>(songNum());
+    const int n = shownSongNum();
     if (index == 0)
         libraryMan::autoFindRemixes(n);
     else if (index == 1) {
-        libraryMan::checkSong(n, QString());
+        // The shown song is always one of the songs linked, checked or not before.
+        libraryMan::checkSong(n, "true");
         libraryMan::setCheckedAsRemixes();
     } else if (index == 2)
         frRemixes->hide();

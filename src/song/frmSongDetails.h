@@ -23,8 +23,9 @@ public:
 
     static frmSongDetails* get();
     static bool exists();
-    // Closes the window: stores its edits through the list manager, then destroys it.
-    static void unload();
+    // Closes the window: stores its edits through the list manager (unless store is false),
+    // then destroys it.
+    static void unload(bool store = true);
     // True when the window exists and is shown.
     static bool visibleNow();
 
@@ -43,6 +44,18 @@ public:
     // only when the number still names that song.
     QString shownSongID() const { return m_shownSongID; }
     void shownSongID(const QString& id) { m_shownSongID = id; }
+    // The shown song's number in its list now: the window's number while it still names that
+    // song, else the number of the song with the shown ID (songs may have moved or gone while
+    // the window was open); -1 when the list no longer holds the song. A number outside the
+    // list is given back as it is.
+    int shownSongNum() const;
+    // Notes the values the window was filled with; fieldEdited() compares against them.
+    void rememberFilledValues();
+    // True when the user changed a field since the fill: text boxes by index, and
+    // kNeverChooseField, kDurationField.
+    static constexpr int kNeverChooseField = 100;
+    static constexpr int kDurationField = 101;
+    bool fieldEdited(int field) const;
 
     // ---- Main area
     QMenuBar* menuBar = nullptr;
@@ -160,13 +173,16 @@ private:
     void buildMenus();
     void formLoad();
     void formUnload();
-    // Closes the window (storing its edits) and opens the list's song n in it again.
-    static void reopen(int listMode, int songNum);
+    // Closes the window (storing its edits unless store is false) and opens the list's song n in it.
+    static void reopen(int listMode, int songNum, bool store = true);
 
     int m_fromListMode = 0;
     QString m_previousArtist;
     QString m_previousAlbum;
     QString m_shownSongID;
+    std::array<QString, 10> m_filledText;
+    bool m_filledNeverChoose = false;
+    QString m_filledDuration;
     std::array<QPoint, 3> m_dragFrom{};
     ui::Activation m_activation;
 };

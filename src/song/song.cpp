@@ -86,6 +86,44 @@ QString textIn::decode(QByteArrayView bytes) const
     return m_ansi ? textfile::fromAnsi(bytes.toByteArray()) : QString::fromUtf8(bytes);
 }
 
+bool textIn::spells(QByteArrayView bytes, const QString& text)
+{
+    const qsizetype n = bytes.size();
+    if (n != text.size() || n == 0)
+        return false;
+    const char* b = bytes.data();
+    const QChar* t = text.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(b[i]) >= 0x80 || t[i].unicode() != static_cast<unsigned char>(b[i]))
+            return false;
+    return true;
+}
+
+QString textIn::decodeShared(size_t slot, QByteArrayView bytes)
+{
+    if (slot >= m_shared.size())
+        m_shared.resize(slot + 1);
+    QString& last = m_shared[slot];
+    if (bytes.isEmpty())
+        return decode(bytes);
+    if (spells(bytes, last))
+        return last;
+    constexpr qsizetype kShort = 8;
+    if (bytes.size() <= kShort) {
+        const std::string_view key(bytes.data(), static_cast<size_t>(bytes.size()));
+        const auto it = m_short.find(key);
+        if (it != m_short.end() && spells(bytes, it->second))
+            last = it->second;
+        else {
+            last = decode(bytes);
+            m_short.insert_or_assign(std::string(key), last);
+        }
+        return last;
+    }
+    last = decode(bytes);
+    return last;
+}
+
 QString textIn::readLine()
 {
     return decode(readLineBytes());
@@ -450,7 +488,7 @@ constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The key of a lower-cased, trimmed key text (kNone when unknown).
-int recordKey(std::string_view key)
+int recordKey(std::string_view key, int expected = kNone)
 {
     static const auto keys = [] {
         std::array<std::string_view, kKeyCount> k{};
@@ -458,6 +496,8 @@ int recordKey(std::string_view key)
             k[i] = kRecordKeys[i];
         return k;
     }();
+    if (expected > kNone && expected < kKeyCount && key == keys[static_cast<size_t>(expected)])
+        return expected;
     for (int k = 1; k < kKeyCount; ++k)
         if (key == keys[k])
             return k;
@@ -482,7 +522,7 @@ double numberValue(const QString& value)
 }
 
 // The key of a record line's text before its colon: lower-cased, then trimmed.
-int recordKey(QByteArrayView raw, const textIn& f)
+int recordKey(QByteArrayView raw, const textIn& f, int expected)
 {
     char buf[32];
     qsizetype b = 0, e = raw.size();
@@ -501,7 +541,7 @@ int recordKey(QByteArrayView raw, const textIn& f)
         }
         buf[i - b] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     }
-    return recordKey(std::string_view(buf, static_cast<size_t>(e - b)));
+    return recordKey(std::string_view(buf, static_cast<size_t>(e - b)), expected);
 }
 
 // Whether a record line, trimmed, begins with "</song>".
@@ -528,8 +568,9 @@ bool int16Value(const QString& value, int& out)
 
 }
 
-bool song::loadSelf(textIn& f)
+bool song::loadSelf(textIn& f, bool* idRead)
 {
+    int expected = kIDnum; // records hold their keys in the order they are written
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
         if (isRecordEnd(line, f))
@@ -538,12 +579,32 @@ bool song::loadSelf(textIn& f)
         const qsizetype p = line.indexOf(':');
         if (p <= 0)
             continue;
-        const int which = recordKey(line.first(p), f);
+        const int which = recordKey(line.first(p), f, expected);
         if (which == kNone)
             continue;
-        QString value = f.decode(line.sliced(p + 1)); // all the text after the colon, not trimmed
+        expected = which + 1;
+        // All the text after the colon, not trimmed. Texts that repeat (a tag field equal to the
+        // song's own, an album's folder or genre in the next record) share one copy.
+        const QByteArrayView bytes = line.sliced(p + 1);
+        const QString* same = which == kId3Title ? &m_title
+                              : which == kId3Artist || which == kId3Composer || which == kId3OriginalArtist ? &m_artist
+                              : which == kId3Album ? &m_album
+                              : which == kId3Genre ? &m_genre
+                                                   : nullptr;
+        const bool flag = which == kNeverChoose || which == kNeighborBefore || which == kNeighborAfter || which == kOffline;
+        const bool ownText = which == kIDnum || which == kRemix || which == kSize || which == kRating ||
+                             which == kList || which == kTrackNum || which == kId3TagVersion;
+        const bool isTrue = flag && bytes == "true";
+        QString value = flag                                  ? QString()
+                        : same && textIn::spells(bytes, *same) ? *same
+                        : ownText                              ? f.decode(bytes)
+                                                               : f.decodeShared(static_cast<size_t>(which), bytes);
         switch (which) {
-        case kIDnum: setID(value); break;
+        case kIDnum:
+            setID(value);
+            if (idRead)
+                *idRead = true;
+            break;
         case kShort: m_shortFilename = std::move(value); break;
         case kLong: m_longFilename = std::move(value); break;
         case kPath: folder(value); break;
@@ -555,10 +616,10 @@ bool song::loadSelf(textIn& f)
         case kMood: mood(value); break;
         case kDuration: m_duration = std::move(value); break;
         case kRating: if (!int16Value(value, m_rating)) return false; break;
-        case kNeverChoose: m_neverChoose = value == u"true"; break;
-        case kNeighborBefore: m_neighborBefore = value == u"true"; break;
-        case kNeighborAfter: m_neighborAfter = value == u"true"; break;
-        case kOffline: m_offline = value == u"true"; break;
+        case kNeverChoose: m_neverChoose = isTrue; break;
+        case kNeighborBefore: m_neighborBefore = isTrue; break;
+        case kNeighborAfter: m_neighborAfter = isTrue; break;
+        case kOffline: m_offline = isTrue; break;
         case kVolumeLabel: m_volumeLabel = std::move(value); break;
         case kList: {
             const double v = numberValue(value);
@@ -1343,6 +1404,9 @@ void song::refreshFileSize(const QString& path)
 
 void song::showDetails()
 {
+    // A window still open on another song stores its edits first, as a close would.
+    if (frmSongDetails::visibleNow())
+        listman::updateSongDetails();
     frmSongDetails* f = frmSongDetails::get();
     f->fromListMode(m_listNum);
     f->lblSongNum->setText(frmSongDetails::songNumCaption(m_num));
@@ -1390,6 +1454,7 @@ void song::showDetails()
     setRatingMeter();
     f->previousAlbum(m_album);
     f->previousArtist(m_artist);
+    f->rememberFilledValues();
 
     f->show();
     f->raise();
@@ -1407,7 +1472,7 @@ void song::setRatingMeter()
     f->lblSongDetails[23]->setText(rt::str(m_rating) + "%");
 }
 
-bool song::updateDetails()
+bool song::updateDetails(bool editsOnly)
 {
     if (!frmSongDetails::visibleNow()) {
         mainModule::logError("song(" + rt::str(m_num) + ").updateDetails",
@@ -1418,35 +1483,38 @@ bool song::updateDetails()
     frmSongDetails* f = frmSongDetails::get();
     bool changed = false;
     auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
-    auto field = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
+    // Whether the window's value of a field is to be taken at all.
+    auto wanted = [f, editsOnly](int field) { return !editsOnly || f->fieldEdited(field); };
+    auto field = [&](int box, QString& member) {
+        if (wanted(box) && member != text(box)) {
+            member = text(box);
             changed = true;
         }
     };
-    field(m_title, text(0));
-    field(m_artist, text(5));
-    field(m_album, text(6));
-    if (m_genre != text(7)) {
+    field(0, m_title);
+    field(5, m_artist);
+    field(6, m_album);
+    if (wanted(7) && m_genre != text(7)) {
         genre(text(7));
         changed = true;
     }
-    if (m_mood != text(9)) {
+    if (wanted(9) && m_mood != text(9)) {
         mood(text(9));
         changed = true;
     }
-    field(m_volumeLabel, text(8));
-    if (m_offline != f->opnOffline->isChecked()) {
+    field(8, m_volumeLabel);
+    // The offline choice can be made only for a library song shown as itself.
+    if (!editsOnly && m_offline != f->opnOffline->isChecked()) {
         m_offline = f->opnOffline->isChecked();
         changed = true;
     }
-    if (m_neverChoose != f->chkNeverChoose->isChecked()) {
+    if (wanted(frmSongDetails::kNeverChooseField) && m_neverChoose != f->chkNeverChoose->isChecked()) {
         m_neverChoose = f->chkNeverChoose->isChecked();
         changed = true;
     }
     // The neighbour boxes show the library song with the window's number; they belong to this
     // song only when the window shows a library song.
-    if (f->fromListMode() == 0 && m_listNum == 0) {
+    if (!editsOnly && f->fromListMode() == 0 && m_listNum == 0) {
         if (m_neighborBefore != f->chNeighborBefore->isChecked()) {
             libraryMan::setNeighborLink(m_IDnum, "before", f->chNeighborBefore->isChecked());
             changed = true;
@@ -1456,7 +1524,10 @@ bool song::updateDetails()
             changed = true;
         }
     }
-    field(m_duration, f->lblDuration->text());
+    if (wanted(frmSongDetails::kDurationField) && m_duration != f->lblDuration->text()) {
+        m_duration = f->lblDuration->text();
+        changed = true;
+    }
     return changed;
 }
 
@@ -1496,7 +1567,7 @@ void song::drawRemixGrid()
     if (!frmSongDetails::visibleNow())
         return;
     frmSongDetails* f = frmSongDetails::get();
-    if (f->songNum() != m_num)
+    if (f->shownSongNum() != m_num)
         return;
     FlexGrid* g = f->grid;
     g->setFixedRows(0);

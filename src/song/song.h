@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace binfile { class FileSource; }
@@ -36,11 +39,23 @@ public:
     // The same as bytes of the file (valid until the reader goes away), and their text.
     QByteArrayView readLineBytes();
     QString decode(QByteArrayView bytes) const;
+    // The text of bytes; when it equals the last text given for the same slot (a field of the
+    // previous record, say), or a short text given before (a year, a track number, a length),
+    // that text itself, shared rather than made again.
+    QString decodeShared(size_t slot, QByteArrayView bytes);
+    // True when the bytes are plain ASCII and spell the text.
+    static bool spells(QByteArrayView bytes, const QString& text);
 
 private:
     QByteArray m_bytes;
     qsizetype m_pos = 0;
     bool m_ansi = false;
+    std::vector<QString> m_shared;
+    struct ShortHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, ShortHash, std::equal_to<>> m_short;
 };
 
 // The ID3 tag fields a song keeps.
@@ -164,8 +179,9 @@ public:
     // Writes the song's record ("<song>" ... "</song>").
     void saveSelf(textOut& f);
     // Reads record lines up to and including "</song>" (the "<song>" line already read).
-    // Returns false when a number does not fit its field; the read stops there.
-    bool loadSelf(textIn& f);
+    // Returns false when a number does not fit its field; the read stops there. idRead, when
+    // given, tells whether the record held an ID number.
+    bool loadSelf(textIn& f, bool* idRead = nullptr);
     // One grid row: nine cells joined by TAB.
     QString gridRowText();
     void addToGrid(int Index);
@@ -216,8 +232,10 @@ public:
     // Shows this song's rating on the details window's meter.
     void setRatingMeter();
     // Copies the details window's edited values into this song; true when anything changed.
-    // Logs and returns false when the window is not shown.
-    bool updateDetails();
+    // Logs and returns false when the window is not shown. With editsOnly (the window shows
+    // this song's copy in another list) only the fields the user changed since the fill are
+    // taken, and never the offline choice or the neighbour boxes.
+    bool updateDetails(bool editsOnly = false);
     // The remix list: ID numbers of other versions of this song, in the order added.
     void addRemix(const QString& strSongID);
     // Drops every entry equal to the ID number.

@@ -3,16 +3,16 @@
 #include "song/audioFixtures.h"
 #include "support/fixture.h"
 #include <QFile>
+#include <QProcess>
+#include <cmath>
+#include "song/song.h"
 
 namespace {
-// Seconds by the MP3 estimate, or -1 when it fails.
+// Seconds by the MP3 measure of the bytes.
 double estimate(const QByteArray& bytes)
 {
     binfile::BytesSource src(bytes);
-    double seconds = 0;
-    int number = 0;
-    QString text;
-    return toolBox::mp3Seconds(src, seconds, number, text) ? seconds : -1;
+    return toolBox::mp3Seconds(src);
 }
 
 QByteArray withHeaderAt(qint64 size, qint64 at, const QByteArray& header)
@@ -50,9 +50,9 @@ TEST(Mp3Estimate, XingHeaderGivesTheAverageRate)
     EXPECT_DOUBLE_EQ(estimate(empty), 8.0 * 1000000 / 128000);
 }
 
-TEST(Mp3Estimate, AnUnusableLastHeaderFails)
+TEST(Mp3Estimate, AHeaderWithoutARateCountsAs128kbit)
 {
-    EXPECT_EQ(estimate(withHeaderAt(5000, 4990, "\xFF\xFB\xF0")), -1);
+    EXPECT_DOUBLE_EQ(estimate(withHeaderAt(5000, 4990, "\xFF\xFB\xF0")), 8.0 * 5000 / 128000);
 }
 
 TEST(ByteFormatters, BinaryAndHex)
@@ -101,4 +101,72 @@ TEST_F(DurationTools, FileDurationsAndTheirFailures)
     EXPECT_TRUE(text.contains("Error in toolbox.getMp3Duration() : ")) << text.toStdString();
     EXPECT_TRUE(text.contains("none.mp3"));
     EXPECT_TRUE(text.contains("Error in toolbox.getAnyDuration() : "));
+}
+
+// Files made by the real encoder: every MPEG version, with and without a large ID3v2 picture.
+class Mp3Lengths : public VqTest {
+protected:
+    // Ten seconds of a 440 Hz tone, encoded by lame with the given options.
+    QByteArray encode(const QStringList& options)
+    {
+        QByteArray pcm;
+        for (int i = 0; i < 441000; ++i) {
+            const auto v = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+            const QByteArray sample = audioFixtures::le16(static_cast<quint16>(v));
+            pcm += sample + sample;
+        }
+        QByteArray wav = audioFixtures::wav(176400, 0);
+        wav.chop(8); // the empty data chunk, written again with the samples
+        wav += "data" + audioFixtures::le32(pcm.size()) + pcm;
+        wav.replace(4, 4, audioFixtures::le32(wav.size() - 8));
+        writeFile(tmp("tone.wav"), wav);
+        QProcess lame;
+        lame.start("lame", QStringList{"--silent"} + options + QStringList{tmp("tone.wav"), tmp("tone.mp3")});
+        EXPECT_TRUE(lame.waitForFinished(60000)) << "lame did not run";
+        EXPECT_EQ(lame.exitCode(), 0) << lame.readAllStandardError().toStdString();
+        return readFile(tmp("tone.mp3"));
+    }
+    // An ID3v2.3 tag holding a 300 KB picture whose bytes look like frame headers again and again.
+    static QByteArray pictureTag()
+    {
+        QByteArray picture = "\xFF\xD8\xFF\xE0";
+        for (int i = 0; picture.size() < 300000; ++i)
+            picture += i % 3 ? QByteArray("\xFF\xFB\x90\x64", 4) : QByteArray(1, char(i * 37));
+        const QByteArray body = QByteArray(1, 0) + "image/jpeg" + QByteArray(1, 0) + char(3) + QByteArray(1, 0) + picture;
+        const QByteArray frame = "APIC" + tagFixtures::be32(body.size()) + QByteArray(2, 0) + body;
+        const int size = frame.size() + 1024; // with padding
+        QByteArray header = "ID3" + QByteArray("\x03\x00\x00", 3);
+        for (int shift : {21, 14, 7, 0})
+            header += char((size >> shift) & 0x7F);
+        return header + frame + QByteArray(1024, 0);
+    }
+};
+
+TEST_F(Mp3Lengths, EveryMpegVersionPlaysItsLengthWithOrWithoutCoverArt)
+{
+    const std::pair<const char*, QStringList> kinds[] = {
+        {"MPEG-1, Info frame", {"-b", "128"}},
+        {"MPEG-2, Info frame", {"--resample", "22.05", "-b", "32"}},
+        {"MPEG-2 VBR, Xing frame", {"--resample", "16", "-V", "5"}},
+        {"MPEG-2.5, no tag frame", {"--resample", "8", "-b", "16", "-t"}},
+    };
+    for (const auto& [kind, options] : kinds) {
+        const QByteArray mp3 = encode(options);
+        ASSERT_GT(mp3.size(), 1000) << kind;
+        for (bool withPicture : {false, true}) {
+            const QByteArray bytes = withPicture ? pictureTag() + mp3 : mp3;
+            writeFile(tmp("m/song.mp3"), bytes);
+            QFile::remove(home() + "/debug.log");
+            const double seconds = toolBox::getMp3Duration(win(tmp("m/song.mp3")));
+            EXPECT_GE(seconds, 9.9) << kind << (withPicture ? " with picture" : "");
+            EXPECT_LE(seconds, 10.3) << kind << (withPicture ? " with picture" : "");
+
+            // The song's default measure shows it.
+            song s;
+            s.init(1, bytes.size(), "song.mp3", "song.mp3", win(tmp("m")), false, "", "");
+            s.setDuration(false);
+            EXPECT_EQ(s.duration().toStdString(), ":10") << kind << (withPicture ? " with picture" : "");
+            EXPECT_FALSE(readFile(home() + "/debug.log").contains("Error in toolbox.getMp3Duration()"));
+        }
+    }
 }

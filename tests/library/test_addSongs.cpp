@@ -178,6 +178,25 @@ TEST_F(AddTest, ImportFolderCachedAndAsked)
     EXPECT_EQ(libraryMan::getHDDCopyPath(false), "E:");
 }
 
+TEST_F(AddTest, ImportFolderWindowStartsFreshAtEveryOpening)
+{
+    frmSettings::get()->chkAskLibHDDCopyPath->setChecked(true);
+    expectModal("Set Import Folder", [](QWidget* w) {
+        auto* a = static_cast<frmAskHDDPath*>(w);
+        a->txtPath->setText("E:\\Typed");
+        a->pbAcceptClick();
+        return 0;
+    });
+    EXPECT_EQ(libraryMan::getHDDCopyPath(false), "E:\\Typed");
+    expectModal("Set Import Folder", [](QWidget* w) {
+        auto* a = static_cast<frmAskHDDPath*>(w);
+        EXPECT_EQ(a->txtPath->text(), "");
+        a->pbCancelClick();
+        return 0;
+    });
+    EXPECT_EQ(libraryMan::getHDDCopyPath(false), "");
+}
+
 TEST_F(AddTest, ImportFolderWindowCreatesAFolder)
 {
     frmAskHDDPath* a = frmAskHDDPath::get();

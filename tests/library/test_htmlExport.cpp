@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include <QUrl>
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(HtmlExport, ViewOrderNoFieldsOpeningAndEmptyList)
     QString html = exported({"Artist"}, vbYes);
     EXPECT_LT(html.indexOf(">A<"), html.indexOf(">B<"));
     EXPECT_TRUE(html.contains("<tr>\r\n <td align=center>2</td>")); // the song's own number
-    EXPECT_EQ(opened, QStringList{"file:///" + win(tmp("list.htm")).replace('\\', '/')});
+    EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(tmp("list.htm")).toString()}); // the page's host file
 
     libraryMan::applyFilter("artist", "C");
     html = exported({"Artist"});

@@ -3,6 +3,7 @@
 #include "support/fixture.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "platform/registry.h"
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,14 @@ TEST_F(LibraryTest, HandWrittenFileOpens)
     EXPECT_EQ(libraryMan::songAt(2)->listNum(), 0);
     EXPECT_EQ(titleOf(3), "Third again"); // the indented record before it was skipped whole
     EXPECT_EQ(libraryMan::getSongNumByID("999"), 0);
+
+    // Records without an ID number are given new, different ones.
+    writeFile(tmp("noid.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n title:a\r\n</song>\r\n<song>\r\n title:b\r\n</song>\r\n");
+    expectMsgBox(kAppend, vbNo);
+    libraryMan::openLibrary(win(tmp("noid.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_FALSE(libraryMan::songAt(1)->IDnum().isEmpty());
+    EXPECT_NE(libraryMan::songAt(1)->IDnum(), libraryMan::songAt(2)->IDnum());
 }
 
 TEST_F(LibraryTest, SaveAndOpenGiveTheSameLibrary)
@@ -351,6 +360,39 @@ TEST_F(LibraryTest, IdLookups)
     EXPECT_EQ(libraryMan::getSongNumByID("NEW"), 1);
     blank->IDnum("77"); // not a library song: changes nothing
     EXPECT_EQ(libraryMan::getSongNumByID("77"), 3);
+}
+
+TEST_F(LibraryTest, TheGridFollowsNewEmptyAndRestoredLibraries)
+{
+    listman::switchMode(0);
+    FlexGrid* grid = frmMain::get()->grid;
+    auto shownTitles = [grid] {
+        QStringList titles;
+        for (int r = 1; r < grid->rows() && !grid->textMatrix(r, 0).isEmpty(); ++r)
+            titles << grid->textMatrix(r, 3);
+        return titles;
+    };
+    libraryMan::openLibrary(makeLibrary("two.vql", 2, "s"));
+    ASSERT_EQ(shownTitles(), QStringList({"s 1", "s 2"}));
+    song kept;
+    kept.cloneSelf(*libraryMan::songAt(2), 0);
+
+    expectSaveFile("", win(tmp("fresh.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    EXPECT_EQ(shownTitles(), QStringList());
+
+    // A song restored into the empty library comes back last, and shows.
+    kept.setNum(1, true);
+    libraryMan::restoreSongObject(kept);
+    EXPECT_EQ(shownTitles(), QStringList({"s 2"}));
+
+    // A file without songs replaces the library: the grid shows it empty.
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("Save changes to library before closing?", vbNo);
+    expectMsgBox("I could'nt find any songs in this file", vbOK);
+    libraryMan::openLibrary(makeLibrary("none.vql", 0, "x"));
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_EQ(shownTitles(), QStringList());
 }
 
 TEST_F(LibraryTest, RestoreFromTrash)

@@ -1,6 +1,7 @@
 #include "libtest.h"
 #include "core/frmConfirm.h"
 #include "core/toolBox.h"
+#include "song/frmSongDetails.h"
 
 namespace {
 
@@ -39,13 +40,20 @@ TEST_F(MissingSongs, LocatingRebindsTheSong)
     writeFile(tmp("new/found.wma"), "12345");
     writeFile(tmp("new/empty.wma"), "");
     openSongs({{{"path", "C:\\old"}, {"longFilename", "lost.wma"}, {"shortFilename", "LOST.WMA"}, {"size", "99"}}});
+    libraryMan::showSongDetails(1); // the open window shows the new place at once
     expectOpenFile("", win(tmp("new/found.wma")));
     libraryMan::locateMissingSong(1);
+    frmSongDetails* f = frmSongDetails::get();
+    EXPECT_EQ(f->txtSongDetails[1]->text(), "found.wma");
+    EXPECT_EQ(f->txtSongDetails[2]->text(), "");
+    EXPECT_EQ(f->txtSongDetails[3]->text(), win(tmp("new")));
+    EXPECT_EQ(f->lblFileSize->text(), "5");
+    frmSongDetails::unload();
     EXPECT_EQ(at(1)->folder(), win(tmp("new")));
     EXPECT_EQ(at(1)->storedShortFilename(), "");
     EXPECT_EQ(at(1)->longFilename(), "found.wma");
     EXPECT_EQ(at(1)->fileSize(), 5);
-    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(libraryMan::isDirty()); // the new place is a change to save
 
     // The file exists now: asked first; an empty file keeps the size.
     expectMsgBox("This file DOES exist, as far as I can tell this song isn't missing.", vbOK);

@@ -1,6 +1,8 @@
 #include "libtest.h"
 #include "library/frmLibrarySync.h"
+#include "library/frmMergeLibraries.h"
 #include "platform/appPath.h"
+#include <QTimer>
 
 namespace {
 
@@ -173,6 +175,55 @@ TEST_F(SyncAndCopies, SyncCopiesDetailsOfTheSameFiles)
 
     expectMsgBox("Cannot sync: The FROM library file doesn't exist", vbOK);
     libraryMan::syncLibrary("");
+}
+
+TEST_F(SyncAndCopies, ClosingTheWindowMidwayStillChecksTheLinksAndRedraws)
+{
+    writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:n1\r\n longFilename:a.mp3\r\n size:100\r\n"
+                                " artist:Synced\r\n album:X\r\n neighborAfter:true\r\n</song>\r\n");
+    openSongs({{{"longFilename", "a.mp3"}, {"size", "100"}, {"artist", "Old"}, {"album", "X"}},
+               {{"longFilename", "b.mp3"}, {"size", "5"}, {"artist", "Other"}, {"album", "X"}},
+               {{"longFilename", "c.mp3"}, {"size", "5"}, {"artist", "Other"}, {"album", "X"}}});
+    listman::switchMode(0);
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    // The user closes the window while the first song is being synced.
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    EXPECT_FALSE(frmLibrarySync::exists());
+    EXPECT_EQ(at(1)->artist(), "Synced");
+    EXPECT_FALSE(at(1)->neighborAfter()); // song 2 is by another artist: no link
+    EXPECT_FALSE(at(2)->neighborBefore());
+    EXPECT_EQ(frmMain::get()->grid->textMatrix(1, 1), "Synced");
+    EXPECT_TRUE(libraryMan::isDirty());
+}
+
+TEST_F(SyncAndCopies, SyncAndMergeWindowsStartFreshAtEveryOpening)
+{
+    frmLibrarySync* sync = frmLibrarySync::get();
+    sync->show();
+    sync->txtLibFrom->setText("C:\\before.vql");
+    sync->addLog("a line");
+    sync->close();
+    EXPECT_FALSE(frmLibrarySync::exists());
+    EXPECT_EQ(frmLibrarySync::get()->txtLibFrom->text(), "");
+    EXPECT_EQ(frmLibrarySync::get()->txtLog->toPlainText(), "");
+    frmLibrarySync::unload();
+
+    // A merge cancelled at the file name closes its window; the next merge lists no files.
+    frmMergeLibraries* merge = frmMergeLibraries::get();
+    expectOpenFile("", win(tmp("a.vql")));
+    merge->addLibraryFile();
+    ASSERT_EQ(merge->lstLibraries->count(), 1);
+    expectSaveFile("", "");
+    merge->saveAs();
+    EXPECT_FALSE(frmMergeLibraries::exists());
+    EXPECT_EQ(frmMergeLibraries::get()->lstLibraries->count(), 0);
+    frmMergeLibraries::get()->show();
+    frmMergeLibraries::get()->lstLibraries->addItem("x");
+    frmMergeLibraries::get()->close(); // the close box
+    EXPECT_EQ(frmMergeLibraries::get()->lstLibraries->count(), 0);
+    frmMergeLibraries::unload();
 }
 
 TEST_F(SyncAndCopies, CopyIntoTheImportFolder)

@@ -45,8 +45,10 @@ TEST_F(RemixesAndLinks, CheckedSongsBecomeRemixesOfEachOther)
     libraryMan::removeSongRemix(1, "id3");
     EXPECT_EQ(remixesOf(1), QStringList{"id4"});
     EXPECT_EQ(remixesOf(3), QStringList{"id4"});
-    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(libraryMan::isDirty()); // a removed link is a change to save
+    libraryMan::setDirty(false);
     libraryMan::removeSongRemix(1, "gone"); // no such song: this one only, no error
+    EXPECT_FALSE(libraryMan::isDirty());    // and nothing removed: nothing to save
     clearLog();
     libraryMan::removeSongRemix(9, "id1");
     EXPECT_TRUE(log().contains("Error in libraryMan.removeSongRemix() : songNum(9) is out of range."));

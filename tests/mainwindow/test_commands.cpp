@@ -1,5 +1,7 @@
 #include "core/frmLog.h"
 #include "mainWindowTest.h"
+#include <QDir>
+#include <QTimer>
 #include "core/frmConfirm.h"
 #include "core/mainModule.h"
 #include "playlist/audioCDman.h"
@@ -231,15 +233,31 @@ TEST_F(Commands, PlaylistFolderImports)
     EXPECT_EQ(log.count("Importing ["), 1);
     EXPECT_TRUE(log.contains("Importing [" + appPath() + "\\ripTemp] contents into playlist"));
 
-    // "Other" with Cancel imports nothing.
-    expectModal("Import Media from Folder", [](QWidget*) {
-        frmImportOther::get()->lbcClick(0);
-        return 0;
-    });
+    // The mix disc folder stored in an earlier run, while the settings window was not opened in this one.
+    registry::saveSetting("velloquin", "mixDisc", "outputFolder", win(tmp("mix")) + "\\");
     clearLog();
-    f->menuItem("mnuPlaylistImportOther")->trigger();
-    EXPECT_FALSE(debugLog().contains("Importing ["));
-    EXPECT_FALSE(frmImportOther::exists());
+    f->menuItem("mnuPlaylistImportMixDisc")->trigger();
+    EXPECT_TRUE(debugLog().contains("Importing [" + win(tmp("mix")) + "] contents into playlist"));
+
+    // "Other" waits for its window without blocking the main window: Cancel imports nothing,
+    // "Import" the chosen folder.
+    QDir().mkpath(tmp("mix"));
+    QDir().mkpath(tmp("other"));
+    for (int button : {0, 1}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(frmImportOther::exists());
+            frmImportOther* w = frmImportOther::get();
+            seen = w->isVisible() && QApplication::activeModalWidget() == nullptr;
+            w->txtPath->setText(win(tmp("other")));
+            w->lbcClick(button);
+        });
+        clearLog();
+        f->menuItem("mnuPlaylistImportOther")->trigger();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(debugLog().contains("Importing [" + win(tmp("other")) + "]"), button == 1);
+        EXPECT_FALSE(frmImportOther::exists());
+    }
 }
 
 TEST_F(Commands, DebugLogLevelAndDelete)

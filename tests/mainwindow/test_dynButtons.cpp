@@ -2,6 +2,11 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmImages.h"
 #include "platform/ui.h"
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QMenuBar>
+#include <QSet>
 
 using namespace dialogs;
 
@@ -161,4 +166,50 @@ TEST_F(DynButtons, SettingsLoadAndSaveCarryTheRow)
     writeFile(file(), "<button>\r\n function:x\r\n</button>\r\n");
     mainModule::loadSettings();
     EXPECT_EQ(order(), "x");
+}
+
+TEST_F(DynButtons, EveryCommandIconIsAPictureFromTheIconThemeOrDrawn)
+{
+    QSet<int> icons;
+    for (QAction* a : f->menuBar()->findChildren<QAction*>()) {
+        frmMain::Command c;
+        if (!a->objectName().isEmpty() && f->commandOf(a->objectName(), c))
+            icons << c.icon;
+    }
+    ASSERT_GT(icons.size(), 20);
+    // An icon theme of plain colours, one per picture it has.
+    auto colourOf = [](int n) { return QColor::fromHsv((n * 47) % 360, 255, 200); };
+    writeFile(tmp("icons/vqtest/index.theme"),
+              "[Icon Theme]\nName=vqtest\nDirectories=apps\n\n[apps]\nSize=32\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    QDir().mkpath(tmp("icons/vqtest/apps"));
+    for (int n : icons) {
+        const QString name = frmImages::iconThemeName(n);
+        if (name.isEmpty())
+            continue;
+        QImage picture(32, 32, QImage::Format_ARGB32);
+        picture.fill(colourOf(n));
+        ASSERT_TRUE(picture.save(tmp("icons/vqtest/apps/" + name + ".png")));
+    }
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({tmp("icons")});
+    QIcon::setThemeName("vqtest");
+    frmImages::unload();
+    const QImage strip = frmImages::get()->imgDynEnabled.toImage();
+    const int cell = ui::px(465);
+    QSet<QByteArray> pictures;
+    int themed = 0;
+    for (int n : icons) {
+        const QImage one = strip.copy(n * cell, 0, cell, cell);
+        pictures << QByteArray(reinterpret_cast<const char*>(one.constBits()), one.sizeInBytes());
+        if (frmImages::iconThemeName(n).isEmpty())
+            continue;
+        ++themed;
+        EXPECT_EQ(one.pixel(cell / 2, cell / 2), colourOf(n).rgb()) << "icon " << n;
+    }
+    EXPECT_GT(themed, 15);
+    EXPECT_EQ(pictures.size(), icons.size()); // every icon its own picture
+    QIcon::setThemeSearchPaths(oldPaths);
+    QIcon::setThemeName(oldTheme);
+    frmImages::unload();
 }

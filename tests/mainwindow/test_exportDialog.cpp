@@ -76,9 +76,10 @@ TEST_F(ExportDialog, BrowseAndExport)
     EXPECT_EQ(e->txtHTMLfile->text(), "C:\\x\\songs.html");
     EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
 
-    expectSaveFile("", ""); // Cancel: logged, the box emptied
+    expectSaveFile("", ""); // Cancel: logged, the path kept
     e->lbcMouseUp(0, 1);
-    EXPECT_EQ(e->txtHTMLfile->text(), "");
+    EXPECT_EQ(e->txtHTMLfile->text(), "C:\\x\\songs.html");
+    EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
     EXPECT_TRUE(debugLog().contains("Error in frmExport.browseForFile() : "));
 
     e->txtHTMLfile->setText(win(tmp("final.htm")));
@@ -91,4 +92,31 @@ TEST_F(ExportDialog, BrowseAndExport)
     const QString html = QString::fromUtf8(readFile(tmp("final.htm")));
     EXPECT_TRUE(html.contains("Filename"));
     EXPECT_FALSE(html.contains("ID Num"));
+}
+
+TEST_F(ExportDialog, EveryOpeningStartsAfresh)
+{
+    firstRunFields();
+    // Closed with its close box after typing a path and opening a slot's list.
+    expectModal("Export as HTML", [this](QWidget* w) {
+        auto* e = static_cast<frmExport*>(w);
+        EXPECT_EQ(e->txtHTMLfile->text(), appPath() + "\\myMusic.htm");
+        e->txtHTMLfile->setText("C:\\typed\\never saved.htm");
+        e->lblFieldMouseUp(2, 1);
+        e->close();
+        return 0;
+    });
+    f->menuClick("mnuFileExport");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmExport::exists());
+
+    openNumbered(1);
+    expectModal("Export as HTML", [this](QWidget* w) {
+        auto* e = static_cast<frmExport*>(w);
+        EXPECT_EQ(e->txtHTMLfile->text(), win(tmp("lib.htm")));
+        EXPECT_EQ(e->openSlot(), -1);
+        EXPECT_FALSE(e->lstFields->isVisibleTo(e));
+        return 0;
+    });
+    f->menuClick("mnuFileExport");
 }

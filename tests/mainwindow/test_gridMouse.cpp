@@ -176,3 +176,41 @@ TEST_F(GridMouse, DoubleClickOpensDetailsOfAFilledRow)
     f->gridDblClick();
     EXPECT_EQ(asked().size(), 0);
 }
+
+TEST_F(GridMouse, PlayAndTrashDropsTakeTheDraggedSongAfterTheListScrolled)
+{
+    openNumbered(40);
+    f->sldTopItem->setValue(1);
+    f->gridMouseDown(1, 0, 1000, rowY(2)); // song 2
+    for (int i = 0; i < 3; ++i)
+        f->gridMouseMove(1, 0, 1000, ui::height(f->grid) + 300);
+    ASSERT_EQ(f->sldTopItem->value(), 4); // row 2 now shows song 5
+    f->gridMouseMove(1, 0, gx(ui::left(f->picPlay) + 300), gy(ui::top(f->picPlay) + 300));
+    expectMsgBox("Could not play Song 2 (Song 2.mp3)", vbOK);
+    f->gridMouseUp(1, 0, 0, 0);
+
+    f->gridMouseDown(1, 0, 1000, rowY(3)); // song 6
+    for (int i = 0; i < 2; ++i)
+        f->gridMouseMove(1, 0, 1000, ui::height(f->grid) + 300);
+    ASSERT_EQ(f->sldTopItem->value(), 6);
+    f->gridMouseMove(1, 0, gx(ui::left(f->picTrash) + 300), gy(ui::top(f->picTrash) + 300));
+    expectMsgBox("Delete audio file as well?", vbNo);
+    f->gridMouseUp(1, 0, 0, 0);
+    ASSERT_EQ(libraryMan::getSongCount(), 39);
+    EXPECT_EQ(libraryMan::songAt(6)->title(), "Song 7");
+    EXPECT_EQ(libraryMan::songAt(7)->title(), "Song 8");
+}
+
+TEST_F(GridMouse, ShiftOnTheCheckboxOfAnEmptyRowChecksNothing)
+{
+    openNumbered(6);
+    auto press = [this](int row, Qt::KeyboardModifiers mods) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(f->lchk[static_cast<size_t>(row)], &e);
+    };
+    press(2, Qt::NoModifier);
+    press(10, Qt::ShiftModifier);
+    EXPECT_EQ(checkedSongs(), QVector<int>({2}));
+    press(4, Qt::ShiftModifier); // the range still starts at the last checked song
+    EXPECT_EQ(checkedSongs(), QVector<int>({2, 3, 4}));
+}

@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 #include "library/libraryMan.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
@@ -263,23 +264,54 @@ TEST_F(LibraryView, ARangeFromTheRowCheckboxesUsesTheLastCheckedSong)
     EXPECT_EQ(checkedSongs(), QVector<int>({2, 3, 4, 5}));
 }
 
-TEST_F(LibraryView, AViewLeftOverFromALongerListIsNeverWalkedPastTheList)
+TEST_F(LibraryView, TheViewShowsTheSameSongsAfterMovesTrashAndRestore)
+{
+    openNumbered(12);
+    libraryMan::applyFilter("title", "Song 1");
+    auto viewTitles = [this] {
+        QStringList out;
+        for (int n : view())
+            out << libraryMan::songAt(n)->title();
+        return out;
+    };
+    const QStringList found = {"Song 1", "Song 10", "Song 11", "Song 12"};
+    ASSERT_EQ(viewTitles(), found);
+
+    libraryMan::moveSongWithinList(12, 1, true); // a listed song moves past unlisted ones
+    libraryMan::moveSong(3, 13);                 // an unlisted song moves past listed ones
+    EXPECT_EQ(viewTitles(), found);
+    listman::refreshList();
+    QStringList shown;
+    for (int r = 1; r <= listman::getVisibleRowCount() && !f->grid->textMatrix(r, 0).isEmpty(); ++r)
+        shown << f->grid->textMatrix(r, 3);
+    EXPECT_EQ(shown, found);
+
+    // Song 3 goes to the trash and comes back to its number, before listed songs.
+    const int three = libraryMan::getSongNumByID("id3");
+    expectMsgBox("Delete audio file as well?", vbNo);
+    libraryMan::trashSong(three);
+    trashMan::restoreSong(1);
+    EXPECT_EQ(libraryMan::getSongNumByID("id3"), three);
+    EXPECT_EQ(viewTitles(), found);
+    trashMan::reset();
+}
+
+TEST_F(LibraryView, AViewGoesWithTheLibraryItShowed)
 {
     openNumbered(30);
     libraryMan::sortByColumn("Title"); // 1, 10, 11, ... 19, 2, 20, ...
     std::vector<songPtr> kept;
     for (int n : {2, 1})
         kept.push_back(libraryMan::songAt(n));
-    libraryMan::closeLibrary(false); // the view stays, as designed
+    libraryMan::closeLibrary(false);
+    EXPECT_FALSE(libraryMan::viewInUse());
+    // Songs that come into the emptied library all show, in their own order.
     for (const songPtr& s : kept)
         libraryMan::restoreSongObject(*s);
     ASSERT_EQ(libraryMan::getSongCount(), 2);
     listman::refreshList();
-    EXPECT_EQ(shownNumbers(), QStringList({"1"})); // the next entry, 10, ends the page
-    libraryMan::checkAll(true);
-    libraryMan::checkRange(1, 2);
-    libraryMan::sortByColumn("Title");
-    EXPECT_EQ(view(), QVector<int>({1}));
+    EXPECT_EQ(shownNumbers(), QStringList({"1", "2"}));
+    EXPECT_EQ(libraryMan::songAt(1)->title(), "Song 1");
 }
 
 }

@@ -145,3 +145,36 @@ TEST_F(NameThatTune, PlayedSongsAndTheirRemixesDoNotComeBack)
     // The run is kept when the window opens again.
     EXPECT_EQ(frmNameTune::get()->playedIDs().size(), 4);
 }
+
+TEST_F(NameThatTune, ReopeningTheWindowShowsTheHighScoreAndTheKeptScore)
+{
+    openSongs({{"One", "A", "B"}, {"Two", "A", "B"}});
+    registry::saveSetting("velloquin", "nameThatTune", "highScore", "12");
+    f->menuClick("mnuLibPlayNameTune");
+    QApplication::processEvents();
+    frmNameTune* g = frmNameTune::get();
+    EXPECT_EQ(g->lblHighScore->text(), "12");
+    g->newRound();
+    guess(g, g->currentSong()->title(), "A", "");
+    EXPECT_EQ(g->lblHighScore->text(), "60");
+
+    g->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frmNameTune::exists());
+    g = frmNameTune::get(); // filled before any activation
+    EXPECT_EQ(g->lblHighScore->text(), "60");
+    EXPECT_EQ(g->lblCurrentScore->text(), "60");
+    f->menuClick("mnuLibPlayNameTune");
+    QApplication::processEvents();
+    g = frmNameTune::get();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(g->lblHighScore->text(), "60");
+    g->close();
+
+    // Without an online song the game says so once and closes.
+    libraryMan::closeLibrary(false);
+    expectMsgBox("Cannot play Name That Tune because your library does not have any online songs.", vbOK);
+    f->menuClick("mnuLibPlayNameTune");
+    QApplication::processEvents();
+    EXPECT_FALSE(frmNameTune::exists());
+}

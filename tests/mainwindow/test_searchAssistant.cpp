@@ -48,3 +48,17 @@ TEST_F(SearchAssistant, StartsFromTheSearchBoxAndAppliesOnClose)
     EXPECT_EQ(f->txtFilter->text(), "title:Song 2");
     EXPECT_EQ(libraryMan::viewOrder(), QVector<int>({2}));
 }
+
+TEST_F(SearchAssistant, ClosedWithoutApplyingItStartsFreshNextTime)
+{
+    f->txtFilter->setText("rock");
+    frmSearchAssist* a = frmSearchAssist::get();
+    a->show();
+    add(a, "Genre", "pop");
+    a->close(); // the close box: nothing is applied
+    EXPECT_FALSE(frmSearchAssist::exists());
+    EXPECT_EQ(f->txtFilter->text(), "rock");
+    a = frmSearchAssist::get();
+    EXPECT_EQ(a->txtFilter->text(), "rock");
+    EXPECT_EQ(a->cmbField->currentText(), "(Select Field Type)");
+}

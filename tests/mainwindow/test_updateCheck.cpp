@@ -2,7 +2,10 @@
 #include "core/frmConfirm.h"
 #include "core/mainModule.h"
 #include "platform/registry.h"
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 
 using namespace dialogs;
@@ -33,6 +36,12 @@ public:
 
 class UpdateCheck : public MainWindowTest {
 protected:
+    void TearDown() override
+    {
+        f->setUpdaterStarter({});
+        f->tmrUpdateTimeout->setInterval(30000);
+        MainWindowTest::TearDown();
+    }
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -44,13 +53,19 @@ protected:
         frmSettings::get()->opnDebugLog[0]->setChecked(true); // the start-up read the stored level
     }
     // Runs a check against the server and waits until it has ended.
-    void check(VersionServer& server, bool showResults)
+    void check(VersionServer& server, bool showResults) { check(server.site(), showResults); }
+    void check(const QString& site, bool showResults)
     {
-        registry::saveSetting("velloquin", "general", "makerWebSite", server.site());
+        registry::saveSetting("velloquin", "general", "makerWebSite", site);
         clearLog();
         f->checkUpdates(showResults);
-        for (int i = 0; i < 300 && !debugLog().contains(" -> Done looking for updates."); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && !debugLog().contains(" -> Done looking for updates.")) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         ASSERT_TRUE(debugLog().contains(" -> Done looking for updates."));
         QApplication::processEvents();
     }
@@ -117,7 +132,10 @@ TEST_F(UpdateCheck, OnDemandEveryOutcomeIsReported)
 TEST_F(UpdateCheck, TheOfferIsFilteredAtStartUpAndStartsTheUpdater)
 {
     QStringList started;
-    f->setUpdaterStarter([&](const QString& commandLine) { started << commandLine; });
+    f->setUpdaterStarter([&](const QString& commandLine) {
+        started << commandLine;
+        return true;
+    });
     frmSettings* s = frmSettings::get();
 
     // Start-up check, major changes only: a minor step is logged, not offered.
@@ -157,4 +175,90 @@ TEST_F(UpdateCheck, TheOfferIsFilteredAtStartUpAndStartsTheUpdater)
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(debugLog().contains("Checking for updates..."));
+}
+
+TEST_F(UpdateCheck, AServerThatCannotBeReachedOrNeverAnswersIsReported)
+{
+    EXPECT_LE(f->tmrUpdateTimeout->interval(), 30000);
+    // Nothing listens on the port.
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        port = closed.serverPort();
+    }
+    // At start-up the failure is only logged; asked for, it is shown.
+    check("http://127.0.0.1:" + QString::number(port), false);
+    EXPECT_TRUE(debugLog().contains(" -> Couldn't find the most recent version number"));
+    expectMsgBox("Couldn't find the most recent version number, there may be a network problem.", vbOK);
+    check("http://127.0.0.1:" + QString::number(port), true);
+
+    // A server that takes the request and never answers.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    f->tmrUpdateTimeout->setInterval(300);
+    expectMsgBox("Couldn't find the most recent version number, there may be a network problem.", vbOK);
+    check("http://127.0.0.1:" + QString::number(silent.serverPort()), true);
+
+
+    // A reply far longer than a version file is not kept whole: the marker beyond the cap is not read.
+    VersionServer flood;
+    flood.reply = QByteArray(frmMain::kUpdateReplyCap, 'x') + "zqtver:9.9.9\r\n";
+    expectMsgBox("Couldn't find the most recent version number, there may be a network problem.", vbOK);
+    check(flood, true);
+}
+
+TEST_F(UpdateCheck, ACheckOnDemandOffersWhatItFindsWhateverTheNotifySetting)
+{
+    QStringList started;
+    f->setUpdaterStarter([&](const QString& commandLine) {
+        started << commandLine;
+        return true;
+    });
+    frmSettings::get()->opnUpdateNotify[0]->setChecked(true); // only major changes
+    // The start-up check found nothing: its flag stays.
+    VersionServer server;
+    server.reply = "zqtver:3.7.3\r\n";
+    mainModule::setStartupUpdateCheck(true);
+    check(server, false);
+    EXPECT_TRUE(mainModule::startupUpdateCheck());
+
+    server.reply = "zqtver:3.7.4\r\n";
+    expectOffer("3.7.4", 2, true);
+    check(server, true);
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
+{
+    QStringList started;
+    f->setUpdaterStarter([&](const QString& commandLine) {
+        started << commandLine;
+        return true;
+    });
+    // Unsaved work: Cancel in the exit question keeps the program running.
+    libraryMan::setDirty(true);
+    expectOffer("3.7.4", 1, true);
+    expectMsgBox("Are you sure you wish to exit? Warnings:", vbCancel);
+    f->notifyUpdate("3.7.4");
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(QFile::exists(home() + "/dynButtons"));
+
+    // OK: the settings and the dynamic buttons are saved before the updater starts.
+    frmSettings::get()->chkCheckUpdate->setChecked(true);
+    expectOffer("3.7.4", 1, false);
+    expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
+    f->notifyUpdate("3.7.4");
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(QFile::exists(home() + "/dynButtons"));
+    EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "checkUpdates", ""), "0");
+    libraryMan::setDirty(false);
+
+    // No updater beside the program: said so, and the program goes on.
+    f->setUpdaterStarter({});
+    expectOffer("3.7.4", 1, true);
+    expectMsgBox("The updater could not be started", vbOK);
+    f->notifyUpdate("3.7.4");
+    EXPECT_TRUE(debugLog().contains("Error in frmMain.notifyUpdate() : the updater could not be started"));
+    EXPECT_FALSE(f->tmrEndProgram->isActive());
 }

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include <QUrl>
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
@@ -521,7 +522,7 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
     mixDiscMan::exportHTML(appPath() + "\\list.html", {"Title", " ", "Artist"});
     const QString html = QString::fromUtf8(readFile(home() + "/list.html"));
     EXPECT_TRUE(html.contains("<td align=center colspan=2><strong>Mix Disc</strong></td>"));
-    EXPECT_TRUE(opened.startsWith("file:///C:/"));
+    EXPECT_EQ(opened, QUrl::fromLocalFile(home() + "/list.html").toString());
 
     mixDiscMan::setSongRating(3, 10);
     EXPECT_TRUE(log().contains("Error in mixDiscMan.setSongRating() : supplied songNum (3) is invalid"));

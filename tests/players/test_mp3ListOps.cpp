@@ -1,5 +1,6 @@
 #include "playertest.h"
 #include "library/frmAskHDDPath.h"
+#include <QUrl>
 #include "platform/shell.h"
 #include "playlist/playlistMan.h"
 
@@ -176,7 +177,7 @@ TEST_F(Mp3ListOps, HtmlExportOfTheShownSongs)
     EXPECT_TRUE(html.contains(" <td align=center>3</td>"));
     EXPECT_FALSE(html.contains(" <td align=center>1</td>"));
     EXPECT_FALSE(html.contains(">Title<"));
-    EXPECT_EQ(opened, "file:///" + QString(path).replace('\\', '/'));
+    EXPECT_EQ(opened, QUrl::fromLocalFile(tmp("list.html")).toString());
 }
 
 TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)

@@ -289,7 +289,7 @@ TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
     EXPECT_TRUE(filtered.contains("<tr>\r\n <td align=center>3</td>"));
     EXPECT_TRUE(filtered.contains("a&amp;b.m3u)"));
 
-    expectMsgBox("The file could not be written", vbOK);
+    expectMsgBox("Could not create the file", vbOK);
     playlistMan::exportHTML("Q:\\nodrive\\x.html", {"Title"});
 }
 

@@ -76,6 +76,44 @@ TEST_F(ListTest, SortUsesTextOrderAndOnlyTheSongsOfTheView)
     EXPECT_EQ(frmMain::get()->txtFilter->text(), "(Sorted)");
 }
 
+TEST_F(ListTest, TheViewShowsTheSameSongsAfterMovesTrashAndRestore)
+{
+    addNumbered(12);
+    showPlaylist();
+    playlistMan::applyFilter("Title", "S1");
+    auto viewTitles = [] {
+        QStringList out;
+        for (int n : playlistMan::viewOrder())
+            out << playlistMan::getSongReference(n)->title();
+        return out;
+    };
+    auto shown = [] {
+        QStringList out;
+        FlexGrid* g = frmMain::get()->grid;
+        for (int r = 1; r < g->rows() && !g->textMatrix(r, 0).isEmpty(); ++r)
+            out << g->textMatrix(r, 3);
+        return out;
+    };
+    const QStringList found = seq({1, 10, 11, 12});
+    ASSERT_EQ(viewTitles(), found);
+
+    playlistMan::moveSongWithinList(12, 1, true);  // a listed song moves past unlisted ones
+    playlistMan::moveSongWithinList(3, 13, true);  // an unlisted song moves past listed ones
+    EXPECT_EQ(viewTitles(), found);
+    EXPECT_EQ(shown(), found);
+
+    answerConfirm("Delete the file as well?", 2);
+    playlistMan::trashSong(playlistMan::getSongNumByID("id3"));
+    EXPECT_EQ(viewTitles(), found);
+    answerConfirm("Delete the file as well?", 2);
+    playlistMan::trashSong(playlistMan::getSongNumByID("id11"));
+    EXPECT_EQ(viewTitles(), seq({1, 10, 12}));
+    trashMan::restoreSong(1); // S3 comes back before the listed songs it stood before
+    EXPECT_EQ(viewTitles(), seq({1, 10, 12}));
+    EXPECT_EQ(shown(), seq({1, 10, 12}));
+    trashMan::reset();
+}
+
 TEST_F(ListTest, FilterWithoutResultsAndClearingReportTheCount)
 {
     addNumbered(3);

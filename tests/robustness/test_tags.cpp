@@ -1,3 +1,4 @@
+#include <cmath>
 #include "core/toolBox.h"
 #include "platform/durations.h"
 #include "song/audioFixtures.h"
@@ -72,11 +73,8 @@ TEST(TagRobustness, DamagedFilesNeverCrashOrHang)
         for (auto reader : {durations::wavMs, durations::aiffMs, durations::oggMs, durations::mp4Ms,
                             durations::asfMs, durations::mpegMs})
             EXPECT_GE(reader(src), 0);
-        double seconds = 0;
-        int number = 0;
-        QString text;
-        if (toolBox::mp3Seconds(src, seconds, number, text))
-            EXPECT_GE(seconds, 0);
+        const double seconds = toolBox::mp3Seconds(src);
+        EXPECT_TRUE(seconds >= 0 && std::isfinite(seconds));
         ++runs;
     }
     EXPECT_GE(runs, 1000);

@@ -289,6 +289,41 @@ TEST_F(SongTest, RecordEndsOnlyAtLowerCaseEndTag)
     EXPECT_EQ(u.title(), "cut");
 }
 
+TEST_F(SongTest, RecordsReadFromOneFileKeepEachTheirOwnTexts)
+{
+    // Records read one after another from one file, with texts that repeat, nearly repeat or
+    // differ only beyond plain ASCII: each song keeps exactly its own.
+    const QString file = record({" title:Harbour", " genre:Rock", " duration:3:05", " ID3_Title:Harbour",
+                                 " ID3_Year:1999", " ID3_Artist:Tessel", "</song>",
+                                 " title:Harbour", " genre:Rocks", " duration:3:0", " ID3_Title:Harbor",
+                                 " ID3_Year:1999", " artist:Tessel", " ID3_Artist:Tessel", "</song>",
+                                 " title:Caf\u00e9", " genre:Rock", " duration:3:05", " ID3_Title:Cafe",
+                                 " ID3_Year:1998", "</song>"});
+    textIn in(file.toUtf8());
+    struct Want {
+        QString title, genre, duration, tagTitle, year, artist, tagArtist;
+    };
+    const Want want[] = {{"Harbour", "Rock", "3:05", "Harbour", "1999", "", "Tessel"},
+                         {"Harbour", "Rocks", "3:0", "Harbor", "1999", "Tessel", "Tessel"},
+                         {QString::fromUtf8("Caf\u00e9"), "Rock", "3:05", "Cafe", "1998", "", ""}};
+    std::vector<song> songs(3);
+    for (size_t i = 0; i < songs.size(); ++i)
+        ASSERT_TRUE(songs[i].loadSelf(in));
+    for (size_t i = 0; i < songs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const song& s = songs[i];
+        EXPECT_EQ(s.title(), want[i].title);
+        EXPECT_EQ(s.storedGenre(), want[i].genre);
+        EXPECT_EQ(s.id3Tag().Title, want[i].tagTitle);
+        EXPECT_EQ(s.id3Tag().Year, want[i].year);
+        EXPECT_EQ(s.artist(), want[i].artist);
+        EXPECT_EQ(s.id3Tag().Artist, want[i].tagArtist);
+    }
+    EXPECT_EQ(songs[0].duration(), "3:05");
+    EXPECT_EQ(songs[1].duration(), "3:0");
+    EXPECT_EQ(songs[2].duration(), "3:05");
+}
+
 TEST_F(SongTest, RecordNumbersThatDoNotFitStopTheRead)
 {
     for (const char* line : {" rating:40000", " trackNum:-40000", " ID3_tagVersion:99999"}) {

@@ -4,7 +4,11 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "library/trashMan.h"
+#include "mixdisc/mixDiscMan.h"
 #include "platform/ui.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
 #include "song/frmSongDetails.h"
 #include <QFile>
 
@@ -26,6 +30,10 @@ protected:
     void TearDown() override
     {
         frmSongDetails::unload();
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        playlistMan::reset();
+        trashMan::reset();
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
         frmLog::unload();
@@ -60,6 +68,29 @@ protected:
         return frmSongDetails::get();
     }
     static song& lib(int n) { return *libraryMan::songAt(n); }
+
+    // The MP3 Player (1), Mix Disc (2) and Playlist (3) lists, filled from the library.
+    static void sendToList(int list, std::initializer_list<int> libNums)
+    {
+        for (int n : libNums)
+            libraryMan::sendSongsToAnotherMode(list, n);
+    }
+    static songPtr listSong(int list, int n)
+    {
+        return list == 1 ? mp3man::getSongReference(n) : list == 2 ? mixDiscMan::getSongReference(n)
+                                                                   : playlistMan::getSongReference(n);
+    }
+    static frmSongDetails* showInList(int list, int n)
+    {
+        list == 1 ? mp3man::showSongDetails(n) : list == 2 ? mixDiscMan::showSongDetails(n) : playlistMan::showSongDetails(n);
+        return frmSongDetails::get();
+    }
+    static void moveInList(int list, int from, int to)
+    {
+        list == 1   ? mp3man::moveSongWithinList(from, to, true)
+        : list == 2 ? mixDiscMan::moveSongWithinList(from, to, true)
+                    : playlistMan::moveSongWithinList(from, to, true);
+    }
     static QString status() { return frmMain::get()->lbStatus->text(); }
     QString debugLog() const
     {
@@ -220,6 +251,86 @@ TEST_F(SongDetails, CloseStoresOnlyRealChanges)
     }
 }
 
+TEST_F(SongDetails, AnotherListHandsOnlyTheEditedFieldsToTheLibrary)
+{
+    for (int list = 1; list <= 3; ++list) {
+        SCOPED_TRACE(list);
+        open({"title:Harbour\r\n artist:Tessel\r\n mood:Calm\r\n offline:false"});
+        sendToList(list, {1});
+        // The list's copy differs from the library song; the window shows the copy.
+        listSong(list, 1)->title("Harbour (player copy)");
+        listSong(list, 1)->offline(true);
+        libraryMan::setDirty(false);
+        mainModule::setStatus("-", false);
+
+        showInList(list, 1);
+        frmSongDetails::unload();
+        EXPECT_EQ(lib(1).title(), "Harbour");
+        EXPECT_FALSE(lib(1).offline());
+        EXPECT_FALSE(libraryMan::isDirty());
+        EXPECT_NE(status(), "Updated song details.");
+
+        // One field edited: only that field reaches the library song.
+        showInList(list, 1)->txtSongDetails[9]->setText("Bright");
+        frmSongDetails::unload();
+        EXPECT_EQ(lib(1).mood(), "Bright");
+        EXPECT_EQ(lib(1).title(), "Harbour");
+        EXPECT_FALSE(lib(1).offline());
+        EXPECT_EQ(listSong(list, 1)->mood(), "Bright");
+        EXPECT_TRUE(libraryMan::isDirty());
+        EXPECT_EQ(status(), "Updated song details.");
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        playlistMan::reset();
+    }
+}
+
+TEST_F(SongDetails, MovesAndTrashNeverStoreIntoAnotherSong)
+{
+    for (int list = 1; list <= 3; ++list) {
+        SCOPED_TRACE(list);
+        openAlbum(3);
+        sendToList(list, {1, 2, 3});
+        // Song 1 goes to the end while the window shows song 2: number 2 now names Song 3.
+        showInList(list, 2)->txtSongDetails[0]->setText("Edited");
+        moveInList(list, 1, 4);
+        frmSongDetails::unload();
+        EXPECT_EQ(listSong(list, 1)->title(), "Edited");
+        EXPECT_EQ(listSong(list, 2)->title(), "Song 3");
+        EXPECT_EQ(lib(2).title(), "Edited");
+        EXPECT_EQ(lib(3).title(), "Song 3");
+
+        // Trashed from its window: the song that takes its number keeps its details.
+        frmSongDetails* f = showInList(list, 1);
+        f->txtSongDetails[6]->setText("Other Album");
+        expectMsgBox("Are you sure you wish to trash this song?", vbYes);
+        f->imgTrash_Click();
+        EXPECT_FALSE(frmSongDetails::visibleNow());
+        EXPECT_EQ(listSong(list, 1)->title(), "Song 3");
+        EXPECT_EQ(listSong(list, 1)->album(), "Lanterns");
+        EXPECT_EQ(lib(3).album(), "Lanterns");
+        EXPECT_EQ(lib(1).album(), "Lanterns");
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        playlistMan::reset();
+    }
+}
+
+TEST_F(SongDetails, FindInLibraryKeepsTheEdits)
+{
+    openAlbum(2);
+    sendToList(3, {2});
+    showInList(3, 1)->txtSongDetails[0]->setText("Edited");
+    frmSongDetails::get()->mnuSongFindInLibrary_Click();
+    EXPECT_EQ(listman::getMode(), 0);
+    frmSongDetails* f = frmSongDetails::get();
+    EXPECT_EQ(f->fromListMode(), 0);
+    EXPECT_EQ(f->lblSongNum->text(), " 2");
+    EXPECT_EQ(f->txtSongDetails[0]->text(), "Edited");
+    EXPECT_EQ(lib(2).title(), "Edited");
+    EXPECT_EQ(playlistMan::getSongReference(1)->title(), "Edited");
+}
+
 TEST_F(SongDetails, DurationBox)
 {
     openAlbum(1);
@@ -300,17 +411,32 @@ TEST_F(SongDetails, TrashQuestionAndBadNumber)
                                     "i got it but it was 0 which shouldn't be"));
 }
 
-TEST_F(SongDetails, RevertStoresAndReopens)
+TEST_F(SongDetails, RevertDropsTheEditsAndRefills)
 {
     openAlbum(2);
     frmSongDetails* f = show(2);
     f->txtSongDetails[9]->setText("Bright");
+    f->txtSongDetails[0]->setText("Renamed");
     f->mnuSongRevert_Click();
-    EXPECT_EQ(lib(2).mood(), "Bright");
+    EXPECT_EQ(lib(2).mood(), "");
+    EXPECT_EQ(lib(2).title(), "Song 2");
+    EXPECT_FALSE(libraryMan::isDirty());
     ASSERT_TRUE(frmSongDetails::visibleNow());
     EXPECT_NE(frmSongDetails::get(), f); // a fresh window
     EXPECT_EQ(frmSongDetails::get()->lblSongNum->text(), " 2");
-    EXPECT_EQ(frmSongDetails::get()->txtSongDetails[9]->text(), "Bright");
+    EXPECT_EQ(frmSongDetails::get()->txtSongDetails[0]->text(), "Song 2");
+    EXPECT_EQ(frmSongDetails::get()->txtSongDetails[9]->text(), "");
+}
+
+TEST_F(SongDetails, ShowingAnotherSongStoresTheOpenEdits)
+{
+    openAlbum(2);
+    show(1)->txtSongDetails[9]->setText("Bright");
+    frmSongDetails* f = show(2); // a double-click on another row
+    EXPECT_EQ(lib(1).mood(), "Bright");
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(f->lblSongNum->text(), " 2");
+    EXPECT_EQ(f->txtSongDetails[9]->text(), "");
 }
 
 // ---- Side panels
@@ -365,13 +491,16 @@ TEST_F(SongDetails, NeighbourBoxesOfOtherListsAreNotStored)
     s->showDetails(); // the boxes now show library song 1, whose links are off
     EXPECT_FALSE(frmSongDetails::get()->chNeighborAfter->isChecked());
     EXPECT_TRUE(libraryMan::getSongNumByID("id2") == 2);
-    // The library copy compares the window against itself: the boxes must not clear its links.
+    // The library copy takes only what was edited: the boxes must not clear its links.
+    frmSongDetails::get()->chNeighborBefore->setEnabled(true);
+    frmSongDetails::get()->chNeighborBefore->setChecked(true);
     libraryMan::updateSongDetails("id2");
     EXPECT_TRUE(lib(2).neighborAfter());
     EXPECT_TRUE(lib(3).neighborBefore());
-    // The song is in no playlist: closing the window finds no ID number to hand over.
-    expectMsgBox("I couldn't update the details of this song.", dialogs::vbOK);
+    EXPECT_FALSE(lib(2).neighborBefore());
     frmSongDetails::unload();
+    EXPECT_TRUE(lib(2).neighborAfter());
+    EXPECT_FALSE(libraryMan::isDirty());
 }
 
 TEST_F(SongDetails, PanelsShowHideAndDrag)
@@ -501,18 +630,25 @@ TEST_F(SongDetails, RemixButtons)
     EXPECT_FALSE(lib(1).isRemix("id3"));
     EXPECT_EQ(f->grid->rows(), 3);
 
-    // "Add Checkmarked" on a song that is already checked unchecks it and leaves it out.
-    lib(1).setChecked("true");
-    lib(3).setChecked("true");
-    lib(4).setChecked("true");
-    expectMsgBox("Are you sure that all of the checkmarked songs are different versions of the same song?", vbYes);
-    f->lbcRemix_MouseUp(1, 1);
-    EXPECT_FALSE(lib(1).checked());
-    EXPECT_TRUE(lib(3).isRemix("id4"));
-    EXPECT_TRUE(lib(4).isRemix("id3"));
-    EXPECT_FALSE(lib(3).isRemix("id1"));
-    EXPECT_EQ(lib(1).remixes(), 2);
-    EXPECT_EQ(status(), "Done setting remixes.");
+    // "Add Checkmarked" links the shown song with the checkmarked ones, whether it was
+    // checked already or not.
+    for (const bool shownChecked : {true, false}) {
+        SCOPED_TRACE(shownChecked);
+        openAlbum(4);
+        f = show(1);
+        lib(1).setChecked(shownChecked ? "true" : "false");
+        lib(3).setChecked("true");
+        lib(4).setChecked("true");
+        expectMsgBox("Are you sure that all of the checkmarked songs are different versions of the same song?", vbYes);
+        f->lbcRemix_MouseUp(1, 1);
+        EXPECT_TRUE(lib(1).checked());
+        EXPECT_TRUE(lib(3).isRemix("id1"));
+        EXPECT_TRUE(lib(1).isRemix("id3"));
+        EXPECT_TRUE(lib(1).isRemix("id4"));
+        EXPECT_TRUE(lib(4).isRemix("id3"));
+        EXPECT_FALSE(lib(2).isRemix("id1"));
+        EXPECT_EQ(status(), "Done setting remixes.");
+    }
 
     f->pbSubSection_MouseUp(1, 1);
     EXPECT_TRUE(f->frRemixes->isVisible());
