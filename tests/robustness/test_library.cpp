@@ -13,31 +13,7 @@
 
 namespace {
 
-// The records of a library file, each from its "<song>" line to its "</song>" line, without the
-// lines a load may rightly change (neighbour links and remixes follow the other songs).
-QList<QStringList> records(const QByteArray& bytes)
-{
-    QList<QStringList> out;
-    QStringList current;
-    bool in = false;
-    for (const QString& line : textfile::splitLines(textfile::decode(bytes))) {
-        if (line == "<song>") {
-            in = true;
-            current.clear();
-        }
-        if (!in)
-            continue;
-        if (!line.startsWith(" neighbor") && !line.startsWith(" remix:"))
-            current << line;
-        if (line == "</song>") {
-            out << current;
-            in = false;
-        }
-    }
-    return out;
-}
-
-// The whole records of a file: "<song>" to "</song>" as lines of the text.
+// The records of a library file, each from its "<song>" line to its "</song>" line.
 QList<QStringList> wholeRecords(const QByteArray& bytes)
 {
     QList<QStringList> out;
@@ -52,12 +28,22 @@ QList<QStringList> wholeRecords(const QByteArray& bytes)
     return out;
 }
 
+// A record without the lines a load may rightly change: neighbour links and remixes follow
+// the other songs.
 QStringList withoutLinks(const QStringList& record)
 {
     QStringList out;
     for (const QString& line : record)
         if (!line.startsWith(" neighbor") && !line.startsWith(" remix:"))
             out << line;
+    return out;
+}
+
+QList<QStringList> records(const QByteArray& bytes)
+{
+    QList<QStringList> out;
+    for (const QStringList& r : wholeRecords(bytes))
+        out << withoutLinks(r);
     return out;
 }
 
@@ -96,7 +82,6 @@ protected:
         // Every question answered so the work goes on: load anyway, go on with a newer file,
         // no load of the merged file.
         dialogs::setResponder([this](const dialogs::Question& q) -> QVariant {
-            m_questions << q.text;
             switch (q.kind) {
             case dialogs::Kind::Modal:
                 frmConfirm::get()->cmd[2]->click(); // "Yes"
@@ -151,7 +136,6 @@ protected:
         return readFile(path);
     }
 
-    QStringList m_questions;
     QByteArray m_seed;
 };
 
@@ -249,13 +233,14 @@ TEST_F(LibraryRobustness, SyncingFromADamagedLibraryTakesOnlyWholeRecords)
                 ASSERT_EQ(detailsOf(s), before[size_t(n - 1)]) << "song " << n << " changed without a record";
                 continue;
             }
-            for (const QStringList& r : otherRecords)
-                if (field(r, "longFilename") == name && text.count("longfilename:" + name.toLower()) == 1 &&
-                    mutate::holdsLines(bytes, r))
-                {
-                    ASSERT_EQ(s->title().toStdString(), field(r, "title").toStdString()) << "song " << n;
-                    ASSERT_EQ(s->artist().toStdString(), field(r, "artist").toStdString()) << "song " << n;
-                }
+            if (text.count("longfilename:" + name.toLower()) != 1)
+                continue; // which record is copied last is not plain
+            for (const QStringList& r : otherRecords) {
+                if (field(r, "longFilename") != name || !mutate::holdsLines(bytes, r))
+                    continue;
+                ASSERT_EQ(s->title().toStdString(), field(r, "title").toStdString()) << "song " << n;
+                ASSERT_EQ(s->artist().toStdString(), field(r, "artist").toStdString()) << "song " << n;
+            }
         }
     }, {.count = 2000, .minRuns = 200, .budgetMs = 5000});
     EXPECT_GE(runs, 200);

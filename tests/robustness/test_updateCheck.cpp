@@ -91,9 +91,14 @@ TEST_F(UpdateCheckRobustness, DamagedRepliesEndWithOneAnswer)
             return;
         const QRegularExpressionMatch m = offer.match(answer);
         ASSERT_TRUE(m.hasMatch()) << answer.toStdString();
-        // Every digit and dot of the version stands in the reply's line behind the marker.
+        // The version's digits and dots stand in that order in the reply's line behind the marker.
         const QString line = reply.mid(reply.indexOf("zqtver:") + 7).section(QRegularExpression("[\r\n]"), 0, 0);
-        ASSERT_LE(m.captured(1).size(), line.size());
+        qsizetype at = 0;
+        for (const QChar c : m.captured(1)) {
+            at = line.indexOf(c, at);
+            ASSERT_GE(at, 0) << m.captured(1).toStdString();
+            ++at;
+        }
     }, {.count = 3000, .minRuns = 300, .budgetMs = 6000, .perInputMs = 3000});
     EXPECT_GE(runs, 300);
 }
