@@ -140,14 +140,13 @@ bool frmLibrarySync::eventFilter(QObject* watched, QEvent* event)
     for (int i = 0; i < 2; ++i) {
         if (watched != lbc[static_cast<size_t>(i)])
             continue;
-        auto* me = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
-            if (me->button() == Qt::LeftButton)
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
                 lbc[static_cast<size_t>(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
-            lbcMouseUp(i, me->button() == Qt::LeftButton ? 1 : 2);
+            lbcMouseUp(i, static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ? 1 : 2);
             return true;
         }
     }

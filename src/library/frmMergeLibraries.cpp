@@ -96,15 +96,14 @@ bool frmMergeLibraries::eventFilter(QObject* watched, QEvent* event)
     auto* l = qobject_cast<QLabel*>(watched);
     if (!l || (l != lbcCancel && l != lbcAddFile && l != lbcSaveAs))
         return QDialog::eventFilter(watched, event);
-    auto* me = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress) {
-        if (me->button() == Qt::LeftButton)
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
-        if (me->button() == Qt::LeftButton) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             if (l == lbcCancel)
                 reject();
             else if (l == lbcAddFile)
