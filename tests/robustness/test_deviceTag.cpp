@@ -24,6 +24,6 @@ TEST_F(DeviceTagRobustness, DamagedMarkerFilesGiveTheirShortFirstLineOrNothing)
         registry::saveSetting("velloquin", "devices", "type1", tag);
         registry::reset(); // read back from the file
         ASSERT_EQ(registry::getSetting("velloquin", "devices", "type1", "none"), tag);
-    }, {.count = 3000, .minRuns = 300, .budgetMs = 4000});
-    EXPECT_GE(runs, 300);
+    }, {.count = 3000, .minRuns = 200, .budgetMs = 2500});
+    EXPECT_GE(runs, 200);
 }

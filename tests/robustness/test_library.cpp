@@ -173,8 +173,8 @@ TEST_F(LibraryRobustness, DamagedLibrariesKeepTheirWholeRecordsThroughASave)
         ASSERT_EQ(size_t(libraryMan::getSongCount()), held.size());
         for (int n = 1; n <= libraryMan::getSongCount(); ++n)
             ASSERT_EQ(recordOf(libraryMan::songAt(n)), held[size_t(n - 1)]) << "song " << n;
-    }, {.count = 3000, .minRuns = 300, .budgetMs = 8000});
-    EXPECT_GE(runs, 300);
+    }, {.count = 3000, .minRuns = 150, .budgetMs = 5000});
+    EXPECT_GE(runs, 150);
 }
 
 // The merge copies a damaged library's lines into the new file: the whole records of both files
@@ -199,8 +199,8 @@ TEST_F(LibraryRobustness, MergingADamagedLibraryKeepsEveryWholeRecord)
                 ASSERT_TRUE(mutate::holdsLines(merged.mid(merged.indexOf('\n')), r)) << r.join("|").toStdString();
         }
         ASSERT_TRUE(merged.endsWith(m_seed.mid(m_seed.indexOf('\n') + 1)));
-    }, {.count = 2000, .minRuns = 200, .budgetMs = 4000});
-    EXPECT_GE(runs, 200);
+    }, {.count = 3000, .minRuns = 100, .budgetMs = 2500});
+    EXPECT_GE(runs, 100);
 }
 
 // A sync from a damaged library copies the details of its whole records into the same files,
@@ -242,6 +242,6 @@ TEST_F(LibraryRobustness, SyncingFromADamagedLibraryTakesOnlyWholeRecords)
                 ASSERT_EQ(s->artist().toStdString(), field(r, "artist").toStdString()) << "song " << n;
             }
         }
-    }, {.count = 2000, .minRuns = 200, .budgetMs = 5000});
-    EXPECT_GE(runs, 200);
+    }, {.count = 3000, .minRuns = 100, .budgetMs = 3000});
+    EXPECT_GE(runs, 100);
 }

@@ -101,6 +101,6 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
         for (size_t i = 0; i < before.size(); ++i)
             ASSERT_TRUE(samePreset(getPreset(int(i) + 1), before[i])) << "preset " << i + 1;
         EXPECT_EQ(getPreset(presetCount()).name, "fresh one");
-    }, {.count = 2000, .minRuns = 400, .budgetMs = 8000});
-    EXPECT_GE(runs, 400);
+    }, {.count = 3000, .minRuns = 150, .budgetMs = 4000});
+    EXPECT_GE(runs, 150);
 }

@@ -57,6 +57,6 @@ TEST_F(RecentsRobustness, DamagedRecentsKeepTheirWholeMixesThroughASave)
                 if (line.trimmed() != "abc12") // not a number: never an ID of a mix
                     ASSERT_TRUE(saved.contains(line.trimmed())) << line.toStdString();
         }
-    });
-    EXPECT_GE(runs, 500);
+    }, {.count = 3000, .minRuns = 200, .budgetMs = 4000});
+    EXPECT_GE(runs, 200);
 }

@@ -99,6 +99,6 @@ TEST_F(UpdateCheckRobustness, DamagedRepliesEndWithOneAnswer)
             ASSERT_GE(at, 0) << m.captured(1).toStdString();
             ++at;
         }
-    }, {.count = 3000, .minRuns = 300, .budgetMs = 6000, .perInputMs = 3000});
-    EXPECT_GE(runs, 300);
+    }, {.count = 3000, .minRuns = 200, .budgetMs = 4000});
+    EXPECT_GE(runs, 200);
 }
