@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/appPath.h"
+#include "platform/MediaPlayer.h"
 #include "platform/drives.h"
 #include "platform/osVersion.h"
 #include "core/frmSplash.h"
@@ -208,7 +209,6 @@ namespace {
 const QString kApp = QStringLiteral("velloquin");
 
 bool g_noWMP = false;
-bool g_playerPresent = true;
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -395,7 +395,6 @@ QCheckBox* generalCheck(frmSettings* f, int i)
 }
 
 bool noWMP() { return g_noWMP; }
-void setBuiltInPlayerPresent(bool present) { g_playerPresent = present; }
 
 
 QString defaultPluginScript(int pluginType)
@@ -478,12 +477,14 @@ void loadSettings()
         f->checkDebugMenuItem(i, f->opnDebugLog[i]->isChecked());
     }
 
-    // The player: the built-in one only when this build has it.
-    g_noWMP = !g_playerPresent;
+    // The player: the built-in one only when the media backend really makes sound here.
+    QString whyNot;
+    g_noWMP = !MediaPlayer::backendCanPlay(&whyNot);
     if (g_noWMP) {
         debugLog("This computer doesn't have a valid windows media player installed, defaulting to use system "
                  "default audio player.",
                  true);
+        logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
         f->opnSongPlayer[1]->setChecked(true);
     } else {
         double v = 0;

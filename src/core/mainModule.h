@@ -103,10 +103,9 @@ void loadSettings();
 bool saveSettings();
 // saveSettings for a save the user asked for: a failure shows the "Error #" box.
 bool saveSettingsOrShowError();
-// True when the last load found no built-in player; the settings dialog's player option reads it.
+// True when the last load found that the built-in player cannot play; the settings dialog's
+// player option reads it.
 bool noWMP();
-// Whether this build has a built-in player (it has; tests switch it off).
-void setBuiltInPlayerPresent(bool present);
 // The default template of a plugin type 0 to 5 (the burners' are empty).
 QString defaultPluginScript(int pluginType);
 

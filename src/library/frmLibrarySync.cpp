@@ -2,19 +2,10 @@
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
-#include <QMouseEvent>
+#include <utility>
 
 namespace {
 frmLibrarySync* g_instance = nullptr;
-
-void setBackground(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 }
 
 frmLibrarySync* frmLibrarySync::get()
@@ -26,19 +17,10 @@ frmLibrarySync* frmLibrarySync::get()
 
 bool frmLibrarySync::exists() { return g_instance != nullptr; }
 
-void frmLibrarySync::unload() { delete g_instance; }
+void frmLibrarySync::unload() { delete std::exchange(g_instance, nullptr); }
 
-frmLibrarySync::frmLibrarySync(QWidget* parent) : QDialog(parent)
+frmLibrarySync::frmLibrarySync() : libraryToolWindow("frmLibrarySync", "Sync Library with another", 7545, 4350)
 {
-    setObjectName("frmLibrarySync");
-    setWindowTitle("Sync Library with another");
-    setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setBackground(this, QColor(203, 214, 186));
-    QFont f("Comic Sans MS", 9);
-    f.setBold(true);
-    setFont(f);
-    setFixedSize(ui::px(7545), ui::px(4350));
-
     Label1 = new QLabel("This tool takes details about songs in another library and copies those properties to "
                         "matching songs in the currently loaded library.  ",
                         this);
@@ -54,19 +36,8 @@ frmLibrarySync::frmLibrarySync(QWidget* parent) : QDialog(parent)
     txtLibFrom->setObjectName("txtLibFrom");
     setBackground(txtLibFrom, QColor(160, 158, 241));
     ui::place(txtLibFrom, 300, 1200, 6135, 300);
-    const char* captions[2] = {"Browse", "Begin"};
-    const int lefts[2] = {6480, 3300};
-    const int tops[2] = {1200, 1680};
-    for (int i = 0; i < 2; ++i) {
-        QLabel* l = new QLabel(captions[i], this);
-        l->setObjectName(QString("lbc%1").arg(i));
-        l->setAlignment(Qt::AlignCenter);
-        l->setFrameStyle(QFrame::Box | QFrame::Plain);
-        setBackground(l, QColor(255, 192, 128));
-        ui::place(l, lefts[i], tops[i], 705, 315);
-        l->installEventFilter(this);
-        lbc[static_cast<size_t>(i)] = l;
-    }
+    lbc[0] = addLabelButton("lbc0", "Browse", QColor(255, 192, 128), 6480, 1200, 705, 315);
+    lbc[1] = addLabelButton("lbc1", "Begin", QColor(255, 192, 128), 3300, 1680, 705, 315);
     Label4 = new QLabel("Log:", this);
     ui::place(Label4, 90, 1770, 1635, 255);
     txtLog = new QPlainTextEdit(this);
@@ -78,12 +49,6 @@ frmLibrarySync::frmLibrarySync(QWidget* parent) : QDialog(parent)
     pBar = new QProgressBar(this);
     pBar->setTextVisible(false);
     ui::place(pBar, 60, 4020, 7395, 255);
-}
-
-frmLibrarySync::~frmLibrarySync()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
 }
 
 void frmLibrarySync::done(int result)
@@ -112,14 +77,9 @@ void frmLibrarySync::browseLibraryFile()
         txtLibFrom->setText(name);
 }
 
-void frmLibrarySync::lbcMouseUp(int index, int button)
+void frmLibrarySync::labelButtonClicked(QLabel* button)
 {
-    QLabel* l = lbc[static_cast<size_t>(index)];
-    l->setFrameStyle(QFrame::Box | QFrame::Plain);
-    setBackground(l, QColor(255, 192, 128));
-    if (button != 1)
-        return;
-    if (index == 0)
+    if (button == lbc[0])
         browseLibraryFile();
     else
         libraryMan::syncLibrary(txtLibFrom->text());
@@ -133,22 +93,4 @@ bool frmLibrarySync::event(QEvent* e)
         pBar->setValue(0);
     }
     return QDialog::event(e);
-}
-
-bool frmLibrarySync::eventFilter(QObject* watched, QEvent* event)
-{
-    for (int i = 0; i < 2; ++i) {
-        if (watched != lbc[static_cast<size_t>(i)])
-            continue;
-        if (event->type() == QEvent::MouseButtonPress) {
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                lbc[static_cast<size_t>(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            lbcMouseUp(i, static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton ? 1 : 2);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,6 @@
 #pragma once
+#include "library/libraryToolWindow.h"
 #include "platform/ui.h"
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -9,7 +9,7 @@
 
 // "Sync Library with another": copies the details of another library file's songs into the
 // same files of the open library; the sync writes its log here.
-class frmLibrarySync : public QDialog {
+class frmLibrarySync : public libraryToolWindow {
     Q_OBJECT
 public:
     static frmLibrarySync* get();
@@ -28,18 +28,16 @@ public:
     void addLog(const QString& message);
     // Asks for the other library file.
     void browseLibraryFile();
-    // The release of a label button (button 1 is the left button).
-    void lbcMouseUp(int index, int button);
 
     // Closing the window unloads it: the next opening starts with an empty log and path.
     void done(int result) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Browse asks for the file, Begin syncs from it.
+    void labelButtonClicked(QLabel* button) override;
     bool event(QEvent* e) override;
 
 private:
-    explicit frmLibrarySync(QWidget* parent = nullptr);
-    ~frmLibrarySync() override;
+    frmLibrarySync();
     ui::Activation m_activation;
 };

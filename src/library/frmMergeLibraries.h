@@ -1,10 +1,10 @@
 #pragma once
-#include <QDialog>
+#include "library/libraryToolWindow.h"
 #include <QLabel>
 #include <QListWidget>
 
 // "Merge Libraries": the library files to write into one new library file.
-class frmMergeLibraries : public QDialog {
+class frmMergeLibraries : public libraryToolWindow {
     Q_OBJECT
 public:
     static frmMergeLibraries* get();
@@ -25,9 +25,8 @@ public:
     void done(int result) override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void labelButtonClicked(QLabel* button) override;
 
 private:
-    explicit frmMergeLibraries(QWidget* parent = nullptr);
-    ~frmMergeLibraries() override;
+    frmMergeLibraries();
 };

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
@@ -817,10 +818,7 @@ void playCheckedSongs()
         shell::openDocument(path);
         return;
     }
-    // The built-in player window comes with the main window's player; until then the hand-over
-    // is only recorded.
-    mainModule::debugLog("libraryMan.playCheckedSongs : built-in player " + path, false);
-    mainModule::setStatus("Playing " + QString::number(n) + " songs.", true);
+    frmPlayer::playChecked(path, "Playing " + QString::number(n) + " songs.");
 }
 
 void startPlayback()
@@ -842,6 +840,7 @@ void startPlayback()
             g_playPos = std::max(0, num - 1);
     }
     g_playing = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -865,6 +864,9 @@ void playNext()
         }
         song& s = *g_songs[static_cast<size_t>(n)];
         if (!toolBox::fileExists(s.fullFilenameWithPath(false))) {
+            mainModule::debugLog("libraryMan.playNext : skipped, the file cannot be found [" +
+                                     s.fullFilenameWithPath(false) + "]",
+                                 false);
             // Once every listed song was passed over, none can be played.
             if (++skipped >= listed.size()) {
                 mainModule::debugLog("libraryMan.playNext : none of the listed songs' files exists", false);
@@ -893,9 +895,9 @@ void playNext()
 void stopPlayback()
 {
     g_playing = false;
+    frmMain::get()->stopPlaybackWatch();
     redrawIfShown();
-    // The player window's unload deletes the temporary playlist; it is deleted here as well.
-    fs::remove(tempPlaylistPath());
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
     mainModule::setMainCaption();
 }
 

@@ -195,6 +195,9 @@ void frmMain::runEndStage()
             listman::unhookMouseWheel();
             break;
         case 3: {
+            // The music ends with the program.
+            tmrPlayback->stop();
+            frmPlayer::unload();
             mainModule::debugLog("Deleting temporary work files and media ...", false);
             const QString home = App::Path();
             for (const char* pattern : {"~tmpPlaylist.m3u", "thread*.bat", "~*.bat", "~*.lck", "~*.lst", "dir.lst"})
@@ -2076,6 +2079,18 @@ void frmMain::tmrMouseScroll_Timer()
 
 // ---- Timers
 
+void frmMain::startPlaybackWatch()
+{
+    m_failedInARow = 0;
+    tmrPlayback->start();
+}
+
+void frmMain::stopPlaybackWatch()
+{
+    tmrPlayback->stop();
+    picPlay->setPicture(frmImages::get()->imgPlay[0]);
+}
+
 void frmMain::tmrPlayback_Timer()
 {
     try {
@@ -2088,11 +2103,35 @@ void frmMain::tmrPlayback_Timer()
         picPlay->setPicture(frmImages::get()->imgPlay[static_cast<size_t>(frame)]);
     } catch (...) {
     }
+    // One end of a song starts one next song: a tick that comes while the next song is being
+    // found and handed over (which lets the message loop run) leaves it alone.
+    if (m_inPlaybackWatch)
+        return;
+    m_inPlaybackWatch = true;
     try {
-        if (frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Stopped)
-            listman::playNextSong();
+        if (!frmPlayer::exists()) {
+            // The player window was closed: what it played has ended, and continuous playback with it.
+            if (tmrPlayback->isActive())
+                listman::stopPlayback();
+        } else if (frmPlayer::get()->wmp->playState() == MediaPlayer::Stopped) {
+            MediaPlayer* wmp = frmPlayer::get()->wmp;
+            m_failedInARow = wmp->lastEntryFailed() ? m_failedInARow + 1 : 0;
+            // A player that cannot play, or a run of songs that all fail, would go round the list for ever.
+            constexpr int kMaxFailedInARow = 10;
+            if (!wmp->usable()) {
+                listman::stopPlayback(); // the hand-over has said why
+            } else if (m_failedInARow >= kMaxFailedInARow) {
+                listman::stopPlayback();
+                mainModule::setStatus("Continuous playback stopped: " + QString::number(m_failedInARow) +
+                                          " songs in a row could not be played (see the debug log).",
+                                      false);
+            } else {
+                listman::playNextSong();
+            }
+        }
     } catch (...) {
     }
+    m_inPlaybackWatch = false;
 }
 
 void frmMain::tmrPositionPlayer_Timer()

@@ -39,6 +39,10 @@ public:
     QTimer* tmrMouseScroll = nullptr;    // middle-button scrolling
     // One tick of each timer (the timers call them; tests call them directly).
     void tmrPlayback_Timer();
+    // Continuous playback of a list starts and ends: the playback watch runs, or it stops and the
+    // play button shows its resting picture.
+    void startPlaybackWatch();
+    void stopPlaybackWatch();
     void tmrPositionPlayer_Timer();
     void tmrScroll_Timer(int index);
     void tmrMouseScroll_Timer();
@@ -225,6 +229,8 @@ private:
 
     bool m_loaded = false;
     double m_playAnimFrame = 0;
+    bool m_inPlaybackWatch = false;
+    int m_failedInARow = 0; // songs of continuous playback that could not be played, one after another
     // grid mouse
     double m_mouseDownX = 0, m_mouseDownY = 0, m_dragSongNum = 0;
     bool m_mouseScrolling = false;

@@ -22,6 +22,35 @@ frmPlayer* frmPlayer::get()
 
 bool frmPlayer::exists() { return g_instance != nullptr; }
 
+bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void()> onStarted)
+{
+    frmPlayer* f = get();
+    f->m_onStarted = std::move(onStarted);
+    f->wmp->setURL(url);
+    if (!f->wmp->usable()) {
+        f->m_onStarted = nullptr;
+        mainModule::setStatus("The built-in player cannot play on this computer. Choose \"My computer's default "
+                              "media player\" in the settings.",
+                              false);
+        return false;
+    }
+    if (showWindow && !f->isVisible())
+        f->show();
+    f->position();
+    if (f->wmp->playState() == MediaPlayer::Stopped) {
+        f->m_onStarted = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void frmPlayer::playChecked(const QString& playlist, const QString& startedStatus)
+{
+    if (!playURL(playlist, true, [startedStatus] { mainModule::setStatus(startedStatus, true); }) &&
+        get()->wmp->usable())
+        mainModule::setStatus("Nothing to play: the files of the checkmarked songs cannot be found.", false);
+}
+
 void frmPlayer::unload()
 {
     if (!g_instance)
@@ -72,10 +101,17 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
 
     wmp = new MediaPlayer(this);
     wmp->setObjectName("wmp");
-    connect(wmp, &MediaPlayer::PlayStateChange, this, [](int state) {
+    connect(wmp, &MediaPlayer::PlayStateChange, this, [this](int state) {
+        if (state == MediaPlayer::Playing && m_onStarted) {
+            auto started = std::move(m_onStarted);
+            m_onStarted = nullptr;
+            started();
+        }
         if (state == MediaPlayer::Stopped && frmMain::exists())
             mainModule::setMainCaption();
     });
+    // A file that cannot be played is skipped by the player; the log tells which and why.
+    connect(wmp, &MediaPlayer::Error, this, [](const QString& message) { mainModule::logError("frmPlayer.wmp", message); });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));
     resizeRule();
 }

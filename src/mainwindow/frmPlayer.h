@@ -2,6 +2,7 @@
 #include "platform/MediaPlayer.h"
 #include <QMenuBar>
 #include <QWidget>
+#include <functional>
 
 // The "Music Player" tool window holding the embedded player, glued below or above the main
 // window or free.
@@ -11,6 +12,16 @@ public:
     static frmPlayer* get();
     static bool exists();
     static void unload();
+
+    // The hand-over of every play operation: loads the window when needed, gives its player the
+    // file, playlist or address, shows the window (unless told not to) and places it.
+    // onStarted runs once, when the sound has started; never when nothing of it could be
+    // played or another URL took its place first. False when nothing could be played at all
+    // (the reasons are in the debug log).
+    static bool playURL(const QString& url, bool showWindow, std::function<void()> onStarted = {});
+    // Plays the temporary playlist of a list's checkmarked entries: the status line shows
+    // startedStatus once they play, or says that none of them can be found.
+    static void playChecked(const QString& playlist, const QString& startedStatus);
 
     MediaPlayer* wmp = nullptr;
     QMenuBar* menu = nullptr;
@@ -37,6 +48,7 @@ private:
     explicit frmPlayer(QWidget* parent = nullptr);
     void glue(QAction* item);
     void resizeRule();
+    std::function<void()> m_onStarted;
     int m_width = 3075;
     bool m_inResize = false;
 };

@@ -9,6 +9,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/frmSyncMixDisc.h"
@@ -1466,7 +1467,6 @@ void playCheckedSongs()
             at(n).addToWMPPlaylist(out);
             ++checked;
         }
-    fs::writeAll(file, out.bytes());
     if (checked == 0) {
         fs::remove(file);
         if (g_continuousPlay)
@@ -1475,13 +1475,15 @@ void playCheckedSongs()
             startContinuousPlay();
         return;
     }
+    if (!fs::writeAll(file, out.bytes())) {
+        mainModule::logError("mixDiscMan.playCheckedSongs", "cannot write [" + file + "]");
+        return;
+    }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
         shell::openDocument(file);
         return;
     }
-    // The built-in player plays the playlist file.
-    mainModule::debugLog("mixDiscMan.playCheckedSongs() : built-in player " + file);
-    mainModule::setStatus("Playing " + rt::str(checked) + " songs.", true);
+    frmPlayer::playChecked(file, "Playing " + rt::str(checked) + " songs.");
 }
 
 void playSong(double songNum)
@@ -1542,7 +1544,7 @@ QString getPlayingSongID() { return g_playingID; }
 
 void startContinuousPlay()
 {
-    stopPlayback();
+    listman::stopPlayback();
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -1566,6 +1568,7 @@ void startContinuousPlay()
         }
     }
     g_continuousPlay = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -1603,6 +1606,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(at(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("mixDiscMan.playNext : skipped, the file cannot be found [" +
+                                     at(n).fullFilenameWithPath(false) + "]",
+                                 false);
             doEvents();
             continue;
         }
@@ -1624,12 +1630,12 @@ void playNext()
 
 void stopPlayback()
 {
-    const bool wasPlaying = g_continuousPlay;
     g_continuousPlay = false;
-    if (listman::getMode() == 2 && wasPlaying)
+    frmMain::get()->stopPlaybackWatch();
+    if (listman::getMode() == 2)
         refreshList();
-    if (wasPlaying)
-        mainModule::setMainCaption();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
 }
 
 

@@ -1,30 +1,133 @@
 #include "platform/MediaPlayer.h"
+#include "platform/appPath.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include <QAudioOutput>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QProcess>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
 
 namespace {
 bool g_silent = false;
+bool g_silentPlayable = true;
+QString g_silentReason;
+std::optional<bool> g_checked; // result of the backend check of this run
+QString g_checkReason;
 
 bool isAddress(const QString& text)
 {
     return text.contains("://");
 }
 
+// A playlist line or URL as the backend takes it: web and file addresses as they are, host
+// paths ("/home/...") as files, and everything else as a Windows path of the program.
 QUrl sourceOf(const QString& entry)
 {
     if (isAddress(entry))
         return QUrl(entry);
+    if (entry.startsWith('/'))
+        return QUrl::fromLocalFile(entry);
     return QUrl::fromLocalFile(fs::host(entry));
+}
+
+bool entryFileMissing(const QString& entry)
+{
+    const QUrl url = sourceOf(entry);
+    if (!url.isLocalFile())
+        return false;
+    if (entry.startsWith('/') || isAddress(entry))
+        return !QFileInfo(url.toLocalFile()).isFile();
+    return !fs::exists(entry) || QFileInfo(fs::host(entry)).isDir();
+}
+
+QString checkProgram()
+{
+    // Built beside the programs; test programs live in a sibling folder.
+    QString program = App::binDir() + "/vqplaycheck";
+    if (!QFileInfo(program).isExecutable())
+        program = QStandardPaths::findExecutable("vqplaycheck", {App::binDir() + "/../bin"});
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable("vqplaycheck");
+    return program;
+}
+
+// Plays a moment of silence in a process of its own and reads its verdict.
+bool runBackendCheck(QString* reason)
+{
+    const QString program = checkProgram();
+    if (program.isEmpty()) {
+        *reason = "the media check program vqplaycheck is missing";
+        return false;
+    }
+    QProcess p;
+    p.setProgram(program);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(10000)) {
+        *reason = "the media check program cannot be started";
+        return false;
+    }
+    // A first run of the media framework on a busy machine can take a while.
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        *reason = "the media backend did not answer within 30 seconds";
+        return false;
+    }
+    const QString said = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (p.exitStatus() == QProcess::CrashExit) {
+        *reason = "the media backend crashed while setting up playback";
+        return false;
+    }
+    *reason = said;
+    return p.exitCode() == 0;
+}
+
+QString timeText(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QString("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
 }
 }
 
 void MediaPlayer::setSilentBackend(bool silent) { g_silent = silent; }
 bool MediaPlayer::silentBackend() { return g_silent; }
+
+void MediaPlayer::setSilentBackendPlayable(bool playable, const QString& reason)
+{
+    g_silentPlayable = playable;
+    g_silentReason = reason;
+}
+
+bool MediaPlayer::backendCanPlay(QString* reason)
+{
+    if (g_silent) {
+        if (reason)
+            *reason = g_silentReason;
+        return g_silentPlayable;
+    }
+    if (!g_checked) {
+        QString why;
+        g_checked = runBackendCheck(&why);
+        g_checkReason = why;
+    }
+    if (reason)
+        *reason = g_checkReason;
+    return *g_checked;
+}
+
+void MediaPlayer::forgetBackendCheck() { g_checked.reset(); }
 
 MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
 {
@@ -33,38 +136,102 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
     pal.setColor(QPalette::Window, Qt::black);
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
+
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(this);
-    label->setObjectName("nowPlaying");
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setObjectName("nowPlaying");
+    m_title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_title);
+    auto* row = new QHBoxLayout();
+    m_playPause = new QToolButton(this);
+    m_playPause->setObjectName("playPause");
+    m_playPause->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_playPause->setToolTip("Play / Pause");
+    m_stop = new QToolButton(this);
+    m_stop->setObjectName("stop");
+    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    m_stop->setToolTip("Stop");
+    m_position = new QSlider(Qt::Horizontal, this);
+    m_position->setObjectName("position");
+    m_position->setEnabled(false);
+    m_time = new QLabel("0:00", this);
+    m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setObjectName("volume");
+    m_volume->setRange(0, 100);
+    m_volume->setValue(100);
+    m_volume->setMaximumWidth(60);
+    m_volume->setToolTip("Volume");
+    row->addWidget(m_playPause);
+    row->addWidget(m_stop);
+    row->addWidget(m_position, 1);
+    row->addWidget(m_time);
+    row->addWidget(m_volume);
+    layout->addLayout(row);
+    connect(m_playPause, &QToolButton::clicked, this, [this] {
+        if (m_state == Playing || m_state == Buffering || m_state == Transitioning)
+            pause();
+        else
+            play();
+    });
+    connect(m_stop, &QToolButton::clicked, this, &MediaPlayer::stop);
+
     if (g_silent)
         return;
+    // A check that failed earlier is made again: the sound may work by now.
+    if (g_checked && !*g_checked)
+        forgetBackendCheck();
+    if (!backendCanPlay(&m_unusable))
+        return;
+    m_unusable.clear();
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-        if (s == QMediaPlayer::PlayingState)
-            setState(Playing);
-        else if (s == QMediaPlayer::PausedState)
-            setState(Paused);
+    connect(m_volume, &QSlider::valueChanged, this, [this](int v) { m_audio->setVolume(v / 100.0f); });
+    connect(m_position, &QSlider::sliderMoved, this, [this](int v) { m_player->setPosition(v); });
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
+        m_position->setRange(0, static_cast<int>(d));
+        m_position->setEnabled(d > 0 && m_player->isSeekable());
+        showTime();
     });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia)
-            entryEnded();
-        else if (s == QMediaPlayer::BufferingMedia || s == QMediaPlayer::LoadingMedia)
-            setState(Buffering);
-        else if (s == QMediaPlayer::InvalidMedia)
-            entryEnded();
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+        if (!m_position->isSliderDown())
+            m_position->setValue(static_cast<int>(p));
+        showTime();
+    });
+    // News of the backend is handled from the event loop, never inside the backend's own call,
+    // and only while the entry it was about still plays.
+    auto later = [this](std::function<void()> f) {
+        const int generation = m_generation;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, f] {
+                if (generation == m_generation)
+                    f();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this, later](QMediaPlayer::MediaStatus s) {
+        later([this, s] { backendStatus(static_cast<int>(s)); });
+    });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this, later](QMediaPlayer::PlaybackState s) {
+        later([this, s] { backendPlaying(s == QMediaPlayer::PlayingState); });
+    });
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this, later](QMediaPlayer::Error, const QString& text) {
+        later([this, text] { entryFailed(text.isEmpty() ? QStringLiteral("the media backend cannot play it") : text); });
     });
 }
 
 MediaPlayer::~MediaPlayer()
 {
-    if (m_player)
+    if (m_player) {
+        m_player->disconnect(this);
         m_player->stop();
+    }
 }
+
+bool MediaPlayer::usable() const { return g_silent || m_player; }
 
 QStringList MediaPlayer::playlistEntries(const QString& text)
 {
@@ -81,54 +248,144 @@ void MediaPlayer::setURL(const QString& url)
 {
     m_url = url;
     m_entries.clear();
+    m_lastFailed = false;
     if (!isAddress(url) && url.toLower().endsWith(".m3u")) {
         QStringList lines;
         if (textfile::readLines(url, lines))
             m_entries = playlistEntries(lines.join('\n'));
+        else
+            emit Error("cannot read the playlist [" + url + "]");
     } else if (!url.isEmpty()) {
         m_entries << url;
     }
     if (m_entries.isEmpty()) {
+        m_current = -1;
         stop();
         return;
     }
-    playEntry(0);
+    playFrom(0);
 }
 
-void MediaPlayer::playEntry(int index)
+void MediaPlayer::playFrom(int index)
 {
-    m_current = index;
-    if (auto* label = findChild<QLabel*>("nowPlaying"))
-        label->setText(m_entries.value(index).section('\\', -1).section('/', -1));
-    if (!m_player) {
+    // Entries that cannot even be handed over are reported and passed over here.
+    for (; index < m_entries.size(); ++index) {
+        m_current = index;
+        m_entryDone = false;
+        ++m_generation;
+        const QString entry = m_entries.value(index);
+        m_title->setText(entry.section('\\', -1).section('/', -1));
+        m_position->setValue(0);
+        if (entryFileMissing(entry)) {
+            m_lastFailed = true;
+            emit Error("file not found [" + entry + "]");
+            continue;
+        }
+        if (!usable()) {
+            m_lastFailed = true;
+            emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" + entry + "]");
+            continue;
+        }
         setState(Transitioning);
-        setState(Playing);
+        if (!m_player) {
+            setState(Playing);
+            return;
+        }
+        m_player->setSource(sourceOf(entry));
+        m_player->play();
         return;
     }
-    setState(Transitioning);
-    m_player->setSource(sourceOf(m_entries.value(index)));
-    m_player->play();
+    // Past the last entry: a new Play starts from the first.
+    m_current = -1;
+    if (m_player)
+        m_player->setSource(QUrl());
+    setState(Stopped);
 }
 
-void MediaPlayer::entryEnded()
+void MediaPlayer::backendStatus(int status)
 {
-    setState(MediaEnded);
-    if (m_current + 1 < m_entries.size()) {
-        playEntry(m_current + 1);
+    if (m_entryDone || m_current < 0 || m_state == Stopped)
+        return;
+    switch (static_cast<QMediaPlayer::MediaStatus>(status)) {
+    case QMediaPlayer::EndOfMedia:
+        entryEnded(false);
+        break;
+    case QMediaPlayer::InvalidMedia:
+        entryFailed("the media backend cannot play it");
+        break;
+    case QMediaPlayer::LoadingMedia:
+        setState(Transitioning);
+        break;
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::StalledMedia:
+        if (m_state != Paused)
+            setState(Buffering);
+        break;
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        backendPlaying(m_player->playbackState() == QMediaPlayer::PlayingState);
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaPlayer::backendPlaying(bool playing)
+{
+    if (m_entryDone || m_current < 0 || m_state == Stopped || !m_player)
+        return;
+    const auto status = m_player->mediaStatus();
+    if (!playing) {
+        if (m_player->playbackState() == QMediaPlayer::PausedState)
+            setState(Paused);
         return;
     }
-    setState(Stopped);
+    // The backend says "playing" as soon as it is asked to; the sound starts once the media is in.
+    if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia)
+        setState(Playing);
+}
+
+void MediaPlayer::entryEnded(bool failed)
+{
+    m_entryDone = true;
+    m_lastFailed = failed;
+    setState(MediaEnded);
+    const int next = m_current + 1;
+    if (!m_player) {
+        playFrom(next);
+        return;
+    }
+    // The next entry starts from the event loop, after the backend has finished with this one.
+    const int generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, next, generation] {
+            if (generation == m_generation && m_state == MediaEnded)
+                playFrom(next);
+        },
+        Qt::QueuedConnection);
+}
+
+void MediaPlayer::entryFailed(const QString& reason)
+{
+    if (m_entryDone || m_current < 0 || m_state == Stopped)
+        return;
+    emit Error(reason + " [" + m_entries.value(m_current) + "]");
+    entryEnded(true);
 }
 
 void MediaPlayer::play()
 {
     if (m_entries.isEmpty())
         return;
-    if (m_player) {
-        m_player->play();
+    if (m_state == Stopped || m_current < 0) {
+        playFrom(std::max(0, m_current));
         return;
     }
-    setState(Playing);
+    if (m_player)
+        m_player->play();
+    else
+        setState(Playing);
 }
 
 void MediaPlayer::pause()
@@ -141,18 +398,33 @@ void MediaPlayer::pause()
 
 void MediaPlayer::stop()
 {
-    if (m_player)
+    ++m_generation;
+    m_entryDone = true;
+    if (m_player) {
         m_player->stop();
+        // Letting go of the source closes the sound stream.
+        m_player->setSource(QUrl());
+    }
+    m_position->setValue(0);
     setState(Stopped);
 }
 
 void MediaPlayer::simulatePlayState(int state)
 {
     if (state == MediaEnded) {
-        entryEnded();
+        entryEnded(false);
+        return;
+    }
+    if (state == Stopped) {
+        stop();
         return;
     }
     setState(state);
+}
+
+void MediaPlayer::simulateError(const QString& message)
+{
+    entryFailed(message);
 }
 
 void MediaPlayer::setState(int state)
@@ -160,5 +432,23 @@ void MediaPlayer::setState(int state)
     if (state == m_state)
         return;
     m_state = state;
+    if (state == Playing)
+        m_lastFailed = false;
+    if (state == Playing || state == Buffering || state == Transitioning)
+        m_playPause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+    else
+        m_playPause->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    if (state == Stopped)
+        showTime();
     emit PlayStateChange(state);
+}
+
+void MediaPlayer::showTime()
+{
+    if (!m_player || m_state == Stopped) {
+        m_time->setText("0:00");
+        return;
+    }
+    const qint64 d = m_player->duration();
+    m_time->setText(timeText(m_player->position()) + (d > 0 ? " / " + timeText(d) : QString()));
 }

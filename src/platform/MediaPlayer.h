@@ -4,11 +4,24 @@
 
 class QMediaPlayer;
 class QAudioOutput;
+class QLabel;
+class QSlider;
+class QToolButton;
 
 // The embedded media player: give it a URL (a song file as a Windows path, an m3u playlist
 // that it reads itself, or a web address), and it plays, reporting its play state through
-// PlayStateChange with the old codes. The silent backend (tests) plays nothing: its state
-// changes only through simulatePlayState.
+// PlayStateChange with the old codes. It shows what plays, with play/pause, stop, a position
+// bar and the volume.
+//
+// The real backend is Qt Multimedia. Whether it can make sound on this machine is checked once
+// by a separate process (backendCanPlay), so that a backend that breaks while it is set up never
+// takes the program with it; a player whose backend failed that check plays nothing and reports
+// every entry as an error. An entry that cannot be played (missing, damaged, not audio, an
+// address that does not answer) is reported through Error and skipped: the next entry of the
+// playlist plays, or the player stops.
+//
+// The silent backend (tests) plays nothing: an entry "plays" as soon as it is set, and the
+// state changes only through simulatePlayState and simulateError.
 class MediaPlayer : public QWidget {
     Q_OBJECT
 public:
@@ -30,27 +43,57 @@ public:
     // The entries being played: the URL itself, or the lines of an m3u playlist.
     const QStringList& entries() const { return m_entries; }
     int currentEntry() const { return m_current; }
+    // True when the last entry that ended did so because it could not be played.
+    bool lastEntryFailed() const { return m_lastFailed; }
+    // False when the real backend failed its check: nothing can be played then.
+    bool usable() const;
 
     // The entries of an m3u text: every line that is not empty and not a "#" comment.
     static QStringList playlistEntries(const QString& text);
 
+    // Whether the media backend can play sound here; the reason when it cannot. The check runs
+    // once per program run (a failed check runs again when a player is created).
+    static bool backendCanPlay(QString* reason = nullptr);
+    // The next backendCanPlay checks again.
+    static void forgetBackendCheck();
+
     // Tests: no sound, no decoding; the state follows simulatePlayState only.
     static void setSilentBackend(bool silent);
     static bool silentBackend();
+    // What backendCanPlay answers under the silent backend (playable by default).
+    static void setSilentBackendPlayable(bool playable, const QString& reason = QString());
     void simulatePlayState(int state);
+    // The current entry fails as a damaged file would.
+    void simulateError(const QString& message);
 
 Q_SIGNALS:
     void PlayStateChange(int newState);
+    // An entry could not be played: the reason and the entry.
+    void Error(const QString& message);
 
 private:
     void setState(int state);
-    void playEntry(int index);
-    void entryEnded();
+    void playFrom(int index);
+    void entryEnded(bool failed);
+    void entryFailed(const QString& reason);
+    void backendStatus(int status);
+    void backendPlaying(bool playing);
+    void showTime();
 
     QString m_url;
     QStringList m_entries;
     int m_current = -1;
     int m_state = Undefined;
+    int m_generation = 0; // counts entries handed to the backend, so late news of an old one is ignored
+    bool m_entryDone = false;
+    bool m_lastFailed = false;
+    QString m_unusable;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_time = nullptr;
+    QSlider* m_position = nullptr;
+    QSlider* m_volume = nullptr;
+    QToolButton* m_playPause = nullptr;
+    QToolButton* m_stop = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "platform/FlexGrid.h"
 #include "platform/PictureBox.h"
@@ -1135,11 +1136,15 @@ void playCheckedSongs()
             startContinuousPlay();
         return;
     }
-    fs::writeAll(playlist, f.bytes());
-    // The player window comes with the main window's player; until then the play is recorded.
-    mainModule::debugLog("mp3man.playCheckedSongs() : " + playlist, false);
-    if (!frmSettings::get()->opnSongPlayer[1]->isChecked())
-        mainModule::setStatus("Playing " + QString::number(checked) + " songs.", true);
+    if (!fs::writeAll(playlist, f.bytes())) {
+        mainModule::logError("mp3man.playCheckedSongs", "cannot write [" + playlist + "]");
+        return;
+    }
+    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+        shell::openDocument(playlist);
+        return;
+    }
+    frmPlayer::playChecked(playlist, "Playing " + QString::number(checked) + " songs.");
 }
 
 void playSong(double songNum)
@@ -2216,7 +2221,6 @@ QString getPlayingSongID() { return g_playingID; }
 void startContinuousPlay()
 {
     listman::stopPlayback();
-    stopPlayback();
     frmSettings* st = frmSettings::get();
     if (st->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -2240,6 +2244,7 @@ void startContinuousPlay()
         }
     }
     g_continuous = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -2276,6 +2281,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(songAt(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("mp3man.playNext : skipped, the file cannot be found [" +
+                                     songAt(n).fullFilenameWithPath(false) + "]",
+                                 false);
             doEvents();
             continue;
         }
@@ -2301,12 +2309,12 @@ void playNext()
 
 void stopPlayback()
 {
-    const bool wasPlaying = g_continuous;
     g_continuous = false;
-    if (listman::getMode() == 1 && wasPlaying)
+    frmMain::get()->stopPlaybackWatch();
+    if (listman::getMode() == 1)
         refreshList();
-    if (wasPlaying)
-        mainModule::setMainCaption();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
 }
 
 

@@ -8,6 +8,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
@@ -423,13 +424,6 @@ void moveSongGroup(double songNum, double newNum)
 
 namespace {
 bool defaultPlayerChosen() { return frmSettings::get()->opnSongPlayer[1]->isChecked(); }
-
-// Hands a playlist file to the built-in player. The player window comes with the main
-// window's player; until then the hand-over is recorded in the debug log.
-void playInBuiltInPlayer(const QString& url)
-{
-    mainModule::debugLog("playlistMan : built-in player " + url, false);
-}
 }
 
 QString tempPlaylistPath() { return App::Path() + "\\~tmpPlaylist.m3u"; }
@@ -461,15 +455,13 @@ void playCheckedSongs()
         shellOpen(path);
         return;
     }
-    playInBuiltInPlayer(path);
-    mainModule::setStatus("Playing " + rt::str(checked) + " songs.", true);
+    frmPlayer::playChecked(path, "Playing " + rt::str(checked) + " songs.");
 }
 
 void startContinuousPlay()
 {
-    // Only one list plays at a time: the playlist's own playback stops first.
-    if (g_continuous)
-        stopPlayback();
+    // Only one list plays at a time.
+    listman::stopPlayback();
     if (defaultPlayerChosen()) {
         if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel) == dialogs::vbCancel)
             return;
@@ -488,6 +480,7 @@ void startContinuousPlay()
         }
     }
     g_continuous = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -517,6 +510,9 @@ void playNext()
             return;
         }
         if (!toolBox::fileExists(at(n).fullFilenameWithPath(false))) {
+            mainModule::debugLog("playlistMan.playNext : skipped, the file cannot be found [" +
+                                     at(n).fullFilenameWithPath(false) + "]",
+                                 false);
             if (++misses > listedCount()) {
                 mainModule::setStatus("No song of the playlist can be found, continuous playback stopped.", false);
                 stopPlayback();
@@ -541,10 +537,11 @@ void playNext()
 
 void stopPlayback()
 {
-    // The play button's resting picture and the playback timer belong to the main window's player.
     g_continuous = false;
+    frmMain::get()->stopPlaybackWatch();
     if (listman::getMode() == 3)
         refreshList();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
     mainModule::setMainCaption();
 }
 

@@ -5,6 +5,7 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
@@ -247,19 +248,27 @@ void clsRssFile::clearAllFields()
 
 void clsRssFile::play()
 {
-    mainModule::setStatus("Now Playing --" + m_title, true);
-    frmMain::get()->setWindowTitle("Playing: " + m_title);
+    // The status line, the caption and the NEW mark change once the item really plays; the
+    // item may have left the list by then, so it is found again by its ID.
+    const QString title = m_title;
+    const QString id = m_IDnum;
+    auto started = [title, id] {
+        mainModule::setStatus("Now Playing --" + title, true);
+        frmMain::get()->setWindowTitle("Playing: " + title);
+        if (clsRssFile* item = rssMan::fileAt(rssMan::getFileNumByID(id)))
+            item->isNew(false);
+    };
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
         // Only web addresses go to the desktop's handler; a feed names no local program.
-        if (isWebAddress(m_url))
-            shell::openDocument(m_url);
-        else
+        if (!isWebAddress(m_url))
             mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
-    } else {
-        // The player window comes with the main window's player; until then a play is recorded.
-        mainModule::debugLog("rssFile.play() : built-in player " + m_url);
+        else if (shell::openDocument(m_url))
+            started();
+        else
+            mainModule::logError("rssFile.play", "the system's player cannot be started for [" + m_url + "]");
+        return;
     }
-    isNew(false);
+    frmPlayer::playURL(m_url, true, started);
 }
 
 bool clsRssFile::filterMatch(const QString& filterType, const QString& filterText)

@@ -6,6 +6,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
@@ -1575,9 +1576,7 @@ void playCheckedFiles()
         shell::openDocument(playlist);
         return;
     }
-    // The player window comes with the main window's player; until then a play is recorded.
-    mainModule::debugLog("rssMan.playCheckedFiles() : built-in player " + playlist);
-    mainModule::setStatus("Playing " + rt::str(lines.size()) + " Files.", true);
+    frmPlayer::playChecked(playlist, "Playing " + rt::str(lines.size()) + " Files.");
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
@@ -1599,7 +1598,7 @@ QString getPlayingSongID() { return g_playingID; }
 
 void startContinuousPlay()
 {
-    g_playing = false; // every other list's continuous playback is stopped by the list manager
+    listman::stopPlayback();
     frmSettings* settings = frmSettings::get();
     if (settings->opnSongPlayer[1]->isChecked()) {
         const int answer = dialogs::msgBox(
@@ -1623,6 +1622,7 @@ void startContinuousPlay()
         }
     }
     g_playing = true;
+    frmMain::get()->startPlaybackWatch();
     playNext();
 }
 
@@ -1676,8 +1676,10 @@ void playNext()
 void stopPlayback()
 {
     g_playing = false;
+    frmMain::get()->stopPlaybackWatch();
     if (listman::getMode() == 4)
         listman::refreshList();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
     mainModule::setMainCaption();
 }
 

@@ -1010,19 +1010,23 @@ void song::play(bool doNotShowPlayer)
         if (answer == dialogs::vbNo)
             return;
     }
-    if (!doNotShowPlayer) {
-        mainModule::setStatus("Now Playing " + m_artist + "-" + m_album + "-" + m_title, true);
-        frmMain::get()->setWindowTitle("Playing: " + m_title);
-    }
+    // The status line and the caption tell what plays once it does.
+    const QString status = "Now Playing " + m_artist + "-" + m_album + "-" + m_title;
+    const QString caption = "Playing: " + m_title;
+    auto announce = [doNotShowPlayer, status, caption] {
+        if (doNotShowPlayer)
+            return;
+        mainModule::setStatus(status, true);
+        frmMain::get()->setWindowTitle(caption);
+    };
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        shell::openDocument(path);
+        if (shell::openDocument(path))
+            announce();
+        else
+            mainModule::logError("song.play", "the system's player cannot be started for [" + path + "]");
         return;
     }
-    frmPlayer* player = frmPlayer::get();
-    player->wmp->setURL(path);
-    if (!doNotShowPlayer && !player->isVisible())
-        player->show();
-    player->position();
+    frmPlayer::playURL(path, !doNotShowPlayer, announce);
 }
 
 QString song::durationText(double seconds)

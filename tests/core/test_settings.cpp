@@ -5,6 +5,9 @@
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
+#include "song/song.h"
+#include "platform/MediaPlayer.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "podcasts/rssMan.h"
@@ -263,12 +266,15 @@ TEST_F(SettingsStore, RecentPercentagesAreSavedOnlyFrom0To100)
 TEST_F(SettingsStore, WithoutTheBuiltInPlayerTheDefaultPlayerIsChosenAndLogged)
 {
     put("general", "songPlayer", "0");
-    mainModule::setBuiltInPlayerPresent(false);
+    MediaPlayer::setSilentBackendPlayable(false, "no audio output device was found");
     mainModule::loadSettings();
-    mainModule::setBuiltInPlayerPresent(true);
+    MediaPlayer::setSilentBackendPlayable(true);
     EXPECT_TRUE(mainModule::noWMP());
     EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
-    EXPECT_TRUE(readFile(home() + "/debug.log").contains("doesn't have a valid windows media player installed"));
+    const QString log = readFile(home() + "/debug.log");
+    EXPECT_TRUE(log.contains(": This computer doesn't have a valid windows media player installed, defaulting to use "
+                             "system default audio player.\r\n"));
+    EXPECT_TRUE(log.contains("the built-in player cannot play: no audio output device was found"));
     ASSERT_TRUE(mainModule::saveSettings());
     EXPECT_EQ(get("general", "songPlayer"), "1");
 
@@ -279,6 +285,55 @@ TEST_F(SettingsStore, WithoutTheBuiltInPlayerTheDefaultPlayerIsChosenAndLogged)
     EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
     mainModule::loadSettings();
     EXPECT_FALSE(mainModule::noWMP());
+}
+
+TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCrashes)
+{
+    // The real check, in its own process, against a sound server that is not there.
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", ("unix:" + tmp("no-such-server")).toUtf8());
+    MediaPlayer::setSilentBackend(false);
+    MediaPlayer::forgetBackendCheck();
+    put("general", "songPlayer", "0");
+    mainModule::loadSettings();
+    EXPECT_TRUE(mainModule::noWMP());
+    EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
+    const QString log = readFile(home() + "/debug.log");
+    EXPECT_TRUE(log.contains(": This computer doesn't have a valid windows media player installed, defaulting to use "
+                             "system default audio player.\r\n"));
+    EXPECT_TRUE(log.contains("the built-in player cannot play: no audio output device was found")) << log.toStdString();
+
+    // Insisting on the built-in player plays nothing, says why, and the program goes on.
+    writeFile(tmp("a.mp3"), "x");
+    f()->opnSongPlayer[0]->setChecked(true);
+    song s;
+    s.init(1, 0, "a.mp3", "a.mp3", win(tmp("")), false, "", "");
+    s.play(false);
+    EXPECT_FALSE(frmPlayer::get()->wmp->usable());
+    EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer."));
+    EXPECT_TRUE(readFile(home() + "/debug.log")
+                    .contains("Error in frmPlayer.wmp() : the built-in player cannot play on this computer (no audio "
+                              "output device was found) [" +
+                              win(tmp("a.mp3")).toUtf8() + "]"));
+    // Continuous playback stops at the first look of the watch instead of going round the list.
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:A\r\n path:" +
+                                  win(tmp("")).toUtf8() + "\r\n longFilename:a.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    libraryMan::startPlayback();
+    ASSERT_TRUE(libraryMan::isPlaying());
+    frmMain::get()->tmrPlayback_Timer();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(frmMain::get()->tmrPlayback->isActive());
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer."));
+    libraryMan::closeLibrary(false);
+    frmPlayer::unload();
+    MediaPlayer::setSilentBackend(true);
+    MediaPlayer::forgetBackendCheck();
+    if (server.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", server);
 }
 
 TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)

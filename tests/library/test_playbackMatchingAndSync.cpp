@@ -1,7 +1,12 @@
 #include "libtest.h"
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmImages.h"
+#include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -23,20 +28,31 @@ protected:
     QString tempPlaylist() const { return QString::fromUtf8(readFile(home() + "/~tmpPlaylist.m3u")); }
 };
 
-TEST_F(Playback, CheckedSongsGoIntoTheTemporaryPlaylist)
+TEST_F(Playback, CheckedSongsPlayInThePlayerWindowThroughTheTemporaryPlaylist)
 {
     openPlayable(5, {5});
     at(2)->setChecked("true");
     at(5)->setChecked("true");
     libraryMan::playCheckedSongs();
     EXPECT_EQ(tempPlaylist(), win(tmp("play")) + "\\p2.mp3\r\n"); // song 5 has no file: no line
+    ASSERT_TRUE(frmPlayer::exists());
+    frmPlayer* p = frmPlayer::get();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
+    EXPECT_EQ(p->wmp->entries(), QStringList{win(tmp("play")) + "\\p2.mp3"});
+    EXPECT_EQ(p->wmp->playState(), MediaPlayer::Playing);
     EXPECT_EQ(status(), "Playing 2 songs.");
     EXPECT_EQ(libraryMan::getCheckedFileList(),
               "\"" + win(tmp("play")) + "\\p2.mp3\" \"" + win(tmp("play")) + "\\p5.mp3\"");
 
+    // The system's player gets the playlist file, and the status line claims nothing.
+    frmPlayer::unload();
+    frmMain::get()->lbStatus->setText("");
     frmSettings::get()->opnSongPlayer[1]->setChecked(true);
     libraryMan::playCheckedSongs();
     EXPECT_EQ(opened, QStringList{home() + "/~tmpPlaylist.m3u"}); // the opener gets the host path
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(status(), "");
 
     at(2)->setChecked("false");
     at(5)->setChecked("false");
@@ -47,24 +63,51 @@ TEST_F(Playback, CheckedSongsGoIntoTheTemporaryPlaylist)
     EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
 }
 
-TEST_F(Playback, ContinuousPlaybackGoesRoundTheListAndSkipsMissingFiles)
+TEST_F(Playback, CheckedSongsWithoutFilesPlayNothingAndSaySo)
+{
+    openPlayable(2, {1, 2});
+    at(1)->setChecked("true");
+    libraryMan::playCheckedSongs();
+    EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
+    EXPECT_EQ(status(), "Nothing to play: the files of the checkmarked songs cannot be found.");
+}
+
+TEST_F(Playback, ContinuousPlaybackGoesRoundTheListAsThePlayerEndsEachSong)
 {
     openPlayable(4, {2});
-    FlexGrid* grid = frmMain::get()->grid;
+    frmMain* m = frmMain::get();
+    FlexGrid* grid = m->grid;
     ASSERT_GE(grid->rows(), 4);
     grid->setRow(3); // the row of song 3
     libraryMan::playCheckedSongs();
     ASSERT_TRUE(libraryMan::isPlaying());
+    EXPECT_TRUE(m->tmrPlayback->isActive());
     EXPECT_EQ(libraryMan::getPlayingSongID(), "id3");
-    libraryMan::playNext();
-    EXPECT_EQ(libraryMan::getPlayingSongID(), "id4");
-    libraryMan::playNext();
-    EXPECT_EQ(libraryMan::getPlayingSongID(), "id1");
-    libraryMan::playNext();
-    EXPECT_EQ(libraryMan::getPlayingSongID(), "id3"); // song 2 has no file
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    EXPECT_EQ(wmp->URL(), win(tmp("play")) + "\\p3.mp3");
+    EXPECT_EQ(m->windowTitle(), "Playing: Song 3");
+
+    // Each end of a song, seen by the playback watch, starts the next one; song 2 has no file.
+    QStringList played;
+    for (int i = 0; i < 3; ++i) {
+        m->tmrPlayback_Timer(); // still playing: nothing changes
+        wmp->simulatePlayState(MediaPlayer::MediaEnded);
+        m->tmrPlayback_Timer();
+        m->tmrPlayback_Timer(); // one end, one next song
+        played << libraryMan::getPlayingSongID();
+        EXPECT_EQ(wmp->URL(), win(tmp("play")) + "\\p" + played.last().mid(2) + ".mp3");
+    }
+    EXPECT_EQ(played, QStringList({"id4", "id1", "id3"}));
     EXPECT_EQ(listman::getPlayingSongID(), "id3");
-    libraryMan::playCheckedSongs(); // nothing checked: stops
+    EXPECT_TRUE(log().contains("skipped, the file cannot be found [" + win(tmp("play")) + "\\p2.mp3]"));
+
+    // The play button with nothing checkmarked stops it all.
+    listman::startOrStopPlayback();
     EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(m->tmrPlayback->isActive());
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(m->picPlay->picture().cacheKey(), frmImages::get()->imgPlay[0].cacheKey());
+    EXPECT_EQ(m->windowTitle(), "Velloquin " + mainModule::progVer());
     EXPECT_EQ(libraryMan::getPlayingSongID(), "id3");
 }
 
@@ -239,6 +282,36 @@ TEST_F(SyncAndCopies, SyncAndMergeWindowsStartFreshAtEveryOpening)
     frmMergeLibraries::get()->close(); // the close box
     EXPECT_EQ(frmMergeLibraries::get()->lstLibraries->count(), 0);
     frmMergeLibraries::unload();
+}
+
+TEST_F(SyncAndCopies, LabelButtonsOfBothToolWindowsActOnTheLeftReleaseOnly)
+{
+    auto click = [](QLabel* l, Qt::MouseButton button) {
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, l->mapToGlobal(at), button, button, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, l->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(l, &press);
+        const bool sunken = l->frameShadow() == QFrame::Sunken;
+        QCoreApplication::sendEvent(l, &release);
+        EXPECT_EQ(l->frameShadow(), QFrame::Plain);
+        return sunken;
+    };
+    frmLibrarySync* sync = frmLibrarySync::get();
+    EXPECT_FALSE(click(sync->lbc[0], Qt::RightButton)); // no question: the right button does nothing
+    expectOpenFile("Open", win(tmp("other.vql")));
+    EXPECT_TRUE(click(sync->lbc[0], Qt::LeftButton));
+    EXPECT_EQ(sync->txtLibFrom->text(), win(tmp("other.vql")));
+    frmLibrarySync::unload();
+
+    frmMergeLibraries* merge = frmMergeLibraries::get();
+    click(merge->lbcAddFile, Qt::RightButton);
+    expectOpenFile("Add File", win(tmp("a.vql")));
+    click(merge->lbcAddFile, Qt::LeftButton);
+    EXPECT_EQ(merge->lstLibraries->count(), 1);
+    click(merge->lbcCancel, Qt::LeftButton);
+    EXPECT_FALSE(frmMergeLibraries::exists());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SyncAndCopies, CopyIntoTheImportFolder)

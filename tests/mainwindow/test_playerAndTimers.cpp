@@ -42,10 +42,13 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
 
 TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheCaption)
 {
-    writeFile(home() + "/~tmpPlaylist.m3u", "C:\\a.mp3\r\nC:\\b.mp3\r\n");
+    writeFile(tmp("a.mp3"), "x");
+    writeFile(tmp("b.mp3"), "x");
+    const QString a = win(tmp("a.mp3")), b = win(tmp("b.mp3"));
+    writeFile(home() + "/~tmpPlaylist.m3u", (a + "\r\n" + b + "\r\n").toUtf8());
     frmPlayer* p = frmPlayer::get();
     p->wmp->setURL(appPath() + "\\~tmpPlaylist.m3u");
-    EXPECT_EQ(p->wmp->entries(), QStringList({"C:\\a.mp3", "C:\\b.mp3"}));
+    EXPECT_EQ(p->wmp->entries(), QStringList({a, b}));
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Playing);
     f->setWindowTitle("Playing: a");
     p->close();
@@ -56,7 +59,7 @@ TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheC
     // Created anew: glued to the bottom again; a stop at the end of a song resets the caption.
     p = frmPlayer::get();
     EXPECT_TRUE(p->mnuGlueBottom->isChecked());
-    p->wmp->setURL("C:\\one.mp3");
+    p->wmp->setURL(a);
     f->setWindowTitle("Playing: one");
     p->wmp->simulatePlayState(MediaPlayer::MediaEnded);
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Stopped);
@@ -137,4 +140,67 @@ TEST_F(PlayerAndTimers, AnEmptyPodcastTemporaryFolderDeletesNothingElsewhere)
         f->runEndStage();
     EXPECT_TRUE(QFile::exists(home() + "/keep.txt"));
     EXPECT_EQ(f->endStage(), 3);
+}
+
+TEST_F(PlayerAndTimers, OneEndOfASongStartsExactlyOneNextSong)
+{
+    // Song 2 has no file: passing over it lets the message loop run, and a tick of the watch that
+    // falls due meanwhile must not start a song of its own.
+    writeFile(tmp("m/Song 1.mp3"), "x");
+    writeFile(tmp("m/Song 3.mp3"), "x");
+    openNumbered(3, win(tmp("m")));
+    f->grid->setRow(0);
+    libraryMan::startPlayback();
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    ASSERT_EQ(wmp->URL(), win(tmp("m")) + "\\Song 1.mp3");
+    wmp->simulatePlayState(MediaPlayer::MediaEnded);
+    QMetaObject::invokeMethod(f, [this] { f->tmrPlayback_Timer(); }, Qt::QueuedConnection);
+    f->tmrPlayback_Timer();
+    QApplication::processEvents();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id3");
+    EXPECT_EQ(wmp->URL(), win(tmp("m")) + "\\Song 3.mp3");
+    libraryMan::stopPlayback();
+}
+
+TEST_F(PlayerAndTimers, ClosingThePlayerWindowEndsContinuousPlayback)
+{
+    writeFile(tmp("m/Song 1.mp3"), "x");
+    openNumbered(2, win(tmp("m")));
+    libraryMan::startPlayback();
+    ASSERT_TRUE(f->tmrPlayback->isActive());
+    frmPlayer::get()->close();
+    f->tmrPlayback_Timer();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(f->tmrPlayback->isActive());
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(f->picPlay->picture().cacheKey(), frmImages::get()->imgPlay[0].cacheKey());
+}
+
+TEST_F(PlayerAndTimers, SongsThatCannotBePlayedAreSkippedUntilTenInARowFail)
+{
+    for (int i = 1; i <= 12; ++i)
+        writeFile(tmp("m/Song " + QString::number(i) + ".mp3"), "x");
+    openNumbered(12, win(tmp("m")));
+    f->grid->setRow(0);
+    libraryMan::startPlayback();
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+
+    // A song that plays to its end breaks a run of failures.
+    wmp->simulateError("damaged");
+    f->tmrPlayback_Timer();
+    playerReachesEnd();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id3");
+    for (int i = 0; i < 9; ++i) {
+        wmp->simulateError("damaged");
+        f->tmrPlayback_Timer();
+        ASSERT_TRUE(libraryMan::isPlaying()) << i;
+    }
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id12");
+    EXPECT_EQ(debugLog().count("Error in frmPlayer.wmp() : damaged ["), 10);
+    wmp->simulateError("damaged");
+    f->tmrPlayback_Timer();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(f->tmrPlayback->isActive());
+    EXPECT_EQ(f->lbStatus->text(),
+              "Continuous playback stopped: 10 songs in a row could not be played (see the debug log).");
 }

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
+#include "mainwindow/frmPlayer.h"
 #include "players/frmFindFile.h"
 #include "song/song.h"
 #include <QDir>
@@ -414,6 +415,30 @@ TEST_F(MixTest, OnlyACompleteSyncBurnsTheDisc)
               "copy /Y \"C:\\a b\\xy.mp3\" \"" + mixDiscMan::outputFolder() + "cd.mp3\"");
 }
 
+TEST_F(MixTest, ContinuousPlaybackMovesOnAtEachEndOfSongUntilStopped)
+{
+    frmSettings::get()->opnSongPlayer[0]->setChecked(true);
+    const QString src = win(tmp("src"));
+    for (const char* name : {"one", "two", "three"}) {
+        if (QString(name) != "two")
+            writeFile(tmp(QString("src/%1.mp3").arg(name)), "1");
+        add(name, 1, src);
+    }
+    mixDiscMan::playCheckedSongs(); // nothing checkmarked: continuous playback from the first song
+    ASSERT_TRUE(mixDiscMan::continuousPlay());
+    EXPECT_TRUE(frmMain::get()->tmrPlayback->isActive());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), src + "\\one.mp3");
+    playerReachesEnd(); // "two" has no file
+    EXPECT_EQ(mixDiscMan::getPlayingSongID(), mixDiscMan::getSongID(3));
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), src + "\\three.mp3");
+    playerReachesEnd();
+    EXPECT_EQ(mixDiscMan::getPlayingSongID(), mixDiscMan::getSongID(1));
+    mixDiscMan::playCheckedSongs(); // again: stops
+    EXPECT_FALSE(mixDiscMan::continuousPlay());
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_FALSE(frmMain::get()->tmrPlayback->isActive());
+}
+
 TEST_F(MixTest, TheBurnerIsCheckedWhenABurnStartsNotAtStartUp)
 {
     fastClock();
@@ -507,6 +532,10 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
     QStringList lines;
     ASSERT_TRUE(textfile::readLines(appPath() + "\\~tmpPlaylist.m3u", lines));
     EXPECT_EQ(lines, QStringList({src + "\\here.mp3"}));
+    ASSERT_TRUE(frmPlayer::exists());
+    EXPECT_TRUE(frmPlayer::get()->isVisible());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
+    EXPECT_EQ(frmPlayer::get()->wmp->entries(), lines);
     EXPECT_EQ(status(), "Playing 2 songs.");
     EXPECT_EQ(mixDiscMan::getCheckedFileList(), "\"" + src + "\\here.mp3\" \"" + src + "\\gone.mp3\"");
 

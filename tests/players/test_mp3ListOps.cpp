@@ -1,5 +1,6 @@
 #include "playertest.h"
 #include "library/frmAskHDDPath.h"
+#include "mainwindow/frmPlayer.h"
 #include <QUrl>
 #include "platform/shell.h"
 #include "playlist/playlistMan.h"
@@ -187,16 +188,36 @@ TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)
         if (i != 2)
             writeFile(tmp(QString("play/s%1.mp3").arg(i)), "x");
     addSongs(3, win(tmp("play")));
-    mp3man::startContinuousPlay(); // no row selected: the first song
+    const QString folder = win(tmp("play"));
+
+    // Checkmarked songs play in the player window, through the temporary playlist.
+    mp3man::checkSong(1, "true");
+    mp3man::checkSong(3, "true");
+    mp3man::playCheckedSongs();
+    ASSERT_TRUE(frmPlayer::exists());
+    EXPECT_TRUE(frmPlayer::get()->isVisible());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
+    EXPECT_EQ(frmPlayer::get()->wmp->entries(), QStringList({folder + "\\s1.mp3", folder + "\\s3.mp3"}));
+    EXPECT_EQ(status(), "Playing 2 songs.");
+    EXPECT_FALSE(mp3man::continuousPlay());
+    mp3man::checkSong(1, "false");
+    mp3man::checkSong(3, "false");
+
+    mp3man::playCheckedSongs(); // nothing checkmarked: from the first song (no row selected)
     EXPECT_TRUE(mp3man::continuousPlay());
+    EXPECT_TRUE(frmMain::get()->tmrPlayback->isActive());
     EXPECT_EQ(mp3man::getPlayingSongID(), mp3man::getSongID(1));
-    mp3man::playNext(); // song 2 is missing
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), folder + "\\s1.mp3");
+    playerReachesEnd(); // song 2 is missing
     EXPECT_EQ(mp3man::getPlayingSongID(), mp3man::getSongID(3));
-    mp3man::playNext(); // round to the first
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), folder + "\\s3.mp3");
+    playerReachesEnd(); // round to the first
     EXPECT_EQ(mp3man::getPlayingSongID(), mp3man::getSongID(1));
     EXPECT_EQ(listman::getPlayingSongID(), mp3man::getSongID(1));
-    mp3man::stopPlayback();
+    mp3man::playCheckedSongs(); // again: stops
     EXPECT_FALSE(mp3man::continuousPlay());
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_FALSE(frmMain::get()->tmrPlayback->isActive());
 
     // With the system's player chosen, Cancel starts nothing; OK switches to the built-in one.
     frmSettings::get()->opnSongPlayer[1]->setChecked(true);

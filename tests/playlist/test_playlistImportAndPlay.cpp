@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "mainwindow/frmPlayer.h"
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
 
@@ -111,6 +112,10 @@ TEST_F(PlayTest, CheckmarkedSongsGoIntoTheTemporaryPlaylist)
     QStringList lines;
     ASSERT_TRUE(textfile::readLines(playlistMan::tempPlaylistPath(), lines));
     EXPECT_EQ(lines, QStringList({m + "\\a.mp3", m + "\\c.mp3"}));
+    ASSERT_TRUE(frmPlayer::exists());
+    EXPECT_TRUE(frmPlayer::get()->isVisible());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), playlistMan::tempPlaylistPath());
+    EXPECT_EQ(frmPlayer::get()->wmp->entries(), lines);
     EXPECT_EQ(status(), "Playing 3 songs.");
     EXPECT_FALSE(playlistMan::continuousPlay());
 }
@@ -139,9 +144,12 @@ TEST_F(PlayTest, ContinuousPlaybackFollowsTheViewSkipsMissingFilesAndBookmarks)
     ASSERT_TRUE(playlistMan::continuousPlay());
     EXPECT_EQ(playlistMan::getPlayingSongID(), "id9");
     EXPECT_EQ(listman::getPlayingSongID(), "id9");
-    playlistMan::playNext();
+    EXPECT_TRUE(frmMain::get()->tmrPlayback->isActive());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), m + "\\s9.mp3");
+    playerReachesEnd();
     EXPECT_EQ(playlistMan::getPlayingSongID(), "id12");
-    playlistMan::playNext(); // song 4's file is missing: on to 9
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), m + "\\s12.mp3");
+    playerReachesEnd(); // song 4's file is missing: on to 9
     EXPECT_EQ(playlistMan::getPlayingSongID(), "id9");
 
     // The bookmark moved with each song and the saved, unchanged file was written each time.
@@ -150,9 +158,11 @@ TEST_F(PlayTest, ContinuousPlaybackFollowsTheViewSkipsMissingFilesAndBookmarks)
     EXPECT_FALSE(playlistMan::isDirty());
     EXPECT_EQ(QString::fromUtf8(readFile(tmp("cont.m3u"))).count("#VQ_BOOKMARK:True"), 1);
 
-    playlistMan::playCheckedSongs(); // again: stops
+    listman::startOrStopPlayback(); // again: stops
     EXPECT_FALSE(playlistMan::continuousPlay());
     EXPECT_EQ(listman::getPlayingSongID(), "0");
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_FALSE(frmMain::get()->tmrPlayback->isActive());
 }
 
 TEST_F(PlayTest, ContinuousPlaybackEndsWhenNothingCanBePlayed)

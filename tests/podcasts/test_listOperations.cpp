@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include "library/libraryMan.h"
+#include "mainwindow/frmPlayer.h"
 #include "playlist/playlistMan.h"
 #include "support/feedServer.h"
 #include "podcastTest.h"
@@ -249,6 +250,10 @@ TEST_F(RssList, PlayingCheckmarkedItemsAndContinuousPlayback)
     QStringList playlist;
     ASSERT_TRUE(textfile::readLines(appPath() + "\\~tmpPlaylist.m3u", playlist));
     EXPECT_EQ(playlist, QStringList({"http://h/f1.mp3", "http://h/f3.mp3"}));
+    ASSERT_TRUE(frmPlayer::exists());
+    EXPECT_TRUE(frmPlayer::get()->isVisible());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
+    EXPECT_EQ(frmPlayer::get()->wmp->entries(), playlist);
     EXPECT_EQ(status(), "Playing 2 Files.");
 
     // Nothing checkmarked: the play button starts continuous playback at the selected row, then stops it.
@@ -264,12 +269,18 @@ TEST_F(RssList, PlayingCheckmarkedItemsAndContinuousPlayback)
     EXPECT_EQ(listman::getPlayingSongID(), rssMan::fileAt(2)->IDnum());
     EXPECT_EQ(frmMain::get()->grid->cellBackColor(2, 1), QColor(0xFF, 0xFF, 0xC0));
     EXPECT_EQ(status(), "Now Playing --T2");
-    rssMan::playNext();
-    rssMan::playNext(); // wraps round
+    EXPECT_TRUE(frmMain::get()->tmrPlayback->isActive());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), "http://h/f2.mp3");
+    playerReachesEnd();
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), "http://h/f3.mp3");
+    playerReachesEnd(); // wraps round
     EXPECT_EQ(rssMan::getPlayingSongID(), rssMan::fileAt(1)->IDnum());
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), "http://h/f1.mp3");
     rssMan::playCheckedFiles();
     EXPECT_FALSE(rssMan::continuousPlay());
     EXPECT_EQ(listman::getPlayingSongID(), "0");
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_FALSE(frmMain::get()->tmrPlayback->isActive());
 }
 
 TEST_F(RssList, HtmlExportOfTheListedItems)

@@ -9,6 +9,7 @@
 #include "support/mutate.h"
 #include <QApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -223,7 +224,11 @@ TEST_F(LibraryRobustness, SyncingFromADamagedLibraryTakesOnlyWholeRecords)
         for (int n = 1; n <= 6; ++n)
             before.push_back(detailsOf(libraryMan::songAt(n)));
         w->txtLibFrom->setText(win(damaged));
-        w->lbcMouseUp(1, 1);
+        // "Begin": a left click on its label.
+        const QPointF at(3, 3);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->lbc[1]->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(w->lbc[1], &release);
         ASSERT_EQ(libraryMan::getSongCount(), 6);
         const QString text = textfile::decode(bytes).toLower();
         for (int n = 1; n <= 6; ++n) {

@@ -1,4 +1,5 @@
 #include "core/frmSettings.h"
+#include "mainwindow/frmPlayer.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "song/song.h"
@@ -157,6 +158,8 @@ TEST_F(SongTags, PlayFindsAMovedDiscOnAnotherLetter)
     EXPECT_EQ(s.findPlayableFile(), "e:\\Music\\a.mp3");
     s.play(false);
     EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: ");
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), "e:\\Music\\a.mp3");
+    EXPECT_TRUE(frmPlayer::get()->isVisible());
 }
 
 TEST_F(SongTags, PlayingAMissingFileSaysWhy)

@@ -3,7 +3,9 @@
 #include "platform/Winsock.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -51,9 +53,18 @@ void VqTest::TearDown()
     for (const Expectation& e : m_expected)
         ADD_FAILURE() << "expected question never came: " << e.contains.toStdString();
     m_expected.clear();
+    frmPlayer::unload();
+    MediaPlayer::setSilentBackendPlayable(true);
     frmMain::unload();
     frmSettings::unload();
+    trashMan::reset(); // songs one test put into the trash never come back in another
     registry::reset();
+}
+
+void VqTest::playerReachesEnd()
+{
+    frmPlayer::get()->wmp->simulatePlayState(MediaPlayer::MediaEnded);
+    frmMain::get()->tmrPlayback_Timer();
 }
 
 QString VqTest::appPath() const { return win(m_home); }

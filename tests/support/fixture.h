@@ -40,6 +40,9 @@ protected:
     void fixClock(const QDateTime& t);
     void advanceClock(int msecs);
 
+    // The built-in player comes to the end of what it plays, and the playback watch ticks.
+    static void playerReachesEnd();
+
     // Writes a file (host path), making its folders.
     static void writeFile(const QString& hostPath, const QByteArray& bytes);
     static QByteArray readFile(const QString& hostPath);

@@ -1,0 +1,63 @@
+#include "libtest.h"
+#include "mainwindow/frmPlayer.h"
+#include "support/soundServer.h"
+#include <QRandomGenerator>
+
+// Continuous playback of the Library through the real media backend, to a sound server of the
+// test's own: songs that cannot be played are logged and passed over, and the program goes on.
+namespace {
+class RealContinuousPlayback : public LibTest {
+protected:
+    void SetUp() override
+    {
+        LibTest::SetUp();
+        QString why;
+        ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
+    }
+};
+}
+
+TEST_F(RealContinuousPlayback, ADamagedAndAMissingFileAreLoggedAndSkipped)
+{
+    // Random bytes named .mp3, a file that is not there, and a real song.
+    QByteArray junk(40000, '\0');
+    QRandomGenerator rng(20240611);
+    for (char& c : junk)
+        c = static_cast<char>(rng.bounded(256));
+    writeFile(tmp("music/damaged.mp3"), junk);
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/good.wav"), 1.0));
+    openSongs({Song{{"path", win(tmp("music"))}, {"longFilename", "damaged.mp3"}},
+               Song{{"path", win(tmp("music"))}, {"longFilename", "missing.mp3"}},
+               Song{{"path", win(tmp("music"))}, {"longFilename", "good.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+
+    listman::startOrStopPlayback(); // nothing checkmarked: continuous playback from the first song
+    ASSERT_TRUE(libraryMan::isPlaying());
+    ASSERT_TRUE(m->tmrPlayback->isActive());
+    ASSERT_TRUE(frmPlayer::exists());
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+
+    // The playback watch runs on its own timer: the damaged song fails, the missing one is passed
+    // over, and the real song plays.
+    const bool reached = soundServer::waitFor(
+        [&] { return libraryMan::getPlayingSongID() == "id3" && wmp->playState() == MediaPlayer::Playing; },
+        60000);
+    ASSERT_TRUE(reached) << "playing " << libraryMan::getPlayingSongID().toStdString() << ", state "
+                         << wmp->playState() << "\n"
+                         << log().toStdString();
+    const QString logged = log();
+    const QStringList failed = logged.split("\r\n").filter("Error in frmPlayer.wmp() : ");
+    ASSERT_EQ(failed.size(), 1) << logged.toStdString();
+    EXPECT_TRUE(failed[0].endsWith("[" + win(tmp("music")) + "\\damaged.mp3]")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("skipped, the file cannot be found [" + win(tmp("music")) + "\\missing.mp3]"))
+        << logged.toStdString();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
+
+    // The play button stops it: no player, no watch, no sound.
+    listman::startOrStopPlayback();
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(m->tmrPlayback->isActive());
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+}

@@ -1,0 +1,104 @@
+#include "mainWindowTest.h"
+#include "support/soundServer.h"
+
+// The player through the real media backend, to a sound server of the test's own.
+namespace {
+class RealPlayback : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        QString why;
+        ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
+    }
+
+    // Every state the player reported, with the entry it was playing.
+    struct Seen {
+        int state, entry;
+    };
+    void watch(MediaPlayer* wmp)
+    {
+        QObject::connect(wmp, &MediaPlayer::PlayStateChange, wmp,
+                         [this, wmp](int state) { seen.append({state, wmp->currentEntry()}); });
+    }
+    int indexOf(int state, int entry, int from = 0) const
+    {
+        for (int i = from; i < seen.size(); ++i)
+            if (seen[i].state == state && seen[i].entry == entry)
+                return i;
+        return -1;
+    }
+    std::string history() const
+    {
+        std::string out = "states seen (state/entry):";
+        for (const Seen& s : seen)
+            out += " " + std::to_string(s.state) + "/" + std::to_string(s.entry);
+        return out;
+    }
+    // Generous: a loaded machine decodes slowly, and the sound server takes its time.
+    static constexpr int kWait = 60000;
+    QVector<Seen> seen;
+};
+}
+
+TEST_F(RealPlayback, AWavAndAnMp3PlayInOrderAndStopEndsTheSound)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("one.wav"), 1.0));
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("two.wav"), 1.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("two.wav"), tmp("two.mp3"))) << "lame could not make the MP3";
+    const QString playlist = appPath() + "\\~tmpPlaylist.m3u";
+    writeFile(home() + "/~tmpPlaylist.m3u", (win(tmp("one.wav")) + "\r\n" + win(tmp("two.mp3")) + "\r\n").toUtf8());
+
+    frmPlayer* p = frmPlayer::get();
+    watch(p->wmp);
+    bool started = false;
+    ASSERT_TRUE(frmPlayer::playURL(playlist, true, [&started] { started = true; }));
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->wmp->URL(), playlist);
+
+    // The WAV plays: its sound flows into the server.
+    ASSERT_TRUE(soundServer::waitFor([&] { return indexOf(MediaPlayer::Playing, 0) >= 0; }, kWait)) << history();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait))
+        << "no sound reached the server";
+
+    // It ends, and then the MP3 starts.
+    ASSERT_TRUE(soundServer::waitFor([&] { return indexOf(MediaPlayer::Playing, 1) >= 0; }, kWait)) << history();
+    const int ended = indexOf(MediaPlayer::MediaEnded, 0);
+    ASSERT_GE(ended, 0) << history();
+    EXPECT_LT(ended, indexOf(MediaPlayer::Playing, 1)) << history();
+    EXPECT_FALSE(p->wmp->lastEntryFailed());
+    EXPECT_TRUE(debugLog().indexOf("frmPlayer.wmp") < 0) << debugLog().toStdString();
+
+    // Held while it plays, then stopped: the stream goes away and nothing plays after it.
+    p->wmp->pause();
+    ASSERT_TRUE(soundServer::waitFor([&] { return p->wmp->playState() == MediaPlayer::Paused; }, kWait)) << history();
+    EXPECT_GE(soundServer::streamCount(), 1);
+    frmPlayer::unload();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait))
+        << "the sound goes on after Stop";
+    EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+}
+
+TEST_F(RealPlayback, NameThatTunePlaysItsSongUnseenAndClosingTheGameEndsIt)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 1.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
+    openNumbered(1, win(tmp("m")));
+    frmNameTune* g = frmNameTune::get();
+    g->activate();
+    g->newRound();
+    ASSERT_TRUE(frmPlayer::exists());
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, kWait))
+        << "state " << wmp->playState() << "\n"
+        << debugLog().toStdString();
+    EXPECT_FALSE(frmPlayer::get()->isVisible());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait));
+    wmp->pause(); // held, so that only the close can end it
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Paused; }, kWait));
+    frmNameTune::unload();
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait))
+        << "the sound goes on after the game closed";
+}

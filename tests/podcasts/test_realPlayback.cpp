@@ -1,0 +1,97 @@
+#include "podcastTest.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmPlayer.h"
+#include "support/soundServer.h"
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// Podcast items stream from a web server of the test's own through the real media backend, to a
+// sound server of the test's own.
+namespace {
+class RealItemPlayback : public PodcastTest {
+protected:
+    void SetUp() override
+    {
+        PodcastTest::SetUp();
+        QString why;
+        ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
+        ASSERT_TRUE(m_web.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_web, &QTcpServer::newConnection, &m_web, [this] {
+            while (QTcpSocket* c = m_web.nextPendingConnection()) {
+                QObject::connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                    c->setProperty("got", c->property("got").toByteArray() + c->readAll());
+                    const QByteArray request = c->property("got").toByteArray();
+                    if (!request.contains("\r\n\r\n") || c->property("answered").toBool())
+                        return;
+                    c->setProperty("answered", true);
+                    requests << request.left(request.indexOf("\r\n"));
+                    c->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                             QByteArray::number(mp3.size()) + "\r\nConnection: close\r\n\r\n" + mp3);
+                    c->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address(const QString& path) const
+    {
+        return "http://127.0.0.1:" + QString::number(m_web.serverPort()) + path;
+    }
+
+    QByteArray mp3;
+    QStringList requests;
+
+private:
+    QTcpServer m_web;
+};
+}
+
+TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("show.wav"), 1.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("show.wav"), tmp("show.mp3")));
+    QFile f(tmp("show.mp3"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    mp3 = f.readAll();
+
+    // An address where nothing answers: logged, and nothing claims it plays.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString gone = "http://127.0.0.1:" + QString::number(closed.serverPort()) + "/gone.mp3";
+    closed.close();
+    parse(itemLines("Show", address("/show.mp3")) + itemLines("Gone", gone));
+    clsRssFile* show = rssMan::fileAt(1);
+    clsRssFile* lost = rssMan::fileAt(2);
+    ASSERT_TRUE(show && lost && show->isNew() && lost->isNew());
+    frmMain::get()->lbStatus->setText("");
+
+    rssMan::playFile(2);
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Stopped; }, 60000))
+        << "state " << wmp->playState();
+    EXPECT_TRUE(debugLog().contains("Error in frmPlayer.wmp() : ")) << debugLog().toStdString();
+    EXPECT_TRUE(debugLog().contains("[" + gone + "]")) << debugLog().toStdString();
+    EXPECT_TRUE(lost->isNew());
+    EXPECT_EQ(status(), "");
+
+    // The real one: status, caption and NEW mark change once the sound starts, not before.
+    rssMan::playFile(1);
+    EXPECT_TRUE(frmPlayer::get()->isVisible());
+    EXPECT_EQ(wmp->URL(), address("/show.mp3"));
+    EXPECT_TRUE(show->isNew());
+    EXPECT_NE(status(), "Now Playing --Show");
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, 60000))
+        << "state " << wmp->playState() << "\n"
+        << debugLog().toStdString();
+    EXPECT_EQ(requests.value(0), "GET /show.mp3 HTTP/1.1");
+    EXPECT_EQ(status(), "Now Playing --Show");
+    EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: Show");
+    EXPECT_FALSE(show->isNew());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
+
+    // To its end: the player stops and the caption comes back.
+    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Stopped; }, 60000));
+    EXPECT_FALSE(wmp->lastEntryFailed());
+    EXPECT_EQ(frmMain::get()->windowTitle(), "Velloquin " + mainModule::progVer());
+}

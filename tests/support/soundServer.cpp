@@ -1,0 +1,187 @@
+#include "support/soundServer.h"
+#include "platform/MediaPlayer.h"
+#include "platform/wavFile.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <csignal>
+#include <unistd.h>
+
+namespace soundServer {
+
+namespace {
+struct Server {
+    QTemporaryDir dir{QDir::tempPath() + "/vqsound-XXXXXX"};
+    qint64 pid = 0;
+    bool running = false;
+    QString error;
+    ~Server()
+    {
+        if (pid <= 0)
+            return;
+        // It is no child of ours (started detached): wait for it to be gone before its folder goes.
+        const auto p = static_cast<pid_t>(pid);
+        ::kill(p, SIGTERM);
+        for (int i = 0; i < 500 && ::kill(p, 0) == 0; ++i)
+            ::usleep(10000);
+    }
+};
+
+Server& server()
+{
+    static Server s;
+    return s;
+}
+
+QString socketPath() { return server().dir.filePath("native"); }
+
+// Runs pactl against our server; its output, or nothing when it failed.
+bool pactl(const QStringList& args, QString* out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", "unix:" + socketPath());
+    p.setProcessEnvironment(env);
+    p.start("pactl", args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return false;
+    }
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool start(QString* why)
+{
+    Server& s = server();
+    if (s.running)
+        return true;
+    auto fail = [&](const QString& reason) {
+        s.error = reason;
+        *why = reason;
+        return false;
+    };
+    if (!s.error.isEmpty())
+        return fail(s.error);
+    if (!s.dir.isValid())
+        return fail("no temporary folder for the sound server");
+    const QString daemon = QStandardPaths::findExecutable("pulseaudio");
+    if (daemon.isEmpty() || QStandardPaths::findExecutable("pactl").isEmpty())
+        return fail("pulseaudio or pactl is missing (scripts/install-deps installs them)");
+
+    // Everything of the daemon stays in its own folder.
+    const QString root = s.dir.path();
+    QDir().mkpath(root + "/run");
+    QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", root);
+    env.insert("XDG_RUNTIME_DIR", root + "/run");
+    env.insert("XDG_CONFIG_HOME", root + "/config");
+    env.insert("XDG_STATE_HOME", root + "/state");
+    env.remove("PULSE_SERVER");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProgram(daemon);
+    // It ends by itself once no client has been connected for a while, should we die first.
+    p.setArguments({"-n", "--daemonize=no", "--system=no", "--use-pid-file=no", "--exit-idle-time=30",
+                    "--realtime=no", "--high-priority=no", "--disable-shm=yes",
+                    "--log-target=file:" + root + "/pulse.log", "-L", "module-null-sink sink_name=vqtest",
+                    "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socketPath()});
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(root + "/pulse.err");
+    if (!p.startDetached(&s.pid))
+        return fail("pulseaudio cannot be started");
+    // A loaded machine may take its time.
+    if (!waitFor([] { return QFileInfo::exists(socketPath()) && pactl({"info"}, nullptr); }, 60000)) {
+        QFile log(root + "/pulse.log");
+        log.open(QIODevice::ReadOnly);
+        return fail("the sound server did not come up within 60 seconds: " + QString::fromLocal8Bit(log.readAll()));
+    }
+    qputenv("PULSE_SERVER", ("unix:" + socketPath()).toLocal8Bit());
+    s.running = true;
+    return true;
+}
+
+bool useRealPlayer(QString* why)
+{
+    if (!start(why))
+        return false;
+    MediaPlayer::setSilentBackend(false);
+    QString reason;
+    if (MediaPlayer::backendCanPlay(&reason))
+        return true;
+    *why = "the media check says: " + reason;
+    return false;
+}
+
+int streamCount()
+{
+    QString out;
+    if (!server().running || !pactl({"list", "short", "sink-inputs"}, &out))
+        return -1;
+    return static_cast<int>(out.split('\n', Qt::SkipEmptyParts).size());
+}
+
+int flowingStreamCount()
+{
+    QString out;
+    if (!server().running || !pactl({"list", "sink-inputs"}, &out))
+        return -1;
+    return static_cast<int>(out.count("Corked: no"));
+}
+
+bool writeToneWav(const QString& hostPath, double seconds)
+{
+    // 440 Hz, both channels.
+    const int rate = 44100;
+    QVector<qint16> samples;
+    for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
+        const auto v = static_cast<qint16>(9000 * std::sin(2 * M_PI * 440 * i / rate));
+        samples << v << v;
+    }
+    const QByteArray d = wavFile::pcm16(samples, rate, 2);
+    QDir().mkpath(QFileInfo(hostPath).absolutePath());
+    QFile f(hostPath);
+    return f.open(QIODevice::WriteOnly) && f.write(d) == d.size();
+}
+
+bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath)
+{
+    QDir().mkpath(QFileInfo(mp3HostPath).absolutePath());
+    QProcess p;
+    p.start("lame", {"--quiet", wavHostPath, mp3HostPath});
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(mp3HostPath).size() > 0;
+}
+
+} // namespace soundServer

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// A sound server of the tests' own: a PulseAudio daemon with one null sink (no sound card
+// needed), in a runtime folder of its own, so that the real media backend decodes and plays to
+// it. One per test program: the media framework connects to a sound server once per process.
+// Started on first use, stopped when the test program ends (and by itself soon after, should the
+// program die first).
+namespace soundServer {
+
+// Starts the server (once) and points this process and its children at it. False, with the
+// reason, when it cannot run.
+bool start(QString* why);
+// Starts the server and switches the player to the real backend (the fixture of the next test
+// switches it back to the silent one). False, with the reason, when the backend cannot play.
+bool useRealPlayer(QString* why);
+// The number of sound streams open on the server now, and of those the ones that are not paused
+// (sound flows); -1 when the server cannot be asked.
+int streamCount();
+int flowingStreamCount();
+
+// Runs the event loop until pred holds or timeoutMs passed; true when it held.
+bool waitFor(const std::function<bool()>& pred, int timeoutMs);
+
+// Test sounds: a WAV file of a tone lasting `seconds`, and the same made into an MP3 by lame.
+bool writeToneWav(const QString& hostPath, double seconds);
+bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath);
+
+} // namespace soundServer
