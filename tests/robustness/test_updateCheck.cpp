@@ -1,7 +1,7 @@
 #include "core/frmConfirm.h"
-#include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
 #include "platform/registry.h"
+#include "support/feedServer.h"
 #include "support/fixture.h"
 #include "support/mutate.h"
 #include <QApplication>
@@ -10,34 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
-
-namespace {
-
-// A web server that answers every request with one reply and closes.
-class ReplyServer : public QObject {
-public:
-    QTcpServer server;
-    QByteArray reply;
-    ReplyServer()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* s = server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                if (!s->readAll().endsWith("\r\n\r\n"))
-                    return;
-                s->write(reply);
-                s->disconnectFromHost();
-            });
-            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        });
-    }
-};
-
-}
 
 class UpdateCheckRobustness : public VqTest {};
 
@@ -46,10 +19,9 @@ class UpdateCheckRobustness : public VqTest {};
 // recent version, or that no version was found.
 TEST_F(UpdateCheckRobustness, DamagedRepliesEndWithOneAnswer)
 {
-    ReplyServer server;
-    ASSERT_TRUE(server.server.isListening());
-    registry::saveSetting("velloquin", "general", "makerWebSite",
-                          "http://127.0.0.1:" + QString::number(server.server.serverPort()));
+    FeedServer server; // one reply a connection, then closed
+    ASSERT_TRUE(server.listening());
+    registry::saveSetting("velloquin", "general", "makerWebSite", server.address(""));
     frmMain* f = frmMain::get();
     QStringList asked;
     dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
