@@ -99,7 +99,7 @@ QString MD5::DigestStrToHexStr(const QString& SourceString)
 QString MD5::DigestFileToHexStr(const QString& FileName)
 {
     QByteArray data;
-    if (!fs::readAll(FileName, data))
+    if (!fs::readAll(FileName, data, fs::cap::kProgram))
         return QString();
     MD5Init();
     for (qsizetype i = 0; i < data.size(); i += 64) {

@@ -628,8 +628,9 @@ QString makeRandomID()
 QString getCDABytes(const QString& path)
 {
     QByteArray bytes;
-    if (!fs::fileExists(path) || !fs::readAll(path, bytes)) {
-        mainModule::debugLog("Error in toolBox.getCDABytes() : 53 File not found", true);
+    const fs::ReadResult read = fs::fileExists(path) ? fs::readAll(path, bytes, fs::cap::kTrackFile) : fs::ReadResult{};
+    if (!read) {
+        mainModule::logError("toolBox.getCDABytes", read.tooLarge() ? read.refusal(path) : "53 File not found");
         return {};
     }
     if (bytes.isEmpty()) {

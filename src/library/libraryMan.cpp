@@ -149,6 +149,17 @@ void showError(int number, const QString& text, const QString& extra = QString()
 {
     dialogs::msgBox("Error #" + QString::number(number) + "\r\n" + text + extra, dialogs::vbOKOnly | dialogs::vbCritical);
 }
+
+// Reads a library file whole; one over the cap is refused with a log line and a message.
+fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
+{
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
+    if (read.tooLarge()) {
+        mainModule::logError(procedure, read.refusal(path));
+        showError(7, read.refusal(path));
+    }
+    return read;
+}
 }
 
 int getSongCount()
@@ -318,7 +329,10 @@ void openLibrary(const QString& pathIn)
     }
 
     QByteArray bytes;
-    if (!fs::readAll(path, bytes)) {
+    const fs::ReadResult read = readLibraryFile("libraryMan.openLibrary", path, bytes);
+    if (read.tooLarge())
+        return;
+    if (!read) {
         const int number = toolBox::fileExists(path) ? 70 : 53;
         showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
         return;
@@ -426,7 +440,10 @@ void mergeLibraries(const QStringList& lstLibraries)
     out.writeLine(versionLine());
     for (const QString& path : lstLibraries) {
         QByteArray bytes;
-        if (!fs::readAll(path, bytes)) {
+        const fs::ReadResult read = readLibraryFile("libraryMan.mergeLibraries", path, bytes);
+        if (read.tooLarge())
+            return;
+        if (!read) {
             showError(53, "File not found", "\r\nFilename [" + path + "]");
             return;
         }
@@ -1575,7 +1592,12 @@ void syncLibrary(const QString& path)
     frmLibrarySync* w = frmLibrarySync::get();
     w->addLog("Loading song data from " + path);
     QByteArray bytes;
-    fs::readAll(path, bytes);
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
+    if (read.tooLarge()) {
+        mainModule::logError("libraryMan.syncLibrary", read.refusal(path));
+        w->addLog(" -> " + read.refusal(path));
+        return;
+    }
     textIn in(std::move(bytes));
     std::vector<songPtr> others;
     int records = 0;
@@ -1680,7 +1702,10 @@ void scanFolder(ListingLayout layout)
     // 4. Read the listing: a song for every listed file the library does not hold yet.
     const int firstNew = getSongCount() + 1;
     QStringList lines;
-    if (textfile::readLines(listing, lines)) {
+    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
+    if (read.tooLarge())
+        mainModule::logError("libraryMan.scanFolder", read.refusal(listing));
+    if (read) {
         const std::vector<ListedFile> files = parseListing(lines, layout, types);
         QSet<QString> known;
         known.reserve(static_cast<qsizetype>(getSongCount() + files.size()));
@@ -2203,7 +2228,12 @@ void loadRecents()
     g_recentScore.clear();
     mainModule::debugLog("Loading lists of recently randomly chosen songs.");
     QStringList lines;
-    if (toolBox::fileExists(recentsFile()) && textfile::readLines(recentsFile(), lines)) {
+    const fs::ReadResult read = toolBox::fileExists(recentsFile())
+                                    ? textfile::readLines(recentsFile(), lines, fs::cap::kLarge)
+                                    : fs::ReadResult{};
+    if (read.tooLarge())
+        mainModule::logError("libraryMan.loadRecents", read.refusal(recentsFile()));
+    if (read) {
         for (const mix& m : readRecentsLines(lines))
             g_mixes.push_back(m);
         g_mixCount = static_cast<int>(g_mixes.size()) - 1;

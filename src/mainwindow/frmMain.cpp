@@ -1669,53 +1669,64 @@ void frmMain::loadDyns()
     imgDynLock[0]->setVisible(dynsLocked());
     imgDynLock[1]->setVisible(!dynsLocked());
     QStringList lines;
-    if (!textfile::readLines(App::Path() + "\\dynButtons", lines))
+    const QString path = App::Path() + "\\dynButtons";
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("frmMain.loadDyns", read.refusal(path));
         return;
-    int closed = 0; // buttons created so far
+    }
+    // A damaged file loses only its damaged parts: a record whose closing line is missing ends
+    // where the next one starts, lines outside a record and numbers out of range are skipped,
+    // so the next save keeps every record that reads.
+    int open = 0; // the record being read, 0 between records
+    auto closeRecord = [this, &open] {
+        const dynButton& r = m_dyns[static_cast<size_t>(open)];
+        PictureBox* b = newDynButton(open, r.recording);
+        drawDynButton(open);
+        b->setToolTip(r.tooltip);
+        open = 0;
+    };
     for (const QString& line : lines) {
         const QString head = line.left(2).toLower();
         if (head == "<b") {
+            if (open)
+                closeRecord();
             m_dyns.push_back(dynButton());
+            open = dynCount();
         } else if (head == "</") {
-            // A closing line with no record opened since the last one ends the load.
-            if (dynCount() <= closed)
-                return;
-            closed = dynCount();
-            const dynButton& r = m_dyns[static_cast<size_t>(closed)];
-            PictureBox* b = newDynButton(closed, r.recording);
-            drawDynButton(closed);
-            b->setToolTip(r.tooltip);
+            if (open)
+                closeRecord();
         }
         const int colon = line.indexOf(':');
-        if (colon <= 0)
+        if (colon <= 0 || !open)
             continue;
-        if (dynCount() < 1)
-            return; // a key line before any record
         const QString key = line.left(colon).trimmed().toLower();
         const QString value = line.mid(colon + 1);
-        dynButton& r = m_dyns.back();
-        auto whole = [](const QString& v, int lo, int hi, int& out) {
-            const double x = rt::roundHalfEven(rt::val(v));
-            if (x < lo || x > hi)
-                return false;
+        dynButton& r = m_dyns[static_cast<size_t>(open)];
+        auto whole = [&](int lo, int hi, int& out) {
+            const double x = rt::roundHalfEven(rt::val(value));
+            if (x < lo || x > hi) {
+                mainModule::logError("frmMain.loadDyns", "6 Overflow [" + line.left(100) + "]");
+                return;
+            }
             out = static_cast<int>(x);
-            return true;
         };
         if (key == "tooltip")
             r.tooltip = value;
         else if (key == "function")
             r.function = value;
-        else if (key == "icon") {
-            if (!whole(value, -32768, 32767, r.icon))
-                return;
-        } else if (key == "recording")
+        else if (key == "icon")
+            whole(-32768, 32767, r.icon);
+        else if (key == "recording")
             r.recording = value.left(1).toLower() == "t";
-        else if (key == "mode") {
-            if (!whole(value, 0, 255, r.mode))
-                return;
-        } else if (key == "anymode")
+        else if (key == "mode")
+            whole(0, 255, r.mode);
+        else if (key == "anymode")
             r.anymode = value.left(1).toLower() == "t";
     }
+    if (open)
+        closeRecord();
 }
 
 void frmMain::dynMouseDown(int k, int button, int x)

@@ -1188,8 +1188,10 @@ void explore(bool win9x)
         types << type;
     }
     QStringList lines;
-    if (!textfile::readLines(listing, lines)) {
-        mainModule::debugLog("Error in " + procedure + "() : 53 File not found", true);
+    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
+    if (!read) {
+        mainModule::debugLog("Error in " + procedure + "() : " + (read.tooLarge() ? read.refusal(listing) : "53 File not found"),
+                             true);
         return;
     }
     std::vector<song> found;

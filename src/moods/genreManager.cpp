@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace genreManager {
@@ -176,6 +175,16 @@ bool toByte(double v, unsigned char& out)
     if (r < 0 || r > 255)
         return false;
     out = static_cast<unsigned char>(r);
+    return true;
+}
+
+// A dot's place (twips in the ring picture) read from a file; false for a number no picture
+// could hold and drawing could not take as a whole number (an overflow).
+bool toPlace(double v, float& out)
+{
+    if (!(std::fabs(v) <= 1e9))
+        return false;
+    out = static_cast<float>(v);
     return true;
 }
 
@@ -718,11 +727,17 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
     bool inDot = false;
     int dot = 0;
     std::array<int, kMaxMoodSets + 1> shares{};
+    bool refused = false; // the message about too many sets comes once a file
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         const QString lower = line.toLower();
         if (lower == "<mood set>") {
-            createMoodSet();
+            if (setCount() < kMaxMoodSets) {
+                createMoodSet();
+            } else if (!refused) {
+                createMoodSet(); // refuses with its message
+                refused = true;
+            }
             inDot = false;
             dot = -1;
         }
@@ -748,11 +763,12 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
             gNode& d = s.dots[static_cast<size_t>(std::max(dot, 0))];
             if (key == "genre")
                 d.genre = value;
-            else if (key == "x")
-                d.x = static_cast<float>(rt::val(value));
-            else if (key == "y")
-                d.y = static_cast<float>(rt::val(value));
-            else if (key == "probability") {
+            else if (key == "x" || key == "y") {
+                if (!toPlace(rt::val(value), key == "x" ? d.x : d.y)) {
+                    error = overflow;
+                    return false;
+                }
+            } else if (key == "probability") {
                 if (!toByte(rt::val(value), d.probability)) {
                     error = overflow;
                     return false;
@@ -803,9 +819,10 @@ void loadMoodSet(const QString& path)
     QStringList lines;
     QString error;
     bool ok;
-    if (!textfile::readLines(path, lines)) {
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
+    if (!read) {
         clearMoodSets();
-        error = "53 File not found";
+        error = read.tooLarge() ? read.refusal(path) : "53 File not found";
         ok = false;
     } else {
         ok = readMoodSetLines(lines, error);
@@ -817,6 +834,9 @@ void loadMoodSet(const QString& path)
             createMoodSet();
         return;
     }
+    // A file without a set (empty, or every opening line damaged) leaves a fresh one.
+    if (setCount() == 0)
+        createMoodSet();
     drawMoodSetColumn();
     selectMoodSet(1);
     mainModule::setStatus("Mood set file loaded", true);
@@ -942,13 +962,10 @@ QStringList readPresetLines(const QStringList& lines)
                 const double v = rt::roundHalfEven(rt::val(value));
                 num = v >= 0 && v <= 7 ? static_cast<int>(v) : -1;
             } else if (key == "x" || key == "y") {
-                // A place beyond what a float holds would be written back as no number at all.
-                const double v = rt::val(value);
-                if (!(std::fabs(v) <= std::numeric_limits<float>::max())) {
-                    skipPreset("6 Overflow: a dot's place out of range");
+                if (!toPlace(rt::val(value), key == "x" ? dot.x : dot.y)) {
+                    skipPreset("6 Overflow: a place no picture can hold");
                     continue;
                 }
-                (key == "x" ? dot.x : dot.y) = static_cast<float>(v);
             } else if (key == "genre")
                 dot.genre = value;
         }
@@ -966,8 +983,14 @@ void loadPresets()
     if (frmMood* w = moodWindow())
         w->cmbPreset->clear();
     QStringList lines;
-    if (!toolBox::fileExists(presetsFile()) || !textfile::readLines(presetsFile(), lines))
+    if (!toolBox::fileExists(presetsFile()))
         return;
+    const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kMedium);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("genreManager.loadPresets", read.refusal(presetsFile()));
+        return;
+    }
     for (const QString& error : readPresetLines(lines))
         mainModule::logError("genreManager.loadPresets", error);
 }
@@ -1062,7 +1085,10 @@ void loadGenres()
     if (!toolBox::fileExists(genresFile()))
         writeDefaultGenres();
     QStringList lines;
-    if (!textfile::readLines(genresFile(), lines)) {
+    const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kMedium);
+    if (read.tooLarge()) {
+        mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
+    } else if (!read) {
         mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
     } else {
         for (const QString& line : lines)

@@ -251,7 +251,7 @@ void MediaPlayer::setURL(const QString& url)
     m_lastFailed = false;
     if (!isAddress(url) && url.toLower().endsWith(".m3u")) {
         QStringList lines;
-        if (textfile::readLines(url, lines))
+        if (textfile::readLines(url, lines, fs::cap::kSongList))
             m_entries = playlistEntries(lines.join('\n'));
         else
             emit Error("cannot read the playlist [" + url + "]");

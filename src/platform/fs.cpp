@@ -166,15 +166,48 @@ qint64 length(const QString& path)
     return fi.isFile() ? fi.size() : -1;
 }
 
-bool readAll(const QString& path, QByteArray& out)
+QString ReadResult::refusal(const QString& path) const
 {
-    if (cdTrackFile(host(path), &out))
-        return true;
-    QFile f(host(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    out = f.readAll();
-    return true;
+    return "File too large [" + path + "] : " + QString::number(size) + " bytes, at most " + QString::number(cap);
+}
+
+ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
+{
+    ReadResult r;
+    r.cap = cap;
+    out.clear();
+    const QString h = host(path);
+    QByteArray bytes;
+    if (cdTrackFile(h, &bytes)) {
+        r.status = ReadResult::Status::Ok;
+    } else {
+        // Only a plain file: opening a pipe would wait for a writer, a device might never end.
+        QFile f(h);
+        if (!QFileInfo(h).isFile() || !f.open(QIODevice::ReadOnly))
+            return r;
+        // The size first, so a huge file is never read; then in blocks up to one byte past the
+        // cap, for a file that grows meanwhile or shows no size (a file of /proc).
+        if (f.size() > cap) {
+            r.status = ReadResult::Status::TooLarge;
+            r.size = f.size();
+            return r;
+        }
+        bytes.reserve(f.size() + 1);
+        while (bytes.size() <= cap) {
+            const QByteArray block = f.read(std::min<qint64>(qint64(1) << 20, cap + 1 - bytes.size()));
+            if (block.isEmpty())
+                break;
+            bytes += block;
+        }
+        r.status = ReadResult::Status::Ok;
+    }
+    if (bytes.size() > cap) {
+        r.status = ReadResult::Status::TooLarge;
+        r.size = bytes.size();
+        return r;
+    }
+    out = std::move(bytes);
+    return r;
 }
 
 qint64 modifiedTime(const QString& path)

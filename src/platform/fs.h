@@ -14,7 +14,35 @@ bool fileExists(const QString& path);      // a file
 bool dirExists(const QString& path);
 qint64 length(const QString& path);        // -1 when missing
 qint64 modifiedTime(const QString& path);  // of a file, in ms since 1970 UTC; -1 when missing
-bool readAll(const QString& path, QByteArray& out);
+
+// The most bytes a file that comes from outside the program may have when it is read whole, by
+// kind of file. A larger file is refused unread: a damaged or foreign file cannot fill the memory.
+namespace cap {
+constexpr qint64 kTrackFile = 4096;              // an audio CD's track file (44 bytes)
+constexpr qint64 kSmall = qint64(64) << 10;      // a signature
+constexpr qint64 kMedium = qint64(4) << 20;      // the lists a user keeps: genres, buttons, mood sets, presets,
+                                                  // feeds lists, device types; a player's settings file; the
+                                                  // note of podcast downloads
+constexpr qint64 kLarge = qint64(16) << 20;      // the lists that grow with use: the seen list, recent songs
+constexpr qint64 kProgram = qint64(256) << 20;   // a program file and its download
+constexpr qint64 kSongList = qint64(512) << 20;  // libraries, playlists, folder listings (100,000 songs take about 70 MB)
+}
+
+// The outcome of a read of a whole file.
+struct ReadResult {
+    enum class Status { Ok, Failed, TooLarge };
+    Status status = Status::Failed;
+    qint64 size = 0; // the file's size when it is too large
+    qint64 cap = 0;
+    operator bool() const { return status == Status::Ok; }
+    bool tooLarge() const { return status == Status::TooLarge; }
+    // The detail of the refusal for the log: "File too large [path] : N bytes, at most M".
+    QString refusal(const QString& path) const;
+};
+
+// Reads a whole file of at most `cap` bytes. A missing or unreadable file fails; a larger one is
+// refused (tooLarge) and `out` is left empty. The program's readers give the cap of their kind.
+ReadResult readAll(const QString& path, QByteArray& out, qint64 cap = cap::kSongList);
 // Reads at most maxBytes from the start of a regular file; false for anything else (a folder,
 // a pipe, a device) and when it cannot be read. Never waits for a writer.
 bool readHead(const QString& path, qint64 maxBytes, QByteArray& out);

@@ -23,7 +23,7 @@ double val(const QString& text)
             s += c;
     if (s.startsWith("&H", Qt::CaseInsensitive) || s.startsWith("&O", Qt::CaseInsensitive)) {
         const int base = s[1].toUpper() == 'H' ? 16 : 8;
-        qint64 v = 0;
+        quint64 v = 0; // wraps on runaway digits instead of overflowing
         for (int i = 2; i < s.size(); ++i) {
             const int d = s[i].isDigit() ? s[i].digitValue()
                           : (base == 16 && s[i].toUpper() >= 'A' && s[i].toUpper() <= 'F') ? s[i].toUpper().unicode() - 'A' + 10
@@ -32,7 +32,7 @@ double val(const QString& text)
                 break;
             v = v * base + d;
         }
-        return static_cast<double>(v);
+        return static_cast<double>(static_cast<qint64>(v));
     }
     int i = 0;
     QString num;

@@ -1,5 +1,7 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
+#include <QStringDecoder>
+#include <algorithm>
 
 namespace textfile {
 namespace {
@@ -45,24 +47,26 @@ QString decode(const QByteArray& bytes)
     QByteArrayView b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
         b = b.sliced(3);
-    if (b.isValidUtf8())
-        return QString::fromUtf8(b);
-    // Not UTF-8 as a whole: a file made on Windows, or a UTF-8 file with a damaged line. Each
-    // line is read by itself, so one bad line leaves the text of the others as it was.
-    QString out;
-    out.reserve(b.size());
-    qsizetype start = 0;
-    while (start < b.size()) {
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = dec.decode(b);
+    if (!dec.hasError())
+        return s;
+    // Not UTF-8 throughout: each line is read on its own, so a damaged or foreign line does not
+    // change how the others read.
+    s.clear();
+    s.reserve(b.size());
+    for (qsizetype start = 0; start < b.size();) {
         qsizetype end = start;
-        while (end < b.size() && b[end] != '\r' && b[end] != '\n')
+        while (end < b.size() && b[end] != '\n' && b[end] != '\r')
             ++end;
+        end = std::min(end + 1, b.size()); // with its line end
         const QByteArrayView line = b.sliced(start, end - start);
-        out += line.isValidUtf8() ? QString::fromUtf8(line) : fromAnsi(line.toByteArray());
-        for (; end < b.size() && (b[end] == '\r' || b[end] == '\n'); ++end)
-            out += QLatin1Char(b[end]);
+        QStringDecoder lineDec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = lineDec.decode(line);
+        s += lineDec.hasError() ? fromAnsi(line.toByteArray()) : text;
         start = end;
     }
-    return out;
+    return s;
 }
 
 QStringList splitLines(const QString& text)
@@ -94,13 +98,14 @@ QByteArray encodeLines(const QStringList& lines)
     return out;
 }
 
-bool readLines(const QString& path, QStringList& lines)
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap)
 {
+    lines.clear();
     QByteArray bytes;
-    if (!fs::readAll(path, bytes))
-        return false;
-    lines = splitLines(decode(bytes));
-    return true;
+    const fs::ReadResult r = fs::readAll(path, bytes, cap);
+    if (r)
+        lines = splitLines(decode(bytes));
+    return r;
 }
 
 bool writeLines(const QString& path, const QStringList& lines)

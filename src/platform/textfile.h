@@ -1,21 +1,23 @@
 #pragma once
+#include "platform/fs.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // The program's text files: written as UTF-8 with every line ended by CR LF; read as
-// UTF-8, or as Windows-1252 when the bytes are not valid UTF-8 (decided line by line when the
-// file as a whole is not); a line ends at CR LF, CR or LF.
+// UTF-8, or as Windows-1252 where the bytes are not valid UTF-8; a line ends at CR LF, CR or LF.
 namespace textfile {
 
+// A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8.
 QString decode(const QByteArray& bytes);
 // Splits text into lines at CR LF, CR or LF; a final line break adds no empty line.
 QStringList splitLines(const QString& text);
 // Joins lines, each ended by CR LF.
 QByteArray encodeLines(const QStringList& lines);
 
-// Reads a whole file (Windows path) into lines; false when it cannot be opened.
-bool readLines(const QString& path, QStringList& lines);
+// Reads a whole file (Windows path) of at most `cap` bytes (see fs::cap) into lines; fails when
+// it cannot be opened and refuses a larger file, leaving `lines` empty.
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap = fs::cap::kSongList);
 // Writes lines through a temporary file renamed over the old one.
 bool writeLines(const QString& path, const QStringList& lines);
 // Appends one line and CR LF.

@@ -401,10 +401,12 @@ void loadDeviceTypes()
     g_types.assign(1, clsMP3DeviceType{});
     g_typesUnread = false;
     QByteArray bytes;
-    if (!fs::readAll(typesFile(), bytes)) {
+    const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kMedium);
+    if (!read) {
         if (fs::exists(typesFile())) {
             g_typesUnread = true;
-            mainModule::logError("mp3man.loadDeviceTypes", "could not read " + typesFile());
+            mainModule::logError("mp3man.loadDeviceTypes",
+                                 read.tooLarge() ? read.refusal(typesFile()) : "could not read " + typesFile());
         }
         return;
     }
@@ -688,8 +690,12 @@ void explore(int n, bool win9x)
     toolBox::reloadFileTypes();
     const QStringList types = toolBox::fileTypes();
     QStringList lines;
-    if (!textfile::readLines(listing, lines)) {
-        exploreFailed(letter, 53, "File not found");
+    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
+    if (!read) {
+        if (read.tooLarge())
+            exploreFailed(letter, 7, read.refusal(listing));
+        else
+            exploreFailed(letter, 53, "File not found");
         return;
     }
     mp3DeviceRecord& d = device(n);
@@ -2162,8 +2168,13 @@ void checkPlayedSongs()
     if (unsyncedChanges() || deviceCount() < 1)
         return;
     QByteArray bytes;
-    if (!fs::readAll(device(1).driveLetter.left(1) + ":\\settings.dat", bytes))
+    const QString settingsFile = device(1).driveLetter.left(1) + ":\\settings.dat";
+    const fs::ReadResult read = fs::readAll(settingsFile, bytes, fs::cap::kMedium);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("mp3man.checkPlayedSongs", read.refusal(settingsFile));
         return;
+    }
     const int n = lastPlayedSong(bytes);
     if (n < 0)
         return;

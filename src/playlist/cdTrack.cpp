@@ -70,9 +70,12 @@ bool cdTrack::loadDataFromCDA()
 {
     const QString path = m_driveLetter + ":\\" + trackFile();
     QByteArray bytes;
-    if (m_driveLetter.isEmpty() || !fs::fileExists(path) || !fs::readAll(path, bytes))
+    if (m_driveLetter.isEmpty() || !fs::fileExists(path))
         return false;
-    return loadData(bytes);
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kTrackFile);
+    if (read.tooLarge())
+        mainModule::logError("cdTrack.loadDataFromCDA", read.refusal(path));
+    return read && loadData(bytes);
 }
 
 bool cdTrack::loadData(const QByteArray& bytes)

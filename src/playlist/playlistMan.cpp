@@ -1003,9 +1003,11 @@ bool readPlaylist(const QString& file, const QStringList& lines)
 // Reads a playlist file's lines; a file that cannot be read is logged and shown in the status bar.
 bool readPlaylistFile(const QString& path, QStringList& lines)
 {
-    if (!path.isEmpty() && textfile::readLines(path, lines))
+    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : textfile::readLines(path, lines, fs::cap::kSongList);
+    if (read)
         return true;
-    mainModule::logError("playlistMan.loadPlaylistContents", "53 File not found [" + path + "]");
+    mainModule::logError("playlistMan.loadPlaylistContents",
+                         read.tooLarge() ? read.refusal(path) : "53 File not found [" + path + "]");
     mainModule::setStatus("Could not read the playlist file " + path, true);
     return false;
 }
@@ -1133,8 +1135,8 @@ void exportHTML(const QString& path, const QStringList& fields)
 namespace {
 QString importListing() { return App::Path() + "\\~import.lst"; }
 
-// Runs a listing command and returns the listing's lines; false when it cannot be read.
-bool runListing(const QString& command, QStringList& lines)
+// Runs a listing command and reads the listing's lines.
+fs::ReadResult runListing(const QString& command, QStringList& lines)
 {
     const QString listing = importListing();
     // A listing left by an earlier import must not stand in for one that never ran.
@@ -1146,7 +1148,7 @@ bool runListing(const QString& command, QStringList& lines)
             QThread::msleep(5);
         }
     }
-    return textfile::readLines(listing, lines);
+    return textfile::readLines(listing, lines, fs::cap::kSongList);
 }
 
 // Matches the listed songs with the library and adds them to the playlist.
@@ -1211,22 +1213,37 @@ void importFolder(const QString& folder)
         return;
     }
     QStringList lines;
-    if (!runListing(importCommand(folder, importListing()), lines)) {
-        mainModule::logError("playlistMan.importFolder", "53 File not found [" + importListing() + "]");
+    const fs::ReadResult read = runListing(importCommand(folder, importListing()), lines);
+    if (!read) {
+        mainModule::logError("playlistMan.importFolder", read.tooLarge() ? read.refusal(importListing())
+                                                                         : "53 File not found [" + importListing() + "]");
         return;
     }
+    importListed(lines, libraryMan::ListingLayout::NT);
+    importDone(folder);
+}
+
+void importListed(const QStringList& lines, libraryMan::ListingLayout layout)
+{
+    const QStringList types = toolBox::fileTypes();
     std::vector<songPtr> listed;
-    for (const libraryMan::ListedFile& f :
-         libraryMan::parseListing(lines, libraryMan::ListingLayout::NT, toolBox::fileTypes())) {
-        if (!toolBox::isMusicFileType(toolBox::getFileExtension(f.longName)))
-            continue;
+    for (const libraryMan::ListedFile& f : libraryMan::parseListing(lines, layout, types)) {
+        QString shortName = f.shortName;
+        if (layout == libraryMan::ListingLayout::NT) {
+            if (!toolBox::isMusicFileType(toolBox::getFileExtension(f.longName)))
+                continue;
+        } else {
+            // The short name's extension column in lower case.
+            const qsizetype dot = shortName.lastIndexOf('.');
+            if (dot >= 0)
+                shortName = shortName.left(dot + 1) + shortName.mid(dot + 1).toLower();
+        }
         auto s = std::make_shared<song>();
-        s->init(static_cast<int>(listed.size()) + 1, f.size, f.shortName, f.longName, f.folder, false, QString(),
+        s->init(static_cast<int>(listed.size()) + 1, f.size, shortName, f.longName, f.folder, false, QString(),
                 QString());
         listed.push_back(s);
     }
     addListedSongs(listed);
-    importDone(folder);
 }
 
 void importFolder98(const QString& folder)
@@ -1236,23 +1253,13 @@ void importFolder98(const QString& folder)
     const QStringList types = toolBox::fileTypes();
     const QString command = libraryMan::scanCommand(libraryMan::ListingLayout::Win9x, folder, types, importListing());
     QStringList lines;
-    if (!runListing(command, lines)) {
-        mainModule::logError("playlistMan.importFolder98", "53 File not found [" + importListing() + "]");
+    const fs::ReadResult read = runListing(command, lines);
+    if (!read) {
+        mainModule::logError("playlistMan.importFolder98", read.tooLarge() ? read.refusal(importListing())
+                                                                           : "53 File not found [" + importListing() + "]");
         return;
     }
-    std::vector<songPtr> listed;
-    for (const libraryMan::ListedFile& f : libraryMan::parseListing(lines, libraryMan::ListingLayout::Win9x, types)) {
-        // The short name's extension column in lower case.
-        QString shortName = f.shortName;
-        const qsizetype dot = shortName.lastIndexOf('.');
-        if (dot >= 0)
-            shortName = shortName.left(dot + 1) + shortName.mid(dot + 1).toLower();
-        auto s = std::make_shared<song>();
-        s->init(static_cast<int>(listed.size()) + 1, f.size, shortName, f.longName, f.folder, false, QString(),
-                QString());
-        listed.push_back(s);
-    }
-    addListedSongs(listed);
+    importListed(lines, libraryMan::ListingLayout::Win9x);
     importDone(folder);
 }
 

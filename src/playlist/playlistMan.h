@@ -1,4 +1,5 @@
 #pragma once
+#include "library/libraryMan.h"
 #include "song/song.h"
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,9 @@ QByteArray htmlText(const QStringList& fields);
 // Adds the song files of a folder (on 95, 98 and ME with its subfolders) to the playlist.
 void importFolder(const QString& folder);
 void importFolder98(const QString& folder);
+// Adds the music files of a folder listing of either layout to the playlist, each matched with
+// the library by its size and name.
+void importListed(const QStringList& lines, libraryMan::ListingLayout layout);
 // The listing command of the NT family's import.
 QString importCommand(const QString& folder, const QString& listingFile);
 // The "&Other" entry: asks for a folder in frmImportOther and imports it.

@@ -605,12 +605,19 @@ QStringList feedsListText(const QVector<rssFeed>& feeds)
 QVector<rssFeed> readFeedsListText(const QStringList& lines)
 {
     QVector<rssFeed> feeds;
+    // Key lines count only inside a record: in a damaged file, the lines of a record that lost
+    // its "<feed>" line never overwrite the record before it.
+    bool open = false;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
-        if (line.left(6).toLower() == u"<feed>")
+        if (line.left(6).toLower() == u"<feed>") {
             feeds.push_back(rssFeed());
+            open = true;
+        } else if (line.startsWith(u"</")) {
+            open = false;
+        }
         const qsizetype colon = line.indexOf(u':');
-        if (colon < 0 || feeds.isEmpty())
+        if (colon < 0 || !open)
             continue;
         const QString key = line.left(colon).toLower();
         const QString value = line.mid(colon + 1);
@@ -694,8 +701,12 @@ void openFeedsList(QString p)
     if (p.isEmpty())
         return;
     QStringList lines;
-    if (!textfile::readLines(p, lines))
+    const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("rssMan.openFeedsList", read.refusal(p));
         return;
+    }
     for (const rssFeed& f : readFeedsListText(lines))
         g_feeds.push_back(f);
     refreshAllFeeds();
@@ -1092,8 +1103,13 @@ void addLinkedFile(const QString& address)
 void loadSeenList()
 {
     QByteArray bytes;
-    if (!fs::readAll(App::Path() + "\\rss.old", bytes))
+    const QString path = App::Path() + "\\rss.old";
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kLarge);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("rssMan.loadSeenList", read.refusal(path));
         return;
+    }
     const QStringList lines = textfile::splitLines(textfile::decode(bytes));
     for (const QString& line : lines) {
         if (g_seen.size() >= kSeenReadLimit)
@@ -1702,8 +1718,14 @@ std::vector<TempDownload> readTempDownloads()
 {
     std::vector<TempDownload> out;
     QStringList lines;
-    if (!fs::fileExists(tempDownloadsFile()) || !textfile::readLines(tempDownloadsFile(), lines))
+    if (!fs::fileExists(tempDownloadsFile()))
         return out;
+    const fs::ReadResult read = textfile::readLines(tempDownloadsFile(), lines, fs::cap::kMedium);
+    if (!read) {
+        if (read.tooLarge())
+            mainModule::logError("rssMan.readTempDownloads", read.refusal(tempDownloadsFile()));
+        return out;
+    }
     for (const QString& line : lines) {
         const QStringList parts = line.split('|');
         if (parts.size() < 3)

@@ -91,7 +91,7 @@ QString allowedDownloader(const QString& given)
 // this machine: a cut-off or foreign download never replaces the working program.
 bool readSoundDownload(const QString& path, QByteArray& bytes)
 {
-    if (!modUpdateToolBox::fileExists(path) || !fs::readAll(path, bytes) || bytes.isEmpty())
+    if (!modUpdateToolBox::fileExists(path) || !fs::readAll(path, bytes, fs::cap::kProgram) || bytes.isEmpty())
         return false;
     return !isProgramName(g_fileName) || shell::isProgramForThisMachine(bytes);
 }
@@ -101,7 +101,8 @@ bool readSoundDownload(const QString& path, QByteArray& bytes)
 QString signatureRefusal(const QByteArray& update, const QString& signaturePath)
 {
     QByteArray signature;
-    if (!modUpdateToolBox::fileExists(signaturePath) || !fs::readAll(signaturePath, signature) || signature.isEmpty())
+    if (!modUpdateToolBox::fileExists(signaturePath) || !fs::readAll(signaturePath, signature, fs::cap::kSmall) ||
+        signature.isEmpty())
         return kNoSignature;
     return modUpdateToolBox::signatureIsGood(update, signature, publicKey()) ? QString() : kBadSignature;
 }
@@ -109,7 +110,7 @@ QString signatureRefusal(const QByteArray& update, const QString& signaturePath)
 bool holds(const QString& path, const QByteArray& bytes)
 {
     QByteArray now;
-    return fs::readAll(path, now) && now == bytes;
+    return fs::readAll(path, now, bytes.size()) && now == bytes;
 }
 
 // After a swap that did not end with the update in place: puts the old program back from its
@@ -276,7 +277,7 @@ Outcome runUpdate()
     const QString program = folder + "\\" + local;
     const QString backup = folder + "\\~bkup_" + local;
     QByteArray old;
-    const bool hadOld = fs::readAll(program, old);
+    const bool hadOld = bool(fs::readAll(program, old, fs::cap::kProgram));
     const QFile::Permissions permissions = QFile::permissions(fs::host(program));
     clsUpdateThread install;
     if (install.launch(installCommand(), 30))

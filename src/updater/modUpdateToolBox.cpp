@@ -20,6 +20,9 @@ QString removeText(const QString& text, const QString& toRemove)
     if (toRemove.isEmpty())
         return text;
     QString out = text;
+    // One character: a single pass gives the same, in time that grows only with the text.
+    if (toRemove.size() == 1)
+        return out.remove(toRemove.at(0), Qt::CaseInsensitive);
     for (qsizetype at = out.indexOf(toRemove, 0, Qt::CaseInsensitive); at >= 0;
          at = out.indexOf(toRemove, 0, Qt::CaseInsensitive))
         out.remove(at, toRemove.size());

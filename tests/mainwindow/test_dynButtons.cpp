@@ -138,20 +138,39 @@ TEST_F(DynButtons, FileRoundTripAndTolerantLoad)
 
     writeFile(file(), "<BUTTON>\r\n  Icon  :7.6\r\n recording:TRUE\r\n anymode:yes\r\n mode:6.5\r\n</button>\r\n"
                       "<b>\r\n icon:6.5\r\n recording:t\r\n anymode:\r\n</b>\r\n"
-                      "</button>\r\n<button>\r\n function:never\r\n</button>\r\n");
+                      "</button>\r\n<button>\r\n function:after\r\n</button>\r\n");
     f->loadDyns();
-    ASSERT_EQ(f->dynCount(), 2); // the stray closing line ends the load
+    ASSERT_EQ(f->dynCount(), 3); // a stray closing line is skipped
     EXPECT_EQ(f->dyn(1).icon, 8);
     EXPECT_EQ(f->dyn(1).mode, 6);
     EXPECT_TRUE(f->dyn(1).recording);
     EXPECT_FALSE(f->dyn(1).anymode);
     EXPECT_EQ(f->dyn(2).icon, 6);
     EXPECT_TRUE(f->dyn(2).recording);
+    EXPECT_EQ(f->dyn(3).function, "after");
 
-    writeFile(file(), "<button>\r\n mode:300\r\n</button>\r\n");
+    // Damage costs only what is damaged: a number out of range is skipped with a log line, a
+    // block without its opening line changes no other record, and one without its closing line
+    // ends where the next begins. Saving again keeps every record that reads.
+    clearLog();
+    writeFile(file(), "<button>\r\n tooltip:A\r\n mode:300\r\n icon:2\r\n</button>\r\n"
+                      " tooltip:lost\r\n function:lost\r\n</button>\r\n"
+                      "<button>\r\n function:b\r\n"
+                      "<button>\r\n function:c\r\n mode:1\r\n</button>\r\n"
+                      "<button>\r\n function:d\r\n");
     f->loadDyns();
-    EXPECT_EQ(f->dynCount(), 1); // opened, never created as a button
-    EXPECT_EQ(f->picDynButton.size(), 1u);
+    ASSERT_EQ(f->dynCount(), 4);
+    EXPECT_EQ(f->picDynButton.size(), 5u);
+    EXPECT_EQ(order(), "bcd");
+    EXPECT_EQ(f->dyn(1).tooltip, "A");
+    EXPECT_EQ(f->dyn(1).mode, 0);
+    EXPECT_EQ(f->dyn(1).icon, 2);
+    EXPECT_EQ(f->dyn(3).mode, 1);
+    EXPECT_TRUE(debugLog().contains("Error in frmMain.loadDyns() : 6 Overflow [ mode:300]"));
+    f->saveDyns();
+    f->loadDyns();
+    EXPECT_EQ(f->dynCount(), 4);
+    EXPECT_EQ(order(), "bcd");
     QFile::remove(file());
     f->loadDyns();
     EXPECT_EQ(f->dynCount(), 0);

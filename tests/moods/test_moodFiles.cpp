@@ -91,6 +91,18 @@ TEST_F(MoodFiles, FailuresAreLoggedAndLeaveASetToWorkOn)
     EXPECT_EQ(getMoodSet(1).name, "Kept");
     EXPECT_NE(status(), "Mood set file loaded");
 
+    // A place no number of the ring can hold is an overflow too.
+    writeFile(tmp("far.vqm"), "<mood set>\r\n name:Far\r\n<gnode>\r\n x:3e9\r\n");
+    QFile::remove(home() + "/debug.log");
+    loadMoodSet(win(tmp("far.vqm")));
+    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));
+    EXPECT_EQ(getMoodSet(1).dots[0].x, 0);
+
+    writeFile(tmp("empty.vqm"), "</mood set>\r\n");
+    loadMoodSet(win(tmp("empty.vqm")));
+    ASSERT_EQ(moodSetCount(), 1);
+    EXPECT_EQ(getMoodSet(1).name, "Set 1");
+
     loadMoodSet(win(tmp("missing.vqm")));
     EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 53 File not found"));
     ASSERT_EQ(moodSetCount(), 1) << "a new first set takes the place of the lost ones";
@@ -107,6 +119,14 @@ TEST_F(MoodFiles, EleventhSetInAFileOverwritesTheTenth)
     ASSERT_TRUE(readMoodSetLines(file, error));
     EXPECT_EQ(moodSetCount(), 10);
     EXPECT_EQ(getMoodSet(10).name, "S11");
+
+    // However many more a file holds, the message comes once.
+    for (int i = 12; i <= 500; ++i)
+        file << "<mood set>" << " name:S" + QString::number(i);
+    expectMsgBox("I cannot have more than 10 mood sets.", vbOK);
+    ASSERT_TRUE(readMoodSetLines(file, error));
+    EXPECT_EQ(moodSetCount(), 10);
+    EXPECT_EQ(asked().size(), 2);
 }
 
 // ---- Presets
@@ -183,7 +203,7 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     file += QStringList{"</x>"}; // a stray end between presets
     file += block("No number", {"  spawned:true", "  genre:Jazz"});
     file += block("Slot nine", {"  num:9", "  genre:Jazz"});
-    file += block("Far away", {"  num:2", "  x:1e39", "  genre:Jazz"}); // no float holds that place
+    file += block("Far away", {"  spawned:true", "  num:2", "  x:3e9", "  genre:Jazz"}); // no drawing takes it
     file += QStringList{"<preset>", " name:Cut short", " <gnode>"}; // no end before the next one
     file += block("Second", good);
     file += QStringList{"<preset>", " name:Unfinished"};
@@ -197,6 +217,7 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     EXPECT_EQ(w->cmbPreset->count(), 2);
     const QString log = debugLog();
     EXPECT_EQ(log.count("Error in genreManager.loadPresets() : "), 6);
+    EXPECT_TRUE(log.contains("6 Overflow: a place no picture can hold"));
     EXPECT_TRUE(log.contains("tried to drop below level 0 while reading xml format file 'moodring_presets'"));
     EXPECT_TRUE(log.contains("preset skipped"));
 

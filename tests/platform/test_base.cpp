@@ -5,6 +5,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QFile>
+#include <sys/stat.h>
 
 class PlatformBase : public VqTest {};
 
@@ -51,17 +52,47 @@ TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
     writeFile(home() + "/ansi.txt", "caf\xE9 \x80\r\n");
     ASSERT_TRUE(textfile::readLines(appPath() + "\\ansi.txt", lines));
     EXPECT_EQ(lines, QStringList({QString::fromUtf8("café €")}));
-    // One damaged line of a UTF-8 file leaves the others as they were.
-    writeFile(home() + "/damaged.txt", "caf\xC3\xA9\r\nbad \xE9\xFF\rcr\xC3\xA8me\n");
-    ASSERT_TRUE(textfile::readLines(appPath() + "\\damaged.txt", lines));
-    EXPECT_EQ(lines, QStringList({QString::fromUtf8("café"), QString::fromUtf8("bad éÿ"), QString::fromUtf8("crème")}));
+    // One line that is not UTF-8 leaves the UTF-8 lines around it as they are.
+    writeFile(home() + "/mixedcodes.txt", "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\r\ncaf\xE9\r\n\xE2\x99\xAA");
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\mixedcodes.txt", lines));
+    EXPECT_EQ(lines, QStringList({QString::fromUtf8("été"), QString::fromUtf8("café"), QString::fromUtf8("♪")}));
+}
+
+TEST_F(PlatformBase, WholeFileReadsRefuseFilesOverTheirCap)
+{
+    writeFile(home() + "/hundred.txt", QByteArray(99, 'x') + "\n");
+    QByteArray bytes;
+    fs::ReadResult r = fs::readAll(appPath() + "\\hundred.txt", bytes, 100);
+    EXPECT_TRUE(r);
+    EXPECT_EQ(bytes.size(), 100);
+    r = fs::readAll(appPath() + "\\hundred.txt", bytes, 99);
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(r.tooLarge());
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(r.refusal("C:\\x"), "File too large [C:\\x] : 100 bytes, at most 99");
+    QStringList lines{"old"};
+    EXPECT_TRUE(textfile::readLines(appPath() + "\\hundred.txt", lines, 50).tooLarge());
+    EXPECT_TRUE(lines.isEmpty());
+    r = fs::readAll(appPath() + "\\missing.txt", bytes, 100);
+    EXPECT_FALSE(r || r.tooLarge());
+    // A file that shows no size is read up to its cap and no further.
+    r = fs::readAll("C:\\proc\\self\\status", bytes, 10);
+    EXPECT_TRUE(r.tooLarge());
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(fs::readAll("C:\\proc\\self\\status", bytes, 1 << 20));
+    EXPECT_TRUE(bytes.startsWith("Name:"));
+    // A pipe in a file's place is not waited on.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home() + "/pipe.txt").constData(), 0600), 0);
+    EXPECT_FALSE(fs::readAll(appPath() + "\\pipe.txt", bytes, 100));
 }
 
 TEST(Runtime, ValReadsTheLeadingNumber)
 {
     struct { const char* in; double out; } cases[] = {
         {"12abc", 12}, {"abc", 0}, {" 1 2", 12}, {"-3.5x", -3.5}, {"1e3", 1000}, {"&HFF", 255},
-        {"", 0}, {".5", 0.5}, {"1.2.3", 1.2}, {"+7", 7}, {"4e", 4}};
+        {"", 0}, {".5", 0.5}, {"1.2.3", 1.2}, {"+7", 7}, {"4e", 4},
+        // runaway hex digits wrap around 64 bits instead of overflowing
+        {"&H1FFFFFFFFFFFFFFFF", -1}, {"&O7777777777777777777777777", -1}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(rt::val(c.in), c.out) << c.in;
 }

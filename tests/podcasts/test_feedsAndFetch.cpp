@@ -42,6 +42,13 @@ TEST_F(Feeds, FileIsSevenLinesAFeedAndReadsBackInAnyCase)
     EXPECT_EQ(loose[0].url, "http://x/feed.xml");
     EXPECT_EQ(loose[0].protocol, 3);
     EXPECT_TRUE(rssMan::feedsListText({}).isEmpty());
+
+    // A record that lost its opening line leaves the one before it as it was.
+    const QVector<rssMan::rssFeed> damaged = rssMan::readFeedsListText(
+        {"<feed>", " url:http://a/1.xml", " port:80", "</feed>", " url:http://b/2.xml", " port:81", "</feed>"});
+    ASSERT_EQ(damaged.size(), 1);
+    EXPECT_EQ(damaged[0].url, "http://a/1.xml");
+    EXPECT_EQ(damaged[0].port, "80");
 }
 
 TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)

@@ -56,5 +56,5 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
             EXPECT_TRUE(rssMan::isMediaAddress(it->url()));
         }
     });
-    EXPECT_GE(runs, 500);
+    EXPECT_GE(runs, mutate::kLeastRuns);
 }

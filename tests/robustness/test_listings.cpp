@@ -30,6 +30,6 @@ TEST(ListingRobustness, DamagedListingsOfBothLayoutsGiveOnlyWhatTheyHold)
                 EXPECT_LE(f.longName.size(), bytes.size());
             }
         });
-        EXPECT_GE(runs, 500);
+        EXPECT_GE(runs, mutate::kLeastRuns);
     }
 }

@@ -123,6 +123,20 @@ bool holdsLines(const QByteArray& bytes, const QStringList& block)
     return false;
 }
 
+QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArray>& records)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& r : records) {
+        for (qsizetype at = damaged.indexOf(r); at >= 0; at = damaged.indexOf(r, at + 1)) {
+            if (at == 0 || damaged[at - 1] == '\n' || damaged[at - 1] == '\r') {
+                out << r;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits)
 {

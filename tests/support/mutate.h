@@ -14,19 +14,31 @@ namespace mutate {
 // line ends changed between CR, LF and CR LF, and a closing tag or a line removed.
 QByteArray damage(const QByteArray& in, std::mt19937& rng);
 
+// Built with the sanitizers, every input takes many times longer: fewer inputs are the least.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLeastRuns = 100;
+#else
+constexpr int kLeastRuns = 500;
+#endif
+
 struct Limits {
-    int count = 3000;        // damaged inputs at the most
-    int minRuns = 500;       // inputs at the least, whatever the time budget
+    int count = 3000;          // damaged inputs at the most
+    int minRuns = kLeastRuns;  // inputs at the least, whatever the time budget
     int budgetMs = 8000;     // stop drawing new inputs after this much time (sanitizer builds are slow)
     int perInputMs = 3000;   // one input taking longer than this is a hang
 };
 
-// Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
-// one input takes longer than the limit. Returns the number of inputs fed.
+// The records (each a whole number of lines, ended by CR LF) that stand undamaged in `damaged`,
+// each at the start of a line: the records a reader of the damaged file must keep.
+QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArray>& records);
+
 // Whether the lines of `block` (as UTF-8) stand whole and one after another among the lines of
-// `bytes`, a line ending at CR LF, CR or LF: a record the damage left whole is one a reader keeps.
+// `bytes`, whatever their line ends (CR LF, CR or LF): a record the damage left whole, though its
+// line ends may have changed, is one a reader keeps.
 bool holdsLines(const QByteArray& bytes, const QStringList& block);
 
+// Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
+// one input takes longer than the limit. Returns the number of inputs fed.
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits = {});
 
