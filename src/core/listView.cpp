@@ -1,12 +1,18 @@
 #include "core/listView.h"
+#include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "moods/genreManager.h"
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/sortedList.h"
 #include "song/song.h"
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <cmath>
 
@@ -53,6 +59,18 @@ void reportFilterCleared(bool quiet, int count, const QString& noun)
                               true);
 }
 
+// ---- Sorting
+
+QString sortedValue(const QString& item)
+{
+    return item.mid(item.lastIndexOf(QLatin1Char('|')) + 1);
+}
+
+int sortedNumber(const QString& item)
+{
+    return QStringView(item).mid(item.lastIndexOf(QLatin1Char('|')) + 1).toInt();
+}
+
 // ---- Shuffling and grouping
 
 std::vector<int> shuffleTargets(int n)
@@ -81,8 +99,7 @@ void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
     const int m = sorter.listCount();
     for (int k = m; k >= 1; --k) {
         // The ID number follows the last "|": a genre or mood may hold "|" itself.
-        const QString& item = sorter.list(k - 1);
-        moveToTop(item.mid(item.lastIndexOf('|') + 1));
+        moveToTop(sortedValue(sorter.list(k - 1)));
         f->lbStatus->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
         doEvents();
     }
@@ -104,7 +121,7 @@ void groupByField(const QString& field, int count, const std::function<song&(int
 // ---- Checkmarks
 
 void checkBetween(double first, double second, int viewCount, const std::function<int(int p)>& viewSong,
-                  const std::function<int(int p)>& listedSong, const std::function<song&(int n)>& songAt)
+                  const std::function<int(int p)>& listedSong, const std::function<void(int n)>& toggle)
 {
     // A song's place in the view, or its own number when the view does not hold it.
     auto place = [&](double songNum) {
@@ -117,12 +134,9 @@ void checkBetween(double first, double second, int viewCount, const std::functio
     const double b = place(second);
     const double lo = std::min(a, b);
     const double hi = std::max(a, b);
-    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n).setChecked(QString());
-    }
+    for (int pos = static_cast<int>(std::floor(lo)) + 1; pos < hi; ++pos)
+        if (const int n = listedSong(pos))
+            toggle(n);
 }
 
 // ---- Keeping a view true
@@ -160,6 +174,108 @@ QString fillExhaustedText()
 {
     return "Stopped choosing random songs: none of the last " + QString::number(kMaxRefusedPicks) +
            " songs drawn could be added";
+}
+
+bool fillMayStart()
+{
+    if (frmSettings::get()->chkIgnoreOffline->isChecked() && !libraryMan::hasOnlineSongFile()) {
+        dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
+                        "however it appears that the library you have open right now contains no online songs.",
+                        dialogs::vbOKOnly);
+        return false;
+    }
+    return true;
+}
+
+void runFill(const QString& statusText, double target, const std::function<bool()>& more,
+             const std::function<bool()>& pickOne, const std::function<void()>& redraw)
+{
+    frmMain* f = frmMain::get();
+    f->abortRandomSelection = false;
+    f->cmdAbort->setText("Abort!  Picking random songs.");
+    f->cmdAbort->show();
+    mainModule::setStatus(statusText, true);
+    doEvents();
+    genreManager::startFill(target);
+    libraryMan::buildRandomLists();
+    int refusedInARow = 0;
+    while (more()) {
+        refusedInARow = pickOne() ? 0 : refusedInARow + 1;
+        redraw();
+        doEvents();
+        if (f->abortRandomSelection) {
+            genreManager::hideFillProgress();
+            f->abortRandomSelection = false;
+            f->cmdAbort->hide();
+            mainModule::debugLog("Aborting random song selection", false);
+            break;
+        }
+        if (refusedInARow >= kMaxRefusedPicks) {
+            mainModule::debugLog(fillExhaustedText(), false);
+            break;
+        }
+    }
+    f->abortRandomSelection = false;
+    f->cmdAbort->hide();
+    mainModule::setStatus(refusedInARow >= kMaxRefusedPicks ? fillExhaustedText() : "Done choosing random songs", true);
+    genreManager::hideFillProgress();
+    libraryMan::saveRecents();
+}
+
+std::shared_ptr<song> drawRandomSong(bool useMoodRing)
+{
+    frmMain* f = frmMain::get();
+    for (;;) {
+        std::shared_ptr<song> drawn = libraryMan::getRandomSong(useMoodRing);
+        const int n = drawn ? drawn->getNum() : -1;
+        if (n < 0) {
+            mainModule::debugLog("Aborting random song selection because the library doesn't appear to have any songs",
+                                 true);
+            f->abortRandomSelection = true;
+            f->cmdAbort->hide();
+            return nullptr;
+        }
+        if (n > 0)
+            return drawn;
+        doEvents();
+        if (f->abortRandomSelection)
+            return nullptr;
+    }
+}
+
+bool passesFillSettings(song& s, const std::function<double(double mb)>& sizeLimit)
+{
+    frmSettings* st = frmSettings::get();
+    if (st->chkIgnoreOffline->isChecked() && s.offline())
+        return false;
+    constexpr double kMB = 1024.0 * 1024.0;
+    auto limit = [&sizeLimit](QLineEdit* box) {
+        const double mb = rt::val(box->text());
+        return sizeLimit ? sizeLimit(mb) : mb;
+    };
+    if (st->chkIgnoreSmall->isChecked()) {
+        const double mb = limit(st->txtIgnoreSmall);
+        if (mb > 0 && mb < 32767 && s.fileSize() < std::floor(mb) * kMB)
+            return false;
+    }
+    if (st->chkIgnoreBig->isChecked()) {
+        const double mb = limit(st->txtIgnoreBig);
+        if (mb > 0 && mb < 32767 && s.fileSize() > std::floor(mb) * kMB)
+            return false;
+    }
+    if (st->chkIgnoreSmallMinutes->isChecked() && rt::val(st->txtIgnoreSmallMinutes->text()) > s.getMinutes())
+        return false;
+    if (st->chkIgnoreBigMinutes->isChecked() && s.getMinutes() > rt::val(st->txtIgnoreBigMinutes->text()))
+        return false;
+    return true;
+}
+
+bool acceptedByChance(double chance)
+{
+    if (chance < 1)
+        return false;
+    chance = std::floor(std::min(chance, 100.0));
+    return std::floor(rt::rnd() * 100 + 1) <= chance;
 }
 
 // ---- Playback

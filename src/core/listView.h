@@ -2,6 +2,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class song;
@@ -28,6 +29,13 @@ void reportFilterResult(int found);
 // After a cleared search, unless quiet: how many items the list shows ("songs", "files").
 void reportFilterCleared(bool quiet, int count, const QString& noun);
 
+// ---- Sorting
+
+// The value of an item of the main window's sorted list: the text after its last "|" (a key
+// may hold "|" itself). sortedNumber reads it as a song number (0 when it is none).
+QString sortedValue(const QString& item);
+int sortedNumber(const QString& item);
+
 // ---- Shuffling and grouping
 
 // For each of n songs (1-based; slot 0 unused) the place it moves to: a random other place
@@ -46,9 +54,10 @@ void groupByField(const QString& field, int count, const std::function<song&(int
 
 // Turns over the checkmark of every listed song strictly between two songs, walking their
 // places in the list as shown: viewSong(p) is the song at place p of the view (0 when there is
-// no view), viewCount the view's length, listedSong(p) the song at place p (0 past the end).
+// no view), viewCount the view's length, listedSong(p) the item at place p (0 past the end or
+// at an entry that names no item: that place is passed over), toggle(n) turns item n over.
 void checkBetween(double first, double second, int viewCount, const std::function<int(int p)>& viewSong,
-                  const std::function<int(int p)>& listedSong, const std::function<song&(int n)>& songAt);
+                  const std::function<int(int p)>& listedSong, const std::function<void(int n)>& toggle);
 
 // ---- Keeping a view true
 // A view is the list's song numbers in the order shown, at places 1 on (slot 0 unused).
@@ -67,6 +76,24 @@ void viewSongRemoved(std::vector<int>& view, int n);
 constexpr int kMaxRefusedPicks = 500;
 // The status line of a fill that stopped for that reason.
 QString fillExhaustedText();
+// With "ignore offline songs" set, a fill starts only when the library holds an online song;
+// otherwise a message box says why and this is false.
+bool fillMayStart();
+// The fill: shows the Abort button and the status text, starts the fill progress with its
+// target and builds the candidate lists; then, while more() holds, pickOne() tries one song
+// (true when it added one) and redraw() redraws. It ends when the user aborts, or when
+// kMaxRefusedPicks tries in a row added nothing; then the closing status, and the recents are saved.
+void runFill(const QString& statusText, double target, const std::function<bool()>& more,
+             const std::function<bool()>& pickOne, const std::function<void()>& redraw);
+// A random library song for a fill (the library's own object), drawn again while the draw is
+// blank. nullptr when the library has no songs (the fill is aborted, logged) or the user aborted.
+std::shared_ptr<song> drawRandomSong(bool useMoodRing);
+// The settings' filters of a fill: offline songs, file sizes (MB limits; sizeLimit may scale a
+// limit, as an audio disc does) and minutes. True when the song passes.
+bool passesFillSettings(song& s, const std::function<double(double mb)>& sizeLimit = {});
+// The acceptance rule of a candidate: below 1 never; otherwise a roll of 1 to 100 must not
+// exceed the chance (at most 100).
+bool acceptedByChance(double chance);
 
 // ---- Playback
 

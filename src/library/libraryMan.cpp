@@ -2,6 +2,7 @@
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/listView.h"
+#include "core/songList.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/frmAddToLibrary.h"
@@ -50,7 +51,6 @@
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
-#include <unordered_map>
 
 namespace libraryMan {
 
@@ -59,7 +59,6 @@ namespace libraryMan {
 namespace {
 const QString kLibraryFilter = "Velloquin Library (*.vql)|*.vql|All Files (*.*)|*.*";
 
-std::vector<songPtr> g_songs{nullptr}; // slot 0 is kept empty; songs are 1 to the count
 QString g_libraryFile;
 QString g_libraryFileText;
 
@@ -70,58 +69,19 @@ void setLibraryFileText(const QString& text)
     if (frmMain::exists())
         frmMain::get()->ctxtLibraryFile->setText(text);
 }
-bool g_dirty = false;
 int g_guessMode = 0;
 
-// The ID index: lower-cased ID number -> first song number with it. Kept up to date on
-// appends; rebuilt on first use after anything else changed the list or an ID number.
-struct idHash {
-    size_t operator()(const QString& s) const noexcept
-    {
-        size_t h = 1469598103934665603ull; // FNV-1a over the UTF-16 units
-        for (const QChar c : s)
-            h = (h ^ c.unicode()) * 1099511628211ull;
-        return h;
-    }
-};
-std::unordered_map<QString, int, idHash> g_firstByID;
-QSet<const song*> g_members;
-bool g_indexValid = true;
-
-// Only the first song with an ID number is kept.
-void addToIndex(const QString& id, int n)
+// The library's songs (with an ID index: a library may hold 100,000 songs), its view and its
+// unsaved mark.
+songList<song>& list()
 {
-    g_firstByID.try_emplace(id.toLower(), n);
-}
-
-void rebuildIndex()
-{
-    g_firstByID.clear();
-    g_firstByID.reserve(g_songs.size());
-    for (size_t n = 1; n < g_songs.size(); ++n)
-        addToIndex(g_songs[n]->IDnum(), static_cast<int>(n));
-    g_indexValid = true;
-}
-
-void appendSong(const songPtr& s)
-{
-    g_songs.push_back(s);
-    g_members.insert(s.get());
-    if (g_indexValid)
-        addToIndex(s->IDnum(), static_cast<int>(g_songs.size() - 1));
-}
-
-void emptyView();
-void redrawIfShown();
-
-void emptyList()
-{
-    // A sorted or filtered view named songs of the list that goes: it goes with them.
-    emptyView();
-    g_songs.assign(1, nullptr);
-    g_members.clear();
-    g_firstByID.clear();
-    g_indexValid = true;
+    static songList<song> l = [] {
+        songList<song> made(
+            {.mode = 0, .name = "library", .markButton = 2, .markCaption = "Save Library", .redraw = refreshList});
+        made.useIDIndex();
+        return made;
+    }();
+    return l;
 }
 
 bool confirmVersionCheck()
@@ -164,14 +124,12 @@ fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QB
 
 int getSongCount()
 {
-    return static_cast<int>(g_songs.size()) - 1;
+    return list().count();
 }
 
 songPtr songAt(int n)
 {
-    if (n < 1 || n > getSongCount())
-        return nullptr;
-    return g_songs[static_cast<size_t>(n)];
+    return list().ptr(n);
 }
 
 QString getLibraryFile()
@@ -186,18 +144,12 @@ QString getLibraryFileText()
 
 bool isDirty()
 {
-    return g_dirty;
+    return list().changed();
 }
 
 void setDirty(bool flag)
 {
-    g_dirty = flag;
-    // While the Library is shown, its "Save Library" button shows the flag.
-    if (listman::getMode() == 0 && frmMain::exists()) {
-        PictureBox* button = frmMain::get()->pbSubMenu[2];
-        button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
-        toolBox::printCentered(button, "Save Library");
-    }
+    list().setChanged(flag);
 }
 
 int getGuessMode()
@@ -229,7 +181,7 @@ void saveLibrary()
     f.writeLine(versionLine());
     int shown = -1;
     for (int n = 1; n <= getSongCount(); ++n) {
-        songPtr s = g_songs[static_cast<size_t>(n)];
+        songPtr s = list().ptr(n);
         s->saveSelf(f);
         const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
         if (percent != shown) {
@@ -260,18 +212,24 @@ void saveLibraryAs()
     saveLibrary();
 }
 
+namespace {
+// Asks whether to save the unsaved library (Yes/No/Cancel); false when the user cancelled or
+// the save did not happen: the library stays.
+bool offerSave(const QString& question)
+{
+    const int a = dialogs::msgBox(question, dialogs::vbYesNoCancel | dialogs::vbQuestion);
+    if (a == dialogs::vbCancel)
+        return false;
+    if (a == dialogs::vbYes)
+        saveOrSaveAs();
+    return a != dialogs::vbYes || !isDirty();
+}
+}
+
 bool newLibrary()
 {
-    if (g_dirty) {
-        const int a = dialogs::msgBox("Save current library before closing?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
-        if (a == dialogs::vbCancel)
-            return false;
-        if (a == dialogs::vbYes) {
-            saveOrSaveAs();
-            if (g_dirty)
-                return false; // not saved: keep the library
-        }
-    }
+    if (isDirty() && !offerSave("Save current library before closing?"))
+        return false;
     QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString());
     if (name.isEmpty())
         return false;
@@ -284,23 +242,15 @@ bool newLibrary()
     g_libraryFile = name;
     setLibraryFileText(name);
     mainModule::setStatus("New library created");
-    redrawIfShown();
+    list().redrawIfShown();
     return true;
 }
 
 bool closeLibrary(bool ask)
 {
-    if (g_dirty && ask) {
-        const int a = dialogs::msgBox("Save changes to library before closing?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
-        if (a == dialogs::vbCancel)
-            return false;
-        if (a == dialogs::vbYes) {
-            saveOrSaveAs();
-            if (g_dirty)
-                return false; // not saved: keep the library
-        }
-    }
-    emptyList();
+    if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
+        return false;
+    list().clear();
     g_libraryFile.clear();
     setLibraryFileText(QString());
     return true;
@@ -364,7 +314,7 @@ void openLibrary(const QString& pathIn)
     }
 
     // Now the file becomes the library; unsaved changes are offered for saving first.
-    if (how != How::Append && g_dirty && !closeLibrary(true))
+    if (how != How::Append && isDirty() && !closeLibrary(true))
         return;
     if (how == How::Append) {
         setLibraryFileText(g_libraryFileText + ";" + path);
@@ -372,7 +322,7 @@ void openLibrary(const QString& pathIn)
         g_libraryFile = path;
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
     } else {
-        emptyList();
+        list().clear();
         setDirty(false);
         g_libraryFile = path;
         setLibraryFileText(path);
@@ -396,7 +346,7 @@ void openLibrary(const QString& pathIn)
         const bool whole = s->loadSelf(f, &idRead);
         if (!idRead)
             s->IDnum(toolBox::makeRandomID());
-        appendSong(s);
+        list().append(s);
         if (!whole) {
             ++damaged;
             mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + rt::str(getSongCount() - firstNew + 1) +
@@ -427,7 +377,7 @@ void openLibrary(const QString& pathIn)
         dialogs::msgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?",
                         dialogs::vbOKOnly);
         g_libraryFile.clear();
-        redrawIfShown();
+        list().redrawIfShown();
     }
 }
 
@@ -467,43 +417,27 @@ void mergeLibraries(const QStringList& lstLibraries)
 
 void restoreSongObject(song& s)
 {
-    if (songIDExists(s.IDnum())) {
-        mainModule::logError("libraryMan.restoreSongObject", "a song with this ID number already exists");
-        return;
-    }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(s, 0);
-    copy->setChecked("false");
-    appendSong(copy);
-    setDirty(true); // the song is back: a change to save, wherever it lands
-    mainModule::setStatus(copy->title() + " restored to library", false);
-    if (copy->getNum() != getSongCount())
-        moveSongWithinList(getSongCount(), copy->getNum(), true);
-    else
-        redrawIfShown(); // the move above redraws; a song that comes back last is drawn here
+    list().restore(s, "libraryMan.restoreSongObject", "library",
+                   [](int from, int to) { moveSongWithinList(from, to, true); });
 }
 
 void verifyAllRemixes()
 {
     mainModule::debugLog("Verifying song remixes...", false);
     for (int n = 1; n <= getSongCount(); ++n)
-        g_songs[static_cast<size_t>(n)]->verifyRemixes();
+        list().at(n).verifyRemixes();
     mainModule::debugLog(" --> done", false);
 }
 
 int getSongNumByID(const QString& id)
 {
-    if (!g_indexValid)
-        rebuildIndex();
-    const auto it = g_firstByID.find(id.toLower());
-    return it == g_firstByID.end() ? 0 : it->second;
+    return list().numByID(id);
 }
 
 songPtr getSongReference(const QString& id)
 {
-    const int n = getSongNumByID(id);
-    if (n >= 1 && n <= getSongCount())
-        return g_songs[static_cast<size_t>(n)];
+    if (songPtr s = list().ptr(getSongNumByID(id)))
+        return s;
     mainModule::debugLog("Error in libraryman.getSongReference() : I couldn't find a song matching the ID number specified", true);
     auto blank = std::make_shared<song>();
     blank->IDnum("-1");
@@ -512,47 +446,18 @@ songPtr getSongReference(const QString& id)
 
 bool songIDExists(const QString& id)
 {
-    const int n = getSongNumByID(id);
-    if (n == 0)
-        return false;
-    if (g_songs[static_cast<size_t>(n)]->IDnum() == id)
-        return true;
-    // Songs whose IDs differ only in letter case: look for the exact one.
-    for (int i = n + 1; i <= getSongCount(); ++i)
-        if (g_songs[static_cast<size_t>(i)]->IDnum() == id)
-            return true;
-    return false;
+    return list().holdsID(id);
 }
 
 void songIDChanged(const song* s)
 {
-    if (g_indexValid && g_members.contains(s))
-        g_indexValid = false;
+    list().idChanged(s);
 }
 
 // ---- Lookups
 
 namespace {
 int g_lastContentHit = 0; // song number of the last content search hit, for the whole run
-
-// Redraws the library's rows when the Library is the list on screen.
-void redrawIfShown()
-{
-    if (listman::getMode() == 0)
-        refreshList();
-}
-
-// The songs of the library as shown (the view when there is one), by position.
-QVector<int> listedSongs()
-{
-    if (viewInUse())
-        return viewOrder();
-    QVector<int> all;
-    all.reserve(getSongCount());
-    for (int n = 1; n <= getSongCount(); ++n)
-        all.push_back(n);
-    return all;
-}
 }
 
 QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
@@ -561,7 +466,7 @@ QString findSongIDBySizeAndName(double fileSize, const QString& longName, double
     int matches = 0;
     bool nameMatched = false; // a song of that name was found: later songs of that size never replace it
     for (int i = 1; i <= getSongCount(); ++i) {
-        song& s = *g_songs[static_cast<size_t>(i)];
+        song& s = list().at(i);
         if (std::fabs(s.fileSize() - fileSize) > tolerance)
             continue;
         if (longName.isEmpty() || matches <= 0) {
@@ -598,7 +503,7 @@ QString findSongIDByContent(const QString& block)
             mainModule::setStatus("Aborting operation", false);
             return QString();
         }
-        song& s = *g_songs[static_cast<size_t>(i)];
+        song& s = list().at(i);
         if (s.offline())
             continue;
         const QString path = s.fullFilenameWithPath(false);
@@ -635,15 +540,15 @@ void findDuplicateIDs()
     // song with every other would find, in the same order.
     QHash<QString, QVector<int>> byID;
     for (int n = 1; n <= count; ++n)
-        byID[g_songs[static_cast<size_t>(n)]->IDnum()].push_back(n);
+        byID[list().at(n).IDnum()].push_back(n);
     auto describe = [](int n) {
-        const song& s = *g_songs[static_cast<size_t>(n)];
+        const song& s = list().at(n);
         return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
                " ID:" + s.IDnum();
     };
     qint64 pairs = 0;
     for (int a = 1; a <= count; ++a) {
-        const QVector<int>& same = byID[g_songs[static_cast<size_t>(a)]->IDnum()];
+        const QVector<int>& same = byID[list().at(a).IDnum()];
         for (int i : same) {
             if (i == a)
                 continue;
@@ -662,290 +567,101 @@ void findDuplicateIDs()
 
 void moveSong(int songNum, int target)
 {
-    if (songNum < 1 || songNum > getSongCount()) {
-        mainModule::logError("libraryMan.moveSong", "supplied song number (" + rt::str(songNum) + ") is out of range");
-        return;
-    }
-    if (g_songs[static_cast<size_t>(songNum)]->checked())
-        moveSongGroup(songNum, target);
-    else
-        moveSongWithinList(songNum, target, false);
-    verifyNeighborLinks();
+    if (list().moveOneOrGroup(songNum, target, "libraryMan.moveSong", "supplied song number (%1) is out of range",
+                              [](int n, double m) { moveSongGroup(n, static_cast<int>(m)); },
+                              [](int n, double m) { moveSongWithinList(n, static_cast<int>(m), false); }))
+        verifyNeighborLinks();
 }
 
 void moveSongGroup(int songNum, int target)
 {
-    const int count = getSongCount();
-    if (songNum < 1 || songNum > count)
-        return;
-    auto checkedAt = [](int n) { return g_songs[static_cast<size_t>(n)]->checked(); };
-    int first = songNum;
-    while (first - 1 >= 1 && checkedAt(first - 1))
-        --first;
-    int last = songNum;
-    while (last + 1 <= count && checkedAt(last + 1))
-        ++last;
-    QStringList ids;
-    for (int n = first; n <= last; ++n)
-        ids << g_songs[static_cast<size_t>(n)]->IDnum();
-    if (frmSettings::get()->chkConfirmMove->isChecked() &&
-        dialogs::msgBox("Are you sure you wish to move this group of " + QString::number(ids.size()) + " songs?",
-                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
-        return;
-    int t = target - 1;
-    for (const QString& id : ids) {
-        if (target < songNum)
-            ++t;
-        if (target <= 0)
-            t = 0;
-        moveSongWithinList(getSongNumByID(id), t, true);
-        doEvents();
-    }
+    list().moveGroup(songNum, target, "songs",
+                     [](int n, double t) { moveSongWithinList(n, static_cast<int>(t), true); });
 }
 
 void moveSongWithinList(int songNum, int target, bool skipConfirm)
 {
-    const int count = getSongCount();
-    if (songNum < 1 || songNum > count) {
-        mainModule::logError("libraryMan.moveSongWithinList", "songNum (" + rt::str(songNum) + ") is invalid");
-        return;
-    }
-    int m = target;
-    if (m < 1 || m > count + 1)
-        m = count + 1;
-    songPtr s = g_songs[static_cast<size_t>(songNum)];
-    if (!skipConfirm && frmSettings::get()->chkConfirmMove->isChecked() &&
-        dialogs::msgBox("Are you sure you want to move [" + s->title() + "] to # " + rt::str(m),
-                        dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
-        return;
-    setDirty(true);
-    g_songs[0] = s; // held aside in the spare slot
-    if (songNum > m) {
-        for (int i = songNum; i >= m + 1; --i) {
-            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i - 1)];
-            g_songs[static_cast<size_t>(i)]->setNum(i, false);
-        }
-    } else if (songNum < m) {
-        --m; // the song's own place is freed
-        for (int i = songNum; i <= m - 1; ++i) {
-            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i + 1)];
-            g_songs[static_cast<size_t>(i)]->setNum(i, false);
-        }
-    }
-    g_songs[static_cast<size_t>(m)] = s;
-    s->setNum(m, false);
-    g_songs[0] = nullptr;
-    g_indexValid = false;
-    // A sorted or filtered view keeps showing the same songs.
-    viewSongMoved(songNum, m);
-    mainModule::setStatus(s->title() + " moved to number " + rt::str(m), false);
-    redrawIfShown();
+    list().moveWithinList(songNum, target, skipConfirm, "libraryMan.moveSongWithinList", "songNum (%1) is invalid");
 }
 
 void sendSongsToAnotherMode(int targetMode, int songNum)
 {
-    const int count = getSongCount();
-    if (songNum < 1 || songNum > count) {
-        mainModule::logError("libraryMan.sendSongsToAnotherMode",
-                             "supplied song number (" + rt::str(songNum) + ") is invalid.");
+    if (!list().require(songNum, "libraryMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    }
-    auto handOver = [targetMode](song& s) {
-        switch (targetMode) {
-        case 1:
-            mp3man::addSong(s, QString(), false);
-            break;
-        case 2:
-            mixDiscMan::addSong(s, QString(), false);
-            break;
-        case 3:
-            playlistMan::addSong(s, QString(), false);
-            break;
-        default:
-            return;
-        }
-        if (!frmSettings::get()->chkRecentRandomOnly->isChecked())
-            addToCurrentMix(s.IDnum());
-    };
-    if (!g_songs[static_cast<size_t>(songNum)]->checked()) {
-        handOver(*g_songs[static_cast<size_t>(songNum)]);
-        return;
-    }
-    for (int n = 1; n <= count; ++n)
-        if (g_songs[static_cast<size_t>(n)]->checked())
-            handOver(*g_songs[static_cast<size_t>(n)]);
+    for (const songPtr& s : list().chosenWith(songNum))
+        // The song counts as chosen whether or not the target took it.
+        if (songList<song>::handTo(*s, targetMode, 0) && !frmSettings::get()->chkRecentRandomOnly->isChecked())
+            addToCurrentMix(s->IDnum());
 }
 
 // ---- Playback
 
-namespace {
-bool g_playing = false;
-int g_playPos = 0; // place in the list as shown of the song last started
-QString g_playingID;
-
-bool systemPlayerChosen()
-{
-    return frmSettings::get()->opnSongPlayer[1]->isChecked();
-}
-}
-
 QString tempPlaylistPath()
 {
-    return App::Path() + "\\~tmpPlaylist.m3u";
+    return songList<song>::tempPlaylistPath();
 }
 
-bool isPlaying() { return g_playing; }
+bool isPlaying() { return list().playing(); }
 
-QString getPlayingSongID() { return g_playingID; }
+QString getPlayingSongID() { return list().playingID(); }
 
 void playSong(int songNum)
 {
-    if (songNum < 1 || songNum > getSongCount()) {
-        mainModule::logError("libraryMan.playSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
-        return;
-    }
-    g_songs[static_cast<size_t>(songNum)]->play(false);
+    if (list().require(songNum, "libraryMan.playSong", "supplied song number (%1) is invalid."))
+        list().at(songNum).play(false);
 }
 
 void playCheckedSongs()
 {
-    textOut f;
-    int n = 0;
-    for (int i = 1; i <= getSongCount(); ++i) {
-        song& s = *g_songs[static_cast<size_t>(i)];
-        if (!s.checked())
-            continue;
-        s.addToWMPPlaylist(f);
-        ++n;
-    }
-    const QString path = tempPlaylistPath();
-    if (n == 0) {
-        fs::remove(path);
-        if (g_playing)
-            stopPlayback();
-        else
-            startPlayback();
-        return;
-    }
-    if (!fs::writeAll(path, f.bytes())) {
-        mainModule::logError("libraryMan.playCheckedSongs", "could not write the temporary playlist [" + path + "]");
-        return;
-    }
-    if (systemPlayerChosen()) {
-        shell::openDocument(path);
-        return;
-    }
-    frmPlayer::playChecked(path, "Playing " + QString::number(n) + " songs.");
+    list().playChecked("libraryMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
+                       [] {
+                           if (isPlaying())
+                               stopPlayback();
+                           else
+                               startPlayback();
+                       });
 }
 
 void startPlayback()
 {
-    listman::stopPlayback();
-    if (systemPlayerChosen()) {
-        if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel | dialogs::vbQuestion) !=
-            dialogs::vbOK)
-            return;
-        frmSettings::get()->opnSongPlayer[0]->setChecked(true);
-    }
-    g_playPos = 0;
-    FlexGrid* grid = frmMain::get()->grid;
-    if (grid->row() > 0 && listman::getMode() == 0) {
-        const int num = static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0)));
-        if (viewInUse())
-            g_playPos = std::max(0, static_cast<int>(viewOrder().indexOf(num)));
-        else
-            g_playPos = std::max(0, num - 1);
-    }
-    g_playing = true;
-    frmMain::get()->startPlaybackWatch();
-    playNext();
+    if (list().startContinuous())
+        playNext();
 }
 
 void playNext()
 {
-    int skipped = 0;
-    while (g_playing) {
-        if (systemPlayerChosen()) {
-            mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
-            stopPlayback();
-            return;
-        }
-        const QVector<int> listed = listedSongs();
-        ++g_playPos;
-        if (g_playPos > listed.size())
-            g_playPos = 1;
-        const int n = g_playPos <= listed.size() ? listed[g_playPos - 1] : 0;
-        if (n < 1 || n > getSongCount()) {
-            stopPlayback();
-            return;
-        }
-        song& s = *g_songs[static_cast<size_t>(n)];
-        if (!toolBox::fileExists(s.fullFilenameWithPath(false))) {
-            mainModule::debugLog("libraryMan.playNext : skipped, the file cannot be found [" +
-                                     s.fullFilenameWithPath(false) + "]",
-                                 false);
-            // Once every listed song was passed over, none can be played.
-            if (++skipped >= listed.size()) {
-                mainModule::debugLog("libraryMan.playNext : none of the listed songs' files exists", false);
-                stopPlayback();
-                return;
-            }
-            doEvents();
-            continue;
-        }
-        g_playingID = s.IDnum();
-        playSong(n);
-        if (frmSettings::get()->chkPlaybackItemTop->isChecked()) {
-            const int place = viewInUse() ? std::max(1, static_cast<int>(viewOrder().indexOf(n)) + 1) : n;
-            QSlider* slider = frmMain::get()->sldTopItem;
-            if (slider->maximum() < getSongCount() + listman::getVisibleRowCount()) {
-                QSignalBlocker block(slider);
-                slider->setMaximum(getSongCount() + listman::getVisibleRowCount());
-            }
-            slider->setValue(std::max(1, place - 5));
-        }
-        redrawIfShown();
+    const int n = list().nextToPlay("libraryMan.playNext");
+    if (n == 0)
         return;
-    }
+    list().setPlayingID(list().at(n).IDnum());
+    playSong(n);
+    list().scrollToPlaying(n);
+    list().redrawIfShown();
 }
 
 void stopPlayback()
 {
-    g_playing = false;
-    frmMain::get()->stopPlaybackWatch();
-    redrawIfShown();
-    frmPlayer::unload(); // the sound ends, the temporary playlist goes
-    mainModule::setMainCaption();
+    list().stopContinuous();
 }
 
 QString getCheckedFileList()
 {
-    QStringList paths;
-    for (int i = 1; i <= getSongCount(); ++i) {
-        const song& s = *g_songs[static_cast<size_t>(i)];
-        if (s.checked())
-            // The list goes into batch lines: nothing in a path may end its quotes.
-            paths << "\"" + batchText::clean(s.fullFilenameWithPath(false)) + "\"";
-    }
-    return paths.join(' ');
+    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
 }
 
 // ---- Trash
 
 void trashSong(int songNum)
 {
-    if (songNum < 1 || songNum > getSongCount()) {
-        mainModule::logError("libraryMan.trashSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+    if (!list().require(songNum, "libraryMan.trashSong", "supplied song number (%1) is invalid."))
         return;
-    }
-    songPtr s = g_songs[static_cast<size_t>(songNum)];
-    if (s->checked()) {
+    song& s = list().at(songNum);
+    if (s.checked()) {
         trashCheckedSongs();
         return;
     }
-    const QString title = s->title();
     bool deleteFile = false;
-    if (!s->offline()) {
+    if (!s.offline()) {
         const int a = dialogs::msgBox(QStringList{"Delete audio file as well?",
                                                   "   YES = Delete entry from the library, and the audio file",
                                                   "    NO = Delete entry from the library but preserve the audio file",
@@ -956,14 +672,7 @@ void trashSong(int songNum)
             return;
         deleteFile = a == dialogs::vbYes;
     }
-    setDirty(true);
-    trashMan::addSong(s);
-    s->deleteFile(deleteFile);
-    removeSongEntry(songNum);
-    if (frmSongDetails::exists() && frmSongDetails::visibleNow())
-        frmSongDetails::unload();
-    mainModule::setStatus(title + " Trashed", false);
-    redrawIfShown();
+    list().trash(songNum, deleteFile);
 }
 
 void trashCheckedSongs()
@@ -975,38 +684,12 @@ void trashCheckedSongs()
                                   dialogs::vbYesNoCancel | dialogs::vbQuestion);
     if (a != dialogs::vbYes && a != dialogs::vbNo)
         return;
-    setDirty(true);
-    int k = 0;
-    for (int n = 1; n <= getSongCount(); ++n) {
-        songPtr s = g_songs[static_cast<size_t>(n)];
-        if (!s->checked())
-            continue;
-        trashMan::addSong(s);
-        ++k;
-        frmMain::get()->lbStatus->setText("Trashed " + QString::number(k) + " songs.");
-        doEvents();
-        s->deleteFile(a == dialogs::vbYes && !s->offline());
-    }
-    for (int n = getSongCount(); n >= 1; --n) {
-        if (n <= getSongCount() && g_songs[static_cast<size_t>(n)]->checked())
-            removeSongEntry(n);
-        doEvents();
-    }
-    mainModule::setStatus("Entries deleted: " + QString::number(k), false);
-    redrawIfShown();
+    list().trashChecked([a](song& s) { return a == dialogs::vbYes && !s.offline(); });
 }
 
 void removeSongEntry(int songNum)
 {
-    if (songNum < 1 || songNum > getSongCount())
-        return;
-    const songPtr gone = g_songs[static_cast<size_t>(songNum)];
-    g_songs.erase(g_songs.begin() + songNum);
-    g_members.remove(gone.get());
-    for (int n = songNum; n <= getSongCount(); ++n)
-        g_songs[static_cast<size_t>(n)]->setNum(n, false);
-    g_indexValid = false;
-    viewSongRemoved(songNum);
+    list().removeAt(songNum);
 }
 
 // ---- HTML export
@@ -1099,9 +782,7 @@ void exportHTMLList(const QString& path, const QStringList& fields, const QStrin
 void exportHTML(const QString& path, const QStringList& fields)
 {
     exportHTMLList(path, fields, "Library (" + getLibraryFile() + ")", [](textOut& f, const QStringList& chosen) {
-        for (int n : listedSongs())
-            if (n >= 1 && n <= getSongCount())
-                g_songs[static_cast<size_t>(n)]->addToHTMLFile(f, chosen);
+        list().forEachListed([&](int n) { list().at(n).addToHTMLFile(f, chosen); });
     });
 }
 
@@ -1130,11 +811,11 @@ void setCheckedAsRemixes()
         return;
     const int count = getSongCount();
     for (int i = 1; i <= count; ++i) {
-        if (!g_songs[static_cast<size_t>(i)]->checked())
+        if (!list().at(i).checked())
             continue;
         for (int j = 1; j <= count; ++j)
-            if (j != i && g_songs[static_cast<size_t>(j)]->checked())
-                g_songs[static_cast<size_t>(i)]->addRemix(g_songs[static_cast<size_t>(j)]->IDnum());
+            if (j != i && list().at(j).checked())
+                list().at(i).addRemix(list().at(j).IDnum());
     }
     mainModule::setStatus("Done setting remixes.", true);
 }
@@ -1157,7 +838,7 @@ void autoFindAllRemixes()
     const int count = getSongCount();
     bool aborted = false;
     for (int i = 1; i <= count; ++i) {
-        if (i <= getSongCount() && g_songs[static_cast<size_t>(i)]->checked())
+        if (i <= getSongCount() && list().at(i).checked())
             autoFindRemixes(i);
         f->lbStatus->setText(QString::number(count - i) + " remaining.  Searching for remixes...");
         doEvents();
@@ -1180,7 +861,7 @@ void autoFindRemixes(int songNum)
         mainModule::logError("libraryMan.autoFindRemixes", "songNum(" + rt::str(songNum) + ") is out of range.");
         return;
     }
-    song& s = *g_songs[static_cast<size_t>(songNum)];
+    song& s = list().at(songNum);
     const QString b = baseTitle(s);
     const QString a = s.artist().toLower();
     if (rt::val(b) > 1)
@@ -1188,7 +869,7 @@ void autoFindRemixes(int songNum)
     for (int i = 1; i <= count; ++i) {
         if (i == songNum)
             continue;
-        song& o = *g_songs[static_cast<size_t>(i)];
+        song& o = list().at(i);
         const QString bi = baseTitle(o);
         const bool artistHolds = toolBox::fuzzyContains(o.artist().toLower(), a);
         if (toolBox::fuzzyEquals(bi, b) || (artistHolds && toolBox::fuzzyContains(bi, b)) ||
@@ -1206,12 +887,12 @@ void removeSongRemix(int songNum, const QString& remixID)
         return;
     }
     const int k = getSongNumByID(remixID);
-    song& s = *g_songs[static_cast<size_t>(songNum)];
+    song& s = list().at(songNum);
     const QString ownID = s.IDnum();
     bool removed = s.isRemix(remixID);
     s.removeRemix(remixID);
     if (k > 0 && k <= getSongCount()) {
-        song& other = *g_songs[static_cast<size_t>(k)];
+        song& other = list().at(k);
         removed = removed || other.isRemix(ownID);
         other.removeRemix(ownID);
     }
@@ -1223,9 +904,9 @@ void verifyNeighborLinks()
 {
     const int count = getSongCount();
     for (int n = 1; n <= count; ++n) {
-        song& s = *g_songs[static_cast<size_t>(n)];
-        song* before = n - 1 >= 1 ? g_songs[static_cast<size_t>(n - 1)].get() : nullptr;
-        song* after = n + 1 <= count ? g_songs[static_cast<size_t>(n + 1)].get() : nullptr;
+        song& s = list().at(n);
+        song* before = n - 1 >= 1 ? list().ptr(n - 1).get() : nullptr;
+        song* after = n + 1 <= count ? list().ptr(n + 1).get() : nullptr;
         if (s.neighborBefore()) {
             if (before && sameArtistAndAlbum(*before, s))
                 before->neighborAfter(true);
@@ -1264,8 +945,8 @@ void setNeighborLink(const QString& idNum, const QString& strBeforeAfter, bool o
         mainModule::logError(where, "the song i tried to link to doesn't exist in the library");
         return;
     }
-    song& s = *g_songs[static_cast<size_t>(n)];
-    song& o = *g_songs[static_cast<size_t>(other)];
+    song& s = list().at(n);
+    song& o = list().at(other);
     if (o.artist().toLower() != s.artist().toLower()) {
         mainModule::logError(where, "the song i tried to link to isn't by the same artist");
         return;
@@ -1291,16 +972,16 @@ void addSongChain(const QString& idNum, int listMode)
         mainModule::logError("libraryMan.addSongChain", "couldn't find a song matching the id number specified.");
         return;
     }
-    const song& start = *g_songs[static_cast<size_t>(n)];
-    auto inChain = [&start](int i) { return sameArtistAndAlbum(*g_songs[static_cast<size_t>(i)], start); };
+    const song& start = list().at(n);
+    auto inChain = [&start](int i) { return sameArtistAndAlbum(list().at(i), start); };
     int first = n;
-    while (first > 1 && g_songs[static_cast<size_t>(first)]->neighborBefore() && inChain(first - 1) && inChain(first))
+    while (first > 1 && list().at(first).neighborBefore() && inChain(first - 1) && inChain(first))
         --first;
     int last = n;
-    while (last < count && g_songs[static_cast<size_t>(last)]->neighborAfter() && inChain(last + 1) && inChain(last))
+    while (last < count && list().at(last).neighborAfter() && inChain(last + 1) && inChain(last))
         ++last;
     for (int i = first; i <= last; ++i) {
-        songPtr s = g_songs[static_cast<size_t>(i)];
+        songPtr s = list().ptr(i);
         switch (listMode) {
         case 1:
             mp3man::addSong(*s, QString(), false);
@@ -1341,7 +1022,7 @@ void findMatchingSong(int listMode, int songNum)
                                        : playlistMan::getSongID(songNum);
     if (!id.isEmpty())
         for (int n = 1; n <= getSongCount(); ++n)
-            if (g_songs[static_cast<size_t>(n)]->IDnum() == id) {
+            if (list().at(n).IDnum() == id) {
                 showLibrarySong(n);
                 return;
             }
@@ -1354,7 +1035,7 @@ void findMatchingSong(int listMode, int songNum)
     if (!other)
         other = std::make_shared<song>(); // a blank song stands in for a number the list lacks
     for (int n = 1; n <= getSongCount(); ++n) {
-        const song& s = *g_songs[static_cast<size_t>(n)];
+        const song& s = list().at(n);
         const bool candidate = s.fileSize() == other->fileSize() || s.longFilename() == other->longFilename() ||
                                (s.artist() == other->artist() && s.album() == other->album() &&
                                 s.title() == other->title());
@@ -1379,7 +1060,7 @@ void checkMissingSongs()
 {
     const int count = getSongCount();
     for (int n = 1; n <= count; ++n) {
-        if (!g_songs[static_cast<size_t>(n)]->checked())
+        if (!list().at(n).checked())
             continue;
         const int a = dialogs::msgBox("You already have song(s) checked, should I uncheck these first so that ONLY songs "
                                       "with missing files will be checked?",
@@ -1388,15 +1069,15 @@ void checkMissingSongs()
             return;
         if (a == dialogs::vbYes)
             for (int i = 1; i <= count; ++i)
-                g_songs[static_cast<size_t>(i)]->setChecked("false");
+                list().at(i).setChecked("false");
         break;
     }
-    redrawIfShown();
+    list().redrawIfShown();
     mainModule::setStatus("Scanning for existance of online song files.", true);
     int scanned = 0;
     int missing = 0;
     for (int n = 1; n <= getSongCount(); ++n) {
-        song& s = *g_songs[static_cast<size_t>(n)];
+        song& s = list().at(n);
         if (!s.offline()) {
             ++scanned;
             const QString path = s.fullFilenameWithPath(false);
@@ -1426,7 +1107,7 @@ void locateMissingSong(int songNum)
         mainModule::logError("libraryMan.locateMissingSong", "songNum (" + rt::str(songNum) + ") is out of range.");
         return;
     }
-    songPtr s = g_songs[static_cast<size_t>(songNum)];
+    songPtr s = list().ptr(songNum);
     const QString path = s->fullFilenameWithPath(false);
     if (toolBox::fileExists(path) &&
         dialogs::msgBox(path + "\r\nThis file DOES exist, as far as I can tell this song isn't missing.\r\n"
@@ -1504,7 +1185,7 @@ void copySongToHDD(song& s, bool update)
                 mainModule::debugLog(" -> Error while updating song, couldn't find a song matching the ID number", true);
                 return;
             }
-            song& lib = *g_songs[static_cast<size_t>(n)];
+            song& lib = list().at(n);
             lib.folder(folder);
             lib.shortFilename(QString());
             lib.longFilename(name);
@@ -1527,7 +1208,7 @@ void forceSetDurations()
     mainModule::setStatus("Setting song durations", true);
     const int count = getSongCount();
     for (int n = 1; n <= count && n <= getSongCount(); ++n) {
-        song& s = *g_songs[static_cast<size_t>(n)];
+        song& s = list().at(n);
         if (!s.checked())
             continue;
         s.setDuration(alternate);
@@ -1537,14 +1218,14 @@ void forceSetDurations()
     }
     mainModule::setStatus("Done setting song durations", true);
     setDirty(true);
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 bool isGenreInUse(const QString& genre)
 {
     const QString g = genre.toLower();
     for (int n = 1; n <= getSongCount(); ++n)
-        if (g_songs[static_cast<size_t>(n)]->genre().toLower() == g)
+        if (list().at(n).genre().toLower() == g)
             return true;
     return false;
 }
@@ -1552,7 +1233,7 @@ bool isGenreInUse(const QString& genre)
 void listLibraryGenres(QStringList& lstGenres)
 {
     for (int n = 1; n <= getSongCount(); ++n) {
-        const QString g = g_songs[static_cast<size_t>(n)]->genre().trimmed();
+        const QString g = list().at(n).genre().trimmed();
         if (!g.isEmpty()) {
             const QString lower = g.toLower();
             const bool listed = std::any_of(lstGenres.begin(), lstGenres.end(),
@@ -1572,9 +1253,9 @@ void listLibraryGenres(QStringList& lstGenres)
 void stripAllGenreNumbers()
 {
     for (int n = 1; n <= getSongCount(); ++n)
-        g_songs[static_cast<size_t>(n)]->stripGenreNumber();
+        list().at(n).stripGenreNumber();
     setDirty(true);
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 // ---- Sync and merge
@@ -1630,7 +1311,7 @@ void syncLibrary(const QString& path)
         if (!open())
             break;
         w->pBar->setValue(i);
-        song& lib = *g_songs[static_cast<size_t>(i)];
+        song& lib = list().at(i);
         w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
         const auto it = byName.constFind(lib.longFilename().toLower());
         if (it != byName.constEnd()) {
@@ -1653,7 +1334,7 @@ void syncLibrary(const QString& path)
     verifyNeighborLinks();
     if (finished)
         w->addLog("Library sync complete, yet unsaved at this time.");
-    redrawIfShown();
+    list().redrawIfShown();
 }
 
 // ---- Folder scan and adding songs
@@ -1710,10 +1391,10 @@ void scanFolder(ListingLayout layout)
         QSet<QString> known;
         known.reserve(static_cast<qsizetype>(getSongCount() + files.size()));
         for (int n = 1; n <= getSongCount(); ++n) {
-            const songPtr& s = g_songs[static_cast<size_t>(n)];
-            known.insert(fileKey(s->folder(), s->longFilename()));
+            const song& s = list().at(n);
+            known.insert(fileKey(s.folder(), s.longFilename()));
         }
-        g_songs.reserve(g_songs.size() + files.size());
+        list().reserve(static_cast<int>(files.size()));
         for (const ListedFile& f : files) {
             const QString key = fileKey(f.folder, f.longName);
             if (known.contains(key))
@@ -1722,7 +1403,7 @@ void scanFolder(ListingLayout layout)
             setDirty(true);
             auto s = std::make_shared<song>();
             s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
-            appendSong(s);
+            list().append(s);
         }
     }
 
@@ -1736,10 +1417,10 @@ void scanFolder(ListingLayout layout)
     frmSettings* settings = frmSettings::get();
     if (settings->chkGuessAuto->isChecked()) {
         mainModule::debugLog("Guessing the guess mode...", false);
-        const QString first = g_songs[1]->folder();
+        const QString first = list().at(1).folder();
         bool same = true;
         for (int n = 2; n <= getSongCount() && same; ++n)
-            same = g_songs[static_cast<size_t>(n)]->folder() == first;
+            same = list().at(n).folder() == first;
         if (same) {
             mainModule::debugLog(" -> Setting guess mode to filename structure", false);
             settings->opnGuessMode[1]->setChecked(true);
@@ -1755,15 +1436,10 @@ void scanFolder(ListingLayout layout)
     for (int n = firstNew; n <= getSongCount(); ++n) {
         status->setText(tagPassStatus(n, getSongCount(), tagCounts));
         doEvents();
-        const songPtr s = g_songs[static_cast<size_t>(n)];
-        s->analyizeID3();
-        tagCounts[static_cast<size_t>(std::clamp(s->getID3TagVersion(), 0, 2))] += 1;
-        if (s->artist().isEmpty())
-            s->guessArtistName();
-        if (s->album().isEmpty())
-            s->guessAlbumName();
-        if (s->title().isEmpty())
-            s->guessSongTitle();
+        // The tag pass guesses the names the tags left empty.
+        song& s = list().at(n);
+        s.analyizeID3();
+        tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
     }
 
     // 8. Save or keep as unsaved; the listing has served.
@@ -1912,21 +1588,9 @@ void setHDDCopyPath(const QString& folder)
 
 void addSongObject(song& s, const QString& offlineHint)
 {
-    if (songIDExists(s.IDnum())) {
-        mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
+    if (list().refuseListed(s))
         return;
-    }
-    // Same name and size under another ID number: only a note, the song is still added.
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr& other = g_songs[static_cast<size_t>(n)];
-        if (other->longFilename() == s.longFilename() && other->fileSize() == s.fileSize())
-            mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
-    }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(s, 0);
-    copy->setList(0);
-    copy->setNum(getSongCount() + 1, false);
-    copy->setChecked("false");
+    songPtr copy = list().appendCopy(s, 0);
     const QString hint = offlineHint.left(1).toLower();
     if (hint == "t") {
         copy->offline(true);
@@ -1938,7 +1602,6 @@ void addSongObject(song& s, const QString& offlineHint)
         copy->offline(true);
         copy->setDuration(false);
     }
-    appendSong(copy);
     setDirty(true);
     listman::refreshList();
     mainModule::setStatus(copy->title() + " added to library", false);
@@ -1946,226 +1609,65 @@ void addSongObject(song& s, const QString& offlineHint)
 
 void addDroppedFile(const QString& path)
 {
-    const qint64 size = fs::length(path);
-    const int slash = path.lastIndexOf('\\');
-    if (size < 0 || slash < 0) {
-        mainModule::logError("libraryMan.addDroppedFile", "cannot add [" + path + "]: no such file");
+    songPtr s = songList<song>::droppedSong(path, 0, false, "libraryMan.addDroppedFile");
+    if (!s || list().holdsFile(*s))
         return;
-    }
-    const QString name = path.mid(slash + 1);
-    auto s = std::make_shared<song>();
-    s->offline(false);
-    s->init(0, double(size), name, name, path.left(slash), false, "(Unknown)", QString());
-    s->setList(0);
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr& other = g_songs[static_cast<size_t>(n)];
-        if (other->fileSize() == s->fileSize() &&
-            (other->longFilename().compare(s->longFilename(), Qt::CaseInsensitive) == 0 || other->IDnum() == s->IDnum()))
-            return;
-    }
     s->analyizeID3();
-    appendSong(s);
+    list().append(s);
     s->setNum(getSongCount(), false);
-    if (s->artist().isEmpty())
-        s->guessArtistName();
-    if (s->album().isEmpty())
-        s->guessAlbumName();
-    if (s->title().isEmpty())
-        s->guessSongTitle();
     setDirty(true);
     refreshList();
 }
 
 // ---- Library view
 
-namespace {
-// The sorted or filtered view: song numbers in display order at positions 1 to viewCount()
-// (slot 0 unused). Empty when there is no view.
-std::vector<int> g_viewIndex{0};
-
-int viewCount() { return static_cast<int>(g_viewIndex.size()) - 1; }
-
-void emptyView() { g_viewIndex.assign(1, 0); }
-
-// The song at a position of the listed songs (the view when there is one, else the list),
-// or 0 past the end or at a view entry outside the list: every walk stops there.
-int listedSong(int pos)
-{
-    const int count = getSongCount();
-    if (viewCount() > 0) {
-        if (pos < 1 || pos > viewCount())
-            return 0;
-        const int n = g_viewIndex[static_cast<size_t>(pos)];
-        return n >= 1 && n <= count ? n : 0;
-    }
-    return pos >= 1 && pos <= count ? pos : 0;
-}
-
-int listedCount() { return viewCount() > 0 ? viewCount() : getSongCount(); }
-
-enum class SortKey { None, Artist, Album, Title, Genre, Duration, Online, Filename, Folder };
-
-// The key a column sorts by; None for a column that does not sort.
-SortKey sortKeyOf(const QString& column)
-{
-    const QString c = column.toLower();
-    if (c == "artist")
-        return SortKey::Artist;
-    if (c == "album")
-        return SortKey::Album;
-    if (c == "title")
-        return SortKey::Title;
-    if (c == "genre")
-        return SortKey::Genre;
-    if (c == "length" || c == "time")
-        return SortKey::Duration;
-    if (c == "online?")
-        return SortKey::Online;
-    if (c == "filename")
-        return SortKey::Filename;
-    if (c == "folder")
-        return SortKey::Folder;
-    return SortKey::None;
-}
-
-QString keyText(SortKey k, song& s)
-{
-    switch (k) {
-    case SortKey::Artist: return s.artist();
-    case SortKey::Album: return s.album();
-    case SortKey::Title: return s.title();
-    case SortKey::Genre: return s.genre();
-    case SortKey::Duration: return s.duration();
-    case SortKey::Online: return s.offline() ? "True" : "False";
-    case SortKey::Filename: return s.longFilename();
-    case SortKey::Folder: return s.folder();
-    case SortKey::None: break;
-    }
-    return QString();
-}
-}
-
-bool viewInUse() { return viewCount() > 0; }
+bool viewInUse() { return list().viewInUse(); }
 
 QVector<int> viewOrder()
 {
-    return QVector<int>(g_viewIndex.begin() + 1, g_viewIndex.end());
-}
-
-void viewSongRemoved(int songNum)
-{
-    listView::viewSongRemoved(g_viewIndex, songNum);
-}
-
-void viewSongMoved(int from, int to)
-{
-    listView::viewSongMoved(g_viewIndex, from, to);
+    const std::vector<int> v = list().view();
+    return QVector<int>(v.begin(), v.end());
 }
 
 void refreshList()
 {
-    listman::resetGrid(true);
-    const int count = getSongCount();
-    if (count < 1)
-        return;
-    frmMain* f = frmMain::get();
-    const int rows = listman::getVisibleRowCount();
-    {
-        // The refresh sets the range itself; a value moved by it needs no second refresh.
-        QSignalBlocker block(f->sldTopItem);
-        f->sldTopItem->setMaximum(count + rows);
-    }
-    const int top = std::max(1, std::min(f->sldTopItem->value(), count));
-    const int last = std::min(top + rows, listedCount());
-    if (viewInUse() && f->txtFilter->text().isEmpty())
-        f->txtFilter->setText("(Sorted)");
-    int row = 1;
-    for (int pos = top; pos <= last && row <= rows; ++pos, ++row) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n)->addToGrid(row);
-    }
+    list().drawRows();
 }
 
 void sortByColumn(const QString& column)
 {
-    SortedList& lst = frmMain::get()->lstSort;
-    lst.clear();
-    doEvents();
-    const SortKey k = sortKeyOf(column);
-    if (k == SortKey::None)
-        return; // not a column that sorts: the view stays as it is
-    const int listed = listedCount();
-    lst.reserve(listed);
-    for (int pos = 1; pos <= listed; ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        // The song number as plain decimal text: an inner key, read back below.
-        lst.addItem(keyText(k, *songAt(n)) + QLatin1Char('|') + QString::number(n));
-    }
-    doEvents();
-    emptyView();
-    const int items = lst.listCount();
-    g_viewIndex.reserve(static_cast<size_t>(items) + 1);
-    for (int i = 0; i < items; ++i) {
-        // The number follows the last "|": a key may hold "|" itself.
-        const QString& item = lst.list(i);
-        g_viewIndex.push_back(QStringView(item).mid(item.lastIndexOf(QLatin1Char('|')) + 1).toInt());
-    }
+    list().sortBy(songList<song>::sortKeyOf(column));
 }
 
 void applyFilter(const QString& filterType, const QString& filterText)
 {
-    emptyView();
-    const QVector<listView::FilterTerm> terms = listView::filterTerms(filterType, filterText);
-    const int count = getSongCount();
-    for (int n = 1; n <= count; ++n)
-        if (listView::matchesAll(*songAt(n), terms))
-            g_viewIndex.push_back(n);
-    listView::reportFilterResult(viewCount());
+    list().applyFilter(filterType, filterText);
 }
 
 void clearFilter(bool quiet)
 {
-    emptyView();
-    listView::reportFilterCleared(quiet, getSongCount(), "songs");
+    list().clearFilter(quiet, "songs");
 }
 
 void showSongDetails(double songNum)
 {
-    if (songNum < 1 || songNum > getSongCount()) {
-        mainModule::logError("libraryMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
-        return;
-    }
-    songAt(static_cast<int>(songNum))->showDetails();
+    if (list().require(songNum, "libraryMan.showSongDetails", "songNum (%1) is out of range)"))
+        list().at(static_cast<int>(songNum)).showDetails();
 }
 
 void checkSong(double songNum, const QString& force)
 {
-    if (songNum < 1 || songNum > getSongCount()) {
-        mainModule::logError("libraryMan.checkSong", "songNum (" + rt::str(songNum) + ") is out of range)");
-        return;
-    }
-    songAt(static_cast<int>(songNum))->setChecked(force);
+    list().checkOne(songNum, force, "libraryMan.checkSong", "songNum (%1) is out of range)");
 }
 
 void checkRange(double first, double second)
 {
-    listView::checkBetween(
-        first, second, viewInUse() ? viewCount() : 0, [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
-        [](int p) { return listedSong(p); }, [](int n) -> song& { return *songAt(n); });
+    list().checkRange(first, second);
 }
 
 void checkAll(bool check)
 {
-    for (int pos = 1; pos <= listedCount(); ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n)->setChecked(check ? "true" : "false");
-    }
+    list().checkAll(check);
 }
 
 void checkSongsByField(const QString& fieldName, const QString& value, const QString& artistValue)
@@ -2173,11 +1675,8 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
     const QString field = fieldName.toLower();
     const QString v = value.trimmed().toLower();
     const QString artist = artistValue.trimmed().toLower();
-    for (int pos = 1; pos <= listedCount(); ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        song& s = *songAt(n);
+    list().forEachListed([&](int n) {
+        song& s = list().at(n);
         bool tick = false;
         if (field == "artist")
             tick = s.artist().trimmed().toLower() == v;
@@ -2187,7 +1686,7 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
             tick = s.folder().trimmed().toLower() == v;
         if (tick)
             s.setChecked("true");
-    }
+    });
 }
 
 // ---- Services for other subsystems
@@ -2338,27 +1837,9 @@ void setDetail(song& s, const QString& prop, const QString& value)
 void updateSongDetails(const QString& idNum)
 {
     frmSongDetails* f = frmSongDetails::get();
-    // The window's own song is found again wherever it stands now: a trash or a move may have
-    // given its number to another song.
-    const int n = idNum.isEmpty() ? f->shownSongNum() : getSongNumByID(idNum);
-    if (n < 0) {
-        mainModule::debugLog("libraryMan.updateSongDetails : the song shown in the details window is no longer in the "
-                             "library, its details were not stored");
-        listman::refreshList();
-        return;
-    }
-    if (n < 1 || n > getSongCount()) {
-        mainModule::logError("libraryMan.updateSongDetails",
-                             "supplied song number (" + rt::str(n) +
-                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
-        return;
-    }
     // A copy in another list hands over only what the user edited in the window.
-    if (songAt(n)->updateDetails(f->fromListMode() != 0)) {
-        mainModule::setStatus("Updated song details.", false);
-        setDirty(true);
-    }
-    listman::refreshList();
+    list().storeDetails(idNum.isEmpty() ? f->shownSongNum() : getSongNumByID(idNum), "libraryMan.updateSongDetails",
+                        "in the library", f->fromListMode() != 0);
 }
 
 void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
@@ -2369,7 +1850,7 @@ void copyDetailToSongs(const QString& strProperty, const QString& strValue, cons
     int count = 0;
     if (copyCombinationExists(prop, kind))
         for (int n = 1; n <= getSongCount(); ++n) {
-            song& s = *g_songs[static_cast<size_t>(n)];
+            song& s = list().at(n);
             if (songMatches(s, prop, kind, strMatchValue)) {
                 setDetail(s, prop, strValue);
                 ++count;
@@ -2438,19 +1919,19 @@ void buildRandomLists()
     const bool ignoreOffline = frmSettings::get()->chkIgnoreOffline->isChecked();
     for (int n = 0; n <= 6; ++n) {
         const QString genre = genreManager::getDotGenre(n).toLower();
-        QVector<int>& list = g_randomLists[static_cast<size_t>(n)];
-        list.clear();
+        QVector<int>& candidates = g_randomLists[static_cast<size_t>(n)];
+        candidates.clear();
         if (genre.isEmpty())
             continue;
         for (int j = 1; j <= getSongCount(); ++j) {
-            const song& s = *g_songs[static_cast<size_t>(j)];
+            const song& s = list().at(j);
             if (genre != "1-(all)" && genre != s.genre().toLower())
                 continue;
             if (ignoreOffline && s.offline())
                 continue;
             if (!genreManager::moodMatches(s.mood()))
                 continue;
-            list.append(j);
+            candidates.append(j);
         }
     }
 }
@@ -2524,7 +2005,7 @@ songPtr getRandomSong(bool useMoodRing)
 bool hasOnlineSongFile()
 {
     for (int n = 1; n <= getSongCount(); ++n) {
-        const song& s = *g_songs[static_cast<size_t>(n)];
+        const song& s = list().at(n);
         if (!s.offline() && toolBox::fileExists(s.fullFilenameWithPath(false)))
             return true;
     }
@@ -2654,7 +2135,7 @@ void addRecentsToPlaylist()
         const QStringList ids = getMix(m).songIDs;
         for (const QString& id : ids)
             for (int n = 1; n <= getSongCount(); ++n)
-                if (g_songs[static_cast<size_t>(n)]->IDnum() == id)
+                if (list().at(n).IDnum() == id)
                     sendSongsToAnotherMode(3, n);
         doEvents();
     }

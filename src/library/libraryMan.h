@@ -213,9 +213,6 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
 // True while the list is sorted or filtered; the song numbers in the order shown.
 bool viewInUse();
 QVector<int> viewOrder();
-// Keep the view's song numbers in step after song n left the list, or moved to number `to`.
-void viewSongRemoved(int songNum);
-void viewSongMoved(int from, int to);
 
 // ---- Services for other subsystems
 // Reads recents.xml of the program folder (the mixes of earlier runs, each given a percentage

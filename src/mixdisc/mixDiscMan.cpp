@@ -901,8 +901,8 @@ void syncMixDisc()
         sorter.addItem(at(n).volumeLabel() + "|" + rt::str(n));
     }
     for (int i = 0; i < sorter.listCount(); ++i) {
-        const QString& item = sorter.list(i);
-        const QString numText = item.mid(item.indexOf('|') + 1);
+        // The number follows the last "|": a volume label may hold "|" itself.
+        const QString numText = listView::sortedValue(sorter.list(i));
         const int n = static_cast<int>(rt::val(numText));
         if (!valid(n))
             continue;

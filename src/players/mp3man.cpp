@@ -943,7 +943,7 @@ void checkRange(double first, double second)
 {
     listView::checkBetween(
         first, second, viewCount(), [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
-        [](int p) { return listedSong(p); }, [](int n) -> song& { return songAt(n); });
+        [](int p) { return listedSong(p); }, [](int n) { songAt(n).setChecked(QString()); });
 }
 
 void sortByColumn(const QString& column)
@@ -1698,8 +1698,7 @@ void syncMP3()
             sorter.addItem(songAt(n).volumeLabel() + "|" + QString::number(n));
     for (int i = 0; i < sorter.listCount(); ++i) {
         // The number follows the last "|": a volume label may hold "|" itself.
-        const QString& item = sorter.list(i);
-        const QString number = item.mid(item.lastIndexOf('|') + 1);
+        const QString number = listView::sortedValue(sorter.list(i));
         const int n = number.toInt();
         if (!inRange(n))
             continue;

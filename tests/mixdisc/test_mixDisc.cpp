@@ -379,6 +379,20 @@ TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)
     EXPECT_FALSE(mixDiscMan::syncRunning());
 }
 
+TEST_F(MixTest, AVolumeLabelHoldingABarStillNamesItsSongInTheSyncOrder)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("src/bar.mp3"), "1");
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    add("bar", 1, win(tmp("src")), "Disc|9");
+    mixDiscMan::syncMixDisc();
+    EXPECT_TRUE(log().contains("to song:1 title:bar")) << log().toStdString();
+    EXPECT_TRUE(QFile::exists(playerDir() + "/Mix/bar.mp3"));
+}
+
 TEST_F(MixTest, OnlyACompleteSyncBurnsTheDisc)
 {
     fastClock();

@@ -1,0 +1,949 @@
+#include "core/songList.h"
+#include "core/frmSettings.h"
+#include "core/listView.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmImages.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include "platform/appPath.h"
+#include "platform/batchText.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include "platform/shell.h"
+#include "platform/sortedList.h"
+#include "platform/FlexGrid.h"
+#include "platform/PictureBox.h"
+#include "podcasts/clsRssFile.h"
+#include "song/frmSongDetails.h"
+#include "song/song.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+// What the core knows of each item type.
+int itemNum(const song& s) { return s.getNum(); }
+int itemNum(const clsRssFile& f) { return f.Num(); }
+void defaultRenumber(song& s, int n) { s.setNum(n, false); }
+void defaultRenumber(clsRssFile& f, int n) { f.Num(n); }
+
+// A song plays when its file can be opened; an RSS item's address always may.
+bool playable(song& s, const QString& where)
+{
+    const QString path = s.fullFilenameWithPath(false);
+    if (toolBox::fileExists(path))
+        return true;
+    mainModule::debugLog(where + " : skipped, the file cannot be found [" + path + "]", false);
+    return false;
+}
+bool playable(clsRssFile&, const QString&) { return true; }
+
+bool systemPlayerChosen() { return frmSettings::get()->opnSongPlayer[1]->isChecked(); }
+
+void closeDetailsWindow()
+{
+    if (frmSongDetails::visibleNow())
+        frmSongDetails::unload();
+}
+}
+
+template <class T>
+songList<T>::songList(hooks h) : m_hooks(std::move(h))
+{
+    if (!m_hooks.renumber)
+        m_hooks.renumber = [](T& item, int n) { defaultRenumber(item, n); };
+}
+
+// ---- Slots
+
+template <class T>
+int songList<T>::count() const
+{
+    return static_cast<int>(m_items.size()) - 1;
+}
+
+template <class T>
+bool songList<T>::inRange(double n) const
+{
+    return n >= 1 && n <= count();
+}
+
+template <class T>
+bool songList<T>::require(double n, const QString& where, const QString& detail) const
+{
+    if (inRange(n))
+        return true;
+    mainModule::logError(where, QString(detail).replace("%1", rt::str(n)));
+    return false;
+}
+
+template <class T>
+T& songList<T>::at(int n) const
+{
+    return *m_items[static_cast<size_t>(n)];
+}
+
+template <class T>
+typename songList<T>::itemPtr songList<T>::ptr(int n) const
+{
+    return inRange(n) ? m_items[static_cast<size_t>(n)] : nullptr;
+}
+
+template <class T>
+void songList<T>::append(const itemPtr& item)
+{
+    m_items.push_back(item);
+    if (m_useIndex && m_indexValid)
+        m_firstByID.try_emplace(item->IDnum().toLower(), count());
+}
+
+template <class T>
+void songList<T>::reserve(int more)
+{
+    m_items.reserve(m_items.size() + static_cast<size_t>(std::max(0, more)));
+}
+
+template <class T>
+void songList<T>::clear()
+{
+    m_items.assign(1, nullptr);
+    clearView();
+    m_firstByID.clear();
+    m_indexValid = true;
+}
+
+template <class T>
+void songList<T>::removeAt(int n)
+{
+    if (!inRange(n))
+        return;
+    m_items.erase(m_items.begin() + n);
+    renumberFrom(n);
+    listView::viewSongRemoved(m_view, n);
+    indexInvalid();
+    setChanged(true);
+}
+
+template <class T>
+int songList<T>::removeIf(const std::function<bool(T&)>& pred)
+{
+    // Old number -> new number (0: the item left), for the view.
+    std::vector<int> newNum(m_items.size(), 0);
+    std::vector<itemPtr> kept{nullptr};
+    kept.reserve(m_items.size());
+    int firstChanged = 0;
+    for (int n = 1; n <= count(); ++n) {
+        if (pred(at(n))) {
+            if (firstChanged == 0)
+                firstChanged = n;
+            continue;
+        }
+        kept.push_back(m_items[static_cast<size_t>(n)]);
+        newNum[static_cast<size_t>(n)] = static_cast<int>(kept.size()) - 1;
+    }
+    const int removed = count() - (static_cast<int>(kept.size()) - 1);
+    if (removed == 0)
+        return 0;
+    m_items = std::move(kept);
+    renumberFrom(firstChanged);
+    std::vector<int> view{0};
+    for (size_t pos = 1; pos < m_view.size(); ++pos) {
+        const int old = m_view[pos];
+        if (old >= 1 && old < static_cast<int>(newNum.size()) && newNum[static_cast<size_t>(old)] > 0)
+            view.push_back(newNum[static_cast<size_t>(old)]);
+    }
+    m_view = view.size() > 1 ? std::move(view) : std::vector<int>{0};
+    indexInvalid();
+    setChanged(true);
+    return removed;
+}
+
+template <class T>
+void songList<T>::renumberFrom(int first)
+{
+    for (int n = std::max(first, 1); n <= count(); ++n)
+        m_hooks.renumber(at(n), n);
+}
+
+// ---- The changed mark
+
+template <class T>
+bool songList<T>::changed() const
+{
+    return m_changed;
+}
+
+template <class T>
+void songList<T>::setChanged(bool flag, bool show)
+{
+    m_changed = flag;
+    if (!show)
+        return;
+    if (m_hooks.markButton >= 0 && listman::getMode() == m_hooks.mode && frmMain::exists()) {
+        if (PictureBox* button = frmMain::get()->pbSubMenu[static_cast<size_t>(m_hooks.markButton)]) {
+            button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
+            toolBox::printCentered(button, m_hooks.markCaption);
+        }
+    }
+    if (m_hooks.showChanged)
+        m_hooks.showChanged(flag);
+}
+
+template <class T>
+void songList<T>::redrawIfShown() const
+{
+    if (m_hooks.redraw && listman::getMode() == m_hooks.mode)
+        m_hooks.redraw();
+}
+
+// ---- Lookups by ID number
+
+template <class T>
+int songList<T>::numByID(const QString& id) const
+{
+    if (m_useIndex) {
+        if (!m_indexValid) {
+            m_firstByID.clear();
+            m_firstByID.reserve(m_items.size());
+            for (int n = 1; n <= count(); ++n)
+                m_firstByID.try_emplace(at(n).IDnum().toLower(), n);
+            m_indexValid = true;
+        }
+        const auto it = m_firstByID.find(id.toLower());
+        return it == m_firstByID.end() ? 0 : it->second;
+    }
+    for (int n = 1; n <= count(); ++n)
+        if (at(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
+            return n;
+    return 0;
+}
+
+template <class T>
+bool songList<T>::holdsID(const QString& id) const
+{
+    const int n = numByID(id);
+    if (n == 0)
+        return false;
+    // Items whose IDs differ only in letter case: look on for the exact one.
+    for (int i = n; i <= count(); ++i)
+        if (at(i).IDnum() == id)
+            return true;
+    return false;
+}
+
+template <class T>
+void songList<T>::useIDIndex()
+{
+    m_useIndex = true;
+    m_indexValid = false;
+}
+
+template <class T>
+void songList<T>::idChanged(const T* item)
+{
+    const int n = item ? itemNum(*item) : 0;
+    if (m_indexValid && inRange(n) && m_items[static_cast<size_t>(n)].get() == item)
+        m_indexValid = false;
+}
+
+template <class T>
+void songList<T>::indexInvalid()
+{
+    m_indexValid = false;
+}
+
+// ---- The view
+
+template <class T>
+bool songList<T>::viewInUse() const
+{
+    return viewCount() > 0;
+}
+
+template <class T>
+int songList<T>::viewCount() const
+{
+    return static_cast<int>(m_view.size()) - 1;
+}
+
+template <class T>
+std::vector<int> songList<T>::view() const
+{
+    return std::vector<int>(m_view.begin() + 1, m_view.end());
+}
+
+template <class T>
+void songList<T>::clearView()
+{
+    m_view.assign(1, 0);
+}
+
+template <class T>
+int songList<T>::listedCount() const
+{
+    return viewInUse() ? viewCount() : count();
+}
+
+template <class T>
+int songList<T>::listedAt(int place) const
+{
+    if (viewInUse()) {
+        if (place < 1 || place > viewCount())
+            return 0;
+        const int n = m_view[static_cast<size_t>(place)];
+        return inRange(n) ? n : 0;
+    }
+    return inRange(place) ? place : 0;
+}
+
+template <class T>
+int songList<T>::placeOf(int n) const
+{
+    if (!viewInUse())
+        return n;
+    for (int place = 1; place <= viewCount(); ++place)
+        if (m_view[static_cast<size_t>(place)] == n)
+            return place;
+    return 0;
+}
+
+template <class T>
+void songList<T>::forEachListed(const std::function<void(int n)>& f) const
+{
+    for (int place = 1; place <= listedCount(); ++place)
+        if (const int n = listedAt(place))
+            f(n);
+}
+
+template <class T>
+void songList<T>::sortBy(const std::function<QString(T&)>& key)
+{
+    SortedList& sorter = frmMain::get()->lstSort;
+    sorter.clear();
+    doEvents();
+    if (!key)
+        return;
+    sorter.reserve(listedCount());
+    // The number as plain decimal text: read back below.
+    forEachListed([&](int n) { sorter.addItem(key(at(n)) + QLatin1Char('|') + QString::number(n)); });
+    doEvents();
+    clearView();
+    const int items = sorter.listCount();
+    m_view.reserve(static_cast<size_t>(items) + 1);
+    for (int i = 0; i < items; ++i)
+        m_view.push_back(listView::sortedNumber(sorter.list(i)));
+}
+
+template <class T>
+void songList<T>::applyFilter(const QString& defaultType, const QString& searchText)
+{
+    clearView();
+    const QVector<listView::FilterTerm> terms = listView::filterTerms(defaultType, searchText);
+    for (int n = 1; n <= count(); ++n) {
+        T& item = at(n);
+        const bool all = std::all_of(terms.begin(), terms.end(),
+                                     [&item](const listView::FilterTerm& t) { return item.filterMatch(t.type, t.text); });
+        if (all)
+            m_view.push_back(n);
+    }
+    listView::reportFilterResult(viewCount());
+}
+
+template <class T>
+void songList<T>::clearFilter(bool quiet, const QString& noun)
+{
+    clearView();
+    listView::reportFilterCleared(quiet, count(), noun);
+}
+
+template <class T>
+void songList<T>::drawRows() const
+{
+    listman::resetGrid(true);
+    if (count() < 1)
+        return;
+    frmMain* f = frmMain::get();
+    const int rows = listman::getVisibleRowCount();
+    {
+        // The redraw sets the range itself; a value moved by it needs no second redraw.
+        QSignalBlocker block(f->sldTopItem);
+        f->sldTopItem->setMaximum(count() + rows);
+    }
+    const int top = std::max(1, std::min(f->sldTopItem->value(), count()));
+    const int last = std::min(top + rows, listedCount());
+    if (viewInUse() && f->txtFilter->text().isEmpty())
+        f->txtFilter->setText("(Sorted)");
+    int row = 0;
+    for (int place = top; place <= last && row < rows; ++place)
+        if (const int n = listedAt(place))
+            at(n).addToGrid(++row);
+}
+
+// ---- Checkmarks
+
+template <class T>
+void songList<T>::checkOne(double n, const QString& force, const QString& where, const QString& detail)
+{
+    if (require(n, where, detail))
+        at(static_cast<int>(n)).setChecked(force);
+}
+
+template <class T>
+void songList<T>::checkAll(bool check)
+{
+    const QString force = check ? "true" : "false";
+    forEachListed([&](int n) { at(n).setChecked(force); });
+}
+
+template <class T>
+void songList<T>::checkRange(double a, double b)
+{
+    listView::checkBetween(
+        a, b, viewCount(), [this](int p) { return m_view[static_cast<size_t>(p)]; },
+        [this](int p) { return listedAt(p); }, [this](int n) { at(n).setChecked(QString()); });
+}
+
+template <class T>
+std::vector<typename songList<T>::itemPtr> songList<T>::checkedItems() const
+{
+    std::vector<itemPtr> out;
+    for (int n = 1; n <= count(); ++n)
+        if (at(n).checked())
+            out.push_back(m_items[static_cast<size_t>(n)]);
+    return out;
+}
+
+template <class T>
+std::vector<typename songList<T>::itemPtr> songList<T>::chosenWith(int n) const
+{
+    if (!inRange(n))
+        return {};
+    if (at(n).checked())
+        return checkedItems();
+    return {m_items[static_cast<size_t>(n)]};
+}
+
+template <class T>
+QString songList<T>::checkedFileList(const std::function<QString(T&)>& pathOf) const
+{
+    QStringList paths;
+    for (const itemPtr& item : checkedItems())
+        // The list goes into batch lines: nothing in a path may end its quotes.
+        paths << '"' + batchText::clean(pathOf(*item)) + '"';
+    return paths.join(' ');
+}
+
+// ---- Moves
+
+template <class T>
+int songList<T>::insertionNumber(double m) const
+{
+    return m < 1 || m > count() + 1 ? count() + 1 : static_cast<int>(m);
+}
+
+template <class T>
+int songList<T>::move(int n, int m)
+{
+    itemPtr moving = m_items[static_cast<size_t>(n)];
+    m_items[0] = moving; // held aside in the spare slot
+    if (n > m) {
+        for (int i = n; i >= m + 1; --i) {
+            m_items[static_cast<size_t>(i)] = m_items[static_cast<size_t>(i - 1)];
+            m_hooks.renumber(at(i), i);
+        }
+    } else if (n < m) {
+        --m; // the item's own place is freed
+        for (int i = n; i <= m - 1; ++i) {
+            m_items[static_cast<size_t>(i)] = m_items[static_cast<size_t>(i + 1)];
+            m_hooks.renumber(at(i), i);
+        }
+    }
+    m_items[static_cast<size_t>(m)] = moving;
+    m_items[0] = nullptr;
+    m_hooks.renumber(*moving, m);
+    indexInvalid();
+    // A sorted or filtered view keeps showing the same items.
+    listView::viewSongMoved(m_view, n, m);
+    return m;
+}
+
+template <class T>
+bool songList<T>::confirmMove(int n, int m) const
+{
+    if (!frmSettings::get()->chkConfirmMove->isChecked())
+        return true;
+    return dialogs::msgBox("Are you sure you want to move [" + at(n).title() + "] to # " + rt::str(m),
+                           dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbOK;
+}
+
+template <class T>
+int songList<T>::moveWithinList(double n, double m, bool skipConfirm, const QString& where, const QString& detail)
+{
+    if (!require(n, where, detail))
+        return 0;
+    const int from = static_cast<int>(n);
+    const int target = insertionNumber(m);
+    if (!skipConfirm && !confirmMove(from, target))
+        return 0;
+    // The list may have changed while the question was open.
+    if (from > count())
+        return 0;
+    setChanged(true);
+    const int to = move(from, target);
+    mainModule::setStatus(at(to).title() + " moved to number " + rt::str(to), false);
+    redrawIfShown();
+    return to;
+}
+
+template <class T>
+QStringList songList<T>::groupAround(int n) const
+{
+    QStringList ids;
+    if (!inRange(n))
+        return ids;
+    int first = n;
+    while (first - 1 >= 1 && at(first - 1).checked())
+        --first;
+    int last = n;
+    while (last + 1 <= count() && at(last + 1).checked())
+        ++last;
+    for (int i = first; i <= last; ++i)
+        ids << at(i).IDnum();
+    return ids;
+}
+
+template <class T>
+bool songList<T>::moveGroup(int n, double m, const QString& noun,
+                            const std::function<void(int n, double target)>& moveOne)
+{
+    const QStringList ids = groupAround(n);
+    if (ids.isEmpty())
+        return false;
+    if (frmSettings::get()->chkConfirmMove->isChecked() &&
+        dialogs::msgBox("Are you sure you wish to move this group of " + rt::str(ids.size()) + " " + noun + "?",
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return false;
+    double target = m - 1;
+    for (const QString& id : ids) {
+        if (m < n)
+            target += 1; // towards the top: each song comes after the one before it
+        if (m <= 0)
+            target = 0; // to the end: each song goes last, which keeps the order
+        if (const int at = numByID(id))
+            moveOne(at, target);
+        doEvents();
+    }
+    return true;
+}
+
+template <class T>
+bool songList<T>::moveOneOrGroup(double n, double m, const QString& where, const QString& detail,
+                                 const std::function<void(int n, double m)>& group,
+                                 const std::function<void(int n, double m)>& single)
+{
+    if (!require(n, where, detail))
+        return false;
+    const int from = static_cast<int>(n);
+    if (at(from).checked())
+        group(from, m);
+    else
+        single(from, m);
+    return true;
+}
+
+template <class T>
+void songList<T>::shuffle(const std::function<void(int from, int to)>& moveOne)
+{
+    const int n = count();
+    const std::vector<int> targets = listView::shuffleTargets(n);
+    for (int i = 1; i <= n; ++i)
+        moveOne(i, targets[static_cast<size_t>(i)]);
+}
+
+// ---- Continuous playback
+
+template <class T>
+bool songList<T>::playing() const
+{
+    return m_playing;
+}
+
+template <class T>
+QString songList<T>::playingID() const
+{
+    return m_playingID;
+}
+
+template <class T>
+void songList<T>::setPlayingID(const QString& id)
+{
+    m_playingID = id;
+}
+
+template <class T>
+bool songList<T>::startContinuous()
+{
+    // Only one list plays at a time.
+    listman::stopPlayback();
+    frmSettings* settings = frmSettings::get();
+    if (systemPlayerChosen()) {
+        if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel | dialogs::vbQuestion) !=
+            dialogs::vbOK)
+            return false;
+        settings->opnSongPlayer[0]->setChecked(true);
+    }
+    m_playPlace = 0;
+    FlexGrid* grid = frmMain::get()->grid;
+    if (grid->row() > 0 && listman::getMode() == m_hooks.mode) {
+        grid->setCol(0);
+        const int place = placeOf(static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0))));
+        m_playPlace = std::max(0, place - 1);
+    }
+    m_playing = true;
+    frmMain::get()->startPlaybackWatch();
+    return true;
+}
+
+template <class T>
+int songList<T>::nextToPlay(const QString& where)
+{
+    int misses = 0;
+    while (m_playing) {
+        if (systemPlayerChosen()) {
+            mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
+            break;
+        }
+        const int listed = listedCount();
+        if (++m_playPlace > listed)
+            m_playPlace = 1;
+        const int n = listedAt(m_playPlace);
+        if (n == 0)
+            break;
+        if (playable(at(n), where))
+            return n;
+        // Once every listed item was passed over, none can be played.
+        if (++misses >= listed) {
+            mainModule::debugLog(where + " : none of the listed songs' files exists", false);
+            mainModule::setStatus("No song of the " + m_hooks.name + " can be found, continuous playback stopped.",
+                                  false);
+            break;
+        }
+        doEvents();
+    }
+    if (m_playing)
+        stopContinuous();
+    return 0;
+}
+
+template <class T>
+void songList<T>::scrollToPlaying(int n) const
+{
+    if (!frmSettings::get()->chkPlaybackItemTop->isChecked())
+        return;
+    const int place = std::max(1, placeOf(n));
+    QSlider* slider = frmMain::get()->sldTopItem;
+    const int rows = listman::getVisibleRowCount();
+    if (slider->maximum() < count() + rows) {
+        QSignalBlocker block(slider);
+        slider->setMaximum(count() + rows);
+    }
+    slider->setValue(std::max(1, place - 5));
+}
+
+template <class T>
+void songList<T>::stopContinuous()
+{
+    m_playing = false;
+    frmMain::get()->stopPlaybackWatch();
+    redrawIfShown();
+    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    mainModule::setMainCaption();
+}
+
+template <class T>
+void songList<T>::playChecked(const QString& where, const QString& noun,
+                              const std::function<void(T&, textOut&)>& addLine, const std::function<void()>& toggle)
+{
+    textOut out;
+    int checked = 0;
+    for (const itemPtr& item : checkedItems()) {
+        addLine(*item, out);
+        ++checked;
+    }
+    const QString path = tempPlaylistPath();
+    if (checked == 0) {
+        fs::remove(path);
+        toggle();
+        return;
+    }
+    if (!fs::writeAll(path, out.bytes())) {
+        mainModule::logError(where, "could not write the temporary playlist [" + path + "]");
+        return;
+    }
+    if (systemPlayerChosen()) {
+        shell::openDocument(path);
+        return;
+    }
+    frmPlayer::playChecked(path, "Playing " + rt::str(checked) + " " + noun + ".");
+}
+
+template <class T>
+QString songList<T>::tempPlaylistPath()
+{
+    return App::Path() + "\\~tmpPlaylist.m3u";
+}
+
+// ---- Songs only
+
+template <class T>
+bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
+    requires std::is_same_v<T, song>
+{
+    if (holdsID(s.IDnum())) {
+        mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
+        return true;
+    }
+    // Same name and size under another ID number: only a note, the song is still taken.
+    for (int n = 1; n <= count(); ++n) {
+        const song& listed = at(n);
+        if (listed.longFilename() == s.longFilename() && listed.fileSize() == s.fileSize() &&
+            !(tracksExempt && listed.getFileType().toLower() == "cda"))
+            mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
+    }
+    return false;
+}
+
+template <class T>
+typename songList<T>::itemPtr songList<T>::appendCopy(song& s, int listNum,
+                                                      const std::function<void(song&)>& prepare)
+    requires std::is_same_v<T, song>
+{
+    auto copy = std::make_shared<song>();
+    copy->cloneSelf(s, 0);
+    copy->setList(listNum);
+    if (prepare)
+        prepare(*copy);
+    append(copy);
+    copy->setNum(count(), false);
+    copy->setChecked("false");
+    return copy;
+}
+
+template <class T>
+bool songList<T>::holdsSameSong(const song& candidate, bool ignoreRemixes) const
+    requires std::is_same_v<T, song>
+{
+    for (int n = 1; n <= count(); ++n) {
+        const song& listed = at(n);
+        if (listed.IDnum() == candidate.IDnum())
+            return true;
+        if (listed.longFilename().compare(candidate.longFilename(), Qt::CaseInsensitive) == 0 &&
+            listed.fileSize() == candidate.fileSize())
+            return true;
+        if (ignoreRemixes && candidate.isRemix(listed.IDnum()))
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+bool songList<T>::holdsFile(const song& s) const
+    requires std::is_same_v<T, song>
+{
+    for (int n = 1; n <= count(); ++n) {
+        const song& listed = at(n);
+        if (listed.fileSize() == s.fileSize() &&
+            (listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 || listed.IDnum() == s.IDnum()))
+            return true;
+    }
+    return false;
+}
+
+template <class T>
+typename songList<T>::itemPtr songList<T>::droppedSong(const QString& path, int listNum, bool offline,
+                                                       const QString& where)
+    requires std::is_same_v<T, song>
+{
+    const qint64 size = fs::length(path);
+    const qsizetype slash = path.lastIndexOf('\\');
+    if (size < 0 || slash < 0) {
+        mainModule::logError(where, "cannot add [" + path + "]: no such file");
+        return nullptr;
+    }
+    const QString name = path.mid(slash + 1);
+    auto s = std::make_shared<song>();
+    s->init(0, double(size), name, name, path.left(slash), offline, "(Unknown)", QString());
+    s->setList(listNum);
+    if (listNum == 0)
+        return s;
+    const QString id = libraryMan::findSongIDBySizeAndName(s->fileSize(), s->longFilename(), 0);
+    if (rt::val(id) > 0 && libraryMan::songIDExists(id))
+        s->cloneSelf(*libraryMan::getSongReference(id), 2);
+    return s;
+}
+
+template <class T>
+bool songList<T>::handTo(song& s, int targetMode, int ownMode)
+    requires std::is_same_v<T, song>
+{
+    if (targetMode == ownMode)
+        return false;
+    switch (targetMode) {
+    case 0:
+        libraryMan::addSongObject(s, QString());
+        if (frmSettings::get()->chkLibHDDCopy->isChecked())
+            libraryMan::copySongToHDD(s, true);
+        return true;
+    case 1: mp3man::addSong(s, QString(), false); return true;
+    case 2: mixDiscMan::addSong(s, QString(), false); return true;
+    case 3: playlistMan::addSong(s, QString(), false); return true;
+    default: return false;
+    }
+}
+
+template <class T>
+typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where, const QString& place,
+                                                   const std::function<void(int from, int to)>& moveBack)
+    requires std::is_same_v<T, song>
+{
+    if (holdsID(s.IDnum())) {
+        mainModule::logError(where, "a song with this ID number already exists");
+        return nullptr;
+    }
+    auto copy = std::make_shared<song>();
+    copy->cloneSelf(s, 0);
+    copy->setChecked("false");
+    append(copy);
+    setChanged(true); // the song is back: a change, wherever it lands
+    mainModule::setStatus(copy->title() + " restored to " + place, false);
+    // Back to its old number: before the song that has it now (or last).
+    if (copy->getNum() != count())
+        moveBack(count(), copy->getNum());
+    else
+        redrawIfShown();
+    return copy;
+}
+
+template <class T>
+void songList<T>::trash(int n, bool deleteFile)
+    requires std::is_same_v<T, song>
+{
+    const itemPtr s = ptr(n);
+    if (!s)
+        return;
+    // The details window stores its values while the song is still in its place.
+    closeDetailsWindow();
+    trashMan::addSong(s);
+    s->deleteFile(deleteFile);
+    if (ptr(s->getNum()) == s)
+        removeAt(s->getNum());
+    mainModule::setStatus(s->title() + " Trashed", false);
+    redrawIfShown();
+}
+
+template <class T>
+int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
+    requires std::is_same_v<T, song>
+{
+    closeDetailsWindow();
+    const std::vector<itemPtr> chosen = checkedItems();
+    std::unordered_set<const song*> gone;
+    frmMain* f = frmMain::get();
+    for (const itemPtr& s : chosen) {
+        s->deleteFile(deleteFile(*s));
+        trashMan::addSong(s);
+        gone.insert(s.get());
+        f->lbStatus->setText("Trashed " + rt::str(gone.size()) + " songs.");
+        doEvents();
+    }
+    removeIf([&gone](song& s) { return gone.count(&s) > 0; });
+    setChanged(true);
+    mainModule::setStatus("Entries deleted: " + rt::str(chosen.size()), false);
+    redrawIfShown();
+    return static_cast<int>(chosen.size());
+}
+
+template <class T>
+void songList<T>::storeDetails(int n, const QString& where, const QString& place, bool editsOnly)
+    requires std::is_same_v<T, song>
+{
+    if (n < 0) {
+        mainModule::debugLog(where + " : the song shown in the details window is no longer " + place +
+                             ", its details were not stored");
+        listman::refreshList();
+        return;
+    }
+    if (!inRange(n)) {
+        mainModule::logError(where, "supplied song number (" + rt::str(n) +
+                                        ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
+        return;
+    }
+    if (at(n).updateDetails(editsOnly)) {
+        mainModule::setStatus("Updated song details.", false);
+        setChanged(true);
+    }
+    listman::refreshList();
+}
+
+template <class T>
+int songList<T>::shownSongNum()
+    requires std::is_same_v<T, song>
+{
+    return frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
+}
+
+template <class T>
+bool songList<T>::groupBy(const QString& fieldName, const QString& where, const std::function<void(int n)>& moveToTop)
+    requires std::is_same_v<T, song>
+{
+    const QString field = fieldName.toLower();
+    if (field != "genre" && field != "mood") {
+        mainModule::debugLog("Error in " + where + "() byField name " + field + " is unknown", true);
+        return false;
+    }
+    listView::groupByField(field, count(), [this](int n) -> song& { return at(n); },
+                           [this, &moveToTop](const QString& id) { moveToTop(numByID(id)); });
+    mainModule::setStatus("Song grouping done", true);
+    return true;
+}
+
+template <class T>
+std::function<QString(song&)> songList<T>::sortKeyOf(const QString& column)
+    requires std::is_same_v<T, song>
+{
+    const QString c = column.toLower();
+    if (c == "artist")
+        return [](song& s) { return s.artist(); };
+    if (c == "album")
+        return [](song& s) { return s.album(); };
+    if (c == "title")
+        return [](song& s) { return s.title(); };
+    if (c == "genre")
+        return [](song& s) { return s.genre(); };
+    if (c == "length" || c == "time")
+        return [](song& s) { return s.duration(); };
+    if (c == "online?")
+        return [](song& s) { return QString(s.offline() ? "True" : "False"); };
+    if (c == "filename")
+        return [](song& s) { return s.longFilename(); };
+    if (c == "folder")
+        return [](song& s) { return s.folder(); };
+    return {};
+}
+
+template class songList<song>;
+template class songList<clsRssFile>;

@@ -1,0 +1,278 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+class song;
+class clsRssFile;
+class textOut;
+
+// The list core: what the Library, MP3 Player, Mix Disc, Playlist and RSS lists do alike to
+// their own items, kept in one place so that a rule mended once holds in every list. Each list
+// manager owns one songList (of `song`, or of `clsRssFile` for the RSS list) and keeps its
+// named operations, its texts, its questions and the rules in which it differs; it hands the
+// shared mechanics to the list.
+//
+// Numbers: items are numbered 1 to count() in the list's own order; slot 0 is the spare slot
+// that holds an item aside while it moves and is empty otherwise. Every item knows its own
+// number, and every change of the order tells the items their new numbers (through the
+// renumber hook).
+//
+// The view: while the list is sorted or filtered, the view holds the item numbers in the order
+// shown ("places" 1 to viewCount()); it is empty otherwise. Every move, removal and restore keeps
+// it naming the same items. An item added to the list is not in the view until the next sort
+// or filter.
+//
+// Song-only members (details, trash, restore, hand-over, grouping) exist for songList<song>.
+template <class T>
+class songList {
+public:
+    using itemPtr = std::shared_ptr<T>;
+
+    // What the list knows of its manager, given with designated initializers, for example
+    // {.mode = 3, .name = "playlist", .markButton = 3, .markCaption = "Save Playlist", .redraw = refreshList}.
+    struct hooks {
+        // The list's mode: 0 Library, 1 MP3 Player, 2 Mix Disc, 3 Playlist, 4 RSS.
+        int mode = 0;
+        // The list as messages name it: "library", "playlist", ...
+        QString name;
+        // The sub-menu button (0 to 3) whose picture shows the changed mark while this list is
+        // on screen, and its caption ("Save Library", "Sync Changes", ...); -1: none.
+        int markButton = -1;
+        QString markCaption;
+        // Redraws the grid (the manager's refreshList); called only while this list is on screen.
+        std::function<void()> redraw;
+        // Tells an item its new number. Default: song.setNum(n, False) (which books a copy on
+        // the player and mix disc lists and names it), clsRssFile.Num(n).
+        std::function<void(T&, int)> renumber;
+        // Anything more the manager shows of the changed mark (a status light); may be empty.
+        std::function<void(bool changed)> showChanged;
+    };
+
+    explicit songList(hooks h = {});
+
+    // ---- Slots
+    int count() const;
+    bool inRange(double n) const;
+    // inRange, and otherwise logs "Error in <where>() : <detail>" with "%1" in the detail replaced
+    // by n (written as the program writes numbers).
+    bool require(double n, const QString& where, const QString& detail) const;
+    // Item n, which must be in range.
+    T& at(int n) const;
+    // Item n; nullptr outside 1 to the count.
+    itemPtr ptr(int n) const;
+    // Puts an item after the last one; its number is the caller's to set.
+    void append(const itemPtr& item);
+    // Room for that many more items (a large load).
+    void reserve(int more);
+    // No items, no view (the changed mark stays as it is).
+    void clear();
+    // Item n leaves the list: the later items move up one number, the view keeps naming the same
+    // items, and the list is marked changed. A number outside the list changes nothing.
+    void removeAt(int n);
+    // Every item that pred accepts leaves the list, in one pass, likewise; returns how many left.
+    int removeIf(const std::function<bool(T&)>& pred);
+
+    // ---- The changed mark (unsaved library, playlist and feeds list; unsynced player and disc)
+    bool changed() const;
+    // Stores the mark and shows it (show false: only stores it, for a reset).
+    void setChanged(bool flag, bool show = true);
+    // Redraws the grid when this list is on screen.
+    void redrawIfShown() const;
+
+    // ---- Lookups by ID number
+    // The first item whose ID number equals id without regard to case; 0 when none.
+    int numByID(const QString& id) const;
+    // True when an item's ID number equals id exactly.
+    bool holdsID(const QString& id) const;
+    // Keeps an ID index for numByID (for large lists): built on first use, kept on appends and
+    // rebuilt after anything else changed the order or an ID number. idChanged tells the list
+    // that an item's ID number changed (items of other lists are ignored).
+    void useIDIndex();
+    void idChanged(const T* item);
+
+    // ---- The view
+    bool viewInUse() const;
+    int viewCount() const;
+    // The item numbers in the order shown (empty without a view).
+    std::vector<int> view() const;
+    void clearView();
+    // The items as shown: the view's count, or the list's.
+    int listedCount() const;
+    // The item at a place of the list as shown; 0 outside, or at a view entry that names no item.
+    int listedAt(int place) const;
+    // The place of item n in the list as shown: its first place in the view (0 when the view
+    // does not hold it), or n itself without a view.
+    int placeOf(int n) const;
+    // Calls f with each item number as shown, in that order.
+    void forEachListed(const std::function<void(int n)>& f) const;
+    // Sorts the listed items by key text: each "key|number" goes into the main window's sorted
+    // list, and the numbers are read back in its order (after the last "|", listView::sortedNumber:
+    // a key may hold "|"). An empty key function sorts nothing and leaves the view as it is.
+    void sortBy(const std::function<QString(T&)>& key);
+    // The view of the items that match every ";"-separated term (item.filterMatch), with the
+    // result on the status line ("No results found" in a box when none).
+    void applyFilter(const QString& defaultType, const QString& searchText);
+    // Drops the view; unless quiet, shows how many items ("songs", "files") the list shows.
+    void clearFilter(bool quiet, const QString& noun);
+    // Redraws the visible rows of the grid from the slider's value, in the order shown; puts
+    // "(Sorted)" into an empty search box while a view is in use.
+    void drawRows() const;
+
+    // ---- Checkmarks
+    void checkOne(double n, const QString& force, const QString& where, const QString& detail);
+    // Ticks or clears every listed item (only the view's items while there is one).
+    void checkAll(bool check);
+    // Turns over the listed items strictly between two items, by their places as shown.
+    void checkRange(double a, double b);
+    // The items an operation on item n takes: every checkmarked item in number order when n is
+    // checkmarked (hidden ones too), else item n alone.
+    std::vector<itemPtr> chosenWith(int n) const;
+    std::vector<itemPtr> checkedItems() const;
+    // The checkmarked items' paths, each cleaned for batch text and in double quotes, joined by blanks.
+    QString checkedFileList(const std::function<QString(T&)>& pathOf) const;
+
+    // ---- Moves
+    // The insertion-number rule: the number before which a moved item comes to stand; below 1
+    // or past count + 1 means after the last item (count + 1).
+    int insertionNumber(double m) const;
+    // Moves item n before the item now at number m (an insertion number): the items between
+    // shift one place and get their new numbers, the view keeps naming the same items.
+    // Returns the item's final number (m - 1 when it moved down). Asks nothing, marks nothing.
+    int move(int n, int m);
+    // The move question when the settings ask for it: "Are you sure you want to move [title] to
+    // # m" (OK/Cancel); true to go on.
+    bool confirmMove(int n, int m) const;
+    // One item's move as every list makes it: n is checked (where/detail), m follows the
+    // insertion-number rule, the question is asked unless skipConfirm, the list is marked
+    // changed, the item moves, the status line names its final number and the grid is redrawn.
+    // Returns the final number, or 0 when nothing moved.
+    int moveWithinList(double n, double m, bool skipConfirm, const QString& where, const QString& detail);
+    // The ID numbers of the run of checkmarked items around item n, in the natural order.
+    QStringList groupAround(int n) const;
+    // Moves the checkmarked run around item n towards m: asks "Are you sure you wish to move this
+    // group of k <noun>?" (Yes/No) when the settings ask for it, then moves each item of the run,
+    // found again by its ID number, with moveOne(number, target) (the manager's single move with
+    // the question skipped). False when the user said no.
+    bool moveGroup(int n, double m, const QString& noun, const std::function<void(int n, double target)>& moveOne);
+    // The drop of item n on number m: the group when n is checkmarked, otherwise n alone. False
+    // (logged with where/detail) for a number outside the list.
+    bool moveOneOrGroup(double n, double m, const QString& where, const QString& detail,
+                        const std::function<void(int n, double m)>& group,
+                        const std::function<void(int n, double m)>& single);
+    // Each item moves to a random other place (the manager's single move, question skipped).
+    void shuffle(const std::function<void(int from, int to)>& moveOne);
+
+    // ---- Continuous playback: a walk over the list as shown
+    bool playing() const;
+    QString playingID() const;
+    void setPlayingID(const QString& id);
+    // Starts the walk: every list's playback stops, the built-in player question is asked while
+    // the system's player is chosen (false when cancelled), and the walk starts before the song
+    // of the grid's current row when this list is on screen, else at the top.
+    bool startContinuous();
+    // The next item to play, wrapping at the end of the list as shown. A song whose file cannot
+    // be opened is passed over ("<where> : skipped, the file cannot be found [path]"); an RSS
+    // item always plays. 0 when there is none: the walk was not running, or it stops here
+    // (stopContinuous) because the system's player was chosen meanwhile, nothing is listed, or
+    // one round found nothing to play (status line).
+    int nextToPlay(const QString& where);
+    // With "playback item at top" set, scrolls the grid so that item n stands 5 rows down.
+    void scrollToPlaying(int n) const;
+    // Ends the walk: the watch stops, the grid is redrawn, the player window goes.
+    void stopContinuous();
+    // The play button: the checkmarked items go into the temporary playlist (addLine writes an
+    // item's line) and play ("Playing N <noun>."); with none checkmarked it starts or stops
+    // continuous playback through toggle.
+    void playChecked(const QString& where, const QString& noun, const std::function<void(T&, textOut&)>& addLine,
+                     const std::function<void()>& toggle);
+    // "~tmpPlaylist.m3u" in the program folder.
+    static QString tempPlaylistPath();
+
+    // ---- Songs only
+    // Refuses a song whose ID number is listed ("The song [title] is already on this list" on the
+    // status line); warns when a listed song has its file name and size ("appears to be a
+    // duplicate"; not for CD tracks when tracksExempt).
+    bool refuseListed(const song& s, bool tracksExempt = false) const
+        requires std::is_same_v<T, song>;
+    // The list's own copy of a song: list number set, prepare (may be empty) run on it, appended,
+    // numbered (song.setNum, False: booked and named on the player and disc lists), not checkmarked.
+    itemPtr appendCopy(song& s, int listNum, const std::function<void(song&)>& prepare = {})
+        requires std::is_same_v<T, song>;
+    // True when a random pick must pass this song over: the list holds it (ID number, or file
+    // name in any case with the same size), or a remix of a listed song when ignoreRemixes.
+    bool holdsSameSong(const song& candidate, bool ignoreRemixes) const
+        requires std::is_same_v<T, song>;
+    // True when a listed song has the file of s: the same size, and the same file name in any
+    // case or the same ID number (a dropped file that is listed already).
+    bool holdsFile(const song& s) const
+        requires std::is_same_v<T, song>;
+    // A song made from one dropped file (a Windows path) for list listNum: its size, names and
+    // folder, offline as given, and for another list than the library the library's details when
+    // the library holds that file (found by size and name). nullptr (logged under where "cannot
+    // add [path]: no such file") when the file cannot be read.
+    static itemPtr droppedSong(const QString& path, int listNum, bool offline, const QString& where)
+        requires std::is_same_v<T, song>;
+    // Hands a song to the add operation of another list (0 Library, with the import folder copy
+    // when the settings ask for it; 1 MP3 Player; 2 Mix Disc; 3 Playlist). Nothing for ownMode
+    // or another number; false then.
+    static bool handTo(song& s, int targetMode, int ownMode)
+        requires std::is_same_v<T, song>;
+    // Takes back a copy of a trashed song: refused (logged "<where>", "a song with this ID number
+    // already exists") when its ID is listed; otherwise appended unchecked, "<title> restored to
+    // <place>" on the status line, moved back to its old number through moveBack (the manager's
+    // single move), the list marked changed and redrawn. Returns the copy, or nullptr.
+    itemPtr restore(song& s, const QString& where, const QString& place,
+                    const std::function<void(int from, int to)>& moveBack)
+        requires std::is_same_v<T, song>;
+    // Hands song n to the trash can with its delete mark: the details window closes first (so
+    // its values are stored while the song is still listed), the song leaves the list, the list
+    // is marked changed, "<title> Trashed" shows and the grid is redrawn.
+    void trash(int n, bool deleteFile)
+        requires std::is_same_v<T, song>;
+    // Every checkmarked song likewise, each with deleteFile(song) as its mark; "Entries deleted: N".
+    int trashChecked(const std::function<bool(song&)>& deleteFile)
+        requires std::is_same_v<T, song>;
+    // Stores the details window's values into song n (the caller found it by the shown song's
+    // ID: frmSongDetails.shownSongNum). n below 0: the shown song left the list ("<where> : the
+    // song shown in the details window is no longer <place>, its details were not stored");
+    // outside the list: logged. A change is reported and marks the list changed; the current
+    // list is redrawn.
+    void storeDetails(int n, const QString& where, const QString& place, bool editsOnly = false)
+        requires std::is_same_v<T, song>;
+    // The song number the details window shows, found again by its ID (0 without a window).
+    static int shownSongNum()
+        requires std::is_same_v<T, song>;
+    // Groups the songs by "genre" or "mood" (any case; another field is logged as unknown under
+    // where): the songs move to the top (moveToTop, the manager's single move) in key order.
+    // "Song grouping done" on the status line; false for an unknown field.
+    bool groupBy(const QString& fieldName, const QString& where, const std::function<void(int n)>& moveToTop)
+        requires std::is_same_v<T, song>;
+    // A song grid column's sort key ("artist", "album", "title", "genre", "time" or "length",
+    // "online?", "filename", "folder"; any case); an empty function for any other column.
+    static std::function<QString(song&)> sortKeyOf(const QString& column)
+        requires std::is_same_v<T, song>;
+
+private:
+    void renumberFrom(int first);
+    void indexInvalid();
+
+    hooks m_hooks;
+    std::vector<itemPtr> m_items{nullptr}; // slot 0: the spare slot
+    std::vector<int> m_view{0};            // places 1.. ; slot 0 unused
+    bool m_changed = false;
+    bool m_playing = false;
+    int m_playPlace = 0; // the place of the item last started
+    QString m_playingID;
+    bool m_useIndex = false;
+    mutable bool m_indexValid = false;
+    mutable std::unordered_map<QString, int> m_firstByID; // lower-cased ID -> first number
+};
+
+extern template class songList<song>;
+extern template class songList<clsRssFile>;

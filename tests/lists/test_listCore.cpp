@@ -1,0 +1,287 @@
+// The mechanics every list shares, run against each list through its manager's own operations:
+// a fault mended once is proven in every list. A list takes part through one traits struct.
+#include "support/fixture.h"
+#include "core/frmConfirm.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include "song/frmSongDetails.h"
+#include "song/song.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// A song of a file that does not exist, with its title and ID number.
+song makeSong(const QString& title, const QString& id)
+{
+    song s;
+    s.init(0, 100, title + ".mp3", title + ".mp3", "C:\\nowhere", true, QString(), QString());
+    s.IDnum(id);
+    s.title(title);
+    return s;
+}
+
+// The number an item keeps of its own place.
+int ownNumber(const song& s) { return s.getNum(); }
+
+// ---- One traits struct a list
+// Every list: mode; reset(); add(title, id); count(); item(n) (the list's own item n); drop(n, m)
+// (a drop of item n on number m); sort(column); tag(n) and filterTagged() (a filter that shows
+// the tagged items); view(); checkRange(a, b); changed(); setChanged(bool).
+// Song lists also: showDetails(n); trash(fixture, n), answering the list's question.
+
+struct Library {
+    static constexpr int mode = 0;
+    static void reset() { libraryMan::closeLibrary(false); }
+    static void add(const QString& title, const QString& id)
+    {
+        song s = makeSong(title, id);
+        libraryMan::addSongObject(s, "true");
+    }
+    static int count() { return libraryMan::getSongCount(); }
+    static songPtr item(int n) { return libraryMan::songAt(n); }
+    static void drop(int n, int m) { libraryMan::moveSong(n, m); }
+    static void sort(const QString& column) { libraryMan::sortByColumn(column); }
+    static void tag(int n) { item(n)->album("x"); }
+    static void filterTagged() { libraryMan::applyFilter("album", "x"); }
+    static QVector<int> view() { return libraryMan::viewOrder(); }
+    static void checkRange(double a, double b) { libraryMan::checkRange(a, b); }
+    static bool changed() { return libraryMan::isDirty(); }
+    static void setChanged(bool c) { libraryMan::setDirty(c); }
+    static void showDetails(int n) { libraryMan::showSongDetails(n); }
+    template <class F>
+    static void trash(F&, int n)
+    {
+        libraryMan::trashSong(n); // an offline song: no question
+    }
+};
+
+struct Playlist {
+    static constexpr int mode = 3;
+    static void reset() { playlistMan::reset(); }
+    static void add(const QString& title, const QString& id)
+    {
+        song s = makeSong(title, id);
+        playlistMan::addSong(s, "true", true);
+    }
+    static int count() { return playlistMan::getSongCount(); }
+    static songPtr item(int n) { return playlistMan::getSongReference(n); }
+    static void drop(int n, int m) { playlistMan::moveSong(n, m); }
+    static void sort(const QString& column) { playlistMan::sortByColumn(column); }
+    static void tag(int n) { item(n)->album("x"); }
+    static void filterTagged() { playlistMan::applyFilter("album", "x"); }
+    static QVector<int> view() { return playlistMan::viewOrder(); }
+    static void checkRange(double a, double b) { playlistMan::checkRange(a, b); }
+    static bool changed() { return playlistMan::isDirty(); }
+    static void setChanged(bool c) { playlistMan::setDirty(c); }
+    static void showDetails(int n) { playlistMan::showSongDetails(n); }
+    template <class F>
+    static void trash(F& f, int n)
+    {
+        f.answerConfirm("Delete the file as well?", 2); // No
+        playlistMan::trashSong(n);
+    }
+};
+
+template <class L>
+class ListCore : public VqTest {
+public:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        listman::reset();
+        frmSettings* s = frmSettings::get();
+        s->chkNoDissolve->setChecked(true);
+        s->chkConfirmMove->setChecked(false);
+        s->opnDebugLog[0]->setChecked(true);
+        L::reset();
+        trashMan::reset();
+        listman::switchMode(L::mode);
+    }
+    void TearDown() override
+    {
+        frmSongDetails::unload(false);
+        L::reset();
+        trashMan::reset();
+        listman::reset();
+        VqTest::TearDown();
+    }
+
+    // Songs titled by the letters of `titles` ("cab": c, a, b), ID numbers "id1", "id2", ...
+    static void fill(const QString& titles)
+    {
+        for (int i = 0; i < titles.size(); ++i)
+            L::add(titles.mid(i, 1), "id" + QString::number(i + 1));
+        L::setChanged(false);
+    }
+    // The titles in list order; every song knows its own number.
+    static QString order()
+    {
+        QString out;
+        for (int n = 1; n <= L::count(); ++n) {
+            EXPECT_EQ(ownNumber(*L::item(n)), n);
+            out += L::item(n)->title();
+        }
+        return out;
+    }
+    // The titles in the order shown by the view.
+    static QString shown()
+    {
+        QString out;
+        for (int n : L::view())
+            out += n >= 1 && n <= L::count() ? L::item(n)->title() : QString("?");
+        return out;
+    }
+    static int numOf(const QString& title)
+    {
+        for (int n = 1; n <= L::count(); ++n)
+            if (L::item(n)->title() == title)
+                return n;
+        return 0;
+    }
+    void answerConfirm(const QString& text, int button)
+    {
+        expectModal("Confirm", [text, button](QWidget* w) {
+            frmConfirm* f = qobject_cast<frmConfirm*>(w);
+            EXPECT_EQ(f->lblMsg->text(), text);
+            f->cmd[static_cast<size_t>(button)]->click();
+            return button;
+        });
+    }
+    // Opens the details window on a song and types a new album into it.
+    static void editAlbum(int n, const QString& album)
+    {
+        L::showDetails(n);
+        frmSongDetails::get()->txtSongDetails[6]->setText(album);
+    }
+};
+
+// The song lists add trash, restore and the details window.
+template <class L>
+class SongListCore : public ListCore<L> {};
+
+using Lists = ::testing::Types<Library, Playlist>;
+TYPED_TEST_SUITE(ListCore, Lists);
+using SongLists = ::testing::Types<Library, Playlist>;
+TYPED_TEST_SUITE(SongListCore, SongLists);
+
+TYPED_TEST(ListCore, MovesInASortedViewKeepTheViewOnTheSameSongs)
+{
+    using L = TypeParam;
+    this->fill("dbeac");
+    L::sort("Title");
+    EXPECT_EQ(this->shown(), "abcde");
+    // A single song: before the song now at number 2.
+    L::drop(4, 2);
+    EXPECT_EQ(this->order(), "dabec");
+    EXPECT_EQ(this->shown(), "abcde");
+    EXPECT_TRUE(L::changed());
+    // A checkmarked run goes together, to the end.
+    L::item(1)->setChecked("true");
+    L::item(2)->setChecked("true");
+    L::drop(2, 0);
+    EXPECT_EQ(this->order(), "becda");
+    EXPECT_EQ(this->shown(), "abcde");
+}
+
+TYPED_TEST(ListCore, MovesInAFilteredViewKeepTheViewOnTheSameSongs)
+{
+    using L = TypeParam;
+    this->fill("abcdef");
+    L::tag(2);
+    L::tag(5);
+    L::filterTagged();
+    ASSERT_EQ(this->shown(), "be");
+    L::drop(5, 1);
+    EXPECT_EQ(this->order(), "eabcdf");
+    EXPECT_EQ(this->shown(), "be");
+    L::drop(1, 7); // past the end: last
+    EXPECT_EQ(this->order(), "abcdfe");
+    EXPECT_EQ(this->shown(), "be");
+}
+
+TYPED_TEST(ListCore, SortKeysHoldingTheBarStillGiveTheirSongNumbers)
+{
+    using L = TypeParam;
+    for (const QString& t : {"k|2", "k|10", "k", "k|1"})
+        L::add(t, "id" + t);
+    L::sort("Title"); // the items "k|2|1", "k|10|2", "k|3", "k|1|4" in the sorted list's order
+    EXPECT_EQ(L::view(), QVector<int>({4, 2, 1, 3}));
+    EXPECT_EQ(this->shown(), "k|1k|10k|2k");
+}
+
+TYPED_TEST(SongListCore, TrashAndRestoreKeepTheViewOnTheSameSongs)
+{
+    using L = TypeParam;
+    this->fill("edcba");
+    L::sort("Title");
+    ASSERT_EQ(this->shown(), "abcde");
+    L::trash(*this, 2); // d
+    EXPECT_EQ(this->order(), "ecba");
+    EXPECT_EQ(this->shown(), "abce");
+    L::setChanged(false);
+    trashMan::restoreAll();
+    EXPECT_EQ(this->order(), "edcba"); // back at its own number
+    EXPECT_EQ(this->shown(), "abce"); // the restored song waits for the next sort
+    EXPECT_TRUE(L::changed());
+    // A song that comes back last marks the list changed as well.
+    L::trash(*this, 5);
+    L::setChanged(false);
+    trashMan::restoreAll();
+    EXPECT_EQ(this->order(), "edcba");
+    EXPECT_TRUE(L::changed());
+}
+
+TYPED_TEST(ListCore, CheckmarkRangesFollowTheView)
+{
+    using L = TypeParam;
+    this->fill("ecadb");
+    L::sort("Title"); // a b c d e = numbers 3 5 2 4 1
+    // Between a and d as shown: b and c, not the numbers between 3 and 4.
+    L::checkRange(this->numOf("a"), this->numOf("d"));
+    QString ticked;
+    for (int n = 1; n <= L::count(); ++n)
+        if (L::item(n)->checked())
+            ticked += L::item(n)->title();
+    EXPECT_EQ(ticked, "cb");
+}
+
+TYPED_TEST(SongListCore, DetailsGoToTheShownSongAfterAMoveOrATrash)
+{
+    using L = TypeParam;
+    this->fill("abcd");
+    // Song 3 is shown; a move gives its number to another song.
+    this->editAlbum(3, "Moved");
+    L::drop(1, 0);
+    frmSongDetails::unload();
+    EXPECT_EQ(L::item(this->numOf("c"))->album(), "Moved");
+    EXPECT_EQ(L::item(this->numOf("d"))->album(), "");
+
+    // A trash of an earlier song likewise.
+    this->editAlbum(this->numOf("d"), "Trashed before");
+    L::trash(*this, this->numOf("b"));
+    frmSongDetails::unload();
+    EXPECT_EQ(L::item(this->numOf("d"))->album(), "Trashed before");
+    EXPECT_EQ(this->order(), "cda");
+
+    // The shown song itself goes to the trash with what was typed, and comes back with it.
+    this->editAlbum(this->numOf("a"), "Kept");
+    L::trash(*this, this->numOf("a"));
+    EXPECT_FALSE(frmSongDetails::visibleNow());
+    EXPECT_EQ(this->order(), "cd");
+    trashMan::restoreAll();
+    ASSERT_EQ(this->order(), "bcad"); // each back at the number it had
+    EXPECT_EQ(L::item(3)->album(), "Kept");
+}
+
+} // namespace
