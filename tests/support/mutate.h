@@ -14,18 +14,21 @@ namespace mutate {
 // line ends changed between CR, LF and CR LF, and a closing tag or a line removed.
 QByteArray damage(const QByteArray& in, std::mt19937& rng);
 
-// Built with the sanitizers, every input takes many times longer: fewer inputs are the least.
+// Built with the sanitizers, every input takes many times longer: fewer inputs are the least,
+// and one input may take longer before it counts as a hang.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kLeastRuns = 100;
+constexpr int kHangMs = 10000;
 #else
 constexpr int kLeastRuns = 500;
+constexpr int kHangMs = 3000;
 #endif
 
 struct Limits {
     int count = 3000;          // damaged inputs at the most
     int minRuns = kLeastRuns;  // inputs at the least, whatever the time budget
     int budgetMs = 8000;     // stop drawing new inputs after this much time (sanitizer builds are slow)
-    int perInputMs = 3000;   // one input taking longer than this is a hang
+    int perInputMs = kHangMs; // one input taking longer than this is a hang
 };
 
 // The records (each a whole number of lines, ended by CR LF) that stand undamaged in `damaged`,
