@@ -133,6 +133,7 @@ void songList<T>::removeAt(int n)
         return;
     m_items.erase(m_items.begin() + n);
     renumberFrom(n);
+    reorderedNow();
     listView::viewSongRemoved(m_view, n);
     indexInvalid();
     setChanged(true);
@@ -160,6 +161,7 @@ int songList<T>::removeIf(const std::function<bool(T&)>& pred)
         return 0;
     m_items = std::move(kept);
     renumberFrom(firstChanged);
+    reorderedNow();
     std::vector<int> view{0};
     for (size_t pos = 1; pos < m_view.size(); ++pos) {
         const int old = m_view[pos];
@@ -177,6 +179,13 @@ void songList<T>::renumberFrom(int first)
 {
     for (int n = std::max(first, 1); n <= count(); ++n)
         m_hooks.renumber(at(n), n);
+}
+
+template <class T>
+void songList<T>::reorderedNow()
+{
+    if (m_hooks.reordered)
+        m_hooks.reordered();
 }
 
 // ---- The changed mark
@@ -475,6 +484,7 @@ int songList<T>::move(int n, int m)
     m_items[static_cast<size_t>(m)] = moving;
     m_items[0] = nullptr;
     m_hooks.renumber(*moving, m);
+    reorderedNow();
     indexInvalid();
     // A sorted or filtered view keeps showing the same items.
     listView::viewSongMoved(m_view, n, m);
@@ -831,10 +841,12 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     setChanged(true); // the song is back: a change, wherever it lands
     mainModule::setStatus(copy->title() + " restored to " + place, false);
     // Back to its old number: before the song that has it now (or last).
-    if (copy->getNum() != count())
+    if (copy->getNum() != count()) {
         moveBack(count(), copy->getNum());
-    else
+    } else {
+        reorderedNow();
         redrawIfShown();
+    }
     return copy;
 }
 

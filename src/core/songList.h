@@ -52,6 +52,10 @@ public:
         std::function<void(T&, int)> renumber;
         // Anything more the manager shows of the changed mark (a status light); may be empty.
         std::function<void(bool changed)> showChanged;
+        // Called once the items hold their new numbers after a move or a removal, and after a
+        // restored item came back in the last place, before anything is drawn or reported (the
+        // player list books its songs on the players again in the new order); may be empty.
+        std::function<void()> reordered;
     };
 
     explicit songList(hooks h = {});
@@ -260,6 +264,7 @@ public:
 
 private:
     void renumberFrom(int first);
+    void reorderedNow();
     void indexInvalid();
 
     hooks m_hooks;

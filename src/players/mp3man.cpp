@@ -3,6 +3,7 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/listView.h"
+#include "core/songList.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -57,14 +58,24 @@ const int kMaxDevices = 32;
 
 std::vector<mp3DeviceRecord> g_devices{mp3DeviceRecord{}}; // slot 0 stays empty
 int g_status = 0;
-bool g_unsynced = false;
 int g_exploreCursor = 0;
 QTimer* g_scanTimer = nullptr;
 
-// The list: slot n holds song n; slot 0 is the spare slot of a move.
-std::vector<songPtr> g_songs{nullptr};
-std::vector<int> g_viewIndex{0}; // song numbers in display order at 1 to the view count
-bool g_continuous = false;
+// The list's songs, its view and its unsynced mark. A song takes its new number only; after a
+// move or a removal the whole list is booked on the players again, in its new order.
+songList<song>& list()
+{
+    static songList<song> l({.mode = 1,
+                             .name = "mp3 player",
+                             .markButton = 3,
+                             .markCaption = "Sync Changes",
+                             .redraw = refreshList,
+                             .renumber = [](song& s, int n) { s.setNum(n, true); },
+                             .reordered = reallocateSongs});
+    return l;
+}
+
+song& songAt(int n) { return list().at(n); }
 
 QTimer* scanTimer()
 {
@@ -96,6 +107,14 @@ mp3DeviceRecord& device(int n)
         return g_devices[0];
     }
     return g_devices[static_cast<size_t>(n)];
+}
+
+bool isPlayerDrive(const QString& letter)
+{
+    for (int d = 1; d <= deviceCount(); ++d)
+        if (!letter.isEmpty() && device(d).driveLetter.left(1).compare(letter.left(1), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 // The root of a device's drive ("e:\"). Only the first character of the stored letter names
@@ -147,17 +166,9 @@ void setDeviceStatus(int status)
     drawDeviceStatusLight();
 }
 
-bool unsyncedChanges() { return g_unsynced; }
+bool unsyncedChanges() { return list().changed(); }
 
-void setUnsyncedChanges(bool unsynced)
-{
-    g_unsynced = unsynced;
-    if (listman::getMode() != 1 || !frmMain::exists())
-        return;
-    PictureBox* button = frmMain::get()->pbSubMenu[3];
-    button->setPicture(frmImages::get()->imgButton[unsynced ? 1 : 0]);
-    toolBox::printCentered(button, "Sync Changes");
-}
+void setUnsyncedChanges(bool unsynced) { list().setChanged(unsynced); }
 
 bool scanTimerOn()
 {
@@ -238,20 +249,16 @@ void removeDevice(int deviceNum)
 {
     const bool real = deviceNum >= 1 && deviceNum <= deviceCount();
     const QString prefix = real ? device(deviceNum).driveLetter + ":" : QString();
-    std::vector<songPtr> kept;
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr s = getSongReference(n);
-        if (!real || !s->folder().startsWith(prefix, Qt::CaseInsensitive))
-            kept.push_back(s);
-    }
     if (real)
         g_devices.erase(g_devices.begin() + deviceNum);
-    resetDeviceSpace();
-    clearSongs();
-    for (const songPtr& s : kept) {
-        g_songs.push_back(s);
-        s->setNum(getSongCount(), false);
-    }
+    // The songs of a player that is gone leave the list; that is nothing to sync. The rest are
+    // booked on the players left.
+    const bool unsynced = unsyncedChanges();
+    const int dropped =
+        real ? list().removeIf([&prefix](song& s) { return s.folder().startsWith(prefix, Qt::CaseInsensitive); }) : 0;
+    setUnsyncedChanges(unsynced);
+    if (dropped == 0)
+        reallocateSongs();
     if (managerVisible())
         fillDeviceGrid();
     saveDevices();
@@ -716,7 +723,7 @@ void explore(int n, bool win9x)
 
     QSet<QString> known;
     for (int i = 1; i <= getSongCount(); ++i)
-        known.insert(songKey(g_songs[static_cast<size_t>(i)]->longFilename(), g_songs[static_cast<size_t>(i)]->fileSize()));
+        known.insert(songKey(songAt(i).longFilename(), songAt(i).fileSize()));
     for (song& s : found.songs) {
         if (!known.contains(songKey(s.longFilename(), s.fileSize()))) {
             s.analyizeID3();
@@ -739,7 +746,7 @@ void explore(int n, bool win9x)
             const int before = getSongCount();
             addSong(s, "false", !win9x);
             if (getSongCount() > before)
-                known.insert(songKey(g_songs.back()->longFilename(), g_songs.back()->fileSize()));
+                known.insert(songKey(songAt(getSongCount()).longFilename(), songAt(getSongCount()).fileSize()));
         }
         if (!win9x)
             doEvents();
@@ -819,221 +826,64 @@ void exploreDevice98(int deviceNum)
 
 // ---- MP3 Player list and view
 
-namespace {
-int viewCount() { return static_cast<int>(g_viewIndex.size()) - 1; }
-void emptyView() { g_viewIndex.assign(1, 0); }
+int getSongCount() { return list().count(); }
 
-song& songAt(int n) { return *g_songs[static_cast<size_t>(n)]; }
-
-int listedSong(int pos)
-{
-    const int count = getSongCount();
-    if (viewCount() > 0) {
-        if (pos < 1 || pos > viewCount())
-            return 0;
-        const int n = g_viewIndex[static_cast<size_t>(pos)];
-        return n >= 1 && n <= count ? n : 0;
-    }
-    return pos >= 1 && pos <= count ? pos : 0;
-}
-
-int listedCount() { return viewCount() > 0 ? viewCount() : getSongCount(); }
-
-QString sortKey(const QString& column, song& s)
-{
-    const QString c = column.toLower();
-    if (c == "artist")
-        return s.artist();
-    if (c == "album")
-        return s.album();
-    if (c == "title")
-        return s.title();
-    if (c == "genre")
-        return s.genre();
-    if (c == "time")
-        return s.duration();
-    if (c == "online?")
-        return s.offline() ? "True" : "False";
-    if (c == "filename")
-        return s.longFilename();
-    if (c == "folder")
-        return s.folder();
-    return QString();
-}
-
-bool isSortColumn(const QString& column)
-{
-    static const QStringList columns{"artist", "album", "title", "genre", "time", "online?", "filename", "folder"};
-    return columns.contains(column.toLower());
-}
-
-bool inRange(double n) { return n >= 1 && n <= getSongCount(); }
-}
-
-int getSongCount() { return static_cast<int>(g_songs.size()) - 1; }
-
-void clearSongs()
-{
-    g_songs.assign(1, nullptr);
-    emptyView();
-}
+void clearSongs() { list().clear(); }
 
 void restoreSongObject(song& s)
 {
-    for (int n = 1; n <= getSongCount(); ++n) {
-        if (songAt(n).IDnum() == s.IDnum()) {
-            mainModule::logError("mp3man.restoreSongObject", "a song with this ID number already exists");
-            return;
-        }
-    }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(s, 0);
-    g_songs.push_back(copy);
-    copy->setChecked("false");
-    mainModule::setStatus(copy->title() + " restored to mp3 player", false);
-    const double own = copy->getNum();
-    if (own != getSongCount())
-        moveSongWithinList(getSongCount(), own, true);
-    if (listman::getMode() == 1)
-        refreshList();
+    list().restore(s, "mp3man.restoreSongObject", "mp3 player",
+                   [](int from, int to) { moveSongWithinList(from, to, true); });
 }
 
 void refreshList()
 {
-    listman::resetGrid(true);
-    const int count = getSongCount();
-    if (count < 1)
-        return;
-    frmMain* f = frmMain::get();
-    const int rows = listman::getVisibleRowCount();
-    {
-        QSignalBlocker block(f->sldTopItem);
-        f->sldTopItem->setMaximum(count + rows);
-    }
-    const int top = std::max(1, std::min(f->sldTopItem->value(), count));
-    const int last = std::min(top + rows, listedCount());
-    if (viewCount() > 0 && f->txtFilter->text().isEmpty())
-        f->txtFilter->setText("(Sorted)");
-    int row = 1;
-    for (int pos = top; pos <= last && row <= rows; ++pos, ++row) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n).addToGrid(row);
-    }
-    updateFillMeter();
+    list().drawRows();
+    if (getSongCount() >= 1)
+        updateFillMeter();
 }
 
 void checkSong(double songNum, const QString& force)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.checkSong", "songNum (" + rt::str(songNum) + ") is out of range.");
-        return;
-    }
-    songAt(static_cast<int>(songNum)).setChecked(force);
+    list().checkOne(songNum, force, "mp3man.checkSong", "songNum (%1) is out of range.");
 }
 
-void checkAll(bool check)
-{
-    for (int pos = 1; pos <= listedCount(); ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        songAt(n).setChecked(check ? "true" : "false");
-    }
-}
+void checkAll(bool check) { list().checkAll(check); }
 
-void checkRange(double first, double second)
-{
-    listView::checkBetween(
-        first, second, viewCount(), [](int p) { return g_viewIndex[static_cast<size_t>(p)]; },
-        [](int p) { return listedSong(p); }, [](int n) { songAt(n).setChecked(QString()); });
-}
+void checkRange(double first, double second) { list().checkRange(first, second); }
 
-void sortByColumn(const QString& column)
-{
-    SortedList& lst = frmMain::get()->lstSort;
-    lst.clear();
-    doEvents();
-    if (!isSortColumn(column))
-        return;
-    for (int pos = 1; pos <= listedCount(); ++pos) {
-        const int n = listedSong(pos);
-        if (n == 0)
-            break;
-        lst.addItem(sortKey(column, songAt(n)) + QLatin1Char('|') + QString::number(n));
-    }
-    doEvents();
-    emptyView();
-    for (int i = 0; i < lst.listCount(); ++i) {
-        // The number follows the last "|": a key may hold "|" itself.
-        const QString& item = lst.list(i);
-        g_viewIndex.push_back(QStringView(item).mid(item.lastIndexOf(QLatin1Char('|')) + 1).toInt());
-    }
-}
+void sortByColumn(const QString& column) { list().sortBy(songList<song>::sortKeyOf(column)); }
 
 void showSongDetails(double songNum)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
-        return;
-    }
-    songAt(static_cast<int>(songNum)).showDetails();
+    if (list().require(songNum, "mp3man.showSongDetails", "songNum (%1) is out of range)"))
+        songAt(static_cast<int>(songNum)).showDetails();
 }
 
 void updateSongDetails()
 {
-    // After a move or a trash the window's number may name another song: store into the one
-    // it shows, or nowhere.
-    const int n = frmSongDetails::get()->shownSongNum();
-    if (n < 0) {
-        mainModule::debugLog("mp3man.updateSongDetails : the song shown in the details window is no longer on "
-                             "the player list, its details were not stored");
-        listman::refreshList();
-        return;
-    }
-    if (!inRange(n)) {
-        mainModule::logError("mp3man.updateSongDetails",
-                             "supplied song number (" + rt::str(n) +
-                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
-        return;
-    }
-    if (songAt(n).updateDetails()) {
-        mainModule::setStatus("Updated song details.", false);
-        setUnsyncedChanges(true);
-    }
-    listman::refreshList();
+    list().storeDetails(songList<song>::shownSongNum(), "mp3man.updateSongDetails", "on the player list");
 }
 
-double getSongNumByID(const QString& id)
-{
-    for (int n = 1; n <= getSongCount(); ++n)
-        if (songAt(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
-            return n;
-    return 0;
-}
+double getSongNumByID(const QString& id) { return list().numByID(id); }
 
 QString getSongID(double songNum)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.getSongID", "songNum is out of range.");
+    if (!list().require(songNum, "mp3man.getSongID", "songNum is out of range."))
         return QString();
-    }
     return songAt(static_cast<int>(songNum)).IDnum();
 }
 
 songPtr getSongReference(double songNum)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.getSongReference", "supplied songNum is invalid.");
+    if (!list().require(songNum, "mp3man.getSongReference", "supplied songNum is invalid."))
         return nullptr;
-    }
-    return g_songs[static_cast<size_t>(songNum)];
+    return list().ptr(static_cast<int>(songNum));
 }
 
-bool viewInUse() { return viewCount() > 0; }
+bool viewInUse() { return list().viewInUse(); }
 
-std::vector<int> viewOrder() { return std::vector<int>(g_viewIndex.begin() + 1, g_viewIndex.end()); }
+std::vector<int> viewOrder() { return list().view(); }
 
 void reallocateSongs()
 {
@@ -1046,148 +896,52 @@ void reallocateSongs()
 
 void moveSong(double songNum, double newNum)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3Man.moveSong", "supplied song number (" + rt::str(songNum) + ") is out of range");
-        return;
-    }
-    if (songAt(static_cast<int>(songNum)).checked())
-        moveSongGroup(songNum, newNum);
-    else
-        moveSongWithinList(songNum, newNum, false);
+    list().moveOneOrGroup(songNum, newNum, "mp3Man.moveSong", "supplied song number (%1) is out of range",
+                          moveSongGroup, [](int n, double m) { moveSongWithinList(n, m, false); });
 }
 
-void moveSongWithinList(double songNum, double newNumIn, bool noConfirm)
+void moveSongWithinList(double songNum, double newNum, bool noConfirm)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.moveSongWithinList", "songNum (" + rt::str(songNum) + ") is invalid");
-        return;
-    }
-    const int count = getSongCount();
-    const int n = static_cast<int>(songNum);
-    int newNum = newNumIn < 1 || newNumIn > count + 1 ? count + 1 : static_cast<int>(newNumIn);
-    if (!noConfirm && frmSettings::get()->chkConfirmMove->isChecked()) {
-        const QString question =
-            "Are you sure you want to move [" + songAt(n).title() + "] to # " + QString::number(newNum);
-        if (dialogs::msgBox(question, dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel)
-            return;
-    }
-    resetDeviceSpace();
-    setUnsyncedChanges(true);
-    g_songs[0] = g_songs[static_cast<size_t>(n)];
-    if (n > newNum) {
-        for (int i = n; i >= newNum + 1; --i) {
-            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i - 1)];
-            songAt(i).setNum(i, false);
-        }
-    } else if (n < newNum) {
-        newNum -= 1;
-        for (int i = n; i <= newNum - 1; ++i) {
-            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i + 1)];
-            songAt(i).setNum(i, false);
-        }
-    }
-    g_songs[static_cast<size_t>(newNum)] = g_songs[0];
-    g_songs[0] = nullptr;
-    songAt(newNum).setNum(newNum, false);
-    reallocateSongs();
-    mainModule::setStatus(songAt(newNum).title() + " moved to number " + QString::number(newNum), false);
-    if (listman::getMode() == 1)
-        refreshList();
+    // The list books its songs on the players again in the new order.
+    list().moveWithinList(songNum, newNum, noConfirm, "mp3man.moveSongWithinList", "songNum (%1) is invalid");
 }
 
 void moveSongGroup(double songNum, double newNum)
 {
-    const int s = static_cast<int>(songNum);
-    int first = s;
-    while (first > 1 && songAt(first - 1).checked())
-        --first;
-    int last = s;
-    while (last < getSongCount() && songAt(last + 1).checked())
-        ++last;
-    QStringList ids;
-    for (int n = first; n <= last; ++n)
-        ids << songAt(n).IDnum();
-    if (frmSettings::get()->chkConfirmMove->isChecked()) {
-        const QString question =
-            "Are you sure you wish to move this group of " + QString::number(last - first + 1) + " songs?";
-        if (dialogs::msgBox(question, dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
-            return;
-    }
-    double target = newNum - 1;
-    for (const QString& id : ids) {
-        if (newNum < s)
-            target += 1;
-        if (newNum <= 0)
-            target = 0;
-        moveSongWithinList(getSongNumByID(id), target, true);
-        doEvents();
-    }
-    setUnsyncedChanges(true);
+    if (list().moveGroup(static_cast<int>(songNum), newNum, "songs",
+                         [](int n, double target) { moveSongWithinList(n, target, true); }))
+        setUnsyncedChanges(true);
 }
 
 // ---- Adding, trashing and filtering
 
 void playCheckedSongs()
 {
-    textOut f;
-    int checked = 0;
-    for (int n = 1; n <= getSongCount(); ++n) {
-        if (songAt(n).checked()) {
-            songAt(n).addToWMPPlaylist(f);
-            ++checked;
-        }
-    }
-    const QString playlist = App::Path() + "\\~tmpPlaylist.m3u";
-    if (checked == 0) {
-        fs::remove(playlist);
-        if (g_continuous)
-            stopPlayback();
-        else
-            startContinuousPlay();
-        return;
-    }
-    if (!fs::writeAll(playlist, f.bytes())) {
-        mainModule::logError("mp3man.playCheckedSongs", "cannot write [" + playlist + "]");
-        return;
-    }
-    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        shell::openDocument(playlist);
-        return;
-    }
-    frmPlayer::playChecked(playlist, "Playing " + QString::number(checked) + " songs.");
+    list().playChecked("mp3man.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
+                       [] {
+                           if (list().playing())
+                               stopPlayback();
+                           else
+                               startContinuousPlay();
+                       });
 }
 
 void playSong(double songNum)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3Man.playSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
-        return;
-    }
-    songAt(static_cast<int>(songNum)).play(false);
+    if (list().require(songNum, "mp3Man.playSong", "supplied song number (%1) is invalid."))
+        songAt(static_cast<int>(songNum)).play(false);
 }
 
 void addSong(song& s, const QString& offline, bool quiet)
 {
-    for (int n = 1; n <= getSongCount(); ++n) {
-        song& listed = songAt(n);
-        if (listed.IDnum() == s.IDnum()) {
-            mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
-            return;
-        }
-        if (listed.longFilename() == s.longFilename() && listed.fileSize() == s.fileSize() &&
-            listed.getFileType().toLower() != "cda")
-            mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
-    }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(s, 0);
-    copy->setList(1);
-    const bool cdTrack = copy->getFileType().toLower() == "cda";
-    if (cdTrack)
-        copy->copyFilename(copy->generateTrackName("mp3"));
-    g_songs.push_back(copy);
-    copy->setNum(getSongCount(), false);
-    copy->setChecked("false");
-    if (cdTrack)
+    if (list().refuseListed(s, true))
+        return;
+    // A CD track goes on the player as an encoded file of its own name.
+    const songPtr copy = list().appendCopy(s, 1, [](song& c) {
+        if (c.getFileType().toLower() == "cda")
+            c.copyFilename(c.generateTrackName("mp3"));
+    });
+    if (copy->getFileType().toLower() == "cda")
         copy->fileSize(copy->estimatedSize(true));
     copy->offline(offline.left(1).toLower() != "f");
     if (getDeviceType(copy->outputDevice()) == "ipod shuffle") {
@@ -1208,77 +962,35 @@ void addSong(song& s, const QString& offline, bool quiet)
 
 void addDroppedFile(const QString& path)
 {
-    const qint64 size = fs::length(path);
-    const int slash = path.lastIndexOf('\\');
-    if (size < 0 || slash < 0) {
-        mainModule::logError("mp3man.addDroppedFile", "cannot add [" + path + "]: no such file");
+    const songPtr s = songList<song>::droppedSong(path, 1, true, "mp3man.addDroppedFile");
+    if (!s || list().holdsFile(*s))
         return;
-    }
-    const QString name = path.mid(slash + 1);
-    song s;
-    s.init(0, double(size), name, name, path.left(slash), true, "(Unknown)", QString());
-    s.setList(listman::getMode());
-    const QString id = libraryMan::findSongIDBySizeAndName(s.fileSize(), s.longFilename(), 0);
-    if (rt::val(id) > 0 && libraryMan::songIDExists(id))
-        s.cloneSelf(*libraryMan::getSongReference(id), 2);
-    for (int n = 1; n <= getSongCount(); ++n) {
-        song& listed = songAt(n);
-        if (listed.fileSize() == s.fileSize() &&
-            (listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 || listed.IDnum() == s.IDnum()))
-            return;
-    }
     if (deviceCount() > 0 && device(deviceCount()).full) {
         mainModule::logError("mp3man.addDroppedFile",
                              "Failed to add new song to mp3 player, there wasn't enough free space");
         return;
     }
-    s.analyizeID3();
-    addSong(s, QString(), false);
+    s->analyizeID3();
+    addSong(*s, QString(), false);
 }
 
 void trashSong(double songNum, bool single)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.trashSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+    if (!list().require(songNum, "mp3man.trashSong", "supplied song number (%1) is invalid."))
         return;
-    }
-    setUnsyncedChanges(true);
-    const songPtr s = g_songs[static_cast<size_t>(songNum)];
-    if (s->checked() && !single) {
+    const int n = static_cast<int>(songNum);
+    song& s = songAt(n);
+    if (s.checked() && !single) {
         trashCheckedSongs();
         return;
     }
-    bool onPlayer = false;
-    const QString first = s->folder().left(1).toLower();
-    for (int d = 1; d <= deviceCount() && !first.isEmpty(); ++d)
-        if (device(d).driveLetter.left(1).toLower() == first)
-            onPlayer = true;
-    s->deleteFile(onPlayer && s->doesMyFileExist());
-    trashMan::addSong(s);
-    removeSongFromList(songNum);
-    if (frmSongDetails::visibleNow())
-        frmSongDetails::unload();
-    mainModule::setStatus(s->title() + " Trashed", false);
-    refreshList();
+    // Only a file on a player goes with it at the next sync.
+    list().trash(n, isPlayerDrive(s.folder().left(1)) && s.doesMyFileExist());
 }
 
 void trashCheckedSongs()
 {
-    setUnsyncedChanges(true);
-    int trashed = 0;
-    for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr& s = g_songs[static_cast<size_t>(n)];
-        if (!s->checked())
-            continue;
-        s->deleteFile(!s->offline());
-        trashMan::addSong(s);
-        ++trashed;
-    }
-    for (int n = getSongCount(); n >= 1; --n)
-        if (songAt(n).checked())
-            removeSongFromList(n);
-    mainModule::setStatus("Entries deleted: " + QString::number(trashed), false);
-    refreshList();
+    list().trashChecked([](song& s) { return !s.offline(); });
 }
 
 void emptyPlayer()
@@ -1291,45 +1003,15 @@ void emptyPlayer()
 
 void removeSongFromList(double songNum)
 {
-    resetDeviceSpace();
-    const int removed = inRange(songNum) ? static_cast<int>(songNum) : 0;
-    std::vector<songPtr> kept;
-    for (int n = 1; n <= getSongCount(); ++n)
-        if (n != removed)
-            kept.push_back(g_songs[static_cast<size_t>(n)]);
-    g_songs.assign(1, nullptr);
-    for (const songPtr& s : kept) {
-        g_songs.push_back(s);
-        s->setNum(getSongCount(), false);
-    }
-    // The view keeps naming the same songs: the removed one leaves it, the later ones move up.
-    if (removed > 0 && viewCount() > 0) {
-        std::vector<int> view{0};
-        for (int pos = 1; pos <= viewCount(); ++pos) {
-            const int v = g_viewIndex[static_cast<size_t>(pos)];
-            if (v != removed)
-                view.push_back(v > removed ? v - 1 : v);
-        }
-        g_viewIndex = view;
-    }
+    if (list().inRange(songNum))
+        list().removeAt(static_cast<int>(songNum));
+    else
+        reallocateSongs();
 }
 
-void applyFilter(const QString& filterType, const QString& filterText)
-{
-    emptyView();
-    // A term's text is everything after its first ":", so "folder:E:\Music" keeps its drive.
-    const QVector<listView::FilterTerm> terms = listView::filterTerms(filterType, filterText);
-    for (int n = 1; n <= getSongCount(); ++n)
-        if (listView::matchesAll(songAt(n), terms))
-            g_viewIndex.push_back(n);
-    listView::reportFilterResult(viewCount());
-}
+void applyFilter(const QString& filterType, const QString& filterText) { list().applyFilter(filterType, filterText); }
 
-void clearFilter(bool quiet)
-{
-    emptyView();
-    listView::reportFilterCleared(quiet, getSongCount(), "songs");
-}
+void clearFilter(bool quiet) { list().clearFilter(quiet, "songs"); }
 
 // ---- Sync
 
@@ -1352,19 +1034,11 @@ QString noFinalBackslash(QString path)
     return path;
 }
 
-bool isPlayerDrive(const QString& letter)
-{
-    for (int d = 1; d <= deviceCount(); ++d)
-        if (!letter.isEmpty() && device(d).driveLetter.left(1).compare(letter.left(1), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // True when the song's place in the list is still its own (it was not trashed or moved away).
 bool stillListed(const songPtr& s)
 {
     const int n = s->getNum();
-    return inRange(n) && g_songs[static_cast<size_t>(n)] == s;
+    return list().ptr(n) == s;
 }
 
 QString claimKey(const QString& path) { return path.toLower(); }
@@ -1389,7 +1063,7 @@ void buildClaims()
 {
     g_claims.clear();
     for (int n = 1; n <= getSongCount(); ++n) {
-        const songPtr& s = g_songs[static_cast<size_t>(n)];
+        const songPtr s = list().ptr(n);
         claim(ownFile(*s), s);
         if (!s->offline() && !s->copyPath().isEmpty())
             claim(s->copyPath() + s->copyFilename(), s);
@@ -1704,9 +1378,9 @@ void syncMP3()
         // The number follows the last "|": a volume label may hold "|" itself.
         const QString number = listView::sortedValue(sorter.list(i));
         const int n = number.toInt();
-        if (!inRange(n))
+        if (!list().inRange(n))
             continue;
-        g_syncList.push_back(g_songs[static_cast<size_t>(n)]);
+        g_syncList.push_back(list().ptr(n));
         mainModule::debugLog("setting sync:" + rt::str(static_cast<double>(g_syncList.size() - 1)) + " to song:" +
                              number + " title:" + songAt(n).title());
     }
@@ -1865,56 +1539,26 @@ void fillRandom()
 void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
-    frmSettings* st = frmSettings::get();
-    if (setting(st->chkIgnoreOffline) && !libraryMan::hasOnlineSongFile()) {
-        dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
-                        "however it appears that the library you have open right now contains no online songs.",
-                        dialogs::vbOKOnly);
+    if (!listView::fillMayStart())
         return;
-    }
     const QString refusal = fillRefusal();
     if (!refusal.isEmpty()) {
         mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
         mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
         return;
     }
-    frmMain* f = frmMain::get();
-    f->abortRandomSelection = false;
-    f->cmdAbort->setText("Abort!  Picking random songs.");
-    f->cmdAbort->show();
-    mainModule::setStatus("Choosing random songs for your MP3 Player", true);
-    doEvents();
+    // Random songs until the last player is full.
     double target = 0;
     for (int d = 1; d <= deviceCount(); ++d)
         target += device(d).free;
-    genreManager::startFill(target);
-    libraryMan::buildRandomLists();
-    int refusedInARow = 0;
-    while (!device(deviceCount()).full) {
-        const int before = getSongCount();
-        pickRandomSong(useMoodRing);
-        refusedInARow = getSongCount() > before ? 0 : refusedInARow + 1;
-        refreshList();
-        doEvents();
-        if (f->abortRandomSelection) {
-            genreManager::hideFillProgress();
-            f->abortRandomSelection = false;
-            f->cmdAbort->hide();
-            mainModule::debugLog("Aborting random song selection");
-            break;
-        }
-        if (refusedInARow >= listView::kMaxRefusedPicks) {
-            mainModule::debugLog(listView::fillExhaustedText());
-            break;
-        }
-    }
-    f->abortRandomSelection = false;
-    f->cmdAbort->hide();
-    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
-                                                                       : "Done choosing random songs",
-                          true);
-    genreManager::hideFillProgress();
-    libraryMan::saveRecents();
+    listView::runFill(
+        "Choosing random songs for your MP3 Player", target, [] { return !device(deviceCount()).full; },
+        [useMoodRing] {
+            const int before = getSongCount();
+            pickRandomSong(useMoodRing);
+            return getSongCount() > before;
+        },
+        refreshList);
 }
 
 int pickChance(song& s)
@@ -1929,69 +1573,18 @@ int pickChance(song& s)
 
 bool passesFillFilters(song& s)
 {
-    frmSettings* st = frmSettings::get();
-    constexpr double kMB = 1048576;
-    if (s.neverChoose())
-        return false;
-    if (setting(st->chkIgnoreOffline) && s.offline())
-        return false;
-    const double size = s.fileSize();
-    if (setting(st->chkIgnoreSmall)) {
-        const double n = rt::val(st->txtIgnoreSmall->text());
-        if (n > 0 && n < 32767 && size < std::floor(n) * kMB)
-            return false;
-    }
-    if (setting(st->chkIgnoreBig)) {
-        const double n = rt::val(st->txtIgnoreBig->text());
-        if (n > 0 && n < 32767 && size > std::floor(n) * kMB)
-            return false;
-    }
-    if (setting(st->chkIgnoreSmallMinutes) && rt::val(st->txtIgnoreSmallMinutes->text()) > s.getMinutes())
-        return false;
-    if (setting(st->chkIgnoreBigMinutes) && s.getMinutes() > rt::val(st->txtIgnoreBigMinutes->text()))
-        return false;
-    const bool ignoreRemixes = setting(st->chkIgnoreRemixes);
-    for (int n = 1; n <= getSongCount(); ++n) {
-        song& listed = songAt(n);
-        if (listed.IDnum() == s.IDnum())
-            return false;
-        if (listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
-            listed.fileSize() == s.fileSize())
-            return false;
-        if (ignoreRemixes && s.isRemix(listed.IDnum()))
-            return false;
-    }
-    return true;
+    return !s.neverChoose() && listView::passesFillSettings(s) &&
+           !list().holdsSameSong(s, setting(frmSettings::get()->chkIgnoreRemixes));
 }
 
 void pickRandomSong(bool useMoodRing)
 {
-    frmMain* f = frmMain::get();
-    songPtr drawn;
-    for (;;) {
-        drawn = libraryMan::getRandomSong(useMoodRing);
-        if (!drawn || drawn->getNum() == -1) {
-            mainModule::debugLog("Aborting random song selection because the library doesn't appear to have any songs",
-                                 true);
-            f->abortRandomSelection = true;
-            f->cmdAbort->hide();
-            return;
-        }
-        if (drawn->getNum() > 0)
-            break;
-        doEvents();
-        if (f->abortRandomSelection)
-            return;
-    }
+    const songPtr drawn = listView::drawRandomSong(useMoodRing);
+    if (!drawn)
+        return;
     song copy;
     copy.cloneSelf(*drawn, 0);
-    if (!passesFillFilters(copy))
-        return;
-    const int chance = pickChance(copy);
-    if (chance < 1)
-        return;
-    const int roll = static_cast<int>(std::floor(rt::rnd() * 100 + 1));
-    if (roll > chance)
+    if (!passesFillFilters(copy) || !listView::acceptedByChance(pickChance(copy)))
         return;
     if (copy.neighborBefore() || copy.neighborAfter()) {
         libraryMan::addSongChain(copy.IDnum(), 1);
@@ -2006,24 +1599,15 @@ void pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    const int n = getSongCount();
-    const std::vector<int> target = listView::shuffleTargets(n);
-    for (int i = 1; i <= n; ++i)
-        moveSongWithinList(i, target[static_cast<size_t>(i)], true);
+    list().shuffle([](int from, int to) { moveSongWithinList(from, to, true); });
     setUnsyncedChanges(true);
     refreshList();
 }
 
 void groupSongs(const QString& fieldName)
 {
-    const QString field = fieldName.toLower();
-    if (field != "genre" && field != "mood") {
-        mainModule::debugLog("Error in mp3man.groupSongs() byField name " + field + " is unknown", true);
+    if (!list().groupBy(fieldName, "mp3man.groupSongs", [](int n) { moveSongWithinList(n, 1, true); }))
         return;
-    }
-    listView::groupByField(field, getSongCount(), [](int n) -> song& { return songAt(n); },
-                           [](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
-    mainModule::setStatus("Song grouping done", true);
     setUnsyncedChanges(true);
     refreshList();
 }
@@ -2034,14 +1618,10 @@ double findSongNumByID(const QString& id) { return getSongNumByID(id); }
 
 void sendSongsToAnotherMode(int targetMode, double songNum)
 {
-    if (!inRange(songNum)) {
-        mainModule::logError("mp3man.sendSongsToAnotherMode",
-                             "supplied song number (" + rt::str(songNum) + ") is invalid.");
+    if (!list().require(songNum, "mp3man.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    }
     frmSettings* st = frmSettings::get();
-    const bool toHDD = setting(st->chkLibHDDCopy);
-    if (toHDD && setting(st->chkAskLibHDDCopyPath)) {
+    if (setting(st->chkLibHDDCopy) && setting(st->chkAskLibHDDCopyPath)) {
         libraryMan::setHDDCopyPath(QString());
         if (libraryMan::getHDDCopyPath(false).isEmpty()) {
             mainModule::debugLog("Exiting mp3man.sendSongsToAnotherMode() : copy to hard drive path is empty, user "
@@ -2050,35 +1630,14 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
             return;
         }
     }
-    std::vector<songPtr> chosen;
-    if (songAt(static_cast<int>(songNum)).checked()) {
-        for (int n = 1; n <= getSongCount(); ++n)
-            if (songAt(n).checked())
-                chosen.push_back(g_songs[static_cast<size_t>(n)]);
-    } else {
-        chosen.push_back(g_songs[static_cast<size_t>(songNum)]);
-    }
-    for (const songPtr& s : chosen) {
-        switch (targetMode) {
-        case 0:
-            libraryMan::addSongObject(*s, QString());
-            if (toHDD)
-                libraryMan::copySongToHDD(*s, true);
-            break;
-        case 2: mixDiscMan::addSong(*s, QString(), false); break;
-        case 3: playlistMan::addSong(*s, QString(), false); break;
-        default: break;
-        }
-    }
+    for (const songPtr& s : list().chosenWith(static_cast<int>(songNum)))
+        songList<song>::handTo(*s, targetMode, 1);
 }
 
 void setSongRating(double songNum, int rating)
 {
-    if (!inRange(songNum)) {
-        mainModule::debugLog("Error in mp3man.setSongRating() : supplied songNum (" + rt::str(songNum) + ") is invalid",
-                             true);
+    if (!list().require(songNum, "mp3man.setSongRating", "supplied songNum (%1) is invalid"))
         return;
-    }
     song& s = songAt(static_cast<int>(songNum));
     s.rating(rating);
     s.setRatingMeter();
@@ -2193,20 +1752,10 @@ void checkPlayedSongs()
 
 QString getCheckedFileList()
 {
-    QStringList paths;
-    for (int n = 1; n <= getSongCount(); ++n)
-        if (songAt(n).checked())
-            // The list goes into batch lines: nothing in a path may end its quotes.
-            paths << '"' + batchText::clean(songAt(n).fullFilenameWithPath(false)) + '"';
-    return paths.join(' ');
+    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
 }
 
 // ---- HTML export and continuous playback
-
-namespace {
-double g_playPosition = 0;
-QString g_playingID;
-}
 
 QString listTitle()
 {
@@ -2220,117 +1769,31 @@ QString listTitle()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
-        for (int pos = 1; pos <= listedCount(); ++pos) {
-            const int n = listedSong(pos);
-            if (n > 0)
-                songAt(n).addToHTMLFile(f, used);
-        }
+        list().forEachListed([&](int n) { songAt(n).addToHTMLFile(f, used); });
     });
 }
 
-bool continuousPlay() { return g_continuous; }
+bool continuousPlay() { return list().playing(); }
 
-QString getPlayingSongID() { return g_playingID; }
+QString getPlayingSongID() { return list().playingID(); }
 
 void startContinuousPlay()
 {
-    listman::stopPlayback();
-    frmSettings* st = frmSettings::get();
-    if (st->opnSongPlayer[1]->isChecked()) {
-        const int answer = dialogs::msgBox(
-            listView::builtInPlayerQuestion(),
-            dialogs::vbOKCancel | dialogs::vbQuestion);
-        if (answer == dialogs::vbCancel)
-            return;
-        st->opnSongPlayer[0]->setChecked(true);
-    }
-    g_playPosition = 0;
-    FlexGrid* grid = frmMain::get()->grid;
-    if (grid->row() > 0 && listman::getMode() == 1) {
-        grid->setCol(0);
-        const int n = static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0)));
-        if (viewCount() > 0) {
-            for (int i = 1; i <= viewCount(); ++i)
-                if (g_viewIndex[static_cast<size_t>(i)] == n)
-                    g_playPosition = i - 1;
-        } else {
-            g_playPosition = n - 1;
-        }
-    }
-    g_continuous = true;
-    frmMain::get()->startPlaybackWatch();
-    playNext();
+    if (list().startContinuous())
+        playNext();
 }
 
 void playNext()
 {
-    // One pass over the list at most: a list without a single playable file stops.
-    for (int tries = 0; g_continuous; ++tries) {
-        if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-            mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
-            stopPlayback();
-            return;
-        }
-        const bool view = viewCount() > 0;
-        if (tries > listedCount()) {
-            stopPlayback();
-            return;
-        }
-        g_playPosition += 1;
-        int n;
-        if (view) {
-            if (g_playPosition > viewCount()) {
-                n = g_viewIndex[1];
-                g_playPosition = 1;
-            } else {
-                n = g_viewIndex[static_cast<size_t>(g_playPosition)];
-            }
-        } else {
-            n = static_cast<int>(g_playPosition);
-            if (n > getSongCount())
-                n = 1, g_playPosition = 1;
-        }
-        if (!inRange(n)) {
-            stopPlayback();
-            return;
-        }
-        if (!toolBox::fileExists(songAt(n).fullFilenameWithPath(false))) {
-            mainModule::debugLog("mp3man.playNext : skipped, the file cannot be found [" +
-                                     songAt(n).fullFilenameWithPath(false) + "]",
-                                 false);
-            doEvents();
-            continue;
-        }
-        g_playingID = songAt(n).IDnum();
-        playSong(n);
-        if (frmSettings::get()->chkPlaybackItemTop->isChecked()) {
-            double top = n - 5;
-            if (view) {
-                top = 0;
-                for (int i = 1; i <= viewCount(); ++i)
-                    if (g_viewIndex[static_cast<size_t>(i)] == n) {
-                        top = i - 5;
-                        break;
-                    }
-            }
-            frmMain::get()->sldTopItem->setValue(static_cast<int>(std::round(top)));
-        }
-        if (listman::getMode() == 1)
-            refreshList();
+    const int n = list().nextToPlay("mp3man.playNext");
+    if (n == 0)
         return;
-    }
+    list().setPlayingID(songAt(n).IDnum());
+    playSong(n);
+    list().scrollToPlaying(n);
+    list().redrawIfShown();
 }
 
-void stopPlayback()
-{
-    g_continuous = false;
-    frmMain::get()->stopPlaybackWatch();
-    if (listman::getMode() == 1)
-        refreshList();
-    frmPlayer::unload(); // the sound ends, the temporary playlist goes
-    mainModule::setMainCaption();
-}
-
-
+void stopPlayback() { list().stopContinuous(); }
 
 }

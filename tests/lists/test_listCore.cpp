@@ -93,6 +93,41 @@ struct Playlist {
     }
 };
 
+struct Mp3Player {
+    static constexpr int mode = 1;
+    static void reset()
+    {
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({}, {});
+        mp3man::setUnsyncedChanges(false);
+    }
+    static void add(const QString& title, const QString& id)
+    {
+        song s = makeSong(title, id);
+        mp3man::addSong(s, "true", true);
+    }
+    static int count() { return mp3man::getSongCount(); }
+    static songPtr item(int n) { return mp3man::getSongReference(n); }
+    static void drop(int n, int m) { mp3man::moveSong(n, m); }
+    static void sort(const QString& column) { mp3man::sortByColumn(column); }
+    static void tag(int n) { item(n)->album("x"); }
+    static void filterTagged() { mp3man::applyFilter("album", "x"); }
+    static QVector<int> view()
+    {
+        const std::vector<int> v = mp3man::viewOrder();
+        return QVector<int>(v.begin(), v.end());
+    }
+    static void checkRange(double a, double b) { mp3man::checkRange(a, b); }
+    static bool changed() { return mp3man::unsyncedChanges(); }
+    static void setChanged(bool c) { mp3man::setUnsyncedChanges(c); }
+    static void showDetails(int n) { mp3man::showSongDetails(n); }
+    template <class F>
+    static void trash(F&, int n)
+    {
+        mp3man::trashSong(n, false); // a song on no player: no question
+    }
+};
+
 template <class L>
 class ListCore : public VqTest {
 public:
@@ -170,9 +205,9 @@ public:
 template <class L>
 class SongListCore : public ListCore<L> {};
 
-using Lists = ::testing::Types<Library, Playlist>;
+using Lists = ::testing::Types<Library, Playlist, Mp3Player>;
 TYPED_TEST_SUITE(ListCore, Lists);
-using SongLists = ::testing::Types<Library, Playlist>;
+using SongLists = ::testing::Types<Library, Playlist, Mp3Player>;
 TYPED_TEST_SUITE(SongListCore, SongLists);
 
 TYPED_TEST(ListCore, MovesInASortedViewKeepTheViewOnTheSameSongs)
