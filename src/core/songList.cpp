@@ -270,6 +270,16 @@ void songList<T>::idChanged(const T* item)
 }
 
 template <class T>
+int songList<T>::numOfShown(int n, const QString& id) const
+{
+    if (inRange(n) && at(n).IDnum() == id)
+        return n;
+    if (const int found = id.isEmpty() ? 0 : numByID(id))
+        return found;
+    return inRange(n) ? -1 : n;
+}
+
+template <class T>
 void songList<T>::indexInvalid()
 {
     m_indexValid = false;

@@ -99,6 +99,10 @@ public:
     // that an item's ID number changed (items of other lists are ignored).
     void useIDIndex();
     void idChanged(const T* item);
+    // The item a details window shows, found again: n while item n still has the ID number id,
+    // else the item with that ID; -1 when it left the list while n still names an item; n
+    // itself otherwise (a number outside the list, for the caller to refuse).
+    int numOfShown(int n, const QString& id) const;
 
     // ---- The view
     bool viewInUse() const;

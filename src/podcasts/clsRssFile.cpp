@@ -352,6 +352,7 @@ void clsRssFile::showDetails()
 {
     frmRSSFeedDetails* d = frmRSSFeedDetails::get();
     d->setFileNum(m_Num);
+    d->setFileID(m_IDnum);
     const QString texts[7] = {m_url, m_RssUrl, m_FileName, m_author, m_DateTime, m_title, downloadedTo()};
     for (int i = 0; i < 7; ++i)
         d->txtStat[i]->setText(texts[i]);

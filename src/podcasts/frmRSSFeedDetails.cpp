@@ -100,7 +100,7 @@ void frmRSSFeedDetails::setNewBox(bool isNew)
 
 void frmRSSFeedDetails::chkNewPressed()
 {
-    rssMan::setFileNew(m_fileNum, !chkNew->isChecked());
+    rssMan::setFileNew(rssMan::shownFileNum(), !chkNew->isChecked());
 }
 
 bool frmRSSFeedDetails::eventFilter(QObject* watched, QEvent* event)
@@ -131,7 +131,7 @@ void frmRSSFeedDetails::lbcClick(int index)
         break;
     }
     case 2:
-        rssMan::playFile(m_fileNum);
+        rssMan::playFile(rssMan::shownFileNum());
         break;
     case 3:
         // The download folder in the file manager; "(Not downloaded)" names no folder.
@@ -145,7 +145,7 @@ void frmRSSFeedDetails::lbcClick(int index)
         m_closingByButton = false;
         break;
     case 5:
-        rssMan::updateFileFromDetailsForm(m_fileNum);
+        rssMan::updateFileFromDetailsForm(rssMan::shownFileNum());
         lbcClick(4);
         break;
     default:
@@ -165,7 +165,7 @@ void frmRSSFeedDetails::closeEvent(QCloseEvent* event)
         return;
     }
     if (answer == dialogs::vbYes)
-        rssMan::updateFileFromDetailsForm(m_fileNum);
+        rssMan::updateFileFromDetailsForm(rssMan::shownFileNum());
     setChanges(false);
     event->accept();
 }

@@ -22,8 +22,12 @@ public:
     std::array<LabelButton*, 6> lbc{};   // 0-3 "Visit", 4 "Cancel", 5 "Save & Exit"
     QCheckBox* chkNew = nullptr;         // "Mark as New"
 
+    // The number and the ID number of the item shown; the item is found again by its ID
+    // (rssMan.shownFileNum).
     double fileNum() const { return m_fileNum; }
     void setFileNum(double n) { m_fileNum = n; }
+    QString fileID() const { return m_fileID; }
+    void setFileID(const QString& id) { m_fileID = id; }
     bool changes() const { return m_changes; }
     void setChanges(bool b);
     // Ticks or clears the "Mark as New" box without acting on it.
@@ -40,6 +44,7 @@ protected:
 private:
     explicit frmRSSFeedDetails(QWidget* parent = nullptr);
     double m_fileNum = 0;
+    QString m_fileID;
     bool m_changes = false;
     bool m_closingByButton = false;
 };

@@ -1,15 +1,11 @@
 #include "podcasts/rssMan.h"
 #include "core/MD5.h"
-#include "core/frmSettings.h"
-#include "core/listView.h"
 #include "core/mainModule.h"
+#include "core/songList.h"
 #include "core/toolBox.h"
-#include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/frmPlayer.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
-#include "mixdisc/mixDiscMan.h"
 #include "platform/Winsock.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
@@ -17,11 +13,8 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
-#include "platform/shell.h"
 #include "platform/textfile.h"
 #include "platform/ui.h"
-#include "players/mp3man.h"
-#include "playlist/playlistMan.h"
 #include "podcasts/frmManageRssFeeds.h"
 #include "podcasts/frmRSSDownload.h"
 #include "podcasts/frmRSSFeedDetails.h"
@@ -31,7 +24,6 @@
 #include <QUrl>
 #include <QPainter>
 #include <QSet>
-#include <QSignalBlocker>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -39,17 +31,18 @@
 namespace rssMan {
 namespace {
 
-using filePtr = std::shared_ptr<clsRssFile>;
+// The RSS list's items, its view and the feeds list's unsaved mark.
+songList<clsRssFile>& list()
+{
+    static songList<clsRssFile> l(
+        {.mode = 4, .name = "RSS list", .markButton = 2, .markCaption = "Save Feed List", .redraw = refreshList});
+    return l;
+}
+clsRssFile& item(double n) { return list().at(static_cast<int>(n)); }
 
-std::vector<filePtr> g_files{std::make_shared<clsRssFile>()}; // slot 0 is the spare
-QVector<int> g_view;                                          // 1-based positions kept 0-based here
-std::vector<rssFeed> g_feeds(1);                              // slot 0 unused
-bool g_dirty = false;
+std::vector<rssFeed> g_feeds(1); // slot 0 unused
 QString g_feedsListFile;
 int g_currentFeed = 0;
-bool g_playing = false;
-double g_playPos = 0;
-QString g_playingID;
 QStringList g_seen;
 int g_seenLoaded = 0; // how many of g_seen came from "rss.old" (they come first)
 QString g_light;
@@ -75,21 +68,7 @@ constexpr int kWaitSlice = 200; // ms a wait sleeps at most before it looks agai
 constexpr int kSeenWriteLimit = 5001;
 const QString kFeedsFilter = QStringLiteral("RSS Feed List (*.RFL)|*.rfl|All Files (*.*)|*.*");
 
-int fileCount() { return static_cast<int>(g_files.size()) - 1; }
 int feedCount() { return static_cast<int>(g_feeds.size()) - 1; }
-bool validFile(double n) { return n >= 1 && n <= fileCount() && n == std::floor(n); }
-clsRssFile& item(double n) { return *g_files[static_cast<size_t>(n)]; }
-void renumber()
-{
-    for (int i = 1; i <= fileCount(); ++i)
-        g_files[static_cast<size_t>(i)]->Num(i);
-}
-
-void emptyFiles()
-{
-    g_files.resize(1);
-    g_files[0] = std::make_shared<clsRssFile>();
-}
 
 // The MD5 digest of a seen key. A key that Windows-1252 can write is digested as its 1252
 // bytes, as the seen lists written earlier were; any other key as its UTF-8 bytes, so keys in
@@ -256,8 +235,8 @@ void addItem(const itemFields& f)
     added->DateTime(f.date);
     added->url(address);
     added->fileSize(length);
-    g_files.push_back(added);
-    added->init(fileCount());
+    list().append(added);
+    added->init(list().count());
     added->RssUrl(g_currentFeed >= 1 && g_currentFeed <= feedCount() ? g_feeds[static_cast<size_t>(g_currentFeed)].url
                                                                       : QString());
 }
@@ -505,48 +484,31 @@ void finishReply()
     parseFeedData(textfile::decode(r.head + "\r\n\r\n" + r.body));
 }
 
-void handToList(int targetMode, song& s)
-{
-    switch (targetMode) {
-    case 0:
-        libraryMan::addSongObject(s, QString());
-        break;
-    case 1:
-        mp3man::addSong(s, QString(), false);
-        break;
-    case 2:
-        mixDiscMan::addSong(s, QString(), false);
-        break;
-    case 3:
-        playlistMan::addSong(s, QString(), false);
-        break;
-    default:
-        break; // the RSS list itself: the item has only been downloaded
-    }
-}
-
 }
 
 // ---- State
 
-int getFileCount() { return fileCount(); }
-clsRssFile* fileAt(int n) { return validFile(n) ? &item(n) : nullptr; }
+int getFileCount() { return list().count(); }
+clsRssFile* fileAt(int n) { return list().ptr(n).get(); }
 int getFeedCount() { return feedCount(); }
 rssFeed* feedAt(int n) { return n >= 1 && n <= feedCount() ? &g_feeds[static_cast<size_t>(n)] : nullptr; }
-QVector<int> viewOrder() { return g_view; }
+QVector<int> viewOrder()
+{
+    const std::vector<int> v = list().view();
+    return QVector<int>(v.begin(), v.end());
+}
 int getCurrentFeed() { return g_currentFeed; }
 
 void reset()
 {
-    emptyFiles();
-    g_view.clear();
+    list().clear();
+    list().setChanged(false, false);
+    if (list().playing())
+        list().stopContinuous();
+    list().setPlayingID(QString());
     g_feeds.resize(1);
-    g_dirty = false;
     g_feedsListFile.clear();
     g_currentFeed = 0;
-    g_playing = false;
-    g_playPos = 0;
-    g_playingID.clear();
     g_seen.clear();
     g_seenLoaded = 0;
     g_light.clear();
@@ -560,17 +522,9 @@ void reset()
 
 // ---- Feeds list and its file
 
-void setDirty(bool b)
-{
-    g_dirty = b;
-    if (listman::getMode() == 4) {
-        frmMain* f = frmMain::get();
-        f->pbSubMenu[2]->setPicture(frmImages::get()->imgButton[b ? 1 : 0]);
-        toolBox::printCentered(f->pbSubMenu[2], "Save Feed List");
-    }
-}
+void setDirty(bool b) { list().setChanged(b); }
 
-bool isDirty() { return g_dirty; }
+bool isDirty() { return list().changed(); }
 QString getFeedsListFile() { return g_feedsListFile; }
 
 void askAddFeed()
@@ -667,14 +621,14 @@ void newFeedsList()
     // A new list has no file yet: the next save asks for a name.
     g_feedsListFile.clear();
     g_feeds.resize(1);
-    emptyFiles();
+    list().clear();
     listman::refreshList();
 }
 
 void openFeedsList(QString p)
 {
     bool appending = false;
-    if (feedCount() > 0 || fileCount() > 0) {
+    if (feedCount() > 0 || list().count() > 0) {
         const int answer = dialogs::msgBox(
             "Append contents of the file you're about to open to what's already on the list?\r\n"
             "Yes    = Load contents of file in addition to what's already listed.\r\n"
@@ -715,7 +669,7 @@ void openFeedsList(QString p)
 
 void loadLastFeedsList()
 {
-    if (fileCount() != 0)
+    if (list().count() != 0)
         return;
     const QString last = registry::getSetting("velloquin", "rss", "feedsList", QString());
     if (!last.isEmpty())
@@ -856,7 +810,7 @@ void cancelAllFeeds()
 
 void refreshAllFeeds()
 {
-    emptyFiles();
+    list().clear();
     frmRSSDownload* w = frmRSSDownload::get();
     w->show();
     w->setupGrid();
@@ -1049,7 +1003,7 @@ void scanHrefLinks(const QString& reply)
 {
     const QString lower = reply.toLower();
     QSet<QString> listed;
-    for (int i = 1; i <= fileCount(); ++i)
+    for (int i = 1; i <= list().count(); ++i)
         listed.insert(item(i).url().toCaseFolded());
     qsizetype pos = 1; // 1-based, as the walk is described
     while (pos < reply.size()) {
@@ -1080,7 +1034,7 @@ void scanHrefLinks(const QString& reply)
 
 bool isUrlListed(const QString& address)
 {
-    for (int i = 1; i <= fileCount(); ++i)
+    for (int i = 1; i <= list().count(); ++i)
         if (item(i).url().compare(address, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -1094,8 +1048,8 @@ void addLinkedFile(const QString& address)
     added->DateTime("Unknown");
     added->title("Unknown");
     added->fileSize(0);
-    g_files.push_back(added);
-    added->init(fileCount());
+    list().append(added);
+    added->init(list().count());
 }
 
 // ---- Seen items
@@ -1161,122 +1115,31 @@ int seenCount() { return static_cast<int>(g_seen.size()); }
 
 // ---- List operations
 
-void refreshList()
-{
-    listman::resetGrid(true);
-    const int count = fileCount();
-    if (count < 1)
-        return;
-    frmMain* f = frmMain::get();
-    const int R = listman::getVisibleRowCount();
-    {
-        const QSignalBlocker block(f->sldTopItem);
-        f->sldTopItem->setMaximum(R + count);
-    }
-    int T = f->sldTopItem->value();
-    if (T > count)
-        T = count;
-    int L = T + R;
-    const int viewCount = static_cast<int>(g_view.size());
-    if (viewCount > 0) {
-        L = std::min(L, viewCount);
-        if (f->txtFilter->text().isEmpty())
-            f->txtFilter->setText("(Sorted)");
-    } else {
-        L = std::min(L, count);
-    }
-    int k = 0;
-    for (int p = T; p <= L; ++p) {
-        ++k;
-        if (k > R)
-            break;
-        const int n = viewCount > 0 ? (p >= 1 ? g_view[p - 1] : 0) : p;
-        // A view entry left behind by a removal names no item any more.
-        if (!validFile(n)) {
-            --k;
-            continue;
-        }
-        item(n).addToGrid(k);
-    }
-}
+void refreshList() { list().drawRows(); }
 
 void checkFile(double n, const QString& force)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.checkFile() : fileNum (" + rt::str(n) + ") is out of range.", true);
-        return;
-    }
-    item(n).setChecked(force);
+    list().checkOne(n, force, "rssMan.checkFile", "fileNum (%1) is out of range.");
 }
 
-void checkAll(bool check)
-{
-    const QString force = check ? "true" : "false";
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (validFile(n))
-                item(n).setChecked(force);
-    } else {
-        for (int n = 1; n <= fileCount(); ++n)
-            item(n).setChecked(force);
-    }
-}
+void checkAll(bool check) { list().checkAll(check); }
 
-void checkRange(double a, double b)
-{
-    const bool view = !g_view.isEmpty();
-    if (view) {
-        for (int i = 0; i < g_view.size(); ++i)
-            if (g_view[i] == a) {
-                a = i + 1;
-                break;
-            }
-        for (int i = 0; i < g_view.size(); ++i)
-            if (g_view[i] == b) {
-                b = i + 1;
-                break;
-            }
-    }
-    const int from = static_cast<int>(std::min(a, b)) + 1;
-    const int to = static_cast<int>(std::max(a, b)) - 1;
-    for (int p = from; p <= to; ++p) {
-        const int n = view ? (p >= 1 && p <= g_view.size() ? g_view[p - 1] : 0) : p;
-        if (validFile(n))
-            item(n).setChecked(QString());
-    }
-}
+void checkRange(double a, double b) { list().checkRange(a, b); }
 
 void applyFilter(const QString& defaultType, const QString& searchText)
 {
-    g_view.clear();
     // A term's text is everything after its first ":", so an address keeps its "http:".
-    const QVector<listView::FilterTerm> terms = listView::filterTerms(defaultType, searchText);
-    for (int n = 1; n <= fileCount(); ++n) {
-        bool pass = true;
-        for (const listView::FilterTerm& t : terms)
-            if (!item(n).filterMatch(t.type, t.text)) {
-                pass = false;
-                break;
-            }
-        if (pass)
-            g_view.push_back(n);
-    }
-    listView::reportFilterResult(g_view.size());
+    list().applyFilter(defaultType, searchText);
 }
 
-void clearFilter(bool quiet)
-{
-    g_view.clear();
-    listView::reportFilterCleared(quiet, fileCount(), "files");
-}
+void clearFilter(bool quiet) { list().clearFilter(quiet, "files"); }
 
 void sortByColumn(const QString& column)
 {
-    SortedList& sorter = frmMain::get()->lstSort;
-    sorter.clear();
-    doEvents();
     const QString c = column.toLower();
-    auto key = [&c](clsRssFile& f) -> QString {
+    // Any other column ("Genre", "New?") gives every item an empty key: the items then stand
+    // in the text order of their numbers.
+    list().sortBy([c](clsRssFile& f) -> QString {
         if (c == u"author")
             return f.author();
         if (c == u"date")
@@ -1290,127 +1153,38 @@ void sortByColumn(const QString& column)
         if (c == u"url")
             return f.url();
         return QString();
-    };
-    QVector<int> order;
-    if (!g_view.isEmpty())
-        order = g_view;
-    else
-        for (int n = 1; n <= fileCount(); ++n)
-            order.push_back(n);
-    for (int n : order)
-        if (validFile(n))
-            sorter.addItem(key(item(n)) + "|" + rt::str(n));
-    doEvents();
-    g_view.clear();
-    for (int i = 0; i < sorter.listCount(); ++i) {
-        const QString& entry = sorter.list(i);
-        g_view.push_back(static_cast<int>(rt::val(entry.mid(entry.lastIndexOf(u'|') + 1))));
-    }
+    });
 }
 
 void moveFileWithinList(double n, double m, bool noQuestion)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssman.moveFileWithinList() : fileNum (" + rt::str(n) + ") is invalid", true);
-        return;
-    }
-    const int count = fileCount();
-    int from = static_cast<int>(n);
-    int to = (m < 1 || m > count + 1) ? count + 1 : static_cast<int>(std::floor(m));
-    filePtr moving = g_files[static_cast<size_t>(from)];
-    if (!noQuestion && frmSettings::get()->chkConfirmMove->isChecked()) {
-        if (dialogs::msgBox("Are you sure you want to move [" + moving->title() + "] to # " + rt::str(to),
-                            dialogs::vbOKCancel) == dialogs::vbCancel)
-            return;
-    }
-    setDirty(true);
-    if (from > fileCount())
-        return; // the list changed while the question was open
-    g_files[0] = moving;
-    if (from > to) {
-        for (int i = from; i >= to + 1; --i) {
-            g_files[static_cast<size_t>(i)] = g_files[static_cast<size_t>(i - 1)];
-            g_files[static_cast<size_t>(i)]->Num(i);
-        }
-    } else if (from < to) {
-        to -= 1;
-        for (int i = from; i <= to - 1; ++i) {
-            g_files[static_cast<size_t>(i)] = g_files[static_cast<size_t>(i + 1)];
-            g_files[static_cast<size_t>(i)]->Num(i);
-        }
-    }
-    g_files[static_cast<size_t>(to)] = moving;
-    moving->Num(to);
-    g_files[0] = std::make_shared<clsRssFile>();
-    mainModule::setStatus(moving->title() + " moved to number " + rt::str(to), false);
-    listman::refreshList();
+    list().moveWithinList(n, m, noQuestion, "rssman.moveFileWithinList", "fileNum (%1) is invalid");
 }
 
 void movefile(double n, double m)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.movefile() : supplied file number (" + rt::str(n) + ") is out of range",
-                             true);
-        return;
-    }
-    if (item(n).checked())
-        moveFileGroup(n, m);
-    else
-        moveFileWithinList(n, m, false);
+    list().moveOneOrGroup(n, m, "rssMan.movefile", "supplied file number (%1) is out of range", moveFileGroup,
+                          [](int at, double to) { moveFileWithinList(at, to, false); });
 }
 
 void moveFileGroup(double n, double m)
 {
-    if (!validFile(n))
-        return;
-    int first = static_cast<int>(n);
-    int last = first;
-    while (first - 1 >= 1 && item(first - 1).checked())
-        --first;
-    while (last + 1 <= fileCount() && item(last + 1).checked())
-        ++last;
-    QStringList ids;
-    for (int i = first; i <= last; ++i)
-        ids << item(i).IDnum();
-    if (frmSettings::get()->chkConfirmMove->isChecked()) {
-        if (dialogs::msgBox("Are you sure you wish to move this group of " + rt::str(ids.size()) + " files?",
-                            dialogs::vbYesNo) == dialogs::vbNo)
-            return;
-    }
-    double P = m - 1;
-    for (const QString& id : ids) {
-        if (m < n)
-            P += 1;
-        if (m <= 0)
-            P = 0;
-        const int at = getFileNumByID(id);
-        if (at > 0)
-            moveFileWithinList(at, P, true);
-        doEvents();
-    }
-    setDirty(true);
+    if (list().inRange(n) &&
+        list().moveGroup(static_cast<int>(n), m, "files", [](int at, double to) { moveFileWithinList(at, to, true); }))
+        setDirty(true);
 }
 
-int getFileNumByID(const QString& id)
-{
-    for (int i = 1; i <= fileCount(); ++i)
-        if (item(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
-            return i;
-    return 0;
-}
+int getFileNumByID(const QString& id) { return list().numByID(id); }
 
 void trashFiles(int n)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.trashFiles() : supplied fileNum (" + rt::str(n) + ") is out of range.",
-                             true);
+    if (!list().require(n, "rssMan.trashFiles", "supplied fileNum (%1) is out of range."))
         return;
-    }
     if (item(n).checked()) {
         removeCheckedFiles();
         return;
     }
-    const filePtr target = g_files[static_cast<size_t>(n)];
+    const std::shared_ptr<clsRssFile> target = list().ptr(n);
     if (dialogs::msgBox("Are you sure you want to remove this media from the feeds list?\r\n"
                         "Unlike trashing songs, the deleted link will not be in the trash can, and cannot be restored.",
                         dialogs::vbYesNo) == dialogs::vbYes)
@@ -1424,57 +1198,33 @@ void removeCheckedFiles()
     if (dialogs::msgBox("Are you sure you want to remove all checkmarked media from the feeds list?\r\n"
                         "Unlike trashing songs, the deleted links will not be in the trash can, and cannot be "
                         "restored.",
-                        dialogs::vbYesNo) == dialogs::vbYes) {
-        std::vector<filePtr> kept{g_files[0]};
-        for (int i = 1; i <= fileCount(); ++i)
-            if (!item(i).checked())
-                kept.push_back(g_files[static_cast<size_t>(i)]);
-        g_files = std::move(kept);
-        renumber();
-    }
+                        dialogs::vbYesNo) == dialogs::vbYes)
+        list().removeIf([](clsRssFile& f) { return f.checked(); });
     setDirty(true);
     listman::refreshList();
 }
 
 void removeRssFile(int n)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog(
-            "Error in rssMan.removeRssFile() : supplied fileNum (" + rt::str(n) + ") is out of range.", true);
-        return;
-    }
-    g_files.erase(g_files.begin() + n);
-    renumber();
+    if (list().require(n, "rssMan.removeRssFile", "supplied fileNum (%1) is out of range."))
+        list().removeAt(n);
 }
 
 void sendFilesToAnotherMode(int targetMode, double n)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.sendFilesToAnotherMode() : fileNum (" + rt::str(n) + ") is invalid.",
-                             true);
+    if (!list().require(n, "rssMan.sendFilesToAnotherMode", "fileNum (%1) is invalid."))
         return;
-    }
-    if (!item(n).checked()) {
-        sendFileToMode(targetMode, n);
-        return;
-    }
-    // Each download lets the window work meanwhile: the items are found again by their IDs.
-    QStringList ids;
-    for (int i = 1; i <= fileCount(); ++i)
-        if (item(i).checked())
-            ids << item(i).IDnum();
-    for (const QString& id : ids) {
-        const int at = getFileNumByID(id);
-        if (at > 0)
-            sendFileToMode(targetMode, at);
-    }
+    // Each download lets the window work meanwhile: an item that left the list is passed over.
+    for (const std::shared_ptr<clsRssFile>& it : list().chosenWith(static_cast<int>(n)))
+        if (list().ptr(it->Num()) == it)
+            sendFileToMode(targetMode, it->Num());
 }
 
 void sendFileToMode(int targetMode, double n)
 {
-    if (!validFile(n))
+    if (!list().inRange(n))
         return;
-    const filePtr it = g_files[static_cast<size_t>(n)];
+    const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
     if (!beginDownload(n, targetMode == 1 || targetMode == 2)) {
         mainModule::debugLog("Failed to download RSS file", true);
         return;
@@ -1485,16 +1235,18 @@ void sendFileToMode(int targetMode, double n)
     s.artist(it->author());
     s.title(it->title());
     s.fileSize(it->fileSize());
-    handToList(targetMode, s);
+    // The library takes the download where it is; the RSS list itself (4) only downloads.
+    if (targetMode == 0)
+        libraryMan::addSongObject(s, QString());
+    else
+        songList<song>::handTo(s, targetMode, 4);
 }
 
 bool beginDownload(double n, bool useTempFolder)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.beginDownload() : fileNum (" + rt::str(n) + ") is invalid.", true);
+    if (!list().require(n, "rssMan.beginDownload", "fileNum (%1) is invalid."))
         return false;
-    }
-    const filePtr it = g_files[static_cast<size_t>(n)];
+    const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
     mainModule::setStatus("Launching downloader plugin...", false);
     const bool ok = it->download(useTempFolder);
     mainModule::setStatus(it->FileName() + (ok ? " downloaded." : " download failed."), false);
@@ -1503,39 +1255,41 @@ bool beginDownload(double n, bool useTempFolder)
 
 void showFileDetails(double n)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog(
-            "Error in rssMan.showFileDetails() : supplied fileNum (" + rt::str(n) + ") is out of range.", true);
-        return;
-    }
-    item(n).showDetails();
+    if (list().require(n, "rssMan.showFileDetails", "supplied fileNum (%1) is out of range."))
+        item(n).showDetails();
+}
+
+int shownFileNum()
+{
+    if (!frmRSSFeedDetails::exists())
+        return 0;
+    const frmRSSFeedDetails* d = frmRSSFeedDetails::get();
+    return list().numOfShown(static_cast<int>(d->fileNum()), d->fileID());
 }
 
 void updateFileFromDetailsForm(double n)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.updateFileFromDetailsForm() : supplied fileNum (" + rt::str(n) +
-                                 ") is out of range.",
-                             true);
+    if (n < 0) {
+        mainModule::debugLog("rssMan.updateFileFromDetailsForm : the item shown in the details window is no longer "
+                             "on the RSS list, its details were not stored");
+        listman::refreshList();
         return;
     }
+    if (!list().require(n, "rssMan.updateFileFromDetailsForm", "supplied fileNum (%1) is out of range."))
+        return;
     item(n).updateFromDetailsForm();
     listman::refreshList();
 }
 
 void setFileNew(double n, bool b)
 {
-    if (validFile(n))
+    if (list().inRange(n))
         item(n).isNew(b);
 }
 
 QString getCheckedFileList()
 {
-    QStringList entries;
-    for (int i = 1; i <= fileCount(); ++i)
-        if (item(i).checked())
-            entries << "\"" + item(i).downloadFile() + "\"";
-    return entries.join(u' ');
+    return list().checkedFileList([](clsRssFile& f) { return f.downloadFile(); });
 }
 
 void drawFeedStatusLight(const QString& colour)
@@ -1562,142 +1316,50 @@ QString feedStatusLight() { return g_light; }
 
 void playFile(double n)
 {
-    if (!validFile(n)) {
-        mainModule::debugLog("Error in rssMan.playFile() : fileNum (" + rt::str(n) + ") is invalid.", true);
-        return;
-    }
-    item(n).play();
+    if (list().require(n, "rssMan.playFile", "fileNum (%1) is invalid."))
+        item(n).play();
 }
 
 void playCheckedFiles()
 {
-    const QString playlist = App::Path() + "\\~tmpPlaylist.m3u";
-    QStringList lines;
-    for (int i = 1; i <= fileCount(); ++i)
-        if (item(i).checked())
-            lines << item(i).url();
-    if (lines.isEmpty()) {
-        fs::remove(playlist);
-        if (g_playing)
-            stopPlayback();
-        else
-            startContinuousPlay();
-        return;
-    }
-    if (!textfile::writeLines(playlist, lines)) {
-        mainModule::logError("rssMan.playCheckedFiles", "cannot write " + playlist);
-        return;
-    }
-    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        shell::openDocument(playlist);
-        return;
-    }
-    frmPlayer::playChecked(playlist, "Playing " + rt::str(lines.size()) + " Files.");
+    list().playChecked("rssMan.playCheckedFiles", "Files", [](clsRssFile& f, textOut& out) { out.writeLine(f.url()); },
+                       [] {
+                           if (list().playing())
+                               stopPlayback();
+                           else
+                               startContinuousPlay();
+                       });
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
-        if (!g_view.isEmpty()) {
-            for (int n : g_view)
-                if (validFile(n))
-                    item(n).addToHTMLFile(f, used);
-        } else {
-            for (int n = 1; n <= fileCount(); ++n)
-                item(n).addToHTMLFile(f, used);
-        }
+        list().forEachListed([&](int n) { item(n).addToHTMLFile(f, used); });
     });
 }
 
-bool continuousPlay() { return g_playing; }
-QString getPlayingSongID() { return g_playingID; }
+bool continuousPlay() { return list().playing(); }
+QString getPlayingSongID() { return list().playingID(); }
 
 void startContinuousPlay()
 {
-    listman::stopPlayback();
-    frmSettings* settings = frmSettings::get();
-    if (settings->opnSongPlayer[1]->isChecked()) {
-        const int answer = dialogs::msgBox(
-            listView::builtInPlayerQuestion(),
-            dialogs::vbOKCancel);
-        if (answer == dialogs::vbCancel)
-            return;
-        settings->opnSongPlayer[0]->setChecked(true);
-    }
-    g_playPos = 0;
-    FlexGrid* grid = frmMain::get()->grid;
-    if (grid->row() > 0 && listman::getMode() == 4) {
-        grid->setCol(0);
-        const double num = rt::val(grid->textMatrix(grid->row(), 0));
-        if (!g_view.isEmpty()) {
-            for (int i = 1; i <= g_view.size(); ++i)
-                if (g_view[i - 1] == num)
-                    g_playPos = i - 1;
-        } else {
-            g_playPos = num - 1;
-        }
-    }
-    g_playing = true;
-    frmMain::get()->startPlaybackWatch();
-    playNext();
+    if (list().startContinuous())
+        playNext();
 }
 
 void playNext()
 {
-    if (!g_playing)
+    // Every item plays from its address: nothing is passed over.
+    const int n = list().nextToPlay("rssMan.playNext");
+    if (n == 0)
         return;
-    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
-        stopPlayback();
-        return;
-    }
-    g_playPos += 1;
-    double n = 0;
-    if (!g_view.isEmpty()) {
-        if (g_playPos > g_view.size()) {
-            n = g_view[0];
-            g_playPos = 1;
-        } else {
-            n = g_view[static_cast<int>(g_playPos) - 1];
-        }
-    } else {
-        n = g_playPos;
-        if (n > fileCount()) {
-            n = 1;
-            g_playPos = 1;
-        }
-    }
-    if (!validFile(n)) {
-        stopPlayback();
-        return;
-    }
-    g_playingID = item(n).IDnum();
-    if (listman::getMode() == 4)
-        listman::refreshList();
-    if (frmSettings::get()->chkPlaybackItemTop->isChecked()) {
-        double top = n - 5;
-        if (!g_view.isEmpty()) {
-            top = 0;
-            for (int i = 1; i <= g_view.size(); ++i)
-                if (g_view[i - 1] == n) {
-                    top = i - 5;
-                    break;
-                }
-        }
-        frmMain::get()->sldTopItem->setValue(static_cast<int>(rt::round(top)));
-    }
+    list().setPlayingID(item(n).IDnum());
+    list().redrawIfShown();
+    list().scrollToPlaying(n);
     playFile(n);
 }
 
-void stopPlayback()
-{
-    g_playing = false;
-    frmMain::get()->stopPlaybackWatch();
-    if (listman::getMode() == 4)
-        listman::refreshList();
-    frmPlayer::unload(); // the sound ends, the temporary playlist goes
-    mainModule::setMainCaption();
-}
+void stopPlayback() { list().stopContinuous(); }
 
 // ---- Podcast downloads in the temporary folder
 

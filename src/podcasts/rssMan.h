@@ -149,6 +149,9 @@ void recordTempDownload(const QString& path, bool newFile = true);
 // paths deleted.
 QStringList deleteTempDownloads();
 void showFileDetails(double n);
+// The number of the item the details window shows, found again by its ID: items may have moved
+// or left the list while the window was open (-1: it left; 0: no window).
+int shownFileNum();
 void updateFileFromDetailsForm(double n);
 void setFileNew(double n, bool b);
 QString getCheckedFileList();

@@ -11,6 +11,8 @@
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include "podcasts/frmRSSFeedDetails.h"
+#include "podcasts/rssMan.h"
 #include "song/frmSongDetails.h"
 #include "song/song.h"
 #include <QCheckBox>
@@ -33,6 +35,7 @@ song makeSong(const QString& title, const QString& id)
 
 // The number an item keeps of its own place.
 int ownNumber(const song& s) { return s.getNum(); }
+int ownNumber(const clsRssFile& f) { return f.Num(); }
 
 // ---- One traits struct a list
 // Every list: mode; reset(); add(title, id); count(); item(n) (the list's own item n); drop(n, m)
@@ -128,6 +131,27 @@ struct Mp3Player {
     }
 };
 
+// The RSS list: items of linked files (author "Unknown"), found by their own numbers.
+struct Rss {
+    static constexpr int mode = 4;
+    static void reset() { rssMan::reset(); }
+    static void add(const QString& title, const QString& id)
+    {
+        rssMan::addLinkedFile("http://h/" + id + ".mp3");
+        item(count())->title(title);
+    }
+    static int count() { return rssMan::getFileCount(); }
+    static clsRssFile* item(int n) { return rssMan::fileAt(n); }
+    static void drop(int n, int m) { rssMan::movefile(n, m); }
+    static void sort(const QString& column) { rssMan::sortByColumn(column); }
+    static void tag(int n) { item(n)->author("x"); }
+    static void filterTagged() { rssMan::applyFilter("author", "x"); }
+    static QVector<int> view() { return rssMan::viewOrder(); }
+    static void checkRange(double a, double b) { rssMan::checkRange(a, b); }
+    static bool changed() { return rssMan::isDirty(); }
+    static void setChanged(bool c) { rssMan::setDirty(c); }
+};
+
 template <class L>
 class ListCore : public VqTest {
 public:
@@ -205,7 +229,7 @@ public:
 template <class L>
 class SongListCore : public ListCore<L> {};
 
-using Lists = ::testing::Types<Library, Playlist, Mp3Player>;
+using Lists = ::testing::Types<Library, Playlist, Mp3Player, Rss>;
 TYPED_TEST_SUITE(ListCore, Lists);
 using SongLists = ::testing::Types<Library, Playlist, Mp3Player>;
 TYPED_TEST_SUITE(SongListCore, SongLists);
@@ -317,6 +341,76 @@ TYPED_TEST(SongListCore, DetailsGoToTheShownSongAfterAMoveOrATrash)
     trashMan::restoreAll();
     ASSERT_EQ(this->order(), "bcad"); // each back at the number it had
     EXPECT_EQ(L::item(3)->album(), "Kept");
+}
+
+// ---- The RSS list's own rules on top of the shared ones
+
+class RssListCore : public ListCore<Rss> {
+protected:
+    void TearDown() override
+    {
+        frmRSSFeedDetails::unload();
+        ListCore<Rss>::TearDown();
+    }
+    QString debugLog() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+    static QString authors()
+    {
+        QString out;
+        for (int n = 1; n <= Rss::count(); ++n)
+            out += Rss::item(n)->title() + "=" + Rss::item(n)->author() + " ";
+        return out.trimmed();
+    }
+    void removeAnswered(const QString& title)
+    {
+        expectMsgBox("remove", dialogs::vbYes);
+        rssMan::trashFiles(numOf(title));
+    }
+};
+
+TEST_F(RssListCore, RemovalsKeepTheViewOnTheSameItems)
+{
+    fill("edcba");
+    Rss::sort("Title");
+    ASSERT_EQ(shown(), "abcde");
+    removeAnswered("d");
+    EXPECT_EQ(order(), "ecba");
+    EXPECT_EQ(shown(), "abce");
+    Rss::item(numOf("b"))->setChecked("t");
+    Rss::item(numOf("e"))->setChecked("t");
+    removeAnswered("b"); // the checkmarked items go together
+    EXPECT_EQ(order(), "ca");
+    EXPECT_EQ(shown(), "ac");
+    EXPECT_TRUE(Rss::changed());
+}
+
+TEST_F(RssListCore, DetailsGoToTheShownItemAfterAMoveOrARemoval)
+{
+    fill("abcd");
+    // Item 3 is shown; a move gives its number to another item.
+    rssMan::showFileDetails(3);
+    frmRSSFeedDetails* d = frmRSSFeedDetails::get();
+    d->txtStat[3]->setText("Moved");
+    Rss::drop(1, 0);
+    d->chkNewPressed(); // "Mark as New" cleared on the shown item
+    d->lbcClick(5);     // Save & Exit
+    EXPECT_EQ(authors(), "b=Unknown c=Moved d=Unknown a=Unknown");
+    EXPECT_FALSE(Rss::item(numOf("c"))->isNew());
+    EXPECT_TRUE(Rss::item(numOf("d"))->isNew());
+
+    // A removal of an earlier item likewise.
+    rssMan::showFileDetails(numOf("d"));
+    d->txtStat[3]->setText("Removed before");
+    removeAnswered("b");
+    d->lbcClick(5);
+    EXPECT_EQ(authors(), "c=Moved d=Removed before a=Unknown");
+
+    // The shown item itself removed: nothing is stored into the item that took its number.
+    rssMan::showFileDetails(numOf("c"));
+    d->txtStat[3]->setText("Gone");
+    removeAnswered("c");
+    d->lbcClick(5);
+    EXPECT_EQ(authors(), "d=Removed before a=Unknown");
+    EXPECT_TRUE(debugLog().contains("the item shown in the details window is no longer on the RSS list"));
 }
 
 } // namespace
