@@ -135,6 +135,8 @@ void songList<T>::removeAt(int n)
     renumberFrom(n);
     listView::viewSongRemoved(m_view, n);
     indexInvalid();
+    if (m_hooks.reordered)
+        m_hooks.reordered();
     setChanged(true);
 }
 
@@ -168,6 +170,8 @@ int songList<T>::removeIf(const std::function<bool(T&)>& pred)
     }
     m_view = view.size() > 1 ? std::move(view) : std::vector<int>{0};
     indexInvalid();
+    if (m_hooks.reordered)
+        m_hooks.reordered();
     setChanged(true);
     return removed;
 }
@@ -478,6 +482,8 @@ int songList<T>::move(int n, int m)
     indexInvalid();
     // A sorted or filtered view keeps showing the same items.
     listView::viewSongMoved(m_view, n, m);
+    if (m_hooks.reordered)
+        m_hooks.reordered();
     return m;
 }
 
@@ -831,10 +837,13 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     setChanged(true); // the song is back: a change, wherever it lands
     mainModule::setStatus(copy->title() + " restored to " + place, false);
     // Back to its old number: before the song that has it now (or last).
-    if (copy->getNum() != count())
+    if (copy->getNum() != count()) {
         moveBack(count(), copy->getNum());
-    else
+    } else {
+        if (m_hooks.reordered)
+            m_hooks.reordered();
         redrawIfShown();
+    }
     return copy;
 }
 

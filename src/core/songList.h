@@ -52,6 +52,10 @@ public:
         std::function<void(T&, int)> renumber;
         // Anything more the manager shows of the changed mark (a status light); may be empty.
         std::function<void(bool changed)> showChanged;
+        // Called once after items moved, left the list or came back to it (move, removeAt,
+        // removeIf, restore), before anything is redrawn; may be empty. The mix disc books its
+        // songs on the disc again here, in their new order.
+        std::function<void()> reordered;
     };
 
     explicit songList(hooks h = {});
