@@ -93,6 +93,34 @@ struct Playlist {
     }
 };
 
+// ---- The mix disc list
+struct MixDisc {
+    static constexpr int mode = 2;
+    static void reset() { mixDiscMan::reset(); }
+    static void add(const QString& title, const QString& id)
+    {
+        song s = makeSong(title, id);
+        mixDiscMan::addSong(s, "true", true);
+    }
+    static int count() { return mixDiscMan::getSongCount(); }
+    static songPtr item(int n) { return mixDiscMan::songAt(n); }
+    static void drop(int n, int m) { mixDiscMan::moveSong(n, m); }
+    static void sort(const QString& column) { mixDiscMan::sortByColumn(column); }
+    static void tag(int n) { item(n)->album("x"); }
+    static void filterTagged() { mixDiscMan::applyFilter("album", "x"); }
+    static QVector<int> view() { return mixDiscMan::viewOrder(); }
+    static void checkRange(double a, double b) { mixDiscMan::checkRange(a, b); }
+    static bool changed() { return mixDiscMan::unsyncedChanges(); }
+    static void setChanged(bool c) { mixDiscMan::setUnsyncedChanges(c); }
+    static void showDetails(int n) { mixDiscMan::showSongDetails(n); }
+    template <class F>
+    static void trash(F&, int n)
+    {
+        mixDiscMan::trashSong(n); // no question: only a copy in the output folder goes with it
+    }
+};
+// ---- end of the mix disc list
+
 template <class L>
 class ListCore : public VqTest {
 public:
@@ -170,9 +198,9 @@ public:
 template <class L>
 class SongListCore : public ListCore<L> {};
 
-using Lists = ::testing::Types<Library, Playlist>;
+using Lists = ::testing::Types<Library, Playlist, MixDisc>;
 TYPED_TEST_SUITE(ListCore, Lists);
-using SongLists = ::testing::Types<Library, Playlist>;
+using SongLists = ::testing::Types<Library, Playlist, MixDisc>;
 TYPED_TEST_SUITE(SongListCore, SongLists);
 
 TYPED_TEST(ListCore, MovesInASortedViewKeepTheViewOnTheSameSongs)
@@ -283,5 +311,19 @@ TYPED_TEST(SongListCore, DetailsGoToTheShownSongAfterAMoveOrATrash)
     ASSERT_EQ(this->order(), "bcad"); // each back at the number it had
     EXPECT_EQ(L::item(3)->album(), "Kept");
 }
+
+// ---- Song grid columns
+
+TYPED_TEST(SongListCore, TheTimeColumnSortsByDuration)
+{
+    using L = TypeParam;
+    this->fill("abc");
+    L::item(1)->duration("3:00");
+    L::item(2)->duration("2:00");
+    L::item(3)->duration("1:00");
+    L::sort("Time"); // the grid's header text
+    EXPECT_EQ(this->shown(), "cba");
+}
+// ---- end of the song grid columns
 
 } // namespace
