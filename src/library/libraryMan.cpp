@@ -334,33 +334,34 @@ void openLibrary(const QString& pathIn)
     doEvents();
 
     const int firstNew = getSongCount() + 1;
-    auto readRecord = [&f]() {
+    // A record with a number too big for its field keeps the rest of its details, and the
+    // records after it are read: a save then keeps every song.
+    int damaged = 0;
+    auto readRecord = [&] {
         // A new song as init makes one for no file; only a record without an ID number needs
         // the new ID number init would have given it (making one costs a clock reading).
         auto s = std::make_shared<song>();
         s->setNum(getSongCount() + 1, true);
         bool idRead = false;
-        const bool ok = s->loadSelf(f, &idRead);
+        const bool whole = s->loadSelf(f, &idRead);
         if (!idRead)
             s->IDnum(toolBox::makeRandomID());
         list().append(s);
-        return ok;
+        if (!whole) {
+            ++damaged;
+            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + rt::str(getSongCount() - firstNew + 1) +
+                                                               " of [" + g_libraryFile + "]");
+        }
     };
-    bool ok = firstIsSong ? readRecord() : true;
-    while (ok && !f.atEnd()) {
+    if (firstIsSong)
+        readRecord();
+    while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
         if (line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0)
-            ok = readRecord();
+            readRecord();
     }
-    if (!ok) {
-        // The file was read only in part: saving over it would lose the rest, so it is no
-        // longer the library file (the box keeps its name).
+    if (damaged)
         showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
-        mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + rt::str(getSongCount() - firstNew + 1) +
-                                                           " of [" + g_libraryFile + "]");
-        g_libraryFile.clear();
-        return;
-    }
 
     verifyNeighborLinks();
     verifyAllRemixes();
@@ -1280,14 +1281,17 @@ void syncLibrary(const QString& path)
     }
     textIn in(std::move(bytes));
     std::vector<songPtr> others;
+    int records = 0;
     while (!in.atEnd()) {
         if (in.readLine().toLower() != "<song>")
             continue;
+        ++records;
         auto s = std::make_shared<song>();
-        const bool whole = s->loadSelf(in);
-        others.push_back(s);
-        if (!whole)
-            break; // a record that does not read ends the file
+        if (s->loadSelf(in))
+            others.push_back(s);
+        else // a number too big for its field: the record would copy a wrong detail
+            mainModule::logError("libraryMan.syncLibrary", "6 Overflow in record " + QString::number(records) + " of [" +
+                                                               path + "], record skipped");
     }
     w->addLog(" -> Done, found " + QString::number(others.size()) + " songs.");
     if (others.empty())

@@ -93,6 +93,9 @@ QString shortName(const QString& hostFolder, const QString& name)
 
 QString host(const QString& windowsPath)
 {
+    // No file anywhere has a NUL in its name (a damaged list may hold one).
+    if (windowsPath.contains(QChar(u'\0')))
+        return QString();
     QString h = drives::toHost(windowsPath);
     if (h.isEmpty() || QFileInfo::exists(h))
         return h;

@@ -6,7 +6,8 @@
 // Every file operation of the program, on Windows paths (see drives.h).
 namespace fs {
 
-// The host path of a Windows path, resolving missing components without regard to case.
+// The host path of a Windows path, resolving missing components without regard to case; "" for
+// a path that names no place (no drive of the map, or a NUL in it).
 QString host(const QString& windowsPath);
 
 bool exists(const QString& path);          // a file or a folder

@@ -197,10 +197,12 @@ void clsMP3DeviceType::saveSelf(textOut& f) const
     f.writeLine(u"</device type>");
 }
 
-void clsMP3DeviceType::loadSelf(textIn& f)
+bool clsMP3DeviceType::loadSelf(textIn& f)
 {
     while (!f.atEnd()) {
         const QString line = f.readLine().trimmed();
+        if (line.startsWith('<') && !line.startsWith("</"))
+            return true;
         const qsizetype colon = line.indexOf(':');
         if (colon >= 0) {
             const QString key = line.left(colon).toLower();
@@ -251,4 +253,5 @@ void clsMP3DeviceType::loadSelf(textIn& f)
         if (line.startsWith("</"))
             break;
     }
+    return false;
 }

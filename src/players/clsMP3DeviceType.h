@@ -54,8 +54,9 @@ public:
     void saveSelf(textOut& f) const;
     // Reads the rest of a block (its first line already read) up to a line beginning "</" or the
     // end of the file. A value out of range is clamped or left out, with a logged line, and the
-    // rest of the block is still read.
-    void loadSelf(textIn& f);
+    // rest of the block is still read. A block that lost its closing line ends where the next
+    // one begins (a line beginning "<"): true when it ended so, that line being read.
+    bool loadSelf(textIn& f);
 
     // A number at least four digits wide: 7 gives "0007", 12345 stays "12345".
     static QString trackNumber(double n);

@@ -411,13 +411,17 @@ void loadDeviceTypes()
         return;
     }
     textIn f(bytes);
-    while (!f.atEnd()) {
-        const QString line = f.readLine().trimmed();
-        if (!line.startsWith('<'))
-            continue;
+    // A block begins at a line beginning "<" (a closing line outside a block begins none).
+    bool opened = false;
+    while (opened || !f.atEnd()) {
+        if (!opened) {
+            const QString line = f.readLine().trimmed();
+            if (!line.startsWith('<') || line.startsWith("</"))
+                continue;
+        }
         clsMP3DeviceType t;
         t.init(typeCount() + 1);
-        t.loadSelf(f);
+        opened = t.loadSelf(f);
         g_types.push_back(t);
     }
     clearDeviceTypeSettings();

@@ -87,10 +87,14 @@ QString expandForTrack(const QString& script, const cdTrack& t)
     return toolBox::expandScriptVariables(script, id, t.trackNum(), title, cdIndex, artist, QString(), nullptr);
 }
 
+// The most of the server's reply a message quotes (the whole reply is in the debug log).
+constexpr qsizetype kQuotedChars = 500;
+
 // Shows why the lookup failed and ends the import without songs.
 void endImport(const QString& text, const QString& reply)
 {
-    dialogs::msgBox(text + "\r\n" + reply, dialogs::vbOKOnly);
+    const QString quoted = reply.size() > kQuotedChars ? reply.left(kQuotedChars) + "..." : reply;
+    dialogs::msgBox(text + "\r\n" + quoted, dialogs::vbOKOnly);
     dbAddCDTracksDone();
 }
 
@@ -291,6 +295,8 @@ void makeSong(int n)
 void dbAddCDTracksDone()
 {
     g_busy = false;
+    // The lookup ends with the import: a reply read after this is nobody's.
+    g_dbState = 0;
     ++g_ended;
     if (frmAddAudioCD* w = window()) {
         w->tmrNetTimeout->stop();
@@ -462,19 +468,27 @@ void dbSubmitGetRecord(const QString& text)
 
 void dbProcessReply(const QString& reply)
 {
-    mainModule::debugLog("Received from freeDB server [" + reply + "]");
     if (reply == ".\r\n")
         return;
+    // A reply may come in pieces: it is read once its first line is whole, and a list or a
+    // record once its end line has come too.
+    if (!reply.contains('\n'))
+        return;
     const QString code = reply.left(3);
+    if (((g_dbState == 3 && code == "211") || (g_dbState == 4 && code == "210")) && !isComplete(reply))
+        return;
+    mainModule::debugLog("Received from freeDB server [" + reply + "]");
     switch (g_dbState) {
     case 1: {
         // The server's greeting ("201 ...") may come together with the answer to our hello.
         QString rest = reply;
         if (code == "201") {
             const int end = reply.indexOf('\n');
-            rest = end < 0 ? QString() : reply.mid(end + 1);
+            rest = reply.mid(end + 1);
             if (rest.isEmpty())
                 break;
+            if (!rest.contains('\n'))
+                return;
         }
         if (!rest.contains("200 hello", Qt::CaseInsensitive)) {
             endImport("The cd database server refused our connection, here's what it said:", reply);
@@ -496,8 +510,6 @@ void dbProcessReply(const QString& reply)
         break;
     case 3:
         if (code == "211") {
-            if (!isComplete(reply))
-                return;
             showMatchList(reply);
         } else {
             const QStringList words = reply.section('\r', 0, 0).section('\n', 0, 0).split(' ', Qt::SkipEmptyParts);
@@ -511,8 +523,6 @@ void dbProcessReply(const QString& reply)
         break;
     case 4:
         if (code == "210") {
-            if (!isComplete(reply))
-                return;
             takeRecord(reply);
             if (frmAddAudioCD* w = window())
                 w->netData.clear();

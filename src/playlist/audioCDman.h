@@ -32,7 +32,8 @@ void addCDTracksAsSongs();
 bool ripTrack(int n);
 bool encTrack(int n);
 void makeSong(int n);
-// Ends an import: clears busy, closes the add-CD window and its connection, hides the hourglass.
+// Ends an import: clears busy and the lookup's step, closes the add-CD window and its connection,
+// hides the hourglass.
 void dbAddCDTracksDone();
 bool busy();
 
@@ -48,8 +49,8 @@ int dbState();
 QString discID();
 // Starts the lookup: connects the add-CD window's socket to its server and port.
 void dbStart();
-// The connection failed while the lookup waited on it (refused, no such host, broken): the
-// import goes on at once with unnamed tracks.
+// The connection failed while the lookup waited on it (refused, no such host, broken, closed
+// by the server): the import goes on at once with unnamed tracks.
 void dbConnectionFailed();
 // The hello line sent once connected.
 QString helloCommand();

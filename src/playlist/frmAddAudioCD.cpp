@@ -332,6 +332,16 @@ void frmAddAudioCD::dbSockError(int number, const QString& description)
 void frmAddAudioCD::dbSockClose()
 {
     tmrNetTimeout->stop();
+    if (audioCDman::dbState() == 0)
+        return;
+    // The server hung up before the lookup was through: what it said before is read, and when
+    // that does not end the lookup, nothing more will.
+    mainModule::debugLog("The freeDB server closed the connection in step " + QString::number(audioCDman::dbState()));
+    QPointer<frmAddAudioCD> self(this);
+    netData += decode(dbSock->GetData());
+    audioCDman::dbProcessReply(netData);
+    if (self)
+        audioCDman::dbConnectionFailed();
 }
 
 void frmAddAudioCD::tmrNetTimeoutTimer()

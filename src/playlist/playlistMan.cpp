@@ -466,6 +466,9 @@ QString entryPath(const QString& line, const QString& playlistFile)
     return drives::toWindows(QDir::cleanPath(host));
 }
 
+// The longest path any system here takes; a longer line names no file.
+constexpr qsizetype kLongestPath = 32767;
+
 // Reads the lines of a playlist file into the list; false (logged) when a line cannot be read.
 bool readPlaylist(const QString& file, const QStringList& lines)
 {
@@ -478,6 +481,12 @@ bool readPlaylist(const QString& file, const QStringList& lines)
         if (!line.startsWith('#')) {
             if (line.trimmed().isEmpty())
                 continue;
+            if (line.size() > kLongestPath) {
+                mainModule::logError("playlistMan.loadPlaylistContents",
+                                     "no file has a path that long [" + line.left(260) + "...]");
+                c = Collected();
+                continue;
+            }
             const QString path = entryPath(line, file);
             const qsizetype slash = path.lastIndexOf('\\');
             if (slash < 0) {
@@ -573,8 +582,9 @@ void load(const QString& pathIn, bool makeCurrent)
         g_playlistFile = path;
     const int before = getSongCount();
     if (!readPlaylist(path, lines)) {
-        // A file read only in part is not made current: saving would cut it short.
-        g_playlistFile = previousFile;
+        // A file read only in part is not made current: saving would cut it short. Nor is the
+        // file whose songs it replaced: saving would put this file's songs in their place.
+        g_playlistFile = replace ? QString() : previousFile;
         setDirty(true);
         return;
     }

@@ -83,7 +83,11 @@ QByteArrayView textIn::readLineBytes()
 
 QString textIn::decode(QByteArrayView bytes) const
 {
-    return m_ansi ? textfile::fromAnsi(bytes.toByteArray()) : QString::fromUtf8(bytes);
+    // In a file that is not UTF-8 as a whole, each piece is read by itself: a damaged line
+    // leaves the UTF-8 text of the others as it was.
+    if (m_ansi && !bytes.isValidUtf8())
+        return textfile::fromAnsi(bytes.toByteArray());
+    return QString::fromUtf8(bytes);
 }
 
 bool textIn::spells(QByteArrayView bytes, const QString& text)
@@ -570,6 +574,7 @@ bool int16Value(const QString& value, int& out)
 
 bool song::loadSelf(textIn& f, bool* idRead)
 {
+    bool whole = true;     // every number fitted its field
     int expected = kIDnum; // records hold their keys in the order they are written
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
@@ -615,7 +620,7 @@ bool song::loadSelf(textIn& f, bool* idRead)
         case kGenre: genre(value); break;
         case kMood: mood(value); break;
         case kDuration: m_duration = std::move(value); break;
-        case kRating: if (!int16Value(value, m_rating)) return false; break;
+        case kRating: whole = int16Value(value, m_rating) && whole; break;
         case kNeverChoose: m_neverChoose = isTrue; break;
         case kNeighborBefore: m_neighborBefore = isTrue; break;
         case kNeighborAfter: m_neighborAfter = isTrue; break;
@@ -628,7 +633,7 @@ bool song::loadSelf(textIn& f, bool* idRead)
             break;
         }
         case kCDAfile: m_CDAfile = std::move(value); break;
-        case kTrackNum: if (!int16Value(value, m_trackNum)) return false; break;
+        case kTrackNum: whole = int16Value(value, m_trackNum) && whole; break;
         case kWavFile: m_wavFile = std::move(value); break;
         case kMp3File: m_mp3File = std::move(value); break;
         case kCDABytes: m_CDABytes = std::move(value); break;
@@ -644,7 +649,7 @@ bool song::loadSelf(textIn& f, bool* idRead)
         case kId3Year: m_id3.Year = std::move(value); break;
         case kId3Comment: m_id3.Comment = std::move(value); break;
         case kId3Genre: m_id3.Genre = std::move(value); break;
-        case kId3TagVersion: if (!int16Value(value, m_id3.tagVersion)) return false; break;
+        case kId3TagVersion: whole = int16Value(value, m_id3.tagVersion) && whole; break;
         case kRemix:
             m_remixIDs.resize(static_cast<size_t>(m_remixCount));
             m_remixIDs.push_back(std::move(value));
@@ -652,7 +657,7 @@ bool song::loadSelf(textIn& f, bool* idRead)
             break;
         }
     }
-    return true;
+    return whole;
 }
 
 QString song::gridRowText()

@@ -28,7 +28,8 @@ private:
 };
 
 // A text file being read one line at a time: UTF-8, or Windows-1252 when the bytes are not
-// valid UTF-8; a line ends at CR LF, CR or LF. The library and its records read from one.
+// valid UTF-8 (decided for each piece read when the file as a whole is not); a line ends at
+// CR LF, CR or LF. The library and its records read from one.
 class textIn {
 public:
     textIn() = default;
@@ -179,8 +180,8 @@ public:
     // Writes the song's record ("<song>" ... "</song>").
     void saveSelf(textOut& f);
     // Reads record lines up to and including "</song>" (the "<song>" line already read).
-    // Returns false when a number does not fit its field; the read stops there. idRead, when
-    // given, tells whether the record held an ID number.
+    // Returns false when a number does not fit its field: that field keeps its value and the
+    // rest of the record is read. idRead, when given, tells whether the record held an ID number.
     bool loadSelf(textIn& f, bool* idRead = nullptr);
     // One grid row: nine cells joined by TAB.
     QString gridRowText();

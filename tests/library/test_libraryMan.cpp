@@ -324,17 +324,36 @@ TEST_F(LibraryTest, MergeKeepsEveryLineButTheVersionLines)
     EXPECT_EQ(libraryMan::getLibraryFile(), out);
 }
 
-TEST_F(LibraryTest, RecordThatDoesNotFitStopsTheReadAndProtectsTheFile)
+TEST_F(LibraryTest, ANumberThatDoesNotFitIsReportedAndEverySongIsKept)
 {
     writeFile(tmp("bad.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n title:ok\r\n</song>\r\n<song>\r\n rating:99999\r\n"
-                              " title:never\r\n</song>\r\n<song>\r\n title:after\r\n</song>\r\n");
+                              " title:kept\r\n</song>\r\n<song>\r\n title:after\r\n rating:40\r\n</song>\r\n");
     const QString path = win(tmp("bad.vql"));
     expectMsgBox("Error #6\r\nOverflow\r\nFilename [" + path + "]", vbOK);
     libraryMan::openLibrary(path);
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(titleOf(2), "kept");
+    EXPECT_EQ(libraryMan::songAt(2)->rating(), 0); // the number that did not fit
+    EXPECT_EQ(titleOf(3), "after");
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in libraryMan.openLibrary() : 6 Overflow in record 2 of [" + path + "]"));
+    // Saved over itself, the file keeps all three songs.
+    EXPECT_EQ(libraryMan::getLibraryFile(), path);
+    libraryMan::saveLibrary();
+    const QByteArray saved = readFile(tmp("bad.vql"));
+    EXPECT_EQ(saved.count("<song>"), 3);
+    EXPECT_TRUE(saved.contains(" title:after\r\n") && saved.contains(" rating:40\r\n"));
+}
+
+TEST_F(LibraryTest, ADamagedLineLeavesTheTextOfTheOtherSongsAsItWas)
+{
+    // UTF-8, but for one line that is not.
+    writeFile(tmp("mixed.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n artist:Bj\xC3\xB6rk\r\n</song>\r\n"
+                                "<song>\r\n artist:Caf\xE9\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("mixed.vql")));
     ASSERT_EQ(libraryMan::getSongCount(), 2);
-    EXPECT_EQ(titleOf(1), "ok");
-    EXPECT_EQ(libraryMan::getLibraryFile(), ""); // a save cannot write the half-read library over it
-    EXPECT_EQ(libraryMan::getLibraryFileText(), path);
+    EXPECT_EQ(libraryMan::songAt(1)->artist(), QString::fromUtf8("Björk"));
+    EXPECT_EQ(libraryMan::songAt(2)->artist(), QString::fromUtf8("Café"));
 }
 
 TEST_F(LibraryTest, IdLookups)

@@ -220,6 +220,21 @@ TEST_F(SyncAndCopies, SyncCopiesDetailsOfTheSameFiles)
     libraryMan::syncLibrary("");
 }
 
+TEST_F(SyncAndCopies, ARecordWithANumberThatDoesNotFitIsSkippedAndTheRestSynced)
+{
+    writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n"
+                                "<song>\r\n longFilename:a.mp3\r\n size:100\r\n rating:99999\r\n artist:Bad\r\n</song>\r\n"
+                                "<song>\r\n longFilename:b.mp3\r\n size:5\r\n artist:After\r\n</song>\r\n");
+    openSongs({{{"longFilename", "a.mp3"}, {"size", "100"}, {"artist", "Mine"}, {"rating", "60"}},
+               {{"longFilename", "b.mp3"}, {"size", "5"}, {"artist", "Old"}}});
+    frmLibrarySync::get()->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    EXPECT_EQ(at(1)->artist(), "Mine");
+    EXPECT_EQ(at(1)->rating(), 60);
+    EXPECT_EQ(at(2)->artist(), "After");
+    EXPECT_TRUE(log().contains("Error in libraryMan.syncLibrary() : 6 Overflow in record 1 of ["));
+}
+
 TEST_F(SyncAndCopies, ClosingTheWindowMidwayStillChecksTheLinksAndRedraws)
 {
     writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:n1\r\n longFilename:a.mp3\r\n size:100\r\n"

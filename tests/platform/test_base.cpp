@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include "song/song.h"
 #include <QFile>
 #include <sys/stat.h>
 
@@ -84,6 +85,18 @@ TEST_F(PlatformBase, WholeFileReadsRefuseFilesOverTheirCap)
     // A pipe in a file's place is not waited on.
     ASSERT_EQ(::mkfifo(QFile::encodeName(home() + "/pipe.txt").constData(), 0600), 0);
     EXPECT_FALSE(fs::readAll(appPath() + "\\pipe.txt", bytes, 100));
+}
+
+TEST(TextIn, ALineThatIsNotUtf8IsReadAsAnsiAndTheOthersStayUtf8)
+{
+    // The line reader of the library and the device types: one damaged line must not change how
+    // every other line of the file reads.
+    textIn in("\xC3\xA9t\xC3\xA9\r\ncaf\xE9 \x80\r\n\xC3\xBC");
+    QStringList read;
+    while (!in.atEnd())
+        read << in.readLine();
+    EXPECT_EQ(read, QStringList({QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"),
+                                 QString::fromUtf8("\xC3\xBC")}));
 }
 
 TEST(Runtime, ValReadsTheLeadingNumber)

@@ -77,6 +77,10 @@ TEST_F(Drives, MissingComponentsResolveWithoutCaseAndByShortName)
     EXPECT_EQ(fs::shortName(playerDir() + "/Music", "Some Artist"), "SOMEAR~1");
     EXPECT_EQ(fs::shortName(playerDir(), "ok.txt"), "OK.TXT");
     EXPECT_EQ(fs::length("E:\\music\\nothing.mp3"), -1);
+    // A damaged list's name with a NUL in it names no file (and is not handed to the system).
+    const QString withNul = QString("E:\\Music\\Some Artist\\Tr") + QChar(u'\0') + "ack.MP3";
+    EXPECT_EQ(fs::host(withNul), "");
+    EXPECT_EQ(fs::length(withNul), -1);
 }
 
 TEST(BatchText, RemovesWhatCouldChangeABatchLine)

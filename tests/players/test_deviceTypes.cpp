@@ -103,6 +103,24 @@ TEST_F(DeviceTypes, BadValuesAreClampedWithALogLineAndNoTypeIsLostByAStartAndAnE
     EXPECT_EQ(mp3man::getType(2).maxFilenameSize(), 32767);
 }
 
+TEST_F(DeviceTypes, ABlockThatLostItsClosingLineEndsWhereTheNextBegins)
+{
+    writeTypes("<device type>\r\n  name:One\r\n  root:First\r\n"
+               "<device type>\r\n  name:Two\r\n  fileNamingMethod:2\r\n</device type>\r\n"
+               "</device type>\r\n" // a closing line of no block
+               "<device type>\r\n  name:Three\r\n</device type>\r\n");
+    mp3man::loadDeviceTypes();
+    ASSERT_EQ(names(), QStringList({"One", "Two", "Three"}));
+    EXPECT_EQ(mp3man::getType(1).rootFolderAsStored(), "First");
+    EXPECT_EQ(mp3man::getType(1).fileNamingMethod(), 0);
+    EXPECT_EQ(mp3man::getType(2).rootFolderAsStored(), "");
+    EXPECT_EQ(mp3man::getType(2).fileNamingMethod(), 2);
+    // The exit writes all three back.
+    ASSERT_TRUE(mp3man::saveDeviceTypes());
+    mp3man::loadDeviceTypes();
+    EXPECT_EQ(names(), QStringList({"One", "Two", "Three"}));
+}
+
 TEST_F(DeviceTypes, AFailedSaveIsReported)
 {
     clsMP3DeviceType t;

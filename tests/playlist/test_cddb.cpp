@@ -4,71 +4,13 @@
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "song/song.h"
+#include "support/cddbServer.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
 #include <map>
 
 namespace {
-
-// A CD database server of our own on 127.0.0.1: it greets, then answers each command line by
-// the script, each answer in pieces written 40 ms apart.
-class FakeCDDB {
-public:
-    using Pieces = QList<QByteArray>;
-    Pieces greeting{"201 test CDDBP server v1.0 ready at Sat Dec 12 10:00:00 2026\r\n"};
-    // Answers by the command's first two words ("cddb hello", "discid", ...).
-    std::map<QString, Pieces> answers;
-    // Answers worked out from the whole line, before the fixed ones (none when it gives none).
-    std::function<Pieces(const QString& line)> compute;
-    QStringList received;
-
-    FakeCDDB()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            peer = server.nextPendingConnection();
-            QObject::connect(peer, &QTcpSocket::readyRead, [this] { onData(); });
-            send(greeting);
-        });
-    }
-    int port() const { return server.serverPort(); }
-
-private:
-    void onData()
-    {
-        buffer += peer->readAll();
-        int end;
-        while ((end = buffer.indexOf("\r\n")) >= 0) {
-            const QString line = QString::fromUtf8(buffer.left(end));
-            buffer.remove(0, end + 2);
-            received << line;
-            const QStringList words = line.split(' ');
-            QString key = words.value(0);
-            if (key == "cddb")
-                key += " " + words.value(1);
-            const Pieces computed = compute ? compute(line) : Pieces();
-            auto it = answers.find(key);
-            if (!computed.isEmpty())
-                send(computed);
-            else if (it != answers.end())
-                send(it->second);
-        }
-    }
-    void send(Pieces pieces)
-    {
-        if (pieces.isEmpty() || !peer)
-            return;
-        peer->write(pieces.takeFirst());
-        peer->flush();
-        if (!pieces.isEmpty())
-            QTimer::singleShot(40, peer, [this, pieces] { send(pieces); });
-    }
-
-    QTcpServer server;
-    QTcpSocket* peer = nullptr;
-    QByteArray buffer;
-};
 
 class CDDBTest : public CDTest {
 protected:
@@ -100,7 +42,7 @@ protected:
         return waitFor([] { return !frmAddAudioCD::exists(); });
     }
 
-    FakeCDDB cddb;
+    CddbServer cddb;
 };
 }
 
@@ -169,7 +111,7 @@ TEST_F(CDDBTest, TheDiscIDOfAnEnhancedCDCountsItsDataTrack)
     drives::reload();
     // The database holds the disc under the ID of its whole table of contents.
     const QString id = databaseDiscID("4 150 13650 27150 52150 935");
-    cddb.compute = [id](const QString& line) -> FakeCDDB::Pieces {
+    cddb.compute = [id](const QString& line) -> CddbServer::Pieces {
         if (line.startsWith("discid "))
             return {("200 Disc ID is " + databaseDiscID(line.mid(7)) + "\r\n").toUtf8()};
         if (line.startsWith("cddb query ") && line.section(' ', 2, 2) != id)
@@ -256,7 +198,7 @@ TEST_F(CDDBTest, RefusalsEndTheImportWithoutSongs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());
-        FakeCDDB server;
+        CddbServer server;
         server.answers = cddb.answers;
         if (c.command == "greeting")
             server.greeting = {c.reply};
@@ -275,6 +217,64 @@ TEST_F(CDDBTest, RefusalsEndTheImportWithoutSongs)
             EXPECT_TRUE(waitFor([&] { return server.received.contains("quit"); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(CDDBTest, RepliesInPiecesAreReadOnceTheirLineIsWhole)
+{
+    cddb.greeting = {"201 test CDDBP se", "rver ready\r\n"};
+    cddb.answers["cddb hello"] = {"200 Hel", "lo and welcome.\r\n"};
+    cddb.answers["discid"] = {"200 Disc ID is 1a2b", "3c03\r\n"};
+    cddb.answers["cddb query"] = {"200 ro", "ck 1a2b3c03 Band / Record\r\n"};
+    add();
+    ASSERT_TRUE(windowGone());
+    EXPECT_EQ(audioCDman::discID(), "1a2b3c03");
+    EXPECT_TRUE(cddb.received.contains("cddb read rock 1a2b3c03"));
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(1).title(), "First");
+    EXPECT_EQ(audioCDman::songAt(1).artist(), "Band");
+}
+
+TEST_F(CDDBTest, AServerThatHangsUpEndsTheLookup)
+{
+    struct Case {
+        QString after; // the answer the server hangs up after
+        QByteArray answer;
+        int songs;
+        QString title, message;
+    };
+    const std::vector<Case> cases{
+        // Before the answer to the next command: the tracks come unnamed at once.
+        {"discid", {}, 3, "Track01", {}},
+        // Right after a whole record: the record is read first.
+        {"cddb read", {}, 3, "First", {}},
+        // After a refusal: its one message, no tracks.
+        {"cddb hello", "431 Handshake not successful, closing connection.\r\n", 0, {},
+         "The cd database server refused our connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after.toStdString());
+        audioCDman::resetStuff();
+        playlistMan::reset();
+        CddbServer server;
+        server.answers = cddb.answers;
+        server.hangUpAfter = c.after;
+        if (!c.answer.isEmpty())
+            server.answers[c.after] = {c.answer};
+        if (!c.message.isEmpty())
+            expectMsgBox(c.message, dialogs::vbOK);
+        frmAddAudioCD* w = openWindow();
+        w->chkUseFreeDB->setChecked(true);
+        w->txtServer->setText("127.0.0.1");
+        w->txtPort->setText(QString::number(server.port()));
+        w->lbcAddClick();
+        ASSERT_TRUE(windowGone());
+        ASSERT_EQ(audioCDman::songCount(), c.songs);
+        if (c.songs > 0)
+            EXPECT_EQ(audioCDman::songAt(1).title(), c.title);
+        EXPECT_EQ(audioCDman::dbState(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(log().contains("The freeDB server closed the connection in step"));
 }
 
 TEST_F(CDDBTest, AnUnreachableDatabaseAddsTheTracksUnnamedAtOnce)
@@ -306,7 +306,7 @@ TEST_F(CDDBTest, AnUnreachableDatabaseAddsTheTracksUnnamedAtOnce)
 
 TEST_F(CDDBTest, AServerThatSaysNothingIsGivenUpAfterTheTimeOut)
 {
-    FakeCDDB silent;
+    CddbServer silent;
     silent.greeting = {};
     frmAddAudioCD* w = openWindow();
     w->chkUseFreeDB->setChecked(true);
@@ -340,6 +340,39 @@ TEST_F(CDDBTest, AReplyWithoutEndIsNotGatheredWithoutBound)
     ASSERT_TRUE(windowGone());
     EXPECT_TRUE(log().contains("Error in frmAddAudioCD.dbSock_DataArrival() : the cd database server sent more than"));
     EXPECT_EQ(audioCDman::songCount(), 0);
+}
+
+TEST_F(CDDBTest, ARefusalsMessageQuotesTheStartOfALongReply)
+{
+    QByteArray reply = "500 Command syntax error.\r\n";
+    while (reply.size() < 200000)
+        reply += "junk " + QByteArray(95, 'j') + "\r\n";
+    cddb.answers["discid"] = {reply};
+    expectMsgBox("The cd database server wouldn't generate an ID number for this cd, it said:\r\n500 Command syntax "
+                 "error.\r\njunk jjj",
+                 dialogs::vbOK);
+    add();
+    ASSERT_TRUE(windowGone());
+    EXPECT_LT(asked().last().size(), 1000);
+    EXPECT_TRUE(asked().last().endsWith("..."));
+}
+
+TEST_F(CDDBTest, ARecordInManyPiecesIsLoggedOnce)
+{
+    QByteArray record = "210 rock 1a2b3c03\r\nDTITLE=Band / Record\r\n";
+    for (int i = 0; i < 2000; ++i)
+        record += "EXTD=" + QByteArray(90, 'x') + "\r\n";
+    record += "TTITLE0=First\r\n.\r\n";
+    CddbServer::Pieces pieces;
+    for (qsizetype at = 0; at < record.size(); at += 10000)
+        pieces << record.mid(at, 10000);
+    cddb.pieceGapMs = 5;
+    cddb.answers["cddb read"] = pieces;
+    add();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(1).title(), "First");
+    EXPECT_LT(readFile(home() + "/debug.log").size(), 2 * record.size());
 }
 
 TEST_F(CDDBTest, RecordLinesAreReadByTheirKeys)

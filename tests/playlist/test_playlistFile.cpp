@@ -260,6 +260,35 @@ TEST_F(FileTest, ATagLineWithoutColonEndsTheLoadAndKeepsTheCurrentFile)
 
 // ---- HTML export
 
+TEST_F(FileTest, AFileReadInPartInPlaceOfAnotherLeavesTheOtherFileAlone)
+{
+    const QByteArray kept = "#EXTM3U\r\nC:\\x\\kept.mp3\r\n";
+    writeFile(tmp("keep.m3u"), kept);
+    playlistMan::loadPlaylistContents(win(tmp("keep.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    writeFile(tmp("bad.m3u"), "#EXTM3U\r\nC:\\x\\one.mp3\r\n#VQ_BROKEN\r\nC:\\x\\two.mp3\r\n");
+    expectMsgBox("Append new entries to existing ones?", vbNo);
+    playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
+    ASSERT_EQ(titles(), QStringList({"One"}));
+    // The list is neither file's: saving asks for a name, and cancelled, writes nothing.
+    EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty());
+    expectSaveFile("Save Playlist", "");
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("keep.m3u")), kept);
+    EXPECT_TRUE(playlistMan::isDirty());
+}
+
+TEST_F(FileTest, ALineTooLongForAPathNamesNoFile)
+{
+    writeFile(tmp("long.m3u"), "#EXTM3U\r\n#VQ_IDNUM:1\r\nC:\\x\\" + QByteArray(40000, 'a') +
+                                   ".mp3\r\n#VQ_TITLE:Next\r\nC:\\x\\next.mp3\r\n");
+    playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
+    ASSERT_EQ(titles(), QStringList({"Next"}));
+    EXPECT_NE(playlistMan::getSongReference(1)->IDnum(), "1");
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("long.m3u")));
+    EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : no file has a path that long [C:\\x\\aaa"));
+}
+
 TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
 {
     expectMsgBox("You have not selected any fields to print", vbOK);

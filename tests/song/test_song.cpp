@@ -324,12 +324,14 @@ TEST_F(SongTest, RecordsReadFromOneFileKeepEachTheirOwnTexts)
     EXPECT_EQ(songs[2].duration(), "3:05");
 }
 
-TEST_F(SongTest, RecordNumbersThatDoNotFitStopTheRead)
+TEST_F(SongTest, RecordNumbersThatDoNotFitAreLeftOutAndTheRestRead)
 {
     for (const char* line : {" rating:40000", " trackNum:-40000", " ID3_tagVersion:99999"}) {
         song s;
-        EXPECT_FALSE(readRecord(s, record({line, " title:later", "</song>"}))) << line;
-        EXPECT_EQ(s.title(), "") << line;
+        EXPECT_FALSE(readRecord(s, record({" rating:30", line, " title:later", "</song>"}))) << line;
+        EXPECT_EQ(s.title(), "later") << line;
+        EXPECT_EQ(s.rating(), 30) << line; // a rating that does not fit leaves the one read before
+        EXPECT_EQ(s.id3Tag().tagVersion, 0) << line;
     }
 }
 

@@ -101,6 +101,28 @@ QByteArray damage(const QByteArray& in, std::mt19937& rng)
     return b;
 }
 
+bool holdsLines(const QByteArray& bytes, const QStringList& block)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            lines.append(bytes.mid(start, i - start));
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    if (start < bytes.size())
+        lines.append(bytes.mid(start));
+    QList<QByteArray> wanted;
+    for (const QString& line : block)
+        wanted.append(line.toUtf8());
+    for (qsizetype i = 0; i + wanted.size() <= lines.size(); ++i)
+        if (lines.mid(i, wanted.size()) == wanted)
+            return true;
+    return false;
+}
+
 QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArray>& records)
 {
     QList<QByteArray> out;

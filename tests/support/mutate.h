@@ -3,6 +3,7 @@
 // damaged copies of small valid inputs, with a fixed seed so a failure repeats.
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <functional>
 #include <random>
 
@@ -30,6 +31,11 @@ struct Limits {
 // The records (each a whole number of lines, ended by CR LF) that stand undamaged in `damaged`,
 // each at the start of a line: the records a reader of the damaged file must keep.
 QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArray>& records);
+
+// Whether the lines of `block` (as UTF-8) stand whole and one after another among the lines of
+// `bytes`, whatever their line ends (CR LF, CR or LF): a record the damage left whole, though its
+// line ends may have changed, is one a reader keeps.
+bool holdsLines(const QByteArray& bytes, const QStringList& block);
 
 // Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
 // one input takes longer than the limit. Returns the number of inputs fed.

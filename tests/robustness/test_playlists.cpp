@@ -1,0 +1,172 @@
+#include "platform/MediaPlayer.h"
+#include "platform/fs.h"
+#include "playlist/playlistTest.h"
+#include "support/mutate.h"
+#include "robustness/records.h"
+#include <QUrl>
+
+namespace {
+
+struct Entry {
+    QString id, title, artist, album, genre, volume, file;
+    int rating = 0;
+    bool bookmarked = false;
+    double size = 0;
+    bool operator==(const Entry&) const = default;
+};
+
+// The songs of the playlist as its file keeps them.
+QList<Entry> listed()
+{
+    QList<Entry> out;
+    for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+        songPtr s = playlistMan::getSongReference(n);
+        // A file named either way ("E:\\a/b", "E:\\a\\b") is the same file.
+        const QString path = s->fullFilenameWithPath(true);
+        const QString host = fs::host(path);
+        out << Entry{s->IDnum(), s->title(), s->artist(), s->album(), s->genre(), s->volumeLabel(),
+                     host.isEmpty() ? path : host, s->rating(), s->bookmarked(), s->fileSize()};
+    }
+    return out;
+}
+
+class PlaylistRobustness : public PlaylistTest {};
+
+}
+
+TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGoodEntries)
+{
+    // One song of each way a path is written: drive letter, host path, relative to the playlist,
+    // file URL, Windows-relative; every file exists, each of its own size.
+    struct Block {
+        QString id, title, line, hostFile;
+    };
+    const QList<Block> blocks{
+        {"11", QString::fromUtf8("\xC3\x84rger"), QString::fromUtf8("E:\\Music\\\xC3\x84rger.mp3"),
+         playerDir() + QString::fromUtf8("/Music/\xC3\x84rger.mp3")},
+        {"2222", "Two", tmp("music/b b.mp3"), tmp("music/b b.mp3")},
+        {"333333", "Three", "sub/c.mp3", tmp("lists/sub/c.mp3")},
+        {"44444444", "Four", QString::fromUtf8(QUrl::fromLocalFile(tmp("music/d d.mp3")).toEncoded()),
+         tmp("music/d d.mp3")},
+        {"5555555555", "Five", "..\\music\\e.mp3", tmp("music/e.mp3")},
+    };
+    QByteArray seed = "#EXTM3U\r\n";
+    QList<QList<QByteArray>> seedBlocks;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        writeFile(b.hostFile, QByteArray(i + 1, 'x'));
+        const QByteArray text = ("#EXTINF:" + QString::number(100 + i) + ",B\xC3\xA4nde - " + b.title + "\r\n#VQ_IDNUM:" +
+                                 b.id + "\r\n#VQ_ARTIST:B\xC3\xA4nde\r\n#VQ_ALBUM:Erste\r\n#VQ_TITLE:" + b.title +
+                                 "\r\n#VQ_GENRE:Rock\r\n#VQ_RATING:" + QString::number(20 * i) +
+                                 "\r\n#VQ_VOLUME:VOL" + QString::number(i) + "\r\n#VQ_BOOKMARK:" +
+                                 (i == 2 ? "True" : "False") + "\r\n" + b.line + "\r\n")
+                                    .toUtf8();
+        seed += text;
+        seedBlocks << byteLines(text);
+    }
+    // The playlist open before the damaged one: it must never take the damaged one's songs.
+    const QString keep = tmp("lists/keep.m3u");
+    const QByteArray keepBytes = "#EXTM3U\r\n#VQ_IDNUM:7\r\n" + blocks[1].line.toUtf8() + "\r\n";
+    writeFile(keep, keepBytes);
+    const QString list = tmp("lists/mix.m3u");
+
+    QStringList unexpected;
+    dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
+        if (q.kind == dialogs::Kind::MsgBox && q.text == "Append new entries to existing ones?")
+            return dialogs::vbNo;
+        if (q.kind == dialogs::Kind::SaveFile)
+            return QString(); // cancelled
+        unexpected << q.text;
+        return q.kind == dialogs::Kind::MsgBox ? QVariant(dialogs::vbCancel) : QVariant(QString());
+    });
+
+    const int runs = mutate::run({seed}, 1601, [&](const QByteArray& bytes) {
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(keep));
+        ASSERT_EQ(playlistMan::getSongCount(), 1);
+        writeFile(list, bytes);
+        playlistMan::loadPlaylistContents(win(list));
+        ASSERT_TRUE(unexpected.isEmpty()) << unexpected.join(" | ").toStdString();
+        const QList<Entry> loaded = listed();
+        const QList<QByteArray> lines = byteLines(bytes);
+        ASSERT_LE(loaded.size(), lines.size());
+        for (const Entry& e : loaded) {
+            ASSERT_LE(e.title.size(), bytes.size());
+            ASSERT_LE(e.id.size(), bytes.size() + 40);
+        }
+
+        if (playlistMan::getPlaylistFile() != win(list)) {
+            // Read only in part: the list belongs to no file, so a save asks for a name and the
+            // playlist open before keeps its songs.
+            EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty()) << playlistMan::getPlaylistFile().toStdString();
+            playlistMan::savePlaylist();
+            ASSERT_EQ(readFile(keep), keepBytes);
+            return;
+        }
+        // Read whole: every block that came through undamaged is in the list (unless an earlier
+        // entry holds its ID or its file: a list holds a song once), and the save followed by a
+        // new load gives the very same list.
+        for (int i = 0; i < blocks.size(); ++i) {
+            if (!standsWhole(lines, seedBlocks[i]))
+                continue;
+            const Block& b = blocks[i];
+            const bool found = std::any_of(loaded.begin(), loaded.end(), [&](const Entry& e) {
+                return e.id == b.id && e.title == b.title && e.artist == QString::fromUtf8("B\xC3\xA4nde") &&
+                       e.file == b.hostFile && e.rating == 20 * i && e.bookmarked == (i == 2);
+            });
+            const bool heldBefore = std::any_of(loaded.begin(), loaded.end(), [&](const Entry& e) {
+                return e.id == b.id || (e.file.section('/', -1) == b.hostFile.section('/', -1) && e.size == i + 1);
+            });
+            EXPECT_TRUE(found || heldBefore) << "lost " << b.id.toStdString() << " from:\n" << bytes.left(2000).toStdString();
+        }
+        playlistMan::savePlaylist();
+        ASSERT_FALSE(playlistMan::isDirty());
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(list));
+        const QList<Entry> again = listed();
+        ASSERT_EQ(again.size(), loaded.size()) << bytes.left(2000).toStdString();
+        for (qsizetype i = 0; i < again.size(); ++i)
+            ASSERT_TRUE(again[i] == loaded[i]) << "entry " << i << ": " << loaded[i].id.toStdString() << " "
+                                               << loaded[i].file.toStdString() << " / " << again[i].file.toStdString();
+        ASSERT_EQ(readFile(keep), keepBytes);
+    }, {.minRuns = 300, .budgetMs = 5000});
+    EXPECT_GE(runs, 300);
+}
+
+TEST_F(PlaylistRobustness, TheMediaPlayerPlaysTheLinesOfADamagedTemporaryPlaylist)
+{
+    const QString path = playlistMan::tempPlaylistPath();
+    const QString hostPath = home() + "/~tmpPlaylist.m3u";
+    writeFile(playerDir() + QString::fromUtf8("/Music/\xC3\x84rger.mp3"), "x");
+    writeFile(tmp("music/b b.mp3"), "xy");
+    const QByteArray seed = QString::fromUtf8("E:\\Music\\\xC3\x84rger.mp3\r\n" + win(tmp("music/b b.mp3")).toUtf8() +
+                                              "\r\nE:\\a\\gone.ogg\r\nhttp://example.invalid/stream.mp3\r\n")
+                                .toUtf8();
+    MediaPlayer player;
+    int failed = 0;
+    QObject::connect(&player, &MediaPlayer::Error, [&failed](const QString&) { ++failed; });
+    const int runs = mutate::run({seed}, 1602, [&](const QByteArray& bytes) {
+        writeFile(hostPath, bytes);
+        failed = 0;
+        player.setURL(path);
+        const QStringList entries = player.entries();
+        ASSERT_LE(entries.size(), byteLines(bytes).size());
+        for (const QString& e : entries) {
+            ASSERT_FALSE(e.isEmpty());
+            ASSERT_FALSE(e.startsWith('#'));
+            ASSERT_LE(e.size(), bytes.size());
+        }
+        // Played to the end, one entry after the other; each one that cannot be played is
+        // reported and passed over.
+        int played = 0;
+        for (int last = -1; player.playState() == MediaPlayer::Playing; ++played) {
+            ASSERT_GT(player.currentEntry(), last);
+            ASSERT_LT(player.currentEntry(), entries.size());
+            last = player.currentEntry();
+            player.simulatePlayState(MediaPlayer::MediaEnded);
+        }
+        EXPECT_EQ(player.playState(), MediaPlayer::Stopped);
+        EXPECT_EQ(played + failed, entries.size());
+    }, {.minRuns = 150, .budgetMs = 3000});
+    EXPECT_GE(runs, 150);
+}
