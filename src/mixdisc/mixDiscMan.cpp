@@ -3,13 +3,11 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/listView.h"
+#include "core/songList.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
-#include "library/trashMan.h"
-#include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/frmManageMixDisc.h"
 #include "mixdisc/frmSyncMixDisc.h"
@@ -22,13 +20,9 @@
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
-#include "platform/shell.h"
 #include "platform/textfile.h"
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
-#include "players/mp3man.h"
-#include "playlist/playlistMan.h"
-#include "song/frmSongDetails.h"
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -45,15 +39,24 @@ bool g_useSizeModForCustom = false;
 bool g_settingsSaved = false;
 unsigned char g_discStatus = 0;
 bool g_useSizeModifiers = false;
-bool g_unsyncedChanges = false;
 double g_capacityBytes = 0;
 double g_remainingBytes = 0;
 double g_usedBytes = 0;
 bool g_burnAfterSync = false;
 
-std::vector<songPtr> g_songs{nullptr}; // slot 0 is kept empty; songs are 1 to the count
-QVector<int> g_view;                   // the song numbers in view order; empty: not sorted or filtered
-bool g_refreshing = false;
+// The mix disc's songs, its view and its unsynced mark. A move or a removal only sets the
+// numbers; the whole list is then booked on the disc again in its new order.
+songList<song>& list()
+{
+    static songList<song> l({.mode = 2,
+                             .name = "mix disc",
+                             .markButton = 3,
+                             .markCaption = "Sync Changes",
+                             .redraw = refreshList,
+                             .renumber = [](song& s, int n) { s.setNum(n, true); },
+                             .reordered = reallocateSongs});
+    return l;
+}
 
 // Sync state. The sync keeps the song objects themselves, so a list changed while it runs
 // cannot make it copy the wrong song.
@@ -65,16 +68,11 @@ bool g_copyRunning = false;
 bool g_cancelPending = false;
 int g_syncFailures = 0; // songs of the running sync that could not be copied
 
-// Continuous playback.
-bool g_continuousPlay = false;
-double g_playPosition = 0;
-QString g_playingID;
-
 constexpr double kMB = 1048576;
 
-int count() { return static_cast<int>(g_songs.size()) - 1; }
-song& at(int n) { return *g_songs[static_cast<size_t>(n)]; }
-bool valid(double n) { return n >= 1 && n <= count(); }
+int count() { return list().count(); }
+song& at(int n) { return list().at(n); }
+bool valid(double n) { return list().inRange(n); }
 
 QString noFinalBackslash(QString path)
 {
@@ -119,8 +117,6 @@ bool fileIsInOutputFolder(const song& s)
     return (noFinalBackslash(s.folder()) + "\\").compare(outputFolder(), Qt::CaseInsensitive) == 0;
 }
 
-int checkValue(QCheckBox* box) { return box && box->isChecked() ? 1 : 0; }
-
 // True when the burner script of this disc's kind is set; otherwise says so to the user.
 bool burnerReady()
 {
@@ -142,7 +138,7 @@ QString ownFile(const song& s) { return noFinalBackslash(s.folder()) + "\\" + s.
 bool heldByOther(const songPtr& s, const QString& path)
 {
     for (int n = 1; n <= count(); ++n) {
-        const songPtr& t = g_songs[static_cast<size_t>(n)];
+        const songPtr t = list().ptr(n);
         if (t == s)
             continue;
         if (ownFile(*t).compare(path, Qt::CaseInsensitive) == 0)
@@ -308,44 +304,23 @@ void drawDiscStatusLight()
     box->update();
 }
 
-bool unsyncedChanges() { return g_unsyncedChanges; }
+bool unsyncedChanges() { return list().changed(); }
 
-void setUnsyncedChanges(bool value)
-{
-    g_unsyncedChanges = value;
-    if (listman::getMode() != 2 || !frmMain::exists())
-        return;
-    PictureBox* button = frmMain::get()->pbSubMenu[3];
-    if (!button)
-        return;
-    button->setPicture(frmImages::get()->imgButton[value ? 1 : 0]);
-    toolBox::printCentered(button, "Sync Changes");
-}
+void setUnsyncedChanges(bool value) { list().setChanged(value); }
 
 // ---- List contents
 
 int getSongCount() { return count(); }
-songPtr songAt(int n) { return valid(n) ? g_songs[static_cast<size_t>(n)] : nullptr; }
+songPtr songAt(int n) { return list().ptr(n); }
 
 void addSong(song& theSong, const QString& offlineText, bool quiet)
 {
-    for (int i = 1; i <= count(); ++i) {
-        song& s = at(i);
-        if (s.IDnum() == theSong.IDnum()) {
-            mainModule::setStatus("The song [" + theSong.title() + "] is already on this list", false);
-            return;
-        }
-        if (s.longFilename() == theSong.longFilename() && s.fileSize() == theSong.fileSize())
-            mainModule::setStatus("The song [" + theSong.title() + "] appears to be a duplicate", false);
-    }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(theSong, 0);
-    copy->setList(2);
-    g_songs.push_back(copy);
-    if (copy->getFileType().compare("cda", Qt::CaseInsensitive) == 0)
-        copy->copyFilename(copy->generateTrackName(isAudioDisc() ? "wav" : "mp3"));
-    copy->setNum(count(), false);
-    copy->setChecked("false");
+    if (list().refuseListed(theSong))
+        return;
+    songPtr copy = list().appendCopy(theSong, 2, [](song& c) {
+        if (c.getFileType().compare("cda", Qt::CaseInsensitive) == 0)
+            c.copyFilename(c.generateTrackName(isAudioDisc() ? "wav" : "mp3"));
+    });
     const QChar c = offlineText.isEmpty() ? QChar() : offlineText[0].toLower();
     copy->offline(c != 'f');
     setUnsyncedChanges(true);
@@ -357,95 +332,38 @@ void addSong(song& theSong, const QString& offlineText, bool quiet)
 
 void addDroppedFile(const QString& path)
 {
-    const double size = static_cast<double>(std::max<qint64>(0, fs::length(path)));
-    const int cut = path.lastIndexOf('\\');
-    const QString name = path.mid(cut + 1);
-    const QString folder = cut < 0 ? QString() : path.left(cut);
-    song s;
-    s.init(0, size, name, name, folder, true, "(Unknown)", "");
-    s.setList(2);
-    const QString id = libraryMan::findSongIDBySizeAndName(size, s.longFilename(), 0);
-    if (rt::val(id) > 0 && libraryMan::songIDExists(id))
-        s.cloneSelf(*libraryMan::getSongReference(id), 2);
-    for (int i = 1; i <= count(); ++i) {
-        song& o = at(i);
-        if (o.fileSize() == s.fileSize() &&
-            (o.longFilename().toLower() == s.longFilename().toLower() || o.IDnum() == s.IDnum()))
-            return;
-    }
-    if (s.fileSize() > g_remainingBytes)
+    songPtr s = songList<song>::droppedSong(path, 2, true, "mixDiscMan.addDroppedFile");
+    if (!s || list().holdsFile(*s) || s->fileSize() > g_remainingBytes)
         return;
-    s.analyizeID3();
-    addSong(s, QString(), false);
+    s->analyizeID3();
+    addSong(*s, QString(), false);
 }
 
 void restoreSongObject(song& theSong)
 {
-    for (int i = 1; i <= count(); ++i)
-        if (at(i).IDnum() == theSong.IDnum()) {
-            mainModule::logError("mixDiscMan.restoreSongObject", "a song with this ID number already exists");
-            return;
-        }
-    auto copy = std::make_shared<song>();
-    copy->cloneSelf(theSong, 0);
-    copy->setChecked("false");
-    g_songs.push_back(copy);
-    mainModule::setStatus(copy->title() + " restored to the mix disc", false);
-    const int oldNum = copy->getNum();
-    if (oldNum != count())
-        moveSongWithinList(count(), oldNum, true);
-    if (listman::getMode() == 2)
-        refreshList();
+    list().restore(theSong, "mixDiscMan.restoreSongObject", "the mix disc",
+                   [](int from, int to) { moveSongWithinList(from, to, true); });
 }
 
 void trashSong(double songNum)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("mixDiscMan.trashSong", "supplied song number (" + rt::str(songNum) + ") is invalid.");
+    if (!list().require(songNum, "mixDiscMan.trashSong", "supplied song number (%1) is invalid."))
         return;
-    }
     const int n = static_cast<int>(songNum);
-    if (at(n).checked()) {
+    song& s = at(n);
+    if (s.checked()) {
         trashCheckedSongs();
         return;
     }
-    setUnsyncedChanges(true);
-    // The details window stores its edits into the song it shows: close it while the song
-    // still has its number.
-    if (frmSongDetails::visibleNow())
-        frmSongDetails::unload();
-    songPtr s = g_songs[static_cast<size_t>(n)];
     // Only the copy in the output folder may be deleted with the entry, never a source file.
-    s->deleteFile(!s->offline() && fileIsInOutputFolder(*s));
-    trashMan::addSong(s);
-    removeSongFromList(n);
-    mainModule::setStatus(s->title() + " Trashed", false);
+    list().trash(n, !s.offline() && fileIsInOutputFolder(s));
     updateFillMeter();
-    refreshList();
 }
 
 void trashCheckedSongs()
 {
-    setUnsyncedChanges(true);
-    int trashed = 0;
-    for (int i = 1; i <= count(); ++i) {
-        songPtr s = g_songs[static_cast<size_t>(i)];
-        if (!s->checked())
-            continue;
-        s->deleteFile(!s->offline() && fileIsInOutputFolder(*s));
-        trashMan::addSong(s);
-        ++trashed;
-    }
-    // One rebuild of the list for all of them.
-    std::vector<songPtr> kept{nullptr};
-    for (int i = 1; i <= count(); ++i)
-        if (!at(i).checked())
-            kept.push_back(g_songs[static_cast<size_t>(i)]);
-    g_songs = std::move(kept);
-    reallocateSongs();
-    mainModule::setStatus("Entries deleted: " + rt::str(trashed), false);
+    list().trashChecked([](song& s) { return !s.offline() && fileIsInOutputFolder(s); });
     updateFillMeter();
-    refreshList();
 }
 
 void clearList()
@@ -458,25 +376,14 @@ void clearList()
 
 void removeSongFromList(double songNum)
 {
-    std::vector<songPtr> kept{nullptr};
-    for (int i = 1; i <= count(); ++i)
-        if (i != songNum)
-            kept.push_back(g_songs[static_cast<size_t>(i)]);
-    g_songs.assign(1, nullptr);
-    g_remainingBytes = g_capacityBytes;
-    g_usedBytes = 0;
-    for (size_t i = 1; i < kept.size(); ++i) {
-        g_songs.push_back(kept[i]);
-        kept[i]->setNum(count(), false);
-    }
+    if (songNum == static_cast<int>(songNum))
+        list().removeAt(static_cast<int>(songNum));
 }
 
 QString getSongID(double songNum)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("mixDiscMan.getSongID", "songNum is out of range.");
+    if (!list().require(songNum, "mixDiscMan.getSongID", "songNum is out of range."))
         return QString();
-    }
     return at(static_cast<int>(songNum)).IDnum();
 }
 
@@ -490,274 +397,87 @@ void reset()
     g_settingsSaved = false;
     g_discStatus = 0;
     g_useSizeModifiers = false;
-    g_unsyncedChanges = false;
     g_capacityBytes = g_remainingBytes = g_usedBytes = 0;
     g_burnAfterSync = false;
-    g_songs.assign(1, nullptr);
-    g_view.clear();
-    g_refreshing = false;
+    list().clear();
+    list().setChanged(false, false);
+    if (list().playing())
+        list().stopContinuous();
+    list().setPlayingID(QString());
     g_syncList.clear();
     g_syncIndex = 0;
     g_skipVolume.clear();
     g_syncRunning = g_copyRunning = g_cancelPending = false;
-    g_continuousPlay = false;
-    g_playPosition = 0;
-    g_playingID.clear();
 }
 
 // ---- List view
 
 void refreshList()
 {
-    // Setting the slider redraws the list through its own handler; the outer call draws.
-    if (g_refreshing)
-        return;
-    g_refreshing = true;
-    listman::resetGrid(true);
-    if (count() > 0) {
-        frmMain* f = frmMain::get();
-        const int rows = listman::getVisibleRowCount();
-        f->sldTopItem->setMaximum(rows + count());
-        int top = f->sldTopItem->value();
-        if (top > count())
-            top = count();
-        int last = rows + top;
-        const bool viewInUse = !g_view.isEmpty();
-        if (viewInUse) {
-            if (last > g_view.size())
-                last = static_cast<int>(g_view.size());
-            if (f->txtFilter->text().isEmpty())
-                f->txtFilter->setText("(Sorted)");
-        } else if (last > count()) {
-            last = count();
-        }
-        int row = 0;
-        for (int p = std::max(top, 1); p <= last && row < rows; ++p) {
-            const int n = viewInUse ? g_view[p - 1] : p;
-            if (valid(n))
-                at(n).addToGrid(++row);
-        }
+    list().drawRows();
+    if (count() > 0)
         updateFillMeter();
-    }
-    g_refreshing = false;
 }
 
 void checkSong(double songNum, const QString& checkText)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("mixDiscMan.checkSong", "songNum (" + rt::str(songNum) + ") is out of range)");
-        return;
-    }
-    at(static_cast<int>(songNum)).setChecked(checkText);
+    list().checkOne(songNum, checkText, "mixDiscMan.checkSong", "songNum (%1) is out of range)");
 }
 
-void checkAll(bool check)
-{
-    const QString text = check ? "true" : "false";
-    if (!g_view.isEmpty()) {
-        for (int n : g_view)
-            if (valid(n))
-                at(n).setChecked(text);
-    } else {
-        for (int n = 1; n <= count(); ++n)
-            at(n).setChecked(text);
-    }
-}
+void checkAll(bool check) { list().checkAll(check); }
 
-void checkRange(double a, double b)
-{
-    const bool viewInUse = !g_view.isEmpty();
-    if (viewInUse) {
-        const int pa = static_cast<int>(g_view.indexOf(static_cast<int>(a)));
-        const int pb = static_cast<int>(g_view.indexOf(static_cast<int>(b)));
-        if (pa >= 0)
-            a = pa + 1;
-        if (pb >= 0)
-            b = pb + 1;
-    }
-    for (double p = std::min(a, b) + 1; p <= std::max(a, b) - 1; ++p) {
-        const int pos = static_cast<int>(p);
-        const int n = viewInUse ? (pos >= 1 && pos <= g_view.size() ? g_view[pos - 1] : 0) : pos;
-        if (valid(n))
-            at(n).setChecked(QString());
-    }
-}
+void checkRange(double a, double b) { list().checkRange(a, b); }
 
 void sortByColumn(const QString& column)
 {
-    SortedList& list = frmMain::get()->lstSort;
-    list.clear();
-    doEvents();
-    const QString c = column.toLower();
-    const bool viewInUse = !g_view.isEmpty();
-    const int total = viewInUse ? static_cast<int>(g_view.size()) : count();
-    for (int p = 1; p <= total; ++p) {
-        const int n = viewInUse ? g_view[p - 1] : p;
-        if (!valid(n))
-            continue;
-        song& s = at(n);
-        QString key;
-        if (c == "artist") key = s.artist();
-        else if (c == "album") key = s.album();
-        else if (c == "title") key = s.title();
-        else if (c == "genre") key = s.genre();
-        else if (c == "length") key = s.duration();
-        else if (c == "online?") key = s.offline() ? "True" : "False";
-        else if (c == "filename") key = s.longFilename();
-        else if (c == "folder") key = s.folder();
-        list.addItem(key + "|" + rt::str(n));
-    }
-    doEvents();
-    g_view.clear();
-    // The number follows the last "|": a key may hold one of its own.
-    for (int i = 0; i < list.listCount(); ++i) {
-        const QString& item = list.list(i);
-        g_view.append(static_cast<int>(rt::val(item.mid(item.lastIndexOf('|') + 1))));
-    }
+    // A column without a key of its own sorts by empty keys, that is by the text of the numbers.
+    const auto key = songList<song>::sortKeyOf(column);
+    list().sortBy(key ? key : [](song&) { return QString(); });
 }
 
 void applyFilter(const QString& defaultType, const QString& searchText)
 {
-    g_view.clear();
-    // A term's text is everything after its first ":", so "folder:E:\Music" keeps its drive.
-    // A term with nothing to search for narrows nothing.
-    QVector<listView::FilterTerm> terms;
-    for (const listView::FilterTerm& t : listView::filterTerms(defaultType, searchText))
-        if (!t.text.isEmpty())
-            terms.push_back(t);
-    for (int n = 1; n <= count(); ++n)
-        if (listView::matchesAll(at(n), terms))
-            g_view.append(n);
-    listView::reportFilterResult(g_view.size());
+    list().applyFilter(defaultType, searchText);
 }
 
-void clearFilter(bool quiet)
+void clearFilter(bool quiet) { list().clearFilter(quiet, "songs"); }
+
+QVector<int> viewOrder()
 {
-    g_view.clear();
-    listView::reportFilterCleared(quiet, count(), "songs");
+    const std::vector<int> v = list().view();
+    return QVector<int>(v.begin(), v.end());
 }
-
-QVector<int> viewOrder() { return g_view; }
 
 void moveSong(double songNum, double newPos)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("MixDiscMan.moveSong", "supplied song number (" + rt::str(songNum) + ") is out of range");
-        return;
-    }
-    if (at(static_cast<int>(songNum)).checked())
-        moveSongGroup(songNum, newPos);
-    else
-        moveSongWithinList(songNum, newPos, false);
+    list().moveOneOrGroup(songNum, newPos, "MixDiscMan.moveSong", "supplied song number (%1) is out of range",
+                          moveSongGroup, [](int n, double m) { moveSongWithinList(n, m, false); });
 }
 
 void moveSongGroup(double songNum, double newPos)
 {
-    if (!valid(songNum))
-        return;
-    const int n = static_cast<int>(songNum);
-    int first = n, last = n;
-    while (first - 1 >= 1 && at(first - 1).checked())
-        --first;
-    while (last + 1 <= count() && at(last + 1).checked())
-        ++last;
-    QStringList ids;
-    for (int i = first; i <= last; ++i)
-        ids << at(i).IDnum();
-    if (frmSettings::get()->chkConfirmMove->isChecked() &&
-        dialogs::msgBox("Are you sure you wish to move this group of " + rt::str(ids.size()) + " songs?",
-                        dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
-        return;
-    double target = newPos - 1;
-    for (const QString& id : ids) {
-        if (newPos < n)
-            target += 1;
-        if (newPos <= 0)
-            target = 0;
-        moveSongWithinList(getSongNumByID(id), target, true);
-        doEvents();
-    }
+    if (valid(songNum))
+        list().moveGroup(static_cast<int>(songNum), newPos, "songs",
+                         [](int n, double target) { moveSongWithinList(n, target, true); });
 }
 
 void moveSongWithinList(double songNum, double newPos, bool skipConfirmation)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("mixDiscMan.moveSongWithinList", "songNum (" + rt::str(songNum) + ") is invalid");
-        return;
-    }
-    const int n = static_cast<int>(songNum);
-    int pos = static_cast<int>(newPos);
-    if (newPos < 1 || newPos > count() + 1)
-        pos = count() + 1;
-    if (!skipConfirmation && frmSettings::get()->chkConfirmMove->isChecked() &&
-        dialogs::msgBox("Are you sure you want to move [" + at(n).title() + "] to # " + rt::str(pos),
-                        dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel)
-        return;
-    setUnsyncedChanges(true);
-    g_remainingBytes = g_capacityBytes;
-    g_usedBytes = 0;
-    songPtr moving = g_songs[static_cast<size_t>(n)];
-    if (n > pos) {
-        for (int i = n; i >= pos + 1; --i) {
-            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i - 1)];
-            at(i).setNum(i, true);
-        }
-    } else if (n < pos) {
-        --pos;
-        for (int i = n; i <= pos - 1; ++i) {
-            g_songs[static_cast<size_t>(i)] = g_songs[static_cast<size_t>(i + 1)];
-            at(i).setNum(i, true);
-        }
-    }
-    g_songs[static_cast<size_t>(pos)] = moving;
-    moving->setNum(pos, true);
-    // One booking pass in the new order names every copy and fits every song again.
-    reallocateSongs();
-    mainModule::setStatus(moving->title() + " moved to number " + rt::str(pos), false);
-    refreshList();
+    list().moveWithinList(songNum, newPos, skipConfirmation, "mixDiscMan.moveSongWithinList", "songNum (%1) is invalid");
 }
 
 void showSongDetails(double songNum)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("mixDiscMan.showSongDetails", "songNum (" + rt::str(songNum) + ") is out of range)");
-        return;
-    }
-    at(static_cast<int>(songNum)).showDetails();
+    if (list().require(songNum, "mixDiscMan.showSongDetails", "songNum (%1) is out of range)"))
+        at(static_cast<int>(songNum)).showDetails();
 }
 
 void updateSongDetails()
 {
-    // After a move or a trash the window's number may name another song: store into the one
-    // it shows, or nowhere.
-    const int n = frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
-    if (n < 0) {
-        mainModule::debugLog("mixDiscMan.updateSongDetails : the song shown in the details window is no longer on "
-                             "the mix disc, its details were not stored");
-        listman::refreshList();
-        return;
-    }
-    if (!valid(n)) {
-        mainModule::logError("mixDiscMan.updateSongDetails",
-                             "supplied song number (" + rt::str(n) +
-                                 ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
-        return;
-    }
-    if (at(n).updateDetails()) {
-        mainModule::setStatus("Updated song details.", false);
-        setUnsyncedChanges(true);
-    }
-    listman::refreshList();
+    list().storeDetails(songList<song>::shownSongNum(), "mixDiscMan.updateSongDetails", "on the mix disc");
 }
 
-double getSongNumByID(const QString& id)
-{
-    const QString wanted = id.toLower();
-    for (int n = 1; n <= count(); ++n)
-        if (at(n).IDnum().toLower() == wanted)
-            return n;
-    return 0;
-}
+double getSongNumByID(const QString& id) { return list().numByID(id); }
 
 // ---- Settings window
 
@@ -906,7 +626,7 @@ void syncMixDisc()
         const int n = static_cast<int>(rt::val(numText));
         if (!valid(n))
             continue;
-        g_syncList.push_back(g_songs[static_cast<size_t>(n)]);
+        g_syncList.push_back(list().ptr(n));
         mainModule::debugLog("setting sync:" + rt::str(g_syncList.size()) + " to song:" + numText + " title:" +
                              at(n).title());
     }
@@ -947,7 +667,7 @@ bool syncStep(bool firstStep)
     songPtr sp = g_syncList[static_cast<size_t>(g_syncIndex - 1)];
     song& s = *sp;
     // A song trashed while the sync ran is no longer the list's to copy.
-    const bool listed = valid(s.getNum()) && g_songs[static_cast<size_t>(s.getNum())] == sp;
+    const bool listed = list().ptr(s.getNum()) == sp;
     frmLog::get()->tLog("Dealing with syncSong# " + rt::str(g_syncIndex) + " which is MP3 Player song# " + rt::str(s.getNum()) +
                  " it's filename is " + s.longFilename());
     if (!listed) {
@@ -1288,116 +1008,45 @@ void fillRandom()
 void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
-    frmSettings* settings = frmSettings::get();
-    if (checkValue(settings->chkIgnoreOffline) == 1 && !libraryMan::hasOnlineSongFile()) {
-        dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
-                        "however it appears that the library you have open right now contains no online songs.",
-                        dialogs::vbOKOnly);
+    if (!listView::fillMayStart())
         return;
-    }
     const QString refusal = fillRefusal();
     if (!refusal.isEmpty()) {
         mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
         mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
         return;
     }
-    frmMain* f = frmMain::get();
-    f->abortRandomSelection = false;
-    f->cmdAbort->setText("Abort!  Picking random songs.");
-    f->cmdAbort->show();
-    mainModule::setStatus("Choosing random songs for your Mix Disc", true);
-    doEvents();
-    genreManager::startFill(g_remainingBytes);
-    libraryMan::buildRandomLists();
+    // The fill ends once 20 drawn songs did not fit on the disc.
     int misses = 0;
-    int refusedInARow = 0;
-    while (misses < 20) {
-        const int before = count();
-        if (!pickRandomSong(useMoodRing))
-            ++misses;
-        refusedInARow = count() > before ? 0 : refusedInARow + 1;
-        refreshList();
-        doEvents();
-        if (f->abortRandomSelection) {
-            genreManager::hideFillProgress();
-            f->abortRandomSelection = false;
-            f->cmdAbort->hide();
-            mainModule::debugLog("Aborting random song selection");
-            break;
-        }
-        if (refusedInARow >= listView::kMaxRefusedPicks) {
-            mainModule::debugLog(listView::fillExhaustedText());
-            break;
-        }
-    }
-    f->abortRandomSelection = false;
-    f->cmdAbort->hide();
-    mainModule::setStatus(refusedInARow >= listView::kMaxRefusedPicks ? listView::fillExhaustedText()
-                                                                       : "Done choosing random songs",
-                          true);
-    genreManager::hideFillProgress();
-    libraryMan::saveRecents();
+    listView::runFill(
+        "Choosing random songs for your Mix Disc", g_remainingBytes, [&misses] { return misses < 20; },
+        [&misses, useMoodRing] {
+            const int before = count();
+            if (!pickRandomSong(useMoodRing))
+                ++misses;
+            return count() > before;
+        },
+        refreshList);
 }
 
 bool pickRandomSong(bool useMoodRing)
 {
-    frmMain* f = frmMain::get();
-    songPtr drawn;
-    for (;;) {
-        drawn = libraryMan::getRandomSong(useMoodRing);
-        if (!drawn || drawn->getNum() == -1) {
-            mainModule::debugLog("Aborting random song selection because the library doesn't appear to have any songs",
-                                 true);
-            f->abortRandomSelection = true;
-            f->cmdAbort->hide();
-            return true;
-        }
-        if (drawn->getNum() > 0)
-            break;
-        doEvents();
-        if (f->abortRandomSelection)
-            return true;
-    }
+    songPtr drawn = listView::drawRandomSong(useMoodRing);
+    if (!drawn)
+        return true;
     song copy;
     copy.cloneSelf(*drawn, 0);
-    copy.setList(2);
+    copy.setList(2); // its size is now the size it counts on this disc
     const double size = copy.fileSize();
     frmSettings* st = frmSettings::get();
-    if (checkValue(st->chkIgnoreOffline) == 1 && copy.offline())
+    if (st->chkIgnoreOffline->isChecked() && copy.offline())
         return true;
     if (size > g_remainingBytes)
         return false;
-    auto limit = [&](QLineEdit* box) { return applySizeModifier(rt::val(box->text()), copy.getFileType()); };
-    if (checkValue(st->chkIgnoreSmall) == 1) {
-        const double n = limit(st->txtIgnoreSmall);
-        if (n > 0 && n < 32767 && size < std::floor(n) * kMB)
-            return true;
-    }
-    if (checkValue(st->chkIgnoreBig) == 1) {
-        const double n = limit(st->txtIgnoreBig);
-        if (n > 0 && n < 32767 && size > std::floor(n) * kMB)
-            return true;
-    }
-    if (checkValue(st->chkIgnoreSmallMinutes) == 1 && rt::val(st->txtIgnoreSmallMinutes->text()) > copy.getMinutes())
+    const auto limit = [&copy](double mb) { return applySizeModifier(mb, copy.getFileType()); };
+    if (!listView::passesFillSettings(copy, limit) || list().holdsSameSong(copy, st->chkIgnoreRemixes->isChecked()))
         return true;
-    if (checkValue(st->chkIgnoreBigMinutes) == 1 && copy.getMinutes() > rt::val(st->txtIgnoreBigMinutes->text()))
-        return true;
-    const bool ignoreRemixes = checkValue(st->chkIgnoreRemixes) == 1;
-    for (int i = 1; i <= count(); ++i) {
-        song& s = at(i);
-        if (s.IDnum() == copy.IDnum())
-            return true;
-        if (s.longFilename().compare(copy.longFilename(), Qt::CaseInsensitive) == 0 && s.fileSize() == copy.fileSize())
-            return true;
-        if (ignoreRemixes && copy.isRemix(s.IDnum()))
-            return true;
-    }
-    double chance = 50 - libraryMan::getRecentScore(copy.IDnum()) + copy.rating();
-    if (chance < 1)
-        return true;
-    chance = std::floor(std::min(chance, 100.0));
-    const double roll = std::floor(rt::rnd() * 100 + 1);
-    if (roll > chance)
+    if (!listView::acceptedByChance(50 - libraryMan::getRecentScore(copy.IDnum()) + copy.rating()))
         return true;
     libraryMan::addToCurrentMix(copy.IDnum());
     copy.setChecked("false");
@@ -1408,24 +1057,15 @@ bool pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    const int n = count();
-    const std::vector<int> target = listView::shuffleTargets(n);
-    for (int i = 1; i <= n; ++i)
-        moveSongWithinList(i, target[static_cast<size_t>(i)], true);
+    list().shuffle([](int from, int to) { moveSongWithinList(from, to, true); });
     setUnsyncedChanges(true);
     refreshList();
 }
 
 void groupSongs(const QString& fieldName)
 {
-    const QString field = fieldName.toLower();
-    if (field != "genre" && field != "mood") {
-        mainModule::debugLog("Error in mixDiscMan.groupSongs() byField name " + field + " is unknown", true);
+    if (!list().groupBy(fieldName, "mixDiscMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); }))
         return;
-    }
-    listView::groupByField(field, count(), [](int n) -> song& { return at(n); },
-                           [](const QString& id) { moveSongWithinList(findSongNumByID(id), 1, true); });
-    mainModule::setStatus("Song grouping done", true);
     setUnsyncedChanges(true);
     refreshList();
 }
@@ -1436,74 +1076,38 @@ double findSongNumByID(const QString& id) { return getSongNumByID(id); }
 
 void sendSongsToAnotherMode(unsigned char targetMode, double songNum)
 {
-    if (!valid(songNum)) {
-        mainModule::logError("mixDiscMan.sendSongsToAnotherMode",
-                             "supplied song number (" + rt::str(songNum) + ") is invalid.");
+    if (!list().require(songNum, "mixDiscMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    }
-    std::vector<songPtr> chosen;
-    if (at(static_cast<int>(songNum)).checked()) {
-        for (int i = 1; i <= count(); ++i)
-            if (at(i).checked())
-                chosen.push_back(g_songs[static_cast<size_t>(i)]);
-    } else {
-        chosen.push_back(g_songs[static_cast<size_t>(songNum)]);
-    }
-    for (const songPtr& s : chosen) {
-        switch (targetMode) {
-        case 0: libraryMan::addSongObject(*s, QString()); break;
-        case 1: mp3man::addSong(*s, QString(), false); break;
-        case 3: playlistMan::addSong(*s, QString(), false); break;
-        default: break;
-        }
+    for (const songPtr& s : list().chosenWith(static_cast<int>(songNum))) {
+        // The library takes the song as it is: no copy into its import folder from here.
+        if (targetMode == 0)
+            libraryMan::addSongObject(*s, QString());
+        else
+            songList<song>::handTo(*s, targetMode, 2);
     }
 }
 
 void playCheckedSongs()
 {
-    const QString file = App::Path() + "\\~tmpPlaylist.m3u";
-    textOut out;
-    int checked = 0;
-    for (int n = 1; n <= count(); ++n)
-        if (at(n).checked()) {
-            at(n).addToWMPPlaylist(out);
-            ++checked;
-        }
-    if (checked == 0) {
-        fs::remove(file);
-        if (g_continuousPlay)
-            stopPlayback();
-        else
-            startContinuousPlay();
-        return;
-    }
-    if (!fs::writeAll(file, out.bytes())) {
-        mainModule::logError("mixDiscMan.playCheckedSongs", "cannot write [" + file + "]");
-        return;
-    }
-    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        shell::openDocument(file);
-        return;
-    }
-    frmPlayer::playChecked(file, "Playing " + rt::str(checked) + " songs.");
+    list().playChecked("mixDiscMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
+                       [] {
+                           if (list().playing())
+                               stopPlayback();
+                           else
+                               startContinuousPlay();
+                       });
 }
 
 void playSong(double songNum)
 {
-    if (valid(songNum))
+    if (list().require(songNum, "mixDiscMan.playSong", "supplied song number (%1) is invalid."))
         at(static_cast<int>(songNum)).play(false);
-    else
-        mainModule::debugLog("Error in mixDiscMan.playSong() : supplied song number (" + rt::str(songNum) + ") is invalid.",
-                             true);
 }
 
 void setSongRating(double songNum, int rating)
 {
-    if (!valid(songNum)) {
-        mainModule::debugLog("Error in mixDiscMan.setSongRating() : supplied songNum (" + rt::str(songNum) + ") is invalid",
-                             true);
+    if (!list().require(songNum, "mixDiscMan.setSongRating", "supplied songNum (%1) is invalid"))
         return;
-    }
     song& s = at(static_cast<int>(songNum));
     s.rating(rating);
     s.setRatingMeter();
@@ -1511,135 +1115,43 @@ void setSongRating(double songNum, int rating)
 
 songPtr getSongReference(double songNum)
 {
-    if (!valid(songNum)) {
-        mainModule::debugLog("Error in mixDiscMan.getSongReference() : supplied songNum is invalid.", true);
+    if (!list().require(songNum, "mixDiscMan.getSongReference", "supplied songNum is invalid."))
         return nullptr;
-    }
-    return g_songs[static_cast<size_t>(songNum)];
+    return list().ptr(static_cast<int>(songNum));
 }
 
 QString getCheckedFileList()
 {
-    QStringList paths;
-    for (int n = 1; n <= count(); ++n)
-        if (at(n).checked())
-            paths << '"' + at(n).fullFilenameWithPath(false) + '"';
-    return paths.join(' ');
+    return list().checkedFileList([](song& s) { return s.fullFilenameWithPath(false); });
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
-        if (!g_view.isEmpty()) {
-            for (int n : g_view)
-                if (valid(n))
-                    at(n).addToHTMLFile(out, used);
-        } else {
-            for (int n = 1; n <= count(); ++n)
-                at(n).addToHTMLFile(out, used);
-        }
+        list().forEachListed([&](int n) { at(n).addToHTMLFile(out, used); });
     });
 }
 
-bool continuousPlay() { return g_continuousPlay; }
-QString getPlayingSongID() { return g_playingID; }
+bool continuousPlay() { return list().playing(); }
+QString getPlayingSongID() { return list().playingID(); }
 
 void startContinuousPlay()
 {
-    listman::stopPlayback();
-    frmSettings* st = frmSettings::get();
-    if (st->opnSongPlayer[1]->isChecked()) {
-        const int answer = dialogs::msgBox(
-            listView::builtInPlayerQuestion(),
-            dialogs::vbOKCancel | dialogs::vbQuestion);
-        if (answer == dialogs::vbCancel)
-            return;
-        st->opnSongPlayer[0]->setChecked(true);
-    }
-    g_playPosition = 0;
-    FlexGrid* grid = frmMain::get()->grid;
-    if (grid->row() > 0 && listman::getMode() == 2) {
-        grid->setCol(0);
-        const int n = static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0)));
-        if (!g_view.isEmpty()) {
-            for (int i = 1; i <= g_view.size(); ++i)
-                if (g_view[i - 1] == n)
-                    g_playPosition = i - 1;
-        } else {
-            g_playPosition = n - 1;
-        }
-    }
-    g_continuousPlay = true;
-    frmMain::get()->startPlaybackWatch();
-    playNext();
+    if (list().startContinuous())
+        playNext();
 }
 
 void playNext()
 {
-    // One pass over the list at most: a list without a single playable file stops.
-    for (int tries = 0; g_continuousPlay; ++tries) {
-        if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-            mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
-            stopPlayback();
-            return;
-        }
-        const bool viewInUse = !g_view.isEmpty();
-        const int total = viewInUse ? static_cast<int>(g_view.size()) : count();
-        if (tries > total) {
-            stopPlayback();
-            return;
-        }
-        g_playPosition += 1;
-        int n;
-        if (viewInUse) {
-            if (g_playPosition > g_view.size()) {
-                n = g_view[0];
-                g_playPosition = 1;
-            } else {
-                n = g_view[static_cast<int>(g_playPosition) - 1];
-            }
-        } else {
-            n = static_cast<int>(g_playPosition);
-            if (n > count())
-                n = 1, g_playPosition = 1;
-        }
-        if (!valid(n)) {
-            stopPlayback();
-            return;
-        }
-        if (!toolBox::fileExists(at(n).fullFilenameWithPath(false))) {
-            mainModule::debugLog("mixDiscMan.playNext : skipped, the file cannot be found [" +
-                                     at(n).fullFilenameWithPath(false) + "]",
-                                 false);
-            doEvents();
-            continue;
-        }
-        g_playingID = at(n).IDnum();
-        playSong(n);
-        if (frmSettings::get()->chkPlaybackItemTop->isChecked()) {
-            double top = n - 5;
-            if (viewInUse) {
-                const int p = static_cast<int>(g_view.indexOf(n));
-                top = p >= 0 ? p + 1 - 5 : 0;
-            }
-            frmMain::get()->sldTopItem->setValue(static_cast<int>(std::round(top)));
-        }
-        if (listman::getMode() == 2)
-            refreshList();
+    const int n = list().nextToPlay("mixDiscMan.playNext");
+    if (n == 0)
         return;
-    }
+    list().setPlayingID(at(n).IDnum());
+    playSong(n);
+    list().scrollToPlaying(n);
+    list().redrawIfShown();
 }
 
-void stopPlayback()
-{
-    g_continuousPlay = false;
-    frmMain::get()->stopPlaybackWatch();
-    if (listman::getMode() == 2)
-        refreshList();
-    frmPlayer::unload(); // the sound ends, the temporary playlist goes
-    mainModule::setMainCaption();
-}
-
-
+void stopPlayback() { list().stopContinuous(); }
 
 }

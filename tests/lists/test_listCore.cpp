@@ -152,6 +152,34 @@ struct Rss {
     static void setChanged(bool c) { rssMan::setDirty(c); }
 };
 
+// ---- The mix disc list
+struct MixDisc {
+    static constexpr int mode = 2;
+    static void reset() { mixDiscMan::reset(); }
+    static void add(const QString& title, const QString& id)
+    {
+        song s = makeSong(title, id);
+        mixDiscMan::addSong(s, "true", true);
+    }
+    static int count() { return mixDiscMan::getSongCount(); }
+    static songPtr item(int n) { return mixDiscMan::songAt(n); }
+    static void drop(int n, int m) { mixDiscMan::moveSong(n, m); }
+    static void sort(const QString& column) { mixDiscMan::sortByColumn(column); }
+    static void tag(int n) { item(n)->album("x"); }
+    static void filterTagged() { mixDiscMan::applyFilter("album", "x"); }
+    static QVector<int> view() { return mixDiscMan::viewOrder(); }
+    static void checkRange(double a, double b) { mixDiscMan::checkRange(a, b); }
+    static bool changed() { return mixDiscMan::unsyncedChanges(); }
+    static void setChanged(bool c) { mixDiscMan::setUnsyncedChanges(c); }
+    static void showDetails(int n) { mixDiscMan::showSongDetails(n); }
+    template <class F>
+    static void trash(F&, int n)
+    {
+        mixDiscMan::trashSong(n); // no question: only a copy in the output folder goes with it
+    }
+};
+// ---- end of the mix disc list
+
 template <class L>
 class ListCore : public VqTest {
 public:
@@ -229,9 +257,9 @@ public:
 template <class L>
 class SongListCore : public ListCore<L> {};
 
-using Lists = ::testing::Types<Library, Playlist, Mp3Player, Rss>;
+using Lists = ::testing::Types<Library, Playlist, Mp3Player, MixDisc, Rss>;
 TYPED_TEST_SUITE(ListCore, Lists);
-using SongLists = ::testing::Types<Library, Playlist, Mp3Player>;
+using SongLists = ::testing::Types<Library, Playlist, Mp3Player, MixDisc>;
 TYPED_TEST_SUITE(SongListCore, SongLists);
 
 TYPED_TEST(ListCore, MovesInASortedViewKeepTheViewOnTheSameSongs)
@@ -412,5 +440,19 @@ TEST_F(RssListCore, DetailsGoToTheShownItemAfterAMoveOrARemoval)
     EXPECT_EQ(authors(), "d=Removed before a=Unknown");
     EXPECT_TRUE(debugLog().contains("the item shown in the details window is no longer on the RSS list"));
 }
+
+// ---- Song grid columns
+
+TYPED_TEST(SongListCore, TheTimeColumnSortsByDuration)
+{
+    using L = TypeParam;
+    this->fill("abc");
+    L::item(1)->duration("3:00");
+    L::item(2)->duration("2:00");
+    L::item(3)->duration("1:00");
+    L::sort("Time"); // the grid's header text
+    EXPECT_EQ(this->shown(), "cba");
+}
+// ---- end of the song grid columns
 
 } // namespace

@@ -312,6 +312,37 @@ TEST_F(MixTest, ViewSortsFiltersAndChecksRanges)
     EXPECT_EQ(mixDiscMan::getSongNumByID(mixDiscMan::songAt(4)->IDnum().toUpper()), 4);
 }
 
+TEST_F(MixTest, FiltersPathsAndRedrawsFollowTheOtherLists)
+{
+    add("a", MB, "C:\\src", "", "a\"|b.mp3");
+    add("b", MB);
+    add("c", MB);
+    mixDiscMan::songAt(2)->offline(false);
+
+    // A term without text still narrows the list: "online:" shows the online songs.
+    mixDiscMan::applyFilter("All", "online:");
+    EXPECT_EQ(mixDiscMan::viewOrder(), QVector<int>({2}));
+    mixDiscMan::clearFilter(true);
+
+    // The checkmarked paths go into batch lines: a quote or a pipe cannot end an argument.
+    mixDiscMan::songAt(1)->setChecked("true");
+    mixDiscMan::songAt(3)->setChecked("true");
+    EXPECT_EQ(mixDiscMan::getCheckedFileList(), "\"C:\\src\\ab.mp3\" \"C:\\src\\c.mp3\"");
+    mixDiscMan::checkAll(false);
+
+    // A trash while another list is on screen leaves that list's rows alone.
+    const int mode = listman::getMode();
+    listman::switchMode(3);
+    FlexGrid* grid = frmMain::get()->grid;
+    const QString shownRow = grid->textMatrix(1, 3);
+    mixDiscMan::trashSong(1);
+    EXPECT_EQ(titles(), QStringList({"b", "c"}));
+    EXPECT_EQ(grid->textMatrix(1, 3), shownRow);
+    listman::switchMode(2);
+    EXPECT_EQ(grid->textMatrix(1, 3), "b");
+    listman::switchMode(mode);
+}
+
 TEST_F(MixTest, ExplorationAddsTheKnownSongFilesOfTheOutputFolderOnline)
 {
     fastClock();
