@@ -2,6 +2,7 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
+#include "moods/frmAskMoodRing.h"
 #include "moods/genreManager.h"
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
@@ -185,6 +186,32 @@ bool fillMayStart()
         return false;
     }
     return true;
+}
+
+void askFill(int mode, const QString& refusal)
+{
+    if (libraryMan::getSongCount() < 1) {
+        dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
+                        dialogs::vbOKOnly);
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        dialogs::msgBox(refusal, dialogs::vbOKOnly);
+        return;
+    }
+    frmAskMoodRing::ask(mode);
+}
+
+bool fillMayRun(const QString& refusal)
+{
+    if (!fillMayStart())
+        return false;
+    if (refusal.isEmpty())
+        return true;
+    const QString line = QString(refusal).replace("\r\n", " ");
+    mainModule::debugLog("Not choosing random songs: " + line);
+    mainModule::setStatus(line, true);
+    return false;
 }
 
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,

@@ -79,6 +79,13 @@ QString fillExhaustedText();
 // With "ignore offline songs" set, a fill starts only when the library holds an online song;
 // otherwise a message box says why and this is false.
 bool fillMayStart();
+// The Fill menu item of a list (mode as the lists number themselves): without an open library,
+// or with refusal set (why the list cannot take songs now), a message box says why; otherwise
+// the mood ring question, whose answer starts the list's fill.
+void askFill(int mode, const QString& refusal = {});
+// A fill about to run: false when fillMayStart says no, or when refusal is set (logged and shown
+// on the status line).
+bool fillMayRun(const QString& refusal = {});
 // The fill: shows the Abort button and the status text, starts the fill progress with its
 // target and builds the candidate lists; then, while more() holds, pickOne() tries one song
 // (true when it added one) and redraw() redraws. It ends when the user aborts, or when

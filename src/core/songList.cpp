@@ -594,7 +594,48 @@ void songList<T>::shuffle(const std::function<void(int from, int to)>& moveOne)
         moveOne(i, targets[static_cast<size_t>(i)]);
 }
 
+template <class T>
+void songList<T>::shuffleAll(const std::function<void(int from, int to)>& moveOne)
+{
+    shuffle(moveOne);
+    setChanged(true);
+    redrawIfShown();
+}
+
 // ---- Continuous playback
+
+template <class T>
+void songList<T>::playNextSong(const QString& where, const std::function<void(int n)>& beforePlay)
+    requires std::is_same_v<T, song>
+{
+    const int n = nextToPlay(where);
+    if (n == 0)
+        return;
+    setPlayingID(at(n).IDnum());
+    if (beforePlay)
+        beforePlay(n);
+    scrollToPlaying(n);
+    at(n).play(false);
+    redrawIfShown();
+}
+
+template <class T>
+void songList<T>::startPlayback(const QString& where)
+    requires std::is_same_v<T, song>
+{
+    if (startContinuous())
+        playNextSong(where);
+}
+
+template <class T>
+void songList<T>::togglePlayback(const QString& where)
+    requires std::is_same_v<T, song>
+{
+    if (playing())
+        stopContinuous();
+    else
+        startPlayback(where);
+}
 
 template <class T>
 bool songList<T>::playing() const
@@ -965,6 +1006,18 @@ std::function<QString(song&)> songList<T>::sortKeyOf(const QString& column)
     if (c == "folder")
         return [](song& s) { return s.folder(); };
     return {};
+}
+
+template <class T>
+bool songList<T>::groupAll(const QString& fieldName, const QString& where,
+                           const std::function<void(int n)>& moveToTop)
+    requires std::is_same_v<T, song>
+{
+    if (!groupBy(fieldName, where, moveToTop))
+        return false;
+    setChanged(true);
+    redrawIfShown();
+    return true;
 }
 
 template class songList<song>;

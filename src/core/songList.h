@@ -175,6 +175,8 @@ public:
                         const std::function<void(int n, double m)>& single);
     // Each item moves to a random other place (the manager's single move, question skipped).
     void shuffle(const std::function<void(int from, int to)>& moveOne);
+    // The menu's Shuffle: shuffle, then the list is marked changed and redrawn when shown.
+    void shuffleAll(const std::function<void(int from, int to)>& moveOne);
 
     // ---- Continuous playback: a walk over the list as shown
     bool playing() const;
@@ -199,6 +201,17 @@ public:
     // continuous playback through toggle.
     void playChecked(const QString& where, const QString& noun, const std::function<void(T&, textOut&)>& addLine,
                      const std::function<void()>& toggle);
+    // The walk of a song list. playNextSong: the next song (nextToPlay; where names the
+    // manager's playNext in the log) is marked playing, beforePlay (may be empty) runs with its
+    // number, the grid keeps it in view, it plays, and the grid is redrawn when shown.
+    // startPlayback starts the walk with its first song; togglePlayback stops a running walk or
+    // starts one (the play button with nothing checkmarked).
+    void playNextSong(const QString& where, const std::function<void(int n)>& beforePlay = {})
+        requires std::is_same_v<T, song>;
+    void startPlayback(const QString& where)
+        requires std::is_same_v<T, song>;
+    void togglePlayback(const QString& where)
+        requires std::is_same_v<T, song>;
     // "~tmpPlaylist.m3u" in the program folder.
     static QString tempPlaylistPath();
 
@@ -260,6 +273,9 @@ public:
     // where): the songs move to the top (moveToTop, the manager's single move) in key order.
     // "Song grouping done" on the status line; false for an unknown field.
     bool groupBy(const QString& fieldName, const QString& where, const std::function<void(int n)>& moveToTop)
+        requires std::is_same_v<T, song>;
+    // The menu's Group: groupBy, then the list is marked changed and redrawn when shown.
+    bool groupAll(const QString& fieldName, const QString& where, const std::function<void(int n)>& moveToTop)
         requires std::is_same_v<T, song>;
     // A song grid column's sort key ("artist", "album", "title", "genre", "time" or "length",
     // "online?", "filename", "folder"; any case); an empty function for any other column.

@@ -614,30 +614,12 @@ void playSong(int songNum)
 void playCheckedSongs()
 {
     list().playChecked("libraryMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] {
-                           if (isPlaying())
-                               stopPlayback();
-                           else
-                               startPlayback();
-                       });
+                       [] { list().togglePlayback("libraryMan.playNext"); });
 }
 
-void startPlayback()
-{
-    if (list().startContinuous())
-        playNext();
-}
+void startPlayback() { list().startPlayback("libraryMan.playNext"); }
 
-void playNext()
-{
-    const int n = list().nextToPlay("libraryMan.playNext");
-    if (n == 0)
-        return;
-    list().setPlayingID(list().at(n).IDnum());
-    playSong(n);
-    list().scrollToPlaying(n);
-    list().redrawIfShown();
-}
+void playNext() { list().playNextSong("libraryMan.playNext"); }
 
 void stopPlayback()
 {

@@ -990,32 +990,13 @@ QString fillRefusal()
 }
 }
 
-void fillRandom()
-{
-    if (libraryMan::getSongCount() < 1) {
-        dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
-                        dialogs::vbOKOnly);
-        return;
-    }
-    const QString refusal = fillRefusal();
-    if (!refusal.isEmpty()) {
-        dialogs::msgBox(refusal, dialogs::vbOKOnly);
-        return;
-    }
-    frmAskMoodRing::ask(2);
-}
+void fillRandom() { listView::askFill(2, fillRefusal()); }
 
 void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
-    if (!listView::fillMayStart())
+    if (!listView::fillMayRun(fillRefusal()))
         return;
-    const QString refusal = fillRefusal();
-    if (!refusal.isEmpty()) {
-        mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
-        mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
-        return;
-    }
     // The fill ends once 20 drawn songs did not fit on the disc.
     int misses = 0;
     listView::runFill(
@@ -1057,17 +1038,12 @@ bool pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffle([](int from, int to) { moveSongWithinList(from, to, true); });
-    setUnsyncedChanges(true);
-    refreshList();
+    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
 }
 
 void groupSongs(const QString& fieldName)
 {
-    if (!list().groupBy(fieldName, "mixDiscMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); }))
-        return;
-    setUnsyncedChanges(true);
-    refreshList();
+    list().groupAll(fieldName, "mixDiscMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
 }
 
 double findSongNumByID(const QString& id) { return getSongNumByID(id); }
@@ -1090,12 +1066,7 @@ void sendSongsToAnotherMode(unsigned char targetMode, double songNum)
 void playCheckedSongs()
 {
     list().playChecked("mixDiscMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] {
-                           if (list().playing())
-                               stopPlayback();
-                           else
-                               startContinuousPlay();
-                       });
+                       [] { list().togglePlayback("mixDiscMan.playNext"); });
 }
 
 void playSong(double songNum)
@@ -1135,22 +1106,9 @@ void exportHTML(const QString& path, const QStringList& fields)
 bool continuousPlay() { return list().playing(); }
 QString getPlayingSongID() { return list().playingID(); }
 
-void startContinuousPlay()
-{
-    if (list().startContinuous())
-        playNext();
-}
+void startContinuousPlay() { list().startPlayback("mixDiscMan.playNext"); }
 
-void playNext()
-{
-    const int n = list().nextToPlay("mixDiscMan.playNext");
-    if (n == 0)
-        return;
-    list().setPlayingID(at(n).IDnum());
-    playSong(n);
-    list().scrollToPlaying(n);
-    list().redrawIfShown();
-}
+void playNext() { list().playNextSong("mixDiscMan.playNext"); }
 
 void stopPlayback() { list().stopContinuous(); }
 

@@ -918,12 +918,7 @@ void moveSongGroup(double songNum, double newNum)
 void playCheckedSongs()
 {
     list().playChecked("mp3man.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] {
-                           if (list().playing())
-                               stopPlayback();
-                           else
-                               startContinuousPlay();
-                       });
+                       [] { list().togglePlayback("mp3man.playNext"); });
 }
 
 void playSong(double songNum)
@@ -1521,32 +1516,13 @@ QString fillRefusal()
 }
 }
 
-void fillRandom()
-{
-    if (libraryMan::getSongCount() < 1) {
-        dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
-                        dialogs::vbOKOnly);
-        return;
-    }
-    const QString refusal = fillRefusal();
-    if (!refusal.isEmpty()) {
-        dialogs::msgBox(refusal, dialogs::vbOKOnly);
-        return;
-    }
-    frmAskMoodRing::ask(1);
-}
+void fillRandom() { listView::askFill(1, fillRefusal()); }
 
 void pickRandomSongs(bool useMoodRing)
 {
     mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
-    if (!listView::fillMayStart())
+    if (!listView::fillMayRun(fillRefusal()))
         return;
-    const QString refusal = fillRefusal();
-    if (!refusal.isEmpty()) {
-        mainModule::debugLog("Not choosing random songs: " + QString(refusal).replace("\r\n", " "));
-        mainModule::setStatus(QString(refusal).replace("\r\n", " "), true);
-        return;
-    }
     // Random songs until the last player is full.
     double target = 0;
     for (int d = 1; d <= deviceCount(); ++d)
@@ -1599,17 +1575,12 @@ void pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffle([](int from, int to) { moveSongWithinList(from, to, true); });
-    setUnsyncedChanges(true);
-    refreshList();
+    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
 }
 
 void groupSongs(const QString& fieldName)
 {
-    if (!list().groupBy(fieldName, "mp3man.groupSongs", [](int n) { moveSongWithinList(n, 1, true); }))
-        return;
-    setUnsyncedChanges(true);
-    refreshList();
+    list().groupAll(fieldName, "mp3man.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
 }
 
 double findSongNumByID(const QString& id) { return getSongNumByID(id); }
@@ -1777,22 +1748,9 @@ bool continuousPlay() { return list().playing(); }
 
 QString getPlayingSongID() { return list().playingID(); }
 
-void startContinuousPlay()
-{
-    if (list().startContinuous())
-        playNext();
-}
+void startContinuousPlay() { list().startPlayback("mp3man.playNext"); }
 
-void playNext()
-{
-    const int n = list().nextToPlay("mp3man.playNext");
-    if (n == 0)
-        return;
-    list().setPlayingID(songAt(n).IDnum());
-    playSong(n);
-    list().scrollToPlaying(n);
-    list().redrawIfShown();
-}
+void playNext() { list().playNextSong("mp3man.playNext"); }
 
 void stopPlayback() { list().stopContinuous(); }
 

@@ -170,32 +170,12 @@ QString tempPlaylistPath() { return songList<song>::tempPlaylistPath(); }
 void playCheckedSongs()
 {
     list().playChecked("playlistMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] {
-                           if (list().playing())
-                               stopPlayback();
-                           else
-                               startContinuousPlay();
-                       });
+                       [] { list().togglePlayback("playlistMan.playNext"); });
 }
 
-void startContinuousPlay()
-{
-    if (!list().startContinuous())
-        return;
-    playNext();
-}
+void startContinuousPlay() { list().startPlayback("playlistMan.playNext"); }
 
-void playNext()
-{
-    const int n = list().nextToPlay("playlistMan.playNext");
-    if (n == 0)
-        return;
-    updateBookmark(n);
-    list().setPlayingID(at(n).IDnum());
-    list().scrollToPlaying(n);
-    playSong(n);
-    list().redrawIfShown();
-}
+void playNext() { list().playNextSong("playlistMan.playNext", updateBookmark); }
 
 void stopPlayback() { list().stopContinuous(); }
 
@@ -335,17 +315,12 @@ void clearFilter(bool quiet) { list().clearFilter(quiet, "songs"); }
 
 void shuffleSongs()
 {
-    list().shuffle([](int from, int to) { moveSongWithinList(from, to, true); });
-    setDirty(true);
-    refreshList();
+    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
 }
 
 void groupSongs(const QString& byField)
 {
-    if (!list().groupBy(byField, "playlistMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); }))
-        return;
-    setDirty(true);
-    refreshList();
+    list().groupAll(byField, "playlistMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
 }
 
 // ---- Sending songs to other lists
