@@ -1,5 +1,6 @@
 #include "podcasts/podcastTest.h"
 #include "core/frmConfirm.h"
+#include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "platform/FlexGrid.h"
 #include "platform/MediaPlayer.h"
