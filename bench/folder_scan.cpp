@@ -1,6 +1,7 @@
 // Folder scan speed: a tree of 20,000 small tagged MP3 files in 200 folders, scanned into an
 // empty library through the real command processor. Times the whole scan and its parts (the
 // listing command, reading the listing, the tag pass) beside `find` over the same tree.
+#include "app/installLinks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv)
     qputenv("VELLOQUIN_SETTINGS", dir.filePath("settings.ini").toUtf8());
     qputenv("VELLOQUIN_DRIVES", "C=/");
     QApplication app(argc, argv);
+    installLinks();
     registry::reset();
     drives::reload();
     QDir().mkpath(dir.filePath("prog"));

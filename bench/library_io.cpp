@@ -1,5 +1,6 @@
 // Library file speed: makes a library of 100,000 songs with realistic field lengths, then
 // times reading its lines without parsing (the floor), opening it, and saving it.
+#include "app/installLinks.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
     qputenv("VELLOQUIN_SETTINGS", dir.filePath("settings.ini").toUtf8());
     qputenv("VELLOQUIN_DRIVES", "C=/");
     QApplication app(argc, argv);
+    installLinks();
     registry::reset();
     drives::reload();
     fs::makeDir(drives::toWindows(dir.filePath("prog")));

@@ -1,4 +1,5 @@
 // Sorting and filtering a 100,000-song library, and redrawing its visible rows.
+#include "app/installLinks.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installLinks();
     QTemporaryDir dir;
     qputenv("VELLOQUIN_HOME", dir.path().toUtf8());
     qputenv("VELLOQUIN_SETTINGS", (dir.path() + "/settings.ini").toUtf8());

@@ -1,5 +1,6 @@
 // Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
 // file and reading its first and last 4 KB.
+#include "app/installLinks.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "song/song.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installLinks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

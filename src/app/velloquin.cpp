@@ -1,4 +1,4 @@
-#include "core/mainModule.h"
+#include "app/mainModule.h"
 
 int main(int argc, char** argv)
 {

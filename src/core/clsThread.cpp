@@ -1,8 +1,9 @@
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
-#include "mainwindow/frmMain.h"
+#include "core/appLinks.h"
 #include "platform/runtime.h"
+#include <QLabel>
 
 bool clsThread::batchShown() { return frmSettings::get()->chkShowBat->isChecked(); }
 
@@ -10,19 +11,19 @@ void clsThread::busy(Busy state, const QString& strCommand)
 {
     switch (state) {
     case Busy::Started: {
-        frmMain* main = frmMain::get();
-        main->picHourglass->setToolTip("Thread Command:[" + strCommand + "] " +
+        QLabel* hourglass = appLinks::get().hourglass();
+        hourglass->setToolTip("Thread Command:[" + strCommand + "] " +
                                        (maxAge > 0 ? "Will timeout after " + rt::str(maxAge) + " seconds."
                                                    : QString("Will never time out")));
-        main->picHourglass->show();
+        hourglass->show();
         break;
     }
     case Busy::Looked:
-        frmMain::get()->paintHourglass();
+        appLinks::get().paintHourglass();
         break;
     case Busy::Ended:
-        if (frmMain::exists())
-            frmMain::get()->picHourglass->hide();
+        if (appLinks::get().mainWindowExists())
+            appLinks::get().hourglass()->hide();
         break;
     }
 }

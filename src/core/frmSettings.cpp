@@ -1,12 +1,7 @@
 #include "core/frmSettings.h"
-#include "moods/genreManager.h"
 #include "core/mainModule.h"
-#include "core/themeMan.h"
+#include "core/appLinks.h"
 #include "core/toolBox.h"
-#include "library/libraryMan.h"
-#include "mainwindow/frmMain.h"
-#include "players/frmCustomNamingStructure.h"
-#include "players/mp3man.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -14,6 +9,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QAction>
+#include <QMainWindow>
 #include <algorithm>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -260,7 +256,7 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event)
         if (charKey || button == Qt::LeftButton) {
             setChanges(true);
         } else if (mouse) {
-            libraryMan::showVistaWarning();
+            appLinks::get().showVistaWarning();
             return true;
         }
         break;
@@ -272,7 +268,7 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event)
         break;
     case Mark::Theme:
         if (charKey || mouse) {
-            themeMan::applyTheme(it->index);
+            appLinks::get().applyTheme(it->index);
             setChanges(true);
         }
         break;
@@ -293,8 +289,7 @@ bool frmSettings::eventFilter(QObject* watched, QEvent* event)
             std::find(opnMP3DeviceFileNaming.begin(), opnMP3DeviceFileNaming.end(), watched) !=
                 opnMP3DeviceFileNaming.end() &&
             ui::twips(static_cast<QMouseEvent*>(event)->position().toPoint().x()) > 300) {
-            frmCustomNamingStructure::get()->onActivate();
-            dialogs::showModal(frmCustomNamingStructure::get());
+            appLinks::get().showCustomNaming();
             return true;
         }
         break;
@@ -374,7 +369,7 @@ void frmSettings::buildGenres(QGroupBox* f)
     lbcLaunchGenreManager = new LabelButton("Show Genre Manager", f);
     lbcLaunchGenreManager->setToolTip("Launch the genre manager");
     ui::place(lbcLaunchGenreManager, 240, 480, 2415, 375);
-    lbcLaunchGenreManager->onClick = [] { genreManager::showGenreList(); };
+    lbcLaunchGenreManager->onClick = [] { appLinks::get().showGenreList(); };
 }
 
 void frmSettings::buildGuessing(QGroupBox* f)
@@ -675,7 +670,7 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     lbcManageMp3Devices = new LabelButton("Set up my mp3 player", f);
     ui::place(lbcManageMp3Devices, 2340, 5040, 4035, 375);
     lbcMP3Device[0]->onClick = [this] {
-        mp3man::saveDeviceTypeFromSettings();
+        appLinks::get().saveDeviceTypeFromSettings();
         setChanges(true);
         setDeviceTypeChanges(false);
     };
@@ -683,10 +678,10 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
         if (dialogs::msgBox("Are you sure you wish to remove the selected types of mp3 devices?",
                             dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
             return;
-        mp3man::removeSelectedDeviceTypes();
+        appLinks::get().removeSelectedDeviceTypes();
         setChanges(true);
     };
-    lbcManageMp3Devices->onClick = [] { mp3man::showDeviceManager(); };
+    lbcManageMp3Devices->onClick = [] { appLinks::get().showDeviceManager(); };
 }
 
 void frmSettings::buildRss(QGroupBox* f)
@@ -783,9 +778,9 @@ int frmSettings::debugLogLevel() const
 void frmSettings::checkDebugMenuItem(int level, bool checked)
 {
     // The Debug menu's "Log What?" items, when the main window has them.
-    if (level < 0 || level > 2 || !frmMain::exists())
+    if (level < 0 || level > 2 || !appLinks::get().mainWindowExists())
         return;
-    if (QAction* a = frmMain::get()->findChild<QAction*>(kDebugMenuItems[level])) {
+    if (QAction* a = appLinks::get().mainWindow()->findChild<QAction*>(kDebugMenuItems[level])) {
         a->setCheckable(true);
         a->setChecked(checked);
     }
@@ -1051,7 +1046,7 @@ void frmSettings::deleteRecentsFileClick()
     if (dialogs::msgBox(msg, dialogs::vbYesNo) != dialogs::vbYes)
         return;
     // Forgotten in memory too, or the next save would write them back.
-    libraryMan::clearRecents();
+    appLinks::get().clearRecents();
     const QString file = App::Path() + "\\recents.xml";
     if (!fs::exists(file)) {
         dialogs::msgBox("There was no recents file to delete; the recently chosen songs have been forgotten.",

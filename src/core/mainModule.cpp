@@ -1,8 +1,8 @@
 #include "core/mainModule.h"
+#include "core/appLinks.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/toolBox.h"
-#include "mainwindow/listman.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -10,30 +10,15 @@
 #include "platform/MediaPlayer.h"
 #include "platform/drives.h"
 #include "platform/osVersion.h"
-#include "core/frmSplash.h"
-#include "core/themeMan.h"
-#include "library/libraryMan.h"
-#include "library/trashMan.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/listman.h"
-#include "mixdisc/mixDiscMan.h"
-#include "moods/frmMood.h"
-#include "moods/genreManager.h"
-#include "platform/appPath.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/FlexGrid.h"
 #include "platform/fs.h"
-#include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
-#include "players/frmFindFile.h"
-#include "players/mp3man.h"
-#include "playlist/frmFindCDTrack.h"
-#include "playlist/playlistMan.h"
-#include "podcasts/rssMan.h"
 #include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
 #include <QDir>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -49,8 +34,6 @@ namespace {
 QString g_progVer = QString::number(VQ_VERSION_MAJOR) + "." + QString::number(VQ_VERSION_MINOR) + "." +
                     QString::number(VQ_VERSION_REVISION);
 QString g_osName;
-QString g_commandLine;
-QStringList g_trace;
 bool g_inLog = false;
 bool g_startupUpdateCheck = false;
 int g_lastTip = 0;
@@ -59,27 +42,14 @@ QStringList g_genres;
 
 constexpr qint64 kDebugLogCap = 5 * 1024 * 1024;
 
-void step(const QString& what) { g_trace << what; }
-
 QString debugLogFile() { return App::Path() + "\\debug.log"; }
-
-// A setting read as the old Boolean conversion reads it: "True" in any case, or a number not 0.
-bool readsTrue(const QString& value)
-{
-    const QString v = value.trimmed();
-    if (v.compare("true", Qt::CaseInsensitive) == 0)
-        return true;
-    bool isNumber = false;
-    const double d = v.toDouble(&isNumber);
-    return isNumber && d != 0;
-}
 
 // The seconds-since-midnight clock as single-precision text with 7 significant digits.
 QString clockText() { return QString::number(static_cast<float>(rt::timer()), 'g', 7); }
 
 void setGrey(int g)
 {
-    QLabel* lb = frmMain::get()->lbStatus;
+    QLabel* lb = appLinks::get().statusLabel();
     QPalette p = lb->palette();
     p.setColor(QPalette::WindowText, QColor(g, g, g));
     lb->setPalette(p);
@@ -147,8 +117,6 @@ const HelpTopic kHelpTopics[] = {
 QString progVer() { return g_progVer; }
 QString osName() { return g_osName; }
 void setOSName(const QString& name) { g_osName = name; }
-QString commandLine() { return g_commandLine; }
-const QStringList& startupTrace() { return g_trace; }
 bool startupUpdateCheck() { return g_startupUpdateCheck; }
 void setStartupUpdateCheck(bool on) { g_startupUpdateCheck = on; }
 
@@ -188,7 +156,7 @@ void setStatus(const QString& text, bool fade)
     if (fade)
         for (int g = 0; g <= 255; g += stepSize)
             fadeStep(g);
-    frmMain::get()->lbStatus->setText(text);
+    appLinks::get().statusLabel()->setText(text);
     if (fade)
         for (int g = 255; g >= 0; g -= stepSize)
             fadeStep(g);
@@ -449,7 +417,7 @@ void loadSettings()
     registry::beginBatch();
 
     // The main window's place, as stored (no check against the screen), and the bar lock.
-    frmMain* main = frmMain::get();
+    QMainWindow* main = appLinks::get().mainWindow();
     QRect g = main->geometry();
     int n = 0;
     if (readTwips("mainTop", "0", &n))
@@ -463,7 +431,7 @@ void loadSettings()
     main->setGeometry(g);
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
-        frmMain::get()->setDynsLocked(b);
+        appLinks::get().setDynsLocked(b);
 
     for (int i = 0; i < 7; ++i)
         loadCheck(generalCheck(f, i), "general", kGeneralChecks[i][0], kGeneralChecks[i][1]);
@@ -507,7 +475,7 @@ void loadSettings()
         mode = 0;
     const int modeByte = static_cast<int>(rt::roundHalfEven(mode));
     f->opnGuessMode[modeByte == 0 ? 0 : 1]->setChecked(true);
-    libraryMan::setGuessMode(modeByte);
+    appLinks::get().setGuessMode(modeByte);
     loadCheck(f->chkGuessAuto, "guessing", "auto", "True");
 
     loadCheck(f->chkCheckUpdate, "confirmations", "checkUpdates", "1");
@@ -562,7 +530,7 @@ void loadSettings()
         if (getKey("mixDisc", QString("sizeMod_") + m[0], "noval") == "noval")
             putKey("mixDisc", QString("sizeMod_") + m[0], m[1]);
     if (readBool(getKey("mixDisc", "burnAfterSync", "0"), &b))
-        mixDiscMan::setBurnAfterSync(b, false);
+        appLinks::get().setBurnAfterSync(b, false);
 
     // First run: the export fields.
     const char* const fields[6] = {"Artist", "Album", "Title", "Genre", "Rating", "Filename"};
@@ -571,30 +539,30 @@ void loadSettings()
             putKey("export", "activeField" + QString::number(i), fields[i]);
 
     registry::endBatch();
-    mp3man::loadDeviceTypes();
-    frmMain::get()->loadDyns();
+    appLinks::get().loadDeviceTypes();
+    appLinks::get().loadDyns();
 }
 
 bool saveSettings()
 {
     frmSettings* f = frmSettings::get();
-    rssMan::saveSeenList();
+    appLinks::get().saveSeenList();
     registry::beginBatch();
 
-    const QRect g = frmMain::get()->geometry();
+    const QRect g = appLinks::get().mainWindow()->geometry();
     putKey("windows", "mainTop", QString::number(ui::twips(g.y())));
     putKey("windows", "mainLeft", QString::number(ui::twips(g.x())));
     putKey("windows", "mainWidth", QString::number(ui::twips(g.width())));
     putKey("windows", "mainHeight", QString::number(ui::twips(g.height())));
-    putKey("windows", "lockDyns", boolText(frmMain::get()->dynsLocked()));
-    const FlexGrid* grid = frmMain::get()->grid;
+    putKey("windows", "lockDyns", boolText(appLinks::get().dynsLocked()));
+    const FlexGrid* grid = appLinks::get().grid();
     for (int i = 0; i < grid->cols(); ++i)
         putKey("windows", "colwidth" + QString::number(i), QString::number(grid->colWidth(i)));
 
     saveCheck(f->chkScrollWheel, "general", "mouseWheel");
-    listman::unhookMouseWheel();
+    appLinks::get().unhookMouseWheel();
     if (f->chkScrollWheel->isChecked())
-        listman::hookMouseWheel();
+        appLinks::get().hookMouseWheel();
     for (int i = 1; i < 5; ++i)
         saveCheck(generalCheck(f, i), "general", kGeneralChecks[i][0]);
     putKey("general", "songPlayer", f->opnSongPlayer[0]->isChecked() ? "0" : "1");
@@ -609,12 +577,12 @@ bool saveSettings()
         toolBox::saveFileType(i + 1, f->lstTypes->item(i)->text());
 
     // Genre edits made from the settings dialog take effect in the mood window.
-    genreManager::loadGenres();
+    appLinks::get().loadGenres();
 
     if (f->opnGuessMode[0]->isChecked())
-        libraryMan::setGuessMode(0);
+        appLinks::get().setGuessMode(0);
     else if (f->opnGuessMode[1]->isChecked())
-        libraryMan::setGuessMode(1);
+        appLinks::get().setGuessMode(1);
     saveCheck(f->chkGuessAuto, "guessing", "auto");
 
     saveCheck(f->chkCheckUpdate, "confirmations", "checkUpdates");
@@ -656,7 +624,7 @@ bool saveSettings()
             putKey("randomizing", key, rt::str(v));
     }
 
-    putKey("mixDisc", "burnAfterSync", mixDiscMan::burnAfterSync() ? "1" : "0");
+    putKey("mixDisc", "burnAfterSync", appLinks::get().burnAfterSync() ? "1" : "0");
 
     for (int t = 0; t < 6; ++t)
         putKey("plugins", kPluginKeys[t], f->pluginScript(t));
@@ -664,11 +632,11 @@ bool saveSettings()
     putKey("rss", "downloadPath", f->txtRssDownloadPath->text());
     putKey("rss", "temppath", f->txtRssTempPath->text());
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
-    putKey("rss", "feedsList", rssMan::getFeedsListFile());
+    putKey("rss", "feedsList", appLinks::get().feedsListFile());
 
-    mp3man::saveDeviceTypes();
+    appLinks::get().saveDeviceTypes();
     const bool stored = registry::endBatch();
-    frmMain::get()->saveDyns();
+    appLinks::get().saveDyns();
     if (!stored)
         return false;
     f->setChanges(false);
@@ -882,7 +850,7 @@ QString commandLineFromArgs(const QStringList& args)
 
 void setMainCaption()
 {
-    frmMain::get()->setWindowTitle("Velloquin " + g_progVer);
+    appLinks::get().mainWindow()->setWindowTitle("Velloquin " + g_progVer);
 }
 
 QString exitQuestion(const std::array<bool, 6>& warnings)
@@ -903,16 +871,6 @@ QString exitQuestion(const std::array<bool, 6>& warnings)
             any = true;
         }
     return any ? text : QString();
-}
-
-void confirmExit()
-{
-    const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
-                                           mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
-                                           rssMan::isDirty(), trashMan::hasFilesToDelete()});
-    if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
-        return;
-    frmMain::get()->tmrEndProgram->start();
 }
 
 void launchGame()
@@ -967,144 +925,6 @@ std::array<double, 3> splitSeconds(double seconds)
     const double minutes = std::floor((seconds - 3600 * hours) / 60);
     const double secs = std::floor(seconds - 3600 * hours - 60 * minutes);
     return {hours, minutes, secs};
-}
-
-void startProgram()
-{
-    step("mainModule.initGenreTable");
-    initGenreTable();
-
-    step("frmSettings.load");
-    frmSettings::get();
-
-    step("mainModule.migrateOldSettings");
-    migrateOldSettings();
-    step("mainModule.loadSettings");
-    loadSettings();
-
-    debugLog("Starting program.  Version: " + g_progVer + " Date: " + rt::dateText());
-    debugLog("loading settings");
-
-    if (g_osName.toLower() == "vista" &&
-        readsTrue(registry::getSetting("velloquin", "confirmations", "showVistaWarning", "True"))) {
-        step("libraryMan.showVistaWarning");
-        libraryMan::showVistaWarning();
-    }
-
-    step("genreManager.initMoodRing");
-    genreManager::initMoodRing();
-    step("rssMan.loadSeenList");
-    rssMan::loadSeenList();
-
-    step("frmFindFile.load");
-    frmFindFile::get();
-    step("frmFindCDTrack.load");
-    frmFindCDTrack::get();
-    step("frmLog.load");
-    frmLog::get();
-    step("frmMood.load");
-    frmMood::get();
-    step("frmMain.load");
-    frmMain::get();
-
-    step("themeMan.initThemes");
-    themeMan::initThemes();
-
-    step("doEvents");
-    doEvents();
-
-    step("mainModule.buildDriveTable");
-    buildDriveTable();
-    step("libraryMan.loadRecents");
-    libraryMan::loadRecents();
-
-    if (frmSettings::get()->chkScrollWheel->isChecked()) {
-        step("listman.hookMouseWheel");
-        listman::hookMouseWheel();
-    }
-    step("listman.resetGrid");
-    listman::resetGrid(false);
-
-    step("frmMain.show");
-    frmMain::get()->show();
-
-    if (frmSplash::exists() && frmSplash::get()->isVisible()) {
-        step("frmSplash.setFocus");
-        frmSplash::get()->raise();
-        frmSplash::get()->activateWindow();
-    }
-
-    if (!g_commandLine.isEmpty()) {
-        debugLog("Command line arguments [" + g_commandLine + "]");
-        const CommandLineAction action = parseCommandLine(g_commandLine);
-        if (action.kind == CommandLineAction::Feed) {
-            step("rssMan.addFeed " + action.argument);
-            rssMan::addFeed(action.argument);
-        } else {
-            step("libraryMan.openLibrary " + action.argument);
-            libraryMan::openLibrary(action.argument);
-        }
-    } else if (frmSettings::get()->chkAutoLoadLibrary->isChecked()) {
-        const QString last = registry::getSetting("velloquin", "general", "libraryFile", "");
-        if (!last.isEmpty()) {
-            step("libraryMan.openLibrary " + last);
-            libraryMan::openLibrary(last);
-        }
-    }
-
-    step("mp3man.loadDevices");
-    mp3man::loadDevices();
-
-    step("mainModule.showTip");
-    showTip(false);
-
-    if (frmSettings::get()->chkCheckUpdate->isChecked()) {
-        step("frmMain.checkUpdates");
-        g_startupUpdateCheck = true;
-        frmMain::get()->checkUpdates(false);
-    }
-}
-
-void Main(const QString& commandLine)
-{
-    g_trace.clear();
-    g_commandLine = commandLine;
-
-    step("frmSplash.show");
-    frmSplash::get()->show();
-
-    step("mainModule.getOSName");
-    g_osName = getOSName(commandLine);
-    const QString os = g_osName.toLower();
-    if (os == "me" || os == "2k" || os == "failed" || os.left(2) == "nt")
-        dialogs::msgBox("WARNING!\r\n"
-                        "This program was designed for Windows XP and Vista, and has been modified to run under "
-                        "Windows 98se.\r\n"
-                        "It looks like your version of windows may be incompatible with this program.\r\n"
-                        "I'll try to run anyway but I can't guarantee success.",
-                        dialogs::vbOKOnly, "Velloquin");
-
-    step("mainModule.capDebugLog");
-    capDebugLog();
-
-    g_progVer = QString::number(VQ_VERSION_MAJOR) + "." + QString::number(VQ_VERSION_MINOR) + "." +
-                QString::number(VQ_VERSION_REVISION);
-
-    step("mainModule.setMainCaption");
-    setMainCaption();
-
-    rt::randomize(rt::timer());
-
-    step("mainModule.startProgram");
-    startProgram();
-}
-
-int Main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    app.setApplicationName("Velloquin");
-    Main(commandLineFromArgs(app.arguments().mid(1)));
-    return app.exec();
 }
 
 // ---- ID3v1 genre table

@@ -4,30 +4,20 @@
 #include <array>
 #include <functional>
 
-// The program core: start-up and shut-down, the debug log and the status bar.
+// The base every part stands on: the debug log and errors, the status bar, the settings store,
+// the genre and drive tables and the values the program shares. The start-up and shut-down
+// sequence that stands on everything is app/mainModule.
 namespace mainModule {
 
-// The program version, major.minor.revision ("3.7.3"); set once by Main.
+// The program version, major.minor.revision ("3.7.3"), from the build.
 QString progVer();
 // The OS name worked out at start-up ("XP", "98", ...).
 QString osName();
 void setOSName(const QString& name);
 
-// The process entry point: creates the application, starts up and runs the message loop.
-int Main(int argc, char** argv);
-// Main's steps once the application exists, ending with startProgram. The command line is
-// the whole text after the program's name.
-void Main(const QString& commandLine);
-// The start-up sequence; called once, by Main.
-void startProgram();
-// The command line Main was given.
-QString commandLine();
 // The command line text from the process arguments: an argument that names an existing
 // host file becomes its Windows path; the others are kept as they are, joined by blanks.
 QString commandLineFromArgs(const QStringList& args);
-
-// What start-up did, one entry per call, in order (diagnosis and tests).
-const QStringList& startupTrace();
 
 // Deletes debug.log when it is larger than 5,242,880 bytes or cannot be opened.
 void capDebugLog();
@@ -58,10 +48,8 @@ void showTip(bool nextInOrder);
 QString tipText(int index);
 int lastTipIndex();
 
-// ---- Start-up, shut-down, help, game
+// ---- Help, game, exit question
 
-// Asks about unsaved work, then starts the main window's shut-down stages.
-void confirmExit();
 // The exit question for the warnings in the order: library unsaved, MP3 player not synced,
 // mix disc not synced, playlist not saved, feeds list not saved, files in the trash to
 // delete. Empty when none holds.

@@ -1,9 +1,9 @@
 #include "core/toolBox.h"
 #include "core/mainModule.h"
+#include "core/appLinks.h"
 #include "platform/binfile.h"
 #include "platform/cdAudio.h"
 #include "platform/durations.h"
-#include "mainwindow/frmMain.h"
 #include "platform/PictureBox.h"
 #include "platform/ui.h"
 #include "platform/events.h"
@@ -18,12 +18,8 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include <QSet>
-#include "library/libraryMan.h"
-#include "mainwindow/listman.h"
-#include "mixdisc/mixDiscMan.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
-#include "song/song.h"
 
 namespace toolBox {
 
@@ -430,7 +426,7 @@ void printCentered(PictureBox* box, const QString& caption)
     if (!box)
         return;
     int x = ui::width(box) / 2;
-    QLabel* sizer = frmMain::get()->lblSizer;
+    QLabel* sizer = appLinks::get().sizerLabel();
     sizer->setText(caption);
     sizer->adjustSize();
     x = x - ui::width(sizer) / 2 + 30;
@@ -738,82 +734,6 @@ qint32 getAnyDuration(const QString& path)
     bool overflow = false;
     const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
     return overflow ? 0 : seconds;
-}
-
-// ---- Plugin scripts
-
-namespace {
-
-// A value as it goes into a line of the script: without the characters that could change what
-// the line does. A value the caller quoted keeps its enclosing quotes.
-QString scriptValue(const QString& value)
-{
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-        return '"' + batchText::clean(value.mid(1, value.size() - 2)) + '"';
-    return batchText::clean(value);
-}
-
-// A list of quoted paths separated by blanks, each path cleaned and quoted again.
-QString scriptFileList(const QString& list)
-{
-    const QStringList parts = list.split('"');
-    QStringList items;
-    for (int i = 1; i < parts.size(); i += 2)
-        if (!parts[i].isEmpty())
-            items << '"' + batchText::clean(parts[i]) + '"';
-    return items.join(' ');
-}
-
-}
-
-QString expandScriptVariables(const QString& strScript, QString& strIDnum, int intTrackNum, QString& strTitle,
-                              const QString& strCDIndex, QString& strArtist, const QString& strLabel,
-                              song* aSong)
-{
-    if (aSong) {
-        if (strIDnum.isEmpty())
-            strIDnum = aSong->IDnum();
-        if (strArtist.isEmpty())
-            strArtist = aSong->artist();
-        if (strTitle.isEmpty())
-            strTitle = aSong->title();
-    }
-    QString out;
-    out.reserve(strScript.size() * 2);
-    for (qsizetype i = 0; i < strScript.size(); ++i) {
-        const QChar c = strScript[i];
-        if (c != '$') {
-            out += c;
-            continue;
-        }
-        if (++i >= strScript.size())
-            break;
-        switch (strScript[i].toLower().unicode()) {
-        case 'a': out += scriptValue(App::Path()); break;
-        case 'd': out += scriptValue(App::Path().left(1)); break;
-        case 'i': out += scriptValue(strIDnum); break;
-        case 'm': out += scriptValue(libraryMan::getHDDCopyPath(true)); break;
-        case '#': out += rt::format(intTrackNum, "00"); break;
-        case 't': out += scriptValue(strTitle); break;
-        case 'v': out += scriptValue(strCDIndex); break;
-        case 'x': {
-            QString folder = mixDiscMan::outputFolder();
-            if (folder.endsWith('\\'))
-                folder.chop(1);
-            out += scriptValue(folder);
-            break;
-        }
-        case 'r': out += scriptValue(strArtist); break;
-        case 'l': out += scriptValue(strLabel); break;
-        case 'f':
-            if (aSong)
-                out += scriptValue(aSong->fullFilenameWithPath(false));
-            break;
-        case 'c': out += scriptFileList(listman::getCheckedFileList()); break;
-        default: break;
-        }
-    }
-    return out;
 }
 
 // ---- ID3v1 write

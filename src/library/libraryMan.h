@@ -281,4 +281,20 @@ void guessTitleOfChecked(bool all);
 // Sends every library song that stands in an earlier mix of the recents to the playlist.
 void addRecentsToPlaylist();
 
+
+// ---- Plugin scripts
+// The script with its "$" variables filled in, read left to right: "$" and the next character
+// (any case) give $A the program folder, $D its drive letter, $I the ID number, $M the import
+// folder, $# the track number with at least two digits, $T the title, $V the CD index, $X the
+// mix disc folder without its trailing "\", $R the artist, $L the label, $F the song's file
+// (nothing without a song), $C the quoted files of the checkmarked songs of the current list;
+// any other pair, and a "$" at the end, is dropped. Values are not scanned again.
+// When a song is given, an empty ID number, title or artist is first filled from it, in the
+// caller's own variable.
+// The script runs as a batch file, so every value is made batch-safe (batchText::clean); a value
+// the caller put in double quotes keeps them around its cleaned inside.
+QString expandScriptVariables(const QString& strScript, QString& strIDnum, int intTrackNum, QString& strTitle,
+                              const QString& strCDIndex, QString& strArtist, const QString& strLabel,
+                              song* aSong);
+
 }

@@ -26,7 +26,7 @@
 #include <cmath>
 #include "library/libraryMan.h"
 #include "core/frmSettings.h"
-#include "core/frmAbout.h"
+#include "core/appLinks.h"
 #include "core/frmLog.h"
 #include "core/mainModule.h"
 #include "mainwindow/listman.h"
@@ -232,7 +232,7 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     // Every close goes through the exit question; the shut-down stages end the program.
     event->ignore();
-    mainModule::confirmExit();
+    appLinks::get().confirmExit();
 }
 
 
@@ -1196,7 +1196,7 @@ void frmMain::runCommand(const QString& item)
         dialogs::showModal(frmExport::get());
         frmExport::unload();
     } else if (item == "mnuFileExit") {
-        mainModule::confirmExit();
+        appLinks::get().confirmExit();
     } else if (item == "mnuLibNewLibrary") {
         libraryMan::newLibrary();
     } else if (item == "mnuLibOpenLibrary") {
@@ -1321,7 +1321,7 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuHelpContents") {
         mainModule::showHelp("contents");
     } else if (item == "mnuHelpAbout") {
-        dialogs::showModal(frmAbout::get());
+        appLinks::get().showAbout();
     } else if (item == "mnuHelpUpdates") {
         checkUpdates(true);
     } else if (item == "mnuDebugStatusLog") {

@@ -3,7 +3,7 @@
 #include "platform/dialogs.h"
 #include "playlist/frmAddAudioCD.h"
 #include "playlist/audioCDman.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"

@@ -2,8 +2,8 @@
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
-#include "core/listView.h"
-#include "core/songList.h"
+#include "lists/listView.h"
+#include "lists/songList.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -849,7 +849,7 @@ void burnCD()
     const QString album = '"' + at(1).album() + '"';
     const QString message = audio ? "Launching Audio CD Burning plugin..." : "Launching Data CD Burning plugin...";
     QString id, title;
-    const QString command = toolBox::expandScriptVariables(script, id, 0, title, QString(), artist, album, nullptr);
+    const QString command = libraryMan::expandScriptVariables(script, id, 0, title, QString(), artist, album, nullptr);
     mainModule::setStatus(message, false);
     QCheckBox* showBat = frmSettings::get()->chkShowBat;
     const bool shown = showBat->isChecked();

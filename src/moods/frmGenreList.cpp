@@ -2,7 +2,7 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "moods/genreManager.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/syncProgressWindow.h"
+#include "lists/syncProgressWindow.h"
 
 // "Copying Songs...": the progress of an MP3 player sync. Counters, bar, clock, tea and the
 // Pause and Cancel buttons work as in every sync progress window (syncProgressWindow).

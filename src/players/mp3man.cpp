@@ -2,8 +2,8 @@
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
-#include "core/listView.h"
-#include "core/songList.h"
+#include "lists/listView.h"
+#include "lists/songList.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -32,7 +32,7 @@
 #include "players/frmSyncMP3.h"
 #include "playlist/playlistMan.h"
 #include "players/frmManageMp3Devices.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>

@@ -84,7 +84,7 @@ QString expandForTrack(const QString& script, const cdTrack& t)
 {
     QString id = t.cdaID(), title = t.title(), artist;
     const QString cdIndex = rt::str(mainModule::getCDRomIndex(t.driveLetter()));
-    return toolBox::expandScriptVariables(script, id, t.trackNum(), title, cdIndex, artist, QString(), nullptr);
+    return libraryMan::expandScriptVariables(script, id, t.trackNum(), title, cdIndex, artist, QString(), nullptr);
 }
 
 // The most of the server's reply a message quotes (the whole reply is in the debug log).

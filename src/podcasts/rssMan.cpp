@@ -1,7 +1,7 @@
 #include "podcasts/rssMan.h"
 #include "core/MD5.h"
 #include "core/mainModule.h"
-#include "core/songList.h"
+#include "lists/songList.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "library/libraryMan.h"
@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "podcasts/frmManageRssFeeds.h"
 #include "podcasts/frmRSSDownload.h"
+#include "podcasts/clsRssFile.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "song/song.h"
 #include <QElapsedTimer>
@@ -27,6 +28,17 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+// The feeds list's items in the list core: numbered by their Num, and an item's address
+// always plays.
+namespace {
+int itemNum(const clsRssFile& f) { return f.Num(); }
+void defaultRenumber(clsRssFile& f, int n) { f.Num(n); }
+bool playable(clsRssFile&, const QString&) { return true; }
+}
+#include "lists/songListImpl.h"
+
+template class songList<clsRssFile>;
 
 namespace rssMan {
 namespace {

@@ -1,30 +1,24 @@
 #include "song/song.h"
-#include "mainwindow/frmPlayer.h"
+#include "core/appLinks.h"
+#include "platform/FlexGrid.h"
 #include "platform/shell.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "core/frmSettings.h"
-#include "mainwindow/frmMain.h"
 #include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "song/id3.h"
-#include "song/frmSongDetails.h"
 #include "core/frmLog.h"
 #include <cmath>
-#include "library/libraryMan.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/listman.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
-#include "mixdisc/mixDiscMan.h"
 #include "core/clsThread.h"
-#include "core/frmLog.h"
 #include "platform/appPath.h"
 #include "platform/events.h"
-#include "players/mp3man.h"
-#include "playlist/frmFindCDTrack.h"
+#include <QCheckBox>
 #include <QFile>
+#include <QMainWindow>
 #include <QThread>
 #include <algorithm>
 #include <array>
@@ -138,7 +132,7 @@ void song::setID(const QString& id)
     if (id == m_IDnum)
         return;
     m_IDnum = id;
-    libraryMan::songIDChanged(this);
+    appLinks::get().songIDChanged(this);
 }
 
 QString song::duration()
@@ -187,7 +181,7 @@ void song::verifyRemixes()
 {
     std::vector<QString> kept;
     for (int i = 0; i < m_remixCount; ++i)
-        if (libraryMan::songIDExists(m_remixIDs[i]))
+        if (appLinks::get().librarySongIDExists(m_remixIDs[i]))
             kept.push_back(m_remixIDs[i]);
     m_remixIDs = std::move(kept);
     m_remixCount = static_cast<int>(m_remixIDs.size());
@@ -262,8 +256,8 @@ double song::fileSize() const
     case 1: return cda ? estimatedSize(true) : m_fileSize;
     case 2:
         if (cda)
-            return estimatedSize(!mixDiscMan::isAudioDisc());
-        return mixDiscMan::isAudioDisc() ? mixDiscMan::applySizeModifier(m_fileSize, getFileType()) : m_fileSize;
+            return estimatedSize(!appLinks::get().isAudioDisc());
+        return appLinks::get().isAudioDisc() ? appLinks::get().applySizeModifier(m_fileSize, getFileType()) : m_fileSize;
     default: return 0;
     }
 }
@@ -682,17 +676,18 @@ QString song::gridRowText()
 void song::addToGrid(int Index)
 {
     m_gridRow = Index;
-    frmMain* f = frmMain::get();
-    f->grid->addItem(gridRowText(), Index);
-    if (m_checked && Index >= 1 && static_cast<size_t>(Index) < f->lchk.size())
-        f->lchk[static_cast<size_t>(Index)]->setChecked(true);
-    if (m_IDnum == listman::getPlayingSongID())
+    appLinks& links = appLinks::get();
+    links.grid()->addItem(gridRowText(), Index);
+    if (m_checked && Index >= 1)
+        if (QCheckBox* box = links.rowCheckBox(Index))
+            box->setChecked(true);
+    if (m_IDnum == appLinks::get().playingSongID())
         highlightPlayingRow();
 }
 
 void song::highlightPlayingRow()
 {
-    FlexGrid* grid = frmMain::get()->grid;
+    FlexGrid* grid = appLinks::get().grid();
     if (m_gridRow < 1 || m_gridRow >= grid->rows())
         return;
     int row = m_gridRow;
@@ -968,13 +963,13 @@ void song::guessSongTitle()
 
 void song::guessArtistName()
 {
-    m_artist = libraryMan::getGuessMode() == 0 ? toolBox::guessFromParentFolderName(m_folder)
+    m_artist = appLinks::get().guessMode() == 0 ? toolBox::guessFromParentFolderName(m_folder)
                                                : toolBox::guessFromFilenameParts("artist", longFilename());
 }
 
 void song::guessAlbumName()
 {
-    m_album = libraryMan::getGuessMode() == 0 ? toolBox::guessFromFolderName(m_folder)
+    m_album = appLinks::get().guessMode() == 0 ? toolBox::guessFromFolderName(m_folder)
                                               : toolBox::guessFromFilenameParts("album", longFilename());
 }
 
@@ -1017,7 +1012,7 @@ void song::play(bool doNotShowPlayer)
         if (doNotShowPlayer)
             return;
         mainModule::setStatus(status, true);
-        frmMain::get()->setWindowTitle(caption);
+        appLinks::get().mainWindow()->setWindowTitle(caption);
     };
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
         if (shell::openDocument(path))
@@ -1026,7 +1021,7 @@ void song::play(bool doNotShowPlayer)
             mainModule::logError("song.play", "the system's player cannot be started for [" + path + "]");
         return;
     }
-    frmPlayer::playURL(path, !doNotShowPlayer, announce);
+    appLinks::get().playURL(path, !doNotShowPlayer, announce);
 }
 
 QString song::durationText(double seconds)
@@ -1090,15 +1085,15 @@ QString fourDigits(int n) { return rt::format(n, "0000"); }
 
 void song::bookAndNameCopy()
 {
-    clsMP3DeviceType type;
+    appLinks::deviceNaming type;
     if (m_listNum == 1)
-        mp3man::assignSongToDevice(m_num);
+        appLinks::get().assignSongToDevice(m_num);
     if (m_listNum == 2) {
-        mixDiscMan::fitSongOnDisc(m_num);
+        appLinks::get().fitSongOnDisc(m_num);
         m_offline = true;
     }
     if (m_listNum == 1)
-        type = mp3man::getDeviceTypeObject(m_outputDevice);
+        type = appLinks::get().deviceType(m_outputDevice);
 
     copyFilename(toolBox::stripLeadingNumber(m_copyFilename));
     // A copy's title may carry the "0005-" its ID3 tag was given on the player.
@@ -1107,9 +1102,9 @@ void song::bookAndNameCopy()
 
     const QString nnnn = fourDigits(m_num);
     const bool trackNumInName = frmSettings::get()->chkTrackNumFilename->isChecked();
-    if (m_listNum == 1 && !type.name().isEmpty()) {
+    if (m_listNum == 1 && !type.name.isEmpty()) {
         const QString fileType = getFileType();
-        switch (type.fileNamingMethod()) {
+        switch (type.fileNamingMethod) {
         case 0: copyFilename(nnnn + "-" + copyFilename()); break;
         case 1: copyFilename(nnnn); break;
         case 2:
@@ -1118,7 +1113,7 @@ void song::bookAndNameCopy()
             break;
         case 3: copyFilename(toolBox::makeDeviceSafeName(m_title) + "." + fileType); break;
         case 4: {
-            QString name = type.customNaming();
+            QString name = type.customNaming;
             name = toolBox::replaceText(name, "%ar", m_artist);
             name = toolBox::replaceText(name, "%al", m_album);
             name = toolBox::replaceText(name, "%ti", m_title);
@@ -1129,7 +1124,7 @@ void song::bookAndNameCopy()
         default: break;
         }
     } else if (m_listNum == 1) {
-        if (mp3man::getDeviceType(m_outputDevice) == "ipod shuffle")
+        if (appLinks::get().deviceTypeName(m_outputDevice) == "ipod shuffle")
             copyFilename(nnnn + "." + getFileType());
         else if (trackNumInName)
             copyFilename(nnnn + "-" + copyFilename());
@@ -1159,17 +1154,17 @@ bool song::updateID3AfterSync()
     log->tLog(" -> [" + path + "]");
 
     bool disableV2, writeV1, trackNumInTitle;
-    const clsMP3DeviceType type = mp3man::getDeviceTypeObject(m_outputDevice);
-    const QString typeName = type.name().toLower();
+    const appLinks::deviceNaming type = appLinks::get().deviceType(m_outputDevice);
+    const QString typeName = type.name.toLower();
     if (typeName.isEmpty() || typeName == "standard" || typeName == "ipod shuffle") {
         frmSettings* settings = frmSettings::get();
         disableV2 = settings->chkDisableID3v2->isChecked();
         writeV1 = settings->chkWriteID3v1->isChecked();
         trackNumInTitle = settings->chkTrackNumID3->isChecked();
     } else {
-        disableV2 = type.disableID3v2Tag() != 0;
-        writeV1 = type.writeID3v1Tag() != 0;
-        trackNumInTitle = type.addTrackNumToID3Tag() != 0;
+        disableV2 = type.disableID3v2Tag;
+        writeV1 = type.writeID3v1Tag;
+        trackNumInTitle = type.addTrackNumToID3Tag;
     }
 
     try {
@@ -1272,7 +1267,7 @@ bool song::ripTrack()
     QString id = m_IDnum, title = m_title, artist;
     const QString cdIndex = rt::str(mainModule::getCDRomIndex(m_CDAfile.left(1)));
     const QString command =
-        toolBox::expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
+        appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting CD ripper plugin...");
     runPluginScript(command);
     mainModule::setStatus("Done ripping CD track");
@@ -1297,7 +1292,7 @@ bool song::encTrack()
     }
     // The import folder is settled before the encoder runs, so that the script's "$M" and the
     // file looked for afterwards are the same folder, and a refused folder changes nothing.
-    const QString folder = libraryMan::getHDDCopyPath(false);
+    const QString folder = appLinks::get().hddCopyPath(false);
     if (folder.isEmpty()) {
         mainModule::debugLog("Exiting song().encTrack : copyPath is empty, perhaps user aborted?", true);
         return false;
@@ -1305,7 +1300,7 @@ bool song::encTrack()
     QString id = m_IDnum, title = m_title, artist;
     const QString cdIndex = rt::str(mainModule::getCDRomIndex(m_CDAfile.left(1)));
     const QString command =
-        toolBox::expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
+        appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting mp3 encoder plugin...");
     runPluginScript(command);
     mainModule::setStatus("Done encoding to mp3");
@@ -1343,16 +1338,15 @@ int song::prepareCDAforSync()
         drive = letter;
     }
     if (!found) {
-        frmFindCDTrack* finder = frmFindCDTrack::get();
-        finder->init(m_volumeLabel, m_trackNum, m_IDnum, drive);
-        finder->show();
-        while (finder->resultCode() == 0) {
+        appLinks& links = appLinks::get();
+        links.showCDTrackFinder(m_volumeLabel, m_trackNum, m_IDnum, drive);
+        while (links.cdTrackFinderResult() == 0) {
             doEvents();
             QThread::msleep(10);
         }
-        finder->hide();
-        switch (finder->resultCode()) {
-        case 1: m_CDAfile = finder->trackFile(); break;
+        links.hideCDTrackFinder();
+        switch (links.cdTrackFinderResult()) {
+        case 1: m_CDAfile = links.cdTrackFinderFile(); break;
         case 3: return 2;
         case 4: return 3;
         default: return 1;
@@ -1374,7 +1368,7 @@ int song::prepareCDAforSync()
     setFileFromPath(m_wavFile);
     refreshFileSize(m_wavFile);
 
-    if (m_listNum == 1 || (m_listNum == 2 && !mixDiscMan::isAudioDisc())) {
+    if (m_listNum == 1 || (m_listNum == 2 && !appLinks::get().isAudioDisc())) {
         if (!encTrack()) {
             mainModule::debugLog("Error while trying to encode song #" + rt::str(m_num) +
                                      " encTrack function returned false.",
@@ -1411,134 +1405,11 @@ void song::refreshFileSize(const QString& path)
 
 // ---- Details window and remixes
 
-void song::showDetails()
-{
-    // A window still open on another song stores its edits first, as a close would.
-    if (frmSongDetails::visibleNow())
-        listman::updateSongDetails();
-    frmSongDetails* f = frmSongDetails::get();
-    f->fromListMode(m_listNum);
-    f->lblSongNum->setText(frmSongDetails::songNumCaption(m_num));
-    f->shownSongID(m_IDnum);
+void song::showDetails() { appLinks::get().showSongDetails(*this); }
 
-    f->txtSongDetails[0]->setText(m_title);
-    f->txtSongDetails[1]->setText(longFilename());
-    f->txtSongDetails[2]->setText(shortFilename());
-    f->txtSongDetails[3]->setText(m_folder);
+void song::setRatingMeter() { appLinks::get().setRatingMeter(*this); }
 
-    f->opnOffline->setChecked(m_offline);
-    f->opnOnline->setChecked(!m_offline);
-    f->chkNeverChoose->setChecked(m_neverChoose);
-
-    const bool library = m_listNum == 0;
-    f->opnOffline->setEnabled(library);
-    f->opnOnline->setEnabled(library);
-    f->frameCopy->setVisible(library);
-    f->pbLocateFile->setVisible(library);
-    f->pbSubSection[1]->setVisible(library);
-    f->pbSubSection[2]->setVisible(library);
-    f->mnuSongFindInLibrary->setVisible(!library);
-    f->mnuSongViewRemixes->setVisible(library);
-    f->mnuSongViewNeighbors->setVisible(library);
-
-    libraryMan::showNeighborLinks(m_num);
-
-    f->txtSongDetails[5]->setText(m_artist);
-    f->txtSongDetails[6]->setText(m_album);
-    f->txtSongDetails[7]->setText(m_genre);
-    f->txtSongDetails[9]->setText(m_mood);
-    f->txtSongDetails[8]->setText(m_volumeLabel);
-    f->txtSongDetails[4]->setText(m_copyPath + copyFilename());
-    f->txtSongDetails[4]->setEnabled(m_listNum == 1 || m_listNum == 2);
-
-    const std::array<QString, 12> tag = {m_id3.TrackNum, m_id3.EncodedBy, m_id3.URL,    m_id3.Copywrite,
-                                         m_id3.OriginalArtist, m_id3.Composer, m_id3.Title, m_id3.Artist,
-                                         m_id3.Album,    m_id3.Year,      m_id3.Comment, m_id3.Genre};
-    for (size_t i = 0; i < tag.size(); ++i)
-        f->lbID3[i]->setText(tag[i]);
-    f->lbID3[12]->setText(rt::str(m_id3.tagVersion));
-
-    f->lblFileSize->setText(rt::format(fileSize(), "###,###,###,###,###") + " Bytes");
-    f->lblDuration->setText(duration());
-    setRatingMeter();
-    f->previousAlbum(m_album);
-    f->previousArtist(m_artist);
-    f->rememberFilledValues();
-
-    f->show();
-    f->raise();
-    f->activateWindow();
-    drawRemixGrid();
-}
-
-void song::setRatingMeter()
-{
-    if (!frmSongDetails::exists())
-        return;
-    frmSongDetails* f = frmSongDetails::get();
-    for (int i = 0; i <= 10; ++i)
-        f->imgRatingArrow[i]->setVisible(10 * i - 50 == m_rating);
-    f->lblSongDetails[23]->setText(rt::str(m_rating) + "%");
-}
-
-bool song::updateDetails(bool editsOnly)
-{
-    if (!frmSongDetails::visibleNow()) {
-        mainModule::logError("song(" + rt::str(m_num) + ").updateDetails",
-                             "Couldn't get details from song details form, because the form doesn't appear to be "
-                             "loaded, although it may just be invisible");
-        return false;
-    }
-    frmSongDetails* f = frmSongDetails::get();
-    bool changed = false;
-    auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
-    // Whether the window's value of a field is to be taken at all.
-    auto wanted = [f, editsOnly](int field) { return !editsOnly || f->fieldEdited(field); };
-    auto field = [&](int box, QString& member) {
-        if (wanted(box) && member != text(box)) {
-            member = text(box);
-            changed = true;
-        }
-    };
-    field(0, m_title);
-    field(5, m_artist);
-    field(6, m_album);
-    if (wanted(7) && m_genre != text(7)) {
-        genre(text(7));
-        changed = true;
-    }
-    if (wanted(9) && m_mood != text(9)) {
-        mood(text(9));
-        changed = true;
-    }
-    field(8, m_volumeLabel);
-    // The offline choice can be made only for a library song shown as itself.
-    if (!editsOnly && m_offline != f->opnOffline->isChecked()) {
-        m_offline = f->opnOffline->isChecked();
-        changed = true;
-    }
-    if (wanted(frmSongDetails::kNeverChooseField) && m_neverChoose != f->chkNeverChoose->isChecked()) {
-        m_neverChoose = f->chkNeverChoose->isChecked();
-        changed = true;
-    }
-    // The neighbour boxes show the library song with the window's number; they belong to this
-    // song only when the window shows a library song.
-    if (!editsOnly && f->fromListMode() == 0 && m_listNum == 0) {
-        if (m_neighborBefore != f->chNeighborBefore->isChecked()) {
-            libraryMan::setNeighborLink(m_IDnum, "before", f->chNeighborBefore->isChecked());
-            changed = true;
-        }
-        if (m_neighborAfter != f->chNeighborAfter->isChecked()) {
-            libraryMan::setNeighborLink(m_IDnum, "after", f->chNeighborAfter->isChecked());
-            changed = true;
-        }
-    }
-    if (wanted(frmSongDetails::kDurationField) && m_duration != f->lblDuration->text()) {
-        m_duration = f->lblDuration->text();
-        changed = true;
-    }
-    return changed;
-}
+bool song::updateDetails(bool editsOnly) { return appLinks::get().storeSongDetails(*this, editsOnly); }
 
 void song::addRemix(const QString& strSongID)
 {
@@ -1548,7 +1419,7 @@ void song::addRemix(const QString& strSongID)
     m_remixIDs.push_back(strSongID);
     ++m_remixCount;
     frmLog::get()->tLog("Found a remix for " + m_artist + " " + m_title);
-    libraryMan::setDirty(true);
+    appLinks::get().setLibraryDirty(true);
     drawRemixGrid();
 }
 
@@ -1571,34 +1442,4 @@ bool song::isRemix(const QString& strIDnum) const
     return false;
 }
 
-void song::drawRemixGrid()
-{
-    if (!frmSongDetails::visibleNow())
-        return;
-    frmSongDetails* f = frmSongDetails::get();
-    if (f->shownSongNum() != m_num)
-        return;
-    FlexGrid* g = f->grid;
-    g->setFixedRows(0);
-    g->setRows(0);
-    g->setCols(8);
-    g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
-    for (int i = 0; i < m_remixCount; ++i) {
-        songPtr r = libraryMan::getSongReference(m_remixIDs[static_cast<size_t>(i)]);
-        if (r->getNum() > 0)
-            g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
-                                   r->folder(), r->longFilename()}
-                           .join('\t'));
-    }
-    if (g->rows() > 1)
-        g->setFixedRows(1);
-    if (g->rows() >= 1) {
-        g->setColWidth(0, 0);
-        g->setColWidth(1, 800);
-        g->setColWidth(2, 500);
-        g->setColWidth(6, 4000);
-        g->setColWidth(7, 4000);
-    }
-    for (int c = 0; c < g->cols(); ++c)
-        g->setColAlignment(c, FlexGrid::LeftCenter);
-}
+void song::drawRemixGrid() { appLinks::get().drawRemixGrid(*this); }

@@ -69,6 +69,9 @@ struct ID3Tag {
 // One song entry: the unit every list of modes 0 to 3 holds. Lists share songs through
 // std::shared_ptr<song>. A property is read by x() and changed by x(value).
 class song {
+    // The details window fills itself from the song's fields and stores its edits into them.
+    friend class frmSongDetails;
+
 public:
     song() = default;
 

@@ -1,5 +1,5 @@
 #include "coretest.h"
-#include "core/frmAbout.h"
+#include "app/frmAbout.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"

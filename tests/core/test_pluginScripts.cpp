@@ -31,7 +31,7 @@ protected:
                           const QString& cdIndex = "", QString artist = "", const QString& label = "",
                           song* s = nullptr)
     {
-        return toolBox::expandScriptVariables(script, id, track, title, cdIndex, artist, label, s);
+        return libraryMan::expandScriptVariables(script, id, track, title, cdIndex, artist, label, s);
     }
 };
 
@@ -99,7 +99,7 @@ TEST_F(PluginScriptTest, ASongFillsOnlyEmptyValuesInTheCallersVariables)
     s.artist("Song Artist");
     s.title("Song Title");
     QString id, title = "Given Title", artist;
-    const QString out = toolBox::expandScriptVariables("$I|$T|$R|$F", id, 0, title, "", artist, "", &s);
+    const QString out = libraryMan::expandScriptVariables("$I|$T|$R|$F", id, 0, title, "", artist, "", &s);
     EXPECT_EQ(out, "SONGID|Given Title|Song Artist|C:\\Music\\b.mp3");
     EXPECT_EQ(id, "SONGID");
     EXPECT_EQ(title, "Given Title");

@@ -3,6 +3,7 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
+#include "app/mainModule.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"

@@ -1,9 +1,9 @@
 #include "settingsTestHelp.h"
 #include "coretest.h"
-#include "core/frmAbout.h"
+#include "app/frmAbout.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
-#include "core/themeMan.h"
+#include "app/themeMan.h"
 #include "library/frmAddToLibrary.h"
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
@@ -18,7 +18,7 @@
 #include "players/frmAddMP3Device.h"
 #include "players/frmFindFile.h"
 #include "players/frmManageMp3Devices.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 
 namespace {
 QColor backOf(const QWidget* w) { return w->palette().color(QPalette::Window); }

@@ -1,11 +1,12 @@
 #include "coretest.h"
 #include "platform/registry.h"
-#include "core/frmAbout.h"
+#include "app/frmAbout.h"
 #include "core/frmSettings.h"
 #include <QCheckBox>
 #include "core/frmSplash.h"
+#include "app/mainModule.h"
 #include "core/mainModule.h"
-#include "core/themeMan.h"
+#include "app/themeMan.h"
 #include "library/frmLibrarySync.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -13,7 +14,7 @@
 #include "players/clsMP3DeviceType.h"
 #include "players/frmAddMP3Device.h"
 #include "players/mp3man.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
 #include <QComboBox>
 #include <QProgressBar>

@@ -3,7 +3,7 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 
 using namespace dialogs;
 

@@ -1,7 +1,7 @@
 #include "libtest.h"
 #include "core/frmConfirm.h"
 #include "core/toolBox.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 
 namespace {
 

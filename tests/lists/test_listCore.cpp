@@ -13,7 +13,7 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/rssMan.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
 #include <QCheckBox>
 #include <QLabel>

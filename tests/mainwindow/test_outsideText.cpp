@@ -4,7 +4,7 @@
 #include "library/libraryMan.h"
 #include "platform/FlexGrid.h"
 #include "platform/MediaPlayer.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>

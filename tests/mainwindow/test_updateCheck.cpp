@@ -1,5 +1,6 @@
 #include "mainWindowTest.h"
 #include "core/frmConfirm.h"
+#include "app/mainModule.h"
 #include "core/mainModule.h"
 #include "platform/registry.h"
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "moods/genreManager.h"
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include <QDir>
 #include <QFile>
 #include <algorithm>

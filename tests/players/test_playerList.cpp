@@ -1,5 +1,5 @@
 #include "playertest.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 
 using namespace dialogs;
 

@@ -9,7 +9,7 @@
 #include "platform/ui.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include <QFile>
 
 using namespace dialogs;

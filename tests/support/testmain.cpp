@@ -1,3 +1,4 @@
+#include "app/installLinks.h"
 #include <gtest/gtest.h>
 #include <QApplication>
 
@@ -5,6 +6,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installLinks(); // as the program does at start-up: the base and the lists reach the windows
+
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

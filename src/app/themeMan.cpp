@@ -1,5 +1,5 @@
-#include "core/themeMan.h"
-#include "core/frmAbout.h"
+#include "app/themeMan.h"
+#include "app/frmAbout.h"
 #include "core/frmSettings.h"
 #include "library/frmAddToLibrary.h"
 #include "library/frmLibrarySync.h"
@@ -15,7 +15,7 @@
 #include "players/frmAddMP3Device.h"
 #include "players/frmFindFile.h"
 #include "players/frmManageMp3Devices.h"
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include <QHash>
 #include <QWidget>
 #include <functional>

@@ -1,17 +1,13 @@
-#include "core/songList.h"
+#pragma once
+// The list core's member definitions, for the files that instantiate songList: lists/songList.cpp
+// for songs, and the manager of any list of other items, which first declares that item type's
+// itemNum, defaultRenumber and playable.
+#include "lists/songList.h"
+#include "core/appLinks.h"
 #include "core/frmSettings.h"
-#include "core/listView.h"
+#include "lists/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
-#include "library/libraryMan.h"
-#include "library/trashMan.h"
-#include "mainwindow/frmImages.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/frmPlayer.h"
-#include "mainwindow/listman.h"
-#include "mixdisc/mixDiscMan.h"
-#include "players/mp3man.h"
-#include "playlist/playlistMan.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
@@ -21,9 +17,6 @@
 #include "platform/shell.h"
 #include "platform/sortedList.h"
 #include "platform/FlexGrid.h"
-#include "platform/PictureBox.h"
-#include "podcasts/clsRssFile.h"
-#include "song/frmSongDetails.h"
 #include "song/song.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -37,9 +30,7 @@
 namespace {
 // What the core knows of each item type.
 int itemNum(const song& s) { return s.getNum(); }
-int itemNum(const clsRssFile& f) { return f.Num(); }
 void defaultRenumber(song& s, int n) { s.setNum(n, false); }
-void defaultRenumber(clsRssFile& f, int n) { f.Num(n); }
 
 // A song plays when its file can be opened; an RSS item's address always may.
 bool playable(song& s, const QString& where)
@@ -50,14 +41,13 @@ bool playable(song& s, const QString& where)
     mainModule::debugLog(where + " : skipped, the file cannot be found [" + path + "]", false);
     return false;
 }
-bool playable(clsRssFile&, const QString&) { return true; }
 
 bool systemPlayerChosen() { return frmSettings::get()->opnSongPlayer[1]->isChecked(); }
 
 void closeDetailsWindow()
 {
-    if (frmSongDetails::visibleNow())
-        frmSongDetails::unload();
+    if (appLinks::get().songDetailsVisible())
+        appLinks::get().unloadSongDetails();
 }
 }
 
@@ -202,12 +192,9 @@ void songList<T>::setChanged(bool flag, bool show)
     m_changed = flag;
     if (!show)
         return;
-    if (m_hooks.markButton >= 0 && listman::getMode() == m_hooks.mode && frmMain::exists()) {
-        if (PictureBox* button = frmMain::get()->pbSubMenu[static_cast<size_t>(m_hooks.markButton)]) {
-            button->setPicture(frmImages::get()->imgButton[flag ? 1 : 0]);
-            toolBox::printCentered(button, m_hooks.markCaption);
-        }
-    }
+    appLinks& links = appLinks::get();
+    if (m_hooks.markButton >= 0 && links.listMode() == m_hooks.mode && links.mainWindowExists())
+        links.showChangedMark(m_hooks.markButton, flag, m_hooks.markCaption);
     if (m_hooks.showChanged)
         m_hooks.showChanged(flag);
 }
@@ -215,7 +202,7 @@ void songList<T>::setChanged(bool flag, bool show)
 template <class T>
 void songList<T>::redrawIfShown() const
 {
-    if (m_hooks.redraw && listman::getMode() == m_hooks.mode)
+    if (m_hooks.redraw && appLinks::get().listMode() == m_hooks.mode)
         m_hooks.redraw();
 }
 
@@ -351,7 +338,7 @@ void songList<T>::forEachListed(const std::function<void(int n)>& f) const
 template <class T>
 void songList<T>::sortBy(const std::function<QString(T&)>& key)
 {
-    SortedList& sorter = frmMain::get()->lstSort;
+    SortedList& sorter = appLinks::get().sortedList();
     sorter.clear();
     doEvents();
     if (!key)
@@ -392,20 +379,21 @@ void songList<T>::clearFilter(bool quiet, const QString& noun)
 template <class T>
 void songList<T>::drawRows() const
 {
-    listman::resetGrid(true);
+    appLinks& links = appLinks::get();
+    links.resetGrid(true);
     if (count() < 1)
         return;
-    frmMain* f = frmMain::get();
-    const int rows = listman::getVisibleRowCount();
+    QSlider* sldTopItem = links.topItemSlider();
+    const int rows = links.visibleRowCount();
     {
         // The redraw sets the range itself; a value moved by it needs no second redraw.
-        QSignalBlocker block(f->sldTopItem);
-        f->sldTopItem->setMaximum(count() + rows);
+        QSignalBlocker block(sldTopItem);
+        sldTopItem->setMaximum(count() + rows);
     }
-    const int top = std::max(1, std::min(f->sldTopItem->value(), count()));
+    const int top = std::max(1, std::min(sldTopItem->value(), count()));
     const int last = std::min(top + rows, listedCount());
-    if (viewInUse() && f->txtFilter->text().isEmpty())
-        f->txtFilter->setText("(Sorted)");
+    if (viewInUse() && links.filterBox()->text().isEmpty())
+        links.filterBox()->setText("(Sorted)");
     int row = 0;
     for (int place = top; place <= last && row < rows; ++place)
         if (const int n = listedAt(place))
@@ -659,7 +647,8 @@ template <class T>
 bool songList<T>::startContinuous()
 {
     // Only one list plays at a time.
-    listman::stopPlayback();
+    appLinks& links = appLinks::get();
+    links.stopPlayback();
     frmSettings* settings = frmSettings::get();
     if (systemPlayerChosen()) {
         if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel | dialogs::vbQuestion) !=
@@ -668,14 +657,14 @@ bool songList<T>::startContinuous()
         settings->opnSongPlayer[0]->setChecked(true);
     }
     m_playPlace = 0;
-    FlexGrid* grid = frmMain::get()->grid;
-    if (grid->row() > 0 && listman::getMode() == m_hooks.mode) {
+    FlexGrid* grid = links.grid();
+    if (grid->row() > 0 && links.listMode() == m_hooks.mode) {
         grid->setCol(0);
         const int place = placeOf(static_cast<int>(rt::val(grid->textMatrix(grid->row(), 0))));
         m_playPlace = std::max(0, place - 1);
     }
     m_playing = true;
-    frmMain::get()->startPlaybackWatch();
+    links.startPlaybackWatch();
     return true;
 }
 
@@ -716,8 +705,8 @@ void songList<T>::scrollToPlaying(int n) const
     if (!frmSettings::get()->chkPlaybackItemTop->isChecked())
         return;
     const int place = std::max(1, placeOf(n));
-    QSlider* slider = frmMain::get()->sldTopItem;
-    const int rows = listman::getVisibleRowCount();
+    QSlider* slider = appLinks::get().topItemSlider();
+    const int rows = appLinks::get().visibleRowCount();
     if (slider->maximum() < count() + rows) {
         QSignalBlocker block(slider);
         slider->setMaximum(count() + rows);
@@ -729,9 +718,9 @@ template <class T>
 void songList<T>::stopContinuous()
 {
     m_playing = false;
-    frmMain::get()->stopPlaybackWatch();
+    appLinks::get().stopPlaybackWatch();
     redrawIfShown();
-    frmPlayer::unload(); // the sound ends, the temporary playlist goes
+    appLinks::get().unloadPlayer(); // the sound ends, the temporary playlist goes
     mainModule::setMainCaption();
 }
 
@@ -759,7 +748,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         shell::openDocument(path);
         return;
     }
-    frmPlayer::playChecked(path, "Playing " + rt::str(checked) + " " + noun + ".");
+    appLinks::get().playChecked(path, "Playing " + rt::str(checked) + " " + noun + ".");
 }
 
 template <class T>
@@ -851,9 +840,10 @@ typename songList<T>::itemPtr songList<T>::droppedSong(const QString& path, int 
     s->setList(listNum);
     if (listNum == 0)
         return s;
-    const QString id = libraryMan::findSongIDBySizeAndName(s->fileSize(), s->longFilename(), 0);
-    if (rt::val(id) > 0 && libraryMan::songIDExists(id))
-        s->cloneSelf(*libraryMan::getSongReference(id), 2);
+    appLinks& links = appLinks::get();
+    const QString id = links.findLibrarySongIDBySizeAndName(s->fileSize(), s->longFilename(), 0);
+    if (rt::val(id) > 0 && links.librarySongIDExists(id))
+        s->cloneSelf(*links.librarySong(id), 2);
     return s;
 }
 
@@ -863,17 +853,7 @@ bool songList<T>::handTo(song& s, int targetMode, int ownMode)
 {
     if (targetMode == ownMode)
         return false;
-    switch (targetMode) {
-    case 0:
-        libraryMan::addSongObject(s, QString());
-        if (frmSettings::get()->chkLibHDDCopy->isChecked())
-            libraryMan::copySongToHDD(s, true);
-        return true;
-    case 1: mp3man::addSong(s, QString(), false); return true;
-    case 2: mixDiscMan::addSong(s, QString(), false); return true;
-    case 3: playlistMan::addSong(s, QString(), false); return true;
-    default: return false;
-    }
+    return appLinks::get().addToList(s, targetMode);
 }
 
 template <class T>
@@ -910,7 +890,7 @@ void songList<T>::trash(int n, bool deleteFile)
         return;
     // The details window stores its values while the song is still in its place.
     closeDetailsWindow();
-    trashMan::addSong(s);
+    appLinks::get().trashSong(s);
     s->deleteFile(deleteFile);
     if (ptr(s->getNum()) == s)
         removeAt(s->getNum());
@@ -925,12 +905,12 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
     closeDetailsWindow();
     const std::vector<itemPtr> chosen = checkedItems();
     std::unordered_set<const song*> gone;
-    frmMain* f = frmMain::get();
+    appLinks& links = appLinks::get();
     for (const itemPtr& s : chosen) {
         s->deleteFile(deleteFile(*s));
-        trashMan::addSong(s);
+        links.trashSong(s);
         gone.insert(s.get());
-        f->lbStatus->setText("Trashed " + rt::str(gone.size()) + " songs.");
+        links.statusLabel()->setText("Trashed " + rt::str(gone.size()) + " songs.");
         doEvents();
     }
     removeIf([&gone](song& s) { return gone.count(&s) > 0; });
@@ -947,7 +927,7 @@ void songList<T>::storeDetails(int n, const QString& where, const QString& place
     if (n < 0) {
         mainModule::debugLog(where + " : the song shown in the details window is no longer " + place +
                              ", its details were not stored");
-        listman::refreshList();
+        appLinks::get().refreshList();
         return;
     }
     if (!inRange(n)) {
@@ -959,14 +939,14 @@ void songList<T>::storeDetails(int n, const QString& where, const QString& place
         mainModule::setStatus("Updated song details.", false);
         setChanged(true);
     }
-    listman::refreshList();
+    appLinks::get().refreshList();
 }
 
 template <class T>
 int songList<T>::shownSongNum()
     requires std::is_same_v<T, song>
 {
-    return frmSongDetails::exists() ? frmSongDetails::get()->shownSongNum() : 0;
+    return appLinks::get().songDetailsExist() ? appLinks::get().shownSongNum() : 0;
 }
 
 template <class T>
@@ -1020,5 +1000,3 @@ bool songList<T>::groupAll(const QString& fieldName, const QString& where,
     return true;
 }
 
-template class songList<song>;
-template class songList<clsRssFile>;

@@ -1,4 +1,4 @@
-#include "song/frmSongDetails.h"
+#include "mainwindow/frmSongDetails.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -1008,4 +1008,167 @@ void frmSongDetails::lbcRemix_MouseUp(int index, int button)
         libraryMan::setCheckedAsRemixes();
     } else if (index == 2)
         frRemixes->hide();
+}
+
+// ---- Filling from a song and storing into it
+
+void frmSongDetails::showSong(song& s)
+{
+    // A window still open on another song stores its edits first, as a close would.
+    if (visibleNow())
+        listman::updateSongDetails();
+    frmSongDetails* f = frmSongDetails::get();
+    f->fromListMode(s.m_listNum);
+    f->lblSongNum->setText(songNumCaption(s.m_num));
+    f->shownSongID(s.m_IDnum);
+
+    f->txtSongDetails[0]->setText(s.m_title);
+    f->txtSongDetails[1]->setText(s.longFilename());
+    f->txtSongDetails[2]->setText(s.shortFilename());
+    f->txtSongDetails[3]->setText(s.m_folder);
+
+    f->opnOffline->setChecked(s.m_offline);
+    f->opnOnline->setChecked(!s.m_offline);
+    f->chkNeverChoose->setChecked(s.m_neverChoose);
+
+    const bool library = s.m_listNum == 0;
+    f->opnOffline->setEnabled(library);
+    f->opnOnline->setEnabled(library);
+    f->frameCopy->setVisible(library);
+    f->pbLocateFile->setVisible(library);
+    f->pbSubSection[1]->setVisible(library);
+    f->pbSubSection[2]->setVisible(library);
+    f->mnuSongFindInLibrary->setVisible(!library);
+    f->mnuSongViewRemixes->setVisible(library);
+    f->mnuSongViewNeighbors->setVisible(library);
+
+    libraryMan::showNeighborLinks(s.m_num);
+
+    f->txtSongDetails[5]->setText(s.m_artist);
+    f->txtSongDetails[6]->setText(s.m_album);
+    f->txtSongDetails[7]->setText(s.m_genre);
+    f->txtSongDetails[9]->setText(s.m_mood);
+    f->txtSongDetails[8]->setText(s.m_volumeLabel);
+    f->txtSongDetails[4]->setText(s.m_copyPath + s.copyFilename());
+    f->txtSongDetails[4]->setEnabled(s.m_listNum == 1 || s.m_listNum == 2);
+
+    const std::array<QString, 12> tag = {s.m_id3.TrackNum, s.m_id3.EncodedBy, s.m_id3.URL,    s.m_id3.Copywrite,
+                                         s.m_id3.OriginalArtist, s.m_id3.Composer, s.m_id3.Title, s.m_id3.Artist,
+                                         s.m_id3.Album,    s.m_id3.Year,      s.m_id3.Comment, s.m_id3.Genre};
+    for (size_t i = 0; i < tag.size(); ++i)
+        f->lbID3[i]->setText(tag[i]);
+    f->lbID3[12]->setText(rt::str(s.m_id3.tagVersion));
+
+    f->lblFileSize->setText(rt::format(s.fileSize(), "###,###,###,###,###") + " Bytes");
+    f->lblDuration->setText(s.duration());
+    setRatingMeter(s);
+    f->previousAlbum(s.m_album);
+    f->previousArtist(s.m_artist);
+    f->rememberFilledValues();
+
+    f->show();
+    f->raise();
+    f->activateWindow();
+    drawRemixGrid(s);
+}
+
+void frmSongDetails::setRatingMeter(const song& s)
+{
+    if (!exists())
+        return;
+    frmSongDetails* f = frmSongDetails::get();
+    for (int i = 0; i <= 10; ++i)
+        f->imgRatingArrow[i]->setVisible(10 * i - 50 == s.m_rating);
+    f->lblSongDetails[23]->setText(rt::str(s.m_rating) + "%");
+}
+
+bool frmSongDetails::storeInto(song& s, bool editsOnly)
+{
+    if (!visibleNow()) {
+        mainModule::logError("song(" + rt::str(s.m_num) + ").updateDetails",
+                             "Couldn't get details from song details form, because the form doesn't appear to be "
+                             "loaded, although it may just be invisible");
+        return false;
+    }
+    frmSongDetails* f = frmSongDetails::get();
+    bool changed = false;
+    auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
+    // Whether the window's value of a field is to be taken at all.
+    auto wanted = [f, editsOnly](int field) { return !editsOnly || f->fieldEdited(field); };
+    auto field = [&](int box, QString& member) {
+        if (wanted(box) && member != text(box)) {
+            member = text(box);
+            changed = true;
+        }
+    };
+    field(0, s.m_title);
+    field(5, s.m_artist);
+    field(6, s.m_album);
+    if (wanted(7) && s.m_genre != text(7)) {
+        s.genre(text(7));
+        changed = true;
+    }
+    if (wanted(9) && s.m_mood != text(9)) {
+        s.mood(text(9));
+        changed = true;
+    }
+    field(8, s.m_volumeLabel);
+    // The offline choice can be made only for a library song shown as itself.
+    if (!editsOnly && s.m_offline != f->opnOffline->isChecked()) {
+        s.m_offline = f->opnOffline->isChecked();
+        changed = true;
+    }
+    if (wanted(kNeverChooseField) && s.m_neverChoose != f->chkNeverChoose->isChecked()) {
+        s.m_neverChoose = f->chkNeverChoose->isChecked();
+        changed = true;
+    }
+    // The neighbour boxes show the library song with the window's number; they belong to this
+    // song only when the window shows a library song.
+    if (!editsOnly && f->fromListMode() == 0 && s.m_listNum == 0) {
+        if (s.m_neighborBefore != f->chNeighborBefore->isChecked()) {
+            libraryMan::setNeighborLink(s.m_IDnum, "before", f->chNeighborBefore->isChecked());
+            changed = true;
+        }
+        if (s.m_neighborAfter != f->chNeighborAfter->isChecked()) {
+            libraryMan::setNeighborLink(s.m_IDnum, "after", f->chNeighborAfter->isChecked());
+            changed = true;
+        }
+    }
+    if (wanted(kDurationField) && s.m_duration != f->lblDuration->text()) {
+        s.m_duration = f->lblDuration->text();
+        changed = true;
+    }
+    return changed;
+}
+
+void frmSongDetails::drawRemixGrid(const song& s)
+{
+    if (!visibleNow())
+        return;
+    frmSongDetails* f = frmSongDetails::get();
+    if (f->shownSongNum() != s.m_num)
+        return;
+    FlexGrid* g = f->grid;
+    g->setFixedRows(0);
+    g->setRows(0);
+    g->setCols(8);
+    g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
+    for (int i = 0; i < s.m_remixCount; ++i) {
+        songPtr r = libraryMan::getSongReference(s.m_remixIDs[static_cast<size_t>(i)]);
+        if (r->getNum() > 0)
+            g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
+                                   r->folder(), r->longFilename()}
+                           .join('\t'));
+    }
+    if (g->rows() > 1)
+        g->setFixedRows(1);
+    if (g->rows() >= 1) {
+        g->setColWidth(0, 0);
+        g->setColWidth(1, 800);
+        g->setColWidth(2, 500);
+        g->setColWidth(6, 4000);
+        g->setColWidth(7, 4000);
+    }
+    for (int c = 0; c < g->cols(); ++c)
+        g->setColAlignment(c, FlexGrid::LeftCenter);
 }

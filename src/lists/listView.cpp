@@ -1,10 +1,7 @@
-#include "core/listView.h"
+#include "lists/listView.h"
+#include "core/appLinks.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
-#include "library/libraryMan.h"
-#include "moods/frmAskMoodRing.h"
-#include "moods/genreManager.h"
-#include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
@@ -95,13 +92,13 @@ std::vector<int> shuffleTargets(int n)
 
 void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
 {
-    frmMain* f = frmMain::get();
-    const SortedList& sorter = f->lstSort;
+    appLinks& links = appLinks::get();
+    const SortedList& sorter = links.sortedList();
     const int m = sorter.listCount();
     for (int k = m; k >= 1; --k) {
         // The ID number follows the last "|": a genre or mood may hold "|" itself.
         moveToTop(sortedValue(sorter.list(k - 1)));
-        f->lbStatus->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
+        links.statusLabel()->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
         doEvents();
     }
 }
@@ -109,7 +106,7 @@ void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
 void groupByField(const QString& field, int count, const std::function<song&(int n)>& songAt,
                   const std::function<void(const QString& id)>& moveToTop)
 {
-    SortedList& sorter = frmMain::get()->lstSort;
+    SortedList& sorter = appLinks::get().sortedList();
     sorter.clear();
     for (int n = 1; n <= count; ++n) {
         song& s = songAt(n);
@@ -179,7 +176,7 @@ QString fillExhaustedText()
 
 bool fillMayStart()
 {
-    if (frmSettings::get()->chkIgnoreOffline->isChecked() && !libraryMan::hasOnlineSongFile()) {
+    if (frmSettings::get()->chkIgnoreOffline->isChecked() && !appLinks::get().libraryHasOnlineSongFile()) {
         dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
                         "however it appears that the library you have open right now contains no online songs.",
                         dialogs::vbOKOnly);
@@ -190,7 +187,7 @@ bool fillMayStart()
 
 void askFill(int mode, const QString& refusal)
 {
-    if (libraryMan::getSongCount() < 1) {
+    if (appLinks::get().librarySongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
                         dialogs::vbOKOnly);
         return;
@@ -199,7 +196,7 @@ void askFill(int mode, const QString& refusal)
         dialogs::msgBox(refusal, dialogs::vbOKOnly);
         return;
     }
-    frmAskMoodRing::ask(mode);
+    appLinks::get().askMoodRing(mode);
 }
 
 bool fillMayRun(const QString& refusal)
@@ -217,23 +214,25 @@ bool fillMayRun(const QString& refusal)
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,
              const std::function<bool()>& pickOne, const std::function<void()>& redraw)
 {
-    frmMain* f = frmMain::get();
-    f->abortRandomSelection = false;
-    f->cmdAbort->setText("Abort!  Picking random songs.");
-    f->cmdAbort->show();
+    appLinks& links = appLinks::get();
+    bool& abortRandomSelection = links.abortRandomSelection();
+    QPushButton* cmdAbort = links.abortButton();
+    abortRandomSelection = false;
+    cmdAbort->setText("Abort!  Picking random songs.");
+    cmdAbort->show();
     mainModule::setStatus(statusText, true);
     doEvents();
-    genreManager::startFill(target);
-    libraryMan::buildRandomLists();
+    links.startFill(target);
+    links.buildRandomLists();
     int refusedInARow = 0;
     while (more()) {
         refusedInARow = pickOne() ? 0 : refusedInARow + 1;
         redraw();
         doEvents();
-        if (f->abortRandomSelection) {
-            genreManager::hideFillProgress();
-            f->abortRandomSelection = false;
-            f->cmdAbort->hide();
+        if (abortRandomSelection) {
+            links.hideFillProgress();
+            abortRandomSelection = false;
+            cmdAbort->hide();
             mainModule::debugLog("Aborting random song selection", false);
             break;
         }
@@ -242,30 +241,31 @@ void runFill(const QString& statusText, double target, const std::function<bool(
             break;
         }
     }
-    f->abortRandomSelection = false;
-    f->cmdAbort->hide();
+    abortRandomSelection = false;
+    cmdAbort->hide();
     mainModule::setStatus(refusedInARow >= kMaxRefusedPicks ? fillExhaustedText() : "Done choosing random songs", true);
-    genreManager::hideFillProgress();
-    libraryMan::saveRecents();
+    links.hideFillProgress();
+    links.saveRecents();
 }
 
 std::shared_ptr<song> drawRandomSong(bool useMoodRing)
 {
-    frmMain* f = frmMain::get();
+    appLinks& links = appLinks::get();
+    bool& abortRandomSelection = links.abortRandomSelection();
     for (;;) {
-        std::shared_ptr<song> drawn = libraryMan::getRandomSong(useMoodRing);
+        std::shared_ptr<song> drawn = links.randomLibrarySong(useMoodRing);
         const int n = drawn ? drawn->getNum() : -1;
         if (n < 0) {
             mainModule::debugLog("Aborting random song selection because the library doesn't appear to have any songs",
                                  true);
-            f->abortRandomSelection = true;
-            f->cmdAbort->hide();
+            abortRandomSelection = true;
+            links.abortButton()->hide();
             return nullptr;
         }
         if (n > 0)
             return drawn;
         doEvents();
-        if (f->abortRandomSelection)
+        if (abortRandomSelection)
             return nullptr;
     }
 }

@@ -1,4 +1,4 @@
-#include "core/frmAbout.h"
+#include "app/frmAbout.h"
 #include "core/frmSplash.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 class song;
-class clsRssFile;
 class textOut;
 
 // The list core: what the Library, MP3 Player, Mix Disc, Playlist and RSS lists do alike to
@@ -300,4 +299,3 @@ private:
 };
 
 extern template class songList<song>;
-extern template class songList<clsRssFile>;

@@ -1,8 +1,8 @@
-#include "core/syncProgressWindow.h"
+#include "lists/syncProgressWindow.h"
 #include "core/mainModule.h"
 #include "platform/dialogs.h"
 #include "platform/runtime.h"
-#include "players/frmFindFile.h"
+#include "core/appLinks.h"
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
@@ -115,7 +115,7 @@ void syncProgressWindow::unloadLater()
 
 void syncProgressWindow::reset()
 {
-    frmFindFile::get()->resetUserOp();
+    appLinks::get().resetFindFileOp();
     m_filesTotal = m_filesDone = m_bytesTotal = m_bytesDone = m_elapsed = 0;
 }
 

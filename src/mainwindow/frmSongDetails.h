@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <array>
 
+class song;
+
 // The song details window: shows and edits one song of the Library, MP3 Player, Mix Disc or
 // Playlist list. It names its song only by the list (fromListMode) and the song number (the
 // caption of lblSongNum); the edits are stored into the list's song whenever it closes.
@@ -40,6 +42,13 @@ public:
     double songNum() const;
     // The song number as the caption shows it: a leading blank when it is not negative.
     static QString songNumCaption(int num);
+    // The window filled from a song and shown (not modal); the rating meter and the remix grid
+    // of a song (the grid only while the window shows that songs number); the windows edited
+    // values stored into a song, true when anything changed (see song.updateDetails).
+    static void showSong(song& s);
+    static void setRatingMeter(const song& s);
+    static bool storeInto(song& s, bool editsOnly);
+    static void drawRemixGrid(const song& s);
     // The ID number of the song shown (set by the fill): the close stores into a library song
     // only when the number still names that song.
     QString shownSongID() const { return m_shownSongID; }

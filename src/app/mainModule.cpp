@@ -1,0 +1,195 @@
+#include "app/mainModule.h"
+#include "app/installLinks.h"
+#include "app/themeMan.h"
+#include "core/frmLog.h"
+#include "core/frmSettings.h"
+#include "core/frmSplash.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "moods/frmMood.h"
+#include "moods/genreManager.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include "players/frmFindFile.h"
+#include "players/mp3man.h"
+#include "playlist/frmFindCDTrack.h"
+#include "playlist/playlistMan.h"
+#include "podcasts/rssMan.h"
+#include <QApplication>
+
+namespace mainModule {
+namespace {
+QString g_commandLine;
+QStringList g_trace;
+
+void step(const QString& what) { g_trace << what; }
+
+// A setting read as the old Boolean conversion reads it: "True" in any case, or a number not 0.
+bool readsTrue(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.compare("true", Qt::CaseInsensitive) == 0)
+        return true;
+    bool isNumber = false;
+    const double d = v.toDouble(&isNumber);
+    return isNumber && d != 0;
+}
+
+}
+
+QString commandLine() { return g_commandLine; }
+const QStringList& startupTrace() { return g_trace; }
+
+void confirmExit()
+{
+    const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
+                                           mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
+                                           rssMan::isDirty(), trashMan::hasFilesToDelete()});
+    if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
+        return;
+    frmMain::get()->tmrEndProgram->start();
+}
+
+void startProgram()
+{
+    step("mainModule.initGenreTable");
+    initGenreTable();
+
+    step("frmSettings.load");
+    frmSettings::get();
+
+    step("mainModule.migrateOldSettings");
+    migrateOldSettings();
+    step("mainModule.loadSettings");
+    loadSettings();
+
+    debugLog("Starting program.  Version: " + progVer() + " Date: " + rt::dateText());
+    debugLog("loading settings");
+
+    if (osName().toLower() == "vista" &&
+        readsTrue(registry::getSetting("velloquin", "confirmations", "showVistaWarning", "True"))) {
+        step("libraryMan.showVistaWarning");
+        libraryMan::showVistaWarning();
+    }
+
+    step("genreManager.initMoodRing");
+    genreManager::initMoodRing();
+    step("rssMan.loadSeenList");
+    rssMan::loadSeenList();
+
+    step("frmFindFile.load");
+    frmFindFile::get();
+    step("frmFindCDTrack.load");
+    frmFindCDTrack::get();
+    step("frmLog.load");
+    frmLog::get();
+    step("frmMood.load");
+    frmMood::get();
+    step("frmMain.load");
+    frmMain::get();
+
+    step("themeMan.initThemes");
+    themeMan::initThemes();
+
+    step("doEvents");
+    doEvents();
+
+    step("mainModule.buildDriveTable");
+    buildDriveTable();
+    step("libraryMan.loadRecents");
+    libraryMan::loadRecents();
+
+    if (frmSettings::get()->chkScrollWheel->isChecked()) {
+        step("listman.hookMouseWheel");
+        listman::hookMouseWheel();
+    }
+    step("listman.resetGrid");
+    listman::resetGrid(false);
+
+    step("frmMain.show");
+    frmMain::get()->show();
+
+    if (frmSplash::exists() && frmSplash::get()->isVisible()) {
+        step("frmSplash.setFocus");
+        frmSplash::get()->raise();
+        frmSplash::get()->activateWindow();
+    }
+
+    if (!g_commandLine.isEmpty()) {
+        debugLog("Command line arguments [" + g_commandLine + "]");
+        const CommandLineAction action = parseCommandLine(g_commandLine);
+        if (action.kind == CommandLineAction::Feed) {
+            step("rssMan.addFeed " + action.argument);
+            rssMan::addFeed(action.argument);
+        } else {
+            step("libraryMan.openLibrary " + action.argument);
+            libraryMan::openLibrary(action.argument);
+        }
+    } else if (frmSettings::get()->chkAutoLoadLibrary->isChecked()) {
+        const QString last = registry::getSetting("velloquin", "general", "libraryFile", "");
+        if (!last.isEmpty()) {
+            step("libraryMan.openLibrary " + last);
+            libraryMan::openLibrary(last);
+        }
+    }
+
+    step("mp3man.loadDevices");
+    mp3man::loadDevices();
+
+    step("mainModule.showTip");
+    showTip(false);
+
+    if (frmSettings::get()->chkCheckUpdate->isChecked()) {
+        step("frmMain.checkUpdates");
+        setStartupUpdateCheck(true);
+        frmMain::get()->checkUpdates(false);
+    }
+}
+
+void Main(const QString& commandLine)
+{
+    installLinks();
+    g_trace.clear();
+    g_commandLine = commandLine;
+
+    step("frmSplash.show");
+    frmSplash::get()->show();
+
+    step("mainModule.getOSName");
+    setOSName(getOSName(commandLine));
+    const QString os = osName().toLower();
+    if (os == "me" || os == "2k" || os == "failed" || os.left(2) == "nt")
+        dialogs::msgBox("WARNING!\r\n"
+                        "This program was designed for Windows XP and Vista, and has been modified to run under "
+                        "Windows 98se.\r\n"
+                        "It looks like your version of windows may be incompatible with this program.\r\n"
+                        "I'll try to run anyway but I can't guarantee success.",
+                        dialogs::vbOKOnly, "Velloquin");
+
+    step("mainModule.capDebugLog");
+    capDebugLog();
+
+    step("mainModule.setMainCaption");
+    setMainCaption();
+
+    rt::randomize(rt::timer());
+
+    step("mainModule.startProgram");
+    startProgram();
+}
+
+int Main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName("Velloquin");
+    Main(commandLineFromArgs(app.arguments().mid(1)));
+    return app.exec();
+}
+
+}

@@ -1,0 +1,3 @@
+#include "lists/songListImpl.h"
+
+template class songList<song>;
