@@ -610,7 +610,7 @@ TEST_F(MixTest, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
             QStringList wanted = names.mid(0, count);
             inFolder.sort();
             wanted.sort();
-            EXPECT_EQ(inFolder, wanted);
+            EXPECT_EQ(inFolder.join(" | ").toStdString(), wanted.join(" | ").toStdString());
             for (int n = 1; n <= mixDiscMan::getSongCount(); ++n) {
                 const songPtr s = mixDiscMan::songAt(n);
                 EXPECT_FALSE(s->offline()) << n;
@@ -622,14 +622,14 @@ TEST_F(MixTest, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
             addEmber(i);
         mixDiscMan::syncMixDisc();
         for (int n = 1; n <= songs; ++n)
-            EXPECT_EQ(mixDiscMan::songAt(n)->longFilename(), names[n - 1]);
+            EXPECT_EQ(mixDiscMan::songAt(n)->longFilename().toStdString(), names[n - 1].toStdString());
         expectOwnFiles(songs);
         // The last song dropped on the first, and one more of the name: it takes the next number.
         mixDiscMan::moveSong(songs, 1);
         addEmber(songs + 1);
         mixDiscMan::syncMixDisc();
         EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
-        EXPECT_EQ(mixDiscMan::songAt(songs + 1)->longFilename(), names[songs]);
+        EXPECT_EQ(mixDiscMan::songAt(songs + 1)->longFilename().toStdString(), names[songs].toStdString());
         expectOwnFiles(songs + 1);
     }
 }

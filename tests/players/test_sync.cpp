@@ -2,9 +2,9 @@
 #include "playertest.h"
 #include "players/frmFindFile.h"
 #include "players/frmSyncMP3.h"
+#include "platform/ui.h"
 #include "support/batchSteps.h"
 #include <QFileInfo>
-#include "platform/ui.h"
 #include <QMouseEvent>
 
 namespace {
@@ -342,7 +342,7 @@ TEST_F(Mp3Sync, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
             QStringList wanted = names;
             onPlayer.sort();
             wanted.sort();
-            EXPECT_EQ(onPlayer, wanted);
+            EXPECT_EQ(onPlayer.join(" | ").toStdString(), wanted.join(" | ").toStdString());
             for (int n = 1; n <= songs; ++n) {
                 const songPtr s = at(n);
                 const int i = s->artist().toInt();
@@ -353,7 +353,7 @@ TEST_F(Mp3Sync, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
         };
         mp3man::syncMP3();
         for (int n = 1; n <= songs; ++n)
-            EXPECT_EQ(at(n)->longFilename(), names[n - 1]);
+            EXPECT_EQ(at(n)->longFilename().toStdString(), names[n - 1].toStdString());
         expectOwnFiles();
         // The last song dropped on the first: the list is named again and synced.
         mp3man::moveSong(songs, 1);
