@@ -35,6 +35,16 @@ song makeSong(const QString& title, const QString& id)
     return s;
 }
 
+// The songs of a list that found room: those booked on the first player or the disc.
+template <class L>
+int bookedSongs()
+{
+    int n = 0;
+    for (int i = 1; i <= L::count(); ++i)
+        n += L::item(i)->outputDevice() == 1 ? 1 : 0;
+    return n;
+}
+
 // The number an item keeps of its own place.
 int ownNumber(const song& s) { return s.getNum(); }
 int ownNumber(const clsRssFile& f) { return f.Num(); }
@@ -142,13 +152,7 @@ struct Mp3Player {
         mp3man::setDeviceSpaceForTests(1, (songs + 0.5) * 1048576);
     }
     static void fillRandom() { mp3man::pickRandomSongs(false); }
-    static int songsWithRoom()
-    {
-        int n = 0;
-        for (int i = 1; i <= count(); ++i)
-            n += item(i)->outputDevice() == 1 ? 1 : 0;
-        return n;
-    }
+    static int songsWithRoom() { return bookedSongs<Mp3Player>(); }
 };
 
 // The RSS list: items of linked files (author "Unknown"), found by their own numbers.
@@ -199,13 +203,7 @@ struct MixDisc {
     }
     static void makeRoom(int songs) { mixDiscMan::setDiscCapacity(songs * 1048576.0); }
     static void fillRandom() { mixDiscMan::pickRandomSongs(false); }
-    static int songsWithRoom()
-    {
-        int n = 0;
-        for (int i = 1; i <= count(); ++i)
-            n += item(i)->outputDevice() == 1 ? 1 : 0;
-        return n;
-    }
+    static int songsWithRoom() { return bookedSongs<MixDisc>(); }
 };
 // ---- end of the mix disc list
 

@@ -36,6 +36,20 @@ protected:
         mp3man::setDevicesForTests({type}, types);
         mp3man::setDeviceSpaceForTests(1, 100 * MB);
     }
+    // An empty list and an empty player e: of a type that names each copy by its title (cut to
+    // maxSize characters, 0: not cut), in "Music".
+    void emptyTitlesPlayer(int maxSize = 0)
+    {
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        mp3man::clearSongs();
+        clsMP3DeviceType titles;
+        titles.name("Titles");
+        titles.rootFolder("Music");
+        titles.fileNamingMethod(3);
+        titles.maxFilenameSize(maxSize);
+        player("Titles", {titles});
+    }
     // A song file under the temporary root, listed offline on the MP3 Player list.
     void addFileSong(const QString& name, const QString& label, const QString& rel = "src")
     {
@@ -277,15 +291,7 @@ TEST_F(Mp3Sync, SongsOfTheSameCopyNameEndInFilesOfTheirOwn)
     } cases[] = {{0, "Ember", "Ember", "Ember.mp3", "Ember (2).mp3"},
                  {3, "Ember", "Embrace", "Emb.mp3", "Emb (2).mp3"}};
     for (const Case& c : cases) {
-        QDir(playerDir()).removeRecursively();
-        QDir().mkpath(playerDir());
-        mp3man::clearSongs();
-        clsMP3DeviceType titles;
-        titles.name("Titles");
-        titles.rootFolder("Music");
-        titles.fileNamingMethod(3);
-        titles.maxFilenameSize(c.maxSize);
-        player("Titles", {titles});
+        emptyTitlesPlayer(c.maxSize);
         writeFile(tmp("one/a.mp3"), QByteArray(200, '1'));
         writeFile(tmp("two/b.mp3"), QByteArray(250, '2'));
         song a = makeSong("a.mp3", 200, win(tmp("one")));
@@ -318,14 +324,7 @@ TEST_F(Mp3Sync, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
     const auto bytes = [](int i) { return QByteArray(200 + i, static_cast<char>('0' + i)); };
     for (int songs : {3, 4}) {
         SCOPED_TRACE(songs);
-        QDir(playerDir()).removeRecursively();
-        QDir().mkpath(playerDir());
-        mp3man::clearSongs();
-        clsMP3DeviceType titles;
-        titles.name("Titles");
-        titles.rootFolder("Music");
-        titles.fileNamingMethod(3);
-        player("Titles", {titles});
+        emptyTitlesPlayer();
         QStringList names;
         for (int i = 1; i <= songs; ++i) {
             const QString folder = tmp(QString("s%1").arg(i));
