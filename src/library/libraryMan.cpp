@@ -1818,10 +1818,9 @@ void setDetail(song& s, const QString& prop, const QString& value)
 
 void updateSongDetails(const QString& idNum)
 {
-    frmSongDetails* f = frmSongDetails::get();
-    // A copy in another list hands over only what the user edited in the window.
-    list().storeDetails(idNum.isEmpty() ? f->shownSongNum() : getSongNumByID(idNum), "libraryMan.updateSongDetails",
-                        "in the library", f->fromListMode() != 0);
+    // A copy in another list hands over only what the user edited in the window (song.updateDetails).
+    list().storeDetails(idNum.isEmpty() ? frmSongDetails::get()->shownSongNum() : getSongNumByID(idNum),
+                        "libraryMan.updateSongDetails", "in the library");
 }
 
 void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
