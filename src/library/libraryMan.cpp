@@ -224,10 +224,19 @@ bool offerSave(const QString& question)
         saveOrSaveAs();
     return a != dialogs::vbYes || !isDirty();
 }
+
+// The details window's open edits go into their song before the library is replaced, so that
+// the offer to save covers them; the window then closes.
+void storeOpenEdits()
+{
+    if (frmSongDetails::visibleNow())
+        frmSongDetails::unload();
+}
 }
 
 bool newLibrary()
 {
+    storeOpenEdits();
     if (isDirty() && !offerSave("Save current library before closing?"))
         return false;
     QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString());
@@ -248,6 +257,8 @@ bool newLibrary()
 
 bool closeLibrary(bool ask)
 {
+    if (ask)
+        storeOpenEdits();
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
     list().clear();
@@ -314,6 +325,8 @@ void openLibrary(const QString& pathIn)
     }
 
     // Now the file becomes the library; unsaved changes are offered for saving first.
+    if (how == How::Replace)
+        storeOpenEdits();
     if (how != How::Append && isDirty() && !closeLibrary(true))
         return;
     if (how == How::Append) {
