@@ -1658,7 +1658,9 @@ QString frmMain::dynsText() const
 void frmMain::saveDyns()
 {
     try {
-        fs::writeAll(App::Path() + "\\dynButtons", textfile::toAnsi(dynsText()));
+        const QString path = App::Path() + "\\dynButtons";
+        if (!fs::writeAll(path, textfile::toAnsi(dynsText())))
+            mainModule::logError("frmMain.saveDyns", "could not write " + path);
     } catch (...) {
     }
 }
