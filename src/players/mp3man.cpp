@@ -291,11 +291,12 @@ void exploreNextDevice(int start)
     }
     if (managerVisible())
         fillDeviceGrid();
-    if (listman::getMode() == 1)
-        refreshList();
     updateFillMeter();
     for (int i = 1; i <= getSongCount(); ++i)
         getSongReference(i)->guessOffline();
+    // Drawn after the offline check, so the Online? column shows what it found.
+    if (listman::getMode() == 1)
+        refreshList();
 }
 
 void updateFillMeter()

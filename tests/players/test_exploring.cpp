@@ -1,6 +1,8 @@
 #include "playertest.h"
 #include "core/toolBox.h"
+#include "platform/FlexGrid.h"
 #include "platform/textfile.h"
+#include <QMap>
 #include <QDir>
 #include <QFile>
 
@@ -126,6 +128,36 @@ TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer
     EXPECT_EQ(mp3man::deviceStatus(), 2); // green, no longer the yellow of a scan under way
     EXPECT_FALSE(mp3man::getDevice(1).capacity > 0);
     EXPECT_GT(mp3man::getDevice(2).capacity, 0);
+}
+
+TEST_F(Exploring, TheGridShowsTheOfflineCheckOfTheScan)
+{
+    writeFile(playerDir() + "/there.mp3", QByteArray(1000, 'a'));
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+    listman::switchMode(1);
+    // A song booked online on the player whose copy is not there.
+    song gone = makeSong("gone.mp3", 500);
+    mp3man::addSong(gone, "false", true);
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    ASSERT_FALSE(mp3man::getSongReference(2)->offline());
+    ASSERT_EQ(mp3man::getSongReference(2)->outputDevice(), 1);
+    mp3man::scanDevices();
+    EXPECT_TRUE(mp3man::getSongReference(2)->offline());
+
+    const FlexGrid* grid = frmMain::get()->grid;
+    int online = -1;
+    for (int c = 0; c < grid->cols(); ++c)
+        if (grid->textMatrix(0, c) == "Online?")
+            online = c;
+    ASSERT_GE(online, 0);
+    QMap<QString, QString> shown; // title -> Online?
+    for (int r = 1; r < grid->rows(); ++r)
+        for (int c = 0; c < grid->cols(); ++c)
+            if (grid->textMatrix(r, c) == "gone.mp3" || grid->textMatrix(r, c) == "there.mp3")
+                shown[grid->textMatrix(r, c)] = grid->textMatrix(r, online);
+    EXPECT_EQ(shown.value("gone.mp3"), "No");
+    EXPECT_EQ(shown.value("there.mp3"), "Yes");
 }
 
 }
