@@ -264,6 +264,8 @@ bool closeLibrary(bool ask)
     list().clear();
     g_libraryFile.clear();
     setLibraryFileText(QString());
+    // What was not saved was let go of (No): the empty list has nothing left to save.
+    setDirty(false);
     return true;
 }
 

@@ -470,3 +470,22 @@ TEST_F(LibraryTest, EditsInTheDetailsWindowAreOfferedBeforeTheLibraryIsReplaced)
 
 }
 
+namespace {
+
+TEST_F(LibraryTest, ClosingWithNoLeavesNothingMarkedUnsaved)
+{
+    libraryMan::openLibrary(makeLibrary("a.vql", 2, "a"));
+    const QByteArray before = readFile(tmp("a.vql"));
+    libraryMan::songAt(1)->title("changed, then let go");
+    libraryMan::setDirty(true);
+    expectMsgBox("Save changes to library before closing?", vbNo);
+    EXPECT_TRUE(libraryMan::closeLibrary(true));
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(readFile(tmp("a.vql")), before);
+    // Nothing is left to offer: a new library asks no save question.
+    expectSaveFile("New Library", win(tmp("next.vql")));
+    EXPECT_TRUE(libraryMan::newLibrary());
+}
+
+}
