@@ -106,7 +106,7 @@ public:
     int shownSongNum() override { return frmSongDetails::get()->shownSongNum(); }
     void showSongDetails(song& s) override { frmSongDetails::showSong(s); }
     void setRatingMeter(const song& s) override { frmSongDetails::setRatingMeter(s); }
-    bool storeSongDetails(song& s, bool editsOnly) override { return frmSongDetails::storeInto(s, editsOnly); }
+    bool storeSongDetails(song& s) override { return frmSongDetails::storeInto(s); }
     void drawRemixGrid(const song& s) override { frmSongDetails::drawRemixGrid(s); }
 
     // ---- The Library

@@ -74,7 +74,7 @@ public:
     virtual int shownSongNum() = 0;
     virtual void showSongDetails(song& s) = 0;
     virtual void setRatingMeter(const song& s) = 0;
-    virtual bool storeSongDetails(song& s, bool editsOnly) = 0;
+    virtual bool storeSongDetails(song& s) = 0;
     virtual void drawRemixGrid(const song& s) = 0;
 
     // ---- The Library (libraryMan, trashMan)

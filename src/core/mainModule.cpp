@@ -637,8 +637,11 @@ bool saveSettings()
     appLinks::get().saveDeviceTypes();
     const bool stored = registry::endBatch();
     appLinks::get().saveDyns();
-    if (!stored)
+    if (!stored) {
+        logError("mainModule.saveSettings", "75 Path/File access error: the settings could not be written to " +
+                                                QDir::toNativeSeparators(registry::filePath()));
         return false;
+    }
     f->setChanges(false);
     return true;
 }

@@ -1082,7 +1082,7 @@ void frmSongDetails::setRatingMeter(const song& s)
     f->lblSongDetails[23]->setText(rt::str(s.m_rating) + "%");
 }
 
-bool frmSongDetails::storeInto(song& s, bool editsOnly)
+bool frmSongDetails::storeInto(song& s)
 {
     if (!visibleNow()) {
         mainModule::logError("song(" + rt::str(s.m_num) + ").updateDetails",
@@ -1091,6 +1091,10 @@ bool frmSongDetails::storeInto(song& s, bool editsOnly)
         return false;
     }
     frmSongDetails* f = frmSongDetails::get();
+    // A song of another list than the library takes only what the user changed since the fill:
+    // its offline choice is not the user's (the box is disabled there) and may be older than a
+    // sync that ran while the window was open.
+    const bool editsOnly = f->fromListMode() != 0;
     bool changed = false;
     auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
     // Whether the window's value of a field is to be taken at all.

@@ -47,7 +47,7 @@ public:
     // values stored into a song, true when anything changed (see song.updateDetails).
     static void showSong(song& s);
     static void setRatingMeter(const song& s);
-    static bool storeInto(song& s, bool editsOnly);
+    static bool storeInto(song& s);
     static void drawRemixGrid(const song& s);
     // The ID number of the song shown (set by the fill): the close stores into a library song
     // only when the number still names that song.

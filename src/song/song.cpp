@@ -1409,7 +1409,7 @@ void song::showDetails() { appLinks::get().showSongDetails(*this); }
 
 void song::setRatingMeter() { appLinks::get().setRatingMeter(*this); }
 
-bool song::updateDetails(bool editsOnly) { return appLinks::get().storeSongDetails(*this, editsOnly); }
+bool song::updateDetails() { return appLinks::get().storeSongDetails(*this); }
 
 void song::addRemix(const QString& strSongID)
 {
