@@ -3,12 +3,10 @@
 #include <QStringList>
 #include <stdexcept>
 
-class song;
-
 namespace binfile { class Source; }
 class PictureBox;
 
-// The program's tools: file types, text, files, durations, plugin scripts and confirmations.
+// The program's tools: file types, text, files, durations and confirmations.
 namespace toolBox {
 
 // ---- Known file types
