@@ -1,5 +1,6 @@
 #include "platform/durations.h"
 #include <cmath>
+#include <cstring>
 
 using binfile::be16;
 using binfile::be32;
@@ -243,27 +244,49 @@ qint64 afterLeadingTags(binfile::Source& src)
     return std::min(at, src.size());
 }
 
-// A header at `at` that its next frame confirms (or that ends the audio exactly).
-bool confirmedFrame(binfile::Scanner& scan, qint64 at, qint64 end, MpegHeader& m)
-{
-    auto word = [&scan](qint64 p) {
-        quint32 w = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int b = scan.byteAt(p + i);
-            if (b < 0)
-                return quint32(0);
-            w = (w << 8) | quint32(b);
+// The audio bytes of a file, read forward a large block at a time.
+class AudioWindow {
+public:
+    AudioWindow(binfile::Source& src, qint64 end) : m_src(src), m_end(end) {}
+    // The four bytes at `at` as a big-endian number; 0 where fewer than four lie before the end.
+    quint32 word(qint64 at)
+    {
+        if (at < 0 || at + 4 > m_end)
+            return 0;
+        if (at < m_base || at + 4 > m_base + m_bytes.size()) {
+            m_base = at;
+            m_bytes = m_src.read(at, std::min<qint64>(kBlock, m_end - at));
+            if (m_bytes.size() < 4)
+                return 0;
         }
-        return w;
-    };
-    if (!parseMpegHeader(word(at), m) || at + 4 > end)
+        const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.constData() + (at - m_base));
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    }
+    qint64 end() const { return m_end; }
+
+private:
+    static constexpr qint64 kBlock = 64 * 1024;
+    binfile::Source& m_src;
+    qint64 m_end;
+    qint64 m_base = 0;
+    QByteArray m_bytes;
+};
+
+bool sameKind(const MpegHeader& a, const MpegHeader& b)
+{
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
+}
+
+// A header at `at` that its next frame confirms (or that ends the audio).
+bool confirmedFrame(AudioWindow& audio, qint64 at, MpegHeader& m)
+{
+    if (!parseMpegHeader(audio.word(at), m))
         return false;
     const qint64 next = at + m.frameBytes;
-    if (next == end || (next < end && next + 4 > end))
-        return true;
+    if (next + 4 > audio.end())
+        return next <= audio.end(); // the last frame
     MpegHeader n;
-    return next < end && parseMpegHeader(word(next), n) && n.version == m.version && n.layer == m.layer &&
-           n.sampleRate == m.sampleRate;
+    return parseMpegHeader(audio.word(next), n) && sameKind(n, m);
 }
 
 // The lowest and highest rates of frames of this kind, in bits per second.
@@ -279,18 +302,26 @@ void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end)
 {
     start = afterLeadingTags(src);
     end = src.size();
+    QByteArray last; // bytes from lastAt on, read again only when the end moves before them
+    qint64 lastAt = end;
     for (int step = 0; step < 8 && end > start; ++step) {
-        const QByteArray tail = src.read(std::max(start, end - 160), std::min<qint64>(160, end - start));
-        const qint64 n = tail.size();
-        if (n >= 128 && tail.mid(n - 128, 3) == "TAG") {
+        if (end - std::min<qint64>(160, end - start) < lastAt) {
+            lastAt = std::max(start, end - 320);
+            last = src.read(lastAt, end - lastAt);
+        }
+        const qint64 n = std::min<qint64>(end - lastAt, last.size()); // bytes of `last` before the end
+        auto at = [&](qint64 back, const char* text) { // `text` stands `back` bytes before the end
+            return n >= back && std::memcmp(last.constData() + n - back, text, std::strlen(text)) == 0;
+        };
+        if (at(128, "TAG")) {
             end -= 128;
-        } else if (n >= 32 && tail.mid(n - 32, 8) == "APETAGEX") {
-            const qint64 size = le32(tail, n - 32 + 12) + ((le32(tail, n - 32 + 20) & 0x80000000u) ? 32 : 0);
+        } else if (at(32, "APETAGEX")) {
+            const qint64 size = le32(last, n - 32 + 12) + ((le32(last, n - 32 + 20) & 0x80000000u) ? 32 : 0);
             if (size < 32 || size > end - start)
                 break;
             end -= size;
-        } else if (n >= 10 && tail.mid(n - 10, 3) == "3DI" && !((tail[n - 4] | tail[n - 3] | tail[n - 2] | tail[n - 1]) & 0x80)) {
-            const qint64 size = 20 + synchsafe32(tail, n - 4);
+        } else if (at(10, "3DI") && !(be32(last, n - 4) & 0x80808080u)) {
+            const qint64 size = 20 + synchsafe32(last, n - 4);
             if (size > end - start)
                 break;
             end -= size;
@@ -304,13 +335,14 @@ qint64 mpegMs(binfile::Source& src)
 {
     qint64 start = 0, end = 0;
     mpegAudioRange(src, start, end);
-    binfile::Scanner scan(src, 64 * 1024);
+    AudioWindow audio(src, end);
+    if (start > 0 && audio.word(start) == 0x664C6143) // "fLaC" behind an ID3v2 tag
+        return flacMs(src);
     // The first frame header that its neighbour confirms, past any padding or junk before it.
     MpegHeader m;
     qint64 frameAt = start;
-    for (; frameAt + 4 <= end; ++frameAt)
-        if (scan.byteAt(frameAt) == 0xFF && confirmedFrame(scan, frameAt, end, m))
-            break;
+    while (frameAt + 4 <= end && !((audio.word(frameAt) >> 24) == 0xFF && confirmedFrame(audio, frameAt, m)))
+        ++frameAt;
     if (frameAt + 4 > end)
         return 0;
 
@@ -345,17 +377,14 @@ qint64 mpegMs(binfile::Source& src)
     qint64 pos = frameAt;
     while (pos + 4 <= end) {
         MpegHeader f;
-        if (confirmedFrame(scan, pos, end, f) && f.sampleRate == m.sampleRate) {
-            const qint64 bytes = std::min<qint64>(f.frameBytes, end - pos);
-            samples += double(f.samples) * bytes / f.frameBytes;
+        if (parseMpegHeader(audio.word(pos), f) && sameKind(f, m)) {
+            samples += pos + f.frameBytes <= end ? f.samples : double(f.samples) * (end - pos) / f.frameBytes;
             pos += f.frameBytes;
             continue;
         }
-        qint64 next = pos + 1;
-        for (; next + 4 <= end; ++next)
-            if (scan.byteAt(next) == 0xFF && confirmedFrame(scan, next, end, f) && f.sampleRate == m.sampleRate)
-                break;
-        pos = next;
+        ++pos;
+        while (pos + 4 <= end && !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f) && sameKind(f, m)))
+            ++pos;
     }
     return msOf(samples, m.sampleRate);
 }
@@ -388,9 +417,9 @@ qint64 ofSource(binfile::Source& src)
         return mp4Ms(src);
     if (head.startsWith("\x30\x26\xB2\x75"))
         return asfMs(src);
-    if (head.startsWith("fLaC") || (head.startsWith("ID3") && src.read(afterLeadingTags(src), 4) == "fLaC"))
+    if (head.startsWith("fLaC"))
         return flacMs(src);
-    return mpegMs(src);
+    return mpegMs(src); // which passes a FLAC file behind an ID3v2 tag on to flacMs
 }
 
 qint64 ofFile(const QString& windowsPath)

@@ -114,7 +114,12 @@ bool landsOnFrame(binfile::Source& body, qint64 at, qint64 end)
 
 QString joined(const QStringList& values)
 {
-    return values.join(QStringLiteral(" / ")).left(kMaxText);
+    if (values.size() == 1)
+        return values[0];
+    QString text = values.join(QStringLiteral(" / "));
+    if (text.size() > kMaxText)
+        text.truncate(kMaxText);
+    return text;
 }
 
 // The genre name of a number written in a tag; "Unknown" for a number past the table.
@@ -160,9 +165,11 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
     auto add = [&values](QString v) {
         if (v.startsWith(QChar(0xFEFF)))
             v.remove(0, 1);
-        v = clean(v);
+        v = clean(std::move(v));
+        if (v.size() > kMaxText)
+            v.truncate(kMaxText);
         if (!v.isEmpty())
-            values.append(v.left(kMaxText));
+            values.append(std::move(v));
     };
     if (encoding == 1 || encoding == 2) {
         // Two-byte units: each value may begin with its own byte-order mark; one without keeps
@@ -170,11 +177,7 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         bool bigEndian = encoding == 2;
         const qsizetype units = bytes.size() / 2;
         QString v;
-        for (qsizetype i = 0; i <= units; ++i) {
-            if (i == units) {
-                add(v);
-                break;
-            }
+        for (qsizetype i = 0; i < units; ++i) {
             const unsigned char x = bytes[2 * i], y = bytes[2 * i + 1];
             if (x == 0 && y == 0) {
                 add(v);
@@ -187,9 +190,13 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
             }
             v += QChar(bigEndian ? char16_t((x << 8) | y) : char16_t((y << 8) | x));
         }
+        add(v);
         return values;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
+        add(textfile::fromAnsi(bytes));
+        return values;
+    }
     qsizetype from = 0;
     while (from <= bytes.size()) {
         qsizetype at = bytes.indexOf('\0', from);
@@ -199,7 +206,7 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         if (encoding == 0) {
             add(textfile::fromAnsi(part));
         } else if (encoding == 3) {
-            add(utf8.decode(part));
+            add(QStringDecoder(QStringDecoder::Utf8).decode(part));
         } else { // an unknown encoding: its one-byte characters, without byte-order marks
             QByteArray b = part;
             b.removeIf([](char c) { return static_cast<unsigned char>(c) >= 254; });
