@@ -61,3 +61,30 @@ TEST_F(RealContinuousPlayback, ADamagedAndAMissingFileAreLoggedAndSkipped)
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
 }
+
+TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
+                    {"longFilename", "one.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+    const QString caption = m->windowTitle();
+    // Pressed again at once, and a moment after the start.
+    for (int after : {0, 100, 300}) {
+        SCOPED_TRACE(after);
+        listman::startOrStopPlayback();
+        ASSERT_TRUE(frmPlayer::exists());
+        soundServer::waitFor([] { return false; }, after);
+        listman::startOrStopPlayback();
+        EXPECT_FALSE(libraryMan::isPlaying());
+        EXPECT_FALSE(frmPlayer::exists());
+        m->lbStatus->setText("");
+        // Whatever the backend still had on its way: nothing of the stopped song shows.
+        soundServer::waitFor([] { return false; }, 3000);
+        EXPECT_EQ(m->windowTitle(), caption);
+        EXPECT_FALSE(m->lbStatus->text().startsWith("Now Playing")) << m->lbStatus->text().toStdString();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+    }
+}
