@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include "core/mainModule.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
 #include <QRandomGenerator>
@@ -69,7 +70,7 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
                     {"longFilename", "one.wav"}}});
     frmMain* m = frmMain::get();
     m->grid->setRow(0);
-    const QString caption = m->windowTitle();
+    const QString caption = "Velloquin " + mainModule::progVer();
     // Pressed again at once, and a moment after the start.
     for (int after : {0, 100, 300}) {
         SCOPED_TRACE(after);

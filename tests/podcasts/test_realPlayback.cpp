@@ -108,7 +108,7 @@ TEST_F(RealItemPlayback, AStopRightAfterTheStartIsFinal)
     parse(itemLines("Show", address("/show.mp3")));
     clsRssFile* show = rssMan::fileAt(1);
     ASSERT_TRUE(show && show->isNew());
-    const QString caption = frmMain::get()->windowTitle();
+    const QString caption = "Velloquin " + mainModule::progVer();
 
     // Stopped the moment it was started: by the player's Stop, or by closing the player window.
     for (const char* how : {"stop", "close"}) {
