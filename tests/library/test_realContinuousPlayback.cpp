@@ -71,12 +71,15 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
     frmMain* m = frmMain::get();
     m->grid->setRow(0);
     const QString caption = "Velloquin " + mainModule::progVer();
-    // Pressed again at once, and a moment after the start.
-    for (int after : {0, 100, 300}) {
+    // Pressed again at once, a moment after the press, and a moment after the sound started.
+    for (int after : {0, 300, -1, -300}) {
         SCOPED_TRACE(after);
         listman::startOrStopPlayback();
         ASSERT_TRUE(frmPlayer::exists());
-        soundServer::waitFor([] { return false; }, after);
+        if (after < 0)
+            ASSERT_TRUE(soundServer::waitFor(
+                [] { return frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000));
+        soundServer::waitFor([] { return false; }, std::abs(after) - (after < 0));
         listman::startOrStopPlayback();
         EXPECT_FALSE(libraryMan::isPlaying());
         EXPECT_FALSE(frmPlayer::exists());
