@@ -93,6 +93,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
     lbStatus = new QLabel(this);
     lbStatus->setObjectName("lbStatus");
+    lbStatus->setTextFormat(Qt::PlainText); // messages quote titles, names and feed texts
     lbStatus->setAlignment(Qt::AlignCenter);
     lbStatus->setToolTip("Doubleclick to open a log of recent status bar messages.");
     statusBar()->addWidget(lbStatus, 1);
@@ -256,6 +257,7 @@ void setBackColor(QWidget* w, const QColor& c)
 QLabel* borderedLabel(QWidget* parent, const QString& text = QString())
 {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFrameShape(QFrame::Box);
     l->setFrameShadow(QFrame::Plain);
     return l;
@@ -571,6 +573,7 @@ void frmMain::buildControls()
     });
 
     lblSizer = new QLabel(client);
+    lblSizer->setTextFormat(Qt::PlainText); // measures captions as printText draws them
     lblSizer->move(ui::px(4620), ui::px(120));
     lblSizer->hide();
 
