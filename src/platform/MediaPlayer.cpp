@@ -84,6 +84,9 @@ void checkAnswered(bool canPlay, const QString& reason)
     }
     g_checked = canPlay;
     g_checkReason = reason;
+    // A check ended by the program's own end tells nobody: the windows are going.
+    if (QCoreApplication::closingDown())
+        return;
     const auto waiting = std::move(g_waiting);
     g_waiting.clear();
     for (const auto& done : waiting)
