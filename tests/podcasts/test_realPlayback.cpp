@@ -41,6 +41,17 @@ protected:
         return "http://127.0.0.1:" + QString::number(m_web.serverPort()) + path;
     }
 
+    // The MP3 the server sends: a tone of the given length.
+    bool makeShow(double seconds)
+    {
+        QFile f(tmp("show.mp3"));
+        if (!soundServer::writeToneWav(tmp("show.wav"), seconds) || !soundServer::makeMp3(tmp("show.wav"), f.fileName()) ||
+            !f.open(QIODevice::ReadOnly))
+            return false;
+        mp3 = f.readAll();
+        return true;
+    }
+
     QByteArray mp3;
     QStringList requests;
 
@@ -51,11 +62,7 @@ private:
 
 TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("show.wav"), 1.0));
-    ASSERT_TRUE(soundServer::makeMp3(tmp("show.wav"), tmp("show.mp3")));
-    QFile f(tmp("show.mp3"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    mp3 = f.readAll();
+    ASSERT_TRUE(makeShow(1.0));
 
     // An address where nothing answers: logged, and nothing claims it plays.
     QTcpServer closed;
@@ -100,11 +107,7 @@ TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
 
 TEST_F(RealItemPlayback, AStopRightAfterTheStartIsFinal)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("show.wav"), 3.0));
-    ASSERT_TRUE(soundServer::makeMp3(tmp("show.wav"), tmp("show.mp3")));
-    QFile f(tmp("show.mp3"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    mp3 = f.readAll();
+    ASSERT_TRUE(makeShow(3.0));
     parse(itemLines("Show", address("/show.mp3")));
     clsRssFile* show = rssMan::fileAt(1);
     ASSERT_TRUE(show && show->isNew());
