@@ -867,13 +867,15 @@ void frmSettings::lbcClick(int index)
     takeOverScriptEdits();
     switch (index) {
     case 0: // Apply
-        if (mainModule::saveSettingsOrShowError())
-            setChanges(false);
+        // A failed save leaves the changes unsaved: Apply and Okay keep their mark.
+        setChanges(!mainModule::saveSettingsOrShowError());
         break;
     case 1: // Okay
         if (mainModule::saveSettingsOrShowError()) {
             setChanges(false);
             hide();
+        } else {
+            setChanges(true);
         }
         break;
     case 2: // Revert

@@ -187,8 +187,9 @@ void frmMain::runEndStage()
         switch (m_endStage) {
         case 1:
             mainModule::setStatus("Goodbye!", true);
+            // A failed save is said; the exit goes on after it.
             try {
-                mainModule::saveSettings();
+                mainModule::saveSettingsOrShowError();
             } catch (...) {
             }
             break;
@@ -1659,7 +1660,9 @@ QString frmMain::dynsText() const
 void frmMain::saveDyns()
 {
     try {
-        fs::writeAll(App::Path() + "\\dynButtons", textfile::toAnsi(dynsText()));
+        const QString path = App::Path() + "\\dynButtons";
+        if (!fs::writeAll(path, textfile::toAnsi(dynsText())))
+            mainModule::logError("frmMain.saveDyns", "could not write " + path);
     } catch (...) {
     }
 }
@@ -2378,8 +2381,9 @@ bool frmMain::startUpdater()
                                                        rssMan::isDirty(), trashMan::hasFilesToDelete()});
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return false;
-    // The settings, the dynamic buttons among them, are kept for the new version.
-    mainModule::saveSettings();
+    // The settings, the dynamic buttons among them, are kept for the new version (a failed save
+    // is said; the update goes on).
+    mainModule::saveSettingsOrShowError();
     const QString updater = App::Path() + "\\update.exe";
     const QString argument = "getFilename=Velloquin.exe&";
     const bool started = m_updaterStarter ? m_updaterStarter(updater + " " + argument)

@@ -13,6 +13,7 @@
 #include "platform/textfile.h"
 #include "mainwindow/frmPlayer.h"
 #include "players/frmFindFile.h"
+#include "song/frmSongDetails.h"
 #include "song/song.h"
 #include "support/batchSteps.h"
 #include <QDir>
@@ -810,6 +811,54 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
     });
     mixDiscMan::showSettings();
     EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
+}
+
+}
+
+namespace {
+
+// The details window of a mix disc song stays open while the real sync copies the song.
+TEST_F(MixTest, ClosingTheDetailsWindowAfterASyncKeepsWhatTheSyncDidAndTheUsersEdits)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("src/one.mp3"), "1");
+    writeFile(tmp("src/two.mp3"), "22");
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    const QString src = win(tmp("src"));
+    for (const char* title : {"one", "two"}) {
+        song s;
+        s.init(0, QString(title) == "one" ? 1 : 2, QString(title) + ".mp3", QString(title) + ".mp3", src, false, "",
+               "");
+        s.title(title);
+        libraryMan::addSongObject(s, "false");
+        mixDiscMan::addSong(*libraryMan::songAt(libraryMan::getSongCount()), "", true);
+    }
+    ASSERT_TRUE(mixDiscMan::songAt(1)->offline());
+
+    // Closed without an edit: the copy stays online and the list synced.
+    mixDiscMan::showSongDetails(1);
+    ASSERT_TRUE(frmSongDetails::get()->isVisible());
+    mixDiscMan::syncMixDisc();
+    ASSERT_TRUE(QFile::exists(playerDir() + "/Mix/one.mp3"));
+    ASSERT_FALSE(mixDiscMan::songAt(1)->offline());
+    ASSERT_FALSE(mixDiscMan::unsyncedChanges());
+    frmSongDetails::get()->close();
+    EXPECT_FALSE(frmSongDetails::exists());
+    EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
+    EXPECT_FALSE(mixDiscMan::unsyncedChanges());
+    EXPECT_NE(status(), "Updated song details.");
+
+    // An edit made in the window is still stored, into the song and its library copy alike.
+    mixDiscMan::showSongDetails(2);
+    frmSongDetails::get()->txtSongDetails[0]->setText("Two, renamed");
+    frmSongDetails::get()->close();
+    EXPECT_EQ(mixDiscMan::songAt(2)->title(), "Two, renamed");
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Two, renamed");
+    EXPECT_FALSE(mixDiscMan::songAt(2)->offline());
+    EXPECT_EQ(status(), "Updated song details.");
 }
 
 }
