@@ -209,6 +209,20 @@ namespace {
 const QString kApp = QStringLiteral("velloquin");
 
 bool g_noWMP = false;
+int g_settingsLoads = 0; // counts the loads of the settings: only the last one takes the backend's answer
+
+// The answer of the media backend check: without sound the system's player is the one used.
+void backendChecked(bool canPlay, const QString& whyNot)
+{
+    g_noWMP = !canPlay;
+    if (canPlay)
+        return;
+    debugLog("This computer doesn't have a valid windows media player installed, defaulting to use system "
+             "default audio player.",
+             true);
+    logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
+    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+}
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -477,21 +491,18 @@ void loadSettings()
         f->checkDebugMenuItem(i, f->opnDebugLog[i]->isChecked());
     }
 
-    // The player: the built-in one only when the media backend really makes sound here.
-    QString whyNot;
-    g_noWMP = !MediaPlayer::backendCanPlay(&whyNot);
-    if (g_noWMP) {
-        debugLog("This computer doesn't have a valid windows media player installed, defaulting to use system "
-                 "default audio player.",
-                 true);
-        logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
-        f->opnSongPlayer[1]->setChecked(true);
-    } else {
-        double v = 0;
-        if (!readNumber(getKey("general", "songPlayer", "0"), &v))
-            v = 0;
-        f->opnSongPlayer[v == 0 ? 0 : 1]->setChecked(true);
-    }
+    // The player: the built-in one only when the media backend really makes sound here. The
+    // backend is checked in the background; its answer is taken when it comes.
+    double v = 0;
+    if (!readNumber(getKey("general", "songPlayer", "0"), &v))
+        v = 0;
+    f->opnSongPlayer[v == 0 ? 0 : 1]->setChecked(true);
+    g_noWMP = false;
+    const int load = ++g_settingsLoads;
+    MediaPlayer::checkBackend([load](bool canPlay, const QString& whyNot) {
+        if (load == g_settingsLoads)
+            backendChecked(canPlay, whyNot);
+    });
 
     double fade = 0;
     if (!readNumber(getKey("general", "statusFadeSpeed", "10"), &fade))

@@ -25,7 +25,6 @@
 #include "players/mp3man.h"
 #include "playlist/frmFindCDTrack.h"
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -1253,12 +1252,8 @@ void song::runPluginScript(const QString& command)
     const bool wasShown = showBat->isChecked();
     showBat->setChecked(true);
     clsThread thread;
-    if (thread.launch(command, 600)) {
-        while (thread.isOpen()) {
-            doEvents();
-            QThread::msleep(10);
-        }
-    }
+    if (thread.launch(command, 600))
+        thread.wait();
     showBat->setChecked(wasShown);
 }
 
@@ -1346,10 +1341,7 @@ int song::prepareCDAforSync()
         frmFindCDTrack* finder = frmFindCDTrack::get();
         finder->init(m_volumeLabel, m_trackNum, m_IDnum, drive);
         finder->show();
-        while (finder->resultCode() == 0) {
-            doEvents();
-            QThread::msleep(10);
-        }
+        waitWhile([finder] { return finder->resultCode() == 0; });
         finder->hide();
         switch (finder->resultCode()) {
         case 1: m_CDAfile = finder->trackFile(); break;
