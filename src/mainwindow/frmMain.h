@@ -63,6 +63,8 @@ public:
     Winsock* net = nullptr;
     // The host the check asks: the maker's web site without its scheme and path.
     static QString updateHost();
+    // True when the maker's web site is an https address: the check then runs over TLS.
+    static bool updateSecure();
     // The server's version behind "zqtver:" in a reply ("" when the marker is missing).
     static QString versionFromReply(const QString& reply, bool* found = nullptr);
     // Tests: stands in for starting the updater (and the end of the program that follows);
