@@ -79,6 +79,8 @@ public:
     // save, 2 the mouse wheel unhooked, 3 the temporary work files deleted, 4 the end.
     void runEndStage();
     int endStage() const { return m_endStage; }
+    // The program is ending: its shut-down stages have begun, or it ends at once for the updater.
+    bool ending() const { return m_ending || m_endStage > 0; }
     // ---- List modes, grid and search box
     // Every control below is placed in twips on the client area.
     QWidget* client = nullptr;

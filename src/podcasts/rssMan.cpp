@@ -65,7 +65,7 @@ int g_redirects = 0;
 int g_fetchLimit = kFetchLimit; // seconds a fetch waits for its server
 
 // The program is ending: no fetch starts or goes on waiting.
-bool exiting() { return frmMain::exists() && frmMain::get()->endStage() > 0; }
+bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
 
 // Tells that an address is not fetched, played or opened: only web addresses are.
 void refuseAddress(const QString& procedure, const QString& address)

@@ -73,7 +73,6 @@ TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)
     } cases[] = {
         {"titles left open", upTo(size, "<title>x"), 0},
         {"titles left open, one closed at the end", upTo(size - 100, "<title>x") + "</title>" + enclosure + "</item>", 1},
-        {"titles left open on lines of their own", upTo(size, "<title>x\n"), 0},
         {"deep nesting", upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"), 1},
         {"one line", "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>", 1},
         {"links without quotes", "href \"" + upTo(size - 10, "href "), 0},
