@@ -276,23 +276,6 @@ TEST_F(Feeds, OnlyWebAddressesAreSubscribedAndFetched)
     frmManageRssFeeds::unload();
 }
 
-TEST_F(Feeds, AnHttpsFeedThatRedirectsToPlainHttpSaysSo)
-{
-    const TestCertificates certs(tmp("tls"));
-    ASSERT_TRUE(certs.ok());
-    const QSslConfiguration tls = certs.serverConfiguration();
-    FeedServer secure(&tls);
-    FeedServer plain;
-    ASSERT_TRUE(secure.listening() && plain.listening());
-    secure.reply = FeedServer::redirect(301, plain.address("/feed.xml"));
-    plain.reply = FeedServer::withLength(textfile::encodeLines(itemLines("Plain", "http://h/p.mp3")));
-    Winsock::setExtraAuthorities({certs.authority});
-    rssMan::addFeed(secure.address("/feed.xml"));
-    ASSERT_EQ(rssMan::getFileCount(), 1);
-    EXPECT_TRUE(debugLog().contains("netRSS: [" + secure.address("/feed.xml") + "] redirects from https to plain http [" +
-                                    plain.address("/feed.xml") + "]; the feed is fetched unencrypted"));
-}
-
 TEST_F(Feeds, SaveOpenNewAndRemove)
 {
     // Saving without a path asks for one; cancelling writes nothing and keeps the flag.
@@ -448,13 +431,21 @@ TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
     rssMan::addFeed(secure.address("/casts/feed.xml"));
     EXPECT_EQ(rssMan::getFileCount(), 2);
 
+    // An https feed sent on to plain http is followed, and the log says so.
+    secure.routes["/down.xml"] = FeedServer::redirect(301, plain.address("/plain.xml"));
+    plain.routes["/plain.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("Plain", "http://h/p.mp3")));
+    rssMan::addFeed(secure.address("/down.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 3);
+    EXPECT_TRUE(debugLog().contains("netRSS: [" + secure.address("/down.xml") + "] redirects from https to plain http [" +
+                                    plain.address("/plain.xml") + "]; the feed is fetched unencrypted"));
+
     // A server that redirects to itself is followed five times and then given up.
     plain.reply = FeedServer::redirect(307, "/again.xml");
     const qsizetype before = plain.requests.size();
     rssMan::addFeed(plain.address("/loop.xml"));
     EXPECT_EQ(plain.requests.size() - before, 1 + rssMan::kMaxRedirects);
     EXPECT_TRUE(debugLog().contains("more than 5 redirects"));
-    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::getFileCount(), 3);
 
     // Without the authority the certificate is refused, never ignored: no request goes out.
     Winsock::setExtraAuthorities({});
@@ -465,7 +456,7 @@ TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
     guard.start(3000);
     rssMan::addFeed(secure.address("/casts/feed.xml"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: "));
-    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::getFileCount(), 3);
     EXPECT_EQ(secure.requests.size(), asked);
 }
 
