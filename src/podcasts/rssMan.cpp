@@ -302,14 +302,13 @@ void addItem(const itemFields& f)
 // How long the reader and the link scan work on before they let the window answer again.
 constexpr qint64 kBusySlice = 50; // ms
 
-// Lets the message loop run once `busy` has run for a slice; true when it did.
-bool answerWhenDue(QElapsedTimer& busy)
+// Lets the message loop run once `busy` has run for a slice.
+void answerWhenDue(QElapsedTimer& busy)
 {
     if (busy.elapsed() < kBusySlice)
-        return false;
+        return;
     doEvents();
     busy.restart();
-    return true;
 }
 
 // Walks the text tag by tag and adds an item at every "</item>" whose file is of a known type.
