@@ -1408,8 +1408,7 @@ void frmMain::importOtherFolder()
     w->result = 0;
     w->show();
     w->raise();
-    while (w && w->isVisible() && !m_ending)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    waitWhile([this, w] { return w && w->isVisible() && !m_ending; });
     const QString folder = w && w->result == 1 ? w->txtPath->text() : QString();
     frmImportOther::unload();
     doEvents();
@@ -2187,6 +2186,8 @@ QString frmMain::updateHost()
     return site.section('/', 0, 0);
 }
 
+bool frmMain::updateSecure() { return mainModule::makerWebSite().trimmed().left(8).toLower() == u"https://"; }
+
 QString frmMain::versionFromReply(const QString& reply, bool* found)
 {
     const int at = reply.indexOf("zqtver:");
@@ -2232,10 +2233,13 @@ void frmMain::checkUpdates(bool showResults)
     try {
         if (net->State() != Winsock::sckClosed)
             net->Close();
-        // A port in the site's address (a test server) is used; port 80 otherwise.
+        // The site's own scheme: an https site is asked over TLS, its certificate checked
+        // against the system's authorities. A port in the site's address (a test server) is
+        // used; the scheme's own port otherwise.
         const QString host = updateHost();
+        net->Secure = updateSecure();
         net->RemoteHost = host.section(':', 0, 0);
-        net->RemotePort = host.contains(':') ? host.section(':', 1).toInt() : 80;
+        net->RemotePort = host.contains(':') ? host.section(':', 1).toInt() : net->Secure ? 443 : 80;
         net->Connect();
     } catch (...) {
     }
@@ -2244,7 +2248,8 @@ void frmMain::checkUpdates(bool showResults)
 void frmMain::updateConnected()
 {
     m_updateReply.clear();
-    net->SendData(("GET http://" + updateHost() + "/velloquin/ver.txt HTTP/1.0\r\n\r\n").toLatin1());
+    const QString scheme = updateSecure() ? "https://" : "http://";
+    net->SendData(("GET " + scheme + updateHost() + "/velloquin/ver.txt HTTP/1.0\r\n\r\n").toLatin1());
     frmLog::get()->tLog("Checking for updates...");
 }
 

@@ -63,6 +63,8 @@ public:
     Winsock* net = nullptr;
     // The host the check asks: the maker's web site without its scheme and path.
     static QString updateHost();
+    // True when the maker's web site is an https address: the check then runs over TLS.
+    static bool updateSecure();
     // The server's version behind "zqtver:" in a reply ("" when the marker is missing).
     static QString versionFromReply(const QString& reply, bool* found = nullptr);
     // Tests: stands in for starting the updater (and the end of the program that follows);
@@ -77,6 +79,8 @@ public:
     // save, 2 the mouse wheel unhooked, 3 the temporary work files deleted, 4 the end.
     void runEndStage();
     int endStage() const { return m_endStage; }
+    // The program is ending: its shut-down stages have begun, or it ends at once for the updater.
+    bool ending() const { return m_ending || m_endStage > 0; }
     // ---- List modes, grid and search box
     // Every control below is placed in twips on the client area.
     QWidget* client = nullptr;

@@ -122,7 +122,7 @@ QString clsRssFile::localFileName(const QString& fileName)
 bool clsRssFile::isWebAddress(const QString& address)
 {
     const QString a = address.trimmed().toLower();
-    return a.startsWith(u"http://") || a.startsWith(u"https://") || a.startsWith(u"ftp://");
+    return a.startsWith(u"http://") || a.startsWith(u"https://");
 }
 
 QString clsRssFile::getSeenKey() const { return m_author + m_title + m_FileName + m_url; }
@@ -169,8 +169,7 @@ bool clsRssFile::download(bool useTempFolder)
                             q + batchText::clean(m_url) + q;
     clsThread thread;
     if (thread.launch(command, 900))
-        while (thread.isOpen())
-            waitEvents(200);
+        thread.wait();
     settings->chkShowBat->setChecked(shown);
 
     if (!folder.endsWith(u'\\'))
@@ -258,11 +257,14 @@ void clsRssFile::play()
         if (clsRssFile* item = rssMan::fileAt(rssMan::getFileNumByID(id)))
             item->isNew(false);
     };
+    // Only a web address is played: a feed names no local file or program, nor another protocol.
+    if (!isWebAddress(m_url)) {
+        mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
+        mainModule::setStatus("Not a web address: " + m_url, false);
+        return;
+    }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        // Only web addresses go to the desktop's handler; a feed names no local program.
-        if (!isWebAddress(m_url))
-            mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
-        else if (shell::openDocument(m_url))
+        if (shell::openDocument(m_url))
             started();
         else
             mainModule::logError("rssFile.play", "the system's player cannot be started for [" + m_url + "]");

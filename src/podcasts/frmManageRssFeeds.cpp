@@ -2,6 +2,7 @@
 #include "core/mainModule.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
+#include "podcasts/clsRssFile.h"
 #include "podcasts/rssMan.h"
 #include <QPointer>
 
@@ -79,7 +80,10 @@ void frmManageRssFeeds::lstFeedsDoubleClick()
     for (int i = 0; i < lstFeeds->count(); ++i)
         if (lstFeeds->item(i)->isSelected()) {
             const QString address = lstFeeds->item(i)->text();
-            if (!shell::openDocument(address))
+            // The browser is given web addresses only, whatever a feeds list file holds.
+            if (!clsRssFile::isWebAddress(address))
+                mainModule::logError("frmManageRssFeeds.lstFeeds_DblClick", "not a web address [" + address + "]");
+            else if (!shell::openDocument(address))
                 mainModule::debugLog("frmManageRssFeeds: cannot open [" + address + "]", true);
             return;
         }

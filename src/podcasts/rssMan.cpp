@@ -74,6 +74,18 @@ struct fetchTarget {
 };
 fetchTarget g_target;
 int g_redirects = 0;
+int g_fetchLimit = kFetchLimit; // seconds a fetch waits for its server
+
+// The program is ending: no fetch starts or goes on waiting.
+bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
+
+// Tells that an address is not fetched, played or opened: only web addresses are.
+void refuseAddress(const QString& procedure, const QString& address)
+{
+    mainModule::logError(procedure, "not a web address [" + address + "]");
+    mainModule::setStatus("Not a web address: " + address, false);
+    drawFeedStatusLight("red");
+}
 
 constexpr int kSeenReadLimit = 5000;
 constexpr int kWaitSlice = 200; // ms a wait sleeps at most before it looks again
@@ -143,19 +155,17 @@ qsizetype tagEnd(const QString& t, qsizetype from)
     return t.size();
 }
 
-// The name of a tag in lower case ("title", "/item"); empty for declarations.
-QString tagName(const QString& tag)
+// The name of a tag as written ("title", "/item"); empty for declarations.
+QStringView tagName(QStringView tag)
 {
     qsizetype i = 1;
-    QString name;
     while (i < tag.size()) {
         const QChar c = tag[i];
         if (c.isSpace() || c == u'>' || (c == u'/' && i > 1) || c == u'<')
             break;
-        name += c;
         ++i;
     }
-    return name.toLower();
+    return tag.mid(1, i - 1);
 }
 
 // The attributes of a tag, names in lower case, values as written (quotes taken off). A value
@@ -199,25 +209,73 @@ QHash<QString, QString> tagAttributes(const QString& tag)
     return attributes;
 }
 
+// Where a text occurs next within a stretch ahead, asked from positions that only grow: each part
+// of the reply is looked through once, however many tags ask, so a reply of many tags left open
+// still reads in one pass, and no single look runs far ahead.
+class nextOccurrence {
+public:
+    nextOccurrence(QStringView text, QString needle) : m_text(text), m_needle(std::move(needle)) {}
+    // The first occurrence at or after `from` that ends by `to`; -1 when there is none.
+    qsizetype find(qsizetype from, qsizetype to)
+    {
+        to = std::min(to, m_text.size());
+        const qsizetype n = m_needle.size();
+        if (m_found >= 0 && from >= m_from && m_found >= from)
+            return m_found + n <= to ? m_found : -1;
+        qsizetype start = from;
+        if (m_found < 0 && from >= m_from && from <= m_upTo)
+            start = std::max(from, m_upTo - n + 1); // none up to m_upTo: look on from there only
+        else
+            m_upTo = from;
+        m_from = from;
+        m_found = start < to ? m_text.sliced(start, to - start).indexOf(m_needle, 0, Qt::CaseInsensitive) : -1;
+        if (m_found >= 0)
+            m_found += start;
+        m_upTo = std::max(m_upTo, to);
+        return m_found;
+    }
+    qsizetype size() const { return m_needle.size(); }
+
+private:
+    QStringView m_text;
+    QString m_needle;
+    qsizetype m_from = 0;  // the stretch from m_from to m_upTo has been looked through
+    qsizetype m_upTo = 0;
+    qsizetype m_found = -1; // the first occurrence in it, or -1
+};
+
+// The searches of one reader over one reply.
+struct replySearches {
+    explicit replySearches(QStringView t)
+        : closes{{t, "</author"}, {t, "</title"}, {t, "</pubdate"}, {t, "</link"}}, cdata(t, "<![CDATA["),
+          cdataEnd(t, "]]>")
+    {
+    }
+    nextOccurrence closes[4]; // of the four simple tags, in this order
+    nextOccurrence cdata;
+    nextOccurrence cdataEnd;
+};
+
+// A value is looked for within the next 64 KB: nothing a feed item shows is longer.
+constexpr qsizetype kValueWindow = 65536;
+
 // The raw text of the element whose start tag ends at `from`, and where the scan goes on: up to
 // its closing tag (a CDATA section may hold anything), or, without one, to the end of the line or
 // the next tag.
-QString elementText(const QString& t, qsizetype from, const QString& name, qsizetype& next)
+QString elementText(const QString& t, qsizetype from, nextOccurrence& close, replySearches& s, qsizetype& next)
 {
-    // A value is looked for within the next 64 KB: nothing a feed item shows is longer.
-    const QStringView window = QStringView(t).left(std::min<qsizetype>(t.size(), from + 65536));
-    const QString close = "</" + name;
+    const qsizetype limit = std::min<qsizetype>(t.size(), from + kValueWindow);
     qsizetype i = from;
     for (;;) {
-        const qsizetype end = window.indexOf(close, i, Qt::CaseInsensitive);
+        const qsizetype end = close.find(i, limit);
         if (end < 0)
             break;
-        const qsizetype cdata = window.mid(i, end - i).indexOf(u"<![CDATA[");
+        const qsizetype cdata = s.cdata.find(i, end);
         if (cdata >= 0) {
-            const qsizetype cdataEnd = window.indexOf(u"]]>", i + cdata + 9);
+            const qsizetype cdataEnd = s.cdataEnd.find(cdata + s.cdata.size(), limit);
             if (cdataEnd < 0)
                 break;
-            i = cdataEnd + 3;
+            i = cdataEnd + s.cdataEnd.size();
             continue;
         }
         next = end;
@@ -253,13 +311,32 @@ void addItem(const itemFields& f)
                                                                       : QString());
 }
 
+// How long the reader and the link scan work on before they let the window answer again.
+constexpr qint64 kBusySlice = 50; // ms
+
+// Lets the message loop run once `busy` has run for a slice.
+void answerWhenDue(QElapsedTimer& busy)
+{
+    if (busy.elapsed() < kBusySlice)
+        return;
+    doEvents();
+    busy.restart();
+}
+
 // Walks the text tag by tag and adds an item at every "</item>" whose file is of a known type.
-// A value belongs to the item it is written in; tags may stand anywhere on a line.
+// A value belongs to the item it is written in; tags may stand anywhere on a line. One pass over
+// the text, whatever tags it leaves open; the window answers meanwhile.
 void readItems(const QString& t)
 {
+    replySearches searches(t);
     itemFields fields;
+    QElapsedTimer busy;
+    busy.start();
     qsizetype pos = 0;
+    int tags = 0;
     while (pos < t.size()) {
+        if (++tags % 256 == 0)
+            answerWhenDue(busy);
         const qsizetype lt = t.indexOf(u'<', pos);
         if (lt < 0)
             break;
@@ -275,30 +352,28 @@ void readItems(const QString& t)
         }
         const qsizetype end = tagEnd(t, lt);
         pos = std::max(end, lt + 1);
-        const QString tag = t.mid(lt, end - lt);
-        const QString name = tagName(tag);
+        const QStringView tag = QStringView(t).mid(lt, end - lt);
+        const QStringView name = tagName(tag);
+        auto is = [&name](QStringView n) { return name.compare(n, Qt::CaseInsensitive) == 0; };
         const bool empty = tag.endsWith(u"/>");
-        QString* simple = name == u"author"    ? &fields.author
-                          : name == u"title"   ? &fields.title
-                          : name == u"pubdate" ? &fields.date
-                          : name == u"link"    ? &fields.link
-                                               : nullptr;
-        if (simple) {
+        const int simple = is(u"author") ? 0 : is(u"title") ? 1 : is(u"pubdate") ? 2 : is(u"link") ? 3 : -1;
+        if (simple >= 0) {
             if (!empty) {
+                QString* field[4] = {&fields.author, &fields.title, &fields.date, &fields.link};
                 qsizetype next = end;
-                *simple = xmlText(elementText(t, end, name, next));
+                *field[simple] = xmlText(elementText(t, end, searches.closes[simple], searches, next));
                 pos = std::max(next, pos);
             }
-        } else if (name == u"enclosure") {
-            const QHash<QString, QString> a = tagAttributes(tag);
+        } else if (is(u"enclosure")) {
+            const QHash<QString, QString> a = tagAttributes(tag.toString());
             // The first enclosure of a known type is the item's file.
             if (a.contains("url") && !isMediaAddress(fields.enclosure)) {
                 fields.enclosure = xmlText(a.value("url"));
                 fields.length = a.contains("length") ? rt::val(a.value("length")) : 0;
             }
-        } else if (name == u"item") {
+        } else if (is(u"item")) {
             fields = itemFields();
-        } else if (name == u"/item") {
+        } else if (is(u"/item")) {
             addItem(fields);
             fields = itemFields();
         }
@@ -454,6 +529,10 @@ bool followRedirect(const QString& location)
     fetchTarget t;
     t.url = next.toString();
     t.secure = scheme == u"https";
+    if (g_target.secure && !t.secure)
+        mainModule::debugLog("netRSS: [" + g_target.url + "] redirects from https to plain http [" + t.url +
+                                 "]; the feed is fetched unencrypted",
+                             true);
     t.host = next.host();
     t.port = next.port(t.secure ? 443 : 80);
     t.path = QString::fromLatin1(next.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
@@ -530,6 +609,7 @@ void reset()
     g_replyRead = false;
     g_target = fetchTarget();
     g_redirects = 0;
+    g_fetchLimit = kFetchLimit;
 }
 
 // ---- Feeds list and its file
@@ -548,6 +628,11 @@ void askAddFeed()
 
 void addFeed(const QString& address)
 {
+    // Only a web address is subscribed; nothing is sent anywhere else.
+    if (!isFeedAddress(address)) {
+        refuseAddress("rssMan.addFeed", address);
+        return;
+    }
     listman::switchMode(4);
     QString a = address;
     if (a.left(7).toLower() == u"feed://")
@@ -706,6 +791,11 @@ void showManageFeeds()
 
 // ---- Fetch
 
+bool isFeedAddress(const QString& address)
+{
+    return clsRssFile::isWebAddress(address) || address.trimmed().left(7).toLower() == u"feed://";
+}
+
 void parseURLforStuff(int n)
 {
     if (n < 1 || n > feedCount()) {
@@ -747,6 +837,13 @@ void processFeed(int n)
         mainModule::debugLog("Error in rssMan.processFeed() : feedNum (" + rt::str(n) + ") is invalid.", true);
         return;
     }
+    if (exiting())
+        return;
+    if (!isFeedAddress(g_feeds[static_cast<size_t>(n)].url)) {
+        refuseAddress("rssMan.processFeed", g_feeds[static_cast<size_t>(n)].url);
+        showFeedStatus(n, "Error");
+        return;
+    }
     parseURLforStuff(n);
     drawFeedStatusLight("yellow");
     mainModule::setStatus("Downloading rss feed...", false);
@@ -754,9 +851,11 @@ void processFeed(int n)
     // An earlier connection is left to finish, for at most a minute of real time.
     QElapsedTimer waited;
     waited.start();
-    while (s->State() == Winsock::sckConnected && waited.elapsed() < 60000)
+    while (s->State() == Winsock::sckConnected && waited.elapsed() < 60000 && !exiting())
         waitEvents(kWaitSlice);
     s->Close();
+    if (exiting())
+        return;
     showFeedStatus(n, "Connecting");
     const rssFeed& f = g_feeds[static_cast<size_t>(n)];
     g_target = fetchTarget();
@@ -769,6 +868,7 @@ void processFeed(int n)
     g_currentFeed = n;
     connectTarget();
     double mark = rt::round(rt::timer());
+    bool failed = false;
     for (;;) {
         if (n > feedCount())
             break; // the feed was removed meanwhile
@@ -781,13 +881,38 @@ void processFeed(int n)
             ++feed.secondsWaited;
             showFeedStatus(n, stateText(s->State()));
         }
-        if (feed.secondsWaited > 60 || feed.cancel || s->State() == Winsock::sckClosed)
+        if (feed.cancel || s->State() == Winsock::sckClosed)
             break;
+        // A connection that failed (refused, no such host, a certificate refused) ends the
+        // fetch at once; its error is in the log and on the light.
+        if (s->State() == Winsock::sckError) {
+            showFeedStatus(n, stateText(Winsock::sckError));
+            failed = true;
+            break;
+        }
+        // A server that says nothing within the limit is given up: its connection is closed, so
+        // the next feed does not wait for it.
+        if (feed.secondsWaited > g_fetchLimit) {
+            mainModule::debugLog("netRSS: no reply from [" + feed.url + "] within " + rt::str(g_fetchLimit) +
+                                     " seconds; the connection is closed",
+                                 true);
+            s->Close();
+            showFeedStatus(n, stateText(s->State()));
+            break;
+        }
+        // The program's exit never waits for a fetch.
+        if (exiting()) {
+            s->Close();
+            return;
+        }
         waitEvents(kWaitSlice);
     }
-    drawFeedStatusLight("green");
+    if (!failed)
+        drawFeedStatusLight("green");
     mainModule::setStatus("Done updating RSS feeds", false);
 }
+
+void setFetchLimit(int seconds) { g_fetchLimit = seconds > 0 ? seconds : kFetchLimit; }
 
 void showFeedStatus(int n, const QString& status)
 {
@@ -797,7 +922,7 @@ void showFeedStatus(int n, const QString& status)
     if (n >= grid->rows())
         return;
     grid->setTextMatrix(n, 2, status);
-    grid->setTextMatrix(n, 3, rt::str(60 - g_feeds[static_cast<size_t>(n)].secondsWaited));
+    grid->setTextMatrix(n, 3, rt::str(g_fetchLimit - g_feeds[static_cast<size_t>(n)].secondsWaited));
 }
 
 QString getCurrentFeedUrl() { return feedAt(g_currentFeed) ? feedAt(g_currentFeed)->url : QString(); }
@@ -932,6 +1057,10 @@ QString xmlText(const QString& raw)
 {
     static const QHash<QString, QString> named = {{"amp", "&"},  {"lt", "<"},    {"gt", ">"},
                                                   {"quot", "\""}, {"apos", "'"}, {"nbsp", QString(QChar(0xA0))}};
+    // Plain text (most values) needs only its blanks at both ends taken off.
+    if (!raw.contains(u'&') && !raw.contains(u"<![CDATA[") && !raw.contains(u'\r') && !raw.contains(u'\n') &&
+        !raw.contains(u'\t'))
+        return raw.trimmed();
     QString out;
     out.reserve(raw.size());
     qsizetype i = 0;
@@ -1017,6 +1146,8 @@ void scanHrefLinks(const QString& reply)
     QSet<QString> listed;
     for (int i = 1; i <= list().count(); ++i)
         listed.insert(item(i).url().toCaseFolded());
+    QElapsedTimer busy;
+    busy.start();
     qsizetype pos = 1; // 1-based, as the walk is described
     while (pos < reply.size()) {
         const qsizetype p = lower.indexOf(u"href", pos - 1);
@@ -1024,22 +1155,22 @@ void scanHrefLinks(const QString& reply)
             break;
         pos = p + 2;
         const qsizetype q1 = reply.indexOf(u'"', pos - 1);
-        if (q1 >= 0) {
-            pos = q1 + 2;
-            const qsizetype q2 = reply.indexOf(u'"', pos - 1);
-            if (q2 >= 0) {
-                const QString link = xmlText(reply.mid(q1 + 1, q2 - q1 - 1));
-                if (!link.isEmpty() && isMediaAddress(link)) {
-                    const QString key = link.toCaseFolded();
-                    if (!listed.contains(key)) {
-                        addLinkedFile(link);
-                        listed.insert(key);
-                    }
-                    pos = q2 + 1;
-                }
+        if (q1 < 0)
+            break; // no quote left: no further link either
+        pos = q1 + 2;
+        const qsizetype q2 = reply.indexOf(u'"', pos - 1);
+        if (q2 < 0)
+            break;
+        const QString link = xmlText(reply.mid(q1 + 1, q2 - q1 - 1));
+        if (!link.isEmpty() && isMediaAddress(link)) {
+            const QString key = link.toCaseFolded();
+            if (!listed.contains(key)) {
+                addLinkedFile(link);
+                listed.insert(key);
             }
+            pos = q2 + 1;
         }
-        doEvents();
+        answerWhenDue(busy);
         ++pos;
     }
 }
@@ -1334,7 +1465,14 @@ void playFile(double n)
 
 void playCheckedFiles()
 {
-    list().playChecked("rssMan.playCheckedFiles", "Files", [](clsRssFile& f, textOut& out) { out.writeLine(f.url()); },
+    // Only web addresses reach the player: any other line of a feed is left out.
+    const auto addLine = [](clsRssFile& f, textOut& out) {
+        if (clsRssFile::isWebAddress(f.url()))
+            out.writeLine(f.url());
+        else
+            mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + f.url() + "]");
+    };
+    list().playChecked("rssMan.playCheckedFiles", "Files", addLine,
                        [] {
                            if (list().playing())
                                stopPlayback();

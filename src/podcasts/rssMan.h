@@ -22,9 +22,11 @@ struct rssFeed {
     bool cancel = false;
 };
 
-// The largest reply kept of one fetch; a peer that sends more is cut off there and what came
-// is read.
+// The largest reply kept of one fetch (32 MB); a peer that sends more is cut off there and what
+// came is read.
 constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+// Seconds a fetch waits for its server before it closes the connection and goes on.
+constexpr int kFetchLimit = 60;
 
 // ---- State (read-only views for the windows and tests)
 int getFileCount();
@@ -76,7 +78,11 @@ struct httpReply {
 // Reads bytes that begin with an HTTP status line; headComplete is false for anything else.
 httpReply readHttpReply(const QByteArray& bytes);
 
+// True for the addresses that are fetched: http, https, and feed (read as http).
+bool isFeedAddress(const QString& address);
 void processFeed(int n);
+// Tests: another limit for the wait of a fetch (0 or less: the usual one).
+void setFetchLimit(int seconds);
 void parseURLforStuff(int n);
 // The split itself: protocol, server, port and request of a feed from its address.
 void splitAddress(rssFeed& f);

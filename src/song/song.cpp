@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMainWindow>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -301,13 +300,14 @@ QString song::resolveGenre(const QString& text)
     const int p = text.indexOf(')');
     if (p < 0)
         return text;
-    const double n = rt::val(text.mid(1, p - 1));
+    const QString inner = text.mid(1, p - 1);
     const QString rest = text.mid(p + 1);
     if (!rest.isEmpty())
         return rest;
-    if (n < 0 || n > 114)
-        return "Unknown";
-    return genreName(static_cast<int>(rt::intPart(n)));
+    if (inner == u"RX" || inner == u"CR") // the two named references of a version 2 genre
+        return id3::genreText({inner});
+    const double n = rt::val(inner);
+    return n < 0 || n > 255 ? QStringLiteral("Unknown") : genreName(static_cast<int>(rt::intPart(n)));
 }
 
 void song::init(int dNum, double dSize, const QString& strShortFilename, const QString& strLongFilename,
@@ -907,7 +907,7 @@ bool song::readID3v1(binfile::FileSource& src)
             IDnum(id);
     }
     m_id3.TrackNum = QString::number(tag.track);
-    if (tag.genre <= 114) {
+    if (!mainModule::genreName(tag.genre).isEmpty()) {
         m_id3.Genre = genreName(tag.genre);
         genre(m_id3.Genre);
     }
@@ -936,7 +936,7 @@ bool song::readID3v2(binfile::FileSource& src)
         case id3::Field::Year: m_id3.Year = f.text; break;
         case id3::Field::Genre:
             m_id3.Genre = f.text;
-            genre(m_id3.Genre);
+            genre(id3::genreText(f.values));
             break;
         case id3::Field::Album: m_id3.Album = m_album = f.text; break;
         case id3::Field::Artist: m_id3.Artist = m_artist = f.text; break;
@@ -1071,9 +1071,8 @@ QString song::getSample()
 
 QString song::genreName(int index)
 {
-    if (index < 0 || index > 114)
-        return QStringLiteral("Unknown");
-    return mainModule::genreName(index);
+    const QString name = mainModule::genreName(index);
+    return name.isEmpty() ? QStringLiteral("Unknown") : name;
 }
 
 // ---- Copy names
@@ -1248,12 +1247,8 @@ void song::runPluginScript(const QString& command)
     const bool wasShown = showBat->isChecked();
     showBat->setChecked(true);
     clsThread thread;
-    if (thread.launch(command, 600)) {
-        while (thread.isOpen()) {
-            doEvents();
-            QThread::msleep(10);
-        }
-    }
+    if (thread.launch(command, 600))
+        thread.wait();
     showBat->setChecked(wasShown);
 }
 
@@ -1340,10 +1335,7 @@ int song::prepareCDAforSync()
     if (!found) {
         appLinks& links = appLinks::get();
         links.showCDTrackFinder(m_volumeLabel, m_trackNum, m_IDnum, drive);
-        while (links.cdTrackFinderResult() == 0) {
-            doEvents();
-            QThread::msleep(10);
-        }
+        waitWhile([&links] { return links.cdTrackFinderResult() == 0; });
         links.hideCDTrackFinder();
         switch (links.cdTrackFinderResult()) {
         case 1: m_CDAfile = links.cdTrackFinderFile(); break;

@@ -2,7 +2,9 @@
 #include "core/frmConfirm.h"
 #include "app/mainModule.h"
 #include "core/mainModule.h"
+#include "platform/Winsock.h"
 #include "platform/registry.h"
+#include "support/feedServer.h"
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -41,6 +43,7 @@ protected:
     {
         f->setUpdaterStarter({});
         f->tmrUpdateTimeout->setInterval(30000);
+        Winsock::setExtraAuthorities({});
         MainWindowTest::TearDown();
     }
     void SetUp() override
@@ -262,4 +265,32 @@ TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
     f->notifyUpdate("3.7.4");
     EXPECT_TRUE(debugLog().contains("Error in frmMain.notifyUpdate() : the updater could not be started"));
     EXPECT_FALSE(f->tmrEndProgram->isActive());
+}
+
+TEST_F(UpdateCheck, AnHttpsSiteIsAskedOverTlsAndItsCertificateChecked)
+{
+    const TestCertificates certs(tmp("tls"));
+    ASSERT_TRUE(certs.ok());
+    const QSslConfiguration tls = certs.serverConfiguration();
+    FeedServer site(&tls);
+    ASSERT_TRUE(site.listening());
+    site.reply = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nzqtver:3.7.3\r\n";
+    const QString address = "https://127.0.0.1:" + QString::number(site.port());
+
+    // The test's own authority stands in for one the system trusts.
+    Winsock::setExtraAuthorities({certs.authority});
+    expectMsgBox("You have the most recent version of Velloquin.", vbOK);
+    check(address, true);
+    ASSERT_EQ(site.requests.size(), 1);
+    EXPECT_EQ(site.requests[0], "GET https://127.0.0.1:" + QByteArray::number(site.port()) +
+                                    "/velloquin/ver.txt HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(debugLog().contains(" -> Version on server:3.7.3"));
+
+    // A certificate no trusted authority signed is refused, never ignored: nothing is asked.
+    Winsock::setExtraAuthorities({});
+    expectMsgBox("Couldn't find the most recent version number, there may be a network problem.", vbOK);
+    check(address, true);
+    EXPECT_EQ(std::count_if(site.requests.begin(), site.requests.end(), [](const QByteArray& r) { return !r.isEmpty(); }),
+              1);
+    EXPECT_FALSE(debugLog().contains("Version on server"));
 }

@@ -1,4 +1,5 @@
 #include "podcastTest.h"
+#include "podcasts/frmManageRssFeeds.h"
 #include "platform/Winsock.h"
 #include "platform/events.h"
 #include "platform/registry.h"
@@ -157,21 +158,122 @@ TEST_F(Feeds, CancellingStopsTheWaitAndDropsTheReply)
     EXPECT_FALSE(rssMan::isDirty());
 }
 
-TEST_F(Feeds, RefusedConnectionIsLoggedAndPaintedRed)
+TEST_F(Feeds, ARefusedConnectionFailsAtOnce)
 {
     QString address;
     {
         FeedServer gone;
         address = gone.address("/f.xml"); // nobody listens there any more
     }
-    QTimer::singleShot(500, [] { rssMan::cancelFeed(1); });
-    QString lightAtCancel;
-    QTimer::singleShot(450, [&lightAtCancel] { lightAtCancel = rssMan::feedStatusLight(); });
+    QTimer guard; // without the fix the fetch would wait out its minute
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
+    guard.start(10000);
+    QElapsedTimer clock;
+    clock.start();
     rssMan::addFeed(address);
-    EXPECT_EQ(lightAtCancel, "red");
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(rssMan::feedAt(1)->cancel);
     EXPECT_TRUE(debugLog().contains("netRSS Error: 10061 : "));
-    EXPECT_EQ(rssMan::feedStatusLight(), "green");
+    EXPECT_EQ(rssMan::feedStatusLight(), "red"); // the error stays in sight
+    EXPECT_EQ(status(), "Done updating RSS feeds");
     EXPECT_EQ(rssMan::getFileCount(), 0);
+}
+
+TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
+{
+    FeedServer silent; // accepts and never answers
+    FeedServer talking;
+    ASSERT_TRUE(silent.listening() && talking.listening());
+    silent.closeAfterReply = false;
+    talking.reply = FeedServer::withLength(textfile::encodeLines(itemLines("Next", "http://h/next.mp3")));
+    writeFile(tmp("two.rfl"), textfile::encodeLines({"<feed>", " url:" + silent.address("/silent.xml"), "</feed>",
+                                                     "<feed>", " url:" + talking.address("/f.xml"), "</feed>"}));
+    rssMan::setFetchLimit(2);
+    QElapsedTimer clock;
+    clock.start();
+    rssMan::openFeedsList(win(tmp("two.rfl")));
+    const qint64 took = clock.elapsed();
+    EXPECT_GE(took, 2000);
+    EXPECT_LT(took, 5500); // the limit and a second, not a second minute for the next feed
+    ASSERT_EQ(silent.requests.size(), 1);
+    ASSERT_EQ(talking.requests.size(), 1);
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "Next");
+    EXPECT_TRUE(debugLog().contains("netRSS: no reply from [" + silent.address("/silent.xml") +
+                                    "] within 2 seconds; the connection is closed"));
+    // The silent server sees its connection closed.
+    QElapsedTimer wait;
+    wait.start();
+    while (silent.client && silent.client->state() == QAbstractSocket::ConnectedState && wait.elapsed() < 2000)
+        waitEvents(20);
+    EXPECT_TRUE(!silent.client || silent.client->state() != QAbstractSocket::ConnectedState);
+}
+
+TEST_F(Feeds, TheExitNeverWaitsForAFetch)
+{
+    FeedServer silent;
+    ASSERT_TRUE(silent.listening());
+    silent.closeAfterReply = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
+    guard.start(10000);
+    // The exit starts while the feed is fetched: its first stage runs from the message loop.
+    QTimer::singleShot(300, [] { frmMain::get()->runEndStage(); });
+    QElapsedTimer clock;
+    clock.start();
+    rssMan::addFeed(silent.address("/silent.xml"));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(frmMain::get()->endStage(), 1);
+    EXPECT_EQ(rssMan::netRSS()->State(), Winsock::sckClosed);
+    // No fetch starts once the exit has begun.
+    rssMan::addFeed(silent.address("/other.xml"));
+    waitEvents(200);
+    EXPECT_EQ(silent.requests.size(), 1);
+}
+
+TEST_F(Feeds, OnlyWebAddressesAreSubscribedAndFetched)
+{
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.reply = FeedServer::withLength(textfile::encodeLines(itemLines("Show", "http://h/s.mp3")));
+    const QString at = "127.0.0.1:" + QString::number(server.port());
+    const QString refused[] = {"gopher://" + at + "/x", "ftp://" + at + "/x.xml", at + "/x.xml", "file:///tmp/a.xml",
+                               "C:\\feeds\\a.xml"};
+    for (const QString& address : refused) {
+        rssMan::addFeed(address);
+        EXPECT_EQ(rssMan::getFeedCount(), 0) << address.toStdString();
+        EXPECT_TRUE(debugLog().contains("Error in rssMan.addFeed() : not a web address [" + address + "]"))
+            << address.toStdString();
+        EXPECT_EQ(status(), "Not a web address: " + address);
+    }
+    EXPECT_TRUE(server.requests.isEmpty()); // nothing was sent
+
+    // A feeds list file may hold any address: only its web addresses are fetched, a feed
+    // address as http.
+    writeFile(tmp("mixed.rfl"),
+              textfile::encodeLines({"<feed>", " url:gopher://" + at + "/x", "</feed>", "<feed>",
+                                     " url:feed://" + at + "/f.xml", "</feed>", "<feed>", " url:" + server.address("/g.xml"),
+                                     "</feed>"}));
+    rssMan::openFeedsList(win(tmp("mixed.rfl")));
+    ASSERT_EQ(rssMan::getFeedCount(), 3);
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_TRUE(server.requests[0].startsWith("GET /f.xml HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.requests[1].startsWith("GET /g.xml HTTP/1.1\r\n"));
+    EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
+    EXPECT_TRUE(debugLog().contains("Error in rssMan.processFeed() : not a web address [gopher://" + at + "/x]"));
+
+    // The feeds window opens only web addresses in the browser.
+    frmManageRssFeeds* w = frmManageRssFeeds::get();
+    w->fill();
+    for (int row = 0; row < 3; ++row) {
+        w->lstFeeds->clearSelection();
+        w->lstFeeds->item(row)->setSelected(true);
+        w->lstFeedsDoubleClick();
+    }
+    EXPECT_EQ(opened, QStringList({server.address("/g.xml")}));
+    frmManageRssFeeds::unload();
 }
 
 TEST_F(Feeds, SaveOpenNewAndRemove)
@@ -329,13 +431,21 @@ TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
     rssMan::addFeed(secure.address("/casts/feed.xml"));
     EXPECT_EQ(rssMan::getFileCount(), 2);
 
+    // An https feed sent on to plain http is followed, and the log says so.
+    secure.routes["/down.xml"] = FeedServer::redirect(301, plain.address("/plain.xml"));
+    plain.routes["/plain.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("Plain", "http://h/p.mp3")));
+    rssMan::addFeed(secure.address("/down.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 3);
+    EXPECT_TRUE(debugLog().contains("netRSS: [" + secure.address("/down.xml") + "] redirects from https to plain http [" +
+                                    plain.address("/plain.xml") + "]; the feed is fetched unencrypted"));
+
     // A server that redirects to itself is followed five times and then given up.
     plain.reply = FeedServer::redirect(307, "/again.xml");
     const qsizetype before = plain.requests.size();
     rssMan::addFeed(plain.address("/loop.xml"));
     EXPECT_EQ(plain.requests.size() - before, 1 + rssMan::kMaxRedirects);
     EXPECT_TRUE(debugLog().contains("more than 5 redirects"));
-    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::getFileCount(), 3);
 
     // Without the authority the certificate is refused, never ignored: no request goes out.
     Winsock::setExtraAuthorities({});
@@ -346,7 +456,7 @@ TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
     guard.start(3000);
     rssMan::addFeed(secure.address("/casts/feed.xml"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: "));
-    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::getFileCount(), 3);
     EXPECT_EQ(secure.requests.size(), asked);
 }
 
@@ -384,4 +494,34 @@ TEST_F(Feeds, RefreshWindowTakesTheFocusBack)
         waitEvents(50);
     EXPECT_TRUE(w->isActiveWindow());
     w->hide();
+}
+
+TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
+{
+    // Titles left open, one after another on one line, up to the cap: each tag once looked
+    // through up to 64 KB ahead for its end.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    QByteArray body = QByteArray("<title>x").repeated((rssMan::kMaxReplyBytes - 200) / 8);
+    body += "<item><enclosure url=\"http://h/last.mp3\"/></item>";
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.reply = head + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    QElapsedTimer gap;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, gap.restart());
+    });
+    tick.start(10);
+    gap.start();
+    QElapsedTimer clock;
+    clock.start();
+    rssMan::addFeed(server.address("/big.xml"));
+    const qint64 took = clock.elapsed();
+    tick.stop();
+    EXPECT_LT(took, 8000);
+    EXPECT_LT(longestGap, 1000); // the window answered all along
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
 }

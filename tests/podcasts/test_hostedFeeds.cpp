@@ -1,5 +1,6 @@
 #include "podcastTest.h"
 #include "platform/textfile.h"
+#include "mainwindow/frmPlayer.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include "song/song.h"
@@ -128,4 +129,41 @@ TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
     EXPECT_EQ(readFile(downloads + "/gone.mp3"), "earlier");
     EXPECT_FALSE(QFile::exists(downloads + "/gone.mp3.part"));
     EXPECT_EQ(playlistMan::getSongCount(), 1);
+}
+
+TEST_F(HostedFeeds, EnclosuresOfOtherSchemesAreNeitherPlayedNorDownloaded)
+{
+    FeedServer files; // would serve any of them
+    ASSERT_TRUE(files.listening());
+    files.reply = FeedServer::withLength(media("x"), "audio/mpeg");
+    const QString at = "127.0.0.1:" + QString::number(files.port());
+    const QStringList addresses = {"ftp://" + at + "/a.mp3", "gopher://" + at + "/b.mp3", "file:///tmp/c.mp3"};
+    QStringList lines;
+    for (const QString& address : addresses)
+        lines << itemLines("Item", address);
+    parse(lines);
+    ASSERT_EQ(rssMan::getFileCount(), 3);
+    frmSettings::get()->txtRssDownloadPath->setText(win(tmp("down")));
+    frmSettings::get()->chkShowBat->setChecked(false);
+    for (int n = 1; n <= 3; ++n) {
+        const QString address = addresses[n - 1];
+        frmSettings::get()->opnSongPlayer[0]->setChecked(true); // the built-in player
+        rssMan::playFile(n);
+        EXPECT_FALSE(frmPlayer::exists()) << address.toStdString();
+        EXPECT_EQ(status(), "Not a web address: " + address);
+        frmSettings::get()->opnSongPlayer[1]->setChecked(true); // the system's player
+        rssMan::playFile(n);
+        EXPECT_FALSE(rssMan::beginDownload(n, false)) << address.toStdString(); // the downloader
+        EXPECT_TRUE(rssMan::fileAt(n)->isNew());
+        EXPECT_TRUE(debugLog().contains("Error in rssFile.play() : not a web address [" + address + "]"));
+        EXPECT_TRUE(debugLog().contains("Error in rssFile.download() : not a web address [" + address + "]"));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    // Checkmarked, none of them reaches the temporary playlist.
+    frmSettings::get()->opnSongPlayer[0]->setChecked(true);
+    rssMan::checkAll(true);
+    rssMan::playCheckedFiles();
+    EXPECT_EQ(readFile(home() + "/~tmpPlaylist.m3u"), "");
+    EXPECT_TRUE(files.requests.isEmpty());
+    EXPECT_FALSE(QDir(tmp("down")).exists() && !QDir(tmp("down")).isEmpty());
 }

@@ -37,7 +37,9 @@ TEST_F(Items, DownloadNamesStayInsideTheFolder)
     EXPECT_EQ(clsRssFile::localFileName("My%20Show%3F.mp3"), "My Show_.mp3");
     EXPECT_EQ(clsRssFile::localFileName("a%2F..%2F%22b%22.mp3"), "a_.._b.mp3");
     EXPECT_TRUE(clsRssFile::isWebAddress("HTTP://h/a.mp3"));
-    EXPECT_TRUE(clsRssFile::isWebAddress("ftp://h/a.mp3"));
+    EXPECT_TRUE(clsRssFile::isWebAddress(" https://h/a.mp3"));
+    EXPECT_FALSE(clsRssFile::isWebAddress("ftp://h/a.mp3"));
+    EXPECT_FALSE(clsRssFile::isWebAddress("gopher://h/a.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("--output-document=/tmp/x.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("file:///etc/passwd"));
 }

@@ -4,6 +4,7 @@
 #include "podcasts/rssMan.h"
 #include "support/fixture.h"
 #include "support/mutate.h"
+#include <QElapsedTimer>
 
 class FeedRobustness : public VqTest {
 protected:
@@ -57,4 +58,32 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         }
     });
     EXPECT_GE(runs, mutate::kLeastRuns);
+}
+
+TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)
+{
+    // Replies of the largest size kept: each shape once took each of its tags a look far ahead.
+    const qsizetype size = rssMan::kMaxReplyBytes;
+    auto upTo = [](qsizetype n, const QByteArray& unit) { return unit.repeated(n / unit.size()); };
+    const QByteArray enclosure = "<enclosure url=\"http://h/a.mp3\"/>";
+    const struct {
+        const char* shape;
+        QByteArray bytes;
+        int items;
+    } cases[] = {
+        {"titles left open", upTo(size, "<title>x"), 0},
+        {"titles left open, one closed at the end", upTo(size - 100, "<title>x") + "</title>" + enclosure + "</item>", 1},
+        {"deep nesting", upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"), 1},
+        {"one line", "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>", 1},
+        {"links without quotes", "href \"" + upTo(size - 10, "href "), 0},
+    };
+    for (const auto& c : cases) {
+        rssMan::reset();
+        const QString text = QString::fromLatin1(c.bytes);
+        QElapsedTimer clock;
+        clock.start();
+        rssMan::parseFeedData(text);
+        EXPECT_LT(clock.elapsed(), 4 * mutate::kHangMs) << c.shape;
+        EXPECT_EQ(rssMan::getFileCount(), c.items) << c.shape;
+    }
 }
