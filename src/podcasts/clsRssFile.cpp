@@ -262,10 +262,8 @@ void clsRssFile::play()
         // Only web addresses go to the desktop's handler; a feed names no local program.
         if (!isWebAddress(m_url))
             mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
-        else if (shell::openDocument(m_url))
+        else if (toolBox::openWithSystemPlayer("rssFile.play", m_url))
             started();
-        else
-            mainModule::logError("rssFile.play", "the system's player cannot be started for [" + m_url + "]");
         return;
     }
     frmPlayer::playURL(m_url, true, started);

@@ -1322,7 +1322,12 @@ void playFile(double n)
 
 void playCheckedFiles()
 {
-    list().playChecked("rssMan.playCheckedFiles", "Files", [](clsRssFile& f, textOut& out) { out.writeLine(f.url()); },
+    // Only a web address goes into the playlist: the player, or another program, fetches it.
+    list().playChecked("rssMan.playCheckedFiles", "Files",
+                       [](clsRssFile& f, textOut& out) {
+                           if (toolBox::isHttpAddress(f.url().trimmed()))
+                               out.writeLine(f.url().trimmed());
+                       },
                        [] {
                            if (list().playing())
                                stopPlayback();
