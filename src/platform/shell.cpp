@@ -18,8 +18,9 @@ namespace {
 Starter g_starter;
 Opener g_opener;
 
-// How long the desktop's opener may take to say that no program takes a file.
-constexpr int kOpenerWaitMs = 2500;
+// How long the desktop's opener may take to say that no program takes a file (it starts a
+// number of helper programs to find one: seconds on a busy machine).
+constexpr int kOpenerWaitMs = 10000;
 
 // An unsigned number of `size` bytes at `at` in the file's byte order; false past the end.
 bool readNumber(const QByteArray& b, qint64 at, int size, bool bigEndian, quint64& out)
