@@ -1,10 +1,8 @@
 #include "playlistTest.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
+#include "support/feedServer.h"
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 // A web address in another player's playlist streams from a web server of the test's own through
 // the real media backend, to a sound server of the test's own.
@@ -18,25 +16,10 @@ TEST_F(PlaylistTest, AStreamLineOfAnotherPlayersPlaylistPlaysInTheBuiltInPlayer)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray mp3 = f.readAll();
 
-    QTcpServer web;
-    QStringList requests;
-    ASSERT_TRUE(web.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&web, &QTcpServer::newConnection, &web, [&] {
-        while (QTcpSocket* c = web.nextPendingConnection()) {
-            QObject::connect(c, &QTcpSocket::readyRead, c, [&, c] {
-                c->setProperty("got", c->property("got").toByteArray() + c->readAll());
-                const QByteArray request = c->property("got").toByteArray();
-                if (!request.contains("\r\n\r\n") || c->property("answered").toBool())
-                    return;
-                c->setProperty("answered", true);
-                requests << request.left(request.indexOf("\r\n"));
-                c->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
-                         QByteArray::number(mp3.size()) + "\r\nConnection: close\r\n\r\n" + mp3);
-                c->disconnectFromHost();
-            });
-        }
-    });
-    const QString address = "http://127.0.0.1:" + QString::number(web.serverPort()) + "/radio";
+    FeedServer web;
+    ASSERT_TRUE(web.listening());
+    web.reply = FeedServer::withLength(mp3, "audio/mpeg");
+    const QString address = web.address("/radio");
     writeFile(tmp("radio.m3u"), "#EXTM3U\n#EXTINF:-1,Radio\n" + address.toUtf8() + "\n");
     playlistMan::loadPlaylistContents(win(tmp("radio.m3u")));
     ASSERT_EQ(playlistMan::getSongCount(), 1);
@@ -46,7 +29,8 @@ TEST_F(PlaylistTest, AStreamLineOfAnotherPlayersPlaylistPlaysInTheBuiltInPlayer)
     EXPECT_EQ(wmp->URL(), address);
     ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, 60000))
         << "state " << wmp->playState();
-    EXPECT_EQ(requests.value(0), "GET /radio HTTP/1.1");
+    ASSERT_FALSE(web.requests.isEmpty());
+    EXPECT_TRUE(web.requests.first().startsWith("GET /radio HTTP/1.1\r\n"));
     EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
     ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Stopped; }, 60000));
     EXPECT_FALSE(wmp->lastEntryFailed());
