@@ -1145,9 +1145,6 @@ void locateMissingSong(int songNum)
 // ---- Import folder copies
 
 namespace {
-}
-
-namespace {
 // Whether a copy named `name` (as it goes into the batch line) lands in `folder` itself: not
 // empty, not "." or "..", nothing Windows would trim to those (only dots and blanks), and no
 // separator that leads into another folder once the path is cleaned.
