@@ -1114,6 +1114,8 @@ int Main(int argc, char** argv)
 
 void initGenreTable()
 {
+    // The numbers every other tagger reads and writes: the first 80, the 46 that followed them
+    // (84 is "FastFusion") and the later extensions up to 191, in this program's own spellings.
     g_genres = {"Blues", "ClassicRock", "Country", "Dance", "Disco", "Funk", "Grunge", "HipHop", "Jazz",
                 "Metal", "NewAge", "Oldies", "Other", "Pop", "RythmAndBlues", "Rap", "Reggae", "Rock",
                 "Techno", "Industrial", "Alternative", "Ska", "DeathMetal", "Pranks", "Soundtrack",
@@ -1124,11 +1126,22 @@ void initGenreTable()
                 "SouthernRock", "Comedy", "Cult", "Gangsta", "Top40", "ChristianRap", "PopFunk", "Jungle",
                 "NativeAmerican", "Cabaret", "NewWave", "Psychadelic", "Rave", "Showtunes", "Trailer", "LoFi",
                 "Tribal", "AcidPunk", "AcidJazz", "Polka", "Retro", "Musical", "RockAndRoll", "HardRock", "Folk",
-                "FolkRock", "NationalFolk", "Swing", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass",
-                "Avantgarde", "GothicRock", "ProgressiveRock", "PsychedelicRock", "SymphonicRock", "SlowRock",
-                "BigBand", "Chorus", "EasyListening", "Acoustic", "Humour", "Speech", "Chanson", "Opera",
-                "ChamberMusic", "Sonata", "Symphony", "BootyBass", "Primus", "PornGroove", "Satire", "SlowJam",
-                "Club", "Tango", "Samba", "Folklore"};
+                "FolkRock", "NationalFolk", "Swing", "FastFusion", "Bebob", "Latin", "Revival", "Celtic",
+                "Bluegrass", "Avantgarde", "GothicRock", "ProgressiveRock", "PsychedelicRock", "SymphonicRock",
+                "SlowRock", "BigBand", "Chorus", "EasyListening", "Acoustic", "Humour", "Speech", "Chanson",
+                "Opera", "ChamberMusic", "Sonata", "Symphony", "BootyBass", "Primus", "PornGroove", "Satire",
+                "SlowJam", "Club", "Tango", "Samba", "Folklore", "Ballad", "PowerBallad", "RhythmicSoul",
+                "Freestyle", "Duet", "PunkRock", "DrumSolo", "ACapella", "EuroHouse", "DanceHall",
+                // 126 onward
+                "Goa", "DrumAndBass", "ClubHouse", "Hardcore", "Terror", "Indie", "BritPop", "AfroPunk",
+                "PolskPunk", "Beat", "ChristianGangstaRap", "HeavyMetal", "BlackMetal", "Crossover",
+                "ContemporaryChristian", "ChristianRock", "Merengue", "Salsa", "ThrashMetal", "Anime", "JPop",
+                "Synthpop", "Abstract", "ArtRock", "Baroque", "Bhangra", "BigBeat", "Breakbeat", "Chillout",
+                "Downtempo", "Dub", "EBM", "Eclectic", "Electro", "Electroclash", "Emo", "Experimental", "Garage",
+                "Global", "IDM", "Illbient", "IndustroGoth", "JamBand", "Krautrock", "Leftfield", "Lounge",
+                "MathRock", "NewRomantic", "NuBreakz", "PostPunk", "PostRock", "Psytrance", "Shoegaze",
+                "SpaceRock", "TropRock", "WorldMusic", "Neoclassical", "Audiobook", "AudioTheatre",
+                "NeueDeutscheWelle", "Podcast", "IndieRock", "GFunk", "Dubstep", "GarageRock", "Psybient"};
 }
 
 const QStringList& genreTable() { return g_genres; }
