@@ -756,7 +756,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         return;
     }
     if (systemPlayerChosen()) {
-        shell::openDocument(path);
+        toolBox::openWithSystemPlayer(where, path);
         return;
     }
     frmPlayer::playChecked(path, "Playing " + rt::str(checked) + " " + noun + ".");
@@ -865,8 +865,8 @@ bool songList<T>::handTo(song& s, int targetMode, int ownMode)
         return false;
     switch (targetMode) {
     case 0:
-        libraryMan::addSongObject(s, QString());
-        if (frmSettings::get()->chkLibHDDCopy->isChecked())
+        // A song the library refused leaves the library's own entry, and its file, alone.
+        if (libraryMan::addSongObject(s, QString()) && frmSettings::get()->chkLibHDDCopy->isChecked())
             libraryMan::copySongToHDD(s, true);
         return true;
     case 1: mp3man::addSong(s, QString(), false); return true;

@@ -19,6 +19,7 @@
 #include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include <QDir>
 #include <QLocale>
 #include <QPointer>
 #include <QUrl>
@@ -32,6 +33,7 @@
 #include "platform/batchText.h"
 #include "song/frmSongDetails.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -1142,6 +1144,25 @@ void locateMissingSong(int songNum)
 // ---- Import folder copies
 
 namespace {
+// Whether a copy named `name` (as it goes into the batch line) lands in `folder` itself: not
+// empty, not "." or "..", nothing Windows would trim to those (only dots and blanks), and no
+// separator that leads into another folder once the path is cleaned.
+bool staysInFolder(const QString& folder, const QString& name)
+{
+    bool onlyDotsAndBlanks = true;
+    for (const QChar c : name)
+        onlyDotsAndBlanks = onlyDotsAndBlanks && (c == u'.' || c == u' ');
+    if (onlyDotsAndBlanks)
+        return false;
+    const QString hostFolder = drives::toHost(folder);
+    const QString hostTarget = drives::toHost(folder + "\\" + name);
+    if (hostFolder.isEmpty() || hostTarget.isEmpty())
+        return false;
+    const QString inside = QDir::cleanPath(hostTarget);
+    const QString parent = QDir::cleanPath(hostFolder);
+    return inside.startsWith(parent == "/" ? parent : parent + "/") &&
+           !inside.mid(parent == "/" ? 1 : parent.size() + 1).contains('/');
+}
 }
 
 void copySongToHDD(song& s, bool update)
@@ -1161,6 +1182,11 @@ void copySongToHDD(song& s, bool update)
     const QString target = folder + name;
     const QString command = "copy /Y \"" + batchText::clean(source) + "\" \"" + batchText::clean(target) + "\"";
     mainModule::debugLog("Copying " + source + " to " + target, false);
+    // A name such as "1 .." would put the copy beside the import folder, or over it.
+    if (!staysInFolder(folder.left(folder.size() - 1), batchText::clean(name))) {
+        mainModule::debugLog(" -> Error: 52 Bad file name or number", true);
+        return;
+    }
     clsThread thread;
     if (!thread.launch(command, 120)) {
         mainModule::debugLog(" -> Error: could not start the copy", true);
@@ -1577,10 +1603,10 @@ void setHDDCopyPath(const QString& folder)
 }
 
 
-void addSongObject(song& s, const QString& offlineHint)
+bool addSongObject(song& s, const QString& offlineHint)
 {
     if (list().refuseListed(s))
-        return;
+        return false;
     songPtr copy = list().appendCopy(s, 0);
     const QString hint = offlineHint.left(1).toLower();
     if (hint == "t") {
@@ -1596,6 +1622,7 @@ void addSongObject(song& s, const QString& offlineHint)
     setDirty(true);
     listman::refreshList();
     mainModule::setStatus(copy->title() + " added to library", false);
+    return true;
 }
 
 void addDroppedFile(const QString& path)

@@ -87,7 +87,8 @@ void setHDDCopyPath(const QString& folder);
 
 // Appends a copy of another list's song unless the library holds its ID number. The offline
 // hint: "t..." offline, "f..." online, anything else decided by whether the file exists.
-void addSongObject(song& s, const QString& offlineHint);
+// False when the library refused the song.
+bool addSongObject(song& s, const QString& offlineHint);
 // Appends a song made from one dropped file unless the library holds it (same size, and the
 // same name in any case or the same ID number).
 void addDroppedFile(const QString& path);

@@ -28,6 +28,9 @@ void setStarter(Starter starter); // empty function: really start it
 // Opens a web address, or a file or folder (a Windows path), with the desktop's handler (the old
 // shell "open" verb). False when there is nothing to open or no handler took it.
 bool openDocument(const QString& addressOrPath);
+// Hands a host path or an address to the desktop's opener (xdg-open) and waits in the event
+// loop, ten seconds at most, for its answer. False when no program on the desktop took it.
+bool openWithDesktop(const QString& target);
 // Tests replace the opening (the address, or the host path of a file or folder).
 using Opener = std::function<bool(const QString& target)>;
 void setOpener(Opener opener); // empty function: really open it

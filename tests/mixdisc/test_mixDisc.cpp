@@ -694,7 +694,7 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
     mixDiscMan::playCheckedSongs();
     QStringList lines;
     ASSERT_TRUE(textfile::readLines(appPath() + "\\~tmpPlaylist.m3u", lines));
-    EXPECT_EQ(lines, QStringList({src + "\\here.mp3"}));
+    EXPECT_EQ(lines, QStringList({tmp("src/here.mp3")})); // the host path: other players open it too
     ASSERT_TRUE(frmPlayer::exists());
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");

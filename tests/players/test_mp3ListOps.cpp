@@ -197,7 +197,7 @@ TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)
     ASSERT_TRUE(frmPlayer::exists());
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
-    EXPECT_EQ(frmPlayer::get()->wmp->entries(), QStringList({folder + "\\s1.mp3", folder + "\\s3.mp3"}));
+    EXPECT_EQ(frmPlayer::get()->wmp->entries(), QStringList({tmp("play/s1.mp3"), tmp("play/s3.mp3")}));
     EXPECT_EQ(status(), "Playing 2 songs.");
     EXPECT_FALSE(mp3man::continuousPlay());
     mp3man::checkSong(1, "false");
