@@ -1026,7 +1026,11 @@ void startProgram()
     listman::resetGrid(false);
 
     step("frmMain.show");
-    frmMain::get()->show();
+    // After an update the updater starts the program minimised.
+    if (shell::startedMinimised())
+        frmMain::get()->showMinimized();
+    else
+        frmMain::get()->show();
 
     if (frmSplash::exists() && frmSplash::get()->isVisible()) {
         step("frmSplash.setFocus");
