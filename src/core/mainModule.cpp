@@ -1107,6 +1107,7 @@ int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Velloquin");
+    ui::keepCaptionsReadable();
     Main(commandLineFromArgs(app.arguments().mid(1)));
     return app.exec();
 }

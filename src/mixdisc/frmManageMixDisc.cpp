@@ -115,7 +115,7 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
             setBack(opnDiscType[static_cast<size_t>(i)], 0xFFFF80); // &H0080FFFF
     }
     opnDiscType[5] = new QRadioButton("Custom", Frame1);
-    ui::place(opnDiscType[5], 0, 1740, 1215, 240);
+    ui::place(opnDiscType[5], 0, 1740, 945, 240); // up to the size box, which would hide its caption
     txtCustomSize = new QLineEdit("650", Frame1);
     txtCustomSize->setAlignment(Qt::AlignCenter);
     ui::place(txtCustomSize, 960, 1680, 975, 300);
