@@ -27,6 +27,7 @@ frmConfirm::frmConfirm(QWidget* parent)
     setFixedSize(ui::px(4665), ui::px(2355));
 
     lblMsg = new QLabel(this);
+    lblMsg->setTextFormat(Qt::PlainText);
     lblMsg->setWordWrap(true);
     lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui::place(lblMsg, 60, 60, 4515, 1335);

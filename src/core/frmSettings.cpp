@@ -65,6 +65,7 @@ QRadioButton* opn(QWidget* parent, const QString& caption, int left, int top, in
 QLabel* lbl(QWidget* parent, const QString& caption, int left, int top, int width, int height = 255)
 {
     auto* l = new QLabel(caption, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     ui::place(l, left, top, width, height);
     return l;
@@ -105,6 +106,7 @@ int percentOf(const QString& text)
 frmSettings::LabelButton::LabelButton(const QString& caption, QWidget* parent, QRgb normalColour)
     : QLabel(caption, parent), m_normal(normalColour)
 {
+    setTextFormat(Qt::PlainText);
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setAlignment(Qt::AlignCenter);
     setBackColour(normalColour);
@@ -867,13 +869,15 @@ void frmSettings::lbcClick(int index)
     takeOverScriptEdits();
     switch (index) {
     case 0: // Apply
-        if (mainModule::saveSettingsOrShowError())
-            setChanges(false);
+        // A failed save leaves the changes unsaved: Apply and Okay keep their mark.
+        setChanges(!mainModule::saveSettingsOrShowError());
         break;
     case 1: // Okay
         if (mainModule::saveSettingsOrShowError()) {
             setChanges(false);
             hide();
+        } else {
+            setChanges(true);
         }
         break;
     case 2: // Revert

@@ -669,8 +669,11 @@ bool saveSettings()
     mp3man::saveDeviceTypes();
     const bool stored = registry::endBatch();
     frmMain::get()->saveDyns();
-    if (!stored)
+    if (!stored) {
+        logError("mainModule.saveSettings", "75 Path/File access error: the settings could not be written to " +
+                                                QDir::toNativeSeparators(registry::filePath()));
         return false;
+    }
     f->setChanges(false);
     return true;
 }

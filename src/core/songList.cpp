@@ -941,7 +941,7 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
 }
 
 template <class T>
-void songList<T>::storeDetails(int n, const QString& where, const QString& place, bool editsOnly)
+void songList<T>::storeDetails(int n, const QString& where, const QString& place)
     requires std::is_same_v<T, song>
 {
     if (n < 0) {
@@ -955,7 +955,7 @@ void songList<T>::storeDetails(int n, const QString& where, const QString& place
                                         ") which, i got from the frmSongDetails.lblSongNumber.caption, is invalid.");
         return;
     }
-    if (at(n).updateDetails(editsOnly)) {
+    if (at(n).updateDetails()) {
         mainModule::setStatus("Updated song details.", false);
         setChanged(true);
     }

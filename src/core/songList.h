@@ -264,7 +264,7 @@ public:
     // song shown in the details window is no longer <place>, its details were not stored");
     // outside the list: logged. A change is reported and marks the list changed; the current
     // list is redrawn.
-    void storeDetails(int n, const QString& where, const QString& place, bool editsOnly = false)
+    void storeDetails(int n, const QString& where, const QString& place)
         requires std::is_same_v<T, song>;
     // The song number the details window shows, found again by its ID (0 without a window).
     static int shownSongNum()

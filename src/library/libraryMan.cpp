@@ -224,10 +224,19 @@ bool offerSave(const QString& question)
         saveOrSaveAs();
     return a != dialogs::vbYes || !isDirty();
 }
+
+// The details window's open edits go into their song before the library is replaced, so that
+// the offer to save covers them; the window then closes.
+void storeOpenEdits()
+{
+    if (frmSongDetails::visibleNow())
+        frmSongDetails::unload();
+}
 }
 
 bool newLibrary()
 {
+    storeOpenEdits();
     if (isDirty() && !offerSave("Save current library before closing?"))
         return false;
     // The question about an existing file is asked once, below.
@@ -249,11 +258,15 @@ bool newLibrary()
 
 bool closeLibrary(bool ask)
 {
+    if (ask)
+        storeOpenEdits();
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
     list().clear();
     g_libraryFile.clear();
     setLibraryFileText(QString());
+    // What was not saved was let go of (No): the empty list has nothing left to save.
+    setDirty(false);
     return true;
 }
 
@@ -315,6 +328,8 @@ void openLibrary(const QString& pathIn)
     }
 
     // Now the file becomes the library; unsaved changes are offered for saving first.
+    if (how == How::Replace)
+        storeOpenEdits();
     if (how != How::Append && isDirty() && !closeLibrary(true))
         return;
     if (how == How::Append) {
@@ -1829,10 +1844,9 @@ void setDetail(song& s, const QString& prop, const QString& value)
 
 void updateSongDetails(const QString& idNum)
 {
-    frmSongDetails* f = frmSongDetails::get();
-    // A copy in another list hands over only what the user edited in the window.
-    list().storeDetails(idNum.isEmpty() ? f->shownSongNum() : getSongNumByID(idNum), "libraryMan.updateSongDetails",
-                        "in the library", f->fromListMode() != 0);
+    // A copy in another list hands over only what the user edited in the window (song.updateDetails).
+    list().storeDetails(idNum.isEmpty() ? frmSongDetails::get()->shownSongNum() : getSongNumByID(idNum),
+                        "libraryMan.updateSongDetails", "in the library");
 }
 
 void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,

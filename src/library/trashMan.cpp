@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include <QSet>
 #include <vector>
 
 namespace trashMan {
@@ -192,6 +193,7 @@ void emptyTrash()
     mainModule::debugLog("Emptying trash");
     mainModule::debugLog("Deleting files that I'm supposed to delete");
     bool ignore = false;
+    QSet<const song*> deleted;
     for (int n = 1; n <= getCount(); ++n) {
         const song& s = *g_trash[static_cast<size_t>(n)];
         if (!s.deleteFile())
@@ -201,6 +203,7 @@ void emptyTrash()
         while (true) {
             if (toolBox::killAndConfirm(path)) {
                 mainModule::debugLog(" --> Success");
+                deleted.insert(&s);
                 break;
             }
             mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
@@ -209,8 +212,12 @@ void emptyTrash()
             const int a = dialogs::msgBox("Failed to delete the file " + path +
                                               " this file may be in use by another application.",
                                           dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
-            if (a == dialogs::vbAbort)
-                return; // the whole trash stays
+            if (a == dialogs::vbAbort) {
+                // The entries whose files were deleted leave the trash; the others stay.
+                std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
+                fillTrashGrid();
+                return;
+            }
             if (a == dialogs::vbIgnore) {
                 ignore = true;
                 break;

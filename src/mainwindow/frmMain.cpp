@@ -93,6 +93,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
     lbStatus = new QLabel(this);
     lbStatus->setObjectName("lbStatus");
+    lbStatus->setTextFormat(Qt::PlainText); // messages quote titles, names and feed texts
     lbStatus->setAlignment(Qt::AlignCenter);
     lbStatus->setToolTip("Doubleclick to open a log of recent status bar messages.");
     statusBar()->addWidget(lbStatus, 1);
@@ -186,8 +187,9 @@ void frmMain::runEndStage()
         switch (m_endStage) {
         case 1:
             mainModule::setStatus("Goodbye!", true);
+            // A failed save is said; the exit goes on after it.
             try {
-                mainModule::saveSettings();
+                mainModule::saveSettingsOrShowError();
             } catch (...) {
             }
             break;
@@ -260,6 +262,7 @@ void setBackColor(QWidget* w, const QColor& c)
 QLabel* borderedLabel(QWidget* parent, const QString& text = QString())
 {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setFrameShape(QFrame::Box);
     l->setFrameShadow(QFrame::Plain);
     return l;
@@ -575,6 +578,7 @@ void frmMain::buildControls()
     });
 
     lblSizer = new QLabel(client);
+    lblSizer->setTextFormat(Qt::PlainText); // measures captions as printText draws them
     lblSizer->move(ui::px(4620), ui::px(120));
     lblSizer->hide();
 
@@ -1661,7 +1665,9 @@ QString frmMain::dynsText() const
 void frmMain::saveDyns()
 {
     try {
-        fs::writeAll(App::Path() + "\\dynButtons", textfile::toAnsi(dynsText()));
+        const QString path = App::Path() + "\\dynButtons";
+        if (!fs::writeAll(path, textfile::toAnsi(dynsText())))
+            mainModule::logError("frmMain.saveDyns", "could not write " + path);
     } catch (...) {
     }
 }
@@ -2380,9 +2386,10 @@ bool frmMain::startUpdater()
                                                        rssMan::isDirty(), trashMan::hasFilesToDelete()});
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return false;
-    // The settings, the dynamic buttons among them, are kept for the new version; the work
-    // files go as at any exit, before the updater starts its own.
-    mainModule::saveSettings();
+    // The settings, the dynamic buttons among them, are kept for the new version (a failed save
+    // is said; the update goes on); the work files go as at any exit, before the updater starts
+    // its own.
+    mainModule::saveSettingsOrShowError();
     deleteWorkFiles();
     const QString updater = App::Path() + "\\update.exe";
     const QString argument = "getFilename=Velloquin.exe&";

@@ -142,6 +142,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
     layout->setSpacing(2);
     m_title = new QLabel(this);
     m_title->setObjectName("nowPlaying");
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
     auto* row = new QHBoxLayout();

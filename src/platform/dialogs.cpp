@@ -46,6 +46,7 @@ int msgBox(const QString& text, int buttons, const QString& title)
 
     QMessageBox box;
     box.setWindowTitle(titleOr(title));
+    box.setTextFormat(Qt::PlainText); // messages quote tags, names and feed texts as they are
     box.setText(text);
     const int icon = buttons & 0x70;
     box.setIcon(icon == vbCritical ? QMessageBox::Critical

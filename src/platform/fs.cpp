@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +15,14 @@
 
 namespace fs {
 namespace {
+
+// Host paths of files that a read refused for their size: they hold something the program did
+// not take in, so its saves do not replace them.
+QSet<QString>& refused()
+{
+    static QSet<QString> paths;
+    return paths;
+}
 
 QStringList entriesOf(const QString& hostFolder)
 {
@@ -193,6 +202,7 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
         if (f.size() > cap) {
             r.status = ReadResult::Status::TooLarge;
             r.size = f.size();
+            refused().insert(h);
             return r;
         }
         bytes.reserve(f.size() + 1);
@@ -207,10 +217,23 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
     if (bytes.size() > cap) {
         r.status = ReadResult::Status::TooLarge;
         r.size = bytes.size();
+        refused().insert(h);
         return r;
     }
+    refused().remove(h);
     out = std::move(bytes);
     return r;
+}
+
+bool refusedForSize(const QString& path)
+{
+    const QString h = host(path);
+    if (!refused().contains(h))
+        return false;
+    if (QFileInfo(h).isFile())
+        return true;
+    refused().remove(h); // gone meanwhile: a save may make it anew
+    return false;
 }
 
 qint64 modifiedTime(const QString& path)
@@ -252,6 +275,8 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
 
 bool writeAll(const QString& path, const QByteArray& data)
 {
+    if (refusedForSize(path))
+        return false;
     QSaveFile f(host(path));
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -264,6 +289,8 @@ bool writeAll(const QString& path, const QByteArray& data)
 
 bool appendAll(const QString& path, const QByteArray& data)
 {
+    if (refusedForSize(path))
+        return false;
     QFile f(host(path));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
@@ -273,7 +300,10 @@ bool appendAll(const QString& path, const QByteArray& data)
 bool remove(const QString& path)
 {
     const QString h = host(path);
-    return !h.isEmpty() && QFile::remove(h);
+    if (h.isEmpty() || !QFile::remove(h))
+        return false;
+    refused().remove(h);
+    return true;
 }
 
 bool copy(const QString& from, const QString& to, bool overwrite)

@@ -291,11 +291,12 @@ void exploreNextDevice(int start)
     }
     if (managerVisible())
         fillDeviceGrid();
-    if (listman::getMode() == 1)
-        refreshList();
     updateFillMeter();
     for (int i = 1; i <= getSongCount(); ++i)
         getSongReference(i)->guessOffline();
+    // Drawn after the offline check, so the Online? column shows what it found.
+    if (listman::getMode() == 1)
+        refreshList();
 }
 
 void updateFillMeter()
@@ -661,6 +662,7 @@ QString songKey(const QString& longName, double size)
     return longName + QChar('\n') + QString::number(size, 'f', 0);
 }
 
+// Says why a device could not be explored; the scan then goes on with the next device.
 void exploreFailed(const QString& letter, int number, const QString& text)
 {
     dialogs::msgBox("Error while exploring MP3 device " + letter + "\r\n" + QString::number(number) + " " + text,
@@ -707,6 +709,7 @@ void explore(int n, bool win9x)
             exploreFailed(letter, 7, read.refusal(listing));
         else
             exploreFailed(letter, 53, "File not found");
+        exploreNextDevice(0);
         return;
     }
     mp3DeviceRecord& d = device(n);
@@ -758,10 +761,8 @@ void explore(int n, bool win9x)
         ok = registry::saveSetting(kApp, kSection, "label" + k, device(n).label) && ok;
         if (!win9x)
             ok = registry::saveSetting(kApp, kSection, "type" + k, device(n).typeName) && ok;
-        if (!ok) {
+        if (!ok)
             exploreFailed(letter, 75, "Path/File access error");
-            return;
-        }
     }
     exploreNextDevice(0);
 }

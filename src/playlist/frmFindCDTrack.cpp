@@ -73,6 +73,7 @@ frmFindCDTrack::frmFindCDTrack(QWidget* parent)
     }
     for (int i = 0; i < 3; ++i) {
         lblResponse[i] = new QLabel(this);
+        lblResponse[i]->setTextFormat(Qt::PlainText);
         ui::place(lblResponse[i], 480, 3000 + 420 * i, 6195, 315);
         lblResponse[i]->installEventFilter(this);
         imgResponse[i] = new QLabel(this);

@@ -26,6 +26,7 @@ frmManageRssFeeds::frmManageRssFeeds(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui::place(this, 0, 0, 6600, 4200);
     lblFeedsListFile = new QLabel(this);
+    lblFeedsListFile->setTextFormat(Qt::PlainText);
     ui::place(lblFeedsListFile, 120, 120, 6360, 255);
     lstFeeds = new QListWidget(this);
     lstFeeds->setSelectionMode(QAbstractItemView::MultiSelection);

@@ -1088,7 +1088,7 @@ QStringList seenListLines()
 void saveSeenList()
 {
     if (!textfile::writeLines(App::Path() + "\\rss.old", seenListLines()))
-        mainModule::debugLog("rssMan.saveSeenList() : rss.old could not be written", false);
+        mainModule::logError("rssMan.saveSeenList", "rss.old could not be written");
 }
 
 bool isUnseen(const QString& key) { return !g_seen.contains(digest(key), Qt::CaseSensitive); }
@@ -1405,6 +1405,8 @@ std::vector<TempDownload> readTempDownloads()
 
 bool writeTempDownloads(const std::vector<TempDownload>& downloads)
 {
+    if (fs::refusedForSize(tempDownloadsFile()))
+        return false; // a note too large to be read is kept as it is
     if (downloads.empty())
         return !fs::exists(tempDownloadsFile()) || fs::remove(tempDownloadsFile());
     QStringList lines;

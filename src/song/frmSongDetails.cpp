@@ -50,6 +50,7 @@ void setBack(QWidget* w, QRgb colour)
 QLabel* label(const QString& caption, QWidget* parent, int left, int top, int width, int height = 255)
 {
     auto* l = new QLabel(caption, parent);
+    l->setTextFormat(Qt::PlainText); // values are tags and names as the files give them
     ui::place(l, left, top, width, height);
     return l;
 }

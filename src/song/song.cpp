@@ -1481,7 +1481,7 @@ void song::setRatingMeter()
     f->lblSongDetails[23]->setText(rt::str(m_rating) + "%");
 }
 
-bool song::updateDetails(bool editsOnly)
+bool song::updateDetails()
 {
     if (!frmSongDetails::visibleNow()) {
         mainModule::logError("song(" + rt::str(m_num) + ").updateDetails",
@@ -1490,6 +1490,10 @@ bool song::updateDetails(bool editsOnly)
         return false;
     }
     frmSongDetails* f = frmSongDetails::get();
+    // A song of another list than the library takes only what the user changed since the fill:
+    // its offline choice is not the user's (the box is disabled there) and may be older than a
+    // sync that ran while the window was open.
+    const bool editsOnly = f->fromListMode() != 0;
     bool changed = false;
     auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
     // Whether the window's value of a field is to be taken at all.

@@ -233,10 +233,11 @@ public:
     // Shows this song's rating on the details window's meter.
     void setRatingMeter();
     // Copies the details window's edited values into this song; true when anything changed.
-    // Logs and returns false when the window is not shown. With editsOnly (the window shows
-    // this song's copy in another list) only the fields the user changed since the fill are
-    // taken, and never the offline choice or the neighbour boxes.
-    bool updateDetails(bool editsOnly = false);
+    // Logs and returns false when the window is not shown. A window that shows a song of the
+    // MP3 Player, Mix Disc or Playlist list hands over only the fields the user changed since
+    // the fill, and never the offline choice or the neighbour boxes: this to the list's own song
+    // and to its library copy alike.
+    bool updateDetails();
     // The remix list: ID numbers of other versions of this song, in the order added.
     void addRemix(const QString& strSongID);
     // Drops every entry equal to the ID number.

@@ -194,10 +194,17 @@ TEST_F(SettingsDialog, AFailedSaveShowsTheErrorAndKeepsTheMark)
     writeFile(tmp("blocked"), "x");
     qputenv("VELLOQUIN_SETTINGS", tmp("blocked/settings.ini").toUtf8());
 
-    expectMsgBox("Error #", dialogs::vbOK);
-    userClick(s->lbc[1]); // Okay
-    EXPECT_TRUE(s->changes());
-    EXPECT_TRUE(s->isVisible());
+    // Neither Apply nor Okay saved: both keep showing the unsaved mark, and the log says why.
+    for (int button : {0, 1}) {
+        expectMsgBox("Error #75", dialogs::vbOK);
+        userClick(s->lbc[button]);
+        EXPECT_TRUE(s->changes());
+        EXPECT_TRUE(s->isVisible());
+        EXPECT_EQ(backOf(s->lbc[0]), kMarked) << button;
+        EXPECT_EQ(backOf(s->lbc[1]), kMarked) << button;
+    }
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in mainModule.saveSettings() : 75 Path/File access error"));
 
     expectMsgBox("Save changes?", dialogs::vbYes);
     expectMsgBox("Error #", dialogs::vbOK);

@@ -270,6 +270,24 @@ TEST_F(Exit, ShutDownStagesSaveUnhookAndDeleteTheWorkFiles)
     EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains(": Deleting temporary work files and media ...\r\n"));
 }
 
+TEST_F(Exit, ASettingsStoreThatCannotBeWrittenIsSaidAndTheExitGoesOn)
+{
+    setLogLevel(1);
+    frmSettings::get()->chkConfirmDelete->setChecked(!frmSettings::get()->chkConfirmDelete->isChecked());
+    // The store's folder cannot be made: a file stands in its place.
+    writeFile(tmp("blocked"), "x");
+    qputenv("VELLOQUIN_SETTINGS", tmp("blocked/settings.ini").toUtf8());
+    frmMain* m = frmMain::get();
+    expectMsgBox("Error #75\r\nPath/File access error", dialogs::vbOK);
+    m->runEndStage();
+    EXPECT_EQ(m->endStage(), 1);
+    EXPECT_TRUE(QString::fromUtf8(debugLogBytes())
+                    .contains("Error in mainModule.saveSettings() : 75 Path/File access error: the settings could not "
+                              "be written to "));
+    m->runEndStage();
+    EXPECT_EQ(m->endStage(), 2);
+}
+
 TEST_F(Exit, TheExitRemovesOnlyThePodcastDownloadsFromTheTemporaryFolder)
 {
     setLogLevel(0);

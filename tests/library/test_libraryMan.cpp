@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/registry.h"
+#include "song/frmSongDetails.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -457,6 +458,57 @@ TEST_F(LibraryTest, RestoreFromTrash)
     EXPECT_EQ(libraryMan::getSongCount(), 11);
     EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
                     .contains("Error in libraryMan.restoreSongObject() : a song with this ID number already exists"));
+}
+
+}
+
+namespace {
+
+// Edits still open in the details window belong to the library that is being replaced.
+TEST_F(LibraryTest, EditsInTheDetailsWindowAreOfferedBeforeTheLibraryIsReplaced)
+{
+    libraryMan::openLibrary(makeLibrary("a.vql", 2, "a"));
+    ASSERT_FALSE(libraryMan::isDirty());
+    const QString b = makeLibrary("b.vql", 1, "b");
+
+    libraryMan::showSongDetails(2);
+    frmSongDetails::get()->txtSongDetails[0]->setText("typed in the window");
+    expectMsgBox(kAppend, vbNo);
+    expectMsgBox("Save changes to library before closing?", vbYes);
+    libraryMan::openLibrary(b);
+    EXPECT_FALSE(frmSongDetails::visibleNow());
+    EXPECT_TRUE(readFile(tmp("a.vql")).contains(" title:typed in the window\r\n"));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(titleOf(1), "b 1");
+
+    // A new library: the question covers the edit as well.
+    libraryMan::showSongDetails(1);
+    frmSongDetails::get()->txtSongDetails[5]->setText("New Artist");
+    expectMsgBox("Save current library before closing?", vbYes);
+    expectSaveFile("New Library", win(tmp("fresh.vql")));
+    EXPECT_TRUE(libraryMan::newLibrary());
+    EXPECT_TRUE(readFile(tmp("b.vql")).contains(" artist:New Artist\r\n"));
+    EXPECT_FALSE(frmSongDetails::exists());
+}
+
+}
+
+namespace {
+
+TEST_F(LibraryTest, ClosingWithNoLeavesNothingMarkedUnsaved)
+{
+    libraryMan::openLibrary(makeLibrary("a.vql", 2, "a"));
+    const QByteArray before = readFile(tmp("a.vql"));
+    libraryMan::songAt(1)->title("changed, then let go");
+    libraryMan::setDirty(true);
+    expectMsgBox("Save changes to library before closing?", vbNo);
+    EXPECT_TRUE(libraryMan::closeLibrary(true));
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(readFile(tmp("a.vql")), before);
+    // Nothing is left to offer: a new library asks no save question.
+    expectSaveFile("New Library", win(tmp("next.vql")));
+    EXPECT_TRUE(libraryMan::newLibrary());
 }
 
 }

@@ -179,7 +179,7 @@ TEST_F(TrashCan, SwitchedOffQuestionDeletesMarkedFilesQuietly)
     EXPECT_FALSE(fileThere(1));
 }
 
-TEST_F(TrashCan, EmptyTrashAbortKeepsEverythingIgnoreGoesOn)
+TEST_F(TrashCan, EmptyTrashAbortKeepsWhatIsStillThereIgnoreGoesOn)
 {
     openWithFiles(3);
     for (int i = 1; i <= 3; ++i)
@@ -192,8 +192,12 @@ TEST_F(TrashCan, EmptyTrashAbortKeepsEverythingIgnoreGoesOn)
 
     expectMsgBox("Failed to delete the file " + win(tmp("music")) + "\\s2.mp3", vbAbort);
     trashMan::emptyTrash();
-    EXPECT_EQ(trashMan::getCount(), 3);
+    // Song 1's file is gone, so its entry went with it; songs 2 and 3 stay, file and all.
     EXPECT_FALSE(fileThere(1));
+    ASSERT_EQ(trashMan::getCount(), 2);
+    EXPECT_EQ(trashMan::entry(1)->longFilename(), "s2.mp3");
+    EXPECT_EQ(trashMan::entry(2)->longFilename(), "s3.mp3");
+    EXPECT_TRUE(fileThere(3));
 
     expectMsgBox("Failed to delete the file", vbIgnore);
     trashMan::emptyTrash();

@@ -8,6 +8,7 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "platform/runtime.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +33,16 @@ song makeSong(const QString& title, const QString& id)
     s.IDnum(id);
     s.title(title);
     return s;
+}
+
+// The songs of a list that found room: those booked on the first player or the disc.
+template <class L>
+int bookedSongs()
+{
+    int n = 0;
+    for (int i = 1; i <= L::count(); ++i)
+        n += L::item(i)->outputDevice() == 1 ? 1 : 0;
+    return n;
 }
 
 // The number an item keeps of its own place.
@@ -94,6 +106,10 @@ struct Playlist {
         f.answerConfirm("Delete the file as well?", 2); // No
         playlistMan::trashSong(n);
     }
+    // A fill's room, in songs of 1 MB: the playlist's is a tenth of the library, whatever it is.
+    static void makeRoom(int) {}
+    static void fillRandom() { playlistMan::pickRandomSongs(false); }
+    static int songsWithRoom() { return count(); }
 };
 
 struct Mp3Player {
@@ -129,6 +145,14 @@ struct Mp3Player {
     {
         mp3man::trashSong(n, false); // a song on no player: no question
     }
+    // Room for that many songs of 1 MB and half of one more: the song that does not fit fills the player.
+    static void makeRoom(int songs)
+    {
+        mp3man::setDevicesForTests({"Standard"}, {});
+        mp3man::setDeviceSpaceForTests(1, (songs + 0.5) * 1048576);
+    }
+    static void fillRandom() { mp3man::pickRandomSongs(false); }
+    static int songsWithRoom() { return bookedSongs<Mp3Player>(); }
 };
 
 // The RSS list: items of linked files (author "Unknown"), found by their own numbers.
@@ -177,6 +201,9 @@ struct MixDisc {
     {
         mixDiscMan::trashSong(n); // no question: only a copy in the output folder goes with it
     }
+    static void makeRoom(int songs) { mixDiscMan::setDiscCapacity(songs * 1048576.0); }
+    static void fillRandom() { mixDiscMan::pickRandomSongs(false); }
+    static int songsWithRoom() { return bookedSongs<MixDisc>(); }
 };
 // ---- end of the mix disc list
 
@@ -454,5 +481,60 @@ TYPED_TEST(SongListCore, TheTimeColumnSortsByDuration)
     EXPECT_EQ(this->shown(), "cba");
 }
 // ---- end of the song grid columns
+
+// ---- Random fills
+
+// The lists that fill themselves from the library.
+template <class L>
+class FillCore : public ListCore<L> {
+protected:
+    void SetUp() override
+    {
+        ListCore<L>::SetUp();
+        frmSettings* f = frmSettings::get();
+        for (QCheckBox* box : {f->chkIgnoreOffline, f->chkIgnoreSmall, f->chkIgnoreBig, f->chkIgnoreSmallMinutes,
+                               f->chkIgnoreBigMinutes, f->chkIgnoreRemixes, f->chkTimelineRemixes})
+            box->setChecked(false);
+    }
+    void TearDown() override
+    {
+        libraryMan::closeLibrary(false);
+        ListCore<L>::TearDown();
+    }
+    // A library of songs of 1 MB, every one of that rating.
+    void openLibraryOf(int songs, int rating)
+    {
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= songs; ++i)
+            b += "<song>\r\n IDnum:" + QByteArray::number(1000 + i) + "\r\n title:T" + QByteArray::number(i) +
+                 "\r\n rating:" + QByteArray::number(rating) + "\r\n duration:3:00\r\n size:1048576\r\n"
+                 " path:C:\\m\r\n longFilename:f" + QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+        this->writeFile(this->tmp("lib.vql"), b);
+        libraryMan::openLibrary(this->win(this->tmp("lib.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), songs);
+    }
+};
+
+using FillLists = ::testing::Types<Playlist, Mp3Player, MixDisc>;
+TYPED_TEST_SUITE(FillCore, FillLists);
+
+TYPED_TEST(FillCore, AFillStopsAfter500RefusalsInARowNotInAll)
+{
+    using L = TypeParam;
+    // A rating of -47 gives every song a chance of 3 in 100: about 32 of every 33 songs drawn are
+    // passed over, over a thousand in the fill, but never 500 in a row. Room for 30 songs (the
+    // playlist's is a tenth of the library).
+    this->openLibraryOf(300, -47);
+    L::makeRoom(30);
+    QTimer watchdog; // only a safety net for a fill that would never end by itself
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(120000);
+    rt::randomize(26); // the same draws every run
+    L::fillRandom();
+    EXPECT_EQ(L::songsWithRoom(), 30);
+    EXPECT_EQ(frmMain::get()->lbStatus->text(), "Done choosing random songs");
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+}
 
 } // namespace

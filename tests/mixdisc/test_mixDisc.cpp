@@ -15,9 +15,12 @@
 #include "platform/textfile.h"
 #include "mainwindow/frmPlayer.h"
 #include "players/frmFindFile.h"
+#include "song/frmSongDetails.h"
 #include "song/song.h"
+#include "support/batchSteps.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
@@ -544,6 +547,96 @@ TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)
     mixDiscMan::setBurnAfterSync(false);
 }
 
+TEST_F(MixTest, AShortCopyIsNoCopyAndNoDiscIsBurned)
+{
+    // The batch copies the whole file; the copy is then cut to half, as a drive that lost the
+    // end of a write leaves it, before the sync looks at it.
+    fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+    const QString copy = playerDir() + "/Mix/half.mp3";
+    BatchSteps steps(home(), [this] { advanceClock(1000); }, [copy] {
+        QFile f(copy);
+        if (f.exists() && f.size() == 200)
+            f.resize(100);
+    });
+    frmSettings* f = frmSettings::get();
+    f->chkShowBat->setChecked(false);
+    f->setPluginScript(3, "echo burned> \"$X\\burned.txt\"");
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::setBurnAfterSync(true);
+    const QString src = win(tmp("src"));
+    writeFile(tmp("src/whole.mp3"), QByteArray(50, 'w'));
+    writeFile(tmp("src/half.mp3"), QByteArray(200, 'h'));
+    add("whole", 50, src);
+    add("half", 200, src);
+    mixDiscMan::syncMixDisc();
+    EXPECT_EQ(QFileInfo(copy).size(), 100); // the batch did copy it
+    songPtr half = mixDiscMan::songAt(2);
+    EXPECT_TRUE(half->offline());
+    EXPECT_EQ(half->folder(), src);
+    EXPECT_EQ(half->longFilename(), "half.mp3");
+    EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
+    EXPECT_TRUE(log().contains("Error in mixDiscMan.sync_next() : the copy [E:\\Mix\\half.mp3] has 100 bytes, its source [" +
+                               src + "\\half.mp3] 200"))
+        << log().toStdString();
+    EXPECT_EQ(status(), "Mix Disc sync ended, but 1 song could not be copied");
+    EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+    EXPECT_TRUE(log().contains("Not burning the disc: the sync did not copy every song"));
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Mix/burned.txt"));
+    mixDiscMan::setBurnAfterSync(false);
+}
+
+TEST_F(MixTest, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    // Song i is a file "Ember.mp3" of i bytes of its own letter, in a folder of its own.
+    const auto bytes = [](int i) { return QByteArray(i, static_cast<char>('a' + i)); };
+    const auto addEmber = [&](int i) {
+        writeFile(tmp(QString("s%1/Ember.mp3").arg(i)), bytes(i));
+        add(QString::number(i), i, win(tmp(QString("s%1").arg(i))), "", "Ember.mp3");
+    };
+    for (int songs : {3, 4}) {
+        SCOPED_TRACE(songs);
+        mixDiscMan::reset();
+        QDir(playerDir() + "/Mix").removeRecursively();
+        QDir().mkpath(playerDir() + "/Mix");
+        mixDiscMan::setOutputFolder("E:\\Mix");
+        mixDiscMan::setDiscCapacity(100 * MB);
+        QStringList names;
+        for (int i = 1; i <= songs + 1; ++i)
+            names << (i == 1 ? QString("Ember.mp3") : QString("Ember (%1).mp3").arg(i));
+        // Each song in the output folder in its own file, holding its own bytes.
+        const auto expectOwnFiles = [&](int count) {
+            QStringList inFolder = QDir(playerDir() + "/Mix").entryList(QDir::Files);
+            QStringList wanted = names.mid(0, count);
+            inFolder.sort();
+            wanted.sort();
+            EXPECT_EQ(inFolder.join(" | ").toStdString(), wanted.join(" | ").toStdString());
+            for (int n = 1; n <= mixDiscMan::getSongCount(); ++n) {
+                const songPtr s = mixDiscMan::songAt(n);
+                EXPECT_FALSE(s->offline()) << n;
+                EXPECT_EQ(readFile(playerDir() + "/Mix/" + s->longFilename()), bytes(s->title().toInt()))
+                    << s->longFilename().toStdString();
+            }
+        };
+        for (int i = 1; i <= songs; ++i)
+            addEmber(i);
+        mixDiscMan::syncMixDisc();
+        for (int n = 1; n <= songs; ++n)
+            EXPECT_EQ(mixDiscMan::songAt(n)->longFilename().toStdString(), names[n - 1].toStdString());
+        expectOwnFiles(songs);
+        // The last song dropped on the first, and one more of the name: it takes the next number.
+        mixDiscMan::moveSong(songs, 1);
+        addEmber(songs + 1);
+        mixDiscMan::syncMixDisc();
+        EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
+        EXPECT_EQ(mixDiscMan::songAt(songs + 1)->longFilename().toStdString(), names[songs].toStdString());
+        expectOwnFiles(songs + 1);
+    }
+}
+
 TEST_F(MixTest, SongsThatWontFitStayOffAndSameNamesGetFilesOfTheirOwn)
 {
     fastClock();
@@ -735,6 +828,54 @@ TEST_F(MixTest, AddRefillsTheModifierTableOnAnyButtonAndTheArrowIsDrawn)
         for (int x = 0; x < img.width(); ++x)
             drawn += qAlpha(img.pixel(x, y)) > 128;
     EXPECT_GT(drawn, 100);
+}
+
+}
+
+namespace {
+
+// The details window of a mix disc song stays open while the real sync copies the song.
+TEST_F(MixTest, ClosingTheDetailsWindowAfterASyncKeepsWhatTheSyncDidAndTheUsersEdits)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("src/one.mp3"), "1");
+    writeFile(tmp("src/two.mp3"), "22");
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    const QString src = win(tmp("src"));
+    for (const char* title : {"one", "two"}) {
+        song s;
+        s.init(0, QString(title) == "one" ? 1 : 2, QString(title) + ".mp3", QString(title) + ".mp3", src, false, "",
+               "");
+        s.title(title);
+        libraryMan::addSongObject(s, "false");
+        mixDiscMan::addSong(*libraryMan::songAt(libraryMan::getSongCount()), "", true);
+    }
+    ASSERT_TRUE(mixDiscMan::songAt(1)->offline());
+
+    // Closed without an edit: the copy stays online and the list synced.
+    mixDiscMan::showSongDetails(1);
+    ASSERT_TRUE(frmSongDetails::get()->isVisible());
+    mixDiscMan::syncMixDisc();
+    ASSERT_TRUE(QFile::exists(playerDir() + "/Mix/one.mp3"));
+    ASSERT_FALSE(mixDiscMan::songAt(1)->offline());
+    ASSERT_FALSE(mixDiscMan::unsyncedChanges());
+    frmSongDetails::get()->close();
+    EXPECT_FALSE(frmSongDetails::exists());
+    EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
+    EXPECT_FALSE(mixDiscMan::unsyncedChanges());
+    EXPECT_NE(status(), "Updated song details.");
+
+    // An edit made in the window is still stored, into the song and its library copy alike.
+    mixDiscMan::showSongDetails(2);
+    frmSongDetails::get()->txtSongDetails[0]->setText("Two, renamed");
+    frmSongDetails::get()->close();
+    EXPECT_EQ(mixDiscMan::songAt(2)->title(), "Two, renamed");
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Two, renamed");
+    EXPECT_FALSE(mixDiscMan::songAt(2)->offline());
+    EXPECT_EQ(status(), "Updated song details.");
 }
 
 }

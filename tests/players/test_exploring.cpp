@@ -1,6 +1,8 @@
 #include "playertest.h"
 #include "core/toolBox.h"
+#include "platform/FlexGrid.h"
 #include "platform/textfile.h"
+#include <QMap>
 #include <QDir>
 #include <QFile>
 
@@ -103,22 +105,59 @@ TEST_F(Exploring, ExploringAPlayerAddsItsNewSongsMatchedWithTheLibrary)
     EXPECT_EQ(status(), "Known Title added to mp3 player");
 }
 
-TEST_F(Exploring, AnEmptyPlayerKeepsItsCapacityAndAMissingListingStopsTheScan)
+TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer)
 {
-    mp3man::setDevicesForTests({"Standard", "Standard"}, {});
-    mp3man::setDeviceSpaceForTests(1, 5000);
-    // No listing at all: the program folder cannot take one.
-    mainModule::setOSName("XP");
     const QStringList empty;
     const mp3man::deviceListing l = mp3man::readDeviceListing(empty, false, {"mp3"}, "");
     EXPECT_TRUE(l.songs.empty());
     EXPECT_FALSE(l.hasFreeLine);
 
-    QDir(home()).removeRecursively(); // the listing file cannot be written now
-    expectMsgBox("Error while exploring MP3 device e\r\n53 File not found", vbOK);
-    mp3man::exploreNextDevice(1);
-    EXPECT_EQ(mp3man::deviceStatus(), 1); // stopped before the second device and the end steps
-    QDir().mkpath(home());
+    // Two players; the first one's listing cannot be made (a folder stands in its place).
+    writeFile(cdDir() + "/first.mp3", QByteArray(1000, 'a'));
+    writeFile(playerDir() + "/second.mp3", QByteArray(2000, 'b'));
+    QDir().mkpath(home() + "/~dev1.lst/inner");
+    registry::saveSetting("velloquin", "devices", "drive1", "d");
+    registry::saveSetting("velloquin", "devices", "drive2", "e");
+    expectMsgBox("Error while exploring MP3 device d\r\n53 File not found", vbOK);
+    mp3man::loadDevices();
+    EXPECT_TRUE(log().contains("Error while exploring MP3 device (d) err#: 53 File not found"));
+    // The scan went on: the second player was explored and the scan's end steps ran.
+    EXPECT_TRUE(log().contains("exploring device 2 e"));
+    ASSERT_EQ(mp3man::getSongCount(), 1);
+    EXPECT_EQ(mp3man::getSongReference(1)->longFilename(), "second.mp3");
+    EXPECT_EQ(mp3man::deviceStatus(), 2); // green, no longer the yellow of a scan under way
+    EXPECT_FALSE(mp3man::getDevice(1).capacity > 0);
+    EXPECT_GT(mp3man::getDevice(2).capacity, 0);
+}
+
+TEST_F(Exploring, TheGridShowsTheOfflineCheckOfTheScan)
+{
+    writeFile(playerDir() + "/there.mp3", QByteArray(1000, 'a'));
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+    listman::switchMode(1);
+    // A song booked online on the player whose copy is not there.
+    song gone = makeSong("gone.mp3", 500);
+    mp3man::addSong(gone, "false", true);
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    ASSERT_FALSE(mp3man::getSongReference(2)->offline());
+    ASSERT_EQ(mp3man::getSongReference(2)->outputDevice(), 1);
+    mp3man::scanDevices();
+    EXPECT_TRUE(mp3man::getSongReference(2)->offline());
+
+    const FlexGrid* grid = frmMain::get()->grid;
+    int online = -1;
+    for (int c = 0; c < grid->cols(); ++c)
+        if (grid->textMatrix(0, c) == "Online?")
+            online = c;
+    ASSERT_GE(online, 0);
+    QMap<QString, QString> shown; // title -> Online?
+    for (int r = 1; r < grid->rows(); ++r)
+        for (int c = 0; c < grid->cols(); ++c)
+            if (grid->textMatrix(r, c) == "gone.mp3" || grid->textMatrix(r, c) == "there.mp3")
+                shown[grid->textMatrix(r, c)] = grid->textMatrix(r, online);
+    EXPECT_EQ(shown.value("gone.mp3"), "No");
+    EXPECT_EQ(shown.value("there.mp3"), "Yes");
 }
 
 }

@@ -3,6 +3,8 @@
 #include "players/frmFindFile.h"
 #include "players/frmSyncMP3.h"
 #include "platform/ui.h"
+#include "support/batchSteps.h"
+#include <QFileInfo>
 #include <QMouseEvent>
 
 namespace {
@@ -33,6 +35,20 @@ protected:
     {
         mp3man::setDevicesForTests({type}, types);
         mp3man::setDeviceSpaceForTests(1, 100 * MB);
+    }
+    // An empty list and an empty player e: of a type that names each copy by its title (cut to
+    // maxSize characters, 0: not cut), in "Music".
+    void emptyTitlesPlayer(int maxSize = 0)
+    {
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        mp3man::clearSongs();
+        clsMP3DeviceType titles;
+        titles.name("Titles");
+        titles.rootFolder("Music");
+        titles.fileNamingMethod(3);
+        titles.maxFilenameSize(maxSize);
+        player("Titles", {titles});
     }
     // A song file under the temporary root, listed offline on the MP3 Player list.
     void addFileSong(const QString& name, const QString& label, const QString& rel = "src")
@@ -240,6 +256,33 @@ TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
     EXPECT_TRUE(mp3man::unsyncedChanges());
 }
 
+TEST_F(Mp3Sync, AShortCopyIsNoCopy)
+{
+    // The batch copies the whole file; the copy is then cut to half, as a player that lost the
+    // end of a write leaves it, before the sync looks at it.
+    m_tick.reset();
+    fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+    const QString copy = playerDir() + "/a.mp3";
+    BatchSteps steps(home(), [this] { advanceClock(1000); }, [copy] {
+        QFile f(copy);
+        if (f.exists() && f.size() == 200)
+            f.resize(100);
+    });
+    player("Standard");
+    addFileSong("a.mp3", "A");
+    const QString source = at(1)->folder();
+    mp3man::syncMP3();
+    EXPECT_EQ(QFileInfo(copy).size(), 100); // the batch did copy it
+    EXPECT_TRUE(at(1)->offline());
+    EXPECT_EQ(at(1)->folder(), source);
+    EXPECT_EQ(at(1)->longFilename(), "a.mp3");
+    EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the copy [e:\\a.mp3] has 100 bytes, its source [" +
+                               source + "\\a.mp3] 200"))
+        << log().toStdString();
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied");
+    EXPECT_TRUE(mp3man::unsyncedChanges());
+}
+
 TEST_F(Mp3Sync, SongsOfTheSameCopyNameEndInFilesOfTheirOwn)
 {
     struct Case {
@@ -248,15 +291,7 @@ TEST_F(Mp3Sync, SongsOfTheSameCopyNameEndInFilesOfTheirOwn)
     } cases[] = {{0, "Ember", "Ember", "Ember.mp3", "Ember (2).mp3"},
                  {3, "Ember", "Embrace", "Emb.mp3", "Emb (2).mp3"}};
     for (const Case& c : cases) {
-        QDir(playerDir()).removeRecursively();
-        QDir().mkpath(playerDir());
-        mp3man::clearSongs();
-        clsMP3DeviceType titles;
-        titles.name("Titles");
-        titles.rootFolder("Music");
-        titles.fileNamingMethod(3);
-        titles.maxFilenameSize(c.maxSize);
-        player("Titles", {titles});
+        emptyTitlesPlayer(c.maxSize);
         writeFile(tmp("one/a.mp3"), QByteArray(200, '1'));
         writeFile(tmp("two/b.mp3"), QByteArray(250, '2'));
         song a = makeSong("a.mp3", 200, win(tmp("one")));
@@ -280,6 +315,50 @@ TEST_F(Mp3Sync, SongsOfTheSameCopyNameEndInFilesOfTheirOwn)
         EXPECT_EQ(readFile(playerDir() + "/Music/" + c.file2).left(250), QByteArray(250, '2'));
         EXPECT_FALSE(at(1)->offline());
         EXPECT_FALSE(at(2)->offline());
+    }
+}
+
+TEST_F(Mp3Sync, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)
+{
+    // Every song is titled "Ember"; song i (its artist) has 200 + i bytes of the digit i.
+    const auto bytes = [](int i) { return QByteArray(200 + i, static_cast<char>('0' + i)); };
+    for (int songs : {3, 4}) {
+        SCOPED_TRACE(songs);
+        emptyTitlesPlayer();
+        QStringList names;
+        for (int i = 1; i <= songs; ++i) {
+            const QString folder = tmp(QString("s%1").arg(i));
+            song s = makeSong(QString("s%1.mp3").arg(i), 200 + i, win(folder));
+            s.title("Ember");
+            s.artist(QString::number(i));
+            writeFile(folder + "/" + s.longFilename(), bytes(i));
+            mp3man::addSong(s, "t", true);
+            names << (i == 1 ? QString("Ember.mp3") : QString("Ember (%1).mp3").arg(i));
+        }
+        // Each song on the player in its own file, holding its own bytes (the new tag follows them).
+        const auto expectOwnFiles = [&] {
+            QStringList onPlayer = QDir(playerDir() + "/Music").entryList(QDir::Files);
+            QStringList wanted = names;
+            onPlayer.sort();
+            wanted.sort();
+            EXPECT_EQ(onPlayer.join(" | ").toStdString(), wanted.join(" | ").toStdString());
+            for (int n = 1; n <= songs; ++n) {
+                const songPtr s = at(n);
+                const int i = s->artist().toInt();
+                EXPECT_FALSE(s->offline()) << n;
+                EXPECT_EQ(readFile(playerDir() + "/Music/" + s->longFilename()).left(200 + i), bytes(i))
+                    << s->longFilename().toStdString();
+            }
+        };
+        mp3man::syncMP3();
+        for (int n = 1; n <= songs; ++n)
+            EXPECT_EQ(at(n)->longFilename().toStdString(), names[n - 1].toStdString());
+        expectOwnFiles();
+        // The last song dropped on the first: the list is named again and synced.
+        mp3man::moveSong(songs, 1);
+        mp3man::syncMP3();
+        EXPECT_EQ(status(), "Songs copied to MP3 Player");
+        expectOwnFiles();
     }
 }
 

@@ -269,6 +269,30 @@ TEST_F(Parser, TheEnclosureWinsOverALinkAndNothingCarriesOver)
     EXPECT_EQ(two->fileSize(), 0);
 }
 
+TEST_F(Parser, TheChannelsOwnValuesAreNoEpisodes)
+{
+    // The channel's title, author, date and link (and its image's) come before the first item;
+    // an episode without values of its own shows none of them.
+    rssMan::parseFeedData("<rss><channel>\n<image><title>Logo</title><link>http://h/</link></image>\n"
+                          "<title>The Channel</title>\n<author>Chan Host</author>\n"
+                          "<pubDate>Tue, 2 Jun 2009</pubDate>\n<link>http://h/teaser.mp3</link>\n"
+                          "<item><enclosure url=\"http://h/ep1.mp3\" length=\"3\"/></item>\n"
+                          "<item><title>Ep 2</title><link>http://h/ep2.ogg</link></item>\n"
+                          "</channel></rss>");
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    const clsRssFile* ep1 = rssMan::fileAt(1);
+    EXPECT_EQ(ep1->url(), "http://h/ep1.mp3");
+    EXPECT_EQ(ep1->title(), "");
+    EXPECT_EQ(ep1->author(), "");
+    EXPECT_EQ(ep1->DateTime(), "");
+    EXPECT_EQ(ep1->fileSize(), 3);
+    const clsRssFile* ep2 = rssMan::fileAt(2);
+    EXPECT_EQ(ep2->url(), "http://h/ep2.ogg");
+    EXPECT_EQ(ep2->title(), "Ep 2");
+    EXPECT_EQ(ep2->author(), "");
+    EXPECT_EQ(ep2->DateTime(), "");
+}
+
 TEST_F(Parser, LineEndsLinksAndTheLastLine)
 {
     // LF alone; the same address as enclosure and as href gives one item; an href to a file
