@@ -77,8 +77,6 @@ TEST_F(Captions, TheCaptionsThatWereCutReadInFull)
     for (int i = 0; i < s->lstSettings->count(); ++i) {
         s->lstSettings->setCurrentRow(i);
         settingsCut += shown(s);
-        if (qEnvironmentVariableIsSet("VQ_SHOTS"))
-            s->grab().save(QString("/tmp/i25-settings-%1.png").arg(i));
     }
     EXPECT_FALSE(holds(settingsCut, "Include track # on ID3v1 tag")) << describe(settingsCut).toStdString();
     EXPECT_FALSE(holds(settingsCut, "added)")) << describe(settingsCut).toStdString();
