@@ -209,6 +209,20 @@ namespace {
 const QString kApp = QStringLiteral("velloquin");
 
 bool g_noWMP = false;
+int g_settingsLoads = 0; // counts the loads of the settings: only the last one takes the backend's answer
+
+// The answer of the media backend check: without sound the system's player is the one used.
+void backendChecked(bool canPlay, const QString& whyNot)
+{
+    g_noWMP = !canPlay;
+    if (canPlay)
+        return;
+    debugLog("This computer doesn't have a valid windows media player installed, defaulting to use system "
+             "default audio player.",
+             true);
+    logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
+    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+}
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
 {
@@ -477,21 +491,18 @@ void loadSettings()
         f->checkDebugMenuItem(i, f->opnDebugLog[i]->isChecked());
     }
 
-    // The player: the built-in one only when the media backend really makes sound here.
-    QString whyNot;
-    g_noWMP = !MediaPlayer::backendCanPlay(&whyNot);
-    if (g_noWMP) {
-        debugLog("This computer doesn't have a valid windows media player installed, defaulting to use system "
-                 "default audio player.",
-                 true);
-        logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
-        f->opnSongPlayer[1]->setChecked(true);
-    } else {
-        double v = 0;
-        if (!readNumber(getKey("general", "songPlayer", "0"), &v))
-            v = 0;
-        f->opnSongPlayer[v == 0 ? 0 : 1]->setChecked(true);
-    }
+    // The player: the built-in one only when the media backend really makes sound here. The
+    // backend is checked in the background; its answer is taken when it comes.
+    double v = 0;
+    if (!readNumber(getKey("general", "songPlayer", "0"), &v))
+        v = 0;
+    f->opnSongPlayer[v == 0 ? 0 : 1]->setChecked(true);
+    g_noWMP = false;
+    const int load = ++g_settingsLoads;
+    MediaPlayer::checkBackend([load](bool canPlay, const QString& whyNot) {
+        if (load == g_settingsLoads)
+            backendChecked(canPlay, whyNot);
+    });
 
     double fade = 0;
     if (!readNumber(getKey("general", "statusFadeSpeed", "10"), &fade))
@@ -1119,6 +1130,8 @@ int Main(int argc, char** argv)
 
 void initGenreTable()
 {
+    // The numbers every other tagger reads and writes: the first 80, the 46 that followed them
+    // (84 is "FastFusion") and the later extensions up to 191, in this program's own spellings.
     g_genres = {"Blues", "ClassicRock", "Country", "Dance", "Disco", "Funk", "Grunge", "HipHop", "Jazz",
                 "Metal", "NewAge", "Oldies", "Other", "Pop", "RythmAndBlues", "Rap", "Reggae", "Rock",
                 "Techno", "Industrial", "Alternative", "Ska", "DeathMetal", "Pranks", "Soundtrack",
@@ -1129,11 +1142,22 @@ void initGenreTable()
                 "SouthernRock", "Comedy", "Cult", "Gangsta", "Top40", "ChristianRap", "PopFunk", "Jungle",
                 "NativeAmerican", "Cabaret", "NewWave", "Psychadelic", "Rave", "Showtunes", "Trailer", "LoFi",
                 "Tribal", "AcidPunk", "AcidJazz", "Polka", "Retro", "Musical", "RockAndRoll", "HardRock", "Folk",
-                "FolkRock", "NationalFolk", "Swing", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass",
-                "Avantgarde", "GothicRock", "ProgressiveRock", "PsychedelicRock", "SymphonicRock", "SlowRock",
-                "BigBand", "Chorus", "EasyListening", "Acoustic", "Humour", "Speech", "Chanson", "Opera",
-                "ChamberMusic", "Sonata", "Symphony", "BootyBass", "Primus", "PornGroove", "Satire", "SlowJam",
-                "Club", "Tango", "Samba", "Folklore"};
+                "FolkRock", "NationalFolk", "Swing", "FastFusion", "Bebob", "Latin", "Revival", "Celtic",
+                "Bluegrass", "Avantgarde", "GothicRock", "ProgressiveRock", "PsychedelicRock", "SymphonicRock",
+                "SlowRock", "BigBand", "Chorus", "EasyListening", "Acoustic", "Humour", "Speech", "Chanson",
+                "Opera", "ChamberMusic", "Sonata", "Symphony", "BootyBass", "Primus", "PornGroove", "Satire",
+                "SlowJam", "Club", "Tango", "Samba", "Folklore", "Ballad", "PowerBallad", "RhythmicSoul",
+                "Freestyle", "Duet", "PunkRock", "DrumSolo", "ACapella", "EuroHouse", "DanceHall",
+                // 126 onward
+                "Goa", "DrumAndBass", "ClubHouse", "Hardcore", "Terror", "Indie", "BritPop", "AfroPunk",
+                "PolskPunk", "Beat", "ChristianGangstaRap", "HeavyMetal", "BlackMetal", "Crossover",
+                "ContemporaryChristian", "ChristianRock", "Merengue", "Salsa", "ThrashMetal", "Anime", "JPop",
+                "Synthpop", "Abstract", "ArtRock", "Baroque", "Bhangra", "BigBeat", "Breakbeat", "Chillout",
+                "Downtempo", "Dub", "EBM", "Eclectic", "Electro", "Electroclash", "Emo", "Experimental", "Garage",
+                "Global", "IDM", "Illbient", "IndustroGoth", "JamBand", "Krautrock", "Leftfield", "Lounge",
+                "MathRock", "NewRomantic", "NuBreakz", "PostPunk", "PostRock", "Psytrance", "Shoegaze",
+                "SpaceRock", "TropRock", "WorldMusic", "Neoclassical", "Audiobook", "AudioTheatre",
+                "NeueDeutscheWelle", "Podcast", "IndieRock", "GFunk", "Dubstep", "GarageRock", "Psybient"};
 }
 
 const QStringList& genreTable() { return g_genres; }

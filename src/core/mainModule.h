@@ -87,7 +87,7 @@ void setStartupUpdateCheck(bool on);
 QString makerWebSite();
 
 // ---- ID3v1 genre table
-// Fills the 115 genre names of the ID3v1 genre byte; called once at start-up.
+// Fills the names of the ID3v1 genre byte (0 to 191); called once at start-up.
 void initGenreTable();
 const QStringList& genreTable();
 
@@ -110,8 +110,10 @@ bool noWMP();
 QString defaultPluginScript(int pluginType);
 
 // ---- Genre table
-// The name of an ID3v1 genre byte; "" for 115 and above.
+// The name of an ID3v1 genre byte; "" past the table.
 QString genreName(int index);
+// The genres a fresh genre list starts with: 0 to 115, the names of the older taggers.
+constexpr int kStandardGenres = 116;
 // The lowest index whose name equals the name without regard to case; 12 ("Other") when none does.
 unsigned char getGenreNumber(const QString& name);
 

@@ -657,20 +657,24 @@ QString byteToHex(unsigned char b)
 double mp3Seconds(binfile::Source& src)
 {
     // The frames themselves give the playing length: MPEG-1, 2 and 2.5 alike, behind any ID3v2
-    // tag (and the cover art in it), from a Xing, Info or VBRI frame count when there is one.
-    const qint64 ms = durations::mpegMs(src);
+    // tags (and the cover art in them), from a Xing, Info or VBRI frame count when there is one.
+    // A file whose content is another format (a WAV file named ".mp3") is measured as what it is.
+    const qint64 ms = durations::ofSource(src);
     if (ms > 0)
         return double(ms) / 1000.0;
-    // No frame that its neighbour confirms: an estimate from the first header that looks like one.
-    // A rate index without a rate (free format, or the reserved 1111) counts as 128 kbit/s.
+    // No frame that its neighbour confirms: an estimate from the first header that looks like one,
+    // over the bytes between the tags. A rate index without a rate (free format, or the reserved
+    // 1111) counts as 128 kbit/s.
     static const int kRates[16] = {128, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 128};
     binfile::Scanner scan(src);
-    const qint64 length = src.size();
+    qint64 start = 0, end = 0;
+    durations::mpegAudioRange(src, start, end);
+    const qint64 length = end - start;
     int third = 0;
     bool firstCandidate = true;
     bool xing = false;
     QByteArray after; // the 155 bytes after the first candidate
-    for (qint64 p = 0;; ++p) {
+    for (qint64 p = start; p < end; ++p) {
         const int b1 = scan.byteAt(p);
         if (b1 < 0)
             break;

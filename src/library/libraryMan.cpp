@@ -37,7 +37,6 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
-#include <QThread>
 
 #include "platform/appPath.h"
 #include "platform/textfile.h"
@@ -1171,8 +1170,7 @@ void copySongToHDD(song& s, bool update)
         mainModule::debugLog(" -> Error: could not start the copy", true);
         return;
     }
-    while (thread.isOpen())
-        doEvents();
+    thread.wait();
     const qint64 length = fs::length(source);
     if (!toolBox::fileExists(target)) {
         mainModule::debugLog(" -> Error: Destination file doesn't exist.", true);
@@ -1371,12 +1369,8 @@ void scanFolder(ListingLayout layout)
     fs::remove(listing);
     if (layout == ListingLayout::Win9x || !types.isEmpty()) {
         clsThread thread;
-        if (thread.launch(command, 300)) {
-            while (thread.isOpen()) {
-                doEvents();
-                QThread::msleep(5);
-            }
-        }
+        if (thread.launch(command, 300))
+            thread.wait();
     }
     if (layout == ListingLayout::Win9x)
         types = toolBox::fileTypes();

@@ -1412,8 +1412,7 @@ void frmMain::importOtherFolder()
     w->result = 0;
     w->show();
     w->raise();
-    while (w && w->isVisible() && !m_ending)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    waitWhile([this, w] { return w && w->isVisible() && !m_ending; });
     const QString folder = w && w->result == 1 ? w->txtPath->text() : QString();
     frmImportOther::unload();
     doEvents();

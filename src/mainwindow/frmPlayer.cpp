@@ -30,9 +30,14 @@ bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void(
     f->wmp->setURL(url);
     if (!f->wmp->usable()) {
         f->m_onStarted = nullptr;
-        mainModule::setStatus("The built-in player cannot play on this computer. Choose \"My computer's default "
-                              "media player\" in the settings.",
-                              false);
+        if (MediaPlayer::backendCheckRunning())
+            mainModule::setStatus("The built-in player is not ready: the sound system has not answered yet. Try again "
+                                  "in a moment.",
+                                  false);
+        else
+            mainModule::setStatus("The built-in player cannot play on this computer. Choose \"My computer's default "
+                                  "media player\" in the settings.",
+                                  false);
         return false;
     }
     if (showWindow && !f->isVisible())
@@ -58,7 +63,11 @@ void frmPlayer::unload()
         return;
     frmPlayer* f = g_instance;
     g_instance = nullptr;
-    // Closing the player ends what it plays; the temporary playlist goes and the caption returns.
+    // Closing the player ends what it plays, for good: nothing the player reports from now on
+    // (a start that was already on its way) reaches the program. The temporary playlist goes
+    // and the caption returns.
+    f->m_onStarted = nullptr;
+    f->wmp->disconnect(f);
     try {
         f->wmp->stop();
     } catch (...) {
@@ -117,9 +126,15 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
             m_onStarted = nullptr;
             started();
         }
-        if (state == MediaPlayer::Stopped && frmMain::exists())
-            mainModule::setMainCaption();
+        if (state == MediaPlayer::Stopped) {
+            // A stop is final: a start of what was stopped announces nothing.
+            m_onStarted = nullptr;
+            if (frmMain::exists())
+                mainModule::setMainCaption();
+        }
     });
+    connect(wmp, &MediaPlayer::WaitingForBackend, this,
+            [] { mainModule::setStatus("Waiting for the sound system to answer...", false); });
     // A file that cannot be played is skipped by the player; the log tells which and why.
     connect(wmp, &MediaPlayer::Error, this, [](const QString& message) { mainModule::logError("frmPlayer.wmp", message); });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));

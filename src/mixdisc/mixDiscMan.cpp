@@ -95,13 +95,6 @@ QPixmap statusLight(const QColor& colour)
     return pm;
 }
 
-// Waits for a batch thread, letting the message loop run.
-void waitFor(clsThread& t)
-{
-    while (t.isOpen())
-        doEvents();
-}
-
 // A copy name that stays inside the output folder: not empty and not made of dots and blanks.
 bool safeCopyName(const QString& name)
 {
@@ -765,7 +758,7 @@ bool syncStep(bool firstStep)
     {
         clsThread t;
         t.launch(command, 300);
-        waitFor(t);
+        t.wait();
     }
     g_copyRunning = false;
     if (frmSyncMixDisc::exists())
@@ -858,7 +851,7 @@ void burnCD()
     {
         clsThread t;
         t.launch(command, 0);
-        waitFor(t);
+        t.wait();
     }
     mainModule::setStatus("Done burning CD", false);
     showBat->setChecked(shown);
@@ -898,7 +891,7 @@ void explore(bool win9x)
     {
         clsThread t;
         t.launch(exploreCommand(win9x, outputFolder(), listing), 300);
-        waitFor(t);
+        t.wait();
     }
     QStringList types;
     for (int i = 1; i <= 500; ++i) {

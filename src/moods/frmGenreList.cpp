@@ -79,7 +79,7 @@ frmGenreList::frmGenreList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSW
     const char* notes[4] = {
         "If a genre listed here is not being used by any song currently in the library, that genre will be removed.",
         "If any song currently in the library has a genre that is not on this list, that genre will be added to the list.",
-        "Add the 115 standard genres known to ID3 version 1 tags.",
+        "Add the 116 standard genres known to ID3 version 1 tags.",
         "Genres like '(102) Opera' will be converted to 'Opera'."};
     const int tops[4] = {360, 1740, 3060, 4140};
     for (int i = 0; i < 4; ++i) {

@@ -1115,7 +1115,7 @@ void writeDefaultGenres()
 {
     mainModule::debugLog("Adding default genres");
     QStringList names;
-    for (int i = 0; i <= 114; ++i)
+    for (int i = 0; i < mainModule::kStandardGenres; ++i)
         names << mainModule::genreName(i);
     if (!textfile::writeLines(genresFile(), names))
         mainModule::logError("genreManager.writeDefaultGenres", "could not write " + genresFile());
@@ -1196,7 +1196,7 @@ void addUsedGenres()
 void addStandardGenres()
 {
     frmGenreList* w = frmGenreList::get();
-    for (int i = 0; i <= 114; ++i) {
+    for (int i = 0; i < mainModule::kStandardGenres; ++i) {
         const QString name = mainModule::genreName(i);
         if (!g_genres.contains(name, Qt::CaseInsensitive))
             w->addEntry(name);

@@ -1,5 +1,6 @@
 #include "platform/MediaPlayer.h"
 #include "platform/appPath.h"
+#include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include <QAudioOutput>
@@ -7,7 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QStyle>
@@ -16,6 +21,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 bool g_silent = false;
@@ -50,8 +56,15 @@ bool entryFileMissing(const QString& entry)
     return !fs::exists(entry) || QFileInfo(fs::host(entry)).isDir();
 }
 
+QString g_checkProgram;        // tests: the check program to run instead
+int g_checkLimit = 30000;      // ms the check may take
+QPointer<QProcess> g_check;    // the check while it runs
+std::vector<std::function<void(bool, const QString&)>> g_waiting; // told when the answer comes
+
 QString checkProgram()
 {
+    if (!g_checkProgram.isEmpty())
+        return g_checkProgram;
     // Built beside the programs; test programs live in a sibling folder.
     QString program = App::binDir() + "/vqplaycheck";
     if (!QFileInfo(program).isExecutable())
@@ -61,37 +74,74 @@ QString checkProgram()
     return program;
 }
 
-// Plays a moment of silence in a process of its own and reads its verdict.
-bool runBackendCheck(QString* reason)
+// The answer of the check: kept for the run, and told to everyone waiting for it.
+void checkAnswered(bool canPlay, const QString& reason)
 {
+    if (g_check) {
+        g_check->disconnect();
+        g_check->deleteLater();
+        g_check = nullptr;
+    }
+    g_checked = canPlay;
+    g_checkReason = reason;
+    // A check ended by the program's own end tells nobody: the windows are going.
+    if (QCoreApplication::closingDown())
+        return;
+    const auto waiting = std::move(g_waiting);
+    g_waiting.clear();
+    for (const auto& done : waiting)
+        done(canPlay, reason);
+}
+
+// Plays a moment of silence in a process of its own and takes its verdict when it comes. A
+// check that takes longer than its limit is ended and counts as a backend that cannot play.
+void startCheck()
+{
+    if (g_check || g_checked)
+        return;
     const QString program = checkProgram();
     if (program.isEmpty()) {
-        *reason = "the media check program vqplaycheck is missing";
-        return false;
+        checkAnswered(false, "the media check program vqplaycheck is missing");
+        return;
     }
-    QProcess p;
-    p.setProgram(program);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForStarted(10000)) {
-        *reason = "the media check program cannot be started";
-        return false;
-    }
-    // A first run of the media framework on a busy machine can take a while.
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(2000);
-        *reason = "the media backend did not answer within 30 seconds";
-        return false;
-    }
-    const QString said = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    if (p.exitStatus() == QProcess::CrashExit) {
-        *reason = "the media backend crashed while setting up playback";
-        return false;
-    }
-    *reason = said;
-    return p.exitCode() == 0;
+    // The process belongs to the application, so that it ends with the program at the latest.
+    auto* p = new QProcess(QCoreApplication::instance());
+    g_check = p;
+    p->setProgram(program);
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    auto* limit = new QTimer(p);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, p, [p] {
+        p->disconnect();
+        p->kill();
+        checkAnswered(false, "the media backend did not answer within " + QString::number(g_checkLimit / 1000) +
+                                 " seconds");
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            checkAnswered(false, "the media check program cannot be started");
+        else if (e == QProcess::Crashed)
+            checkAnswered(false, "the media backend crashed while setting up playback");
+        (void)p;
+    });
+    QObject::connect(p, &QProcess::finished, p, [p](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit) {
+            checkAnswered(false, "the media backend crashed while setting up playback");
+            return;
+        }
+        checkAnswered(code == 0, QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed());
+    });
+    limit->start(g_checkLimit);
+    p->start();
+}
+
+// Waits in the message loop for a running check, at most maxMsecs.
+void waitForCheck(int maxMsecs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    waitWhile([&waited, maxMsecs] { return g_check && waited.elapsed() < maxMsecs; });
 }
 
 QString timeText(qint64 ms)
@@ -117,17 +167,46 @@ bool MediaPlayer::backendCanPlay(QString* reason)
             *reason = g_silentReason;
         return g_silentPlayable;
     }
-    if (!g_checked) {
-        QString why;
-        g_checked = runBackendCheck(&why);
-        g_checkReason = why;
-    }
+    startCheck();
+    waitForCheck(g_checkLimit + 5000);
     if (reason)
-        *reason = g_checkReason;
-    return *g_checked;
+        *reason = g_checked ? g_checkReason : QStringLiteral("the media backend has not answered yet");
+    return g_checked.value_or(false);
 }
 
-void MediaPlayer::forgetBackendCheck() { g_checked.reset(); }
+void MediaPlayer::checkBackend(std::function<void(bool canPlay, const QString& reason)> done)
+{
+    if (g_silent) {
+        done(g_silentPlayable, g_silentReason);
+        return;
+    }
+    if (g_checked) {
+        done(*g_checked, g_checkReason);
+        return;
+    }
+    g_waiting.push_back(std::move(done));
+    startCheck();
+}
+
+bool MediaPlayer::backendCheckRunning() { return !g_silent && g_check; }
+
+void MediaPlayer::forgetBackendCheck()
+{
+    // A check still running is left to end by itself; its answer no longer counts.
+    if (g_check) {
+        g_check->disconnect();
+        g_check->kill();
+        g_check->deleteLater();
+        g_check = nullptr;
+    }
+    g_checked.reset();
+}
+
+void MediaPlayer::setCheckProgram(const QString& hostPath, int limitMsecs)
+{
+    g_checkProgram = hostPath;
+    g_checkLimit = limitMsecs;
+}
 
 MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
 {
@@ -180,11 +259,26 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
 
     if (g_silent)
         return;
-    // A check that failed earlier is made again: the sound may work by now.
+    // A check that failed earlier is made again: the sound may work by now. The backend is set
+    // up once the check has said it can play, here or when there is something to play.
     if (g_checked && !*g_checked)
         forgetBackendCheck();
-    if (!backendCanPlay(&m_unusable))
+    startCheck();
+    setUpBackend();
+}
+
+void MediaPlayer::setUpBackend()
+{
+    if (m_player || g_silent)
         return;
+    if (!g_checked) {
+        m_unusable = "the media backend has not answered yet";
+        return;
+    }
+    if (!*g_checked) {
+        m_unusable = g_checkReason;
+        return;
+    }
     m_unusable.clear();
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
@@ -269,6 +363,13 @@ void MediaPlayer::setURL(const QString& url)
 
 void MediaPlayer::playFrom(int index)
 {
+    if (!m_player && !g_silent) {
+        if (g_check) {
+            emit WaitingForBackend();
+            waitForCheck(kBriefWait);
+        }
+        setUpBackend();
+    }
     // Entries that cannot even be handed over are reported and passed over here.
     for (; index < m_entries.size(); ++index) {
         m_current = index;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QMediaPlayer;
 class QAudioOutput;
@@ -14,9 +15,10 @@ class QToolButton;
 // bar and the volume.
 //
 // The real backend is Qt Multimedia. Whether it can make sound on this machine is checked once
-// by a separate process (backendCanPlay), so that a backend that breaks while it is set up never
-// takes the program with it; a player whose backend failed that check plays nothing and reports
-// every entry as an error. An entry that cannot be played (missing, damaged, not audio, an
+// by a separate process (checkBackend), so that a backend that breaks while it is set up never
+// takes the program with it; the check runs in the background and nothing waits for it but a
+// player that is given something to play, and that only briefly. A player whose backend failed
+// that check, or has not answered yet, plays nothing and reports every entry as an error. An entry that cannot be played (missing, damaged, not audio, an
 // address that does not answer) is reported through Error and skipped: the next entry of the
 // playlist plays, or the player stops.
 //
@@ -52,10 +54,21 @@ public:
     static QStringList playlistEntries(const QString& text);
 
     // Whether the media backend can play sound here; the reason when it cannot. The check runs
-    // once per program run (a failed check runs again when a player is created).
+    // once per program run (a failed check runs again when a player is created). Waits in the
+    // message loop for a check that is still running, as long as the check may take.
     static bool backendCanPlay(QString* reason = nullptr);
-    // The next backendCanPlay checks again.
+    // Starts the check when it has not run yet and returns at once; `done` runs with the answer
+    // when it comes (at once when it is known already).
+    static void checkBackend(std::function<void(bool canPlay, const QString& reason)> done);
+    // True while the check runs.
+    static bool backendCheckRunning();
+    // The next check runs again.
     static void forgetBackendCheck();
+    // Tests: the check program to run instead of the one built with the program ("" that one),
+    // and how long it may take before it counts as a backend that does not answer.
+    static void setCheckProgram(const QString& hostPath, int limitMsecs = 30000);
+    // How long a player given something to play waits for a check that is still running.
+    static constexpr int kBriefWait = 3000;
 
     // Tests: no sound, no decoding; the state follows simulatePlayState only.
     static void setSilentBackend(bool silent);
@@ -70,8 +83,12 @@ Q_SIGNALS:
     void PlayStateChange(int newState);
     // An entry could not be played: the reason and the entry.
     void Error(const QString& message);
+    // The player was given something to play while the backend check still runs: it waits for
+    // the answer, at most kBriefWait.
+    void WaitingForBackend();
 
 private:
+    void setUpBackend();
     void setState(int state);
     void playFrom(int index);
     void entryEnded(bool failed);

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -117,7 +119,25 @@ bool batchThread::start(bool shown)
         p.setStandardErrorFile(QProcess::nullDevice());
     }
     p.setStandardInputFile(QProcess::nullDevice());
-    return p.startDetached();
+    qint64 pid = 0;
+    if (!p.startDetached(&pid))
+        return false;
+    m_pid = pid;
+    return true;
+}
+
+void batchThread::stopProcesses()
+{
+    if (m_pid <= 0)
+        return;
+    // A detached process runs in a session of its own, and the programs the batch runs stay in
+    // its process group: the group is ended as a whole. A group that is not its own (the
+    // process has gone and the number was reused) is left alone.
+    const pid_t pid = static_cast<pid_t>(m_pid);
+    m_pid = 0;
+    const pid_t group = getpgid(pid);
+    if (group > 0 && group != getpgrp() && getsid(pid) == group)
+        kill(-group, SIGTERM);
 }
 
 bool batchThread::isOpen()
@@ -148,6 +168,7 @@ bool batchThread::isOpen()
             if (answer == dialogs::vbYes) {
                 waitStartSecond = secondOfDay();
                 m_waitStartTick = rt::tickCount();
+                stopProcesses();
                 start(true);
                 return true;
             }
@@ -156,6 +177,8 @@ bool batchThread::isOpen()
                 m_waitStartTick = rt::tickCount();
                 return true;
             }
+            // Moving on ends what the batch was doing: nothing of it goes on behind the program.
+            stopProcesses();
             cleanUp();
             return false;
         }
@@ -164,6 +187,11 @@ bool batchThread::isOpen()
         cleanUp();
         return false;
     }
+}
+
+void batchThread::wait()
+{
+    waitWhile([this] { return isOpen(); });
 }
 
 void batchThread::cleanUp()

@@ -3,7 +3,7 @@
 
 // One outside process: a batch file in the program folder, run by the command processor,
 // with a lock file that the batch deletes as its last step. One object a run: launch once,
-// then poll isOpen() while letting the message loop run.
+// then wait(), or poll isOpen() through waitWhile when something else may end the wait too.
 //
 // Both programs run their batches this way; each gives its own class on top of this one.
 // By default the batch window is always shown, nothing is logged and there is no busy
@@ -22,6 +22,9 @@ public:
     bool launch(const QString& strCommand, double maxAgeInSeconds);
     // True while the batch runs. Looks at the lock file at most once a second.
     bool isOpen();
+    // Waits until the batch has ended (isOpen is false), sleeping in the message loop between
+    // the looks at the lock file.
+    void wait();
 
     QString lockFile() const;
     QString batchFile() const;
@@ -45,8 +48,11 @@ private:
     QString makeID();
     void cleanUp();
     bool start(bool shown);
+    // Ends the command processor of this run and every program it started.
+    void stopProcesses();
 
     QString m_command;
+    qint64 m_pid = 0; // the command processor (or the terminal it runs in) of this run
     // The wait is measured on a monotonic clock, so a wait across midnight is not overdue.
     qint64 m_waitStartTick = 0;
 };

@@ -1,7 +1,7 @@
 #include "platform/dialogs.h"
+#include "platform/events.h"
 #include "platform/drives.h"
 #include <QDialog>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -122,9 +122,7 @@ int showModal(QWidget* window)
     const Qt::WindowModality old = window->windowModality();
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
-    QEventLoop loop;
-    while (w && w->isVisible())
-        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    waitWhile([w] { return w && w->isVisible(); });
     if (w)
         w->setWindowModality(old);
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/durations.h"
 #include <cmath>
+#include <cstring>
 
 using binfile::be16;
 using binfile::be32;
@@ -221,54 +222,186 @@ qint64 asfMs(binfile::Source& src)
     return 0;
 }
 
+namespace {
+
+qint64 synchsafe32(const QByteArray& b, qint64 at)
+{
+    return (qint64(b[at] & 0x7F) << 21) | (qint64(b[at + 1] & 0x7F) << 14) | (qint64(b[at + 2] & 0x7F) << 7) |
+           qint64(b[at + 3] & 0x7F);
+}
+
+// The offset after the ID3v2 tags at the start of the source: a tagger may put its tag in
+// front of another one's.
+qint64 afterLeadingTags(binfile::Source& src)
+{
+    qint64 at = 0;
+    for (int step = 0; step < kMaxSteps; ++step) {
+        const QByteArray h = src.read(at, 10);
+        if (h.size() < 10 || !h.startsWith("ID3") || h[3] < 2 || h[3] > 4 || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+            break;
+        at += 10 + synchsafe32(h, 6) + ((h[3] == 4 && (h[5] & 0x10)) ? 10 : 0);
+    }
+    return std::min(at, src.size());
+}
+
+// The audio bytes of a file, read forward a large block at a time.
+class AudioWindow {
+public:
+    AudioWindow(binfile::Source& src, qint64 end) : m_src(src), m_end(end) {}
+    // The four bytes at `at` as a big-endian number; 0 where fewer than four lie before the end.
+    quint32 word(qint64 at)
+    {
+        if (at < 0 || at + 4 > m_end)
+            return 0;
+        if (at < m_base || at + 4 > m_base + m_bytes.size()) {
+            m_base = at;
+            m_bytes = m_src.read(at, std::min<qint64>(kBlock, m_end - at));
+            if (m_bytes.size() < 4)
+                return 0;
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.constData() + (at - m_base));
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    }
+    qint64 end() const { return m_end; }
+
+private:
+    static constexpr qint64 kBlock = 64 * 1024;
+    binfile::Source& m_src;
+    qint64 m_end;
+    qint64 m_base = 0;
+    QByteArray m_bytes;
+};
+
+bool sameKind(const MpegHeader& a, const MpegHeader& b)
+{
+    return a.version == b.version && a.layer == b.layer && a.sampleRate == b.sampleRate;
+}
+
+// A header at `at` that its next frame confirms (or that ends the audio).
+bool confirmedFrame(AudioWindow& audio, qint64 at, MpegHeader& m)
+{
+    if (!parseMpegHeader(audio.word(at), m))
+        return false;
+    const qint64 next = at + m.frameBytes;
+    if (next + 4 > audio.end())
+        return next <= audio.end(); // the last frame
+    MpegHeader n;
+    return parseMpegHeader(audio.word(next), n) && sameKind(n, m);
+}
+
+// The lowest and highest rates of frames of this kind, in bits per second.
+void rateBounds(const MpegHeader& m, double& low, double& high)
+{
+    low = m.version == 1 || m.layer == 1 ? 32000 : 8000;
+    high = m.layer == 1 ? 448000 : (m.version == 1 ? (m.layer == 2 ? 384000 : 320000) : 160000);
+}
+
+} // namespace
+
+void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end)
+{
+    start = afterLeadingTags(src);
+    end = src.size();
+    QByteArray last; // bytes from lastAt on, read again only when the end moves before them
+    qint64 lastAt = end;
+    for (int step = 0; step < 8 && end > start; ++step) {
+        if (end - std::min<qint64>(160, end - start) < lastAt) {
+            lastAt = std::max(start, end - 320);
+            last = src.read(lastAt, end - lastAt);
+        }
+        const qint64 n = std::min<qint64>(end - lastAt, last.size()); // bytes of `last` before the end
+        auto at = [&](qint64 back, const char* text) { // `text` stands `back` bytes before the end
+            return n >= back && std::memcmp(last.constData() + n - back, text, std::strlen(text)) == 0;
+        };
+        if (at(128, "TAG")) {
+            end -= 128;
+        } else if (at(32, "APETAGEX")) {
+            const qint64 size = le32(last, n - 32 + 12) + ((le32(last, n - 32 + 20) & 0x80000000u) ? 32 : 0);
+            if (size < 32 || size > end - start)
+                break;
+            end -= size;
+        } else if (at(10, "3DI") && !(be32(last, n - 4) & 0x80808080u)) {
+            const qint64 size = 20 + synchsafe32(last, n - 4);
+            if (size > end - start)
+                break;
+            end -= size;
+        } else {
+            break;
+        }
+    }
+}
+
 qint64 mpegMs(binfile::Source& src)
 {
-    qint64 audioStart = 0;
-    const QByteArray id3 = src.read(0, 10);
-    if (id3.size() == 10 && id3.startsWith("ID3")) {
-        const qint64 tagSize = (qint64(id3[6] & 0x7F) << 21) | (qint64(id3[7] & 0x7F) << 14) |
-                               (qint64(id3[8] & 0x7F) << 7) | qint64(id3[9] & 0x7F);
-        audioStart = 10 + tagSize + ((id3[5] & 0x10) ? 10 : 0);
+    qint64 start = 0, end = 0;
+    mpegAudioRange(src, start, end);
+    AudioWindow audio(src, end);
+    if (start > 0 && audio.word(start) == 0x664C6143) // "fLaC" behind an ID3v2 tag
+        return flacMs(src);
+    // The first frame header that its neighbour confirms, past any padding or junk before it.
+    MpegHeader m;
+    qint64 frameAt = start;
+    while (frameAt + 4 <= end && !((audio.word(frameAt) >> 24) == 0xFF && confirmedFrame(audio, frameAt, m)))
+        ++frameAt;
+    if (frameAt + 4 > end)
+        return 0;
+
+    // A frame count from a Xing / Info or a VBRI header in the first frame, when the audio
+    // there can hold that many frames.
+    int sideInfo = m.version == 1 ? (m.channels == 1 ? 17 : 32) : (m.channels == 1 ? 9 : 17);
+    if (m.layer != 3)
+        sideInfo = 0;
+    const QByteArray frame = src.read(frameAt, std::max(m.frameBytes, 64));
+    const QByteArray tag = frame.mid(4 + sideInfo, 4);
+    const bool xing = tag == "Xing" || tag == "Info";
+    const bool vbri = !xing && frame.mid(36, 4) == "VBRI";
+    double frames = -1;
+    if (xing && (be32(frame, 8 + sideInfo) & 1))
+        frames = be32(frame, 12 + sideInfo);
+    else if (vbri)
+        frames = be32(frame, 36 + 14);
+    if (frames >= 0) {
+        double low = 0, high = 0;
+        rateBounds(m, low, high);
+        const double seconds = frames * m.samples / m.sampleRate;
+        const double rate = seconds > 0 ? double(end - frameAt) * 8 / seconds : 0;
+        if (rate >= low * 0.9 && rate <= high * 1.1)
+            return msOf(seconds, 1);
     }
-    qint64 audioEnd = src.size();
-    if (audioEnd - 128 >= audioStart && src.read(audioEnd - 128, 3) == "TAG")
-        audioEnd -= 128;
-    // The first frame header whose next frame is a header too (or that ends the file).
-    const qint64 scanLength = 256 * 1024;
-    const QByteArray buf = src.read(audioStart, scanLength + 4);
-    for (qint64 i = 0; i + 4 <= buf.size() && i < scanLength; ++i) {
-        if (static_cast<unsigned char>(buf[i]) != 0xFF)
-            continue;
-        MpegHeader m;
-        if (!parseMpegHeader(be32(buf, i), m))
-            continue;
-        const qint64 frameAt = audioStart + i;
-        const QByteArray frame = src.read(frameAt, std::max(m.frameBytes + 4, 200));
-        if (frame.size() >= m.frameBytes + 4) {
-            MpegHeader next;
-            if (!parseMpegHeader(be32(frame, m.frameBytes), next) || next.version != m.version || next.layer != m.layer ||
-                next.sampleRate != m.sampleRate)
-                continue;
-        } else if (frameAt + m.frameBytes != audioEnd) {
+    if (xing || vbri)
+        frameAt += m.frameBytes; // the header frame holds no sound
+
+    // Every frame's own length, so a variable rate counts as it plays. Junk between frames is
+    // passed over to the next confirmed header.
+    double samples = 0;
+    qint64 pos = frameAt;
+    while (pos + 4 <= end) {
+        MpegHeader f;
+        if (parseMpegHeader(audio.word(pos), f) && sameKind(f, m)) {
+            samples += pos + f.frameBytes <= end ? f.samples : double(f.samples) * (end - pos) / f.frameBytes;
+            pos += f.frameBytes;
             continue;
         }
-        // A frame count from a Xing / Info or a VBRI header in the first frame.
-        int sideInfo = m.version == 1 ? (m.channels == 1 ? 17 : 32) : (m.channels == 1 ? 9 : 17);
-        if (m.layer != 3)
-            sideInfo = 0;
-        const QByteArray tag = frame.mid(4 + sideInfo, 4);
-        if (tag == "Xing" || tag == "Info") {
-            const quint32 flags = be32(frame, 8 + sideInfo);
-            if (flags & 1) {
-                const quint32 frames = be32(frame, 12 + sideInfo);
-                return msOf(double(frames) * m.samples, m.sampleRate);
-            }
-        } else if (frame.mid(36, 4) == "VBRI") {
-            return msOf(double(be32(frame, 36 + 14)) * m.samples, m.sampleRate);
-        }
-        return msOf(double(audioEnd - frameAt) * 8, m.bitrate);
+        ++pos;
+        while (pos + 4 <= end && !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f) && sameKind(f, m)))
+            ++pos;
     }
-    return 0;
+    return msOf(samples, m.sampleRate);
+}
+
+qint64 flacMs(binfile::Source& src)
+{
+    const qint64 at = afterLeadingTags(src);
+    const QByteArray head = src.read(at, 8 + 34);
+    if (head.size() < 8 + 34 || !head.startsWith("fLaC") || (head[4] & 0x7F) != 0)
+        return 0;
+    // STREAMINFO: 20 bits of sample rate, 3 of channels, 5 of sample size, 36 of total samples.
+    const QByteArray info = head.mid(8);
+    const quint32 rate = (quint32(static_cast<unsigned char>(info[10])) << 12) |
+                         (quint32(static_cast<unsigned char>(info[11])) << 4) |
+                         (quint32(static_cast<unsigned char>(info[12])) >> 4);
+    const quint64 total = (quint64(static_cast<unsigned char>(info[13]) & 0x0F) << 32) | be32(info, 14);
+    return msOf(double(total), rate);
 }
 
 qint64 ofSource(binfile::Source& src)
@@ -284,7 +417,9 @@ qint64 ofSource(binfile::Source& src)
         return mp4Ms(src);
     if (head.startsWith("\x30\x26\xB2\x75"))
         return asfMs(src);
-    return mpegMs(src);
+    if (head.startsWith("fLaC"))
+        return flacMs(src);
+    return mpegMs(src); // which passes a FLAC file behind an ID3v2 tag on to flacMs
 }
 
 qint64 ofFile(const QString& windowsPath)

@@ -11,7 +11,13 @@ qint64 aiffMs(binfile::Source& src);  // AIFF / AIFC: sample frames / sample rat
 qint64 oggMs(binfile::Source& src);   // Ogg Vorbis or Opus: last granule position / rate
 qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration / time scale
 qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
-qint64 mpegMs(binfile::Source& src);  // MPEG audio: Xing / Info / VBRI frame count, else constant rate
+qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate
+// MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames, else
+// the sum of the frames' own lengths.
+qint64 mpegMs(binfile::Source& src);
+// Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an
+// ID3v1, APE or footed ID3v2 tag at its end.
+void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end);
 
 // The reader chosen by the bytes at the start of the source.
 qint64 ofSource(binfile::Source& src);

@@ -18,3 +18,9 @@ void waitEvents(int maxMsecs)
     wake.start(maxMsecs < 0 ? 0 : maxMsecs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
+
+void waitWhile(const std::function<bool()>& busy)
+{
+    while (busy())
+        waitEvents(100);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 // Lets the message loop run once: pending events and timers are handled, then control returns.
 void doEvents();
@@ -7,3 +8,8 @@ void doEvents();
 // been handled, or after maxMsecs when nothing arrived. The thread sleeps meanwhile, so a
 // wait loop built on this keeps no core busy.
 void waitEvents(int maxMsecs);
+
+// Waits while busy() holds, asking it again after every wake-up of the message loop and at
+// least every tenth of a second. The thread sleeps between looks: this is the one way the
+// program waits for an outside process or a window.
+void waitWhile(const std::function<bool()>& busy);

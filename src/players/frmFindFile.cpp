@@ -175,8 +175,7 @@ bool frmFindFile::askForSongFolder(const song& s, QString& sourceFolder)
     ff->init(s.folder(), s.longFilename(), s.shortFilename(), s.volumeLabel(), s.folder(), s.artist(), s.album(),
              s.title());
     ff->show();
-    while (ff->isVisible())
-        doEvents();
+    waitWhile([ff] { return ff->isVisible(); });
     const QString location = ff->getFoundLocation();
     const QString folder = location.endsWith('\\') ? location.chopped(1) : location;
     if (!toolBox::fileExists(folder + "\\" + s.shortFilename()))

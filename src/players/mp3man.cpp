@@ -42,7 +42,6 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -684,12 +683,8 @@ void explore(int n, bool win9x)
     const QString listing = App::Path() + "\\~dev" + QString::number(n) + ".lst";
     {
         clsThread thread;
-        if (thread.launch(exploreCommand(letter, win9x, listing), 300)) {
-            while (thread.isOpen()) {
-                doEvents();
-                QThread::msleep(5);
-            }
-        }
+        if (thread.launch(exploreCommand(letter, win9x, listing), 300))
+            thread.wait();
     }
     if (!win9x)
         fs::remove(root + "~vlqn");
@@ -1258,9 +1253,8 @@ bool syncStep(bool firstStep)
         frmSyncMP3::get()->raise();
     {
         clsThread t;
-        t.launch(command, 300);
-        while (t.isOpen())
-            doEvents();
+        if (t.launch(command, 300))
+            t.wait();
     }
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());

@@ -20,7 +20,6 @@
 #include "song/song.h"
 #include <QCheckBox>
 #include <QPointer>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -71,12 +70,8 @@ void runPlugin(const QString& command)
     showBat->setChecked(true);
     const int ended = g_ended;
     clsThread thread;
-    if (thread.launch(command, 600)) {
-        while (ended == g_ended && thread.isOpen()) {
-            doEvents();
-            QThread::msleep(10);
-        }
-    }
+    if (thread.launch(command, 600))
+        waitWhile([&] { return ended == g_ended && thread.isOpen(); });
     showBat->setChecked(wasShown);
 }
 

@@ -12,7 +12,6 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include <QRadioButton>
-#include <QThread>
 
 namespace {
 quint32 le32(const QByteArray& b, int at)
@@ -111,12 +110,8 @@ bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& 
     const QString q = "\"";
     const QString command = "move " + q + batchText::clean(from) + q + " " + q + batchText::clean(to) + q;
     clsThread thread;
-    if (thread.launch(command, 60)) {
-        while (thread.isOpen()) {
-            doEvents();
-            QThread::msleep(10);
-        }
-    }
+    if (thread.launch(command, 60))
+        thread.wait();
     if (fs::fileExists(to) && !fs::fileExists(from))
         return true;
     mainModule::logError("CDTrack." + procedure, "could not move " + from + " to " + to);

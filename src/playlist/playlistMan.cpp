@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QSignalBlocker>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <vector>
@@ -645,12 +644,8 @@ fs::ReadResult runListing(const QString& command, QStringList& lines)
     // A listing left by an earlier import must not stand in for one that never ran.
     fs::remove(listing);
     clsThread thread;
-    if (thread.launch(command, 300)) {
-        while (thread.isOpen()) {
-            doEvents();
-            QThread::msleep(5);
-        }
-    }
+    if (thread.launch(command, 300))
+        thread.wait();
     return textfile::readLines(listing, lines, fs::cap::kSongList);
 }
 

@@ -169,8 +169,7 @@ bool clsRssFile::download(bool useTempFolder)
                             q + batchText::clean(m_url) + q;
     clsThread thread;
     if (thread.launch(command, 900))
-        while (thread.isOpen())
-            waitEvents(200);
+        thread.wait();
     settings->chkShowBat->setChecked(shown);
 
     if (!folder.endsWith(u'\\'))

@@ -766,7 +766,19 @@ void frmSongDetails::opnOffline_MouseUp()
 
 void frmSongDetails::imgPlay_Click()
 {
-    listman::playSong(songNum());
+    // The song shown, wherever it stands in its list now, from the list it was shown from.
+    const int n = shownSongNum();
+    if (n < 1) {
+        mainModule::debugLog("error in frmSongDetails.imgPlay_Click() : the song shown is no longer in its list", true);
+        return;
+    }
+    switch (m_fromListMode) {
+    case 0: libraryMan::playSong(n); break;
+    case 1: mp3man::playSong(n); break;
+    case 2: mixDiscMan::playSong(n); break;
+    case 3: playlistMan::playSong(n); break;
+    default: listman::playSong(n); break;
+    }
 }
 
 void frmSongDetails::imgTrash_Click()

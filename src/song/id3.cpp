@@ -1,4 +1,5 @@
 #include "song/id3.h"
+#include "core/mainModule.h"
 #include "platform/textfile.h"
 #include <QStringDecoder>
 
@@ -70,16 +71,72 @@ qsizetype afterTerminator(int encoding, const QByteArray& b, qsizetype from)
     return at < 0 ? b.size() : at + 1;
 }
 
-QString frameText(Field field, const QByteArray& data)
+QStringList frameValues(Field field, const QByteArray& data)
 {
     if (data.isEmpty())
         return {};
     const int encoding = static_cast<unsigned char>(data[0]);
     if (field == Field::Comment) // encoding, language, short description, text
-        return decodeText(encoding, data.mid(afterTerminator(encoding, data, 4)));
+        return decodeValues(encoding, data.mid(afterTerminator(encoding, data, 4)));
     if (field == Field::URL)     // encoding, description, then the address in one-byte characters
-        return decodeText(0, data.mid(afterTerminator(encoding, data, 1)));
-    return decodeText(encoding, data.mid(1));
+        return decodeValues(0, data.mid(afterTerminator(encoding, data, 1)));
+    return decodeValues(encoding, data.mid(1));
+}
+
+// Most bytes of one frame that are read: far more than kMaxText characters need.
+constexpr qint64 kMaxFrameRead = 64 * 1024;
+
+bool isFrameIdChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether a version 2.4 frame that ends at `at` is followed by what may follow a frame: the end
+// of the tag, padding, or another frame header that fits in the tag.
+bool landsOnFrame(binfile::Source& body, qint64 at, qint64 end)
+{
+    if (at == end)
+        return true;
+    if (at > end)
+        return false;
+    const QByteArray next = body.read(at, std::min<qint64>(end - at, 256));
+    if (next.isEmpty())
+        return false;
+    if (next[0] == 0)
+        return next.count('\0') == next.size(); // padding: zeros to the end (or for a good while)
+    if (next.size() < 10)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!isFrameIdChar(next[i]))
+            return false;
+    return std::min(synchsafe(next, 4), qint64(binfile::be32(next, 4))) <= end - at - 10;
+}
+
+QString joined(const QStringList& values)
+{
+    if (values.size() == 1)
+        return values[0];
+    QString text = values.join(QStringLiteral(" / "));
+    if (text.size() > kMaxText)
+        text.truncate(kMaxText);
+    return text;
+}
+
+// The genre name of a number written in a tag; "Unknown" for a number past the table.
+QString numberedGenre(const QString& digits)
+{
+    const QString name = mainModule::genreName(digits.size() <= 3 ? digits.toInt() : -1);
+    return name.isEmpty() ? QStringLiteral("Unknown") : name;
+}
+
+bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -102,39 +159,104 @@ QByteArray resync(const QByteArray& bytes)
     return out;
 }
 
-QString decodeText(int encoding, const QByteArray& bytes)
+QStringList decodeValues(int encoding, const QByteArray& bytes)
 {
-    switch (encoding) {
-    case 0:
-        return clean(textfile::fromAnsi(bytes));
-    case 1:
-    case 2: {
-        QByteArray b = bytes.left(bytes.size() & ~qsizetype(1));
+    QStringList values;
+    auto add = [&values](QString v) {
+        if (v.startsWith(QChar(0xFEFF)))
+            v.remove(0, 1);
+        v = clean(std::move(v));
+        if (v.size() > kMaxText)
+            v.truncate(kMaxText);
+        if (!v.isEmpty())
+            values.append(std::move(v));
+    };
+    if (encoding == 1 || encoding == 2) {
+        // Two-byte units: each value may begin with its own byte-order mark; one without keeps
+        // the byte order of the value before it.
         bool bigEndian = encoding == 2;
-        if (b.startsWith("\xFF\xFE")) {
-            bigEndian = false;
-            b.remove(0, 2);
-        } else if (b.startsWith("\xFE\xFF")) {
-            bigEndian = true;
-            b.remove(0, 2);
+        const qsizetype units = bytes.size() / 2;
+        QString v;
+        for (qsizetype i = 0; i < units; ++i) {
+            const unsigned char x = bytes[2 * i], y = bytes[2 * i + 1];
+            if (x == 0 && y == 0) {
+                add(v);
+                v.clear();
+                continue;
+            }
+            if (v.isEmpty() && ((x == 0xFF && y == 0xFE) || (x == 0xFE && y == 0xFF))) {
+                bigEndian = x == 0xFE;
+                continue;
+            }
+            v += QChar(bigEndian ? char16_t((x << 8) | y) : char16_t((y << 8) | x));
         }
-        QString s(b.size() / 2, Qt::Uninitialized);
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const unsigned char x = b[2 * i], y = b[2 * i + 1];
-            s[i] = QChar(bigEndian ? char16_t((x << 8) | y) : char16_t((y << 8) | x));
+        add(v);
+        return values;
+    }
+    if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
+        add(textfile::fromAnsi(bytes));
+        return values;
+    }
+    qsizetype from = 0;
+    while (from <= bytes.size()) {
+        qsizetype at = bytes.indexOf('\0', from);
+        if (at < 0)
+            at = bytes.size();
+        const QByteArray part = bytes.mid(from, at - from);
+        if (encoding == 0) {
+            add(textfile::fromAnsi(part));
+        } else if (encoding == 3) {
+            add(QStringDecoder(QStringDecoder::Utf8).decode(part));
+        } else { // an unknown encoding: its one-byte characters, without byte-order marks
+            QByteArray b = part;
+            b.removeIf([](char c) { return static_cast<unsigned char>(c) >= 254; });
+            add(textfile::fromAnsi(b));
         }
-        return clean(s);
+        from = at + 1;
     }
-    case 3: {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        return clean(utf8.decode(bytes));
+    return values;
+}
+
+QString genreText(const QStringList& values)
+{
+    QStringList names;
+    auto add = [&names](const QString& name) {
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    };
+    for (const QString& raw : values) {
+        const QString v = raw.trimmed();
+        if (allDigits(v)) {
+            add(numberedGenre(v));
+            continue;
+        }
+        if (v == u"RX" || v == u"CR") {
+            add(v == u"RX" ? QStringLiteral("Remix") : QStringLiteral("Cover"));
+            continue;
+        }
+        QStringList numbered;
+        qsizetype at = 0;
+        while (at + 1 < v.size() && v[at] == u'(' && v[at + 1] != u'(') {
+            const qsizetype close = v.indexOf(u')', at + 1);
+            const QString inner = close < 0 ? QString() : v.mid(at + 1, close - at - 1);
+            if (allDigits(inner))
+                numbered.append(numberedGenre(inner));
+            else if (inner == u"RX" || inner == u"CR")
+                numbered.append(inner == u"RX" ? QStringLiteral("Remix") : QStringLiteral("Cover"));
+            else
+                break;
+            at = close + 1;
+        }
+        QString rest = v.mid(at).trimmed();
+        if (rest.startsWith(u"(("))
+            rest.remove(0, 1);
+        if (!rest.isEmpty())
+            add(rest);
+        else
+            for (const QString& n : numbered)
+                add(n);
     }
-    default: { // an unknown encoding: its one-byte characters, without byte-order marks
-        QByteArray b = bytes;
-        b.removeIf([](char c) { const unsigned char u = c; return u == 0 || u >= 254; });
-        return clean(textfile::fromAnsi(b));
-    }
-    }
+    return joined(names);
 }
 
 bool readV1(binfile::Source& src, V1Tag& tag)
@@ -189,21 +311,24 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             break; // padding
         const QByteArray id = fh.left(idLen);
         for (char c : id)
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            if (!isFrameIdChar(c) && !(c >= 'a' && c <= 'z'))
                 return true; // not a frame: the rest is damaged
+        const qint64 dataAt = pos + headerLen;
         qint64 size;
-        if (major == 2)
+        if (major == 2) {
             size = (qint64(static_cast<unsigned char>(fh[3])) << 16) | (static_cast<unsigned char>(fh[4]) << 8) |
                    static_cast<unsigned char>(fh[5]);
-        else if (major == 3 || (fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) // some writers put plain sizes in 2.4
+        } else if (major == 3 || (fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) {
             size = binfile::be32(fh, 4);
-        else
+        } else {
+            // Some writers put plain sizes in 2.4: taken when only that reading lands on a frame.
             size = synchsafe(fh, 4);
-        const qint64 dataAt = pos + headerLen;
-        const qint64 left = end - dataAt;
-        const bool truncated = size > left;
-        if (truncated)
-            size = left;
+            const qint64 plain = binfile::be32(fh, 4);
+            if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
+                size = plain;
+        }
+        if (size > end - dataAt)
+            break; // runs past the tag or the file: what it holds is not its own
         pos = dataAt + size;
 
         Field field;
@@ -228,12 +353,11 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         }
         if (skip > size)
             continue;
-        QByteArray data = body.read(dataAt + skip, size - skip);
+        QByteArray data = body.read(dataAt + skip, std::min(size - skip, kMaxFrameRead));
         if (unsync)
             data = resync(data);
-        frames.append({field, frameText(field, data)});
-        if (truncated)
-            break;
+        const QStringList values = frameValues(field, data);
+        frames.append({field, joined(values), values});
     }
     return true;
 }

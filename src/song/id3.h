@@ -1,12 +1,17 @@
 #pragma once
 #include "platform/binfile.h"
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 // Readers of the ID3v1 tag (the last 128 bytes of a file) and the ID3v2 tag (at its start),
 // over bytes. Every size in a tag is checked against what is left: a damaged tag gives fewer
 // fields, never a read outside the source.
 namespace id3 {
+
+// The most characters a text read from a tag keeps. Tag fields are short; a damaged size must
+// never turn the audio behind a tag into a title.
+constexpr int kMaxText = 1024;
 
 // The fields of a song's id3Tag record that tags fill, in the record's order.
 enum class Field { TrackNum, EncodedBy, URL, Copywrite, OriginalArtist, Composer, Title, Artist, Album, Year, Comment, Genre };
@@ -21,17 +26,25 @@ bool readV1(binfile::Source& src, V1Tag& tag);
 
 struct Frame {
     Field field;
-    QString text;
+    QString text;       // the values joined by " / "
+    QStringList values; // a frame may hold several, each ended by a NUL
 };
 // False when the source does not begin "ID3" (any case). The frames of known ids, in tag order,
-// for versions 2.2, 2.3 and 2.4; compressed or encrypted frames are skipped.
+// for versions 2.2, 2.3 and 2.4; compressed or encrypted frames are skipped, and a frame that
+// runs past the tag (or the file) is dropped with everything after it. A version 2.4 frame size
+// is read sync-safe, or as a plain number when only that lands on the next frame.
 bool readV2(binfile::Source& src, QList<Frame>& frames);
 
 // Undoes unsynchronisation: FF 00 becomes FF.
 QByteArray resync(const QByteArray& bytes);
-// A frame's text in its encoding byte's character set (0 one byte a character, 1 UTF-16 with
-// a byte-order mark, 2 UTF-16 big-endian, 3 UTF-8), without NUL, CR and LF.
-QString decodeText(int encoding, const QByteArray& bytes);
+// A frame's values in its encoding byte's character set (0 one byte a character, 1 UTF-16 with
+// a byte-order mark, 2 UTF-16 big-endian, 3 UTF-8): split at each NUL, without byte-order
+// marks, CR and LF, empty values left out, each at most kMaxText characters.
+QStringList decodeValues(int encoding, const QByteArray& bytes);
+// The genre a TCON frame's values name: a bare number and each "(n)" are the names of those
+// genre numbers, "RX" and "CR" are "Remix" and "Cover"; a text after the numbers wins over
+// them, and "((" stands for "(". Several values are joined by " / ".
+QString genreText(const QStringList& values);
 // A tag text without NUL, CR and LF.
 QString clean(QString text);
 

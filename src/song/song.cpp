@@ -25,7 +25,6 @@
 #include "players/mp3man.h"
 #include "playlist/frmFindCDTrack.h"
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -307,13 +306,14 @@ QString song::resolveGenre(const QString& text)
     const int p = text.indexOf(')');
     if (p < 0)
         return text;
-    const double n = rt::val(text.mid(1, p - 1));
+    const QString inner = text.mid(1, p - 1);
     const QString rest = text.mid(p + 1);
     if (!rest.isEmpty())
         return rest;
-    if (n < 0 || n > 114)
-        return "Unknown";
-    return genreName(static_cast<int>(rt::intPart(n)));
+    if (inner == u"RX" || inner == u"CR") // the two named references of a version 2 genre
+        return id3::genreText({inner});
+    const double n = rt::val(inner);
+    return n < 0 || n > 255 ? QStringLiteral("Unknown") : genreName(static_cast<int>(rt::intPart(n)));
 }
 
 void song::init(int dNum, double dSize, const QString& strShortFilename, const QString& strLongFilename,
@@ -912,7 +912,7 @@ bool song::readID3v1(binfile::FileSource& src)
             IDnum(id);
     }
     m_id3.TrackNum = QString::number(tag.track);
-    if (tag.genre <= 114) {
+    if (!mainModule::genreName(tag.genre).isEmpty()) {
         m_id3.Genre = genreName(tag.genre);
         genre(m_id3.Genre);
     }
@@ -941,7 +941,7 @@ bool song::readID3v2(binfile::FileSource& src)
         case id3::Field::Year: m_id3.Year = f.text; break;
         case id3::Field::Genre:
             m_id3.Genre = f.text;
-            genre(m_id3.Genre);
+            genre(id3::genreText(f.values));
             break;
         case id3::Field::Album: m_id3.Album = m_album = f.text; break;
         case id3::Field::Artist: m_id3.Artist = m_artist = f.text; break;
@@ -1076,9 +1076,8 @@ QString song::getSample()
 
 QString song::genreName(int index)
 {
-    if (index < 0 || index > 114)
-        return QStringLiteral("Unknown");
-    return mainModule::genreName(index);
+    const QString name = mainModule::genreName(index);
+    return name.isEmpty() ? QStringLiteral("Unknown") : name;
 }
 
 // ---- Copy names
@@ -1253,12 +1252,8 @@ void song::runPluginScript(const QString& command)
     const bool wasShown = showBat->isChecked();
     showBat->setChecked(true);
     clsThread thread;
-    if (thread.launch(command, 600)) {
-        while (thread.isOpen()) {
-            doEvents();
-            QThread::msleep(10);
-        }
-    }
+    if (thread.launch(command, 600))
+        thread.wait();
     showBat->setChecked(wasShown);
 }
 
@@ -1346,10 +1341,7 @@ int song::prepareCDAforSync()
         frmFindCDTrack* finder = frmFindCDTrack::get();
         finder->init(m_volumeLabel, m_trackNum, m_IDnum, drive);
         finder->show();
-        while (finder->resultCode() == 0) {
-            doEvents();
-            QThread::msleep(10);
-        }
+        waitWhile([finder] { return finder->resultCode() == 0; });
         finder->hide();
         switch (finder->resultCode()) {
         case 1: m_CDAfile = finder->trackFile(); break;

@@ -212,7 +212,7 @@ public:
     void setDuration(bool useMCImethod);
     // The 2,048 bytes at offset 4,095 of the file, one character a byte (NULs for a missing file).
     QString getSample();
-    // The ID3v1 genre name of an index; "Unknown" outside 0 to 114.
+    // The ID3v1 genre name of an index; "Unknown" past the genre table.
     static QString genreName(int index);
     // The duration text of a length in seconds: ":45", "4:05", "75:00".
     static QString durationText(double seconds);

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
 #include <utility>
 #include <vector>
 
@@ -136,14 +135,6 @@ QString putBack(const QString& program, const QString& backup, const QByteArray&
     return "The update couldn't be put in place, and the version you had couldn't be put back or saved.";
 }
 
-void waitFor(clsUpdateThread& thread)
-{
-    while (thread.isOpen()) {
-        doEvents();
-        QThread::msleep(20);
-    }
-}
-
 }
 
 QString title() { return QStringLiteral("Velloquin Updater"); }
@@ -256,7 +247,7 @@ Outcome runUpdate()
         failUpdate(kNotDownloaded);
         return Outcome::Failed;
     }
-    waitFor(download);
+    download.wait();
     QByteArray update;
     const QString refusal = readSoundDownload(downloaded, update) ? signatureRefusal(update, signature) : kNotDownloaded;
     if (!refusal.isEmpty()) {
@@ -281,7 +272,7 @@ Outcome runUpdate()
     const QFile::Permissions permissions = QFile::permissions(fs::host(program));
     clsUpdateThread install;
     if (install.launch(installCommand(), 30))
-        waitFor(install);
+        install.wait();
 
     // Installed means: the file in place holds exactly the bytes whose signature was checked.
     if (!holds(program, update)) {

@@ -4,6 +4,7 @@
 #include "support/fixture.h"
 #include <QFile>
 #include <QProcess>
+#include <cstdlib>
 #include <cmath>
 #include "song/song.h"
 
@@ -32,6 +33,16 @@ TEST(Mp3Estimate, FirstHeaderGivesTheRate)
     EXPECT_DOUBLE_EQ(estimate(withHeaderAt(600000, 5, "\xFF\xFB\x1C\xFF\xFB\xE0")), 8.0 * 600000 / 320000);
     // No header at all: 128 kbit/s.
     EXPECT_DOUBLE_EQ(estimate(QByteArray(64000, 'x')), 4.0);
+    // Tags are not counted as sound.
+    EXPECT_DOUBLE_EQ(estimate(tagFixtures::tag(3, tagFixtures::frame(3, "APIC", QByteArray(100000, 'p'))) +
+                              QByteArray(64000, 'x') + tagFixtures::v1("t", "a", "b", "", "", 0, 0)),
+                     4.0);
+}
+
+TEST(Mp3Estimate, AFileOfAnotherFormatIsMeasuredAsWhatItIs)
+{
+    EXPECT_DOUBLE_EQ(estimate(audioFixtures::wav()), 2.0);
+    EXPECT_DOUBLE_EQ(estimate(audioFixtures::flac()), 5.0);
 }
 
 TEST(Mp3Estimate, XingHeaderGivesTheAverageRate)
@@ -106,25 +117,41 @@ TEST_F(DurationTools, FileDurationsAndTheirFailures)
 // Files made by the real encoder: every MPEG version, with and without a large ID3v2 picture.
 class Mp3Lengths : public VqTest {
 protected:
-    // Ten seconds of a 440 Hz tone, encoded by lame with the given options.
-    QByteArray encode(const QStringList& options)
+    // A WAV file of 16-bit stereo at 44.1 kHz: `silence` seconds of silence, then `seconds` of a
+    // 440 Hz tone (or of loud noise, which a variable rate encodes at its highest rates).
+    QByteArray wavOf(double seconds, double silence = 0, bool noise = false)
     {
         QByteArray pcm;
-        for (int i = 0; i < 441000; ++i) {
-            const auto v = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-            const QByteArray sample = audioFixtures::le16(static_cast<quint16>(v));
+        const int quiet = static_cast<int>(silence * 44100);
+        std::srand(7);
+        for (int i = 0; i < quiet + static_cast<int>(seconds * 44100); ++i) {
+            const double v = i < quiet ? 0 : noise ? (std::rand() % 60001) - 30000 : 8000 * std::sin(2 * M_PI * 440 * i / 44100.0);
+            const QByteArray sample = audioFixtures::le16(static_cast<quint16>(static_cast<qint16>(v)));
             pcm += sample + sample;
         }
         QByteArray wav = audioFixtures::wav(176400, 0);
         wav.chop(8); // the empty data chunk, written again with the samples
         wav += "data" + audioFixtures::le32(pcm.size()) + pcm;
         wav.replace(4, 4, audioFixtures::le32(wav.size() - 8));
+        return wav;
+    }
+    // The output of an outside encoder run on a WAV file.
+    QByteArray run(const QString& program, const QStringList& options, const QByteArray& wav, const QString& out)
+    {
         writeFile(tmp("tone.wav"), wav);
-        QProcess lame;
-        lame.start("lame", QStringList{"--silent"} + options + QStringList{tmp("tone.wav"), tmp("tone.mp3")});
-        EXPECT_TRUE(lame.waitForFinished(60000)) << "lame did not run";
-        EXPECT_EQ(lame.exitCode(), 0) << lame.readAllStandardError().toStdString();
-        return readFile(tmp("tone.mp3"));
+        QFile::remove(tmp(out));
+        QProcess p;
+        const QStringList files = program == "flac" ? QStringList{"-o", tmp(out), tmp("tone.wav")}
+                                                    : QStringList{tmp("tone.wav"), tmp(out)};
+        p.start(program, options + files);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString() << " did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp(out));
+    }
+    // Ten seconds of a 440 Hz tone, encoded by lame with the given options.
+    QByteArray encode(const QStringList& options, double seconds = 10)
+    {
+        return run("lame", QStringList{"--silent"} + options, wavOf(seconds), "tone.mp3");
     }
     // An ID3v2.3 tag holding a 300 KB picture whose bytes look like frame headers again and again.
     static QByteArray pictureTag()
@@ -168,5 +195,44 @@ TEST_F(Mp3Lengths, EveryMpegVersionPlaysItsLengthWithOrWithoutCoverArt)
             EXPECT_EQ(s.duration().toStdString(), ":10") << kind << (withPicture ? " with picture" : "");
             EXPECT_FALSE(readFile(home() + "/debug.log").contains("Error in toolbox.getMp3Duration()"));
         }
+    }
+}
+
+// Files as other programs leave them: the length the song shows is the sound's, whatever sits
+// around it, and a FLAC file's is its own.
+TEST_F(Mp3Lengths, TagsPaddingDamagedCountsAndOtherFormats)
+{
+    const QByteArray withInfo = encode({"-b", "128"}, 3.7);
+    const QByteArray noInfo = encode({"-b", "128", "-t"}, 3.7);
+    QByteArray damaged = withInfo;
+    const qsizetype info = damaged.indexOf("Info");
+    ASSERT_GT(info, 0);
+    damaged.replace(info + 8, 4, tagFixtures::be32(0x01000000)); // its frame count
+    const QByteArray smallTag = tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Small"));
+    const QByteArray vbr = run("lame", {"--silent", "-V", "0", "-t"}, wavOf(1.3, 1.0, true), "vbr.mp3");
+    const QByteArray flac = run("flac", {"--silent", "-f"}, wavOf(4.6, 0, true), "tone.flac");
+    ASSERT_GT(flac.size(), 1000);
+
+    struct { const char* name; const char* file; QByteArray bytes; double seconds; const char* shown; } cases[] = {
+        {"a second tag holding a large picture", "a.mp3", smallTag + pictureTag() + withInfo, 3.7, ":03"},
+        {"padding nobody declared", "b.mp3", smallTag + QByteArray(300000, 0) + noInfo, 3.7, ":03"},
+        {"an APE tag before the ID3v1 tag", "c.mp3", noInfo + audioFixtures::apeTag(200000) +
+                                                         tagFixtures::v1("t", "a", "b", "", "", 0, 0), 3.7, ":03"},
+        {"an Info frame count that cannot fit", "d.mp3", damaged, 3.7, ":03"},
+        {"a variable rate without a Xing header", "e.mp3", vbr, 2.3, ":02"},
+        {"a WAV file named .mp3", "f.mp3", wavOf(2.5), 2.5, ":02"},
+        {"a FLAC file", "g.flac", flac, 4.6, ":05"}, // whole seconds, rounded
+    };
+    for (const auto& c : cases) {
+        writeFile(tmp(QString("m/") + c.file), c.bytes);
+        const QString path = win(tmp(QString("m/") + c.file));
+        if (QString(c.file).endsWith(".mp3"))
+            EXPECT_NEAR(toolBox::getMp3Duration(path), c.seconds, 0.08) << c.name;
+        else
+            EXPECT_EQ(toolBox::getAnyDuration(path), std::lround(c.seconds)) << c.name;
+        song s;
+        s.init(1, c.bytes.size(), c.file, c.file, win(tmp("m")), false, "", "");
+        s.setDuration(false);
+        EXPECT_EQ(s.duration().toStdString(), c.shown) << c.name;
     }
 }

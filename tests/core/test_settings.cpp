@@ -8,8 +8,11 @@
 #include "mainwindow/frmPlayer.h"
 #include "song/song.h"
 #include "platform/MediaPlayer.h"
+#include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
+#include <QElapsedTimer>
+#include <QTimer>
 #include "podcasts/rssMan.h"
 #include "platform/textfile.h"
 
@@ -296,6 +299,7 @@ TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCra
     MediaPlayer::forgetBackendCheck();
     put("general", "songPlayer", "0");
     mainModule::loadSettings();
+    waitWhile([] { return MediaPlayer::backendCheckRunning(); });
     EXPECT_TRUE(mainModule::noWMP());
     EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
     const QString log = readFile(home() + "/debug.log");
@@ -334,6 +338,62 @@ TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCra
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", server);
+}
+
+TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
+{
+    MediaPlayer::setSilentBackend(false);
+    MediaPlayer::forgetBackendCheck();
+    put("general", "songPlayer", "0");
+    writeFile(tmp("a.mp3"), "x");
+    // A check that hangs: the settings load at once and the window goes on answering.
+    writeFile(tmp("hang.sh"), "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(tmp("hang.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MediaPlayer::setCheckProgram(tmp("hang.sh"), 60000);
+    QElapsedTimer took;
+    took.start();
+    mainModule::loadSettings();
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_TRUE(MediaPlayer::backendCheckRunning());
+    EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
+    int ticks = 0;
+    bool saidWaiting = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        saidWaiting = saidWaiting || frmMain::get()->lbStatus->text() == "Waiting for the sound system to answer...";
+    });
+    tick.start(50);
+    // The first Play waits briefly, says so, and then says the player is not ready.
+    song s;
+    s.init(1, 0, "a.mp3", "a.mp3", win(tmp("")), false, "", "");
+    took.restart();
+    s.play(false);
+    EXPECT_LE(took.elapsed(), MediaPlayer::kBriefWait + 1500);
+    EXPECT_GE(ticks, 10) << "the window stopped answering while Play waited";
+    EXPECT_TRUE(saidWaiting);
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player is not ready")) << frmMain::get()->lbStatus->text().toStdString();
+    EXPECT_FALSE(frmPlayer::get()->wmp->usable());
+    EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
+    frmPlayer::unload();
+
+    // A check that answers late: its answer is taken when it comes.
+    writeFile(tmp("late.sh"), "#!/bin/sh\nsleep 1\necho no audio output device was found\nexit 2\n");
+    QFile::setPermissions(tmp("late.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MediaPlayer::setCheckProgram(tmp("late.sh"));
+    MediaPlayer::forgetBackendCheck();
+    took.restart();
+    mainModule::loadSettings();
+    EXPECT_LT(took.elapsed(), 900);
+    EXPECT_FALSE(mainModule::noWMP());
+    waitWhile([] { return MediaPlayer::backendCheckRunning(); });
+    EXPECT_TRUE(mainModule::noWMP());
+    EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
+    EXPECT_TRUE(readFile(home() + "/debug.log").contains("the built-in player cannot play: no audio output device was found"));
+
+    MediaPlayer::setCheckProgram(QString());
+    MediaPlayer::setSilentBackend(true);
+    MediaPlayer::forgetBackendCheck();
 }
 
 TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)

@@ -59,7 +59,7 @@ TEST_F(StartUp, RunsEveryStepInTheDesignedOrder)
     for (QWidget* hidden : {static_cast<QWidget*>(frmLog::get()), static_cast<QWidget*>(frmMood::get()),
                             static_cast<QWidget*>(frmFindFile::get()), static_cast<QWidget*>(frmFindCDTrack::get())})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
-    EXPECT_EQ(mainModule::genreTable().size(), 115);
+    EXPECT_EQ(mainModule::genreTable().size(), 192);
     EXPECT_EQ(mainModule::genreTable().at(12), "Other");
     EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("Tip:"));
 

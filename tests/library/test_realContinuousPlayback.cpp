@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include "core/mainModule.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
 #include <QRandomGenerator>
@@ -60,4 +61,34 @@ TEST_F(RealContinuousPlayback, ADamagedAndAMissingFileAreLoggedAndSkipped)
     EXPECT_FALSE(m->tmrPlayback->isActive());
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+}
+
+TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
+                    {"longFilename", "one.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+    const QString caption = "Velloquin " + mainModule::progVer();
+    // Pressed again at once, a moment after the press, and a moment after the sound started.
+    for (int after : {0, 300, -1, -300}) {
+        SCOPED_TRACE(after);
+        listman::startOrStopPlayback();
+        ASSERT_TRUE(frmPlayer::exists());
+        if (after < 0)
+            ASSERT_TRUE(soundServer::waitFor(
+                [] { return frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000));
+        soundServer::waitFor([] { return false; }, std::abs(after) - (after < 0));
+        listman::startOrStopPlayback();
+        EXPECT_FALSE(libraryMan::isPlaying());
+        EXPECT_FALSE(frmPlayer::exists());
+        m->lbStatus->setText("");
+        // Whatever the backend still had on its way: nothing of the stopped song shows.
+        soundServer::waitFor([] { return false; }, 3000);
+        EXPECT_EQ(m->windowTitle(), caption);
+        EXPECT_FALSE(m->lbStatus->text().startsWith("Now Playing")) << m->lbStatus->text().toStdString();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+    }
 }

@@ -19,6 +19,7 @@
 #include "song/song.h"
 #include "support/batchSteps.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -516,6 +517,30 @@ TEST_F(MixTest, TheBurnerIsCheckedWhenABurnStartsNotAtStartUp)
     mixDiscMan::syncMixDisc();
     EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "audio");
     mixDiscMan::setBurnAfterSync(false);
+}
+
+TEST_F(MixTest, ABurnWaitsAsleepAndTheWindowAnswersMeanwhile)
+{
+    // A burner that takes three seconds, run by the real command processor on the real clock.
+    frmSettings* f = frmSettings::get();
+    f->chkShowBat->setChecked(false);
+    f->setPluginScript(2, "sleep 3");
+    mixDiscMan::setAudioDisc(true);
+    add("a", 1, win(tmp("src")));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(100);
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    mixDiscMan::burnCD();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double seconds = wall.elapsed() / 1000.0;
+    EXPECT_EQ(status(), "Done burning CD");
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LT(cpu, 0.10 * seconds) << cpu << " s of CPU over a wait of " << seconds << " s";
+    EXPECT_GE(ticks, int(seconds * 10) / 2) << "the window's timer did not fire while the burn ran";
 }
 
 TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)

@@ -275,12 +275,14 @@ TEST_F(MoodFiles, MissingGenreFileIsWrittenWithTheStandardNames)
 {
     loadGenres();
     const QStringList file = lines(home() + "/genres.txt");
-    ASSERT_EQ(file.size(), 115);
+    // The names of the older taggers, 0 to 115, with "FastFusion" at 84 as everywhere else.
+    ASSERT_EQ(file.size(), 116);
     EXPECT_EQ(file.first(), "Blues");
+    EXPECT_EQ(file[84], "FastFusion");
     EXPECT_EQ(file.last(), "Folklore");
-    EXPECT_EQ(genreCount(), 115);
+    EXPECT_EQ(genreCount(), 116);
     frmMood* w = frmMood::get();
-    EXPECT_EQ(w->cmbGenre[4]->count(), 117);
+    EXPECT_EQ(w->cmbGenre[4]->count(), 118);
     EXPECT_EQ(w->cmbGenre[4]->itemText(0), "0-(Unassigned)");
     EXPECT_EQ(w->cmbGenre[4]->itemText(1), "1-(All)");
     QStringList names;
@@ -386,7 +388,7 @@ TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)
     EXPECT_EQ(status(), "Done stripping numbers from genres");
 
     addStandardGenres();
-    EXPECT_EQ(w->entries().size(), 3 + 115 - 2) << "Rock and Polka are on the loaded list already";
+    EXPECT_EQ(w->entries().size(), 3 + 116 - 2) << "Rock and Polka are on the loaded list already";
 }
 
 TEST_F(MoodFiles, DoubleClickedGenreGoesToTheDetailsWindowElseTheSearchAssistant)

@@ -22,8 +22,20 @@ TEST(Durations, EachFormatGivesItsLength)
         {"mp4", mp4(0), 5000},
         {"mp4 version 1", mp4(1), 1500},
         {"asf", asf(), 4000},
-        {"mpeg constant rate", mpegCbr(), 2606},
-        {"mpeg xing", mpegXing(), 26122},
+        {"mpeg constant rate", mpegCbr(), 2612},
+        {"mpeg xing", mpegXing(), 1567},
+        // A count the bytes cannot hold is not believed: the frames after the Xing frame count.
+        {"mpeg xing, damaged count", mpegXing(1000000), 1280},
+        {"flac", flac(), 5000},
+        {"flac behind an ID3v2 tag", tagFixtures::tag(4, tagFixtures::textFrame(4, "TIT2", "x")) + flac(), 5000},
+        // Tags at both ends and padding nobody declared are not sound.
+        {"mpeg between stacked tags", tagFixtures::tag(4, tagFixtures::textFrame(4, "TIT2", "x")) +
+                                          tagFixtures::tag(3, tagFixtures::frame(3, "APIC", QByteArray(300000, char(0xFB)))) +
+                                          tagFixtures::mpegFrames(100), 2612},
+        {"mpeg after undeclared padding", tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "x")) +
+                                              QByteArray(300000, 0) + tagFixtures::mpegFrames(100), 2612},
+        {"mpeg before an APE and an ID3v1 tag", tagFixtures::mpegFrames(100) + apeTag(200000) +
+                                                    tagFixtures::v1("t", "a", "b", "", "", 0, 0), 2612},
     };
     for (const auto& c : cases)
         EXPECT_EQ(msOf(c.bytes), c.ms) << c.name;

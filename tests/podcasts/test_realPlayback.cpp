@@ -2,10 +2,12 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QToolButton>
 
 // Podcast items stream from a web server of the test's own through the real media backend, to a
 // sound server of the test's own.
@@ -39,6 +41,17 @@ protected:
         return "http://127.0.0.1:" + QString::number(m_web.serverPort()) + path;
     }
 
+    // The MP3 the server sends: a tone of the given length.
+    bool makeShow(double seconds)
+    {
+        QFile f(tmp("show.mp3"));
+        if (!soundServer::writeToneWav(tmp("show.wav"), seconds) || !soundServer::makeMp3(tmp("show.wav"), f.fileName()) ||
+            !f.open(QIODevice::ReadOnly))
+            return false;
+        mp3 = f.readAll();
+        return true;
+    }
+
     QByteArray mp3;
     QStringList requests;
 
@@ -49,11 +62,7 @@ private:
 
 TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("show.wav"), 1.0));
-    ASSERT_TRUE(soundServer::makeMp3(tmp("show.wav"), tmp("show.mp3")));
-    QFile f(tmp("show.mp3"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    mp3 = f.readAll();
+    ASSERT_TRUE(makeShow(1.0));
 
     // An address where nothing answers: logged, and nothing claims it plays.
     QTcpServer closed;
@@ -94,4 +103,33 @@ TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
     ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Stopped; }, 60000));
     EXPECT_FALSE(wmp->lastEntryFailed());
     EXPECT_EQ(frmMain::get()->windowTitle(), "Velloquin " + mainModule::progVer());
+}
+
+TEST_F(RealItemPlayback, AStopRightAfterTheStartIsFinal)
+{
+    ASSERT_TRUE(makeShow(3.0));
+    parse(itemLines("Show", address("/show.mp3")));
+    clsRssFile* show = rssMan::fileAt(1);
+    ASSERT_TRUE(show && show->isNew());
+    const QString caption = "Velloquin " + mainModule::progVer();
+
+    // Stopped the moment it was started: by the player's Stop, or by closing the player window.
+    for (const char* how : {"stop", "close"}) {
+        SCOPED_TRACE(how);
+        rssMan::playFile(1);
+        MediaPlayer* wmp = frmPlayer::get()->wmp;
+        if (QByteArray(how) == "stop")
+            wmp->findChild<QToolButton*>("stop")->click();
+        else
+            frmPlayer::get()->close();
+        frmMain::get()->lbStatus->setText("");
+        // Whatever the backend still had on its way: nothing of the stopped item shows.
+        soundServer::waitFor([] { return false; }, 3000);
+        EXPECT_EQ(frmMain::get()->windowTitle(), caption);
+        EXPECT_NE(status(), "Now Playing --Show");
+        EXPECT_TRUE(show->isNew());
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+        frmPlayer::unload();
+    }
 }

@@ -25,6 +25,10 @@ QList<QByteArray> seeds()
             char(0x80)),
         audioFixtures::wav(176400, 2000), audioFixtures::aiff(), audioFixtures::oggVorbis(), audioFixtures::oggOpus(),
         audioFixtures::mp4(0), audioFixtures::mp4(1), audioFixtures::asf(), audioFixtures::mpegXing(),
+        audioFixtures::flac(),
+        tag(4, textFrame(4, "TCON", QByteArray("17\0(13)(RX)\0", 12)) +
+                   textFrame(4, "TPE1", utf16le("A") + QByteArray(2, 0) + utf16le("B"), 1)) +
+            mpegFrames(3) + audioFixtures::apeTag(100) + v1("t", "a", "b", "", "", 0, 84),
     };
 }
 
@@ -65,8 +69,10 @@ TEST(TagRobustness, DamagedFilesNeverCrashOrHang)
         binfile::BytesSource src(bytes);
         QList<id3::Frame> frames;
         id3::readV2(src, frames);
-        for (const id3::Frame& f : frames)
+        for (const id3::Frame& f : frames) {
             EXPECT_LE(f.text.size(), bytes.size());
+            EXPECT_LE(f.text.size(), id3::kMaxText);
+        }
         id3::V1Tag v1tag;
         id3::readV1(src, v1tag);
         EXPECT_GE(durations::ofSource(src), 0);

@@ -79,19 +79,39 @@ inline QByteArray asf()
     return QByteArray(header, 16) + le64(30 + objs.size()) + le32(2) + char(1) + char(2) + objs + QByteArray(50, 0);
 }
 
-// 100 frames at 128 kbit/s behind an ID3v2 tag, with an ID3v1 tag: 2,606 ms.
+// 5,000 ms of FLAC: 220,500 samples at 44.1 kHz, stereo, 16 bits, in the STREAMINFO block.
+inline QByteArray flac()
+{
+    const quint64 packed = (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | 220500;
+    const QByteArray info = be16(4096) + be16(4096) + QByteArray(6, 0) + be32(quint32(packed >> 32)) +
+                            be32(quint32(packed)) + QByteArray(16, 0);
+    const QByteArray comment = QByteArray(1, char(0x84)) + char(0) + char(0) + char(8) + QByteArray(8, 0);
+    return "fLaC" + QByteArray(1, 0) + char(0) + char(0) + char(34) + info + comment + QByteArray(3000, char(0x55));
+}
+
+// An APE tag of `size` bytes with its header and footer, as taggers put it before an ID3v1 tag.
+inline QByteArray apeTag(int size)
+{
+    const QByteArray footer = "APETAGEX" + le32(2000) + le32(size - 32) + le32(1) + le32(0xA0000000u) +
+                              QByteArray(8, 0);
+    const QByteArray header = "APETAGEX" + le32(2000) + le32(size - 32) + le32(1) + le32(0xE0000000u) +
+                              QByteArray(8, 0);
+    return header + QByteArray(size - 64, char(0xFF)) + footer;
+}
+
+// 100 frames at 128 kbit/s behind an ID3v2 tag, with an ID3v1 tag: 2,612 ms.
 inline QByteArray mpegCbr()
 {
     return tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "x")) + tagFixtures::mpegFrames(100) +
            tagFixtures::v1("t", "a", "b", "2000", "", 1, 2);
 }
 
-// A Xing header counting 1,000 frames: 1000 * 1152 / 44100 s = 26,122 ms.
-inline QByteArray mpegXing()
+// A Xing header counting 60 frames (in 50 frames' bytes): 60 * 1152 / 44100 s = 1,567 ms.
+inline QByteArray mpegXing(quint32 frames = 60)
 {
-    QByteArray frames = tagFixtures::mpegFrames(20);
-    frames.replace(4 + 32, 12, "Xing" + be32(1) + be32(1000));
-    return frames;
+    QByteArray bytes = tagFixtures::mpegFrames(50);
+    bytes.replace(4 + 32, 12, "Xing" + be32(1) + be32(frames));
+    return bytes;
 }
 
 }

@@ -147,26 +147,129 @@ TEST(Id3v2, HeaderCases)
     EXPECT_TRUE(found); // a bare header: a tag with nothing in it
     framesOf("RIFF....", &found);
     EXPECT_FALSE(found);
-    // A frame larger than the tag is cut at the tag's end; a tag larger than the file at its end.
-    QByteArray big = tag(3, textFrame(3, "TIT2", "Short"), 0, 0);
-    big.replace(14, 4, be32(5000)); // the frame's size
-    EXPECT_EQ(textOf(framesOf(big), Field::Title), "Short");
-    QByteArray cut = tag(3, textFrame(3, "TIT2", "Short") + textFrame(3, "TPE1", "Cut off"), 0, 0);
-    cut.chop(3);
-    f = framesOf(cut);
-    EXPECT_EQ(textOf(f, Field::Title), "Short");
-    EXPECT_EQ(textOf(f, Field::Artist), "Cut ");
+}
+
+TEST(Id3v2, AFrameThatRunsPastItsTagIsDropped)
+{
+    // Past the tag's end: what the size takes in is the sound behind the tag, not a title.
+    QByteArray big = tag(3, textFrame(3, "TPE1", "Artist") + textFrame(3, "TIT2", "Short"), 0, 0) +
+                     mpegFrames(3);
+    big.replace(10 + 17 + 4, 4, be32(5000)); // the title frame's size
+    auto f = framesOf(big);
+    EXPECT_EQ(textOf(f, Field::Artist), "Artist");
+    EXPECT_EQ(f.size(), 1);
+    // A tag larger than the file, whose last frame runs past the file's end.
+    for (int major : {3, 4}) {
+        QByteArray cut = tag(major, textFrame(major, "TIT2", "Short") + textFrame(major, "TPE1", "Cut off"), 0, 0);
+        cut.chop(3);
+        f = framesOf(cut);
+        EXPECT_EQ(textOf(f, Field::Title), "Short") << major;
+        EXPECT_EQ(textOf(f, Field::Artist), "") << major;
+    }
+    // A whole tag stamped with a huge size over a large file: no text holds the file's bytes.
+    QByteArray huge = tag(4, textFrame(4, "TIT2", "T"), 0, 0) + QByteArray(60000, 'a');
+    huge.replace(6, 4, synchsafe(0x0FFFFFFF));
+    huge.replace(10 + 4, 4, synchsafe(59000));
+    EXPECT_EQ(textOf(framesOf(huge), Field::Title).size(), id3::kMaxText);
+}
+
+TEST(Id3v2, TextsAreCappedAtATagFieldsSize)
+{
+    for (char encoding : {0, 1, 3}) {
+        const QByteArray text = encoding == 1 ? utf16le(QString(5000, u'x')) : QByteArray(5000, 'x');
+        const auto f = framesOf(tag(4, textFrame(4, "TIT2", text, encoding) + textFrame(4, "TPE1", "Next")));
+        EXPECT_EQ(textOf(f, Field::Title), QString(id3::kMaxText, u'x')) << int(encoding);
+        EXPECT_EQ(textOf(f, Field::Artist), "Next");
+    }
+}
+
+TEST(Id3v2, SeveralValuesInOneFrameAreJoined)
+{
+    const QByteArray le = utf16le("First Artist") + QByteArray(2, 0) + utf16le("Second Artist");
+    const QByteArray leOneMark = utf16le("First Artist") + QByteArray(2, 0) + utf16le("Second Artist").mid(2);
+    QByteArray be("\xFE\xFF", 2);
+    for (QChar c : QString("First Artist") + QChar(0) + "Second Artist")
+        be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+    struct { const char* name; QByteArray text; char encoding; } cases[] = {
+        {"one-byte", QByteArray("First Artist\0Second Artist", 26), 0},
+        {"one-byte, ended by a NUL", QByteArray("First Artist\0Second Artist\0", 27), 0},
+        {"UTF-16, a mark on each", le, 1},
+        {"UTF-16, a mark on the first", leOneMark, 1},
+        {"UTF-16 big-endian", QByteArray(be).mid(2), 2},
+        {"UTF-8, an empty value between", QByteArray("First Artist\0\0Second Artist", 27), 3},
+        {"UTF-8 with marks", QByteArray("\xEF\xBB\xBF" "First Artist\0\xEF\xBB\xBF" "Second Artist", 32), 3},
+    };
+    for (const auto& c : cases) {
+        const auto f = framesOf(tag(4, textFrame(4, "TPE1", c.text, c.encoding)));
+        EXPECT_EQ(textOf(f, Field::Artist), "First Artist / Second Artist") << c.name;
+    }
+    const auto f = framesOf(tag(4, textFrame(4, "TIT2", "Only one\0", 0)));
+    EXPECT_EQ(textOf(f, Field::Title), "Only one");
+}
+
+TEST(Id3v2, Version24FramesWithPlainSizes)
+{
+    // 300 text bytes: sync-safe, the size bytes 00 00 01 2C would read 172.
+    const QByteArray title = QByteArray(299, 'a');
+    auto plainFrame = [](const QByteArray& id, const QByteArray& data) {
+        return id + be32(data.size()) + QByteArray(2, 0) + data;
+    };
+    QByteArray frames = plainFrame("TIT2", QByteArray(1, 0) + title) + plainFrame("TPE1", QByteArray("\0Artist After", 13)) +
+                        plainFrame("TALB", QByteArray("\0Album After", 12));
+    auto f = framesOf(tag(4, frames));
+    EXPECT_EQ(textOf(f, Field::Title), QString::fromLatin1(title));
+    EXPECT_EQ(textOf(f, Field::Artist), "Artist After");
+    EXPECT_EQ(textOf(f, Field::Album), "Album After");
+    // Sync-safe sizes that land on the next frame stay sync-safe, whatever their plain reading.
+    f = framesOf(tag(4, textFrame(4, "TIT2", QByteArray(199, 'b')) + textFrame(4, "TPE1", "Next")));
+    EXPECT_EQ(textOf(f, Field::Title), QString(199, u'b'));
+    EXPECT_EQ(textOf(f, Field::Artist), "Next");
+    // The last frame, before the padding.
+    f = framesOf(tag(4, textFrame(4, "TPE1", "A") + plainFrame("TIT2", QByteArray(1, 0) + title), 0, 300));
+    EXPECT_EQ(textOf(f, Field::Title), QString::fromLatin1(title));
+}
+
+TEST(Id3v2, GenreNumbersAndReferences)
+{
+    mainModule::initGenreTable();
+    struct { QStringList values; const char* genre; } cases[] = {
+        {{"17"}, "Rock"},
+        {{"17", "13"}, "Rock / Pop"},
+        {{"(17)"}, "Rock"},
+        {{"(17)(13)"}, "Rock / Pop"},
+        {{"(RX)"}, "Remix"},
+        {{"(CR)"}, "Cover"},
+        {{"RX", "CR"}, "Remix / Cover"},
+        {{"(84)"}, "FastFusion"},
+        {{"(4)Eurodisco"}, "Eurodisco"},
+        {{"(17)Rock"}, "Rock"},
+        {{"((Live) set"}, "(Live) set"},
+        {{"(250)"}, "Unknown"},
+        {{"Rock", "Pop", "Rock"}, "Rock / Pop"},
+        {{"Synth Pop"}, "Synth Pop"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(id3::genreText(c.values), c.genre) << c.values.join("|").toStdString();
 }
 
 TEST(GenreTable, NamesAndNumbers)
 {
     mainModule::initGenreTable();
     EXPECT_EQ(mainModule::genreName(0), "Blues");
-    EXPECT_EQ(mainModule::genreName(84), "Bebob");
-    EXPECT_EQ(mainModule::genreName(114), "Folklore");
-    EXPECT_EQ(mainModule::genreName(115), "");
+    // The numbers other programs read and write, spelled as this program spells them.
+    EXPECT_EQ(mainModule::genreName(83), "Swing");
+    EXPECT_EQ(mainModule::genreName(84), "FastFusion");
+    EXPECT_EQ(mainModule::genreName(85), "Bebob");
+    EXPECT_EQ(mainModule::genreName(114), "Samba");
+    EXPECT_EQ(mainModule::genreName(115), "Folklore");
+    EXPECT_EQ(mainModule::genreName(125), "DanceHall");
+    EXPECT_EQ(mainModule::genreName(147), "Synthpop");
+    EXPECT_EQ(mainModule::genreName(191), "Psybient");
+    EXPECT_EQ(mainModule::genreName(192), "");
+    EXPECT_EQ(mainModule::getGenreNumber("fastfusion"), 84);
+    EXPECT_EQ(mainModule::getGenreNumber("Bebob"), 85);
     EXPECT_EQ(mainModule::getGenreNumber("rock"), 17);
     EXPECT_EQ(mainModule::getGenreNumber("Classic Rock"), 12);
     EXPECT_EQ(mainModule::getGenreNumber(""), 12);
-    EXPECT_EQ(mainModule::getGenreNumber("FOLKLORE"), 114);
+    EXPECT_EQ(mainModule::getGenreNumber("FOLKLORE"), 115);
 }

@@ -3,6 +3,7 @@
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
@@ -310,6 +311,38 @@ TEST_F(SongDetails, MovesAndTrashNeverStoreIntoAnotherSong)
         EXPECT_EQ(listSong(list, 1)->album(), "Lanterns");
         EXPECT_EQ(lib(3).album(), "Lanterns");
         EXPECT_EQ(lib(1).album(), "Lanterns");
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        playlistMan::reset();
+    }
+}
+
+TEST_F(SongDetails, ThePlayPicturePlaysTheShownSongAfterAMove)
+{
+    for (int list = 0; list <= 3; ++list) {
+        SCOPED_TRACE(list);
+        QStringList recs;
+        for (int i = 1; i <= 3; ++i) {
+            writeFile(tmp("music/Song " + QString::number(i) + ".mp3"), "x");
+            recs << "artist:Tessel Orchard\r\n album:Lanterns\r\n title:Song " + QString::number(i) + "\r\n path:" +
+                        win(tmp("music")) + "\r\n longFilename:Song " + QString::number(i) + ".mp3";
+        }
+        open(recs);
+        if (list > 0)
+            sendToList(list, {1, 2, 3});
+        listman::switchMode(list);
+        // The window shows song 2; song 1 then goes to the end, so number 2 names Song 3.
+        frmSongDetails* f = list == 0 ? show(2) : showInList(list, 2);
+        if (list == 0)
+            libraryMan::moveSongWithinList(1, 4, true);
+        else
+            moveInList(list, 1, 4);
+        f->imgPlay_Click();
+        ASSERT_TRUE(frmPlayer::exists());
+        EXPECT_EQ(frmPlayer::get()->wmp->URL(), win(tmp("music")) + "\\Song 2.mp3");
+        EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: Song 2");
+        frmPlayer::unload();
+        frmSongDetails::unload();
         mp3man::clearSongs();
         mixDiscMan::reset();
         playlistMan::reset();

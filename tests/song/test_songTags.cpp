@@ -48,8 +48,9 @@ TEST_F(SongTags, Version2FramesWinOverVersion1)
 TEST_F(SongTags, Version1MarkerAndGenreByte)
 {
     struct { QByteArray comment; unsigned char genre; QString id; QString genreName; } cases[] = {
-        {"vlqnID:12345", 84, "12345", "Bebob"},
-        {"VLQNID:0", 114, "old", "Folklore"},
+        {"vlqnID:12345", 84, "12345", "FastFusion"},
+        {"VLQNID:0", 115, "old", "Folklore"},
+        {"vlqnID:", 191, "old", "Psybient"},
         {"vlqnID:abc", 255, "old", "kept"},
         {"vlqnID:7x", 0, "7x", "Blues"},
     };
@@ -62,6 +63,34 @@ TEST_F(SongTags, Version1MarkerAndGenreByte)
         EXPECT_EQ(s.IDnum(), c.id) << c.comment.toStdString();
         EXPECT_EQ(s.genre(), c.genreName) << int(c.genre);
     }
+}
+
+TEST_F(SongTags, GenresOfVersion2TagsAsOtherProgramsWriteThem)
+{
+    struct { int major; QByteArray tcon; char encoding; const char* genre; const char* id3Genre; } cases[] = {
+        {4, "17", 0, "Rock", "17"},
+        {4, QByteArray("17\0" "13", 5), 0, "Rock / Pop", "17 / 13"},
+        {4, utf16le("Rock") + QByteArray(2, 0) + utf16le("Pop"), 1, "Rock / Pop", "Rock / Pop"},
+        {3, "(RX)", 0, "Remix", "(RX)"},
+        {3, "(CR)", 0, "Cover", "(CR)"},
+        {3, "(17)(84)", 0, "Rock / FastFusion", "(17)(84)"},
+    };
+    for (const auto& c : cases) {
+        song s = at(tmp("g.mp3"), tag(c.major, textFrame(c.major, "TCON", c.tcon, c.encoding)) + mpegFrames(2));
+        s.analyizeID3();
+        EXPECT_EQ(s.genre(), c.genre) << c.tcon.toHex().toStdString();
+        EXPECT_EQ(s.id3Tag().Genre, c.id3Genre) << c.tcon.toHex().toStdString();
+    }
+    // Several artists in one frame, as the song shows them.
+    song s = at(tmp("a.mp3"), tag(4, textFrame(4, "TPE1", utf16le("First Artist") + QByteArray(2, 0) +
+                                                              utf16le("Second Artist"), 1)));
+    s.analyizeID3();
+    EXPECT_EQ(s.artist(), "First Artist / Second Artist");
+    // A genre typed or stored as a reference reads as its name too.
+    s.genre("(RX)");
+    EXPECT_EQ(s.genre(), "Remix");
+    s.genre("(84)");
+    EXPECT_EQ(s.genre(), "FastFusion");
 }
 
 TEST_F(SongTags, ShortOrUntaggedFilesAreGuessedFromTheirNames)

@@ -47,6 +47,9 @@ protected:
     static void writeFile(const QString& hostPath, const QByteArray& bytes);
     static QByteArray readFile(const QString& hostPath);
 
+    // Seconds of CPU this test program has used so far (all its threads, user and system).
+    static double processCpuSeconds();
+
 private:
     struct Expectation {
         dialogs::Kind kind;

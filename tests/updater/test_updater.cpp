@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 #include "platform/appPath.h"
+#include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
@@ -403,6 +404,75 @@ TEST_F(UpdaterTest, CancelLeavesTheDownloadInTempAndStartsNothing)
     EXPECT_EQ(readFile(home() + "/temp/Velloquin.exe"), programBytes());
     EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
     EXPECT_FALSE(QFile::exists(home() + "/~bkup_Velloquin"));
+    EXPECT_TRUE(started.isEmpty());
+}
+
+// The processes now running whose command line holds `text` (zombies have none).
+static QStringList processesWith(const QString& text)
+{
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/" + pid + "/cmdline");
+        if (pid.toInt() > 0 && f.open(QIODevice::ReadOnly)) {
+            const QString line = QString::fromUtf8(f.readAll().replace('\0', ' '));
+            if (line.contains(text))
+                found << pid + ": " + line;
+        }
+    }
+    return found;
+}
+
+TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
+    // The wait of a thousand seconds passes in two.
+    QElapsedTimer real;
+    real.start();
+    rt::setTickSource([&real] { return real.elapsed() * 500; });
+    // A site that takes the request and never answers, or sends the start of the file and then nothing.
+    const QByteArray partial = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(1000, 'x');
+    for (const QByteArray& reply : {QByteArray(), partial}) {
+        SCOPED_TRACE(reply.size());
+        int connections = 0;
+        QList<QTcpSocket*> open;
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* s = server.nextPendingConnection()) {
+                ++connections;
+                open << s;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, reply] {
+                    s->readAll();
+                    if (!s->property("answered").toBool() && !reply.isEmpty())
+                        s->write(reply);
+                    s->setProperty("answered", true);
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, &server, [&open, s] { open.removeAll(s); });
+            }
+        });
+        const QString address = "127.0.0.1:" + QString::number(server.serverPort());
+        registry::saveSetting("velloquin", "general", "makerWebSite", "http://" + address);
+        expectMsgBox("I think something went wrong, I've been waiting for a thread to finish up", dialogs::vbCancel);
+        expectMsgBox("The update didn't download properly", dialogs::vbOK);
+        EXPECT_EQ(modUpdateMain::startUpdater("wgetpath=wget&getFilename=Velloquin.exe&"), 1);
+        EXPECT_EQ(connections, 1) << "the download never reached the site";
+        // The downloader and the command processor are gone, and so is the connection they held.
+        const auto ended = [&] {
+            return open.isEmpty() && processesWith(address).isEmpty() && processesWith(home() + "/thread").isEmpty();
+        };
+        QElapsedTimer grace;
+        grace.start();
+        while (!ended() && grace.elapsed() < 5000)
+            waitEvents(50);
+        EXPECT_EQ(processesWith(address), QStringList());
+        EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
+        EXPECT_TRUE(open.isEmpty()) << "the download still holds its connection";
+        EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList());
+        EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
+        for (QTcpSocket* s : open)
+            s->abort();
+    }
     EXPECT_TRUE(started.isEmpty());
 }
 
