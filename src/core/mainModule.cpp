@@ -1040,7 +1040,11 @@ void startProgram()
     listman::resetGrid(false);
 
     step("frmMain.show");
-    frmMain::get()->show();
+    // After an update the updater starts the program minimised.
+    if (shell::startedMinimised())
+        frmMain::get()->showMinimized();
+    else
+        frmMain::get()->show();
 
     if (frmSplash::exists() && frmSplash::get()->isVisible()) {
         step("frmSplash.setFocus");
@@ -1117,6 +1121,7 @@ int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Velloquin");
+    ui::keepCaptionsReadable();
     Main(commandLineFromArgs(app.arguments().mid(1)));
     return app.exec();
 }

@@ -240,7 +240,8 @@ bool newLibrary()
     storeOpenEdits();
     if (isDirty() && !offerSave("Save current library before closing?"))
         return false;
-    QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString());
+    // The question about an existing file is asked once, below.
+    QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString(), false);
     if (name.isEmpty())
         return false;
     if (!name.endsWith(".vql", Qt::CaseInsensitive))
@@ -714,7 +715,8 @@ QStringList htmlFields(const QStringList& fields)
     return chosen;
 }
 
-QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows)
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+                        HeaderCells cells)
 {
     const QString site = htmlEscaped(mainModule::makerWebSite());
     const QDateTime now = rt::now();
@@ -735,10 +737,12 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
                 htmlEscaped(headerCell) + "</strong></td></tr>");
     f.writeLine("   <tr>");
     f.writeLine("    <td align=center>#</td>");
-    f.writeLine("");
+    if (cells == HeaderCells::Spaced)
+        f.writeLine("");
     for (const QString& field : chosen) {
         f.writeLine("    <td align=center>" + htmlEscaped(field) + "</td>");
-        f.writeLine("");
+        if (cells == HeaderCells::Spaced)
+            f.writeLine("");
     }
     f.writeLine("   </tr>");
     f.writeLine("");
@@ -748,14 +752,14 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
 }
 
 bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                   const HTMLRows& writeRows)
+                   const HTMLRows& writeRows, HeaderCells cells)
 {
     const QStringList chosen = htmlFields(fields);
     if (chosen.isEmpty()) {
         dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
         return false;
     }
-    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows))) {
+    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows, cells))) {
         mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
         dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
@@ -764,9 +768,9 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
 }
 
 void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                    const HTMLRows& writeRows)
+                    const HTMLRows& writeRows, HeaderCells cells)
 {
-    if (!writeHTMLList(path, fields, headerCell, writeRows))
+    if (!writeHTMLList(path, fields, headerCell, writeRows, cells))
         return;
     if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) !=
         dialogs::vbYes)
@@ -1671,6 +1675,13 @@ void showSongDetails(double songNum)
 {
     if (list().require(songNum, "libraryMan.showSongDetails", "songNum (%1) is out of range)"))
         list().at(static_cast<int>(songNum)).showDetails();
+}
+
+QString getSongEmo(double songNum)
+{
+    if (!list().require(songNum, "getSongEmo", "songNum is invalid"))
+        return QString();
+    return list().at(static_cast<int>(songNum)).mood();
 }
 
 void checkSong(double songNum, const QString& force)

@@ -60,15 +60,32 @@ QString programFile(const QString& windowsPath)
     return QString();
 }
 
-bool startProgram(const QString& windowsPath, const QStringList& args)
+namespace {
+// The started program reads how to show its first window from its environment, as a Windows
+// program reads it from its start-up information.
+const char* const kShowVariable = "VELLOQUIN_SHOW";
+}
+
+bool startProgram(const QString& windowsPath, const QStringList& args, Show show)
 {
     const QString program = programFile(windowsPath);
     if (program.isEmpty())
         return false;
     if (g_starter)
-        return g_starter(program, args, App::hostPath());
-    return QProcess::startDetached(program, args, App::hostPath());
+        return g_starter(program, args, App::hostPath(), show);
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(App::hostPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(kShowVariable);
+    if (show == Show::Minimised)
+        env.insert(kShowVariable, "minimised");
+    p.setProcessEnvironment(env);
+    return p.startDetached();
 }
+
+bool startedMinimised() { return qgetenv(kShowVariable) == "minimised"; }
 
 bool isProgramForThisMachine(const QByteArray& b)
 {

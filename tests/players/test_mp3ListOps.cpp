@@ -238,3 +238,21 @@ TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)
 }
 
 }
+
+TEST_F(Mp3ListOps, ADropOnAFullPlayerIsLoggedInItsOwnWords)
+{
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1 * MB);
+    for (const char* name : {"a.mp3", "b.mp3"}) { // the second does not fit
+        song s = makeSong(name, 0.8 * MB);
+        mp3man::addSong(s, "f", true);
+    }
+    ASSERT_TRUE(mp3man::getDevice(1).full);
+    writeFile(tmp("drop/new.mp3"), QByteArray(2000, 'x'));
+    QFile::remove(home() + "/debug.log");
+    mp3man::addDroppedFile(win(tmp("drop/new.mp3")));
+    EXPECT_EQ(mp3man::getSongCount(), 2);
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    EXPECT_TRUE(log.contains("Failed to add new song to mp3 player, there wasn't enough free space"));
+    EXPECT_FALSE(log.contains("Error in")) << log.toStdString();
+}
