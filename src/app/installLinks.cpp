@@ -77,8 +77,8 @@ public:
     {
         switch (mode) {
         case 0:
-            libraryMan::addSongObject(s, QString());
-            if (frmSettings::get()->chkLibHDDCopy->isChecked())
+            // A song the library refused leaves the library's own entry, and its file, alone.
+            if (libraryMan::addSongObject(s, QString()) && frmSettings::get()->chkLibHDDCopy->isChecked())
                 libraryMan::copySongToHDD(s, true);
             return true;
         case 1: mp3man::addSong(s, QString(), false); return true;

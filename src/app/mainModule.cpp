@@ -16,6 +16,8 @@
 #include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "platform/shell.h"
+#include "platform/ui.h"
 #include "players/frmFindFile.h"
 #include "players/mp3man.h"
 #include "playlist/frmFindCDTrack.h"
@@ -113,7 +115,11 @@ void startProgram()
     listman::resetGrid(false);
 
     step("frmMain.show");
-    frmMain::get()->show();
+    // After an update the updater starts the program minimised.
+    if (shell::startedMinimised())
+        frmMain::get()->showMinimized();
+    else
+        frmMain::get()->show();
 
     if (frmSplash::exists() && frmSplash::get()->isVisible()) {
         step("frmSplash.setFocus");
@@ -188,6 +194,7 @@ int Main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName("Velloquin");
+    ui::keepCaptionsReadable();
     Main(commandLineFromArgs(app.arguments().mid(1)));
     return app.exec();
 }

@@ -510,7 +510,8 @@ void frmSettings::buildRandomizing(QGroupBox* f)
         connect(c, &QCheckBox::stateChanged, this, [this, c, t] { enableLimitBox(c, t); });
         enableLimitBox(c, t);
     }
-    chkIgnoreRemixes = chk(fraIgnore, "Ignore remixes of songs already picked", 120, 1800, 2895, 315);
+    // Two lines high: the caption wraps where the frame is too narrow for it.
+    chkIgnoreRemixes = chk(fraIgnore, "Ignore remixes of songs already picked", 120, 1740, 2895, 420);
 
     lbl(f, "Recently chosen songs are x% less likely to be chosen again:", 120, 2520, 5700);
     lbcHelpTimeline = new LabelButton("?", f);
@@ -635,11 +636,11 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
             chkMP3DeviceSubfolders[1]->setChecked(false);
     });
 
-    fraFileNaming = fra(f, "File naming:", 2340, 2700, 1860, 1695);
+    fraFileNaming = fra(f, "File naming:", 2340, 2700, 2535, 1695);
     const char* naming[5] = {"Velloquin Default", "Track Number Only", "Artist - Album - Title", "Title Only",
                              "Custom"};
     for (int i = 0; i < 5; ++i)
-        opnMP3DeviceFileNaming[i] = opn(fraFileNaming, naming[i], 120, 260 + i * 270, 1680);
+        opnMP3DeviceFileNaming[i] = opn(fraFileNaming, naming[i], 120, 260 + i * 270, 2355);
     opnMP3DeviceFileNaming[0]->setChecked(true);
     QFont underlined = opnMP3DeviceFileNaming[4]->font();
     underlined.setUnderline(true);
@@ -650,10 +651,11 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     txtDeviceStat[3] = txt(fraFileNaming, 120, 1620, 1620);
     txtDeviceStat[3]->hide();
 
-    fraID3Tags = fra(f, "ID3 Tags", 4260, 2700, 2175, 1095);
+    // The tag boxes take the width under both columns, so that their captions read in full.
+    fraID3Tags = fra(f, "ID3 Tags", 2340, 4440, 4095, 1095);
     const char* id3[3] = {"Create ID3v1 tag", "Include track # on ID3v1 tag", "Disable ID3v2 tag"};
     for (int i = 0; i < 3; ++i) {
-        chkMP3DeviceID3[i] = chk(fraID3Tags, id3[i], 60, 260 + i * 260, 2055);
+        chkMP3DeviceID3[i] = chk(fraID3Tags, id3[i], 60, 260 + i * 260, 3915);
         chkMP3DeviceID3[i]->setChecked(true);
     }
     connect(chkMP3DeviceID3[0], &QCheckBox::clicked, this, [this] {
@@ -664,11 +666,11 @@ void frmSettings::buildDeviceTypes(QGroupBox* f)
     });
 
     lbcMP3Device[0] = new LabelButton("Add/Update", f);
-    ui::place(lbcMP3Device[0], 4260, 3900, 2175, 375);
+    ui::place(lbcMP3Device[0], 4935, 2760, 1500, 375);
     lbcMP3Device[1] = new LabelButton("Remove", f);
-    ui::place(lbcMP3Device[1], 4260, 4380, 2175, 375);
+    ui::place(lbcMP3Device[1], 4935, 3240, 1500, 375);
     lbcManageMp3Devices = new LabelButton("Set up my mp3 player", f);
-    ui::place(lbcManageMp3Devices, 2340, 5040, 4035, 375);
+    ui::place(lbcManageMp3Devices, 2340, 5580, 4095, 330);
     lbcMP3Device[0]->onClick = [this] {
         appLinks::get().saveDeviceTypeFromSettings();
         setChanges(true);

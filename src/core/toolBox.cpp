@@ -9,6 +9,7 @@
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
+#include "platform/shell.h"
 #include "platform/textfile.h"
 #include <QDir>
 #include <QFile>
@@ -549,6 +550,23 @@ bool verifyFileSize(const QString& path, double size)
         return false;
     }
     return static_cast<double>(fs::length(path)) == size;
+}
+
+bool isHttpAddress(const QString& text)
+{
+    return text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress)
+{
+    if (shell::openDocument(pathOrAddress))
+        return true;
+    mainModule::logError(where, "no program of this computer took [" + pathOrAddress + "]");
+    dialogs::msgBox("No program on this computer opens " + pathOrAddress +
+                        "\r\nChoose a default player for this kind of file on your desktop, or choose the built "
+                        "in player in the settings.",
+                    dialogs::vbOKOnly | dialogs::vbExclamation);
+    return false;
 }
 
 QString compareVersion(const QString& line)

@@ -69,6 +69,12 @@ QString getFileExtension(const QString& name);
 // A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3".
 QString numberedFilename(const QString& name, int n);
 bool verifyFileSize(const QString& path, double size);
+// Whether the text is a web address of the kind the players stream: "http://" or "https://".
+bool isHttpAddress(const QString& text);
+// Opens a song, a playlist (Windows paths) or a web address with the computer's own player.
+// When no program there takes it, the procedure `where` logs it and the user is told. True
+// when a program took it.
+bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress);
 // True when the copy of a file that had sourceLength bytes is there whole; otherwise logs,
 // as an error of the procedure `where`, whether it is missing or of another size.
 bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target);

@@ -30,6 +30,17 @@ void labelButton::setBackColour(const QColor& colour)
     setPalette(p);
 }
 
+void labelButton::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    QFont f = font();
+    const int room = contentsRect().width();
+    while (QFontMetrics(f).horizontalAdvance(text()) > room && f.pointSizeF() - 0.5 >= 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    if (f != font())
+        setFont(f);
+}
+
 void labelButton::mousePressEvent(QMouseEvent* event)
 {
     if (!ownerLook && event->button() == Qt::LeftButton)

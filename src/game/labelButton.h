@@ -24,6 +24,9 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The caption is made to fit inside the border when it is shown: where this machine's
+    // font is wider than the one the game was drawn for, a smaller size is taken.
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool m_pressed = false;

@@ -19,6 +19,7 @@
 #include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include <QDir>
 #include <QLocale>
 #include <QPointer>
 #include <QUrl>
@@ -32,6 +33,7 @@
 #include "platform/batchText.h"
 #include "mainwindow/frmSongDetails.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -238,7 +240,8 @@ bool newLibrary()
     storeOpenEdits();
     if (isDirty() && !offerSave("Save current library before closing?"))
         return false;
-    QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString());
+    // The question about an existing file is asked once, below.
+    QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString(), false);
     if (name.isEmpty())
         return false;
     if (!name.endsWith(".vql", Qt::CaseInsensitive))
@@ -712,7 +715,8 @@ QStringList htmlFields(const QStringList& fields)
     return chosen;
 }
 
-QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows)
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+                        HeaderCells cells)
 {
     const QString site = htmlEscaped(mainModule::makerWebSite());
     const QDateTime now = rt::now();
@@ -733,10 +737,12 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
                 htmlEscaped(headerCell) + "</strong></td></tr>");
     f.writeLine("   <tr>");
     f.writeLine("    <td align=center>#</td>");
-    f.writeLine("");
+    if (cells == HeaderCells::Spaced)
+        f.writeLine("");
     for (const QString& field : chosen) {
         f.writeLine("    <td align=center>" + htmlEscaped(field) + "</td>");
-        f.writeLine("");
+        if (cells == HeaderCells::Spaced)
+            f.writeLine("");
     }
     f.writeLine("   </tr>");
     f.writeLine("");
@@ -746,14 +752,14 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
 }
 
 bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                   const HTMLRows& writeRows)
+                   const HTMLRows& writeRows, HeaderCells cells)
 {
     const QStringList chosen = htmlFields(fields);
     if (chosen.isEmpty()) {
         dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
         return false;
     }
-    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows))) {
+    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows, cells))) {
         mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
         dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
@@ -762,9 +768,9 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
 }
 
 void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                    const HTMLRows& writeRows)
+                    const HTMLRows& writeRows, HeaderCells cells)
 {
-    if (!writeHTMLList(path, fields, headerCell, writeRows))
+    if (!writeHTMLList(path, fields, headerCell, writeRows, cells))
         return;
     if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) !=
         dialogs::vbYes)
@@ -1142,6 +1148,25 @@ void locateMissingSong(int songNum)
 // ---- Import folder copies
 
 namespace {
+// Whether a copy named `name` (as it goes into the batch line) lands in `folder` itself: not
+// empty, not "." or "..", nothing Windows would trim to those (only dots and blanks), and no
+// separator that leads into another folder once the path is cleaned.
+bool staysInFolder(const QString& folder, const QString& name)
+{
+    bool onlyDotsAndBlanks = true;
+    for (const QChar c : name)
+        onlyDotsAndBlanks = onlyDotsAndBlanks && (c == u'.' || c == u' ');
+    if (onlyDotsAndBlanks)
+        return false;
+    const QString hostFolder = drives::toHost(folder);
+    const QString hostTarget = drives::toHost(folder + "\\" + name);
+    if (hostFolder.isEmpty() || hostTarget.isEmpty())
+        return false;
+    const QString inside = QDir::cleanPath(hostTarget);
+    const QString parent = QDir::cleanPath(hostFolder);
+    return inside.startsWith(parent == "/" ? parent : parent + "/") &&
+           !inside.mid(parent == "/" ? 1 : parent.size() + 1).contains('/');
+}
 }
 
 void copySongToHDD(song& s, bool update)
@@ -1161,6 +1186,11 @@ void copySongToHDD(song& s, bool update)
     const QString target = folder + name;
     const QString command = "copy /Y \"" + batchText::clean(source) + "\" \"" + batchText::clean(target) + "\"";
     mainModule::debugLog("Copying " + source + " to " + target, false);
+    // A name such as "1 .." would put the copy beside the import folder, or over it.
+    if (!staysInFolder(folder.left(folder.size() - 1), batchText::clean(name))) {
+        mainModule::debugLog(" -> Error: 52 Bad file name or number", true);
+        return;
+    }
     clsThread thread;
     if (!thread.launch(command, 120)) {
         mainModule::debugLog(" -> Error: could not start the copy", true);
@@ -1577,10 +1607,10 @@ void setHDDCopyPath(const QString& folder)
 }
 
 
-void addSongObject(song& s, const QString& offlineHint)
+bool addSongObject(song& s, const QString& offlineHint)
 {
     if (list().refuseListed(s))
-        return;
+        return false;
     songPtr copy = list().appendCopy(s, 0);
     const QString hint = offlineHint.left(1).toLower();
     if (hint == "t") {
@@ -1596,6 +1626,7 @@ void addSongObject(song& s, const QString& offlineHint)
     setDirty(true);
     listman::refreshList();
     mainModule::setStatus(copy->title() + " added to library", false);
+    return true;
 }
 
 void addDroppedFile(const QString& path)
@@ -1644,6 +1675,13 @@ void showSongDetails(double songNum)
 {
     if (list().require(songNum, "libraryMan.showSongDetails", "songNum (%1) is out of range)"))
         list().at(static_cast<int>(songNum)).showDetails();
+}
+
+QString getSongEmo(double songNum)
+{
+    if (!list().require(songNum, "getSongEmo", "songNum is invalid"))
+        return QString();
+    return list().at(static_cast<int>(songNum)).mood();
 }
 
 void checkSong(double songNum, const QString& force)

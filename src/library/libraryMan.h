@@ -87,7 +87,8 @@ void setHDDCopyPath(const QString& folder);
 
 // Appends a copy of another list's song unless the library holds its ID number. The offline
 // hint: "t..." offline, "f..." online, anything else decided by whether the file exists.
-void addSongObject(song& s, const QString& offlineHint);
+// False when the library refused the song.
+bool addSongObject(song& s, const QString& offlineHint);
 // Appends a song made from one dropped file unless the library holds it (same size, and the
 // same name in any case or the same ID number).
 void addDroppedFile(const QString& path);
@@ -146,14 +147,18 @@ using HTMLRows = std::function<void(textOut&, const QStringList& chosen)>;
 QStringList htmlFields(const QStringList& fields);
 // A value as page text: markup characters escaped, line breaks made blanks.
 QString htmlEscaped(QString value);
+// How the header row's cells are laid out: the Library and the Playlist put an empty line
+// after "#" and after each field's cell; the MP3 Player, Mix Disc and RSS pages write them close.
+enum class HeaderCells { Spaced, Close };
 // The page of every list's HTML export: header rows with the header cell, the rows, the end.
-QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows);
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+                        HeaderCells cells = HeaderCells::Spaced);
 // The shared writer: false (with a message box) when no field was chosen or the file cannot be written.
 bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                   const HTMLRows& writeRows);
+                   const HTMLRows& writeRows, HeaderCells cells = HeaderCells::Spaced);
 // The whole export of a list: the page written, then the offer to open it in the browser.
 void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
-                    const HTMLRows& writeRows);
+                    const HTMLRows& writeRows, HeaderCells cells = HeaderCells::Spaced);
 
 // ---- Remixes and links
 // Remix links between library songs, made and removed on both songs.
@@ -203,6 +208,8 @@ void applyFilter(const QString& filterType, const QString& filterText);
 // Drops the view; reports the song count unless quiet.
 void clearFilter(bool quiet);
 void showSongDetails(double songNum);
+// The mood of library song n; "" (and an error line) outside the library.
+QString getSongEmo(double songNum);
 // Ticks ("t..."), clears ("f...") or toggles (anything else) one song's checkmark.
 void checkSong(double songNum, const QString& force);
 // Toggles the listed songs strictly between two song numbers.

@@ -745,7 +745,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         return;
     }
     if (systemPlayerChosen()) {
-        shell::openDocument(path);
+        toolBox::openWithSystemPlayer(where, path);
         return;
     }
     appLinks::get().playChecked(path, "Playing " + rt::str(checked) + " " + noun + ".");

@@ -1,5 +1,4 @@
 #include "mainwindow/frmExport.h"
-#include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
@@ -138,10 +137,7 @@ QString frmExport::browseForFile()
 {
     const QString path = dialogs::getSaveFileName(
         "Export as HTML", "Web Pages (*.html)|*.html|Web Pages (*.htm)|*.htm|All Files (*.*)|*.*", QString());
-    if (path.isEmpty()) {
-        mainModule::logError("frmExport.browseForFile", "32755 Cancel was selected.");
-        return QString();
-    }
+    // Cancel is the user's choice, not a failure: nothing is logged.
     return path;
 }
 

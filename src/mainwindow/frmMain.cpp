@@ -196,24 +196,9 @@ void frmMain::runEndStage()
         case 2:
             listman::unhookMouseWheel();
             break;
-        case 3: {
-            // The music ends with the program.
-            tmrPlayback->stop();
-            frmPlayer::unload();
-            mainModule::debugLog("Deleting temporary work files and media ...", false);
-            const QString home = App::Path();
-            for (const char* pattern : {"~tmpPlaylist.m3u", "thread*.bat", "~*.bat", "~*.lck", "~*.lst", "dir.lst"})
-                deleteMatching(home, pattern);
-            deleteMatching(home + "\\ripTemp", "*");
-            fs::remove(home + "\\quorrick.exe");
-            // The podcast temporary folder may be any folder (a drive root, a music folder): only
-            // the files that podcast downloads put there are removed, never the user's own.
-            const QStringList removed = rssMan::deleteTempDownloads();
-            mainModule::debugLog("Podcast downloads removed from the temporary folder: " +
-                                     (removed.isEmpty() ? QString("none") : removed.join(", ")),
-                                 false);
+        case 3:
+            deleteWorkFiles();
             break;
-        }
         default:
             tmrEndProgram->stop();
             m_ending = true;
@@ -223,6 +208,25 @@ void frmMain::runEndStage()
     } catch (...) {
     }
     m_inStage = false;
+}
+
+void frmMain::deleteWorkFiles()
+{
+    // The music ends with the program.
+    tmrPlayback->stop();
+    frmPlayer::unload();
+    mainModule::debugLog("Deleting temporary work files and media ...", false);
+    const QString home = App::Path();
+    for (const char* pattern : {"~tmpPlaylist.m3u", "thread*.bat", "~*.bat", "~*.lck", "~*.lst", "dir.lst"})
+        deleteMatching(home, pattern);
+    deleteMatching(home + "\\ripTemp", "*");
+    fs::remove(home + "\\quorrick.exe");
+    // The podcast temporary folder may be any folder (a drive root, a music folder): only
+    // the files that podcast downloads put there are removed, never the user's own.
+    const QStringList removed = rssMan::deleteTempDownloads();
+    mainModule::debugLog("Podcast downloads removed from the temporary folder: " +
+                             (removed.isEmpty() ? QString("none") : removed.join(", ")),
+                         false);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -2388,8 +2392,10 @@ bool frmMain::startUpdater()
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return false;
     // The settings, the dynamic buttons among them, are kept for the new version (a failed save
-    // is said; the update goes on).
+    // is said; the update goes on); the work files go as at any exit, before the updater starts
+    // its own.
     mainModule::saveSettingsOrShowError();
+    deleteWorkFiles();
     const QString updater = App::Path() + "\\update.exe";
     const QString argument = "getFilename=Velloquin.exe&";
     const bool started = m_updaterStarter ? m_updaterStarter(updater + " " + argument)

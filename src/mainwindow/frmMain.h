@@ -78,6 +78,9 @@ public:
     // Runs the next shut-down stage (the end timer's tick): 1 "Goodbye!" and the settings
     // save, 2 the mouse wheel unhooked, 3 the temporary work files deleted, 4 the end.
     void runEndStage();
+    // Stops the music and deletes the temporary work files of the program folder, the rip
+    // folder and the podcast downloads: the clean-up of every exit.
+    void deleteWorkFiles();
     int endStage() const { return m_endStage; }
     // The program is ending: its shut-down stages have begun, or it ends at once for the updater.
     bool ending() const { return m_ending || m_endStage > 0; }

@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/ui.h"
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 
@@ -94,6 +95,15 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
     setPalette(pal);
 
     menu = new QMenuBar(this);
+    // The menu bar keeps the desktop's own menu colours: drawn over the black window, its
+    // caption would vanish.
+    QPalette menuColours = menu->palette();
+    const QPalette desktop = QApplication::palette(menu);
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Button,
+                                           QPalette::ButtonText, QPalette::Base, QPalette::Text})
+        menuColours.setColor(role, desktop.color(role));
+    menu->setPalette(menuColours);
+    menu->setAutoFillBackground(true);
     QMenu* mnuPosition = menu->addMenu("Position");
     mnuPosition->setObjectName("mnuPosition");
     auto* group = new QActionGroup(this);

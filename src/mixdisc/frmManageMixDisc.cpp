@@ -6,6 +6,9 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace {
 frmManageMixDisc* g_instance = nullptr;
@@ -26,6 +29,31 @@ QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h, 
     lb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui::place(lb, l, t, w, h);
     return lb;
+}
+
+// The decoration that leads from the disc types that use file size modifiers to their table:
+// two strokes from the left that meet and point right.
+QPixmap arrowPicture(const QSize& size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    const QPointF tip(w - 2, h * 0.42);
+    const QPointF bend(w * 0.55, h * 0.42);
+    QPen pen(QColor(0x80, 0x40, 0x00), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    QPainterPath upper(QPointF(2, h * 0.22));
+    upper.quadTo(QPointF(w * 0.45, h * 0.22), bend);
+    QPainterPath lower(QPointF(2, h * 0.88));
+    lower.quadTo(QPointF(w * 0.45, h * 0.88), bend);
+    p.drawPath(upper);
+    p.drawPath(lower);
+    p.drawLine(bend, tip - QPointF(6, 0));
+    p.setBrush(pen.color());
+    p.drawPolygon(QPolygonF({tip, tip + QPointF(-12, -7), tip + QPointF(-12, 7)}));
+    return pm;
 }
 
 void setBack(QWidget* w, QRgb colour)
@@ -87,7 +115,7 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
             setBack(opnDiscType[static_cast<size_t>(i)], 0xFFFF80); // &H0080FFFF
     }
     opnDiscType[5] = new QRadioButton("Custom", Frame1);
-    ui::place(opnDiscType[5], 0, 1740, 1215, 240);
+    ui::place(opnDiscType[5], 0, 1740, 945, 240); // up to the size box, which would hide its caption
     txtCustomSize = new QLineEdit("650", Frame1);
     txtCustomSize->setAlignment(Qt::AlignCenter);
     ui::place(txtCustomSize, 960, 1680, 975, 300);
@@ -96,6 +124,8 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
     chkCustomUseModifiers = new QCheckBox("Use file size modifiers", Frame1);
     ui::place(chkCustomUseModifiers, 2640, 1740, 2415, 240);
     picArrow = label(this, QString(), 4300, 630, 1230, 2070);
+    picArrow->setPixmap(arrowPicture(picArrow->size()));
+    picArrow->stackUnder(Frame1); // the option captions read over it
 
     Label5 = label(this, "File size modifiers:", 5460, 60, 2475, 3015, true);
     grid = new FlexGrid(this);
@@ -108,6 +138,7 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
     lbcHelpSizeMod->onClick = [] { mainModule::showHelp("sizeMod"); };
     lbcAddSizeMod = button(this, "Add", 7140, 2640, 675, 285);
     lbcAddSizeMod->onClick = [this] { lbcAddSizeMod_MouseUp(1); };
+    lbcAddSizeMod->installEventFilter(this); // the other buttons refill the grid too
     lbcDone = button(this, "Done", 120, 2820, 1215, 285);
     lbcDone->onClick = [] { mixDiscMan::setMDsettings(); };
     chkBurn = new QCheckBox("Burn CD after sync", this);
@@ -193,6 +224,16 @@ void frmManageMixDisc::grid_DblClick()
         "1 MB of " + type + " = how many MB of uncompressed CD Audio (.WAV format)", "Set File Size Modifier", ratio);
     mixDiscMan::setSizeModifier(type, rt::val(answer));
     mixDiscMan::fillSizeModifierGrid();
+}
+
+bool frmManageMixDisc::eventFilter(QObject* watched, QEvent* event)
+{
+    // The left button's release is the label button's own click; any other button's release
+    // only refills the grid.
+    if (watched == lbcAddSizeMod && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        lbcAddSizeMod_MouseUp(2);
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmManageMixDisc::lbcAddSizeMod_MouseUp(int button)

@@ -1093,7 +1093,7 @@ void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
         list().forEachListed([&](int n) { at(n).addToHTMLFile(out, used); });
-    });
+    }, libraryMan::HeaderCells::Close);
 }
 
 bool continuousPlay() { return list().playing(); }

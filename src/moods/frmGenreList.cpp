@@ -50,8 +50,6 @@ frmGenreList::frmGenreList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSW
     QFont f("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
-    move(ui::px(2415), ui::px(1815));
-    setFixedSize(ui::px(2955), ui::px(5445));
 
     lbcSave = button(this, "Save", 240, 60, 855, 255);
     lbcSave->onClick = [this] { saveGenres(); };
@@ -95,7 +93,18 @@ frmGenreList::frmGenreList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSW
     lbcTool[1]->onClick = [] { genreManager::addUsedGenres(); };
     lbcTool[2]->onClick = [] { genreManager::addStandardGenres(); };
     lbcTool[3]->onClick = [] { genreManager::stripGenreNumbers(); };
+    formLoad();
+}
+
+void frmGenreList::formLoad()
+{
+    move(ui::px(2415), ui::px(1815));
+    setFixedSize(ui::px(2955), ui::px(5445));
+    lbcSave->setBackColour(lbcSave->normalColour());
+    lbcExpand->setText(">");
     frameTools->hide();
+    txtNewGenre->clear();
+    lstGenres->clear();
 }
 
 QStringList frmGenreList::entries() const

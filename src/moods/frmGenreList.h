@@ -31,6 +31,10 @@ public:
     // Adds an entry in its sorted place.
     void addEntry(const QString& text);
 
+    // Every opening starts as the window was made: Save unchanged, the tools folded away, the
+    // text box empty.
+    void formLoad();
+
     void saveGenres();
     void addGenre();
     void deleteSelected();

@@ -90,6 +90,8 @@ QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h, 
     auto* lb = new QLabel(text, parent);
     if (border)
         lb->setFrameStyle(QFrame::Box | QFrame::Plain);
+    // Captions start at the top of their box: those framing a row of controls stand above it.
+    lb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui::place(lb, l, t, w, h);
     return lb;
 }

@@ -129,8 +129,10 @@ void showFillProgress(int percent)
     ui::place(m->lbStatusProgerss, ui::left(m->lbStatusProgerss), ui::top(m->lbStatusProgerss), width,
               ui::height(m->lbStatusProgerss));
     m->lbStatusBkg2->setVisible(true);
-    m->lbStatusProgerss->setVisible(width > 0);
-    m->lbStatusProgerss->raise();
+    m->lbStatusProgerss->setVisible(true);
+    // The track, then the bar over it, both under the status line, whose text reads over them.
+    m->lbStatusBkg2->stackUnder(m->lbStatus);
+    m->lbStatusProgerss->stackUnder(m->lbStatus);
 }
 
 bool moodSwing()
@@ -306,7 +308,7 @@ void listLibraryMoods()
 {
     g_libraryMoods.clear();
     for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
-        const QString mood = libraryMan::songAt(n)->mood().trimmed();
+        const QString mood = libraryMan::getSongEmo(n).trimmed();
         if (!mood.isEmpty() && !g_libraryMoods.contains(mood, Qt::CaseInsensitive))
             g_libraryMoods.append(mood);
         doEvents();
@@ -1149,7 +1151,7 @@ void setGenresChanged(bool changed)
 void showGenreList()
 {
     frmGenreList* w = frmGenreList::get();
-    w->lstGenres->clear();
+    w->formLoad();
     for (const QString& g : g_genres)
         w->addEntry(g);
     dialogs::showModal(w);

@@ -34,6 +34,7 @@ void FlexGrid::setCols(int n)
     n = std::max(0, n);
     setColumnCount(n);
     m_align.resize(static_cast<size_t>(n), LeftCenter);
+    m_widthTwips.resize(static_cast<size_t>(n), -1);
 }
 
 void FlexGrid::setFixedRows(int n)
@@ -121,13 +122,23 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 
 int FlexGrid::colWidth(int col) const
 {
-    return ui::twips(columnWidth(col));
+    const int pixels = columnWidth(col);
+    if (col >= 0 && static_cast<size_t>(col) < m_widthTwips.size()) {
+        const int set = m_widthTwips[static_cast<size_t>(col)];
+        if (set >= 0 && ui::px(set) == pixels)
+            return set;
+    }
+    return ui::twips(pixels);
 }
 
 void FlexGrid::setColWidth(int col, int twips)
 {
-    if (col >= 0 && col < columnCount())
-        setColumnWidth(col, std::max(0, ui::px(twips)));
+    if (col < 0 || col >= columnCount())
+        return;
+    twips = std::max(0, twips);
+    if (static_cast<size_t>(col) < m_widthTwips.size())
+        m_widthTwips[static_cast<size_t>(col)] = twips;
+    setColumnWidth(col, ui::px(twips));
 }
 
 void FlexGrid::setColAlignment(int col, Alignment a)

@@ -28,7 +28,9 @@ public:
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
 
-    int colWidth(int col) const;          // twips
+    // Column widths in twips. A width set in twips reads back exactly while the column keeps the
+    // pixel width it gave; a column the user has dragged reads as its pixels in twips.
+    int colWidth(int col) const;
     void setColWidth(int col, int twips);
     void setColAlignment(int col, Alignment a);
     Alignment colAlignment(int col) const;
@@ -58,4 +60,5 @@ private:
     int m_rowHeight = 270;
     int m_fontWidth = 0;
     std::vector<Alignment> m_align;
+    std::vector<int> m_widthTwips; // the twips last set per column, -1 when none
 };

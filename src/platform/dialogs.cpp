@@ -102,7 +102,7 @@ QString getOpenFileName(const QString& title, const QString& filter, const QStri
 QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath, bool confirmOverwrite)
 {
     if (g_responder)
-        return g_responder({Kind::SaveFile, title, title, 0, initialPath, filter, nullptr}).toString();
+        return g_responder({Kind::SaveFile, title, title, 0, initialPath, filter, nullptr, confirmOverwrite}).toString();
     const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
     const QString h =
         QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter), nullptr, options);

@@ -28,6 +28,7 @@ struct Question {
     QString defaultText; // input box default, or the file dialog's start folder / file name
     QString filter;      // file dialog filter
     QWidget* window = nullptr; // the modal window
+    bool confirmsOverwrite = false; // a save dialog that asks itself before replacing a file
 };
 
 // A responder answers a question: an int for a message box or a modal window, a QString

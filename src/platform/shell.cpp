@@ -3,11 +3,12 @@
 #include "platform/fs.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QUrl>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QDesktopServices>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace shell {
@@ -16,6 +17,10 @@ namespace {
 
 Starter g_starter;
 Opener g_opener;
+
+// How long the desktop's opener may take to say that no program takes a file (it starts a
+// number of helper programs to find one: seconds on a busy machine).
+constexpr int kOpenerWaitMs = 10000;
 
 // An unsigned number of `size` bytes at `at` in the file's byte order; false past the end.
 bool readNumber(const QByteArray& b, qint64 at, int size, bool bigEndian, quint64& out)
@@ -55,15 +60,32 @@ QString programFile(const QString& windowsPath)
     return QString();
 }
 
-bool startProgram(const QString& windowsPath, const QStringList& args)
+namespace {
+// The started program reads how to show its first window from its environment, as a Windows
+// program reads it from its start-up information.
+const char* const kShowVariable = "VELLOQUIN_SHOW";
+}
+
+bool startProgram(const QString& windowsPath, const QStringList& args, Show show)
 {
     const QString program = programFile(windowsPath);
     if (program.isEmpty())
         return false;
     if (g_starter)
-        return g_starter(program, args, App::hostPath());
-    return QProcess::startDetached(program, args, App::hostPath());
+        return g_starter(program, args, App::hostPath(), show);
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(App::hostPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(kShowVariable);
+    if (show == Show::Minimised)
+        env.insert(kShowVariable, "minimised");
+    p.setProcessEnvironment(env);
+    return p.startDetached();
 }
+
+bool startedMinimised() { return qgetenv(kShowVariable) == "minimised"; }
 
 bool isProgramForThisMachine(const QByteArray& b)
 {
@@ -116,6 +138,34 @@ bool isProgramForThisMachine(const QByteArray& b)
 
 void setStarter(Starter starter) { g_starter = std::move(starter); }
 
+bool openWithDesktop(const QString& target)
+{
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(target.startsWith('/') ? QUrl::fromLocalFile(target) : QUrl(target));
+    // The opener tells by its exit whether a program took the target; on some desktops it runs
+    // that program itself and ends only with it, so one still running after a while has found it.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop wait;
+    QObject::connect(process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kOpenerWaitMs, &wait, &QEventLoop::quit);
+    process->start(opener, {target});
+    if (process->state() != QProcess::NotRunning)
+        wait.exec();
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool taken = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                       process->error() == QProcess::UnknownError;
+    process->deleteLater();
+    return taken;
+}
+
 bool openDocument(const QString& addressOrPath)
 {
     const QString text = addressOrPath.trimmed();
@@ -131,7 +181,7 @@ bool openDocument(const QString& addressOrPath)
     }
     if (g_opener)
         return g_opener(target);
-    return QDesktopServices::openUrl(isPath ? QUrl::fromLocalFile(target) : QUrl(target));
+    return openWithDesktop(target);
 }
 
 void setOpener(Opener opener) { g_opener = std::move(opener); }

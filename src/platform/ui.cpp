@@ -1,4 +1,12 @@
 #include "platform/ui.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace ui {
 
@@ -11,6 +19,175 @@ int left(const QWidget* w) { return twips(w->x()); }
 int top(const QWidget* w) { return twips(w->y()); }
 int width(const QWidget* w) { return twips(w->width()); }
 int height(const QWidget* w) { return twips(w->height()); }
+
+namespace {
+
+constexpr qreal kSmallestReadable = 6.0; // points
+
+QString withoutMnemonic(QString text)
+{
+    text.replace("&&", QChar(0x1));
+    text.remove('&');
+    text.replace(QChar(0x1), "&");
+    return text;
+}
+
+// The area a label draws its text in, as QLabel lays it out.
+QRect labelRoom(const QLabel* l, const QFontMetrics& fm)
+{
+    QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int indent = l->indent();
+    if (indent < 0 && l->frameWidth() > 0)
+        indent = fm.horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent > 0) {
+        if (l->alignment() & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (l->alignment() & Qt::AlignRight)
+            room.setRight(room.right() - indent);
+    }
+    return room;
+}
+
+enum class Fit { Fits, FitsWrapped, Cut };
+
+Fit labelFit(const QLabel* l, const QFont& font, bool wrap)
+{
+    const QFontMetrics fm(font);
+    const QRect room = labelRoom(l, fm);
+    const QString text = l->text();
+    const QRect line = fm.boundingRect(room, int(l->alignment()), text);
+    if (!l->wordWrap() && line.width() <= room.width() && line.height() <= room.height())
+        return Fit::Fits;
+    if (!wrap && !l->wordWrap())
+        return Fit::Cut;
+    const QRect wrapped = fm.boundingRect(room, int(l->alignment()) | Qt::TextWordWrap, text);
+    if (wrapped.width() <= room.width() && wrapped.height() <= room.height())
+        return Fit::FitsWrapped;
+    return Fit::Cut;
+}
+
+QRect buttonRoom(const QAbstractButton* b, const QFont& font)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.fontMetrics = QFontMetrics(font);
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(b))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(b))
+        element = QStyle::SE_RadioButtonContents;
+    return b->style()->subElementRect(element, &opt, b);
+}
+
+// The caption broken at blanks into the lines the box has room for (runs of blanks at a break
+// go); empty when it needs more lines than that.
+QString brokenCaption(const QString& text, const QFontMetrics& fm, const QRect& room)
+{
+    const int lines = room.height() / std::max(1, fm.lineSpacing());
+    if (lines < 2)
+        return QString();
+    QStringList out;
+    QString line;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (fm.horizontalAdvance(longer) <= room.width() || line.isEmpty()) {
+            line = longer;
+        } else {
+            out << line;
+            line = word;
+        }
+    }
+    out << line;
+    for (const QString& l : out)
+        if (fm.horizontalAdvance(l) > room.width())
+            return QString();
+    return out.size() <= lines ? out.join('\n') : QString();
+}
+
+bool buttonFits(const QAbstractButton* b, const QFont& font)
+{
+    const QRect room = buttonRoom(b, font);
+    const QRect need = QFontMetrics(font).boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter, withoutMnemonic(b->text()));
+    return need.width() <= room.width() && need.height() <= room.height() + 2;
+}
+
+class CaptionWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            fitCaption(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}
+
+bool fitCaption(QWidget* w)
+{
+    auto* label = qobject_cast<QLabel*>(w);
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    if (label && (label->text().trimmed().isEmpty() || !label->pixmap().isNull() ||
+                  label->textFormat() == Qt::RichText ||
+                  (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))))
+        return true;
+    if (button && (button->text().trimmed().isEmpty() ||
+                   !(qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) || qobject_cast<QPushButton*>(w))))
+        return true;
+    if (!label && !button)
+        return true;
+    QFont font = w->font();
+    // A label with a border frames a row of controls: its caption keeps to its first line, as
+    // the next lines would lie under them; other labels wrap first, then take a smaller font.
+    const bool framing = label && label->frameWidth() > 0;
+    if (label && !framing && labelFit(label, font, true) == Fit::FitsWrapped) {
+        label->setWordWrap(true);
+        return true;
+    }
+    while (true) {
+        if (label) {
+            const Fit fit = labelFit(label, font, !framing);
+            if (fit != Fit::Cut) {
+                if (fit == Fit::FitsWrapped)
+                    label->setWordWrap(true);
+                break;
+            }
+        } else if (buttonFits(button, font)) {
+            break;
+        } else if (!qobject_cast<QPushButton*>(w) && !button->text().contains('\n')) {
+            // A check box or option button as tall as two lines or more wraps its caption.
+            const QString broken =
+                brokenCaption(withoutMnemonic(button->text()), QFontMetrics(font), buttonRoom(button, font));
+            if (!broken.isEmpty()) {
+                button->setText(broken);
+                break;
+            }
+        }
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() - 0.5 < kSmallestReadable)
+                return false;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        } else {
+            if (font.pixelSize() - 1 < 8)
+                return false;
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+    }
+    if (font != w->font())
+        w->setFont(font);
+    return true;
+}
+
+void keepCaptionsReadable()
+{
+    static CaptionWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new CaptionWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
 
 bool Activation::isActivation(const QWidget* window, const QEvent* event)
 {

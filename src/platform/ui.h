@@ -18,6 +18,16 @@ int top(const QWidget* w);
 int width(const QWidget* w);
 int height(const QWidget* w);
 
+// The windows were drawn for fonts that this machine may not have: the one it gives in their
+// place can be wider. A caption that no longer fits its label, check box, option button or
+// button is wrapped onto the lines its box has room for, as the old controls did, and where
+// that is not enough its font is made smaller, down to a size that still reads. Returns
+// whether the caption now fits.
+bool fitCaption(QWidget* w);
+// From now on every caption is fitted when its control is shown (the program's start-up calls
+// it once, before any window is made).
+void keepCaptionsReadable();
+
 // Tells when a window becomes the program's active window: when it is shown, and each time the
 // user comes back to it. Where a window manager runs, showing a window also activates it; that
 // activation is not counted a second time. Without one, the show alone counts, so a window that

@@ -79,6 +79,7 @@ frmAddMP3Device::frmAddMP3Device(QWidget* parent)
     ui::place(File1, 2220, 240, 2120, 2380);
 
     Drive1->onChange = [this] { driveChanged(); };
+    Drive1->installEventFilter(this); // a player plugged in meanwhile shows when the list gets the focus
     Dir1->onChange = [this] { File1->setPath(Dir1->path()); };
     setHeightTwips(2300);
 }
@@ -105,6 +106,13 @@ bool frmAddMP3Device::event(QEvent* event)
     if (m_activation.isActivation(this, event))
         onActivate();
     return result;
+}
+
+bool frmAddMP3Device::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Drive1 && event->type() == QEvent::FocusIn)
+        Drive1->refresh();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmAddMP3Device::onActivate()

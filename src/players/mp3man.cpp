@@ -957,8 +957,7 @@ void addDroppedFile(const QString& path)
     if (!s || list().holdsFile(*s))
         return;
     if (deviceCount() > 0 && device(deviceCount()).full) {
-        mainModule::logError("mp3man.addDroppedFile",
-                             "Failed to add new song to mp3 player, there wasn't enough free space");
+        mainModule::debugLog("Failed to add new song to mp3 player, there wasn't enough free space", true);
         return;
     }
     s->analyizeID3();
@@ -1736,7 +1735,7 @@ void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
         list().forEachListed([&](int n) { songAt(n).addToHTMLFile(f, used); });
-    });
+    }, libraryMan::HeaderCells::Close);
 }
 
 bool continuousPlay() { return list().playing(); }

@@ -27,6 +27,7 @@
 #include "platform/textfile.h"
 #include <QDir>
 #include <QLocale>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QUrl>
 #include <algorithm>
@@ -350,8 +351,67 @@ struct Collected {
     bool bookmark = false;
 };
 
+// What the duplicate test of a load compares with: the ID numbers, the long names with their
+// sizes and the kept lines of the playlist's songs, kept up to date as the load adds songs.
+struct Known {
+    QSet<QString> ids;
+    QSet<QString> namesAndSizes;
+    QSet<QString> lines;
+
+    static QString nameAndSize(const QString& name, double size) { return name + QChar(0) + rt::str(size); }
+    void add(const song& s)
+    {
+        ids.insert(s.IDnum());
+        if (s.playlistLine().isEmpty())
+            namesAndSizes.insert(nameAndSize(s.longFilename(), s.fileSize()));
+        else
+            lines.insert(s.playlistLine());
+    }
+};
+
+// Fills a new entry's details from the block's lines, the file's tags, guesses and the library.
+void fillEntry(song& s, const Collected& c, bool guess)
+{
+    if (!c.id.isEmpty())
+        s.IDnum(c.id);
+    if (!c.title.isEmpty())
+        s.title(c.title);
+    if (!c.artist.isEmpty())
+        s.artist(c.artist);
+    if (!c.album.isEmpty())
+        s.album(c.album);
+    if (!c.genre.isEmpty())
+        s.genre(c.genre);
+    if (!c.volume.isEmpty())
+        s.volumeLabel(c.volume);
+    if (c.hasRating)
+        s.rating(static_cast<int>(rt::roundHalfEven(c.rating)));
+    s.bookmarked(c.bookmark);
+    if (guess) {
+        if (s.artist().isEmpty())
+            s.guessArtistName();
+        if (s.album().isEmpty())
+            s.guessAlbumName();
+        if (s.title().isEmpty())
+            s.guessSongTitle();
+    }
+    if (libraryMan::songIDExists(s.IDnum())) {
+        songPtr lib = libraryMan::getSongReference(s.IDnum());
+        if (rt::val(lib->IDnum()) > 0)
+            s.cloneSelf(*lib, 2);
+    }
+}
+
+void entryAdded(Collected& c, bool added)
+{
+    c = Collected();
+    if (added && listman::getMode() == 3)
+        refreshList();
+    doEvents();
+}
+
 // One path line: a new song unless the playlist holds it already.
-void addEntry(Collected& c, const QString& folder, const QString& name)
+void addEntry(Collected& c, Known& known, const QString& folder, const QString& name)
 {
     const QString path = folder + "\\" + name;
     bool offline = true;
@@ -360,11 +420,8 @@ void addEntry(Collected& c, const QString& folder, const QString& name)
         offline = false;
         size = double(fs::length(path));
     }
-    bool duplicate = false;
-    for (int n = 1; n <= getSongCount() && !duplicate; ++n) {
-        song& listed = at(n);
-        duplicate = listed.IDnum() == c.id || (listed.longFilename() == name && listed.fileSize() == size);
-    }
+    const bool duplicate =
+        known.ids.contains(c.id) || known.namesAndSizes.contains(Known::nameAndSize(name, size));
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
@@ -372,60 +429,66 @@ void addEntry(Collected& c, const QString& folder, const QString& name)
         s->setList(3);
         if (!offline)
             s->analyizeID3();
-        if (!c.id.isEmpty())
-            s->IDnum(c.id);
-        if (!c.title.isEmpty())
-            s->title(c.title);
-        if (!c.artist.isEmpty())
-            s->artist(c.artist);
-        if (!c.album.isEmpty())
-            s->album(c.album);
-        if (!c.genre.isEmpty())
-            s->genre(c.genre);
-        if (!c.volume.isEmpty())
-            s->volumeLabel(c.volume);
-        if (c.hasRating)
-            s->rating(static_cast<int>(rt::roundHalfEven(c.rating)));
-        s->bookmarked(c.bookmark);
-        if (s->artist().isEmpty())
-            s->guessArtistName();
-        if (s->album().isEmpty())
-            s->guessAlbumName();
-        if (s->title().isEmpty())
-            s->guessSongTitle();
-        if (libraryMan::songIDExists(s->IDnum())) {
-            songPtr lib = libraryMan::getSongReference(s->IDnum());
-            if (rt::val(lib->IDnum()) > 0)
-                s->cloneSelf(*lib, 2);
-        }
+        fillEntry(*s, c, true);
+        known.add(*s);
     }
-    c = Collected();
-    if (!duplicate && listman::getMode() == 3)
-        refreshList();
-    doEvents();
+    entryAdded(c, !duplicate);
 }
 
-// The Windows path of a path line. The drive-letter form ("E:\\Music\\a.mp3") stays as it is;
-// a host path ("/music/a b.mp3"), a file URL and a path relative to the playlist's own folder
-// (as other players on this machine write them) go through the drive map. "" when the line
-// names no place the program can reach.
+// A line that names no file here: a web address, which the player streams, or a line the
+// program cannot map, shown offline. Either is kept as it was read and saved back so.
+void addKeptEntry(Collected& c, Known& known, const QString& line)
+{
+    const bool duplicate = known.ids.contains(c.id) || known.lines.contains(line);
+    if (!duplicate) {
+        const QString address = line.trimmed();
+        const bool stream = toolBox::isHttpAddress(address);
+        const QString shown = stream ? QUrl(address).fileName() : QString();
+        auto s = std::make_shared<song>();
+        s->init(getSongCount() + 1, stream ? 0 : 5000000, QString(), shown.isEmpty() ? address : shown, QString(),
+                !stream, c.volume, QString());
+        s->playlistLine(line);
+        list().append(s);
+        s->setList(3);
+        if (c.title.isEmpty())
+            s->title(address);
+        fillEntry(*s, c, false);
+        known.add(*s);
+    }
+    entryAdded(c, !duplicate);
+}
+
+// The Windows path of a path line. The drive-letter form ("E:\\Music\\a.mp3", also written
+// with "/") is taken as it is; a host path ("/music/a b.mp3"), a file URL of this computer and
+// a path relative to the playlist's own folder (as other players on this machine write them)
+// go through the drive map. "" when the line names no place the program can reach.
 QString entryPath(const QString& line, const QString& playlistFile)
 {
-    if (line.size() >= 2 && line.at(1) == ':' && line.at(0).isLetter())
-        return line;
+    auto driveForm = [](const QString& text) {
+        return text.size() >= 3 && text.at(1) == ':' && text.at(0).isLetter() &&
+               (text.at(2) == '\\' || text.at(2) == '/');
+    };
+    if (driveForm(line))
+        return QString(line).replace('/', '\\');
     if (line.startsWith("\\\\"))
         return line; // a network share
     QString host;
     if (line.startsWith("file:", Qt::CaseInsensitive)) {
         const QUrl url(line);
-        if (!url.isLocalFile())
+        const QString hostName = url.host();
+        if (!url.isLocalFile() || (!hostName.isEmpty() && hostName.compare("localhost", Qt::CaseInsensitive) != 0))
             return QString();
-        host = url.toLocalFile();
+        host = url.path(QUrl::FullyDecoded);
+        // A Windows player's file URL: "file:///C:/Music/a.mp3".
+        if (driveForm(host.mid(1)))
+            return host.mid(1).replace('/', '\\');
     } else if (line.startsWith('/')) {
         host = line;
     } else if (line.startsWith('\\')) {
         // From the root of the playlist's drive.
         return playlistFile.left(2) + line;
+    } else if (line.contains("://")) {
+        return QString(); // an address of another kind
     } else {
         // Relative to the playlist's folder; a Windows program writes "\\" between the names.
         QString rel = line;
@@ -437,6 +500,8 @@ QString entryPath(const QString& line, const QString& playlistFile)
             return QString();
         host = hostFolder + "/" + rel;
     }
+    if (!host.startsWith('/'))
+        return QString();
     return drives::toWindows(QDir::cleanPath(host));
 }
 
@@ -447,6 +512,9 @@ constexpr qsizetype kLongestPath = 32767;
 bool readPlaylist(const QString& file, const QStringList& lines)
 {
     Collected c;
+    Known known;
+    for (int n = 1; n <= getSongCount(); ++n)
+        known.add(at(n));
     for (const QString& line : lines) {
         if (line.left(8).toLower() == "#extinf:") {
             const qsizetype comma = line.indexOf(',');
@@ -455,20 +523,20 @@ bool readPlaylist(const QString& file, const QStringList& lines)
         if (!line.startsWith('#')) {
             if (line.trimmed().isEmpty())
                 continue;
-            if (line.size() > kLongestPath) {
-                mainModule::logError("playlistMan.loadPlaylistContents",
-                                     "no file has a path that long [" + line.left(260) + "...]");
-                c = Collected();
+            if (toolBox::isHttpAddress(line.trimmed())) {
+                addKeptEntry(c, known, line);
                 continue;
             }
-            const QString path = entryPath(line, file);
+            const QString path = line.size() > kLongestPath ? QString() : entryPath(line, file);
             const qsizetype slash = path.lastIndexOf('\\');
             if (slash < 0) {
-                mainModule::logError("playlistMan.loadPlaylistContents", "no drive holds [" + line + "]");
-                c = Collected();
+                mainModule::debugLog("playlistMan.loadPlaylistContents() : no drive holds [" + line.left(260) +
+                                         "], the entry is kept as it is",
+                                     false);
+                addKeptEntry(c, known, line);
                 continue;
             }
-            addEntry(c, path.left(slash), path.mid(slash + 1));
+            addEntry(c, known, path.left(slash), path.mid(slash + 1));
         }
         if (line.left(4).toLower() == "#vq_") {
             const qsizetype colon = line.indexOf(':');

@@ -121,8 +121,7 @@ QString clsRssFile::localFileName(const QString& fileName)
 
 bool clsRssFile::isWebAddress(const QString& address)
 {
-    const QString a = address.trimmed().toLower();
-    return a.startsWith(u"http://") || a.startsWith(u"https://");
+    return toolBox::isHttpAddress(address.trimmed());
 }
 
 QString clsRssFile::getSeenKey() const { return m_author + m_title + m_FileName + m_url; }
@@ -264,10 +263,8 @@ void clsRssFile::play()
         return;
     }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        if (shell::openDocument(m_url))
+        if (toolBox::openWithSystemPlayer("rssFile.play", m_url))
             started();
-        else
-            mainModule::logError("rssFile.play", "the system's player cannot be started for [" + m_url + "]");
         return;
     }
     frmPlayer::playURL(m_url, true, started);

@@ -1485,7 +1485,7 @@ void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
         list().forEachListed([&](int n) { item(n).addToHTMLFile(f, used); });
-    });
+    }, libraryMan::HeaderCells::Close);
 }
 
 bool continuousPlay() { return list().playing(); }

@@ -347,6 +347,7 @@ void song::cloneSelf(song& s, int simplicityLevel)
         m_longFilename = s.longFilename();
         m_copyFilename = s.copyFilename();
         m_copyPath = s.copyPath();
+        m_playlistLine = s.playlistLine();
         folder(s.folder());
         m_fileSize = s.getTrueFileSize();
         m_id3 = s.id3Tag();
@@ -719,6 +720,10 @@ void song::saveToM3U(textOut& f)
     f.writeLine("#VQ_VOLUME:" + oneLine(m_volumeLabel));
     f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
     // Other players on this machine open the file too: the host path, where a drive maps the song.
+    if (!m_playlistLine.isEmpty()) {
+        f.writeLine(m_playlistLine);
+        return;
+    }
     const QString path = m_folder + "\\" + longFilename();
     const QString host = fs::host(path);
     f.writeLine(oneLine(host.startsWith('/') ? host : path));
@@ -726,9 +731,15 @@ void song::saveToM3U(textOut& f)
 
 void song::addToWMPPlaylist(textOut& f)
 {
+    // The playlist goes to other programs too: the host path of the file, or the address.
     const QString path = findPlayableFile();
-    if (!path.isEmpty())
+    if (toolBox::isHttpAddress(path)) {
         f.writeLine(oneLine(path));
+        return;
+    }
+    const QString host = fs::host(path);
+    if (host.startsWith('/'))
+        f.writeLine(oneLine(host));
 }
 
 void song::addToHTMLFile(textOut& f, const QStringList& strFields)
@@ -975,6 +986,10 @@ void song::guessAlbumName()
 
 QString song::findPlayableFile()
 {
+    if (toolBox::isHttpAddress(m_playlistLine.trimmed()))
+        return m_playlistLine.trimmed();
+    if (!m_playlistLine.isEmpty())
+        return {};
     const QString path = fullFilenameWithPath(false);
     if (path.size() < 2 || path[1] != u':')
         return toolBox::fileExists(path) ? path : QString();
@@ -1015,10 +1030,8 @@ void song::play(bool doNotShowPlayer)
         appLinks::get().mainWindow()->setWindowTitle(caption);
     };
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        if (shell::openDocument(path))
+        if (toolBox::openWithSystemPlayer("song.play", path))
             announce();
-        else
-            mainModule::logError("song.play", "the system's player cannot be started for [" + path + "]");
         return;
     }
     appLinks::get().playURL(path, !doNotShowPlayer, announce);

@@ -134,6 +134,11 @@ public:
     void copyFilename(const QString& newFilename);
     QString copyPath() const { return m_copyPath; }
     void copyPath(const QString& newPath) { m_copyPath = newPath; }
+    // The line of a playlist entry that names no file of this computer, kept as it was read and
+    // written back so: a web address (the player streams it) or a line the program cannot map.
+    // "" for the entry of a file.
+    QString playlistLine() const { return m_playlistLine; }
+    void playlistLine(const QString& line) { m_playlistLine = line; }
     // The stored names, without the fallbacks of the gets.
     QString storedShortFilename() const { return m_shortFilename; }
     QString storedLongFilename() const { return m_longFilename; }
@@ -258,6 +263,7 @@ private:
     QString m_longFilename;
     QString m_copyFilename;
     QString m_copyPath;
+    QString m_playlistLine;
     QString m_folder;
     double m_fileSize = 0;
     QString m_duration;

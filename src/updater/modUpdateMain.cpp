@@ -316,7 +316,7 @@ int startUpdater(const QString& commandLine)
     if (runUpdate() != Outcome::Installed)
         return 1;
     // The main program's file, whatever file the command line named; a failure to start it is ignored.
-    shell::startProgram(App::Path() + "\\velloquin.exe");
+    shell::startProgram(App::Path() + "\\velloquin.exe", {}, shell::Show::Minimised);
     return 0;
 }
 

@@ -411,15 +411,18 @@ TEST_F(SettingsStore, SaveAlsoStoresTheGridWidthsTheFeedsListAndTheSeenItems)
     mainModule::loadSettings();
     FlexGrid* grid = frmMain::get()->grid;
     grid->setCols(9);
+    // The grid's default widths, most of them no whole number of pixels: saved as they were set.
+    const int widths[9] = {465, 1200, 1200, 1200, 1000, 600, 800, 1500, 2500};
     for (int c = 0; c < 9; ++c)
-        grid->setColWidth(c, 150 * (c + 1));
+        grid->setColWidth(c, widths[c]);
+    grid->setColumnWidth(5, 50); // dragged by the user
     ASSERT_TRUE(textfile::writeLines(appPath() + "\\my feeds.txt", {}));
     rssMan::openFeedsList(appPath() + "\\my feeds.txt");
     rssMan::markSeen("http://example.com/ep1.mp3");
 
     ASSERT_TRUE(mainModule::saveSettings());
     for (int c = 0; c < 9; ++c)
-        EXPECT_EQ(get("windows", "colwidth" + QString::number(c)), QString::number(150 * (c + 1)));
+        EXPECT_EQ(get("windows", "colwidth" + QString::number(c)), QString::number(c == 5 ? 750 : widths[c]));
     EXPECT_EQ(get("windows", "colwidth9"), "<missing>");
     EXPECT_EQ(get("rss", "feedsList"), appPath() + "\\my feeds.txt");
     EXPECT_EQ(readFile(home() + "/rss.old").split('\n').size(), 2); // one line and its CR LF

@@ -55,6 +55,7 @@ TEST_F(StartUp, RunsEveryStepInTheDesignedOrder)
     EXPECT_EQ(mainModule::progVer(), "3.7.3");
     EXPECT_EQ(frmMain::get()->windowTitle(), "Velloquin 3.7.3");
     EXPECT_TRUE(frmMain::get()->isVisible());
+    EXPECT_FALSE(frmMain::get()->isMinimized());
     EXPECT_TRUE(frmSplash::exists() && frmSplash::get()->isVisible());
     for (QWidget* hidden : {static_cast<QWidget*>(frmLog::get()), static_cast<QWidget*>(frmMood::get()),
                             static_cast<QWidget*>(frmFindFile::get()), static_cast<QWidget*>(frmFindCDTrack::get())})
@@ -67,6 +68,18 @@ TEST_F(StartUp, RunsEveryStepInTheDesignedOrder)
     EXPECT_TRUE(log.contains("10:20:30: Starting program.  Version: 3.7.3 Date: 03-04-2026\r\n"));
     EXPECT_TRUE(log.contains(": loading settings\r\n"));
     EXPECT_LT(log.indexOf("Starting program."), log.indexOf("loading settings"));
+}
+
+TEST_F(StartUp, AfterAnUpdateTheMainWindowStartsMinimised)
+{
+    setLogLevel(0);
+    // The updater starts the program so.
+    qputenv("VELLOQUIN_SHOW", "minimised");
+    mainModule::Main(QString());
+    qunsetenv("VELLOQUIN_SHOW");
+    EXPECT_TRUE(frmMain::get()->isVisible());
+    EXPECT_TRUE(frmMain::get()->isMinimized());
+    frmMain::get()->showNormal();
 }
 
 TEST_F(StartUp, OptionalStepsFollowTheirSettings)

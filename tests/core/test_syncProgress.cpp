@@ -70,6 +70,22 @@ TYPED_TEST(SyncProgress, EachActivationPicksATea)
     EXPECT_TRUE(this->teas().contains(w->lblTea[2]->text()));
 }
 
+TYPED_TEST(SyncProgress, EachShowingPicksOnceThoughAWindowManagerActivatesTheShownWindow)
+{
+    TypeParam* w = TypeParam::get();
+    for (int showing = 0; showing < 2; ++showing) {
+        w->lblTea[2]->clear();
+        w->show();
+        EXPECT_TRUE(this->teas().contains(w->lblTea[2]->text()));
+        // The activation that follows the show under a window manager picks no second tea.
+        w->lblTea[2]->setText("first");
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        EXPECT_EQ(w->lblTea[2]->text(), "first");
+        w->hide();
+    }
+}
+
 TYPED_TEST(SyncProgress, PauseWaitsForOk)
 {
     TypeParam* w = TypeParam::get();

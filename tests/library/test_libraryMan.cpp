@@ -272,6 +272,29 @@ TEST_F(LibraryTest, UnsavedChangesAreAlwaysOfferedForSaving)
     EXPECT_FALSE(libraryMan::newLibrary());
 }
 
+TEST_F(LibraryTest, NewLibraryOverAnExistingFileAsksOnlyItsOwnQuestion)
+{
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
+    writeFile(tmp("taken.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:1\r\n</song>\r\n");
+    // Every question of the run, as the user would meet them.
+    QList<dialogs::Question> questions;
+    dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
+        questions << q;
+        if (q.kind == dialogs::Kind::SaveFile)
+            return win(tmp("taken.vql"));
+        return vbYes;
+    });
+    EXPECT_TRUE(libraryMan::newLibrary());
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0].kind, dialogs::Kind::SaveFile);
+    EXPECT_FALSE(questions[0].confirmsOverwrite) << "the file dialog asks about the existing file too";
+    EXPECT_EQ(questions[1].text, "That file already exists, overwrite?");
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("taken.vql")));
+    EXPECT_EQ(readFile(tmp("taken.vql")), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:1\r\n</song>\r\n")
+        << "replaced only at the next save";
+}
+
 TEST_F(LibraryTest, SaveThatCannotWriteKeepsTheOldFile)
 {
     const QString path = makeLibrary("keep/lib.vql", 2, "k");

@@ -132,3 +132,48 @@ TEST_F(BulkTools, ForcedDurations)
 }
 
 }
+
+TEST_F(BulkTools, GuessToolsFillTheCheckedSongsFromTheirPaths)
+{
+    libraryMan::setGuessMode(0); // artist and album from the folders
+    const QString folder = "C:\\Music\\the band\\best of";
+    openSongs({{{"path", folder}, {"longFilename", "01 my_song.mp3"}, {"artist", ""}, {"album", ""}, {"title", ""}},
+               {{"path", folder}, {"longFilename", "02 other_one.mp3"}, {"artist", "Known"}, {"album", "?"},
+                {"title", "Kept"}},
+               {{"path", folder}, {"longFilename", "03 left_alone.mp3"}, {"artist", ""}, {"album", ""},
+                {"title", ""}}});
+    libraryMan::checkSong(1, "t");
+    libraryMan::checkSong(2, "t");
+    auto fields = [](int n) { return QStringList{at(n)->artist(), at(n)->album(), at(n)->title()}; };
+    frmMain* f = frmMain::get();
+
+    // "No": only the checked songs whose field is empty or begins with "?".
+    const char* items[3] = {"mnuLibGuessArtistName", "mnuLibGuessAlbumName", "mnuLibToolsGuessTitle"};
+    const char* no[3] = {"    NO =  Only songs with no artist name ", "    NO =  Only songs with no album name ",
+                         "    NO =  Only songs with no title "};
+    for (int i = 0; i < 3; ++i) {
+        expectMsgBox(QString("   YES =  All songs \r\n") + no[i] + "\r\nCANCEL = Do nothing", vbNo);
+        f->menuClick(items[i]);
+    }
+    EXPECT_EQ(fields(1), (QStringList{"the band", "Best Of", "My Song"}));
+    EXPECT_EQ(fields(2), (QStringList{"Known", "Best Of", "Kept"}));
+    EXPECT_EQ(fields(3), (QStringList{"", "", ""})) << "not checked";
+    EXPECT_TRUE(libraryMan::isDirty());
+
+    // Cancel does nothing; "Yes": every checked song.
+    expectMsgBox("CANCEL = Do nothing", vbCancel);
+    f->menuClick(items[0]);
+    EXPECT_EQ(at(2)->artist(), "Known");
+    for (int i = 0; i < 3; ++i) {
+        expectMsgBox("   YES =  All songs ", vbYes);
+        f->menuClick(items[i]);
+    }
+    EXPECT_EQ(fields(2), (QStringList{"the band", "Best Of", "Other One"}));
+    EXPECT_EQ(fields(3), (QStringList{"", "", ""}));
+
+    // Outside the library the tools refuse.
+    listman::switchMode(3);
+    expectMsgBox("This tool can only be used on the library list.", vbOK);
+    f->menuClick(items[2]);
+    listman::switchMode(0);
+}

@@ -34,12 +34,12 @@ TEST_F(Playback, CheckedSongsPlayInThePlayerWindowThroughTheTemporaryPlaylist)
     at(2)->setChecked("true");
     at(5)->setChecked("true");
     libraryMan::playCheckedSongs();
-    EXPECT_EQ(tempPlaylist(), win(tmp("play")) + "\\p2.mp3\r\n"); // song 5 has no file: no line
+    EXPECT_EQ(tempPlaylist(), tmp("play/p2.mp3") + "\r\n"); // the host path; song 5 has no file: no line
     ASSERT_TRUE(frmPlayer::exists());
     frmPlayer* p = frmPlayer::get();
     EXPECT_TRUE(p->isVisible());
     EXPECT_EQ(p->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
-    EXPECT_EQ(p->wmp->entries(), QStringList{win(tmp("play")) + "\\p2.mp3"});
+    EXPECT_EQ(p->wmp->entries(), QStringList{tmp("play/p2.mp3")});
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Playing);
     EXPECT_EQ(status(), "Playing 2 songs.");
     EXPECT_EQ(libraryMan::getCheckedFileList(),

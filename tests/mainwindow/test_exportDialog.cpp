@@ -76,11 +76,12 @@ TEST_F(ExportDialog, BrowseAndExport)
     EXPECT_EQ(e->txtHTMLfile->text(), "C:\\x\\songs.html");
     EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
 
-    expectSaveFile("", ""); // Cancel: logged, the path kept
+    const QString logBefore = debugLog();
+    expectSaveFile("", ""); // Cancel: the path kept, nothing logged
     e->lbcMouseUp(0, 1);
     EXPECT_EQ(e->txtHTMLfile->text(), "C:\\x\\songs.html");
     EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
-    EXPECT_TRUE(debugLog().contains("Error in frmExport.browseForFile() : "));
+    EXPECT_EQ(debugLog(), logBefore);
 
     e->txtHTMLfile->setText(win(tmp("final.htm")));
     e->lbcMouseUp(1, 2); // the right button does nothing

@@ -43,9 +43,11 @@ protected:
         rssMan::reset();
         MainWindowTest::TearDown();
     }
-    // The page as every list writes it, around the rows.
-    static QString page(const QString& headerCell, const QStringList& fields, const QString& rows)
+    // The page as the Library, the Playlist and the RSS list write it, around the rows (the
+    // header cells close together when `spaced` is false).
+    static QString page(const QString& headerCell, const QStringList& fields, const QString& rows, bool spaced = true)
     {
+        const QString gap = spaced ? "\r\n" : "";
         const QLocale locale = QLocale::system();
         QString head = "  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
                        "<br>Velloquin, <a href=\"http://velloquin.example\">http://velloquin.example</a><br>\r\n"
@@ -57,9 +59,9 @@ protected:
                        "  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>\r\n"
                        "   <tr><td align=center colspan=" +
                        QString::number(fields.size() + 1) + "><strong>" + headerCell +
-                       "</strong></td></tr>\r\n   <tr>\r\n    <td align=center>#</td>\r\n\r\n";
+                       "</strong></td></tr>\r\n   <tr>\r\n    <td align=center>#</td>\r\n" + gap;
         for (const QString& field : fields)
-            head += "    <td align=center>" + field + "</td>\r\n\r\n";
+            head += "    <td align=center>" + field + "</td>\r\n" + gap;
         return head + "   </tr>\r\n\r\n" + rows + "</table>\r\n";
     }
     // One row: its number and its cells (align, text).
@@ -77,6 +79,14 @@ protected:
         fixClock(QDateTime(QDate(2026, 3, 4), QTime(9, 5, 0)));
         exportList(win(tmp("list.htm")), fields);
         return QString::fromUtf8(readFile(tmp("list.htm")));
+    }
+    // A golden page of tests/data/html, with the date and time as this machine writes them.
+    static QString golden(const QString& name)
+    {
+        const QLocale locale = QLocale::system();
+        return QString::fromUtf8(readFile(QString(VQ_TEST_DATA) + "/html/" + name))
+            .replace("{date}", locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat))
+            .replace("{time}", locale.toString(QTime(9, 5, 0), QLocale::ShortFormat));
     }
     static void expectSame(const QString& got, const QString& want) { EXPECT_EQ(got.toStdString(), want.toStdString()); }
     QStringList opened;
@@ -106,19 +116,14 @@ TEST_F(HtmlLists, Mp3Player)
     mp3man::setDeviceSpaceForTests(1, 1e9);
     mp3man::addSong(*libraryMan::songAt(2), "false", true);
     mp3man::addSong(*libraryMan::songAt(1), "false", true);
-    const QString rows = row(1, {{"left", "Song 2"}, {"center", "Online"}}) +
-                         row(2, {{"left", "Song 1"}, {"center", "Online"}});
-    expectSame(exported(mp3man::exportHTML, {"Title", "Online"}), page("MP3 Player / Blue", {"Title", "Online"}, rows));
+    expectSame(exported(mp3man::exportHTML, {"Title", "Online"}), golden("mp3player.htm"));
 }
 
 TEST_F(HtmlLists, MixDisc)
 {
     mixDiscMan::addSong(*libraryMan::songAt(3), "false", true);
     mixDiscMan::addSong(*libraryMan::songAt(1), "true", true);
-    const QString rows = row(1, {{"left", "Song 3"}, {"left", "id3"}, {"center", "&nbsp"}}) +
-                         row(2, {{"left", "Song 1"}, {"left", "id1"}, {"center", "Offline"}});
-    expectSame(exported(mixDiscMan::exportHTML, {"Title", "ID Num", "Offline"}),
-              page("Mix Disc", {"Title", "ID Num", "Offline"}, rows));
+    expectSame(exported(mixDiscMan::exportHTML, {"Title", "ID Num", "Offline"}), golden("mixdisc.htm"));
 }
 
 TEST_F(HtmlLists, Playlist)
@@ -153,5 +158,5 @@ TEST_F(HtmlLists, PodcastItemsAreEscapedAndOnlyWebAddressesAreLinks)
                          row(2, {{"left", "Cy"}, {"left", "Two"}, {"left", urls[1]}}) +
                          row(3, {{"left", "Di"}, {"left", "Three"}, {"left", link(urls[2])}});
     expectSame(exported(rssMan::exportHTML, {"Artist", "Title", "Folder"}),
-              page("RSS Feeds", {"Artist", "Title", "Folder"}, rows));
+              page("RSS Feeds", {"Artist", "Title", "Folder"}, rows, false));
 }

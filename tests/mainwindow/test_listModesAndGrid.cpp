@@ -186,7 +186,7 @@ TEST_F(ListModes, GridResetWritesTheHeaderEmptyRowsAndStoredWidths)
     EXPECT_EQ(f->grid->colWidth(0), 465);  // default
     EXPECT_EQ(f->grid->colWidth(1), 900);  // not a number: unchanged
     EXPECT_EQ(f->grid->colWidth(3), 3000); // stored
-    EXPECT_EQ(f->grid->colWidth(8), 2490); // default 2500 in whole pixels
+    EXPECT_EQ(f->grid->colWidth(8), 2500); // default, drawn in whole pixels, kept as read
 
     // Before the first layout there are no rows, so only the header and no widths.
     listman::reset();

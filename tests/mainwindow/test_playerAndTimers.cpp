@@ -40,6 +40,30 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
     EXPECT_EQ(p->geometry().topLeft(), free);
 }
 
+TEST_F(PlayerAndTimers, ThePositionMenuReadsOnTheBlackWindow)
+{
+    frmPlayer* p = frmPlayer::get();
+    p->show();
+    const QImage shot = p->grab().toImage();
+    const QRect bar = p->menu->geometry();
+    ASSERT_GT(bar.height(), 4);
+    ASSERT_EQ(p->menu->actions().size(), 1);
+    EXPECT_EQ(p->menu->actions()[0]->text(), "Position");
+    // The caption "Position" stands out from what is behind it: a light bar with dark text.
+    const QRect caption = p->menu->actionGeometry(p->menu->actions()[0]).translated(bar.topLeft());
+    int light = 0, dark = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            const int grey = qGray(shot.pixel(x, y));
+            light += grey > 160;
+            dark += grey < 96;
+        }
+    EXPECT_GT(light, caption.width() * caption.height() / 2);
+    EXPECT_GT(dark, 15);
+    // The player below the menu keeps the black window.
+    EXPECT_EQ(qGray(shot.pixel(p->width() - 2, p->height() - 2)), 0);
+}
+
 TEST_F(PlayerAndTimers, ClosingThePlayerDeletesTheTemporaryPlaylistAndResetsTheCaption)
 {
     writeFile(tmp("a.mp3"), "x");

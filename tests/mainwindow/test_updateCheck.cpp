@@ -1,4 +1,5 @@
 #include "mainWindowTest.h"
+#include "podcasts/rssMan.h"
 #include "core/frmConfirm.h"
 #include "app/mainModule.h"
 #include "core/mainModule.h"
@@ -248,12 +249,31 @@ TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
     EXPECT_TRUE(started.isEmpty());
     EXPECT_FALSE(QFile::exists(home() + "/dynButtons"));
 
-    // OK: the settings and the dynamic buttons are saved before the updater starts.
+    // OK: the settings and the dynamic buttons are saved and the work files of an exit are
+    // deleted before the updater starts; the user's own files stay.
+    const QStringList work = {"~tmpPlaylist.m3u", "thread3.bat", "~3.lck", "~dev1.lst", "dir.lst", "ripTemp/ab12.wav"};
+    for (const QString& name : work)
+        writeFile(home() + "/" + name, "work");
+    writeFile(home() + "/my notes.txt", "mine");
+    writeFile(tmp("pods/episode.mp3"), "podcast");
+    rssMan::recordTempDownload(win(tmp("pods/episode.mp3")));
+    QStringList startedWith;
+    f->setUpdaterStarter([&](const QString& commandLine) {
+        started << commandLine;
+        for (const QString& name : work)
+            if (QFile::exists(home() + "/" + name))
+                startedWith << name;
+        if (QFile::exists(tmp("pods/episode.mp3")))
+            startedWith << "episode.mp3";
+        return true;
+    });
     frmSettings::get()->chkCheckUpdate->setChecked(true);
     expectOffer("3.7.4", 1, false);
     expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
     f->notifyUpdate("3.7.4");
     EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(startedWith, QStringList()) << "left behind when the updater started";
+    EXPECT_TRUE(QFile::exists(home() + "/my notes.txt"));
     EXPECT_TRUE(QFile::exists(home() + "/dynButtons"));
     EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "checkUpdates", ""), "0");
     libraryMan::setDirty(false);

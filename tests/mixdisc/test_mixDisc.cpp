@@ -7,6 +7,8 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/frmManageMixDisc.h"
+#include <QApplication>
+#include <QMouseEvent>
 #include "mixdisc/mixDiscMan.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -694,7 +696,7 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
     mixDiscMan::playCheckedSongs();
     QStringList lines;
     ASSERT_TRUE(textfile::readLines(appPath() + "\\~tmpPlaylist.m3u", lines));
-    EXPECT_EQ(lines, QStringList({src + "\\here.mp3"}));
+    EXPECT_EQ(lines, QStringList({tmp("src/here.mp3")})); // the host path: other players open it too
     ASSERT_TRUE(frmPlayer::exists());
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
@@ -811,6 +813,46 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
     });
     mixDiscMan::showSettings();
     EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
+}
+
+TEST_F(MixTest, AddRefillsTheModifierTableOnAnyButtonAndTheArrowIsDrawn)
+{
+    frmManageMixDisc* f = frmManageMixDisc::get();
+    auto release = [f](Qt::MouseButton button) {
+        const QPointF at(3, 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, f->lbcAddSizeMod->mapToGlobal(at), button, button,
+                          Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, f->lbcAddSizeMod->mapToGlobal(at), button, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(f->lbcAddSizeMod, &press);
+        QApplication::sendEvent(f->lbcAddSizeMod, &up);
+    };
+    auto listed = [f](const QString& type) {
+        for (int r = 0; r < f->grid->rows(); ++r)
+            if (f->grid->textMatrix(r, 0).compare(type, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    mixDiscMan::fillSizeModifierGrid();
+    mixDiscMan::setSizeModifier("ape", 3);
+    ASSERT_FALSE(listed("ape"));
+    release(Qt::RightButton); // no question, only the table again
+    EXPECT_TRUE(listed("ape"));
+    mixDiscMan::setSizeModifier("tta", 4);
+    release(Qt::MiddleButton);
+    EXPECT_TRUE(listed("tta"));
+    EXPECT_TRUE(asked().isEmpty());
+
+    // The arrow is a picture the size of its box, with something drawn on it.
+    const QPixmap arrow = f->picArrow->pixmap();
+    ASSERT_FALSE(arrow.isNull());
+    EXPECT_EQ(arrow.size(), f->picArrow->size());
+    const QImage img = arrow.toImage();
+    int drawn = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            drawn += qAlpha(img.pixel(x, y)) > 128;
+    EXPECT_GT(drawn, 100);
 }
 
 }

@@ -1,6 +1,7 @@
 #include "moodtest.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "moods/frmGenreList.h"
+#include "platform/ui.h"
 #include "moods/frmMood.h"
 #include "moods/genreManager.h"
 #include "platform/sortedList.h"
@@ -327,6 +328,40 @@ TEST_F(MoodFiles, GenresWindowAddsSavesAndCancels)
     EXPECT_EQ(readFile(home() + "/genres.txt"), "Blues\r\nJazz\r\nRock\r\n");
     EXPECT_EQ(genreList(), (QStringList{"Blues", "Jazz", "Rock"}));
     EXPECT_EQ(w->lbcSave->palette().color(QPalette::Window), QColor(0xFFC080));
+}
+
+TEST_F(MoodFiles, EveryOpeningOfTheGenresWindowStartsFresh)
+{
+    writeFile(home() + "/genres.txt", "Rock\r\nBlues\r\n");
+    loadGenres();
+    // Add, the tools opened, a half-typed name, then Cancel.
+    expectModal("Genres", [](QWidget* g) {
+        auto* w = static_cast<frmGenreList*>(g);
+        w->show();
+        w->txtNewGenre->setText("Jazz");
+        w->addGenre();
+        w->lbcExpand->onClick();
+        w->txtNewGenre->setText("Half typ");
+        EXPECT_EQ(w->lbcSave->palette().color(QPalette::Window), QColor(0xFF8080));
+        EXPECT_TRUE(w->frameTools->isVisible());
+        w->cancel();
+        return 0;
+    });
+    showGenreList();
+    expectModal("Genres", [](QWidget* g) {
+        auto* w = static_cast<frmGenreList*>(g);
+        w->show();
+        EXPECT_EQ(w->lbcSave->palette().color(QPalette::Window), QColor(0xFFC080));
+        EXPECT_EQ(w->lbcExpand->text(), ">");
+        EXPECT_FALSE(w->frameTools->isVisible());
+        EXPECT_EQ(w->width(), ui::px(2955));
+        EXPECT_EQ(w->height(), ui::px(5445));
+        EXPECT_EQ(w->txtNewGenre->text(), "");
+        EXPECT_EQ(w->entries(), (QStringList{"Blues", "Rock"}));
+        w->hide();
+        return 0;
+    });
+    showGenreList();
 }
 
 TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)

@@ -1,4 +1,6 @@
 #include "moodtest.h"
+#include "core/mainModule.h"
+#include <QApplication>
 #include "mainwindow/frmMain.h"
 #include "moods/genreManager.h"
 #include "platform/ui.h"
@@ -95,6 +97,39 @@ TEST_F(MoodSets, LibraryMoodsAreDistinctWithoutRegardToCase)
     openLibrary({"Rock|Happy|", "Rock| happy |", "Rock|HAPPY|", "Rock||", "Pop|Calm|"});
     listLibraryMoods();
     EXPECT_EQ(libraryMoods(), (QStringList{"Happy", "Calm"}));
+}
+
+TEST_F(MoodSets, TheFillProgressBarAndTheStatusLineCanBothBeSeen)
+{
+    frmMain* m = frmMain::get();
+    m->show();
+    startFill(20);
+    addToFill(10);
+    checkFillProgress(); // half way
+    ASSERT_EQ(fillPercent(), 50);
+    mainModule::setStatus(QString("Picking songs at random ").repeated(8), false);
+    QApplication::processEvents();
+    const QImage shot = m->grab().toImage();
+    const QRect track(m->lbStatusBkg2->mapTo(m, QPoint(0, 0)), m->lbStatusBkg2->size());
+    const int barEnd = track.left() + ui::width(m->lbStatusProgerss) / 15;
+    ASSERT_GT(barEnd - track.left(), 20);
+    // Above and below the text line: the yellow bar over the first half, the grey track after it.
+    for (const int y : {track.top() + 2, track.bottom() - 2}) {
+        EXPECT_EQ(QColor(shot.pixel(track.left() + 10, y)), QColor(0xFF, 0xFF, 0x80));
+        EXPECT_EQ(QColor(shot.pixel(barEnd - 10, y)), QColor(0xFF, 0xFF, 0x80));
+        EXPECT_EQ(QColor(shot.pixel(barEnd + 10, y)), QColor(0xC0, 0xC0, 0xC0));
+    }
+    // The status text is drawn over both.
+    auto darkPixels = [&](int from, int to) {
+        int n = 0;
+        for (int y = track.top() + 3; y < track.bottom() - 2; ++y)
+            for (int x = from; x < to; ++x)
+                n += qGray(shot.pixel(x, y)) < 96;
+        return n;
+    };
+    EXPECT_GT(darkPixels(track.left() + 2, barEnd - 2), 20) << "the text is hidden under the bar";
+    EXPECT_GT(darkPixels(barEnd + 2, track.right() - 2), 20);
+    hideFillProgress();
 }
 
 TEST_F(MoodSets, FillSwingsOncePastTheSharesOfTheSetsSoFar)

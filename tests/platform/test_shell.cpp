@@ -19,16 +19,28 @@ TEST_F(ShellTest, AnExeNameFindsTheProgramWithoutExeWhenThereIsNoExe)
 
 TEST_F(ShellTest, AStartedProgramRunsInTheProgramFolderUnwatched)
 {
-    writeFile(home() + "/Velloquin", "#!/bin/sh\npwd > started.txt\n");
+    writeFile(home() + "/Velloquin", "#!/bin/sh\n{ pwd; echo \"show=$VELLOQUIN_SHOW\"; } > started.tmp\n"
+                                      "mv started.tmp started.txt\n");
     QFile::setPermissions(home() + "/Velloquin", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(shell::startProgram(appPath() + "\\quorrick.exe"));
-    ASSERT_TRUE(shell::startProgram(appPath() + "\\velloquin.exe"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(home() + "/started.txt") && clock.elapsed() < 5000)
-        QThread::msleep(20);
-    QThread::msleep(50);
-    EXPECT_EQ(readFile(home() + "/started.txt").trimmed(), home().toUtf8());
+    auto run = [this](shell::Show show) {
+        QFile::remove(home() + "/started.txt");
+        if (!shell::startProgram(appPath() + "\\velloquin.exe", {}, show))
+            return QByteArray("not started");
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFile::exists(home() + "/started.txt") && clock.elapsed() < 5000)
+            QThread::msleep(20);
+        return readFile(home() + "/started.txt");
+    };
+    // The program learns how to show its first window; a normal start does not pass on the
+    // minimised start of this program.
+    qputenv("VELLOQUIN_SHOW", "minimised");
+    EXPECT_TRUE(shell::startedMinimised());
+    EXPECT_EQ(run(shell::Show::Normal), home().toUtf8() + "\nshow=\n");
+    qunsetenv("VELLOQUIN_SHOW");
+    EXPECT_FALSE(shell::startedMinimised());
+    EXPECT_EQ(run(shell::Show::Minimised), home().toUtf8() + "\nshow=minimised\n");
 }
 
 TEST_F(ShellTest, OnlyAWholeProgramForThisMachineCounts)

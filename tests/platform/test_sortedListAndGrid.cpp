@@ -64,8 +64,15 @@ TEST(FlexGrid, RowsOfTabbedCellsWidthsInTwipsAndAFixedHeader)
 
     grid.setColWidth(1, 1200);
     EXPECT_EQ(grid.colWidth(1), 1200);
-    grid.setColWidth(2, 1000);
-    EXPECT_EQ(grid.colWidth(2), 990); // whole pixels
+    // A width that is not a whole number of pixels reads back as it was set while the column
+    // keeps its pixels; once the user drags it, it reads as its new pixels.
+    for (const int twips : {1000, 800, 2500, 465}) {
+        grid.setColWidth(2, twips);
+        EXPECT_EQ(grid.columnWidth(2), twips / 15);
+        EXPECT_EQ(grid.colWidth(2), twips);
+    }
+    grid.setColumnWidth(2, 70);
+    EXPECT_EQ(grid.colWidth(2), 1050);
 
     grid.setCellBackColor(2, 1, QColor(0xFF, 0xFF, 0xC0));
     EXPECT_EQ(grid.cellBackColor(2, 1), QColor(0xFF, 0xFF, 0xC0));

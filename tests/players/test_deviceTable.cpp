@@ -1,6 +1,10 @@
 #include "playertest.h"
 #include "platform/FlexGrid.h"
 #include "players/frmAddMP3Device.h"
+#include <QFocusEvent>
+#include <QDir>
+#include <QApplication>
+#include "platform/drives.h"
 #include "players/frmManageMp3Devices.h"
 #include <QComboBox>
 
@@ -162,6 +166,23 @@ TEST_F(DeviceTable, AddWindowListsTheTypesAndRefusesDriveC)
     expectMsgBox("Cannot add hard drive, please select your MP3 player's drive letter", vbOK);
     w->lbcAddClick();
     EXPECT_EQ(mp3man::deviceCount(), 0);
+
+    // A player plugged in while the window is open is listed once the drive list gets the focus.
+    auto listed = [w](const QString& letter) {
+        for (int i = 0; i < w->Drive1->count(); ++i)
+            if (w->Drive1->itemText(i).startsWith(letter, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(listed("g"));
+    QDir().mkpath(tmp("second"));
+    qputenv("VELLOQUIN_DRIVES", qgetenv("VELLOQUIN_DRIVES") + ";G=" + tmp("second").toUtf8() + ":USB:PLAYER2");
+    drives::reload();
+    EXPECT_FALSE(listed("g"));
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w->Drive1, &focus);
+    EXPECT_TRUE(listed("g"));
+    EXPECT_EQ(w->Drive1->drive().left(1).toLower(), "c") << "the selection stays";
 }
 
 }

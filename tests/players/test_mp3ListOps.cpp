@@ -197,7 +197,7 @@ TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)
     ASSERT_TRUE(frmPlayer::exists());
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
-    EXPECT_EQ(frmPlayer::get()->wmp->entries(), QStringList({folder + "\\s1.mp3", folder + "\\s3.mp3"}));
+    EXPECT_EQ(frmPlayer::get()->wmp->entries(), QStringList({tmp("play/s1.mp3"), tmp("play/s3.mp3")}));
     EXPECT_EQ(status(), "Playing 2 songs.");
     EXPECT_FALSE(mp3man::continuousPlay());
     mp3man::checkSong(1, "false");
@@ -237,4 +237,22 @@ TEST_F(Mp3ListOps, ContinuousPlaybackSkipsMissingFilesAndWraps)
     EXPECT_FALSE(mp3man::continuousPlay());
 }
 
+}
+
+TEST_F(Mp3ListOps, ADropOnAFullPlayerIsLoggedInItsOwnWords)
+{
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1 * MB);
+    for (const char* name : {"a.mp3", "b.mp3"}) { // the second does not fit
+        song s = makeSong(name, 0.8 * MB);
+        mp3man::addSong(s, "f", true);
+    }
+    ASSERT_TRUE(mp3man::getDevice(1).full);
+    writeFile(tmp("drop/new.mp3"), QByteArray(2000, 'x'));
+    QFile::remove(home() + "/debug.log");
+    mp3man::addDroppedFile(win(tmp("drop/new.mp3")));
+    EXPECT_EQ(mp3man::getSongCount(), 2);
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    EXPECT_TRUE(log.contains("Failed to add new song to mp3 player, there wasn't enough free space"));
+    EXPECT_FALSE(log.contains("Error in")) << log.toStdString();
 }

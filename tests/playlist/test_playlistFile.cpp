@@ -1,5 +1,6 @@
 #include "playlistTest.h"
 #include "platform/textfile.h"
+#include "mainwindow/frmPlayer.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -278,15 +279,85 @@ TEST_F(FileTest, AFileReadInPartInPlaceOfAnotherLeavesTheOtherFileAlone)
     EXPECT_TRUE(playlistMan::isDirty());
 }
 
-TEST_F(FileTest, ALineTooLongForAPathNamesNoFile)
+TEST_F(FileTest, EveryEntryOfAnotherPlayersPlaylistSurvivesOpenAndSave)
 {
-    writeFile(tmp("long.m3u"), "#EXTM3U\r\n#VQ_IDNUM:1\r\nC:\\x\\" + QByteArray(40000, 'a') +
-                                   ".mp3\r\n#VQ_TITLE:Next\r\nC:\\x\\next.mp3\r\n");
+    writeFile(tmp("music/here.mp3"), "12345");
+    writeFile(tmp("music/slash.mp3"), "123");
+    const QString here = tmp("music/here.mp3");
+    const QByteArray stream = "http://127.0.0.1:9/radio";
+    const QByteArray secure = "https://example.invalid/live/show.mp3";
+    // Lines no drive of this computer holds: other schemes, another machine's files.
+    const QByteArray foreign[] = {"gopher://127.0.0.1:8766/x", "file://otherhost/share/a.mp3",
+                                  "smb://nas/music/b \xc3\xa9.mp3", "rtsp://cam.local/live"};
+    QByteArray list = "#EXTM3U\n#EXTINF:-1,Radio Nine\n" + stream + "\n#EXTINF:5,Here\nfile://localhost" +
+                      QUrl::toPercentEncoding(here, "/") + "\n" + win(tmp("music/slash.mp3")).replace('\\', '/').toUtf8() +
+                      "\n" + secure + "\n";
+    for (const QByteArray& line : foreign)
+        list += line + "\n";
+    writeFile(tmp("lists/other.m3u"), list);
+    expectOpenFile("Open Playlist", win(tmp("lists/other.m3u")));
+    playlistMan::openPlaylistAskForFilename();
+
+    ASSERT_EQ(playlistMan::getSongCount(), 8);
+    songPtr radio = playlistMan::getSongReference(1);
+    EXPECT_EQ(radio->title(), "Radio Nine");
+    EXPECT_EQ(radio->artist(), "");
+    EXPECT_FALSE(radio->offline());
+    EXPECT_EQ(radio->findPlayableFile(), stream);
+    EXPECT_EQ(playlistMan::getSongReference(2)->fullFilenameWithPath(true), win(here)); // not "\\localhost\\..."
+    EXPECT_FALSE(playlistMan::getSongReference(2)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(2)->fileSize(), 5);
+    EXPECT_EQ(playlistMan::getSongReference(3)->fullFilenameWithPath(true), win(tmp("music/slash.mp3")));
+    EXPECT_FALSE(playlistMan::getSongReference(3)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(4)->findPlayableFile(), secure);
+    for (int n = 5; n <= 8; ++n) {
+        songPtr kept = playlistMan::getSongReference(n);
+        EXPECT_TRUE(kept->offline()) << n;
+        EXPECT_EQ(kept->playlistLine(), QString::fromUtf8(foreign[n - 5])) << n;
+        EXPECT_EQ(kept->findPlayableFile(), "") << n;
+    }
+
+    // The built-in player is handed the address itself, in a single play and in a playlist.
+    playlistMan::playSong(1);
+    EXPECT_EQ(frmPlayer::get()->wmp->URL(), QString(stream));
+    playlistMan::checkSong(1, "true");
+    playlistMan::checkSong(2, "true");
+    playlistMan::checkSong(5, "true");
+    playlistMan::playCheckedSongs();
+    EXPECT_EQ(lines(home() + "/~tmpPlaylist.m3u"), QStringList({stream, here, ""}));
+
+    // Saved, every entry is there: addresses and foreign lines byte for byte, files as host paths.
+    playlistMan::savePlaylist();
+    const QByteArray saved = readFile(tmp("lists/other.m3u"));
+    QList<QByteArray> pathLines;
+    for (const QByteArray& line : saved.split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            pathLines << line.chopped(line.endsWith('\r') ? 1 : 0);
+    QList<QByteArray> expected{stream, here.toUtf8(), tmp("music/slash.mp3").toUtf8(), secure};
+    for (const QByteArray& line : foreign)
+        expected << line;
+    EXPECT_EQ(pathLines, expected);
+
+    // Read again and saved again, nothing changes.
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("lists/other.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 8);
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("lists/other.m3u")), saved);
+}
+
+TEST_F(FileTest, ALineTooLongForAPathIsKeptAsItIs)
+{
+    const QByteArray longLine = "C:\\x\\" + QByteArray(40000, 'a') + ".mp3";
+    writeFile(tmp("long.m3u"), "#EXTM3U\r\n#VQ_IDNUM:1\r\n" + longLine + "\r\n#VQ_TITLE:Next\r\nC:\\x\\next.mp3\r\n");
     playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
-    ASSERT_EQ(titles(), QStringList({"Next"}));
-    EXPECT_NE(playlistMan::getSongReference(1)->IDnum(), "1");
+    ASSERT_EQ(playlistMan::getSongCount(), 2);
+    EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "1");
+    EXPECT_TRUE(playlistMan::getSongReference(1)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(2)->title(), "Next");
     EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("long.m3u")));
-    EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : no file has a path that long [C:\\x\\aaa"));
+    playlistMan::savePlaylist();
+    EXPECT_TRUE(readFile(tmp("long.m3u")).contains("\r\n" + longLine + "\r\n"));
 }
 
 TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)

@@ -111,7 +111,7 @@ TEST_F(PlayTest, CheckmarkedSongsGoIntoTheTemporaryPlaylist)
     playlistMan::playCheckedSongs();
     QStringList lines;
     ASSERT_TRUE(textfile::readLines(playlistMan::tempPlaylistPath(), lines));
-    EXPECT_EQ(lines, QStringList({m + "\\a.mp3", m + "\\c.mp3"}));
+    EXPECT_EQ(lines, QStringList({tmp("m/a.mp3"), tmp("m/c.mp3")})); // host paths, as other players take them
     ASSERT_TRUE(frmPlayer::exists());
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), playlistMan::tempPlaylistPath());

@@ -572,11 +572,14 @@ TEST_F(ListTest, SendToTheLibraryCopiesIntoTheImportFolderWhenSet)
     EXPECT_EQ(libraryMan::songAt(1)->longFilename(), "Tune.mp3");
     EXPECT_EQ(playlistMan::getSongReference(1)->folder(), win(tmp("music"))); // the playlist's own stays
 
-    // Refused by the library, the file is still copied for the library song of that ID number.
+    // Refused by the library: nothing is copied, and the library's own entry stays as it was.
     fs::remove(win(tmp("import/Tune.mp3")));
+    libraryMan::songAt(1)->folder(win(tmp("music")));
+    libraryMan::songAt(1)->longFilename("01 - Tune.mp3");
     playlistMan::sendSongsToAnotherMode(0, 1);
     EXPECT_EQ(libraryMan::getSongCount(), 1);
-    EXPECT_EQ(readFile(tmp("import/Tune.mp3")), "abcdef");
+    EXPECT_FALSE(QFile::exists(tmp("import/Tune.mp3")));
+    EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true), win(tmp("music")) + "\\01 - Tune.mp3");
 
     frmSettings::get()->chkLibHDDCopy->setChecked(false);
     fs::remove(win(tmp("import/Tune.mp3")));

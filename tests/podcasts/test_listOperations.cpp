@@ -2,6 +2,7 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmPlayer.h"
 #include "playlist/playlistMan.h"
+#include "support/desktopHandler.h"
 #include "support/feedServer.h"
 #include "podcastTest.h"
 #include "platform/events.h"
@@ -301,4 +302,23 @@ TEST_F(RssList, HtmlExportOfTheListedItems)
     EXPECT_FALSE(html.contains("Genre"));
     EXPECT_TRUE(html.endsWith("</table>\r\n"));
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(RssList, TheDesktopsPlayerIsHandedOnlyTheWebAddressesOfTheCheckmarkedItems)
+{
+    // The desktop's real opener, with a player of the test's own for the playlist's kind.
+    shell::setOpener({});
+    DesktopHandler desktop(tmp("desktop"));
+    writeFile(tmp("kind.m3u"), "http://h/x.mp3\r\n");
+    ASSERT_TRUE(desktop.registerFor(tmp("kind.m3u")));
+    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+    parse(itemLines("Web", "http://h/f1.mp3") + itemLines("Secure", "HTTPS://h/f2.mp3") +
+          itemLines("Local", "file:///etc/hostname") + itemLines("Other", "gopher://127.0.0.1:8766/x") +
+          itemLines("None", ""));
+    ASSERT_GE(rssMan::getFileCount(), 2);
+    rssMan::checkAll(true);
+    rssMan::playCheckedFiles();
+    EXPECT_EQ(desktop.arguments(), QStringList{home() + "/~tmpPlaylist.m3u"});
+    EXPECT_EQ(desktop.playlistLines(), QStringList({"http://h/f1.mp3", "HTTPS://h/f2.mp3"}));
+    EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->isVisible());
 }

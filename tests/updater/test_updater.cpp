@@ -124,13 +124,15 @@ private:
 class UpdaterTest : public VqTest {
 protected:
     QStringList started; // host paths of the programs started
+    QList<shell::Show> shows; // and how each shows its first window
     std::unique_ptr<SigningKey> key;
 
     void SetUp() override
     {
         VqTest::SetUp();
-        shell::setStarter([this](const QString& program, const QStringList&, const QString&) {
+        shell::setStarter([this](const QString& program, const QStringList&, const QString&, shell::Show show) {
             started << program;
+            shows << show;
             return true;
         });
         // The batches are polled once a second of the clock: let the clock run twenty times
@@ -361,6 +363,7 @@ TEST_F(UpdaterTest, OnlyAProgramSignedWithTheKeyIsInstalledThroughWget)
     EXPECT_EQ(readFile(home() + "/~bkup_Velloquin"), installed);
     EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList());
     EXPECT_EQ(started, QStringList{home() + "/Velloquin"});
+    EXPECT_EQ(shows, QList<shell::Show>{shell::Show::Minimised});
     EXPECT_EQ(leftovers(), QStringList());
 
     // A transfer cut short is refused and the program in place is kept; wget named by its path.

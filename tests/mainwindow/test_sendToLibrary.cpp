@@ -1,0 +1,135 @@
+#include "mainWindowTest.h"
+#include "players/mp3man.h"
+#include "platform/ui.h"
+#include <QDirIterator>
+
+// Songs sent from the MP3 player to the library, dragged in the main window, with "Copy song
+// file to my Hard Drive" on: the copy is made by the batch interpreter into the import folder.
+namespace {
+class SendToLibrary : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Standard"}, {});
+        mp3man::setDeviceSpaceForTests(1, 1e9);
+        frmSettings* s = frmSettings::get();
+        s->chkNoDissolve->setChecked(true);
+        s->chkConfirmMove->setChecked(false);
+        s->chkTrackNumFilename->setChecked(false);
+        s->chkShowBat->setChecked(false);
+        s->chkLibHDDCopy->setChecked(true);
+        s->chkAskLibHDDCopyPath->setChecked(false);
+        libraryMan::setHDDCopyPath(win(tmp("lib/import")));
+    }
+    void TearDown() override
+    {
+        libraryMan::setHDDCopyPath(QString());
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({}, {});
+        MainWindowTest::TearDown();
+    }
+
+    // A song of the player's file `name` (made with `bytes`), added to the MP3 Player list.
+    QString addPlayerSong(const QString& name, const QByteArray& bytes, const QString& id = QString())
+    {
+        writeFile(playerDir() + "/" + name, bytes);
+        song s;
+        s.init(1, double(bytes.size()), name, name, "E:", false, "PLAYER1", QString());
+        if (!id.isEmpty())
+            s.IDnum(id);
+        s.title("Tune");
+        mp3man::addSong(s, "f", true);
+        return s.IDnum();
+    }
+    // Drags the first row of the MP3 Player list onto the Library button.
+    void dragFirstRowToLibrary()
+    {
+        listman::switchMode(1);
+        const int y = 270 + 135;
+        f->gridMouseDown(1, 0, 1000, y);
+        f->gridMouseMove(1, 0, 1000, y + 300);
+        PictureBox* target = f->picMode[0];
+        f->gridMouseMove(1, 0, ui::left(target) + 100 - ui::left(f->grid), ui::top(target) + 100 - ui::top(f->grid));
+        f->gridMouseUp(1, 0, 0, 0);
+    }
+    // Every file under the test's folder outside the program folder, with its size.
+    QStringList files() const
+    {
+        QStringList out;
+        QDirIterator it(tmp(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(home() + "/"))
+                out << path.mid(tmp().size()) + " " + QString::number(QFileInfo(path).size());
+        }
+        out.sort();
+        return out;
+    }
+};
+}
+
+TEST_F(SendToLibrary, ASongTheLibraryRefusesIsNeitherCopiedNorRepointed)
+{
+    writeFile(tmp("music/Tune.mp3"), "library's own");
+    QByteArray lib = "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:tune1\r\n title:Tune\r\n path:" + win(tmp("music")).toUtf8() +
+                     "\r\n longFilename:Tune.mp3\r\n size:13\r\n offline:false\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), lib);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    libraryMan::setDirty(false);
+    addPlayerSong("0001 Tune.mp3", "the player's copy", "tune1");
+    const QStringList before = files();
+
+    dragFirstRowToLibrary();
+    EXPECT_TRUE(debugLog().contains("Adding songs to mode #0 from mode #1")) << debugLog().toStdString();
+    EXPECT_EQ(f->lbStatus->text(), "The song [Tune] is already on this list");
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    songPtr entry = libraryMan::songAt(1);
+    EXPECT_EQ(entry->folder(), win(tmp("music")));
+    EXPECT_EQ(entry->longFilename(), "Tune.mp3");
+    EXPECT_FALSE(entry->offline());
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(files(), before); // nothing copied into the import folder
+    EXPECT_FALSE(debugLog().contains("Copying "));
+}
+
+TEST_F(SendToLibrary, ACopyNameThatLeavesTheImportFolderIsRefused)
+{
+    // Through the window: the player's file "1 .." would be stored as "..", beside the folder.
+    writeFile(tmp("lib/import/keep.mp3"), "kept");
+    addPlayerSong("1 ..", "hostile");
+    const QStringList before = files();
+    dragFirstRowToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true), "E:\\1 ..");
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(debugLog().contains(" -> Error: 52 Bad file name or number")) << debugLog().toStdString();
+
+    // The copy by itself, through the batch interpreter, for a table of names: the song's file
+    // is the player's "src.mp3", its long name the hostile one. The library entry stays put.
+    writeFile(playerDir() + "/src.mp3", "source");
+    const QString hostile[] = {"1 ..", "07 .", "\"\"", "1 \"..\"", "..|", "1 ..\\escape.mp3", "..\\escape.mp3",
+                               "sub\\..\\..\\escape.mp3", "1 ../escape.mp3", "...", " . ", "1 \"\"",
+                               "..\\..\\escape.mp3"};
+    const QStringList unchanged = files();
+    for (const QString& name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        clearLog();
+        song s;
+        s.init(1, 6, "src.mp3", name, "E:", false, "PLAYER1", QString());
+        s.IDnum(libraryMan::songAt(1)->IDnum());
+        libraryMan::copySongToHDD(s, true);
+        EXPECT_TRUE(debugLog().contains(" -> Error: 52 Bad file name or number")) << debugLog().toStdString();
+        EXPECT_EQ(files(), unchanged);
+        EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true), "E:\\1 ..");
+    }
+
+    // A plain name still arrives, under its name without the order number.
+    song s;
+    s.init(1, 6, "src.mp3", "03 - Fine.mp3", "E:", false, "PLAYER1", QString());
+    s.IDnum(libraryMan::songAt(1)->IDnum());
+    libraryMan::copySongToHDD(s, true);
+    EXPECT_EQ(readFile(tmp("lib/import/Fine.mp3")), "source");
+    EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\Fine.mp3");
+}
