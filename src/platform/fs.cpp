@@ -127,8 +127,13 @@ QString host(const QString& windowsPath)
             }
             if (found.isEmpty())
                 found = resolveShortName(cur, part);
-            if (!found.isEmpty())
-                next = cur.isEmpty() ? found : (cur.endsWith('/') ? cur + found : cur + "/" + found);
+            if (found.isEmpty()) {
+                // Nothing below a missing folder exists: the rest of the path stays as it was given.
+                for (int j = i + 1; j < parts.size(); ++j)
+                    next += "/" + parts[j];
+                return next;
+            }
+            next = cur.isEmpty() ? found : (cur.endsWith('/') ? cur + found : cur + "/" + found);
         }
         cur = next;
     }
