@@ -1,6 +1,6 @@
 // Parsing feed replies: a small feed of many items, and replies of hostile shapes (titles left
 // open, deep nesting, one long line) from 128 KB up to the 32 MB a fetch keeps.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "platform/drives.h"
@@ -65,15 +65,8 @@ BENCHMARK(BM_ThousandItems)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installLinks();
     QTemporaryDir dir;
-    qputenv("VELLOQUIN_HOME", dir.path().toUtf8());
-    qputenv("VELLOQUIN_SETTINGS", (dir.path() + "/settings.ini").toUtf8());
-    qputenv("VELLOQUIN_DRIVES", "C=/");
-    registry::reset();
-    drives::reload();
+    const auto app = startBenchProgram(argc, argv, dir);
     toolBox::clearFileTypes();
     toolBox::saveFileType(1, "mp3");
     toolBox::reloadFileTypes();

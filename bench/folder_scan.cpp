@@ -1,7 +1,7 @@
 // Folder scan speed: a tree of 20,000 small tagged MP3 files in 200 folders, scanned into an
 // empty library through the real command processor. Times the whole scan and its parts (the
 // listing command, reading the listing, the tag pass) beside `find` over the same tree.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -179,16 +179,7 @@ BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VELLOQUIN_HOME", dir.filePath("prog").toUtf8());
-    qputenv("VELLOQUIN_SETTINGS", dir.filePath("settings.ini").toUtf8());
-    qputenv("VELLOQUIN_DRIVES", "C=/");
-    QApplication app(argc, argv);
-    installLinks();
-    registry::reset();
-    drives::reload();
-    QDir().mkpath(dir.filePath("prog"));
+    const auto app = startBenchProgram(argc, argv, dir);
     toolBox::clearFileTypes();
     toolBox::saveFileType(1, "mp3");
     toolBox::saveFileType(2, "ogg");

@@ -1,6 +1,6 @@
 // Library file speed: makes a library of 100,000 songs with realistic field lengths, then
 // times reading its lines without parsing (the floor), opening it, and saving it.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
@@ -174,16 +174,7 @@ BENCHMARK(BM_IdLookups);
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VELLOQUIN_HOME", dir.filePath("prog").toUtf8());
-    qputenv("VELLOQUIN_SETTINGS", dir.filePath("settings.ini").toUtf8());
-    qputenv("VELLOQUIN_DRIVES", "C=/");
-    QApplication app(argc, argv);
-    installLinks();
-    registry::reset();
-    drives::reload();
-    fs::makeDir(drives::toWindows(dir.filePath("prog")));
+    const auto app = startBenchProgram(argc, argv, dir);
     // Any question would stop a timed run: answer it and say so.
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));

@@ -1,6 +1,6 @@
 // Playlist file speed: opens a playlist of another player that names 20,000 files, none of which
 // exists (a player's list carried to another computer), and saves it again.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "library/libraryMan.h"
 #include "playlist/playlistMan.h"
 #include "platform/dialogs.h"
@@ -58,16 +58,7 @@ BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     QTemporaryDir dir;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("VELLOQUIN_HOME", dir.filePath("prog").toUtf8());
-    qputenv("VELLOQUIN_SETTINGS", dir.filePath("settings.ini").toUtf8());
-    qputenv("VELLOQUIN_DRIVES", "C=/");
-    QApplication app(argc, argv);
-    installLinks();
-    registry::reset();
-    drives::reload();
-    fs::makeDir(drives::toWindows(dir.filePath("prog")));
+    const auto app = startBenchProgram(argc, argv, dir);
     // Any question would stop a timed run: answer it and say so.
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));

@@ -1,5 +1,5 @@
 // Sorting and filtering a 100,000-song library, and redrawing its visible rows.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
@@ -130,15 +130,8 @@ BENCHMARK(BM_RefreshVisibleRows)->Arg(19)->Arg(100)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installLinks();
     QTemporaryDir dir;
-    qputenv("VELLOQUIN_HOME", dir.path().toUtf8());
-    qputenv("VELLOQUIN_SETTINGS", (dir.path() + "/settings.ini").toUtf8());
-    qputenv("VELLOQUIN_DRIVES", "C=/");
-    registry::reset();
-    drives::reload();
+    const auto app = startBenchProgram(argc, argv, dir);
     writeLibrary(dir.path() + "/bench.vql");
     libraryMan::openLibrary(drives::toWindows(dir.path() + "/bench.vql"));
     if (libraryMan::getSongCount() != kSongs) {
