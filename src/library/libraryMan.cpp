@@ -1924,6 +1924,8 @@ void showNeighborLinks(int songNum)
     };
     show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());
     show(songNum + 1, f->chNeighborAfter, f->lblNeighborAfter, s && s->neighborAfter());
+    // What the boxes show now is the song's own: the close stores them only when the user changes them.
+    f->rememberNeighborLinks();
 }
 
 // ---- Random pick and recents

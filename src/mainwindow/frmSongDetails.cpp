@@ -256,14 +256,26 @@ void frmSongDetails::rememberFilledValues()
         m_filledText[i] = txtSongDetails[i]->text();
     m_filledNeverChoose = chkNeverChoose->isChecked();
     m_filledDuration = lblDuration->text();
+    m_filledOffline = opnOffline->isChecked();
+    rememberNeighborLinks();
+}
+
+void frmSongDetails::rememberNeighborLinks()
+{
+    m_filledNeighborBefore = chNeighborBefore->isChecked();
+    m_filledNeighborAfter = chNeighborAfter->isChecked();
 }
 
 bool frmSongDetails::fieldEdited(int field) const
 {
-    if (field == kNeverChooseField)
-        return chkNeverChoose->isChecked() != m_filledNeverChoose;
-    if (field == kDurationField)
-        return lblDuration->text() != m_filledDuration;
+    switch (field) {
+    case kNeverChooseField: return chkNeverChoose->isChecked() != m_filledNeverChoose;
+    case kDurationField: return lblDuration->text() != m_filledDuration;
+    case kOfflineField: return opnOffline->isChecked() != m_filledOffline;
+    case kNeighborBeforeField: return chNeighborBefore->isChecked() != m_filledNeighborBefore;
+    case kNeighborAfterField: return chNeighborAfter->isChecked() != m_filledNeighborAfter;
+    default: break;
+    }
     if (field < 0 || field >= static_cast<int>(m_filledText.size()))
         return false;
     return txtSongDetails[static_cast<size_t>(field)]->text() != m_filledText[static_cast<size_t>(field)];
@@ -1103,14 +1115,11 @@ bool frmSongDetails::storeInto(song& s)
         return false;
     }
     frmSongDetails* f = frmSongDetails::get();
-    // A song of another list than the library takes only what the user changed since the fill:
-    // its offline choice is not the user's (the box is disabled there) and may be older than a
-    // sync that ran while the window was open.
-    const bool editsOnly = f->fromListMode() != 0;
+    // A song takes only what the user changed since the fill: whatever else the window shows may
+    // be older than a sync or a tool that changed the song while the window was open.
     bool changed = false;
     auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
-    // Whether the window's value of a field is to be taken at all.
-    auto wanted = [f, editsOnly](int field) { return !editsOnly || f->fieldEdited(field); };
+    auto wanted = [f](int field) { return f->fieldEdited(field); };
     auto field = [&](int box, QString& member) {
         if (wanted(box) && member != text(box)) {
             member = text(box);
@@ -1129,8 +1138,10 @@ bool frmSongDetails::storeInto(song& s)
         changed = true;
     }
     field(8, s.m_volumeLabel);
-    // The offline choice can be made only for a library song shown as itself.
-    if (!editsOnly && s.m_offline != f->opnOffline->isChecked()) {
+    // The offline choice and the neighbour boxes belong only to a library song shown as itself
+    // (for a song of another list the boxes show the library song with the window's number).
+    const bool librarySong = f->fromListMode() == 0 && s.m_listNum == 0;
+    if (librarySong && wanted(kOfflineField) && s.m_offline != f->opnOffline->isChecked()) {
         s.m_offline = f->opnOffline->isChecked();
         changed = true;
     }
@@ -1138,17 +1149,13 @@ bool frmSongDetails::storeInto(song& s)
         s.m_neverChoose = f->chkNeverChoose->isChecked();
         changed = true;
     }
-    // The neighbour boxes show the library song with the window's number; they belong to this
-    // song only when the window shows a library song.
-    if (!editsOnly && f->fromListMode() == 0 && s.m_listNum == 0) {
-        if (s.m_neighborBefore != f->chNeighborBefore->isChecked()) {
-            libraryMan::setNeighborLink(s.m_IDnum, "before", f->chNeighborBefore->isChecked());
-            changed = true;
-        }
-        if (s.m_neighborAfter != f->chNeighborAfter->isChecked()) {
-            libraryMan::setNeighborLink(s.m_IDnum, "after", f->chNeighborAfter->isChecked());
-            changed = true;
-        }
+    if (librarySong && wanted(kNeighborBeforeField) && s.m_neighborBefore != f->chNeighborBefore->isChecked()) {
+        libraryMan::setNeighborLink(s.m_IDnum, "before", f->chNeighborBefore->isChecked());
+        changed = true;
+    }
+    if (librarySong && wanted(kNeighborAfterField) && s.m_neighborAfter != f->chNeighborAfter->isChecked()) {
+        libraryMan::setNeighborLink(s.m_IDnum, "after", f->chNeighborAfter->isChecked());
+        changed = true;
     }
     if (wanted(kDurationField) && s.m_duration != f->lblDuration->text()) {
         s.m_duration = f->lblDuration->text();

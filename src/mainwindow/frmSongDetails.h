@@ -60,10 +60,15 @@ public:
     int shownSongNum() const;
     // Notes the values the window was filled with; fieldEdited() compares against them.
     void rememberFilledValues();
+    // Notes the neighbour boxes as filled (they are filled again when the neighbours change).
+    void rememberNeighborLinks();
     // True when the user changed a field since the fill: text boxes by index, and
-    // kNeverChooseField, kDurationField.
+    // kNeverChooseField, kDurationField, kOfflineField, kNeighborBeforeField, kNeighborAfterField.
     static constexpr int kNeverChooseField = 100;
     static constexpr int kDurationField = 101;
+    static constexpr int kOfflineField = 102;
+    static constexpr int kNeighborBeforeField = 103;
+    static constexpr int kNeighborAfterField = 104;
     bool fieldEdited(int field) const;
 
     // ---- Main area
@@ -192,6 +197,9 @@ private:
     std::array<QString, 10> m_filledText;
     bool m_filledNeverChoose = false;
     QString m_filledDuration;
+    bool m_filledOffline = false;
+    bool m_filledNeighborBefore = false;
+    bool m_filledNeighborAfter = false;
     std::array<QPoint, 3> m_dragFrom{};
     ui::Activation m_activation;
 };

@@ -11,6 +11,9 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include "mainwindow/frmSongDetails.h"
+#include "core/frmConfirm.h"
+#include "library/frmLibrarySync.h"
+#include "support/soundServer.h"
 #include <QFile>
 
 using namespace dialogs;
@@ -250,6 +253,84 @@ TEST_F(SongDetails, CloseStoresOnlyRealChanges)
         EXPECT_TRUE(libraryMan::isDirty());
         EXPECT_EQ(status(), "Updated song details.");
     }
+}
+
+TEST_F(SongDetails, AnOpenWindowNeverUndoesALibraryTool)
+{
+    // A real song file: a second of tone made into an MP3 by lame.
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/tone.wav"), 1.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("music/tone.wav"), tmp("music/lighthouse_keeper.mp3")));
+    struct Tool {
+        const char* name;
+        std::function<void()> run;
+        std::function<void(song&)> check; // the tool's result
+    };
+    const Tool tools[] = {
+        {"guess the titles of checked songs",
+         [this] {
+             expectMsgBox("YES =  All songs", vbYes);
+             frmMain::get()->menuItem("mnuLibToolsGuessTitle")->trigger();
+         },
+         [](song& s) { EXPECT_EQ(s.title(), "Lighthouse Keeper"); }},
+        {"set the durations of checked songs",
+         [this] {
+             expectModal("", [](QWidget* w) {
+                 qobject_cast<frmConfirm*>(w)->cmd[3]->click(); // "No": the usual method
+                 return 3;
+             });
+             frmMain::get()->menuItem("mnuLibToolsForceLengthSet")->trigger();
+         },
+         [](song& s) { EXPECT_EQ(s.duration(), ":01"); }},
+        {"sync from another library",
+         [this] {
+             writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n longFilename:lighthouse_keeper.mp3"
+                                         "\r\n title:Synced Title\r\n genre:Jazz\r\n mood:Calm\r\n</song>\r\n");
+             frmLibrarySync::get()->show();
+             libraryMan::syncLibrary(win(tmp("other.vql")));
+             frmLibrarySync::unload();
+         },
+         [](song& s) {
+             EXPECT_EQ(s.title(), "Synced Title");
+             EXPECT_EQ(s.storedGenre(), "Jazz");
+         }},
+    };
+    for (const Tool& t : tools) {
+        for (const bool edited : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (edited ? ", mood edited" : ", nothing edited"));
+            open({"title:Harbour\r\n genre:Rock\r\n mood:Calm\r\n path:" + win(tmp("music")) +
+                  "\r\n longFilename:lighthouse_keeper.mp3"});
+            lib(1).setChecked("true");
+            frmSongDetails* f = show(1);
+            if (edited)
+                f->txtSongDetails[9]->setText("Bright");
+            t.run();
+            t.check(lib(1));
+            libraryMan::setDirty(false);
+            mainModule::setStatus("-", false);
+            frmSongDetails::unload();
+            t.check(lib(1));
+            EXPECT_EQ(lib(1).mood(), edited ? "Bright" : "Calm");
+            EXPECT_EQ(status() == "Updated song details.", edited);
+            EXPECT_EQ(libraryMan::isDirty(), edited);
+        }
+    }
+}
+
+TEST_F(SongDetails, ALinkTheNeighbourBoxCannotShowIsKept)
+{
+    // The box shows "(different album)" for an album name in another case, unticked; the link
+    // stands and the close leaves it.
+    open({"artist:Tessel\r\n album:Lanterns\r\n title:One\r\n neighborAfter:true",
+          "artist:Tessel\r\n album:lanterns\r\n title:Two\r\n neighborBefore:true"});
+    frmSongDetails* f = show(2);
+    EXPECT_EQ(f->lblNeighborBefore->text(), "(different album)");
+    EXPECT_FALSE(f->chNeighborBefore->isChecked());
+    mainModule::setStatus("-", false);
+    frmSongDetails::unload();
+    EXPECT_TRUE(lib(1).neighborAfter());
+    EXPECT_TRUE(lib(2).neighborBefore());
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_NE(status(), "Updated song details.");
 }
 
 TEST_F(SongDetails, AnotherListHandsOnlyTheEditedFieldsToTheLibrary)
