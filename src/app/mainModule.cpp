@@ -8,6 +8,7 @@
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
@@ -50,6 +51,9 @@ const QStringList& startupTrace() { return g_trace; }
 
 void confirmExit()
 {
+    // Edits still open in the details window go into their song first, so that the question
+    // covers them.
+    frmSongDetails::storeEdits();
     const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
                                            mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
                                            rssMan::isDirty(), trashMan::hasFilesToDelete()});

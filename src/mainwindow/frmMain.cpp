@@ -7,6 +7,7 @@
 #include "mainwindow/frmNameTune.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmSearchAssist.h"
+#include "mainwindow/frmSongDetails.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/genreManager.h"
 #include "players/mp3man.h"
@@ -2385,6 +2386,9 @@ void frmMain::notifyUpdate(const QString& newVer)
 
 bool frmMain::startUpdater()
 {
+    // Edits still open in the details window go into their song first, so that the question
+    // covers them.
+    frmSongDetails::storeEdits();
     // What would be lost is said first, as on any exit; Cancel keeps the program running.
     const QString question = mainModule::exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
                                                        mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),

@@ -18,6 +18,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
 #include <functional>
 
@@ -281,6 +282,28 @@ bool frmSongDetails::fieldEdited(int field) const
     return txtSongDetails[static_cast<size_t>(field)]->text() != m_filledText[static_cast<size_t>(field)];
 }
 
+bool frmSongDetails::anyFieldEdited() const
+{
+    // The fields a close reads back (the file names, the folder and the copy name are not).
+    for (int field : {0, 5, 6, 7, 8, 9, kNeverChooseField, kDurationField, kOfflineField, kNeighborBeforeField,
+                      kNeighborAfterField})
+        if (fieldEdited(field))
+            return true;
+    return false;
+}
+
+void frmSongDetails::storeEdits()
+{
+    if (!visibleNow() || g_unloading || !g_instance->anyFieldEdited())
+        return;
+    const QPointer<frmSongDetails> f = g_instance;
+    listman::updateSongDetails();
+    // What was stored is the window's new starting point: a later close stores only what the
+    // user edits from now on, and leaves what a tool does meanwhile.
+    if (f && f == g_instance)
+        f->rememberFilledValues();
+}
+
 frmSongDetails::frmSongDetails(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
@@ -524,7 +547,7 @@ void frmSongDetails::buildMenus()
 {
     QMenu* song = menuBar->addMenu("&Song");
     mnuSongRevert = song->addAction("&Revert to saved", this, [this] { mnuSongRevert_Click(); });
-    mnuSongSave = song->addAction("&Save Changes"); // no action of its own: every close stores
+    mnuSongSave = song->addAction("&Save Changes", this, [] { storeEdits(); });
     song->addSeparator();
     mnuSongPlay = song->addAction("&Play Song", this, [this] { imgPlay_Click(); });
     mnuSongTrash = song->addAction("&Trash Song", this, [this] { imgTrash_Click(); });

@@ -30,6 +30,9 @@ public:
     static void unload(bool store = true);
     // True when the window exists and is shown.
     static bool visibleNow();
+    // Stores the open window's edits into its song (as a close does) and keeps the window open;
+    // nothing happens when the window is closed or nothing was edited.
+    static void storeEdits();
 
     // ---- The shown song
     int fromListMode() const { return m_fromListMode; }
@@ -70,6 +73,8 @@ public:
     static constexpr int kNeighborBeforeField = 103;
     static constexpr int kNeighborAfterField = 104;
     bool fieldEdited(int field) const;
+    // True when any field that a close stores was changed since the fill.
+    bool anyFieldEdited() const;
 
     // ---- Main area
     QMenuBar* menuBar = nullptr;

@@ -1,5 +1,6 @@
 #include "mainWindowTest.h"
 #include "podcasts/rssMan.h"
+#include "mainwindow/frmSongDetails.h"
 #include "core/frmConfirm.h"
 #include "app/mainModule.h"
 #include "core/mainModule.h"
@@ -285,6 +286,26 @@ TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
     f->notifyUpdate("3.7.4");
     EXPECT_TRUE(debugLog().contains("Error in frmMain.notifyUpdate() : the updater could not be started"));
     EXPECT_FALSE(f->tmrEndProgram->isActive());
+}
+
+TEST_F(UpdateCheck, DetailsEditsAreStoredBeforeTheUpdatesExitQuestion)
+{
+    QStringList started;
+    f->setUpdaterStarter([&](const QString& commandLine) {
+        started << commandLine;
+        return true;
+    });
+    openNumbered(2);
+    libraryMan::showSongDetails(2);
+    frmSongDetails::get()->txtSongDetails[0]->setText("Typed Title");
+    expectOffer("3.7.4", 1, true);
+    expectMsgBox("Are you sure you wish to exit? Warnings:\r\n * There are unsaved changes to the library", vbCancel);
+    f->notifyUpdate("3.7.4");
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Typed Title");
+    EXPECT_TRUE(frmSongDetails::visibleNow());
+    frmSongDetails::unload();
+    libraryMan::setDirty(false);
 }
 
 TEST_F(UpdateCheck, AnHttpsSiteIsAskedOverTlsAndItsCertificateChecked)

@@ -14,6 +14,7 @@
 #include "core/frmConfirm.h"
 #include "library/frmLibrarySync.h"
 #include "support/soundServer.h"
+#include <QAction>
 #include <QFile>
 
 using namespace dialogs;
@@ -331,6 +332,55 @@ TEST_F(SongDetails, ALinkTheNeighbourBoxCannotShowIsKept)
     EXPECT_TRUE(lib(2).neighborBefore());
     EXPECT_FALSE(libraryMan::isDirty());
     EXPECT_NE(status(), "Updated song details.");
+}
+
+TEST_F(SongDetails, OpenEditsAreStoredBeforeTheExitQuestionAndBySaveChanges)
+{
+    open({"title:Harbour\r\n artist:Tessel\r\n mood:Calm"});
+    // Open but not edited: nothing to store, nothing to ask.
+    show(1);
+    frmMain::get()->menuItem("mnuFileExit")->trigger();
+    EXPECT_TRUE(frmMain::get()->tmrEndProgram->isActive());
+    frmMain::get()->tmrEndProgram->stop();
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    // A typed title, the library otherwise saved: the question names the library; Cancel keeps
+    // the program running and the window open, with the title in the song.
+    frmSongDetails* f = frmSongDetails::get();
+    f->txtSongDetails[0]->setText("Lighthouse");
+    expectMsgBox("Are you sure you wish to exit? Warnings:\r\n * There are unsaved changes to the library", vbCancel);
+    frmMain::get()->menuItem("mnuFileExit")->trigger();
+    EXPECT_FALSE(frmMain::get()->tmrEndProgram->isActive());
+    EXPECT_EQ(lib(1).title(), "Lighthouse");
+    EXPECT_TRUE(frmSongDetails::visibleNow());
+
+    // "&Save Changes" stores the edits and keeps the window; the library save then holds them.
+    libraryMan::setDirty(false);
+    mainModule::setStatus("-", false);
+    f->txtSongDetails[5]->setText("Tessel Orchard");
+    f->mnuSongSave->trigger();
+    EXPECT_EQ(lib(1).artist(), "Tessel Orchard");
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(status(), "Updated song details.");
+    EXPECT_TRUE(frmSongDetails::visibleNow());
+    frmMain::get()->menuItem("mnuLibSaveLibrary")->trigger();
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(readFile(tmp("lib.vql")).contains(" artist:Tessel Orchard\r\n"));
+    // What was stored is not stored again at the close, over a later change of the song.
+    lib(1).artist("Changed Elsewhere");
+    frmSongDetails::unload();
+    EXPECT_EQ(lib(1).artist(), "Changed Elsewhere");
+
+    // A song of the MP3 player list: its list and the library copy take the edit.
+    sendToList(1, {1});
+    libraryMan::setDirty(false);
+    mp3man::setUnsyncedChanges(false);
+    showInList(1, 1)->txtSongDetails[9]->setText("Bright");
+    expectMsgBox("Warnings:\r\n * There are unsaved changes to the library\r\n * The MP3 Player has not been sync'd",
+                 vbCancel);
+    frmMain::get()->menuItem("mnuFileExit")->trigger();
+    EXPECT_EQ(listSong(1, 1)->mood(), "Bright");
+    EXPECT_EQ(lib(1).mood(), "Bright");
 }
 
 TEST_F(SongDetails, AnotherListHandsOnlyTheEditedFieldsToTheLibrary)
