@@ -53,14 +53,16 @@
 namespace {
 frmMain* g_instance = nullptr;
 
-// Deletes the files of a folder whose names match a wildcard pattern, without regard to case.
-void deleteMatching(const QString& folder, const QString& pattern)
+// The files of a folder whose names match a wildcard pattern, without regard to case.
+QStringList matchingFiles(const QString& folder, const QString& pattern)
 {
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
                                 QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
     for (const QString& name : fs::listFiles(folder))
         if (re.match(name).hasMatch())
-            fs::remove(folder + "\\" + name);
+            out << folder + "\\" + name;
+    return out;
 }
 }
 
@@ -211,17 +213,28 @@ void frmMain::runEndStage()
     m_inStage = false;
 }
 
-void frmMain::deleteWorkFiles()
+QStringList frmMain::workFiles()
+{
+    const QString home = App::Path();
+    QStringList files;
+    for (const char* pattern : {"~tmpPlaylist.m3u", "thread*.bat", "~*.bat", "~*.lck", "~*.lst", "dir.lst"})
+        files << matchingFiles(home, pattern);
+    files << matchingFiles(home + "\\ripTemp", "*");
+    if (fs::fileExists(home + "\\quorrick.exe"))
+        files << home + "\\quorrick.exe";
+    return files;
+}
+
+void frmMain::deleteWorkFiles() { deleteWorkFiles(workFiles()); }
+
+void frmMain::deleteWorkFiles(const QStringList& files)
 {
     // The music ends with the program.
     tmrPlayback->stop();
     frmPlayer::unload();
     mainModule::debugLog("Deleting temporary work files and media ...", false);
-    const QString home = App::Path();
-    for (const char* pattern : {"~tmpPlaylist.m3u", "thread*.bat", "~*.bat", "~*.lck", "~*.lst", "dir.lst"})
-        deleteMatching(home, pattern);
-    deleteMatching(home + "\\ripTemp", "*");
-    fs::remove(home + "\\quorrick.exe");
+    for (const QString& file : files)
+        fs::remove(file);
     // The podcast temporary folder may be any folder (a drive root, a music folder): only
     // the files that podcast downloads put there are removed, never the user's own.
     const QStringList removed = rssMan::deleteTempDownloads();
@@ -2386,6 +2399,17 @@ void frmMain::notifyUpdate(const QString& newVer)
 
 bool frmMain::startUpdater()
 {
+    const QString updater = App::Path() + "\\update.exe";
+    auto cannotStart = [&updater] {
+        mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + updater);
+        dialogs::msgBox("The updater could not be started (" + updater + ").\r\nVelloquin keeps running; the new "
+                        "version can also be downloaded from " + mainModule::makerWebSite(),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return false;
+    };
+    // Without an updater beside the program there is nothing to ask about.
+    if (!m_updaterStarter && shell::programFile(updater).isEmpty())
+        return cannotStart();
     // Edits still open in the details window go into their song first, so that the question
     // covers them.
     frmSongDetails::storeEdits();
@@ -2396,21 +2420,18 @@ bool frmMain::startUpdater()
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return false;
     // The settings, the dynamic buttons among them, are kept for the new version (a failed save
-    // is said; the update goes on); the work files go as at any exit, before the updater starts
-    // its own.
+    // is said; the update goes on).
     mainModule::saveSettingsOrShowError();
-    deleteWorkFiles();
-    const QString updater = App::Path() + "\\update.exe";
+    // The clean-up of an exit comes only once the updater runs: a program that keeps running
+    // keeps its music, its batch runs and its podcast downloads. Its work files are those there
+    // before the start: the updater writes batch and lock files of its own into the same folder.
+    const QStringList work = workFiles();
     const QString argument = "getFilename=Velloquin.exe&";
     const bool started = m_updaterStarter ? m_updaterStarter(updater + " " + argument)
                                           : shell::startProgram(updater, {argument});
-    if (!started) {
-        mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + updater);
-        dialogs::msgBox("The updater could not be started (" + updater + ").\r\nVelloquin keeps running; the new "
-                        "version can also be downloaded from " + mainModule::makerWebSite(),
-                        dialogs::vbOKOnly | dialogs::vbExclamation);
-        return false;
-    }
+    if (!started)
+        return cannotStart();
+    deleteWorkFiles(work);
     if (m_updaterStarter)
         return true; // tests: the start stands in for the end as well
     // The updater replaces the program: it ends at once.

@@ -81,6 +81,10 @@ public:
     // Stops the music and deletes the temporary work files of the program folder, the rip
     // folder and the podcast downloads: the clean-up of every exit.
     void deleteWorkFiles();
+    // The same with the work files given (found earlier by workFiles()).
+    void deleteWorkFiles(const QStringList& files);
+    // The temporary work files of the program folder and the rip folder that are there now.
+    static QStringList workFiles();
     int endStage() const { return m_endStage; }
     // The program is ending: its shut-down stages have begun, or it ends at once for the updater.
     bool ending() const { return m_ending || m_endStage > 0; }

@@ -235,7 +235,7 @@ TEST_F(UpdateCheck, ACheckOnDemandOffersWhatItFindsWhateverTheNotifySetting)
     EXPECT_TRUE(started.isEmpty());
 }
 
-TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
+TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndCleansUpOnceTheUpdaterRuns)
 {
     QStringList started;
     f->setUpdaterStarter([&](const QString& commandLine) {
@@ -250,22 +250,28 @@ TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
     EXPECT_TRUE(started.isEmpty());
     EXPECT_FALSE(QFile::exists(home() + "/dynButtons"));
 
-    // OK: the settings and the dynamic buttons are saved and the work files of an exit are
-    // deleted before the updater starts; the user's own files stay.
+    // OK: the settings and the dynamic buttons are saved before the updater starts; the work
+    // files of an exit go once it runs, and only those that were there before it: the updater
+    // writes batch and lock files of its own into the program folder. The user's own files stay.
     const QStringList work = {"~tmpPlaylist.m3u", "thread3.bat", "~3.lck", "~dev1.lst", "dir.lst", "ripTemp/ab12.wav"};
     for (const QString& name : work)
         writeFile(home() + "/" + name, "work");
     writeFile(home() + "/my notes.txt", "mine");
     writeFile(tmp("pods/episode.mp3"), "podcast");
     rssMan::recordTempDownload(win(tmp("pods/episode.mp3")));
-    QStringList startedWith;
+    const QStringList updatersOwn = {"thread77.bat", "~77.lck"};
+    QStringList presentAtStart;
+    bool settingsSavedAtStart = false;
     f->setUpdaterStarter([&](const QString& commandLine) {
         started << commandLine;
+        settingsSavedAtStart = QFile::exists(home() + "/dynButtons");
         for (const QString& name : work)
             if (QFile::exists(home() + "/" + name))
-                startedWith << name;
+                presentAtStart << name;
         if (QFile::exists(tmp("pods/episode.mp3")))
-            startedWith << "episode.mp3";
+            presentAtStart << "episode.mp3";
+        for (const QString& name : updatersOwn)
+            writeFile(home() + "/" + name, "the updater's");
         return true;
     });
     frmSettings::get()->chkCheckUpdate->setChecked(true);
@@ -273,19 +279,63 @@ TEST_F(UpdateCheck, UpdateWarnsFirstSavesAndSaysWhenTheUpdaterCannotStart)
     expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
     f->notifyUpdate("3.7.4");
     EXPECT_EQ(started.size(), 1);
-    EXPECT_EQ(startedWith, QStringList()) << "left behind when the updater started";
+    EXPECT_TRUE(settingsSavedAtStart);
+    EXPECT_EQ(presentAtStart, work + QStringList{"episode.mp3"}) << "cleaned up before the updater started";
+    for (const QString& name : work)
+        EXPECT_FALSE(QFile::exists(home() + "/" + name)) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(tmp("pods/episode.mp3")));
+    for (const QString& name : updatersOwn)
+        EXPECT_TRUE(QFile::exists(home() + "/" + name)) << name.toStdString();
     EXPECT_TRUE(QFile::exists(home() + "/my notes.txt"));
-    EXPECT_TRUE(QFile::exists(home() + "/dynButtons"));
     EXPECT_EQ(registry::getSetting("velloquin", "confirmations", "checkUpdates", ""), "0");
     libraryMan::setDirty(false);
+}
 
-    // No updater beside the program: said so, and the program goes on.
-    f->setUpdaterStarter({});
+TEST_F(UpdateCheck, AnUpdaterThatCannotStartChangesNothing)
+{
+    f->setUpdaterStarter({}); // the real start of a program
+    // The music plays, a batch run holds its lock file, the MP3 player list points to a podcast
+    // download in the temporary folder.
+    writeFile(tmp("m/Song 1.mp3"), "x");
+    openNumbered(2, win(tmp("m")));
+    libraryMan::startPlayback();
+    ASSERT_TRUE(f->tmrPlayback->isActive());
+    ASSERT_TRUE(frmPlayer::exists());
+    const QStringList work = {"~tmpPlaylist.m3u", "thread3.bat", "~3.lck", "dir.lst", "ripTemp/ab12.wav"};
+    for (const QString& name : work)
+        if (!QFile::exists(home() + "/" + name))
+            writeFile(home() + "/" + name, "work");
+    writeFile(tmp("pods/episode.mp3"), "podcast");
+    rssMan::recordTempDownload(win(tmp("pods/episode.mp3")));
+    auto unchanged = [&] {
+        EXPECT_TRUE(f->tmrPlayback->isActive());
+        EXPECT_TRUE(frmPlayer::exists());
+        EXPECT_TRUE(libraryMan::isPlaying());
+        for (const QString& name : work)
+            EXPECT_TRUE(QFile::exists(home() + "/" + name)) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(tmp("pods/episode.mp3")));
+        EXPECT_FALSE(f->tmrEndProgram->isActive());
+        EXPECT_FALSE(f->ending());
+    };
+
+    // No updater beside the program: said at once, without the exit question.
+    libraryMan::setDirty(true);
     expectOffer("3.7.4", 1, true);
     expectMsgBox("The updater could not be started", vbOK);
     f->notifyUpdate("3.7.4");
     EXPECT_TRUE(debugLog().contains("Error in frmMain.notifyUpdate() : the updater could not be started"));
-    EXPECT_FALSE(f->tmrEndProgram->isActive());
+    unchanged();
+
+    // An updater that is there but cannot be run: the exit question, then the failure.
+    writeFile(home() + "/update", "not a program");
+    QFile::setPermissions(home() + "/update", QFile::ReadOwner | QFile::WriteOwner);
+    expectOffer("3.7.4", 1, true);
+    expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
+    expectMsgBox("The updater could not be started", vbOK);
+    f->notifyUpdate("3.7.4");
+    unchanged();
+    libraryMan::stopPlayback();
+    libraryMan::setDirty(false);
 }
 
 TEST_F(UpdateCheck, DetailsEditsAreStoredBeforeTheUpdatesExitQuestion)
