@@ -108,6 +108,11 @@ public:
     void setRatingMeter(const song& s) override { frmSongDetails::setRatingMeter(s); }
     bool storeSongDetails(song& s) override { return frmSongDetails::storeInto(s); }
     void drawRemixGrid(const song& s) override { frmSongDetails::drawRemixGrid(s); }
+    void songDetailsListReordered(int mode) override
+    {
+        if (frmSongDetails::exists() && frmSongDetails::get()->fromListMode() == mode)
+            frmSongDetails::get()->listReordered();
+    }
 
     // ---- The Library
     int librarySongCount() override { return libraryMan::getSongCount(); }

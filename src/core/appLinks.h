@@ -76,6 +76,8 @@ public:
     virtual void setRatingMeter(const song& s) = 0;
     virtual bool storeSongDetails(song& s) = 0;
     virtual void drawRemixGrid(const song& s) = 0;
+    // The songs of list `mode` (0 to 3) have new numbers: the window follows the song it shows.
+    virtual void songDetailsListReordered(int mode) = 0;
 
     // ---- The Library (libraryMan, trashMan)
     virtual int librarySongCount() = 0;

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 namespace {
 frmSettings* g_instance = nullptr;
@@ -90,6 +91,19 @@ QString withCrLf(QString text)
     return text;
 }
 
+// The list's font made smaller where this machine's is too wide for its longest item.
+void fitItems(QListWidget* list)
+{
+    QString longest;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->fontMetrics().horizontalAdvance(list->item(i)->text()) > list->fontMetrics().horizontalAdvance(longest))
+            longest = list->item(i)->text();
+    // The room of an item: the list less its frame and the margins the item draws its text in.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const int room = list->width() - 2 * list->frameWidth() - margins;
+    list->setFont(ui::fontToFit(list->font(), longest, room, list->height()));
+}
+
 // "x%" -> the whole part of the leading number.
 int percentOf(const QString& text)
 {
@@ -161,6 +175,7 @@ frmSettings::frmSettings(QWidget* parent)
         lstSettings->addItem(s);
     setBack(lstSettings, kList);
     ui::place(lstSettings, 60, 60, 1620, 3060);
+    fitItems(lstSettings);
 
     const char* captions[4] = {"Apply", "Okay", "Revert", "Cancel"};
     for (int i = 0; i < 4; ++i) {
@@ -565,7 +580,8 @@ void frmSettings::buildPlugins(QGroupBox* f)
     ui::place(lbcHelpPlugins, 6120, 300, 255, 255);
     lbcHelpPlugins->onClick = [] { mainModule::showHelp("plugins"); };
 
-    lblPluginDisplay = lbl(f, " Plugin Script: Unknown", 60, 720, 6375, 2715);
+    // The label's caption stands above the script box (at 960) with room for its descenders.
+    lblPluginDisplay = lbl(f, " Plugin Script: Unknown", 60, 660, 6375, 2775);
     lblPluginDisplay->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblPluginDisplay->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont scriptFont("Comic Sans MS");
@@ -615,7 +631,8 @@ void frmSettings::buildPlugins(QGroupBox* f)
 
 void frmSettings::buildDeviceTypes(QGroupBox* f)
 {
-    lbl(f, " Types of mp3 players:", 120, 300, 2400);
+    // The caption keeps to the list's column: the device fields start at 2340.
+    lbl(f, " Types of mp3 players:", 120, 300, 2160);
     lstMP3DeviceTypes = new QListWidget(f);
     lstMP3DeviceTypes->setSortingEnabled(true);
     lstMP3DeviceTypes->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -426,14 +426,21 @@ void printCentered(PictureBox* box, const QString& caption)
 {
     if (!box)
         return;
+    // The caption reads in full: where this machine gives the box a wider font than the one the
+    // buttons were drawn for, it is printed smaller, so that it keeps as far from the right
+    // edge as the centring puts it from the left (30 twips to the right of the middle).
+    QFont font = ui::fontToFit(box->font(), caption, ui::px(ui::width(box) - 60), box->height());
     int x = ui::width(box) / 2;
     QLabel* sizer = appLinks::get().sizerLabel();
+    // Measured in the font it is printed in, every property of it (none taken from the window).
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    sizer->setFont(font);
     sizer->setText(caption);
     sizer->adjustSize();
     x = x - ui::width(sizer) / 2 + 30;
     if (x < 20)
         x = 20;
-    box->printText(x, 0, caption);
+    box->printText(x, 0, caption, font);
 }
 
 namespace {

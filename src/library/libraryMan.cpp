@@ -1140,7 +1140,7 @@ void locateMissingSong(int songNum)
             f->txtSongDetails[1]->setText(name);
             f->txtSongDetails[2]->setText(QString());
             f->txtSongDetails[3]->setText(s->folder());
-            f->lblFileSize->setText(rt::str(s->fileSize()));
+            f->lblFileSize->setText(frmSongDetails::sizeCaption(s->fileSize()));
         }
     }
 }
@@ -1902,7 +1902,7 @@ void setSongRating(int songNum, int rating)
     setDirty(true);
 }
 
-void showNeighborLinks(int songNum)
+void showNeighborLinks(int songNum, bool keepChecks)
 {
     frmSongDetails* f = frmSongDetails::get();
     songPtr s = songAt(songNum);
@@ -1910,16 +1910,19 @@ void showNeighborLinks(int songNum)
         songPtr o = s ? songAt(other) : nullptr;
         if (!o) {
             box->setEnabled(false);
-            box->setChecked(false);
+            if (!keepChecks)
+                box->setChecked(false);
             label->setText("(none)");
         } else if (o->album() != s->album() || o->artist() != s->artist()) {
             box->setEnabled(false);
-            box->setChecked(false);
+            if (!keepChecks)
+                box->setChecked(false);
             label->setText("(different album)");
         } else {
             box->setEnabled(true);
             label->setText(o->title());
-            box->setChecked(linked);
+            if (!keepChecks)
+                box->setChecked(linked);
         }
     };
     show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());

@@ -174,8 +174,12 @@ void songList<T>::renumberFrom(int first)
 template <class T>
 void songList<T>::reorderedNow()
 {
+    indexInvalid();
     if (m_hooks.reordered)
         m_hooks.reordered();
+    // The details window names its song by number: it takes the song's new one.
+    if constexpr (std::is_same_v<T, song>)
+        appLinks::get().songDetailsListReordered(m_hooks.mode);
 }
 
 // ---- The changed mark

@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 frmExport* g_instance = nullptr;
@@ -16,15 +18,21 @@ const char* const kFields[17] = {" ", "Artist", "Album", "Title", "Genre", "Leng
                                  "Folder", "Filesize", "Rating", "Links?", "Remixes", "Offline", "Online", "ID Num",
                                  "Volume"};
 
+// The back colour of a label used as a button, which it takes again at every press and release.
+void labelButtonColour(QLabel* l)
+{
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xC0, 0x80)); // &H0080C0FF
+    l->setPalette(pal);
+}
+
 QLabel* labelButton(QWidget* parent, const QString& caption)
 {
     auto* l = new QLabel(caption, parent);
     l->setFrameShape(QFrame::Box);
     l->setAlignment(Qt::AlignCenter);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, QColor(0xFF, 0xC0, 0x80)); // &H0080C0FF
-    l->setPalette(pal);
+    labelButtonColour(l);
     return l;
 }
 
@@ -89,7 +97,14 @@ frmExport::frmExport(QWidget* parent) : QWidget(parent, Qt::Tool)
     for (QLabel* l : lbc)
         l->installEventFilter(this);
     lstFields = new QListWidget(this);
-    lstFields->resize(ui::px(1095), ui::px(1710));
+    // As wide as drawn, or as its longest field name needs beside its scroll bar in the font
+    // this machine gives the window.
+    int need = 0;
+    for (const char* field : kFields)
+        need = std::max(need, lstFields->fontMetrics().horizontalAdvance(field));
+    need += 2 * (lstFields->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstFields) + 1) +
+            2 * lstFields->frameWidth() + lstFields->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstFields);
+    lstFields->resize(std::max(ui::px(1095), need), ui::px(1710));
     lstFields->hide();
     connect(lstFields, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lstFieldsClick(lstFields->row(item)); });
 
@@ -144,6 +159,7 @@ QString frmExport::browseForFile()
 void frmExport::lbcMouseUp(int index, int button)
 {
     lbc[index]->setFrameShadow(QFrame::Plain);
+    labelButtonColour(lbc[index]);
     if (button != 1)
         return;
     if (index == 0) {
@@ -165,6 +181,7 @@ void frmExport::lbcMouseUp(int index, int button)
 void frmExport::lblFieldMouseUp(int slot, int button)
 {
     lblField[slot]->setFrameShadow(QFrame::Plain);
+    labelButtonColour(lblField[slot]);
     if (button != 1)
         return;
     QLabel* l = lblField[slot];
@@ -225,6 +242,7 @@ bool frmExport::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         label->setFrameShadow(QFrame::Sunken);
         label->setLineWidth(2);
+        labelButtonColour(label);
         return true;
     }
     if (event->type() != QEvent::MouseButtonRelease)

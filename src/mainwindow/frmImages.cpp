@@ -23,9 +23,12 @@ QPixmap modePicture(const QString& caption, const QColor& top, const QColor& bot
     QFont f("Comic Sans MS");
     f.setPixelSize(14);
     f.setBold(true);
-    p.setFont(f);
+    // The caption reads in full inside the rounded edge, in a smaller size where this machine's
+    // font is wider.
+    const QRect room(6, 4, pm.width() - 12, pm.height() - 12);
+    p.setFont(ui::fontToFit(f, caption, room.width(), room.height()));
     p.setPen(active ? Qt::black : QColor(0x30, 0x30, 0x30));
-    p.drawText(QRect(0, 4, pm.width(), pm.height() - 12), Qt::AlignCenter, caption);
+    p.drawText(room, Qt::AlignCenter, caption);
     return pm;
 }
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -209,6 +210,30 @@ double frmSongDetails::songNum() const
 QString frmSongDetails::songNumCaption(int num)
 {
     return (num >= 0 ? " " : "") + rt::str(num);
+}
+
+QString frmSongDetails::sizeCaption(double bytes)
+{
+    return rt::format(bytes, "###,###,###,###,###") + " Bytes";
+}
+
+void frmSongDetails::listReordered()
+{
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QTimer::singleShot(0, this, [this] { followShownSong(); });
+}
+
+void frmSongDetails::followShownSong()
+{
+    m_followPending = false;
+    const int n = shownSongNum();
+    if (n < 1)
+        return;
+    lblSongNum->setText(songNumCaption(n));
+    // Filled as at the fill, but the checkmarks stay the user's.
+    libraryMan::showNeighborLinks(n, true);
 }
 
 int frmSongDetails::shownSongNum() const
@@ -1106,7 +1131,7 @@ void frmSongDetails::showSong(song& s)
         f->lbID3[i]->setText(tag[i]);
     f->lbID3[12]->setText(rt::str(s.m_id3.tagVersion));
 
-    f->lblFileSize->setText(rt::format(s.fileSize(), "###,###,###,###,###") + " Bytes");
+    f->lblFileSize->setText(sizeCaption(s.fileSize()));
     f->lblDuration->setText(s.duration());
     setRatingMeter(s);
     f->previousAlbum(s.m_album);

@@ -61,6 +61,12 @@ public:
     // the window was open); -1 when the list no longer holds the song. A number outside the
     // list is given back as it is.
     int shownSongNum() const;
+    // The songs of its list took new numbers: once the work in hand is done (at the next turn of
+    // the event loop, so a run of moves costs one look), the window shows the number its song
+    // has now and the neighbours of that place. Nothing changes when the song left the list.
+    void listReordered();
+    // A file size as the window shows it: "7,777 Bytes" (no digits for 0).
+    static QString sizeCaption(double bytes);
     // Notes the values the window was filled with; fieldEdited() compares against them.
     void rememberFilledValues();
     // Notes the neighbour boxes as filled (they are filled again when the neighbours change).
@@ -194,11 +200,13 @@ private:
     void formUnload();
     // Closes the window (storing its edits unless store is false) and opens the list's song n in it.
     static void reopen(int listMode, int songNum, bool store = true);
+    void followShownSong();
 
     int m_fromListMode = 0;
     QString m_previousArtist;
     QString m_previousAlbum;
     QString m_shownSongID;
+    bool m_followPending = false;
     std::array<QString, 10> m_filledText;
     bool m_filledNeverChoose = false;
     QString m_filledDuration;

@@ -96,9 +96,10 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
     setFixedSize(ui::px(7995), ui::px(3195));
 
     Label1 = label(this, " Folder where I should copy your songs to:", 60, 60, 5355, 2655, true);
+    // The folder row stands a little lower than drawn, under the descenders of the caption above it.
     txtOutputFolder = new QLineEdit(this);
-    ui::place(txtOutputFolder, 120, 300, 4455, 330);
-    lbcBrowse = button(this, "Browse", 4620, 300, 675, 285);
+    ui::place(txtOutputFolder, 120, 345, 4455, 315);
+    lbcBrowse = button(this, "Browse", 4620, 345, 675, 285);
     lbcBrowse->onClick = [this] { lbcBrowse_Click(); };
 
     Frame1 = new QWidget(this);

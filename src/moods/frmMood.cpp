@@ -205,7 +205,8 @@ void frmMood::buildControls()
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbcStart = button(this, "Start", 4260, 6960, 795, 255);
     lbcStart->onClick = [this] { lbcStart_Click(); };
-    Label4 = label(this, "Mood Set Control", 6780, 6720, 2655, 555, true);
+    // As high as the Start frame beside it, so that its caption stands clear of the buttons.
+    Label4 = label(this, "Mood Set Control", 6780, 6660, 2655, 615, true);
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbcMoodSet[0] = button(this, "Load", 6840, 6960, 555, 255);
     lbcMoodSet[0]->onClick = [this] { loadMoodSetFile(); };

@@ -38,6 +38,7 @@ void PictureBox::cls()
 {
     m_drawn.clear();
     m_printed.clear();
+    m_printedAreas.clear();
     rebuildImage();
     update();
 }
@@ -58,13 +59,19 @@ void PictureBox::paintPicture(const QPixmap& source, int x, int y, int width, in
 
 void PictureBox::printText(int x, int y, const QString& text)
 {
+    printText(x, y, text, font());
+}
+
+void PictureBox::printText(int x, int y, const QString& text, const QFont& font)
+{
+    const QFontMetrics fm(font);
     m_printed << text;
+    m_printedAreas << QRect(ui::px(x), ui::px(y), fm.horizontalAdvance(text), fm.height());
     if (m_image.isNull())
         rebuildImage();
     QPainter p(&m_image);
-    p.setFont(font());
+    p.setFont(font);
     p.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics fm(font());
     p.drawText(ui::px(x), ui::px(y) + fm.ascent(), text);
     update();
 }

@@ -19,8 +19,9 @@ public:
     void cls();
     // Draws a picture scaled into a rectangle (twips, relative to the box).
     void paintPicture(const QPixmap& source, int x, int y, int width, int height);
-    // Prints text with its top left corner at (x, y) twips.
+    // Prints text with its top left corner at (x, y) twips, in the box's font or the one given.
     void printText(int x, int y, const QString& text);
+    void printText(int x, int y, const QString& text, const QFont& font);
     // The width of a text in this box's font, in twips.
     int textWidth(const QString& text) const;
 
@@ -28,8 +29,10 @@ public:
     const QPixmap& image() const { return m_image; }
     // Rectangles (twips) drawn by paintPicture since the last cls or setPicture.
     const QList<QRect>& drawnRects() const { return m_drawn; }
-    // Texts printed since the last cls or setPicture.
+    // Texts printed since the last cls or setPicture, and where each one stands (pixels, relative
+    // to the box: from its print position, its advance wide and its font's height tall).
     const QStringList& printedTexts() const { return m_printed; }
+    const QList<QRect>& printedAreas() const { return m_printedAreas; }
 
     // The pressed (raised) look while a button is held.
     void setRaised(bool raised);
@@ -56,6 +59,7 @@ private:
     QPixmap m_image;
     QList<QRect> m_drawn;
     QStringList m_printed;
+    QList<QRect> m_printedAreas;
     bool m_raised = false;
     bool m_pressedInside = false;
 };

@@ -24,6 +24,21 @@ namespace {
 
 constexpr qreal kSmallestReadable = 6.0; // points
 
+// The font one step smaller (half a point, or a pixel); false when that would no longer read.
+bool smaller(QFont& font)
+{
+    if (font.pointSizeF() > 0) {
+        if (font.pointSizeF() - 0.5 < kSmallestReadable)
+            return false;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    } else {
+        if (font.pixelSize() - 1 < 8)
+            return false;
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    return true;
+}
+
 QString withoutMnemonic(QString text)
 {
     text.replace("&&", QChar(0x1));
@@ -39,11 +54,16 @@ QRect labelRoom(const QLabel* l, const QFontMetrics& fm)
     int indent = l->indent();
     if (indent < 0 && l->frameWidth() > 0)
         indent = fm.horizontalAdvance(QLatin1Char('x')) / 2;
+    // The indent moves the text off every edge its alignment names, the top and bottom too.
     if (indent > 0) {
         if (l->alignment() & Qt::AlignLeft)
             room.setLeft(room.left() + indent);
         if (l->alignment() & Qt::AlignRight)
             room.setRight(room.right() - indent);
+        if (l->alignment() & Qt::AlignTop)
+            room.setTop(room.top() + indent);
+        if (l->alignment() & Qt::AlignBottom)
+            room.setBottom(room.bottom() - indent);
     }
     return room;
 }
@@ -164,19 +184,24 @@ bool fitCaption(QWidget* w)
                 break;
             }
         }
-        if (font.pointSizeF() > 0) {
-            if (font.pointSizeF() - 0.5 < kSmallestReadable)
-                return false;
-            font.setPointSizeF(font.pointSizeF() - 0.5);
-        } else {
-            if (font.pixelSize() - 1 < 8)
-                return false;
-            font.setPixelSize(font.pixelSize() - 1);
-        }
+        if (!smaller(font))
+            return false;
     }
     if (font != w->font())
         w->setFont(font);
     return true;
+}
+
+QFont fontToFit(QFont font, const QString& text, int width, int height)
+{
+    auto fits = [&] {
+        const QFontMetrics fm(font);
+        return fm.horizontalAdvance(text) <= width && fm.height() <= height;
+    };
+    while (!fits())
+        if (!smaller(font))
+            break;
+    return font;
 }
 
 void keepCaptionsReadable()

@@ -24,6 +24,9 @@ int height(const QWidget* w);
 // that is not enough its font is made smaller, down to a size that still reads. Returns
 // whether the caption now fits.
 bool fitCaption(QWidget* w);
+// The font made smaller, half a point at a time down to a size that still reads, until a line of
+// text in it takes at most width by height pixels; that smallest size when even it is too big.
+QFont fontToFit(QFont font, const QString& text, int width, int height);
 // From now on every caption is fitted when its control is shown (the program's start-up calls
 // it once, before any window is made).
 void keepCaptionsReadable();

@@ -25,7 +25,7 @@ frmManageRssFeeds::frmManageRssFeeds(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Manage RSS Feeds");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui::place(this, 0, 0, 6600, 4200);
+    setFixedSize(ui::px(6600), ui::px(4200)); // a fixed tool window
     lblFeedsListFile = new QLabel(this);
     lblFeedsListFile->setTextFormat(Qt::PlainText);
     ui::place(lblFeedsListFile, 120, 120, 6360, 255);

@@ -26,7 +26,7 @@ frmRSSDownload::frmRSSDownload(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setWindowTitle("Refreshing RSS Feeds...");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    ui::place(this, 0, 0, 7800, 3000);
+    setFixedSize(ui::px(7800), ui::px(3000)); // a fixed tool window
     grid = new FlexGrid(this);
     ui::place(grid, 60, 60, 7620, 2820);
     connect(grid, &QTableWidget::cellPressed, this, [this](int row, int col) { gridPressed(row, col); });

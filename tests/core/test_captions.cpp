@@ -14,6 +14,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "mainwindow/frmNameTune.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmSearchAssist.h"
@@ -80,6 +81,19 @@ TEST_F(Captions, TheCaptionsThatWereCutReadInFull)
     }
     EXPECT_FALSE(holds(settingsCut, "Include track # on ID3v1 tag")) << describe(settingsCut).toStdString();
     EXPECT_FALSE(holds(settingsCut, "added)")) << describe(settingsCut).toStdString();
+    // The list of types and the device name beside it; the plugin caption over its script box;
+    // the section list's longest items.
+    for (const char* caption : {" Types of mp3 players:", " Plugin script : CD Ripper", "Music File Types",
+                                "MP3 Player Types"})
+        EXPECT_FALSE(holds(settingsCut, caption)) << caption << "\n" << describe(settingsCut).toStdString();
+    s->hide();
+
+    // The sub-menu buttons print their captions.
+    frmMain* m = frmMain::get();
+    listman::switchMode(0);
+    const QList<CutCaption> mainCut = shown(m);
+    EXPECT_EQ(m->pbSubMenu[3]->printedTexts(), QStringList({"Add Music to Library"}));
+    EXPECT_FALSE(holds(mainCut, "Add Music to Library")) << describe(mainCut).toStdString();
 }
 
 TEST_F(Captions, NoWindowCutsACaption)
@@ -105,6 +119,19 @@ TEST_F(Captions, NoWindowCutsACaption)
         cut += shown(w);
         w->hide();
     }
+    // The main window in every list mode: each prints its own sub-menu captions.
+    for (int mode = 0; mode <= 4; ++mode) {
+        listman::switchMode(mode);
+        cut += shown(frmMain::get());
+    }
+    frmMain::get()->hide();
+    // The export dialog's list of fields, open over the window as a drop-down is: its items.
+    frmExport* e = frmExport::get();
+    e->lblFieldMouseUp(0, 1);
+    for (const CutCaption& c : shown(e))
+        if (c.widget.contains("QListWidget"))
+            cut << c;
+    e->hide();
     // The genre tools fold out.
     frmGenreList* genres = frmGenreList::get();
     genres->toggleTools();

@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 #include "core/toolBox.h"
+#include "platform/PictureBox.h"
+#include "platform/ui.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +13,45 @@ class FileToolsTest : public VqTest {
 protected:
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
 };
+
+// A caption printed on a picture button reads in full: centred (30 twips right of the middle)
+// in the box's own font when it fits, smaller where this machine's font is too wide for the box,
+// and from x = 20 twips when even the smallest readable size is too wide.
+TEST_F(FileToolsTest, PrintCenteredKeepsTheCaptionInsideItsBox)
+{
+    PictureBox box;
+    ui::place(&box, 0, 0, 1695, 255); // a sub-menu button
+    QFont font("Comic Sans MS");
+    font.setPointSizeF(8.25);
+    box.setFont(font);
+    const QFontMetrics fm(font);
+    auto printed = [&box](const QString& caption) {
+        box.cls();
+        toolBox::printCentered(&box, caption);
+        return box.printedAreas().value(0);
+    };
+
+    QRect area = printed("Save");
+    EXPECT_EQ(area.width(), fm.horizontalAdvance("Save"));
+    EXPECT_NEAR(area.center().x(), box.width() / 2 + ui::px(30), 1);
+
+    // A caption this machine's font makes too wide for the box.
+    QString wide = "Add Music to Library";
+    while (fm.horizontalAdvance(wide) <= box.width())
+        wide += " m";
+    area = printed(wide);
+    EXPECT_TRUE(box.rect().contains(area)) << area.left() << ".." << area.right() << " in " << box.width();
+    QFont smallest = font;
+    smallest.setPointSizeF(6);
+    EXPECT_GE(area.height(), QFontMetrics(smallest).height());
+
+    // The next caption is printed in the box's own font again.
+    EXPECT_EQ(printed("Save").width(), fm.horizontalAdvance("Save"));
+    EXPECT_EQ(box.font(), font);
+
+    // Too wide at any readable size: printed from the left edge.
+    EXPECT_EQ(printed(QString(60, 'W')).left(), ui::px(20));
+}
 
 TEST_F(FileToolsTest, FileExistsSortsErrors)
 {

@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
 #include "library/libraryMan.h"
+#include "players/mp3man.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
@@ -321,6 +322,67 @@ TEST_F(SettingsDialog, AddUpdateGoesBackToItsColourOnceTheTypeIsStored)
     for (int i = 0; i < s->lstMP3DeviceTypes->count(); ++i)
         listed = listed || s->lstMP3DeviceTypes->item(i)->text() == "Car Stereo";
     EXPECT_TRUE(listed);
+}
+
+TEST_F(SettingsDialog, RemoveAsksBeforeItRemovesTheSelectedPlayerTypes)
+{
+    std::vector<clsMP3DeviceType> types(3);
+    types[0].name("Car Stereo");
+    types[1].name("Pocket Watch");
+    types[2].name("Kitchen Radio");
+    mp3man::setDevicesForTests({}, types);
+    mp3man::clearDeviceTypeSettings();
+    s->jumpToSection("MP3 Player Types");
+    auto listed = [this] {
+        QStringList out;
+        for (int i = 0; i < s->lstMP3DeviceTypes->count(); ++i)
+            out << s->lstMP3DeviceTypes->item(i)->text();
+        return out;
+    };
+    auto stored = [] {
+        QStringList out;
+        for (int n = 1; n <= mp3man::typeCount(); ++n)
+            out << mp3man::getType(n).name();
+        return out;
+    };
+    auto select = [this](const QStringList& names) {
+        for (int i = 0; i < s->lstMP3DeviceTypes->count(); ++i)
+            s->lstMP3DeviceTypes->item(i)->setSelected(names.contains(s->lstMP3DeviceTypes->item(i)->text()));
+    };
+    const QString question = "Are you sure you wish to remove the selected types of mp3 devices?";
+    int buttons = 0;
+    int answer = dialogs::vbNo;
+    int asked = 0;
+    dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
+        EXPECT_EQ(q.text, question);
+        buttons = q.buttons;
+        ++asked;
+        return answer;
+    });
+    select({"Car Stereo", "Kitchen Radio"});
+    ASSERT_FALSE(s->changes());
+
+    // No: nothing removed, nothing marked.
+    userClick(s->lbcMP3Device[1]);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(buttons & 0xF, dialogs::vbYesNo);
+    EXPECT_EQ(stored(), QStringList({"Car Stereo", "Pocket Watch", "Kitchen Radio"}));
+    EXPECT_EQ(listed().size(), 3);
+    EXPECT_FALSE(s->changes());
+
+    // The right button asks nothing.
+    userClick(s->lbcMP3Device[1], Qt::RightButton);
+    EXPECT_EQ(asked, 1);
+
+    // Yes: the selected types go, from the types and from the list; the dialog is marked changed.
+    answer = dialogs::vbYes;
+    userClick(s->lbcMP3Device[1]);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(stored(), QStringList({"Pocket Watch"}));
+    EXPECT_EQ(listed(), QStringList({"Pocket Watch"}));
+    EXPECT_TRUE(s->changes());
+    EXPECT_EQ(backOf(s->lbc[0]), kMarked); // Apply
+    mp3man::setDevicesForTests({}, {});
 }
 
 TEST_F(SettingsDialog, ClearRecentsForgetsThemAndSaysWhatHappenedToTheFile)

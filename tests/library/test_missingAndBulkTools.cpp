@@ -37,7 +37,7 @@ TEST_F(MissingSongs, LocatingRebindsTheSong)
     toolBox::clearFileTypes();
     toolBox::saveFileType(1, "mp3");
     toolBox::saveFileType(2, "wav");
-    writeFile(tmp("new/found.wma"), "12345");
+    writeFile(tmp("new/found.wma"), QByteArray(7777, 'x'));
     writeFile(tmp("new/empty.wma"), "");
     openSongs({{{"path", "C:\\old"}, {"longFilename", "lost.wma"}, {"shortFilename", "LOST.WMA"}, {"size", "99"}}});
     libraryMan::showSongDetails(1); // the open window shows the new place at once
@@ -47,12 +47,12 @@ TEST_F(MissingSongs, LocatingRebindsTheSong)
     EXPECT_EQ(f->txtSongDetails[1]->text(), "found.wma");
     EXPECT_EQ(f->txtSongDetails[2]->text(), "");
     EXPECT_EQ(f->txtSongDetails[3]->text(), win(tmp("new")));
-    EXPECT_EQ(f->lblFileSize->text(), "5");
+    EXPECT_EQ(f->lblFileSize->text(), "7,777 Bytes"); // as the window shows every size
     frmSongDetails::unload();
     EXPECT_EQ(at(1)->folder(), win(tmp("new")));
     EXPECT_EQ(at(1)->storedShortFilename(), "");
     EXPECT_EQ(at(1)->longFilename(), "found.wma");
-    EXPECT_EQ(at(1)->fileSize(), 5);
+    EXPECT_EQ(at(1)->fileSize(), 7777);
     EXPECT_TRUE(libraryMan::isDirty()); // the new place is a change to save
 
     // The file exists now: asked first; an empty file keeps the size.
@@ -60,7 +60,7 @@ TEST_F(MissingSongs, LocatingRebindsTheSong)
     expectOpenFile("", win(tmp("new/empty.wma")));
     libraryMan::locateMissingSong(1);
     EXPECT_EQ(at(1)->longFilename(), "empty.wma");
-    EXPECT_EQ(at(1)->fileSize(), 5);
+    EXPECT_EQ(at(1)->fileSize(), 7777);
 }
 
 TEST_F(MissingSongs, LocateFilterListsTheSongsTypeFirst)

@@ -1,6 +1,9 @@
 #include "mainWindowTest.h"
 #include "core/mainModule.h"
 #include "platform/registry.h"
+#include <QHash>
+#include <QImage>
+#include <QMouseEvent>
 
 using namespace dialogs;
 
@@ -120,4 +123,51 @@ TEST_F(ExportDialog, EveryOpeningStartsAfresh)
         return 0;
     });
     f->menuClick("mnuFileExport");
+}
+
+TEST_F(ExportDialog, FieldSlotsTakeTheLabelButtonColourOnPressAndRelease)
+{
+    firstRunFields();
+    frmExport* e = frmExport::get();
+    e->show();
+    QApplication::processEvents();
+    // The colour the window shows most inside the slot's border: its back colour.
+    auto seen = [e](QLabel* slot) {
+        QApplication::processEvents();
+        const QImage shown = e->grab(slot->geometry()).toImage();
+        QHash<QRgb, int> count;
+        for (int y = 4; y < shown.height() - 4; ++y)
+            for (int x = 4; x < shown.width() - 4; ++x)
+                ++count[shown.pixel(x, y)];
+        QRgb most = 0;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (it.value() > count.value(most))
+                most = it.key();
+        return QColor(most);
+    };
+    auto mouse = [](QLabel* slot, QEvent::Type type, Qt::MouseButton button) {
+        const QPointF p(slot->width() / 2.0, slot->height() / 2.0);
+        QMouseEvent ev(type, p, slot->mapToGlobal(p), button,
+                       type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(slot, &ev);
+    };
+    const QColor labelButton(0xFF, 0xC0, 0x80); // &H0080C0FF
+    ASSERT_NE(seen(e->lblField[6]), labelButton);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        QLabel* slot = e->lblField[static_cast<size_t>(i)];
+        mouse(slot, QEvent::MouseButtonPress, Qt::LeftButton);
+        EXPECT_EQ(seen(slot), labelButton);
+        mouse(slot, QEvent::MouseButtonRelease, Qt::LeftButton);
+        EXPECT_EQ(seen(slot), labelButton);
+        EXPECT_EQ(e->openSlot(), i); // the release acted
+        e->lstFields->hide();
+    }
+    // Any release gives the colour; only the left one acts.
+    frmExport::unload();
+    e = frmExport::get();
+    e->show();
+    mouse(e->lblField[3], QEvent::MouseButtonRelease, Qt::RightButton);
+    EXPECT_EQ(seen(e->lblField[3]), labelButton);
+    EXPECT_EQ(e->openSlot(), -1);
 }

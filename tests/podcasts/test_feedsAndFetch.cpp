@@ -3,8 +3,10 @@
 #include "platform/Winsock.h"
 #include "platform/events.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
 #include "platform/textfile.h"
 #include "support/feedServer.h"
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <ctime>
@@ -494,6 +496,27 @@ TEST_F(Feeds, RefreshWindowTakesTheFocusBack)
         waitEvents(50);
     EXPECT_TRUE(w->isActiveWindow());
     w->hide();
+}
+
+// The feeds manager and the refresh window are fixed tool windows: their size stays as drawn.
+TEST_F(Feeds, TheFeedsWindowsKeepTheirSize)
+{
+    const std::pair<QWidget*, QSize> windows[] = {{frmManageRssFeeds::get(), QSize(ui::px(6600), ui::px(4200))},
+                                                  {frmRSSDownload::get(), QSize(ui::px(7800), ui::px(3000))}};
+    for (const auto& [w, drawn] : windows) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        w->show();
+        QApplication::processEvents();
+        w->resize(drawn + QSize(200, 120));
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), drawn);
+        EXPECT_EQ(w->minimumSize(), drawn);
+        EXPECT_EQ(w->maximumSize(), drawn);
+        EXPECT_TRUE(w->windowFlags() & Qt::Tool);
+        EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        w->hide();
+    }
+    frmManageRssFeeds::unload();
 }
 
 TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)

@@ -15,6 +15,7 @@
 #include "library/frmLibrarySync.h"
 #include "support/soundServer.h"
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 
 using namespace dialogs;
@@ -473,6 +474,51 @@ TEST_F(SongDetails, ThePlayPicturePlaysTheShownSongAfterAMove)
         EXPECT_EQ(frmPlayer::get()->wmp->URL(), win(tmp("music")) + "\\Song 2.mp3");
         EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: Song 2");
         frmPlayer::unload();
+        frmSongDetails::unload();
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+        playlistMan::reset();
+    }
+}
+
+// The window names its song by number: after a move in its list it shows the song's new number
+// and the neighbours of its new place, as the window opened afresh on that song would.
+TEST_F(SongDetails, TheNumberAndNeighboursFollowTheSongAfterAMove)
+{
+    for (int list = 0; list <= 3; ++list) {
+        SCOPED_TRACE(list);
+        openAlbum(5);
+        if (list > 0)
+            sendToList(list, {1, 2, 3, 4, 5});
+        frmSongDetails* f = list == 0 ? show(2) : showInList(list, 2);
+        ASSERT_EQ(f->lblSongNum->text(), " 2");
+        EXPECT_EQ(f->lblNeighborBefore->text(), "Song 1");
+        EXPECT_EQ(f->lblNeighborAfter->text(), "Song 3");
+        // Song 2 goes before song 4: it is number 3 now.
+        if (list == 0)
+            libraryMan::moveSongWithinList(2, 4, true);
+        else
+            moveInList(list, 2, 4);
+        QApplication::processEvents();
+        EXPECT_EQ(f->lblSongNum->text(), " 3");
+        const QStringList followed = {f->lblNeighborBefore->text(), f->lblNeighborAfter->text()};
+        if (list == 0)
+            EXPECT_EQ(followed, QStringList({"Song 3", "Song 4"}));
+        // The same as a fresh opening on the song shows.
+        f = list == 0 ? show(3) : showInList(list, 3);
+        EXPECT_EQ(f->txtSongDetails[0]->text(), "Song 2");
+        EXPECT_EQ(followed, QStringList({f->lblNeighborBefore->text(), f->lblNeighborAfter->text()}));
+
+        // Another song put before it: number 4, between Song 5 and Song 4.
+        if (list == 0)
+            libraryMan::moveSongWithinList(5, 3, true);
+        else
+            moveInList(list, 5, 3);
+        QApplication::processEvents();
+        EXPECT_EQ(f->lblSongNum->text(), " 4");
+        if (list == 0)
+            EXPECT_EQ(QStringList({f->lblNeighborBefore->text(), f->lblNeighborAfter->text()}),
+                      QStringList({"Song 5", "Song 4"}));
         frmSongDetails::unload();
         mp3man::clearSongs();
         mixDiscMan::reset();

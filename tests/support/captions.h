@@ -10,13 +10,16 @@ struct CutCaption {
     QString widget; // class and object name
     QString text;
     QRect where;    // the control in window coordinates
-    QString why;    // "too wide", "too tall", "covered by ...", "outside ..."
+    QString why;    // "too wide", "too tall", "covered by ...", "outside ...", "over the caption of ..."
 };
 
-// Walks the labels, check boxes, option buttons and push buttons shown in a window (labels
-// used as buttons among them) and measures each caption with its own font: a caption that
-// does not fit its control's text area, that reaches outside a control holding it, or that
-// lies under a control stacked above it which paints its own background, is cut.
+// Walks what a window shows of text and measures each caption with the font it is drawn in:
+// the captions of labels (labels used as buttons among them), check boxes, option buttons,
+// push buttons and frames, the texts printed on picture boxes, and the items of list boxes.
+// A caption is cut when it does not fit its control's text area, when it reaches outside a
+// control holding it, when it lies under a control painted after it that paints its own
+// background, or when it runs into the text of another caption; a list item is cut when it
+// is wider than its list.
 QList<CutCaption> cutCaptions(QWidget* window);
 
 // The findings as lines for a test's message.
