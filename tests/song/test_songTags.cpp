@@ -75,6 +75,8 @@ TEST_F(SongTags, GenresOfVersion2TagsAsOtherProgramsWriteThem)
         {3, "(RX)", 0, "Remix", "(RX)"},
         {3, "(CR)", 0, "Cover", "(CR)"},
         {3, "(17)(84)", 0, "Rock / FastFusion", "(17)(84)"},
+        {3, "((Parenthesised) Genre", 0, "(Parenthesised) Genre", "((Parenthesised) Genre"},
+        {4, "(Live) Jazz", 3, "(Live) Jazz", "(Live) Jazz"},
     };
     for (const auto& c : cases) {
         song s = at(tmp("g.mp3"), tag(c.major, textFrame(c.major, "TCON", c.tcon, c.encoding)) + mpegFrames(2));
