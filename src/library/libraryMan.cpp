@@ -660,7 +660,8 @@ void trashSong(int songNum)
         return;
     }
     bool deleteFile = false;
-    if (!s.offline()) {
+    // A web address, or a playlist line naming no file of this computer, has no file to delete.
+    if (!s.offline() && s.playlistLine().isEmpty()) {
         const int a = dialogs::msgBox(QStringList{"Delete audio file as well?",
                                                   "   YES = Delete entry from the library, and the audio file",
                                                   "    NO = Delete entry from the library but preserve the audio file",
@@ -683,7 +684,7 @@ void trashCheckedSongs()
                                   dialogs::vbYesNoCancel | dialogs::vbQuestion);
     if (a != dialogs::vbYes && a != dialogs::vbNo)
         return;
-    list().trashChecked([a](song& s) { return a == dialogs::vbYes && !s.offline(); });
+    list().trashChecked([a](song& s) { return a == dialogs::vbYes && !s.offline() && s.playlistLine().isEmpty(); });
 }
 
 void removeSongEntry(int songNum)
