@@ -1,5 +1,5 @@
 // Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
-// file and reading its first and last 4 KB.
+// file and reading its first and last 4 KB; and the tag of a damaged 300 MB file.
 #include "app/installLinks.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 
 namespace {
 
@@ -101,7 +102,44 @@ void BM_TagsAndDuration(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
+// A sparse 300 MB file whose version 2.3 tag is unsynchronised as a whole and declares the
+// largest size a tag can have: a 5-character title, then (with a private frame) 250 MB of
+// frame before an artist, or nothing. The counter is the growth of the peak memory, in MB.
+void BM_HugeUnsynchronisedTag(benchmark::State& state)
+{
+    const bool privateFrame = state.range(0) != 0;
+    QTemporaryDir dir;
+    const QString host = dir.filePath("huge.mp3");
+    {
+        QByteArray head = "ID3" + QByteArray(1, 3) + QByteArray(1, 0) + char(0x80) + QByteArray("\x7F\x7F\x7F\x7F", 4) +
+                          textFrame("TIT2", "Title");
+        if (privateFrame)
+            head += "PRIV" + be32(250'000'000) + QByteArray(2, 0);
+        QFile f(host);
+        f.open(QIODevice::WriteOnly);
+        f.write(head);
+        if (privateFrame) {
+            f.seek(head.size() + 250'000'000);
+            f.write(textFrame("TPE1", "Artist"));
+        }
+        f.resize(300LL << 20);
+    }
+    const QString path = drives::toWindows(host);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        song s;
+        s.folder(path.left(path.lastIndexOf('\\')));
+        s.shortFilename("huge.mp3");
+        s.analyizeID3();
+        benchmark::DoNotOptimize(s.title());
+    }
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["peakGrowthMB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HugeUnsynchronisedTag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }

@@ -676,6 +676,36 @@ QString genreName(int index)
     return index >= 0 && index < genreTable().size() ? genreTable()[index] : QString();
 }
 
+namespace {
+// A genre name as other taggers may spell it: without case, blanks, hyphens and slashes, and
+// with "&" and "+" read as "and" ("Rock & Roll", "Jazz+Funk", "Hip-Hop", "Pop/Funk").
+QString genreKey(const QString& name)
+{
+    QString key;
+    key.reserve(name.size() + 4);
+    for (const QChar c : name) {
+        if (c.isSpace() || c == u'-' || c == u'/' || c == u'_')
+            continue;
+        if (c == u'&' || c == u'+')
+            key += u"and";
+        else
+            key += c.toLower();
+    }
+    return key;
+}
+
+// Spellings of other taggers' tables that differ from this program's in more than that.
+struct GenreAlias {
+    const char* key;
+    unsigned char number;
+};
+constexpr GenreAlias kGenreAliases[] = {
+    {"randb", 14},           {"rhythmandblues", 14}, {"alternativerock", 40}, {"nativeus", 64},
+    {"psychedelic", 67},     {"bebop", 85},          {"humor", 99},           {"acappella", 123},
+    {"audiotheater", 184},
+};
+}
+
 unsigned char getGenreNumber(const QString& name)
 {
     if (genreTable().isEmpty())
@@ -684,6 +714,15 @@ unsigned char getGenreNumber(const QString& name)
     for (int i = 0; i < names.size(); ++i)
         if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<unsigned char>(i);
+    const QString key = genreKey(name);
+    if (key.isEmpty())
+        return 12;
+    for (int i = 0; i < names.size(); ++i)
+        if (genreKey(names[i]) == key)
+            return static_cast<unsigned char>(i);
+    for (const GenreAlias& a : kGenreAliases)
+        if (key == QLatin1String(a.key))
+            return a.number;
     return 12;
 }
 

@@ -102,7 +102,9 @@ QString defaultPluginScript(int pluginType);
 QString genreName(int index);
 // The genres a fresh genre list starts with: 0 to 115, the names of the older taggers.
 constexpr int kStandardGenres = 116;
-// The lowest index whose name equals the name without regard to case; 12 ("Other") when none does.
+// The lowest index whose name equals the name without regard to case, else the lowest whose name
+// matches it as other taggers spell it (blanks, hyphens, "&" for "And", their own spellings of
+// a few names); 12 ("Other") when no table holds it.
 unsigned char getGenreNumber(const QString& name);
 
 // ---- Drive table and OS name

@@ -20,6 +20,7 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QUrl>
@@ -660,7 +661,8 @@ void trashSong(int songNum)
         return;
     }
     bool deleteFile = false;
-    if (!s.offline()) {
+    // A web address, or a playlist line naming no file of this computer, has no file to delete.
+    if (!s.offline() && s.playlistLine().isEmpty()) {
         const int a = dialogs::msgBox(QStringList{"Delete audio file as well?",
                                                   "   YES = Delete entry from the library, and the audio file",
                                                   "    NO = Delete entry from the library but preserve the audio file",
@@ -683,7 +685,7 @@ void trashCheckedSongs()
                                   dialogs::vbYesNoCancel | dialogs::vbQuestion);
     if (a != dialogs::vbYes && a != dialogs::vbNo)
         return;
-    list().trashChecked([a](song& s) { return a == dialogs::vbYes && !s.offline(); });
+    list().trashChecked([a](song& s) { return a == dialogs::vbYes && !s.offline() && s.playlistLine().isEmpty(); });
 }
 
 void removeSongEntry(int songNum)
@@ -1167,6 +1169,18 @@ bool staysInFolder(const QString& folder, const QString& name)
     return inside.startsWith(parent == "/" ? parent : parent + "/") &&
            !inside.mid(parent == "/" ? 1 : parent.size() + 1).contains('/');
 }
+
+// Whether two paths name one and the same existing file.
+bool sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(fs::host(a)).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(fs::host(b)).canonicalFilePath();
+}
+
+// The most numbered names tried for a copy before it is given up.
+constexpr int kMaxCopyNumber = 999;
 }
 
 void copySongToHDD(song& s, bool update)
@@ -1182,15 +1196,39 @@ void copySongToHDD(song& s, bool update)
     fs::makeDir(folder);
     if (!folder.endsWith('\\'))
         folder += '\\';
-    const QString name = toolBox::stripLeadingNumber(s.longFilename());
-    const QString target = folder + name;
-    const QString command = "copy /Y \"" + batchText::clean(source) + "\" \"" + batchText::clean(target) + "\"";
-    mainModule::debugLog("Copying " + source + " to " + target, false);
+    // The batch line holds the name without the characters that could change what it does, so
+    // the copy is written, and looked for, under that name.
+    QString name = batchText::clean(toolBox::stripLeadingNumber(s.longFilename()));
     // A name such as "1 .." would put the copy beside the import folder, or over it.
-    if (!staysInFolder(folder.left(folder.size() - 1), batchText::clean(name))) {
+    if (!staysInFolder(folder.left(folder.size() - 1), name)) {
+        mainModule::debugLog("Copying " + source + " to " + folder + name, false);
         mainModule::debugLog(" -> Error: 52 Bad file name or number", true);
         return;
     }
+    // Only this song's own file is copied over: the source itself, or the copy its library
+    // entry already points at. Any other file of that name keeps it, and the copy is numbered
+    // as the players' copies are.
+    const int entry = update ? getSongNumByID(s.IDnum()) : 0;
+    const QString entryFile = entry >= 1 && entry <= getSongCount() ? list().at(entry).fullFilenameWithPath(true) : QString();
+    const auto mayWrite = [&](const QString& path) {
+        return !fs::exists(path) || sameFile(path, source) || sameFile(path, entryFile);
+    };
+    if (!mayWrite(folder + name)) {
+        const QString plain = name;
+        int n = 2;
+        while (n <= kMaxCopyNumber && !mayWrite(folder + toolBox::numberedFilename(plain, n)))
+            ++n;
+        if (n > kMaxCopyNumber) {
+            mainModule::debugLog("Copying " + source + " to " + folder + plain, false);
+            mainModule::debugLog(" -> Error: 58 File already exists", true);
+            return;
+        }
+        name = toolBox::numberedFilename(plain, n);
+    }
+    const QString target = folder + name;
+    // The paths go into the line in a form that names the very files they name here.
+    const QString command = "copy /Y \"" + batchText::path(source) + "\" \"" + batchText::path(target) + "\"";
+    mainModule::debugLog("Copying " + source + " to " + target, false);
     clsThread thread;
     if (!thread.launch(command, 120)) {
         mainModule::debugLog(" -> Error: could not start the copy", true);

@@ -31,6 +31,12 @@ bool validEntry(int n, const char* where)
 
 QString pathOf(const song& s) { return s.fullFilenameWithPath(false); }
 
+// Whether the entry names a file of this computer: a web address or a playlist line that no
+// drive holds names none, and no file is ever deleted for it.
+bool namesFile(const song& s) { return s.playlistLine().isEmpty(); }
+
+bool marked(const song& s) { return s.deleteFile() && namesFile(s); }
+
 void refillIfVisible()
 {
     if (frmTrash::exists() && frmTrash::get()->isVisible())
@@ -73,7 +79,7 @@ void showTrash()
 bool hasFilesToDelete()
 {
     for (int n = 1; n <= getCount(); ++n)
-        if (g_trash[static_cast<size_t>(n)]->deleteFile())
+        if (marked(*g_trash[static_cast<size_t>(n)]))
             return true;
     return false;
 }
@@ -92,7 +98,7 @@ void fillTrashGrid()
         const song& s = *g_trash[static_cast<size_t>(n)];
         // A tab inside a value would shift the cells after it.
         auto cell = [](QString v) { return v.replace('\t', ' '); };
-        grid->addItem(QStringList{"RESTORE", "DELETE", rt::str(n), s.deleteFile() ? "YES" : "NO", cell(s.artist()),
+        grid->addItem(QStringList{"RESTORE", "DELETE", rt::str(n), marked(s) ? "YES" : "NO", cell(s.artist()),
                                   cell(s.album()), cell(s.title()), cell(s.longFilename()), cell(s.folder())}
                           .join('\t'));
     }
@@ -113,7 +119,7 @@ void deleteSong(int n)
     songPtr s = g_trash[static_cast<size_t>(n)];
     const bool fromPlayer = s->listNum() == 1;
     const bool noQuestion = g_yesToAll || fromPlayer;
-    if (s->deleteFile()) {
+    if (marked(*s)) {
         const QString path = pathOf(*s);
         // The user marked the file for deletion; with the question switched off it goes
         // without one.
@@ -173,6 +179,11 @@ void toggleDeleteFile(int n)
     if (!validEntry(n, "toggleDeleteFile"))
         return;
     song& s = *g_trash[static_cast<size_t>(n)];
+    if (!namesFile(s)) {
+        dialogs::msgBox("This entry names no file on this computer: there is no file to delete.",
+                        dialogs::vbOKOnly | dialogs::vbInformation);
+        return;
+    }
     const QString q = s.deleteFile() ? "Currently set to delete file, should I *NOT* delete this file?"
                                      : "Currently set *NOT* to delete file, should I delete this file?";
     if (dialogs::msgBox(q, dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes)
@@ -196,7 +207,7 @@ void emptyTrash()
     QSet<const song*> deleted;
     for (int n = 1; n <= getCount(); ++n) {
         const song& s = *g_trash[static_cast<size_t>(n)];
-        if (!s.deleteFile())
+        if (!marked(s))
             continue;
         const QString path = pathOf(s);
         mainModule::debugLog(" DEL --> " + path);

@@ -1,6 +1,22 @@
 #include "platform/FlexGrid.h"
+#include "platform/drives.h"
 #include "platform/ui.h"
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+// Draws a cell's text with the characters of host file names that Windows forbids as they are:
+// inside the program they stand in their private-use form ("<u>under.wav" is a name a folder
+// listing gives as such), which would show as boxes.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return drives::toHostName(QStyledItemDelegate::displayText(value, locale));
+    }
+};
+}
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
 {
@@ -19,6 +35,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
     setTextElideMode(Qt::ElideNone);
     setFrameShape(QFrame::NoFrame);
     setAutoScroll(false);
+    setItemDelegate(new NameDelegate(this));
 }
 
 void FlexGrid::setRows(int n)

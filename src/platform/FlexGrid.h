@@ -5,7 +5,8 @@
 // The song grid control: rows and columns of text cells with a fixed header row, column
 // widths in twips, a current cell, per-cell background colours, one exact row height and a
 // character width for the text. Row 0 is the header row when FixedRows is 1. The grid never
-// scrolls: its owners put into it only the rows that fit.
+// scrolls: its owners put into it only the rows that fit. Names are drawn with the characters
+// Windows forbids in them as they are (their private-use form inside the program).
 class FlexGrid : public QTableWidget {
     Q_OBJECT
 public:

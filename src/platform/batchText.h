@@ -9,5 +9,9 @@ namespace batchText {
 // and LF (they would start a line of their own). Every path, tag, title or address that the
 // program writes into a batch line goes through here.
 QString clean(const QString& value);
+// A Windows path of an existing file, for a batch line: the characters of its names that
+// clean() would remove, and the wildcards, go in the private-use form of the name mapping, so
+// that the command processor finds the very file the path names. CR and LF are removed.
+QString path(const QString& windowsPath);
 
 }

@@ -254,7 +254,8 @@ void trashSong(double songNum)
         return;
     }
     bool deleteFile = s.deleteFile();
-    if (libraryMan::songIDExists(s.IDnum())) {
+    // A web address, or a line naming no file of this computer, has no file to delete.
+    if (libraryMan::songIDExists(s.IDnum()) || !s.playlistLine().isEmpty()) {
         deleteFile = false;
     } else {
         toolBox::askConfirm("Delete the file as well?", "Yes", "No", "Cancel", QString());
@@ -270,9 +271,11 @@ void trashSong(double songNum)
 void trashCheckedSongs()
 {
     setDirty(true);
+    // The files that may go: those of checkmarked entries that name a file outside the library.
+    const auto ownFile = [](const song& s) { return s.playlistLine().isEmpty() && !libraryMan::songIDExists(s.IDnum()); };
     bool other = false;
     for (const songPtr& s : list().checkedItems())
-        other = other || !libraryMan::songIDExists(s->IDnum());
+        other = other || ownFile(*s);
     bool deleteFiles = false;
     if (other) {
         toolBox::askConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", "Yes", "No",
@@ -282,7 +285,7 @@ void trashCheckedSongs()
             return;
         deleteFiles = answer == 1;
     }
-    list().trashChecked([deleteFiles](song& s) { return deleteFiles && !libraryMan::songIDExists(s.IDnum()); });
+    list().trashChecked([deleteFiles, ownFile](song& s) { return deleteFiles && ownFile(s); });
 }
 
 void clearList()

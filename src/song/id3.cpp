@@ -112,6 +112,88 @@ bool landsOnFrame(binfile::Source& body, qint64 at, qint64 end)
     return std::min(synchsafe(next, 4), qint64(binfile::be32(next, 4))) <= end - at - 10;
 }
 
+// The body of a tag unsynchronised as a whole, with each FF 00 read as FF, made from the file
+// on demand in blocks. The reader walks it forward, so only what lies at or after the last read
+// is kept: a damaged size costs reads of what the file holds, never memory.
+class ResyncedBody : public binfile::Source {
+public:
+    ResyncedBody(binfile::Source& raw, qint64 from, qint64 end) : m_raw(raw), m_from(from), m_end(end), m_rawPos(from) {}
+    // At most this: the resynchronised body is never longer than the bytes it comes from.
+    qint64 size() const override { return m_end - m_from; }
+    QByteArray read(qint64 offset, qint64 count) override
+    {
+        if (offset < 0 || count <= 0)
+            return {};
+        keepFrom(offset);
+        fill(offset + count);
+        const qint64 at = offset - m_base;
+        return at >= m_buf.size() ? QByteArray() : m_buf.mid(at, count);
+    }
+    // Whether the body holds at least `length` bytes; what lies before them is let go.
+    bool reaches(qint64 length)
+    {
+        keepFrom(length);
+        fill(length);
+        return m_base + m_buf.size() >= length;
+    }
+
+private:
+    static constexpr qint64 kBlock = 64 * 1024;
+
+    void keepFrom(qint64 offset)
+    {
+        if (offset < m_base) { // a step back: made again from the start
+            m_base = 0;
+            m_buf.clear();
+            m_rawPos = m_from;
+            m_afterFF = false;
+        }
+        m_keep = offset;
+        drop();
+    }
+    void drop()
+    {
+        const qint64 n = std::min<qint64>(m_keep - m_base, m_buf.size());
+        if (n > 0) {
+            m_buf.remove(0, n);
+            m_base += n;
+        }
+    }
+    void fill(qint64 upTo)
+    {
+        while (m_base + m_buf.size() < upTo && m_rawPos < m_end) {
+            const QByteArray block = m_raw.read(m_rawPos, std::min(kBlock, m_end - m_rawPos));
+            if (block.isEmpty()) {
+                m_end = m_rawPos; // the file ends before its tag says
+                break;
+            }
+            m_rawPos += block.size();
+            const qsizetype had = m_buf.size();
+            m_buf.resize(had + block.size());
+            char* out = m_buf.data() + had;
+            for (const char c : block) {
+                if (m_afterFF && c == 0) {
+                    m_afterFF = false;
+                    continue;
+                }
+                *out++ = c;
+                m_afterFF = static_cast<unsigned char>(c) == 0xFF;
+            }
+            m_buf.truncate(out - m_buf.data());
+            drop();
+        }
+    }
+
+    binfile::Source& m_raw;
+    const qint64 m_from;
+    qint64 m_end;
+    qint64 m_rawPos;
+    qint64 m_base = 0; // the body offset of m_buf[0]
+    qint64 m_keep = 0;
+    QByteArray m_buf;
+    bool m_afterFF = false;
+};
+
 QString joined(const QStringList& values)
 {
     if (values.size() == 1)
@@ -291,10 +373,13 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     const bool tagUnsync = flags & 0x80;
 
     // Versions 2.2 and 2.3 unsynchronise the whole tag; 2.4 each frame's data.
-    binfile::BytesSource resynced(major < 4 && tagUnsync ? resync(src.read(10, tagEnd - 10)) : QByteArray());
-    binfile::Source& body = major < 4 && tagUnsync ? static_cast<binfile::Source&>(resynced) : src;
-    qint64 pos = major < 4 && tagUnsync ? 0 : 10;
-    const qint64 end = major < 4 && tagUnsync ? resynced.size() : tagEnd;
+    const bool wholeUnsync = major < 4 && tagUnsync;
+    ResyncedBody resynced(src, 10, tagEnd);
+    binfile::Source& body = wholeUnsync ? static_cast<binfile::Source&>(resynced) : src;
+    qint64 pos = wholeUnsync ? 0 : 10;
+    const qint64 end = wholeUnsync ? resynced.size() : tagEnd;
+    // Whether the body holds `length` bytes: a resynchronised body is shorter than its bytes.
+    auto holds = [&](qint64 length) { return length <= end && (!wholeUnsync || resynced.reaches(length)); };
 
     if (major >= 3 && (flags & 0x40)) { // an extended header
         const QByteArray ext = body.read(pos, 4);
@@ -329,31 +414,36 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         }
         if (size > end - dataAt)
             break; // runs past the tag or the file: what it holds is not its own
-        pos = dataAt + size;
 
+        // What a known frame holds is read before the frame's end is looked for: the body is
+        // read forward.
         Field field;
-        if (!lookup(id, major, field))
-            continue;
+        bool take = lookup(id, major, field);
         const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
         qint64 skip = 0;
         bool unsync = false;
         if (major == 3) {
             if (formatFlags & 0xC0) // compressed or encrypted
-                continue;
+                take = false;
             if (formatFlags & 0x20)
                 skip = 1;           // group id
         } else if (major == 4) {
             if (formatFlags & 0x0C)
-                continue;
+                take = false;
             if (formatFlags & 0x40)
                 skip += 1;
             if (formatFlags & 0x01)
                 skip += 4;          // data length indicator
             unsync = tagUnsync || (formatFlags & 0x02);
         }
-        if (skip > size)
+        QByteArray data;
+        if (take && skip <= size)
+            data = body.read(dataAt + skip, std::min(size - skip, kMaxFrameRead));
+        if (!holds(dataAt + size))
+            break;
+        pos = dataAt + size;
+        if (!take || skip > size)
             continue;
-        QByteArray data = body.read(dataAt + skip, std::min(size - skip, kMaxFrameRead));
         if (unsync)
             data = resync(data);
         const QStringList values = frameValues(field, data);

@@ -297,10 +297,18 @@ QString song::resolveGenre(const QString& text)
 {
     if (!text.startsWith('('))
         return text;
+    if (text.startsWith(u"((")) // a literal "(" at the start, as tags write it
+        return text.mid(1);
     const int p = text.indexOf(')');
     if (p < 0)
         return text;
     const QString inner = text.mid(1, p - 1);
+    // Only a number (or RX, CR) in brackets refers to a genre: "(Parenthesised) Genre" is a
+    // name of its own, as taggers write a literal "(" at the start ("((" in the tag).
+    const bool reference = inner == u"RX" || inner == u"CR" ||
+                           std::none_of(inner.begin(), inner.end(), [](QChar c) { return c.isLetter(); });
+    if (!reference)
+        return text;
     const QString rest = text.mid(p + 1);
     if (!rest.isEmpty())
         return rest;

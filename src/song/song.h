@@ -180,7 +180,8 @@ public:
     // Copies s into this song: level 0 a whole copy, 1 details only, 2 details and device.
     void cloneSelf(song& s, int simplicityLevel);
 
-    // A leading "(n)" genre number turned into its name, or the text after the ")".
+    // A leading "(n)" genre number (or "(RX)", "(CR)") turned into its name, or the text after
+    // the ")"; "((" at the start stands for a literal "(", and other words in brackets stay.
     static QString resolveGenre(const QString& text);
 
     // ---- Library record and rows

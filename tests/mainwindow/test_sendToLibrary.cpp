@@ -133,3 +133,45 @@ TEST_F(SendToLibrary, ACopyNameThatLeavesTheImportFolderIsRefused)
     EXPECT_EQ(readFile(tmp("lib/import/Fine.mp3")), "source");
     EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\Fine.mp3");
 }
+
+TEST_F(SendToLibrary, ACopyNameTheBatchCleansNeverOverwritesAnotherFile)
+{
+    // The player's "a"b.mp3" arrives as "ab.mp3", the name its batch line can hold; the import
+    // folder holds another song under that name already.
+    writeFile(tmp("lib/import/ab.mp3"), "another song");
+    addPlayerSong("a\"b.mp3", "the player's own");
+    dragFirstRowToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(readFile(tmp("lib/import/ab.mp3")), "another song");
+    EXPECT_EQ(readFile(tmp("lib/import/ab (2).mp3")), "the player's own");
+    const songPtr entry = libraryMan::songAt(1);
+    EXPECT_EQ(entry->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\ab (2).mp3");
+    EXPECT_FALSE(entry->offline());
+    EXPECT_TRUE(debugLog().contains(" -> done")) << debugLog().toStdString();
+    EXPECT_FALSE(debugLog().contains("Destination file doesn't exist")) << debugLog().toStdString();
+
+    // The copy by itself, through the batch interpreter: the player's file "src.mp3" under long
+    // names that the batch cleans to "ab.mp3". The same song again overwrites only its own copy;
+    // another song gets a number of its own.
+    writeFile(playerDir() + "/src.mp3", "source");
+    for (const QString& name : {QString("a<b>.mp3"), QString("07 - a|b.mp3")}) {
+        SCOPED_TRACE(name.toStdString());
+        song s;
+        s.init(1, 6, "src.mp3", name, "E:", false, "PLAYER1", QString());
+        s.IDnum(entry->IDnum());
+        libraryMan::copySongToHDD(s, true);
+        EXPECT_EQ(readFile(tmp("lib/import/ab.mp3")), "another song");
+        EXPECT_EQ(readFile(tmp("lib/import/ab (2).mp3")), "source");
+        EXPECT_FALSE(QFile::exists(tmp("lib/import/ab (3).mp3")));
+        EXPECT_EQ(entry->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\ab (2).mp3");
+    }
+    song other;
+    other.init(1, 6, "src.mp3", "a\"b.mp3", "E:", false, "PLAYER1", QString());
+    ASSERT_TRUE(libraryMan::addSongObject(other, "false"));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    libraryMan::copySongToHDD(other, true);
+    EXPECT_EQ(readFile(tmp("lib/import/ab (2).mp3")), "source");
+    EXPECT_EQ(readFile(tmp("lib/import/ab (3).mp3")), "source");
+    EXPECT_EQ(libraryMan::songAt(2)->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\ab (3).mp3");
+    EXPECT_EQ(entry->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\ab (2).mp3");
+}

@@ -4,6 +4,7 @@
 #include "players/frmSyncMP3.h"
 #include "platform/ui.h"
 #include "support/batchSteps.h"
+#include "support/soundServer.h"
 #include <QFileInfo>
 #include <QMouseEvent>
 
@@ -85,6 +86,37 @@ TEST_F(Mp3Sync, OfflineSongsAreCopiedDiscByDiscAndComeOnline)
     EXPECT_EQ(status(), "Songs copied to MP3 Player");
     EXPECT_FALSE(mp3man::syncRunning());
     EXPECT_FALSE(frmSyncMP3::exists());
+}
+
+TEST_F(Mp3Sync, ACopyKeepsTheGenreItsFileHad)
+{
+    // Files tagged by lame, which writes the genre as text in the version 2 tag, spelled as it
+    // spells it, and its number in the version 1 tag.
+    player("Standard");
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 0.2));
+    const struct {
+        const char* genre;
+        int number;
+    } cases[] = {{"Fast Fusion", 84}, {"Hip-Hop", 7}, {"Classic Rock", 1}, {"Rock & Roll", 78}, {"Space Polka", 12}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QString name = QString("g%1.mp3").arg(i);
+        ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/" + name),
+                                         {"--tt", "Tune", "--tg", cases[i].genre, "--add-id3v2"}));
+        song s = makeSong(name, QFileInfo(tmp("src/" + name)).size(), win(tmp("src")));
+        s.volumeLabel("A");
+        s.analyizeID3();
+        ASSERT_EQ(s.genre(), cases[i].genre);
+        mp3man::addSong(s, "t", true);
+    }
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QByteArray copy = readFile(playerDir() + QString("/g%1.mp3").arg(i));
+        ASSERT_GT(copy.size(), 128) << i;
+        const QByteArray tag = copy.right(128);
+        EXPECT_EQ(tag.left(3), "TAG") << i;
+        EXPECT_EQ(static_cast<unsigned char>(tag[127]), cases[i].number) << cases[i].genre;
+    }
 }
 
 TEST_F(Mp3Sync, SourcesOnOtherDrivesAndOnThePlayer)

@@ -2,6 +2,8 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
+#include "platform/FlexGrid.h"
+#include <QStyledItemDelegate>
 
 using namespace dialogs;
 
@@ -71,6 +73,35 @@ TEST_F(ImportTest, ListingCommandKeepsFolderNamesInsideTheirQuotes)
     EXPECT_EQ(playlistMan::importCommand("C:\\My Music", "C:\\app\\~import.lst"),
               "dir \"C:\\My Music\" /X /-c /on > \"C:\\app\\~import.lst\"");
     EXPECT_EQ(playlistMan::importCommand("C:\\a\" & del x > \"y", "C:\\l"), "dir \"C:\\a & del x  y\" /X /-c /on > \"C:\\l\"");
+}
+
+TEST_F(ImportTest, NamesWithCharactersWindowsForbidsShowAndCopyAsTheyAre)
+{
+    writeFile(tmp("imp/<u>under.mp3"), "under");
+    playlistMan::importFolder(win(tmp("imp")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    listman::switchMode(3);
+    playlistMan::refreshList();
+    // The grid draws the name the folder holds.
+    FlexGrid* grid = frmMain::get()->grid;
+    int col = 0;
+    while (col < grid->cols() && grid->textMatrix(0, col) != "Filename")
+        ++col;
+    ASSERT_LT(col, grid->cols());
+    const auto* drawn = static_cast<const QStyledItemDelegate*>(grid->itemDelegate());
+    EXPECT_EQ(drawn->displayText(grid->item(1, col)->data(Qt::DisplayRole), QLocale()), "<u>under.mp3");
+
+    // Sent to the library with its file copied home: the copy keeps the name, through the batch.
+    writeFile(tmp("import/uunder.mp3"), "another");
+    frmSettings::get()->chkLibHDDCopy->setChecked(true);
+    libraryMan::setHDDCopyPath(win(tmp("import")));
+    playlistMan::sendSongsToAnotherMode(0, 1);
+    EXPECT_EQ(readFile(tmp("import/<u>under.mp3")), "under");
+    EXPECT_EQ(readFile(tmp("import/uunder.mp3")), "another");
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_TRUE(toolBox::fileExists(libraryMan::songAt(1)->fullFilenameWithPath(false)));
+    libraryMan::setHDDCopyPath(QString());
+    libraryMan::setDirty(false);
 }
 
 TEST_F(ImportTest, OtherFolderWindowImportsTheTypedFolderOnEnter)

@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "library/frmTrash.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
@@ -452,6 +453,63 @@ TEST_F(ListTest, ClearListEndsSavedAndCancelStopsIt)
     playlistMan::clearList();
     EXPECT_EQ(playlistMan::getSongCount(), 0);
     EXPECT_FALSE(playlistMan::isDirty());
+}
+
+TEST_F(ListTest, EntriesThatNameNoFileLeaveWithoutAFileQuestionAndTheTrashLeavesFilesAlone)
+{
+    // Another player's playlist: a web address, a share that no drive holds, and a file.
+    trashMan::reset();
+    writeFile(tmp("music/here.mp3"), "12345");
+    writeFile(tmp("list.m3u"), "#EXTM3U\nhttp://127.0.0.1:9/ep5.mp3\nsmb://nas/music/b.mp3\n" +
+                                   tmp("music/here.mp3").toUtf8() + "\n");
+    const auto load = [this] {
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
+        ASSERT_EQ(playlistMan::getSongCount(), 3);
+    };
+    load();
+
+    // One by one: no question, no mark.
+    playlistMan::trashSong(1);
+    playlistMan::trashSong(1);
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    // A checkmarked group of them only: no question either.
+    load();
+    playlistMan::checkSong(1, "t");
+    playlistMan::checkSong(2, "t");
+    playlistMan::trashSong(1);
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    // With the file in the group: one question, and only the file is marked.
+    load();
+    for (int n = 1; n <= 3; ++n)
+        playlistMan::checkSong(n, "t");
+    answerConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", 1);
+    playlistMan::trashSong(1);
+    const int count = trashMan::getCount();
+    ASSERT_EQ(count, 7);
+    for (int n = 1; n < count; ++n)
+        EXPECT_FALSE(trashMan::entry(n)->deleteFile()) << n;
+    EXPECT_TRUE(trashMan::entry(count)->deleteFile());
+
+    // A mark on an entry that names no file (made before, or elsewhere) deletes nothing: the
+    // trash window says so and Empty Trash passes it by. (Where the marks above went wrong,
+    // emptying would try those paths and wait on its failure box.)
+    ASSERT_FALSE(HasFailure());
+    trashMan::entry(1)->deleteFile(true);
+    frmTrash* w = frmTrash::get();
+    w->show();
+    trashMan::fillTrashGrid();
+    EXPECT_EQ(w->grid->textMatrix(1, 3), "NO");
+    expectMsgBox("names no file", vbOK);
+    w->gridClick(2, 3);
+    EXPECT_FALSE(trashMan::entry(2)->deleteFile());
+    QFile::remove(home() + "/debug.log");
+    w->lbcMouseUp(1, 1); // "Empty Trash"
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_FALSE(QFile::exists(tmp("music/here.mp3")));
+    EXPECT_EQ(log().count(" DEL --> "), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains(" DEL --> " + win(tmp("music/here.mp3")))) << log().toStdString();
+    frmTrash::unload();
 }
 
 // ---- Shuffling and grouping

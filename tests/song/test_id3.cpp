@@ -269,7 +269,31 @@ TEST(GenreTable, NamesAndNumbers)
     EXPECT_EQ(mainModule::getGenreNumber("fastfusion"), 84);
     EXPECT_EQ(mainModule::getGenreNumber("Bebob"), 85);
     EXPECT_EQ(mainModule::getGenreNumber("rock"), 17);
-    EXPECT_EQ(mainModule::getGenreNumber("Classic Rock"), 12);
     EXPECT_EQ(mainModule::getGenreNumber(""), 12);
     EXPECT_EQ(mainModule::getGenreNumber("FOLKLORE"), 115);
+}
+
+TEST(GenreTable, NamesAsOtherTaggersSpellThem)
+{
+    mainModule::initGenreTable();
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = {
+        {"Classic Rock", 1},   {"Hip-Hop", 7},           {"Fast Fusion", 84},     {"fast-fusion", 84},
+        {"Rock & Roll", 78},   {"Rock and Roll", 78},    {"Jazz+Funk", 29},       {"Pop/Funk", 62},
+        {"Drum & Bass", 127},  {"Top 40", 60},           {"Lo-Fi", 71},           {"R&B", 14},
+        {"Psychedelic", 67},   {"Bebop", 85},            {"A Cappella", 123},     {"Alternative Rock", 40},
+        {"Space Polka", 12},   {" ", 12},                {"-", 12},               {"Rock / Pop", 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mainModule::getGenreNumber(c.name), c.number) << c.name;
+    // Every name of the table finds its own number, also spelled with blanks in lower case.
+    for (int n = 0; !mainModule::genreName(n).isEmpty(); ++n) {
+        QString spaced = mainModule::genreName(n);
+        for (qsizetype i = spaced.size() - 1; i > 0; --i)
+            if (spaced[i].isUpper() && spaced[i - 1].isLower())
+                spaced.insert(i, u' ');
+        EXPECT_EQ(mainModule::getGenreNumber(spaced.toLower()), n) << spaced.toStdString();
+    }
 }

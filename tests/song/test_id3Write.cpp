@@ -99,13 +99,13 @@ TEST_F(ID3WriteTest, FieldsFromTheSong)
     setOptions(false, true, true);
     song s = copyOnPlayer(QByteArray(200, 'x'), 12345);
     s.title("A Title Long Enough To Be Cut Somewhere");
-    s.genre("Classic Rock"); // the table spells it "ClassicRock"
+    s.genre("Classic Rock"); // the table spells it "ClassicRock": the same genre
     s.IDnum("123456789012345678901234567890");
     ASSERT_TRUE(s.updateID3AfterSync());
     const QByteArray tag = copyBytes().right(128);
     EXPECT_EQ(tag.mid(3, 30), "12345-A Title Long Enough To B");
     EXPECT_EQ(tag.mid(97, 30), "vlqnID:12345678901234567890123");
-    EXPECT_EQ(tag[127], char(12));
+    EXPECT_EQ(tag[127], char(1));
 }
 
 TEST_F(ID3WriteTest, ID3v2HeaderSwitchedOffWithoutV1Write)

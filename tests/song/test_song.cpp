@@ -50,11 +50,13 @@ TEST_F(SongTest, PropertyLetsStoreAsDesigned)
 {
     const std::vector<std::pair<QString, QString>> genres{
         {"(17)", "Rock"}, {"(17)Rock n Roll", "Rock n Roll"}, {"(200)", "Unknown"}, {"()", "Blues"},
-        {"(", "("},       {"(5", "(5"},                       {" Jazz ", "Jazz"},   {"(17) Soft ", "Soft"}};
+        {"(", "("},       {"(5", "(5"},                       {" Jazz ", "Jazz"},   {"(17) Soft ", "Soft"},
+        {"((Parenthesised) Genre", "(Parenthesised) Genre"}, {"(Live) Jazz", "(Live) Jazz"}};
     for (const auto& [in, out] : genres) {
         song s;
         s.genre(in);
         EXPECT_EQ(s.storedGenre(), out) << in.toStdString();
+        EXPECT_EQ(s.genre(), out) << in.toStdString(); // and reads back as it was stored
     }
 
     song s;

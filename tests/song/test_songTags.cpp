@@ -6,6 +6,7 @@
 #include "support/fixture.h"
 #include "tagFixtures.h"
 #include <QFile>
+#include <sys/resource.h>
 
 using namespace tagFixtures;
 
@@ -74,6 +75,8 @@ TEST_F(SongTags, GenresOfVersion2TagsAsOtherProgramsWriteThem)
         {3, "(RX)", 0, "Remix", "(RX)"},
         {3, "(CR)", 0, "Cover", "(CR)"},
         {3, "(17)(84)", 0, "Rock / FastFusion", "(17)(84)"},
+        {3, "((Parenthesised) Genre", 0, "(Parenthesised) Genre", "((Parenthesised) Genre"},
+        {4, "(Live) Jazz", 3, "(Live) Jazz", "(Live) Jazz"},
     };
     for (const auto& c : cases) {
         song s = at(tmp("g.mp3"), tag(c.major, textFrame(c.major, "TCON", c.tcon, c.encoding)) + mpegFrames(2));
@@ -91,6 +94,35 @@ TEST_F(SongTags, GenresOfVersion2TagsAsOtherProgramsWriteThem)
     EXPECT_EQ(s.genre(), "Remix");
     s.genre("(84)");
     EXPECT_EQ(s.genre(), "FastFusion");
+}
+
+TEST_F(SongTags, AHugeUnsynchronisedTagIsReadAsFarAsItsFramesGo)
+{
+    // A version 2.3 tag unsynchronised as a whole that declares the largest size a tag can have,
+    // in a sparse file of 300 MB: a title, a private frame of 250 MB, an artist, then nothing.
+    const qint64 privSize = 250'000'000;
+    QByteArray head = tag(3, textFrame(3, "TIT2", "Title"), char(0x80), 0);
+    head.replace(6, 4, synchsafe(0x0FFFFFFF));
+    head += "PRIV" + be32(quint32(privSize)) + QByteArray(2, 0);
+    const QString path = tmp("huge.mp3");
+    writeFile(path, head);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(head.size() + privSize));
+        ASSERT_GT(f.write(textFrame(3, "TPE1", "Artist")), 0);
+        ASSERT_TRUE(f.resize(300LL << 20));
+    }
+    song s;
+    s.init(7, 300LL << 20, "huge.mp3", "huge.mp3", win(tmp("")), false, "", "");
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    s.analyizeID3();
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(s.getID3TagVersion(), 2);
+    EXPECT_EQ(s.title(), "Title");
+    EXPECT_EQ(s.artist(), "Artist");
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 20 * 1024) << "KB more at the peak";
 }
 
 TEST_F(SongTags, ShortOrUntaggedFilesAreGuessedFromTheirNames)

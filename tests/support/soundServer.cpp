@@ -171,11 +171,11 @@ bool writeToneWav(const QString& hostPath, double seconds)
     return f.open(QIODevice::WriteOnly) && f.write(d) == d.size();
 }
 
-bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath)
+bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath, const QStringList& lameArgs)
 {
     QDir().mkpath(QFileInfo(mp3HostPath).absolutePath());
     QProcess p;
-    p.start("lame", {"--quiet", wavHostPath, mp3HostPath});
+    p.start("lame", QStringList{"--quiet"} + lameArgs + QStringList{wavHostPath, mp3HostPath});
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished(2000);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // A sound server of the tests' own: a PulseAudio daemon with one null sink (no sound card
@@ -25,6 +26,7 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 
 // Test sounds: a WAV file of a tone lasting `seconds`, and the same made into an MP3 by lame.
 bool writeToneWav(const QString& hostPath, double seconds);
-bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath);
+// lameArgs go before the file names (tags: "--tt", "Title", "--tg", "Genre", ...).
+bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath, const QStringList& lameArgs = {});
 
 } // namespace soundServer
