@@ -723,6 +723,11 @@ unsigned char getGenreNumber(const QString& name)
     for (const GenreAlias& a : kGenreAliases)
         if (key == QLatin1String(a.key))
             return a.number;
+    // A tag with several genres reads "Rock / Pop": a version 1 tag holds one, the first known.
+    if (name.contains(u" / "))
+        for (const QString& part : name.split(QStringLiteral(" / "), Qt::SkipEmptyParts))
+            if (const unsigned char n = getGenreNumber(part); n != 12 || genreKey(part) == QLatin1String("other"))
+                return n;
     return 12;
 }
 

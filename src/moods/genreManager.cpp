@@ -1214,8 +1214,9 @@ QStringList strippedGenreNames(const QStringList& names)
             out << name;
             continue;
         }
-        const int close = name.indexOf(')', 1);
-        // An entry without a closing bracket after its number is left alone.
+        const qsizetype close = song::genreReferenceEnd(name);
+        // An entry without a closing bracket after its number, or whose brackets hold a name
+        // ("(Live)"), is left alone.
         if (close < 2) {
             out << name;
             continue;

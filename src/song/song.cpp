@@ -293,22 +293,29 @@ void song::volumeLabel(const QString& newVolumeLabel)
     m_volumeLabel = v;
 }
 
-QString song::resolveGenre(const QString& text)
+qsizetype song::genreReferenceEnd(const QString& text)
 {
-    if (!text.startsWith('('))
-        return text;
-    if (text.startsWith(u"((")) // a literal "(" at the start, as tags write it
-        return text.mid(1);
-    const int p = text.indexOf(')');
+    if (!text.startsWith('(') || text.startsWith(u"(("))
+        return -1;
+    const qsizetype p = text.indexOf(')');
     if (p < 0)
-        return text;
+        return -1;
     const QString inner = text.mid(1, p - 1);
     // Only a number (or RX, CR) in brackets refers to a genre: "(Parenthesised) Genre" is a
     // name of its own, as taggers write a literal "(" at the start ("((" in the tag).
     const bool reference = inner == u"RX" || inner == u"CR" ||
                            std::none_of(inner.begin(), inner.end(), [](QChar c) { return c.isLetter(); });
-    if (!reference)
+    return reference ? p : -1;
+}
+
+QString song::resolveGenre(const QString& text)
+{
+    if (text.startsWith(u"((")) // a literal "(" at the start, as tags write it
+        return text.mid(1);
+    const qsizetype p = genreReferenceEnd(text);
+    if (p < 0)
         return text;
+    const QString inner = text.mid(1, p - 1);
     const QString rest = text.mid(p + 1);
     if (!rest.isEmpty())
         return rest;
@@ -968,9 +975,8 @@ bool song::readID3v2(binfile::FileSource& src)
 
 void song::stripGenreNumber()
 {
-    if (!m_genre.startsWith(u'('))
-        return;
-    const qsizetype close = m_genre.indexOf(u')', 1);
+    // Only a number in brackets goes: a genre named "(Live) Jazz" keeps its name.
+    const qsizetype close = genreReferenceEnd(m_genre);
     if (close >= 2)
         m_genre = m_genre.mid(close + 1).trimmed();
 }

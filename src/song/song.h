@@ -183,6 +183,10 @@ public:
     // A leading "(n)" genre number (or "(RX)", "(CR)") turned into its name, or the text after
     // the ")"; "((" at the start stands for a literal "(", and other words in brackets stay.
     static QString resolveGenre(const QString& text);
+    // Where the genre reference that begins a genre text ends: the index of the ")" of a leading
+    // number (or RX, CR) in round brackets, -1 when the text begins with none ("((" is a literal
+    // "(", and "(Live) Jazz" is a name of its own).
+    static qsizetype genreReferenceEnd(const QString& text);
 
     // ---- Library record and rows
 

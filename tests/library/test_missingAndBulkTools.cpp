@@ -82,7 +82,8 @@ class BulkTools : public LibTest {};
 
 TEST_F(BulkTools, RatingsAndGenres)
 {
-    openSongs({{{"genre", "(17)"}}, {{"genre", "(13) Pop Stuff"}}, {{"genre", " Jazz"}}, {{"genre", "rock"}}});
+    openSongs({{{"genre", "(17)"}}, {{"genre", "(13) Pop Stuff"}}, {{"genre", " Jazz"}}, {{"genre", "rock"}},
+               {{"genre", "(Live) Jazz"}}});
     libraryMan::setSongRating(1, 33);
     EXPECT_EQ(at(1)->rating(), 40);
     EXPECT_TRUE(libraryMan::isDirty());
@@ -95,11 +96,13 @@ TEST_F(BulkTools, RatingsAndGenres)
     EXPECT_FALSE(libraryMan::isGenreInUse("Jazz ")); // no trimming
     QStringList genres{"Blues", "ROCK"};
     libraryMan::listLibraryGenres(genres);
-    EXPECT_EQ(genres, (QStringList{"Blues", "Jazz", "Pop Stuff", "ROCK"}));
+    EXPECT_EQ(genres, (QStringList{"(Live) Jazz", "Blues", "Jazz", "Pop Stuff", "ROCK"}));
 
+    // Only numbers in brackets go: a genre whose name begins with words in brackets keeps them.
     libraryMan::stripAllGenreNumbers();
     EXPECT_EQ(at(2)->storedGenre(), "Pop Stuff");
     EXPECT_EQ(at(4)->storedGenre(), "rock");
+    EXPECT_EQ(at(5)->storedGenre(), "(Live) Jazz");
 }
 
 TEST_F(BulkTools, ForcedDurations)

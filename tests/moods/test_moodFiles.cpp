@@ -300,8 +300,8 @@ TEST_F(MoodFiles, GenreLinesAndNumbers)
     EXPECT_EQ(getGenreName(0), "");
     EXPECT_EQ(getGenreName(5), "");
     EXPECT_TRUE(debugLog().contains("Error in genreManager.getGenreName() : supplied genre number is invalid."));
-    EXPECT_EQ(strippedGenreNames({"(102) Opera", "(Live)", "Rock", "(Rock", "()Rock"}),
-              (QStringList{"Opera", "Rock", "(Rock", "()Rock"}));
+    EXPECT_EQ(strippedGenreNames({"(102) Opera", "(Live)", "Rock", "(Rock", "()Rock", "(17)", "(Live) Jazz"}),
+              (QStringList{"Opera", "(Live)", "Rock", "(Rock", "()Rock", "(Live) Jazz"}));
 }
 
 TEST_F(MoodFiles, GenresWindowAddsSavesAndCancels)
@@ -384,11 +384,12 @@ TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)
     w->addEntry("(Live)");
     expectMsgBox("Affect this change to songs in the library as well?", vbNo);
     stripGenreNumbers();
-    EXPECT_EQ(w->entries(), (QStringList{"Opera", "Jazz", "Rock"})) << "stripped in place, not sorted again";
+    EXPECT_EQ(w->entries(), (QStringList{"Opera", "(Live)", "Jazz", "Rock"}))
+        << "stripped in place, not sorted again; a name in brackets is no number";
     EXPECT_EQ(status(), "Done stripping numbers from genres");
 
     addStandardGenres();
-    EXPECT_EQ(w->entries().size(), 3 + 116 - 2) << "Rock and Polka are on the loaded list already";
+    EXPECT_EQ(w->entries().size(), 4 + 116 - 2) << "Rock and Polka are on the loaded list already";
 }
 
 TEST_F(MoodFiles, DoubleClickedGenreGoesToTheDetailsWindowElseTheSearchAssistant)

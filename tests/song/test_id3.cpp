@@ -284,7 +284,8 @@ TEST(GenreTable, NamesAsOtherTaggersSpellThem)
         {"Rock & Roll", 78},   {"Rock and Roll", 78},    {"Jazz+Funk", 29},       {"Pop/Funk", 62},
         {"Drum & Bass", 127},  {"Top 40", 60},           {"Lo-Fi", 71},           {"R&B", 14},
         {"Psychedelic", 67},   {"Bebop", 85},            {"A Cappella", 123},     {"Alternative Rock", 40},
-        {"Space Polka", 12},   {" ", 12},                {"-", 12},               {"Rock / Pop", 12},
+        {"Space Polka", 12},   {" ", 12},                {"-", 12},               {"Rock / Pop", 17},
+        {"Space Polka / Jazz", 8}, {"Pop/Funk / Rock", 62},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mainModule::getGenreNumber(c.name), c.number) << c.name;
