@@ -3,6 +3,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
 #include <QRandomGenerator>
+#include <QTimer>
 
 // Continuous playback of the Library through the real media backend, to a sound server of the
 // test's own: songs that cannot be played are logged and passed over, and the program goes on.
@@ -91,4 +92,72 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
             << "the sound goes on after the stop";
     }
+}
+
+TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
+{
+    mainModule::setFadeHook({}); // the status line fades on the real clock
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
+                    {"longFilename", "one.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+    const QString caption = "Velloquin " + mainModule::progVer();
+    const auto sounding = [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; };
+    // Pressed again a moment after the first press, or a moment after the sound started: while
+    // "Now Playing" fades in, or before anything was said.
+    const struct {
+        int ms;
+        bool fromSound;
+    } presses[] = {{50, false}, {150, false}, {300, false}, {50, true}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::to_string(p.ms) + (p.fromSound ? " ms after the sound started" : " ms after the press"));
+        QString statusAtStop;
+        listman::startOrStopPlayback();
+        ASSERT_TRUE(soundServer::pressLater(p.ms, p.fromSound ? std::function<bool()>(sounding) : nullptr, [&] {
+            listman::startOrStopPlayback();
+            statusAtStop = m->lbStatus->text();
+        }));
+        EXPECT_FALSE(libraryMan::isPlaying());
+        EXPECT_FALSE(frmPlayer::exists());
+        // Whatever was still on its way: nothing of the stopped song is written after the stop.
+        soundServer::waitFor([] { return false; }, 2000);
+        EXPECT_EQ(m->windowTitle(), caption);
+        EXPECT_EQ(m->lbStatus->text(), statusAtStop);
+        EXPECT_FALSE(m->tmrPlayback->isActive());
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+    }
+}
+
+TEST_F(RealContinuousPlayback, PlayPressedAgainWhileThePlayerWaitsForTheSoundSystemDropsThatPlay)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    openSongs({Song{{"title", "Song 1"}, {"path", win(tmp("music"))}, {"longFilename", "one.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    // The second press comes while the first still waits for the sound system's answer.
+    QString statusAtSecondPress;
+    QTimer::singleShot(300, [&] {
+        statusAtSecondPress = m->lbStatus->text();
+        listman::startOrStopPlayback();
+    });
+    listman::startOrStopPlayback();
+    EXPECT_EQ(statusAtSecondPress, "Waiting for the sound system to answer...");
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(m->tmrPlayback->isActive());
+    soundServer::waitFor([] { return !MediaPlayer::backendCheckRunning(); }, 60000);
+    soundServer::waitFor([] { return false; }, 1000);
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(m->windowTitle(), "Velloquin " + mainModule::progVer());
+    EXPECT_EQ(soundServer::streamCount(), 0) << "the dropped play sounds";
+
+    // The program goes on as before: the next press plays, the one after it stops.
+    listman::startOrStopPlayback();
+    ASSERT_TRUE(soundServer::waitFor(
+        [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000));
+    listman::startOrStopPlayback();
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
 }

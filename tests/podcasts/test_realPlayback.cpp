@@ -133,3 +133,42 @@ TEST_F(RealItemPlayback, AStopRightAfterTheStartIsFinal)
         frmPlayer::unload();
     }
 }
+
+TEST_F(RealItemPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(false);
+    mainModule::setFadeHook({}); // the status line fades on the real clock
+    ASSERT_TRUE(makeShow(3.0));
+    parse(itemLines("Show", address("/show.mp3")));
+    clsRssFile* show = rssMan::fileAt(1);
+    ASSERT_TRUE(show);
+    const QString caption = "Velloquin " + mainModule::progVer();
+    const auto sounding = [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; };
+    // The play button with nothing checkmarked plays the list; pressed again a moment after, or a
+    // moment after the sound started, it stops.
+    const struct {
+        int ms;
+        bool fromSound;
+    } presses[] = {{50, false}, {150, false}, {300, false}, {50, true}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::to_string(p.ms) + (p.fromSound ? " ms after the sound started" : " ms after the press"));
+        show->isNew(true);
+        QString statusAtStop;
+        bool newAtStop = false;
+        rssMan::playCheckedFiles();
+        ASSERT_TRUE(soundServer::pressLater(p.ms, p.fromSound ? std::function<bool()>(sounding) : nullptr, [&] {
+            rssMan::playCheckedFiles();
+            statusAtStop = status();
+            newAtStop = show->isNew();
+        }));
+        EXPECT_FALSE(rssMan::continuousPlay());
+        EXPECT_FALSE(frmPlayer::exists());
+        // Whatever was still on its way: nothing of the stopped item is written after the stop.
+        soundServer::waitFor([] { return false; }, 2000);
+        EXPECT_EQ(frmMain::get()->windowTitle(), caption);
+        EXPECT_EQ(status(), statusAtStop);
+        EXPECT_EQ(show->isNew(), newAtStop);
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+    }
+}

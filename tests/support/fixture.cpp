@@ -56,6 +56,7 @@ void VqTest::TearDown()
     m_expected.clear();
     frmPlayer::unload();
     MediaPlayer::setSilentBackendPlayable(true);
+    MediaPlayer::setCheckProgram(QString());
     frmMain::unload();
     frmSettings::unload();
     trashMan::reset(); // songs one test put into the trash never come back in another

@@ -156,6 +156,48 @@ int flowingStreamCount()
     return static_cast<int>(out.count("Corked: no"));
 }
 
+bool pressLater(int ms, const std::function<bool()>& started, const std::function<void()>& press)
+{
+    QElapsedTimer since;
+    since.start();
+    bool waiting = bool(started), pressed = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (pressed)
+            return;
+        if (waiting) {
+            if (!started())
+                return;
+            waiting = false;
+            since.restart();
+        }
+        if (since.elapsed() < ms)
+            return;
+        pressed = true;
+        look.stop();
+        press();
+    });
+    look.start();
+    return waitFor([&pressed] { return pressed; }, 60000);
+}
+
+bool answerLate(double seconds, const QString& folder)
+{
+    const QString check = QString(VQ_BIN_DIR) + "/vqplaycheck";
+    const QString script = folder + "/latecheck.sh";
+    QDir().mkpath(folder);
+    QFile f(script);
+    if (!QFileInfo(check).isExecutable() || !f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(("#!/bin/sh\nsleep " + QString::number(seconds) + "\nexec '" + check + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MediaPlayer::setCheckProgram(script);
+    MediaPlayer::forgetBackendCheck();
+    return true;
+}
+
 bool writeToneWav(const QString& hostPath, double seconds)
 {
     // 440 Hz, both channels.

@@ -20,6 +20,16 @@ bool useRealPlayer(QString* why);
 int streamCount();
 int flowingStreamCount();
 
+// The media check answers only `seconds` after it starts (then as the real check does), and the
+// next player made starts it afresh: a play given meanwhile waits for the answer. The script is
+// written into `folder`. The fixture of the next test puts the real check back.
+bool answerLate(double seconds, const QString& folder);
+
+// A second press of a button, as the user's click comes: `press` runs from the event loop `ms`
+// after this call, or `ms` after `started` first holds when it is given (looked at every 5 ms).
+// Runs the event loop until it ran (at most a minute); false when it never did.
+bool pressLater(int ms, const std::function<bool()>& started, const std::function<void()>& press);
+
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 
