@@ -314,7 +314,19 @@ void backendChecked(bool canPlay, const QString& whyNot)
              "default audio player.",
              true);
     logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
-    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+    frmSettings* settings = frmSettings::get();
+    const bool builtInChosen = settings->opnSongPlayer[0]->isChecked();
+    settings->opnSongPlayer[1]->setChecked(true);
+    if (!builtInChosen)
+        return;
+    // The user chose the built-in player: the change is said, not made behind their back.
+    const QString said = "The built-in player cannot play on this computer (" + whyNot +
+                         "): songs are now played by your computer's default media player.";
+    debugLog("The song player setting changed from the built-in player to the computer's default media player: " +
+                 whyNot,
+             true);
+    if (appLinks::get().mainWindowExists())
+        setStatus(said, false);
 }
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
