@@ -82,6 +82,10 @@ void VqTest::expectMsgBox(const QString& contains, int answer)
 {
     m_expected.push_back({dialogs::Kind::MsgBox, contains, answer, {}});
 }
+void VqTest::expectMsgBox(const QString& contains, std::function<int()> answerWhenAsked)
+{
+    m_expected.push_back({dialogs::Kind::MsgBox, contains, 0, [answerWhenAsked](QWidget*) { return answerWhenAsked(); }});
+}
 void VqTest::expectInputBox(const QString& contains, const QString& answer)
 {
     m_expected.push_back({dialogs::Kind::InputBox, contains, answer, {}});
@@ -116,8 +120,10 @@ QVariant VqTest::respond(const dialogs::Question& q)
                       << e.contains.toStdString() << "\"";
         return refuse;
     }
+    if (e.act)
+        return e.act(q.window);
     if (e.kind == dialogs::Kind::Modal)
-        return e.act ? e.act(q.window) : 0;
+        return 0;
     return e.answer;
 }
 
