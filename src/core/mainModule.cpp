@@ -120,6 +120,13 @@ private:
 
     void tick()
     {
+        // A text put into the line by other means meanwhile (a progress count) is newer than the
+        // message: it stays, in black, and the fade ends.
+        if (m_label->text() != m_seen) {
+            stop();
+            ::mainModule::setGrey(m_label, 0);
+            return;
+        }
         // A clock that stands still (a fixed test clock) must not hold the fade for ever.
         if (clockText() == m_clockAtGrey && m_sinceGrey.elapsed() < 200)
             return;
@@ -128,9 +135,10 @@ private:
                 setGrey(m_grey + m_step);
                 return;
             }
-            // A text put into the line by other means since the message came is newer: it stays.
-            if (m_hasNext && m_label->text() == m_seen)
+            if (m_hasNext) {
                 m_label->setText(m_next);
+                m_seen = m_next;
+            }
             m_hasNext = false;
             m_phase = In;
             setGrey(255);
@@ -151,7 +159,7 @@ private:
     QString m_next;
     int m_nextSerial = 0;
     bool m_hasNext = false;
-    QString m_seen;
+    QString m_seen; // the text the line shows as far as the fade knows
     QString m_clockAtGrey;
     QElapsedTimer m_sinceGrey;
 };

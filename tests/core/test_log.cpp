@@ -131,6 +131,16 @@ TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
     const QString log = frmLog::get()->text();
     EXPECT_LT(log.indexOf("\r\nfirst\r\n"), log.indexOf("\r\nsecond\r\n"));
     EXPECT_GE(log.indexOf("\r\nfirst\r\n"), 0);
+
+    // A text put into the line directly while a message fades (a progress count) is newer: it
+    // stays, in black.
+    mainModule::setStatus("third", true);
+    lb->setText("12 remaining");
+    waited.restart();
+    while (waited.elapsed() < 1000)
+        waitEvents(10);
+    EXPECT_EQ(lb->text().toStdString(), "12 remaining");
+    EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
 TEST_F(Status, StatusLogIsEmptiedPast32000Characters)

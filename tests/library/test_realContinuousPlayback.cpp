@@ -103,18 +103,12 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGo
     frmMain* m = frmMain::get();
     m->grid->setRow(0);
     const QString caption = "Velloquin " + mainModule::progVer();
-    const auto sounding = [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; };
-    // Pressed again a moment after the first press, or a moment after the sound started: while
-    // "Now Playing" fades in, or before anything was said.
-    const struct {
-        int ms;
-        bool fromSound;
-    } presses[] = {{50, false}, {150, false}, {300, false}, {50, true}};
-    for (const auto& p : presses) {
-        SCOPED_TRACE(std::to_string(p.ms) + (p.fromSound ? " ms after the sound started" : " ms after the press"));
+    // Pressed again before anything was said, or while "Now Playing" fades in.
+    for (const soundServer::SecondPress& p : soundServer::secondPresses()) {
+        SCOPED_TRACE(p.name());
         QString statusAtStop;
         listman::startOrStopPlayback();
-        ASSERT_TRUE(soundServer::pressLater(p.ms, p.fromSound ? std::function<bool()>(sounding) : nullptr, [&] {
+        ASSERT_TRUE(soundServer::pressAgain(p, [&] {
             listman::startOrStopPlayback();
             statusAtStop = m->lbStatus->text();
         }));
@@ -122,8 +116,8 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGo
         EXPECT_FALSE(frmPlayer::exists());
         // Whatever was still on its way: nothing of the stopped song is written after the stop.
         soundServer::waitFor([] { return false; }, 2000);
-        EXPECT_EQ(m->windowTitle(), caption);
-        EXPECT_EQ(m->lbStatus->text(), statusAtStop);
+        EXPECT_EQ(m->windowTitle().toStdString(), caption.toStdString());
+        EXPECT_EQ(m->lbStatus->text().toStdString(), statusAtStop.toStdString());
         EXPECT_FALSE(m->tmrPlayback->isActive());
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
             << "the sound goes on after the stop";

@@ -143,20 +143,14 @@ TEST_F(RealItemPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
     clsRssFile* show = rssMan::fileAt(1);
     ASSERT_TRUE(show);
     const QString caption = "Velloquin " + mainModule::progVer();
-    const auto sounding = [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; };
-    // The play button with nothing checkmarked plays the list; pressed again a moment after, or a
-    // moment after the sound started, it stops.
-    const struct {
-        int ms;
-        bool fromSound;
-    } presses[] = {{50, false}, {150, false}, {300, false}, {50, true}};
-    for (const auto& p : presses) {
-        SCOPED_TRACE(std::to_string(p.ms) + (p.fromSound ? " ms after the sound started" : " ms after the press"));
+    // The play button with nothing checkmarked plays the list; pressed again, it stops.
+    for (const soundServer::SecondPress& p : soundServer::secondPresses()) {
+        SCOPED_TRACE(p.name());
         show->isNew(true);
         QString statusAtStop;
         bool newAtStop = false;
         rssMan::playCheckedFiles();
-        ASSERT_TRUE(soundServer::pressLater(p.ms, p.fromSound ? std::function<bool()>(sounding) : nullptr, [&] {
+        ASSERT_TRUE(soundServer::pressAgain(p, [&] {
             rssMan::playCheckedFiles();
             statusAtStop = status();
             newAtStop = show->isNew();
@@ -165,8 +159,8 @@ TEST_F(RealItemPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
         EXPECT_FALSE(frmPlayer::exists());
         // Whatever was still on its way: nothing of the stopped item is written after the stop.
         soundServer::waitFor([] { return false; }, 2000);
-        EXPECT_EQ(frmMain::get()->windowTitle(), caption);
-        EXPECT_EQ(status(), statusAtStop);
+        EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), caption.toStdString());
+        EXPECT_EQ(status().toStdString(), statusAtStop.toStdString());
         EXPECT_EQ(show->isNew(), newAtStop);
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
             << "the sound goes on after the stop";

@@ -1,4 +1,5 @@
 #include "support/soundServer.h"
+#include "mainwindow/frmPlayer.h"
 #include "platform/MediaPlayer.h"
 #include "platform/wavFile.h"
 #include <QDir>
@@ -156,23 +157,36 @@ int flowingStreamCount()
     return static_cast<int>(out.count("Corked: no"));
 }
 
-bool pressLater(int ms, const std::function<bool()>& started, const std::function<void()>& press)
+std::string SecondPress::name() const
 {
+    return std::to_string(ms) + (fromSound ? " ms after the sound started" : " ms after the first press");
+}
+
+const std::vector<SecondPress>& secondPresses()
+{
+    // Before anything was said, and while "Now Playing" fades in.
+    static const std::vector<SecondPress> presses = {{50, false}, {150, false}, {300, false}, {50, true}};
+    return presses;
+}
+
+bool pressAgain(const SecondPress& when, const std::function<void()>& press)
+{
+    const auto sounding = [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; };
     QElapsedTimer since;
     since.start();
-    bool waiting = bool(started), pressed = false;
+    bool waiting = when.fromSound, pressed = false;
     QTimer look;
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, [&] {
         if (pressed)
             return;
         if (waiting) {
-            if (!started())
+            if (!sounding())
                 return;
             waiting = false;
             since.restart();
         }
-        if (since.elapsed() < ms)
+        if (since.elapsed() < when.ms)
             return;
         pressed = true;
         look.stop();

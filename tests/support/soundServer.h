@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 // A sound server of the tests' own: a PulseAudio daemon with one null sink (no sound card
 // needed), in a runtime folder of its own, so that the real media backend decodes and plays to
@@ -25,10 +27,17 @@ int flowingStreamCount();
 // written into `folder`. The fixture of the next test puts the real check back.
 bool answerLate(double seconds, const QString& folder);
 
-// A second press of a button, as the user's click comes: `press` runs from the event loop `ms`
-// after this call, or `ms` after `started` first holds when it is given (looked at every 5 ms).
-// Runs the event loop until it ran (at most a minute); false when it never did.
-bool pressLater(int ms, const std::function<bool()>& started, const std::function<void()>& press);
+// The moments of a second press of Play that the playback tests try, as the user's click comes:
+// `ms` after the first press, or `ms` after the built-in player began to sound.
+struct SecondPress {
+    int ms;
+    bool fromSound;
+    std::string name() const;
+};
+const std::vector<SecondPress>& secondPresses();
+// Runs the event loop until `press` has run from it at that moment (at most a minute); false
+// when it never did.
+bool pressAgain(const SecondPress& when, const std::function<void()>& press);
 
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs);
