@@ -119,12 +119,16 @@ TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
     EXPECT_FALSE(ranInside) << "the program ran inside the status call";
     EXPECT_EQ(lb->text().toStdString(), "old");
     // A second message while the first fades: the one given last is the one shown.
+    const double cpuBefore = processCpuSeconds();
     mainModule::setStatus("second", true);
     QElapsedTimer waited;
     waited.start();
     while (!(lb->text() == "second" && lb->palette().color(QPalette::WindowText) == QColor(5, 5, 5)) &&
            waited.elapsed() < 20000)
         waitEvents(10);
+    const double cpu = processCpuSeconds() - cpuBefore, seconds = waited.elapsed() / 1000.0;
+    // The fade sleeps between its greys (about 3 % of the time, with the look above).
+    EXPECT_LT(cpu, 0.25 * seconds) << cpu << " s of CPU over a fade of " << seconds << " s";
     EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(5, 5, 5));
     EXPECT_EQ(shown, QStringList({"old", "second"}));
     // Both are in the status log, in order.
