@@ -24,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 
@@ -47,26 +49,142 @@ QString debugLogFile() { return App::Path() + "\\debug.log"; }
 // The seconds-since-midnight clock as single-precision text with 7 significant digits.
 QString clockText() { return QString::number(static_cast<float>(rt::timer()), 'g', 7); }
 
-void setGrey(int g)
+void setGrey(QLabel* lb, int g)
 {
-    QLabel* lb = appLinks::get().statusLabel();
     QPalette p = lb->palette();
     p.setColor(QPalette::WindowText, QColor(g, g, g));
     lb->setPalette(p);
 }
 
-// Sets the grey, then lets the message loop run until the clock shows another value.
-void fadeStep(int g)
+int g_statusSerial = 0; // counts the status messages given
+
+// The fade of the status line: the text it shows goes out to white, the new text comes and goes
+// in to (nearly) black, one grey each time the clock shows another value. A timer drives it, so
+// the caller goes on at once and nothing of the program runs inside its call. A message given
+// while a fade runs takes the place of the one still to come; the last one given stays.
+class StatusFade : public QObject {
+public:
+    explicit StatusFade(QLabel* label) : QObject(label), m_label(label)
+    {
+        m_timer.setInterval(1);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+
+    void start(const QString& text, int serial, int step)
+    {
+        m_step = step;
+        m_next = text;
+        m_nextSerial = serial;
+        m_hasNext = true;
+        m_seen = m_label->text();
+        if (m_phase == Idle) {
+            m_phase = Out;
+            setGrey(0);
+            m_timer.start();
+        } else if (m_phase == In) {
+            m_phase = Out; // back out from the grey it stands at
+        }
+    }
+
+    // Ends the fade where it stands; the label keeps its text.
+    void stop()
+    {
+        m_timer.stop();
+        m_phase = Idle;
+        m_hasNext = false;
+    }
+
+    // A message of serial first to last that has not been shown yet is not shown: the text the
+    // line shows fades back in.
+    void withdraw(int first, int last)
+    {
+        if (m_phase != Out || !m_hasNext || m_nextSerial < first || m_nextSerial > last)
+            return;
+        m_hasNext = false;
+        m_phase = In;
+    }
+
+    bool running() const { return m_phase != Idle; }
+
+private:
+    enum Phase { Idle, Out, In };
+
+    void setGrey(int g)
+    {
+        m_grey = g;
+        ::mainModule::setGrey(m_label, g);
+        m_clockAtGrey = clockText();
+        m_sinceGrey.start();
+    }
+
+    void tick()
+    {
+        // A text put into the line by other means meanwhile (a progress count) is newer than the
+        // message: it stays, in black, and the fade ends.
+        if (m_label->text() != m_seen) {
+            stop();
+            ::mainModule::setGrey(m_label, 0);
+            return;
+        }
+        // A clock that stands still (a fixed test clock) must not hold the fade for ever.
+        if (clockText() == m_clockAtGrey && m_sinceGrey.elapsed() < 200)
+            return;
+        if (m_phase == Out) {
+            if (m_grey + m_step <= 255) {
+                setGrey(m_grey + m_step);
+                return;
+            }
+            if (m_hasNext) {
+                m_label->setText(m_next);
+                m_seen = m_next;
+            }
+            m_hasNext = false;
+            m_phase = In;
+            setGrey(255);
+            return;
+        }
+        if (m_grey - m_step >= 0) {
+            setGrey(m_grey - m_step);
+            return;
+        }
+        stop();
+    }
+
+    QLabel* m_label;
+    QTimer m_timer;
+    Phase m_phase = Idle;
+    int m_grey = 0;
+    int m_step = 10;
+    QString m_next;
+    int m_nextSerial = 0;
+    bool m_hasNext = false;
+    QString m_seen; // the text the line shows as far as the fade knows
+    QString m_clockAtGrey;
+    QElapsedTimer m_sinceGrey;
+};
+
+QPointer<StatusFade> g_fade; // the fade of the status line now shown, made on first use
+
+StatusFade* fadeOf(QLabel* label)
 {
-    setGrey(g);
-    const QString before = clockText();
-    if (g_fadeHook)
+    if (!g_fade || g_fade->parent() != label)
+        g_fade = new StatusFade(label);
+    return g_fade;
+}
+
+// Tests: every grey at once, inside the call, each handed to the hook.
+void fadeAtOnce(QLabel* label, const QString& text, int stepSize)
+{
+    for (int g = 0; g <= 255; g += stepSize) {
+        setGrey(label, g);
         g_fadeHook(g);
-    QElapsedTimer guard; // a clock that stands still (a fixed test clock) must not hang the program
-    guard.start();
-    do {
-        doEvents();
-    } while (clockText() == before && guard.elapsed() < 200);
+    }
+    label->setText(text);
+    for (int g = 255; g >= 0; g -= stepSize) {
+        setGrey(label, g);
+        g_fadeHook(g);
+    }
 }
 
 const QString kTips[32] = {
@@ -148,20 +266,25 @@ void setFadeHook(std::function<void(int grey)> hook) { g_fadeHook = std::move(ho
 
 void setStatus(const QString& text, bool fade)
 {
+    ++g_statusSerial;
     frmSettings* settings = frmSettings::get();
     if (settings->chkNoDissolve->isChecked())
         fade = false;
     const int stepSize = std::clamp(settings->sldFadeSpeed->value(), 1, 20);
 
-    if (fade)
-        for (int g = 0; g <= 255; g += stepSize)
-            fadeStep(g);
-    appLinks::get().statusLabel()->setText(text);
-    if (fade)
-        for (int g = 255; g >= 0; g -= stepSize)
-            fadeStep(g);
-    else
-        setGrey(0);
+    QLabel* label = appLinks::get().statusLabel();
+    if (!fade || g_fadeHook) {
+        if (g_fade && g_fade->parent() == label)
+            g_fade->stop();
+        if (fade) {
+            fadeAtOnce(label, text, stepSize);
+        } else {
+            label->setText(text);
+            setGrey(label, 0);
+        }
+    } else {
+        fadeOf(label)->start(text, g_statusSerial, stepSize);
+    }
 
     frmLog* log = frmLog::get();
     QString logText = log->text();
@@ -170,6 +293,16 @@ void setStatus(const QString& text, bool fade)
     logText += "\r\n---" + rt::timeText() + "---\r\n" + text + "\r\n---";
     log->setText(logText);
 }
+
+int statusSerial() { return g_statusSerial; }
+
+void withdrawStatus(int first, int last)
+{
+    if (g_fade)
+        g_fade->withdraw(first, last);
+}
+
+bool statusFading() { return g_fade && g_fade->running(); }
 
 // ---- Settings store
 
@@ -189,7 +322,19 @@ void backendChecked(bool canPlay, const QString& whyNot)
              "default audio player.",
              true);
     logError("mainModule.loadSettings", "the built-in player cannot play: " + whyNot);
-    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+    frmSettings* settings = frmSettings::get();
+    const bool builtInChosen = settings->opnSongPlayer[0]->isChecked();
+    settings->opnSongPlayer[1]->setChecked(true);
+    if (!builtInChosen)
+        return;
+    // The user chose the built-in player: the change is said, not made behind their back.
+    const QString said = "The built-in player cannot play on this computer (" + whyNot +
+                         "): songs are now played by your computer's default media player.";
+    debugLog("The song player setting changed from the built-in player to the computer's default media player: " +
+                 whyNot,
+             true);
+    if (appLinks::get().mainWindowExists())
+        setStatus(said, false);
 }
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())

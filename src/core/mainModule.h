@@ -38,10 +38,19 @@ void debugLog(const QString& message, bool isError = false);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);
 // Shows a message in the main window's status bar, fading the old text out and the new one
-// in, and records it in the status log.
+// in, and records it in the status log. The fade runs on a timer after the call has returned:
+// the caller goes on at once, and nothing else runs inside the call.
 void setStatus(const QString& text, bool fade = true);
-// Called with each grey of a fade as it is set (tests; empty function: none).
+// Tests: while a hook is set, a fade runs all its greys at once inside the call and hands each
+// grey to the hook as it is set (empty function: none, the fades run on their timer).
 void setFadeHook(std::function<void(int grey)> hook);
+// The number of status messages given so far: the serial of the last one.
+int statusSerial();
+// A message with a serial from first to last that its fade has not shown yet is dropped; the
+// status bar keeps the text it shows. For messages about something that ended meanwhile.
+void withdrawStatus(int first, int last);
+// True while a fade of the status bar runs.
+bool statusFading();
 // Shows "Tip:" and a tip: a random one, or the one after the last shown.
 void showTip(bool nextInOrder);
 // The tip texts, 1 to 31 (0 is never shown).

@@ -180,8 +180,9 @@ void frmMain::paintHourglass()
 
 void frmMain::runEndStage()
 {
-    // The "Goodbye!" fade lets the message loop run; ticks that come meanwhile wait for it,
-    // so the settings are saved before anything is deleted or the program ends.
+    // A stage that lets the message loop run (a question about the settings save) holds the
+    // ticks that come meanwhile, so the settings are saved before anything is deleted or the
+    // program ends.
     if (m_inStage)
         return;
     m_inStage = true;
@@ -203,6 +204,11 @@ void frmMain::runEndStage()
             deleteWorkFiles();
             break;
         default:
+            // "Goodbye!" is seen before the window goes: the end waits for its fade, a while at most.
+            if (mainModule::statusFading() && ++m_goodbyeWaits < 40) {
+                --m_endStage;
+                break;
+            }
             tmrEndProgram->stop();
             m_ending = true;
             QApplication::quit();

@@ -261,5 +261,6 @@ private:
     int m_hourglassFrame = 0;
     int m_endStage = 0;
     bool m_inStage = false;
+    int m_goodbyeWaits = 0; // ticks the last stage waited for the "Goodbye!" fade
     bool m_ending = false;
 };

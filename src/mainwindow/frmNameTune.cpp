@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -177,7 +178,11 @@ void frmNameTune::newRound()
     g_run.playedIDs << s->IDnum();
     for (int i = 1; i <= s->remixes(); ++i)
         g_run.playedIDs << s->remix(i);
+    // The player may wait for the sound system, and the game may be closed meanwhile.
+    QPointer<frmNameTune> self(this);
     s->play(true);
+    if (!self || g_instance != this)
+        return;
     setPoints(30);
     tmrTick->start();
     txtTitle->setFocus();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPointer>
 
 namespace {
 frmPlayer* g_instance = nullptr;
@@ -25,9 +26,22 @@ bool frmPlayer::exists() { return g_instance != nullptr; }
 
 bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void()> onStarted)
 {
+    return handOver(url, showWindow, std::move(onStarted)) == HandOver::Playing;
+}
+
+frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std::function<void()> onStarted)
+{
+    const QString target = url; // the caller's text may go while the player waits
     frmPlayer* f = get();
+    QPointer<frmPlayer> self(f);
+    const int play = ++f->m_plays;
+    f->withdrawAnnouncement(); // what played before has ended
     f->m_onStarted = std::move(onStarted);
-    f->wmp->setURL(url);
+    const bool kept = f->wmp->setURL(target);
+    // The player may have waited for the sound system, and the user acted meanwhile: closed the
+    // player, stopped it or gave it something else. Then this play has ended, without a word.
+    if (!kept || !self || self->m_plays != play)
+        return HandOver::Overtaken;
     if (!f->wmp->usable()) {
         f->m_onStarted = nullptr;
         if (MediaPlayer::backendCheckRunning())
@@ -38,23 +52,30 @@ bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void(
             mainModule::setStatus("The built-in player cannot play on this computer. Choose \"My computer's default "
                                   "media player\" in the settings.",
                                   false);
-        return false;
+        return HandOver::CannotPlay;
     }
     if (showWindow && !f->isVisible())
         f->show();
     f->position();
     if (f->wmp->playState() == MediaPlayer::Stopped) {
         f->m_onStarted = nullptr;
-        return false;
+        return HandOver::NothingPlayable;
     }
-    return true;
+    return HandOver::Playing;
 }
 
 void frmPlayer::playChecked(const QString& playlist, const QString& startedStatus)
 {
-    if (!playURL(playlist, true, [startedStatus] { mainModule::setStatus(startedStatus, true); }) &&
-        get()->wmp->usable())
+    if (handOver(playlist, true, [startedStatus] { mainModule::setStatus(startedStatus, true); }) ==
+        HandOver::NothingPlayable)
         mainModule::setStatus("Nothing to play: the files of the checkmarked songs cannot be found.", false);
+}
+
+void frmPlayer::withdrawAnnouncement()
+{
+    if (m_announced.first > 0)
+        mainModule::withdrawStatus(m_announced.first, m_announced.second);
+    m_announced = {0, 0};
 }
 
 void frmPlayer::unload()
@@ -67,6 +88,7 @@ void frmPlayer::unload()
     // (a start that was already on its way) reaches the program. The temporary playlist goes
     // and the caption returns.
     f->m_onStarted = nullptr;
+    f->withdrawAnnouncement();
     f->wmp->disconnect(f);
     try {
         f->wmp->stop();
@@ -124,11 +146,16 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
         if (state == MediaPlayer::Playing && m_onStarted) {
             auto started = std::move(m_onStarted);
             m_onStarted = nullptr;
+            // What the announcement says is kept in mind: a stop takes back what has not shown yet.
+            const int first = mainModule::statusSerial() + 1;
             started();
+            m_announced = {first, mainModule::statusSerial()};
         }
         if (state == MediaPlayer::Stopped) {
-            // A stop is final: a start of what was stopped announces nothing.
+            // A stop is final: a start of what was stopped announces nothing, and what its
+            // announcement has not shown yet never shows.
             m_onStarted = nullptr;
+            withdrawAnnouncement();
             if (frmMain::exists())
                 mainModule::setMainCaption();
         }

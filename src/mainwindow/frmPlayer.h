@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 // The "Music Player" tool window holding the embedded player, glued below or above the main
 // window or free.
@@ -45,10 +46,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    enum class HandOver { Playing, NothingPlayable, CannotPlay, Overtaken };
+    static HandOver handOver(const QString& url, bool showWindow, std::function<void()> onStarted);
     explicit frmPlayer(QWidget* parent = nullptr);
     void glue(QAction* item);
     void resizeRule();
+    // Takes back the status messages of the last announcement that have not shown yet.
+    void withdrawAnnouncement();
     std::function<void()> m_onStarted;
+    int m_plays = 0; // counts the hand-overs, so that a hand-over that waited knows it was overtaken
+    std::pair<int, int> m_announced{0, 0}; // the serials of the last announcement's status messages
     int m_width = 3075;
     bool m_inResize = false;
 };

@@ -136,12 +136,13 @@ void startCheck()
     p->start();
 }
 
-// Waits in the message loop for a running check, at most maxMsecs.
-void waitForCheck(int maxMsecs)
+// Waits in the message loop for a running check, at most maxMsecs, and no longer than
+// stillWanted holds.
+void waitForCheck(int maxMsecs, const std::function<bool()>& stillWanted = {})
 {
     QElapsedTimer waited;
     waited.start();
-    waitWhile([&waited, maxMsecs] { return g_check && waited.elapsed() < maxMsecs; });
+    waitWhile([&] { return g_check && waited.elapsed() < maxMsecs && (!stillWanted || stillWanted()); });
 }
 
 QString timeText(qint64 ms)
@@ -339,7 +340,7 @@ QStringList MediaPlayer::playlistEntries(const QString& text)
     return out;
 }
 
-void MediaPlayer::setURL(const QString& url)
+bool MediaPlayer::setURL(const QString& url)
 {
     m_url = url;
     m_entries.clear();
@@ -356,17 +357,25 @@ void MediaPlayer::setURL(const QString& url)
     if (m_entries.isEmpty()) {
         m_current = -1;
         stop();
-        return;
+        return true;
     }
-    playFrom(0);
+    return playFrom(0);
 }
 
-void MediaPlayer::playFrom(int index)
+bool MediaPlayer::playFrom(int index)
 {
     if (!m_player && !g_silent) {
         if (g_check) {
+            // The user goes on meanwhile: the player may be stopped, given something else to
+            // play or closed. Then this start is dropped, and the wait ends with it.
+            QPointer<MediaPlayer> self(this);
+            const int generation = m_generation;
+            const auto current = [&self, generation] { return self && self->m_generation == generation; };
             emit WaitingForBackend();
-            waitForCheck(kBriefWait);
+            if (current())
+                waitForCheck(kBriefWait, current);
+            if (!current())
+                return false;
         }
         setUpBackend();
     }
@@ -391,17 +400,18 @@ void MediaPlayer::playFrom(int index)
         setState(Transitioning);
         if (!m_player) {
             setState(Playing);
-            return;
+            return true;
         }
         m_player->setSource(sourceOf(entry));
         m_player->play();
-        return;
+        return true;
     }
     // Past the last entry: a new Play starts from the first.
     m_current = -1;
     if (m_player)
         m_player->setSource(QUrl());
     setState(Stopped);
+    return true;
 }
 
 void MediaPlayer::backendStatus(int status)

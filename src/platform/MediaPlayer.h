@@ -35,8 +35,10 @@ public:
     explicit MediaPlayer(QWidget* parent = nullptr);
     ~MediaPlayer() override;
 
-    // Setting the URL starts playing it at once, as the old control did.
-    void setURL(const QString& url);
+    // Setting the URL starts playing it at once, as the old control did. False when the start
+    // was dropped: while the player waited for the backend check, it was stopped, given something
+    // else to play, or deleted (then nothing of it may be touched).
+    bool setURL(const QString& url);
     QString URL() const { return m_url; }
     void play();
     void pause();
@@ -84,13 +86,15 @@ Q_SIGNALS:
     // An entry could not be played: the reason and the entry.
     void Error(const QString& message);
     // The player was given something to play while the backend check still runs: it waits for
-    // the answer, at most kBriefWait.
+    // the answer, at most kBriefWait, in the message loop. The wait ends early when the player is
+    // stopped, given something else or deleted meanwhile; the start is then dropped.
     void WaitingForBackend();
 
 private:
     void setUpBackend();
     void setState(int state);
-    void playFrom(int index);
+    // False when the start was dropped while it waited for the backend check.
+    bool playFrom(int index);
     void entryEnded(bool failed);
     void entryFailed(const QString& reason);
     void backendStatus(int status);

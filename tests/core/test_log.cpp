@@ -3,12 +3,16 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
+#include "platform/events.h"
 #include "platform/registry.h"
+#include "platform/runtime.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QMouseEvent>
+#include <QElapsedTimer>
 #include <QSlider>
+#include <QTimer>
 
 class DebugLog : public CoreTest {};
 
@@ -90,6 +94,57 @@ TEST_F(Status, FadeStepsThroughTheGreys)
     mainModule::setStatus("again", true);
     EXPECT_EQ(greys.size(), 52);
     EXPECT_EQ(frmMain::get()->lbStatus->palette().color(QPalette::WindowText), QColor(5, 5, 5));
+}
+
+TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
+{
+    // The real clock: a grey each time it shows another value.
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    rt::setTickSource({});
+    QLabel* lb = frmMain::get()->lbStatus;
+    lb->setText("old");
+    QStringList shown{"old"}; // every text the line showed, looked at every millisecond
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (shown.last() != lb->text())
+            shown << lb->text();
+    });
+    look.start(1);
+
+    // Nothing else runs inside the call, and the old text is still there when it returns.
+    bool ranInside = false;
+    QTimer::singleShot(0, [&ranInside] { ranInside = true; });
+    mainModule::setStatus("first", true);
+    EXPECT_FALSE(ranInside) << "the program ran inside the status call";
+    EXPECT_EQ(lb->text().toStdString(), "old");
+    // A second message while the first fades: the one given last is the one shown.
+    const double cpuBefore = processCpuSeconds();
+    mainModule::setStatus("second", true);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(lb->text() == "second" && lb->palette().color(QPalette::WindowText) == QColor(5, 5, 5)) &&
+           waited.elapsed() < 20000)
+        waitEvents(10);
+    const double cpu = processCpuSeconds() - cpuBefore, seconds = waited.elapsed() / 1000.0;
+    // The fade sleeps between its greys (about 3 % of the time, with the look above).
+    EXPECT_LT(cpu, 0.25 * seconds) << cpu << " s of CPU over a fade of " << seconds << " s";
+    EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(5, 5, 5));
+    EXPECT_EQ(shown, QStringList({"old", "second"}));
+    // Both are in the status log, in order.
+    const QString log = frmLog::get()->text();
+    EXPECT_LT(log.indexOf("\r\nfirst\r\n"), log.indexOf("\r\nsecond\r\n"));
+    EXPECT_GE(log.indexOf("\r\nfirst\r\n"), 0);
+
+    // A text put into the line directly while a message fades (a progress count) is newer: it
+    // stays, in black.
+    mainModule::setStatus("third", true);
+    lb->setText("12 remaining");
+    waited.restart();
+    while (waited.elapsed() < 1000)
+        waitEvents(10);
+    EXPECT_EQ(lb->text().toStdString(), "12 remaining");
+    EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
 TEST_F(Status, StatusLogIsEmptiedPast32000Characters)

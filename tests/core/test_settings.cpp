@@ -396,6 +396,40 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     MediaPlayer::forgetBackendCheck();
 }
 
+TEST_F(SettingsStore, ALateCannotPlayAnswerSaysThatTheChosenPlayerChanged)
+{
+    MediaPlayer::setSilentBackend(false);
+    writeFile(tmp("late.sh"), "#!/bin/sh\nsleep 0.3\necho no audio output device was found\nexit 2\n");
+    QFile::setPermissions(tmp("late.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QLabel* status = frmMain::get()->lbStatus;
+    const QString changed = "The song player setting changed from the built-in player to the computer's default "
+                            "media player: no audio output device was found";
+    // The built-in player chosen: the change is said. The system player chosen: nothing changes.
+    for (const char* chosen : {"0", "1"}) {
+        SCOPED_TRACE(chosen);
+        QFile::remove(home() + "/debug.log");
+        status->setText("");
+        MediaPlayer::setCheckProgram(tmp("late.sh"));
+        MediaPlayer::forgetBackendCheck();
+        put("general", "songPlayer", chosen);
+        mainModule::loadSettings();
+        waitWhile([] { return MediaPlayer::backendCheckRunning(); });
+        EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
+        const QString log = readFile(home() + "/debug.log");
+        if (QByteArray(chosen) == "0") {
+            EXPECT_EQ(status->text(), "The built-in player cannot play on this computer (no audio output device was "
+                                      "found): songs are now played by your computer's default media player.");
+            EXPECT_TRUE(log.contains(changed)) << log.toStdString();
+        } else {
+            EXPECT_EQ(status->text(), "");
+            EXPECT_FALSE(log.contains(changed)) << log.toStdString();
+        }
+    }
+    MediaPlayer::setCheckProgram(QString());
+    MediaPlayer::setSilentBackend(true);
+    MediaPlayer::forgetBackendCheck();
+}
+
 TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)
 {
     mainModule::loadSettings();

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -348,6 +349,27 @@ TEST_F(Exit, TicksDuringTheGoodbyeFadeWaitForIt)
     EXPECT_EQ(m->endStage(), 1);
     EXPECT_EQ(m->lbStatus->text(), "Goodbye!");
     m->tmrEndProgram->stop();
+}
+
+TEST_F(Exit, GoodbyeIsSeenBeforeTheProgramEnds)
+{
+    // The fade on the real clock, the stages on their own timer.
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    rt::setTickSource({});
+    frmMain* m = frmMain::get();
+    m->lbStatus->setText("Ready");
+    mainModule::confirmExit();
+    QElapsedTimer waited;
+    waited.start();
+    while (m->endStage() < 4 && waited.elapsed() < 20000)
+        waitEvents(10);
+    // The status line as the last stage left it.
+    ASSERT_EQ(m->endStage(), 4);
+    const QString textAtEnd = m->lbStatus->text();
+    const QColor greyAtEnd = m->lbStatus->palette().color(QPalette::WindowText);
+    EXPECT_EQ(textAtEnd.toStdString(), "Goodbye!");
+    EXPECT_LT(greyAtEnd.red(), 128) << "the window went before \"Goodbye!\" could be read";
 }
 
 class Game : public CoreTest {};

@@ -3,6 +3,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
 #include <QRandomGenerator>
+#include <QTimer>
 
 // Continuous playback of the Library through the real media backend, to a sound server of the
 // test's own: songs that cannot be played are logged and passed over, and the program goes on.
@@ -91,4 +92,66 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
             << "the sound goes on after the stop";
     }
+}
+
+TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
+{
+    mainModule::setFadeHook({}); // the status line fades on the real clock
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
+                    {"longFilename", "one.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+    const QString caption = "Velloquin " + mainModule::progVer();
+    // Pressed again before anything was said, or while "Now Playing" fades in.
+    for (const soundServer::SecondPress& p : soundServer::secondPresses()) {
+        SCOPED_TRACE(p.name());
+        QString statusAtStop;
+        listman::startOrStopPlayback();
+        ASSERT_TRUE(soundServer::pressAgain(p, [&] {
+            listman::startOrStopPlayback();
+            statusAtStop = m->lbStatus->text();
+        }));
+        EXPECT_FALSE(libraryMan::isPlaying());
+        EXPECT_FALSE(frmPlayer::exists());
+        // Whatever was still on its way: nothing of the stopped song is written after the stop.
+        soundServer::waitFor([] { return false; }, 2000);
+        EXPECT_EQ(m->windowTitle().toStdString(), caption.toStdString());
+        EXPECT_EQ(m->lbStatus->text().toStdString(), statusAtStop.toStdString());
+        EXPECT_FALSE(m->tmrPlayback->isActive());
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+    }
+}
+
+TEST_F(RealContinuousPlayback, PlayPressedAgainWhileThePlayerWaitsForTheSoundSystemDropsThatPlay)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    openSongs({Song{{"title", "Song 1"}, {"path", win(tmp("music"))}, {"longFilename", "one.wav"}}});
+    frmMain* m = frmMain::get();
+    m->grid->setRow(0);
+    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    // The second press comes while the first still waits for the sound system's answer.
+    QString statusAtSecondPress;
+    QTimer::singleShot(300, [&] {
+        statusAtSecondPress = m->lbStatus->text();
+        listman::startOrStopPlayback();
+    });
+    listman::startOrStopPlayback();
+    EXPECT_EQ(statusAtSecondPress, "Waiting for the sound system to answer...");
+    EXPECT_FALSE(libraryMan::isPlaying());
+    EXPECT_FALSE(m->tmrPlayback->isActive());
+    soundServer::waitFor([] { return !MediaPlayer::backendCheckRunning(); }, 60000);
+    soundServer::waitFor([] { return false; }, 1000);
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(m->windowTitle(), "Velloquin " + mainModule::progVer());
+    EXPECT_EQ(soundServer::streamCount(), 0) << "the dropped play sounds";
+
+    // The program goes on as before: the next press plays, the one after it stops.
+    listman::startOrStopPlayback();
+    ASSERT_TRUE(soundServer::waitFor(
+        [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000));
+    listman::startOrStopPlayback();
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
 }

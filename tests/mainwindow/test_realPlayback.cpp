@@ -1,5 +1,8 @@
 #include "mainWindowTest.h"
 #include "support/soundServer.h"
+#include "platform/registry.h"
+#include <QPointer>
+#include <QTimer>
 
 // The player through the real media backend, to a sound server of the test's own.
 namespace {
@@ -101,4 +104,50 @@ TEST_F(RealPlayback, NameThatTunePlaysItsSongUnseenAndClosingTheGameEndsIt)
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait))
         << "the sound goes on after the game closed";
+}
+
+TEST_F(RealPlayback, ExitWhileAPlayWaitsForTheSoundSystemEndsWithTheUsualStages)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 3.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
+    openNumbered(1, win(tmp("m")));
+    libraryMan::setDirty(true);
+    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    // File > Exit while the song waits for the sound system's answer.
+    expectMsgBox("Are you sure you wish to exit? Warnings:", dialogs::vbOK);
+    QTimer::singleShot(300, f, [this] { f->menuItem("mnuFileExit")->trigger(); });
+    listman::playSong(1);
+    ASSERT_TRUE(soundServer::waitFor([this] { return f->endStage() == 4; }, 60000)) << "stage " << f->endStage();
+    EXPECT_FALSE(f->tmrEndProgram->isActive());
+    EXPECT_TRUE(f->ending());
+    // The stages did their work: the settings were saved and the work files went, the music too.
+    EXPECT_NE(registry::getSetting("velloquin", "windows", "mainTop", "none"), "none");
+    EXPECT_TRUE(debugLog().contains("Deleting temporary work files and media ...")) << debugLog().toStdString();
+    EXPECT_FALSE(frmPlayer::exists());
+    soundServer::waitFor([] { return !MediaPlayer::backendCheckRunning(); }, 60000);
+    soundServer::waitFor([] { return false; }, 1000);
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(soundServer::streamCount(), 0) << "the song plays after the exit";
+}
+
+TEST_F(RealPlayback, ClosingTheGameWhileItsSongWaitsForTheSoundSystemEndsBoth)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 3.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
+    openNumbered(1, win(tmp("m")));
+    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    QPointer<frmNameTune> g = frmNameTune::get();
+    g->activate();
+    QTimer::singleShot(300, f, [g] {
+        if (g)
+            g->close();
+    });
+    g->newRound();
+    EXPECT_FALSE(frmNameTune::exists());
+    EXPECT_FALSE(frmPlayer::exists());
+    soundServer::waitFor([] { return !MediaPlayer::backendCheckRunning(); }, 60000);
+    soundServer::waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(g.isNull());
+    EXPECT_FALSE(frmPlayer::exists());
+    EXPECT_EQ(soundServer::streamCount(), 0) << "the game's song plays after the game closed";
 }

@@ -2,6 +2,8 @@
 #include "core/toolBox.h"
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
+#include "song/song.h"
+#include <QElapsedTimer>
 
 namespace {
 
@@ -88,6 +90,33 @@ TEST_F(LocateFile, ButtonsCloseBoxAndLayout)
     EXPECT_EQ(f->lbcExpand->text(), ">");
     EXPECT_EQ(ui::height(f->frameGreen), 2475);
     EXPECT_EQ(ui::top(f->txtSearching), 2640);
+}
+
+
+TEST_F(LocateFile, TheWaitSleepsAndTheWindowAnswersMeanwhile)
+{
+    // The song's file turns up three seconds after the window was shown; the window's own timer
+    // finds it, on the real clock.
+    song s;
+    s.init(1, 200, "late.mp3", "late.mp3", win(tmp("music")), false, "VOL", "");
+    QTimer::singleShot(3000, [this] { writeFile(tmp("music/late.mp3"), QByteArray(200, 'x')); });
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(100);
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QString folder;
+    const bool found = frmFindFile::askForSongFolder(s, folder);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const double seconds = wall.elapsed() / 1000.0;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(folder.toLower().toStdString(), win(tmp("music")).toLower().toStdString());
+    EXPECT_FALSE(frmFindFile::get()->isVisible());
+    EXPECT_GE(seconds, 2.5);
+    EXPECT_LT(cpu, 0.10 * seconds) << cpu << " s of CPU over a wait of " << seconds << " s";
+    EXPECT_GE(ticks, int(seconds * 10) / 2) << "the window's timer did not fire while the window waited";
 }
 
 }

@@ -133,3 +133,36 @@ TEST_F(RealItemPlayback, AStopRightAfterTheStartIsFinal)
         frmPlayer::unload();
     }
 }
+
+TEST_F(RealItemPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(false);
+    mainModule::setFadeHook({}); // the status line fades on the real clock
+    ASSERT_TRUE(makeShow(3.0));
+    parse(itemLines("Show", address("/show.mp3")));
+    clsRssFile* show = rssMan::fileAt(1);
+    ASSERT_TRUE(show);
+    const QString caption = "Velloquin " + mainModule::progVer();
+    // The play button with nothing checkmarked plays the list; pressed again, it stops.
+    for (const soundServer::SecondPress& p : soundServer::secondPresses()) {
+        SCOPED_TRACE(p.name());
+        show->isNew(true);
+        QString statusAtStop;
+        bool newAtStop = false;
+        rssMan::playCheckedFiles();
+        ASSERT_TRUE(soundServer::pressAgain(p, [&] {
+            rssMan::playCheckedFiles();
+            statusAtStop = status();
+            newAtStop = show->isNew();
+        }));
+        EXPECT_FALSE(rssMan::continuousPlay());
+        EXPECT_FALSE(frmPlayer::exists());
+        // Whatever was still on its way: nothing of the stopped item is written after the stop.
+        soundServer::waitFor([] { return false; }, 2000);
+        EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), caption.toStdString());
+        EXPECT_EQ(status().toStdString(), statusAtStop.toStdString());
+        EXPECT_EQ(show->isNew(), newAtStop);
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the sound goes on after the stop";
+    }
+}

@@ -56,6 +56,7 @@ void VqTest::TearDown()
     m_expected.clear();
     frmPlayer::unload();
     MediaPlayer::setSilentBackendPlayable(true);
+    MediaPlayer::setCheckProgram(QString());
     frmMain::unload();
     frmSettings::unload();
     trashMan::reset(); // songs one test put into the trash never come back in another
@@ -80,6 +81,10 @@ QString VqTest::win(const QString& hostPath) { return drives::toWindows(hostPath
 void VqTest::expectMsgBox(const QString& contains, int answer)
 {
     m_expected.push_back({dialogs::Kind::MsgBox, contains, answer, {}});
+}
+void VqTest::expectMsgBox(const QString& contains, std::function<int()> answerWhenAsked)
+{
+    m_expected.push_back({dialogs::Kind::MsgBox, contains, 0, [answerWhenAsked](QWidget*) { return answerWhenAsked(); }});
 }
 void VqTest::expectInputBox(const QString& contains, const QString& answer)
 {
@@ -115,8 +120,10 @@ QVariant VqTest::respond(const dialogs::Question& q)
                       << e.contains.toStdString() << "\"";
         return refuse;
     }
+    if (e.act)
+        return e.act(q.window);
     if (e.kind == dialogs::Kind::Modal)
-        return e.act ? e.act(q.window) : 0;
+        return 0;
     return e.answer;
 }
 

@@ -26,6 +26,8 @@ protected:
 
     // Expect a message box whose text contains `contains`, answered with `answer`.
     void expectMsgBox(const QString& contains, int answer);
+    // The same, answered with what `answerWhenAsked` returns; it runs while the box is up.
+    void expectMsgBox(const QString& contains, std::function<int()> answerWhenAsked);
     // Expect an input box; answered with `answer` ("" is Cancel).
     void expectInputBox(const QString& contains, const QString& answer);
     // Expect an open or save dialog (contains matches its title); answered with a Windows path.

@@ -1,4 +1,5 @@
 #include "support/soundServer.h"
+#include "mainwindow/frmPlayer.h"
 #include "platform/MediaPlayer.h"
 #include "platform/wavFile.h"
 #include <QDir>
@@ -154,6 +155,61 @@ int flowingStreamCount()
     if (!server().running || !pactl({"list", "sink-inputs"}, &out))
         return -1;
     return static_cast<int>(out.count("Corked: no"));
+}
+
+std::string SecondPress::name() const
+{
+    return std::to_string(ms) + (fromSound ? " ms after the sound started" : " ms after the first press");
+}
+
+const std::vector<SecondPress>& secondPresses()
+{
+    // Before anything was said, and while "Now Playing" fades in.
+    static const std::vector<SecondPress> presses = {{50, false}, {150, false}, {300, false}, {50, true}};
+    return presses;
+}
+
+bool pressAgain(const SecondPress& when, const std::function<void()>& press)
+{
+    const auto sounding = [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; };
+    QElapsedTimer since;
+    since.start();
+    bool waiting = when.fromSound, pressed = false;
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (pressed)
+            return;
+        if (waiting) {
+            if (!sounding())
+                return;
+            waiting = false;
+            since.restart();
+        }
+        if (since.elapsed() < when.ms)
+            return;
+        pressed = true;
+        look.stop();
+        press();
+    });
+    look.start();
+    return waitFor([&pressed] { return pressed; }, 60000);
+}
+
+bool answerLate(double seconds, const QString& folder)
+{
+    const QString check = QString(VQ_BIN_DIR) + "/vqplaycheck";
+    const QString script = folder + "/latecheck.sh";
+    QDir().mkpath(folder);
+    QFile f(script);
+    if (!QFileInfo(check).isExecutable() || !f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(("#!/bin/sh\nsleep " + QString::number(seconds) + "\nexec '" + check + "'\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MediaPlayer::setCheckProgram(script);
+    MediaPlayer::forgetBackendCheck();
+    return true;
 }
 
 bool writeToneWav(const QString& hostPath, double seconds)

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 // A sound server of the tests' own: a PulseAudio daemon with one null sink (no sound card
 // needed), in a runtime folder of its own, so that the real media backend decodes and plays to
@@ -20,6 +22,23 @@ bool useRealPlayer(QString* why);
 // (sound flows); -1 when the server cannot be asked.
 int streamCount();
 int flowingStreamCount();
+
+// The media check answers only `seconds` after it starts (then as the real check does), and the
+// next player made starts it afresh: a play given meanwhile waits for the answer. The script is
+// written into `folder`. The fixture of the next test puts the real check back.
+bool answerLate(double seconds, const QString& folder);
+
+// The moments of a second press of Play that the playback tests try, as the user's click comes:
+// `ms` after the first press, or `ms` after the built-in player began to sound.
+struct SecondPress {
+    int ms;
+    bool fromSound;
+    std::string name() const;
+};
+const std::vector<SecondPress>& secondPresses();
+// Runs the event loop until `press` has run from it at that moment (at most a minute); false
+// when it never did.
+bool pressAgain(const SecondPress& when, const std::function<void()>& press);
 
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs);

@@ -422,6 +422,37 @@ static QStringList processesWith(const QString& text)
     return found;
 }
 
+// A site that takes every request and sends `reply` once (nothing: it never answers), holding
+// each connection open until the other side closes it.
+class StallingSite {
+public:
+    explicit StallingSite(const QByteArray& reply = QByteArray())
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, reply] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                ++connections;
+                open << s;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s, reply] {
+                    s->readAll();
+                    if (!s->property("answered").toBool() && !reply.isEmpty())
+                        s->write(reply);
+                    s->setProperty("answered", true);
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, &m_server, [this, s] { open.removeAll(s); });
+            }
+        });
+    }
+    bool listening() const { return m_server.isListening(); }
+    QString address() const { return "127.0.0.1:" + QString::number(m_server.serverPort()); }
+
+    int connections = 0;
+    QList<QTcpSocket*> open;
+
+private:
+    QTcpServer m_server;
+};
+
 TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
@@ -433,24 +464,11 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
     const QByteArray partial = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(1000, 'x');
     for (const QByteArray& reply : {QByteArray(), partial}) {
         SCOPED_TRACE(reply.size());
-        int connections = 0;
-        QList<QTcpSocket*> open;
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-            while (QTcpSocket* s = server.nextPendingConnection()) {
-                ++connections;
-                open << s;
-                QObject::connect(s, &QTcpSocket::readyRead, s, [s, reply] {
-                    s->readAll();
-                    if (!s->property("answered").toBool() && !reply.isEmpty())
-                        s->write(reply);
-                    s->setProperty("answered", true);
-                });
-                QObject::connect(s, &QTcpSocket::disconnected, &server, [&open, s] { open.removeAll(s); });
-            }
-        });
-        const QString address = "127.0.0.1:" + QString::number(server.serverPort());
+        StallingSite site(reply);
+        ASSERT_TRUE(site.listening());
+        int& connections = site.connections;
+        QList<QTcpSocket*>& open = site.open;
+        const QString address = site.address();
         registry::saveSetting("velloquin", "general", "makerWebSite", "http://" + address);
         expectMsgBox("I think something went wrong, I've been waiting for a thread to finish up", dialogs::vbCancel);
         expectMsgBox("The update didn't download properly", dialogs::vbOK);
@@ -473,6 +491,57 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
         for (QTcpSocket* s : open)
             s->abort();
     }
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UpdaterTest, YesAtTheOverdueQuestionLeavesExactlyOneDownloadGoing)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
+    // The wait of a thousand seconds passes in two.
+    QElapsedTimer real;
+    real.start();
+    rt::setTickSource([&real] { return real.elapsed() * 500; });
+    // A site that takes each request and never answers.
+    StallingSite site;
+    ASSERT_TRUE(site.listening());
+    const int& connections = site.connections;
+    QList<QTcpSocket*>& open = site.open;
+    const QString address = site.address();
+    registry::saveSetting("velloquin", "general", "makerWebSite", "http://" + address);
+    const QString overdue = "I think something went wrong, I've been waiting for a thread to finish up";
+
+    // "Yes" starts the download again; when it is overdue once more, what runs is looked at.
+    int connectionsThen = -1, openThen = -1;
+    QStringList downloadsThen;
+    expectMsgBox(overdue, dialogs::vbYes);
+    expectMsgBox(overdue, [&] {
+        QElapsedTimer settle;
+        settle.start();
+        while ((open.size() != 1 || processesWith(address).size() != 1) && settle.elapsed() < 5000)
+            waitEvents(50);
+        connectionsThen = connections;
+        openThen = int(open.size());
+        downloadsThen = processesWith(address);
+        return int(dialogs::vbCancel);
+    });
+    expectMsgBox("The update didn't download properly", dialogs::vbOK);
+    EXPECT_EQ(modUpdateMain::startUpdater("wgetpath=wget&getFilename=Velloquin.exe&"), 1);
+    EXPECT_EQ(connectionsThen, 2) << "the download was not started again";
+    EXPECT_EQ(openThen, 1) << "the first download still holds its connection";
+    EXPECT_EQ(downloadsThen.size(), 1) << downloadsThen.join("\n").toStdString();
+
+    // Cancel then ends the one that ran: nothing is left behind.
+    QElapsedTimer grace;
+    grace.start();
+    while ((!open.isEmpty() || !processesWith(address).isEmpty()) && grace.elapsed() < 5000)
+        waitEvents(50);
+    EXPECT_EQ(processesWith(address), QStringList());
+    EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
+    EXPECT_TRUE(open.isEmpty());
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
+    for (QTcpSocket* s : open)
+        s->abort();
     EXPECT_TRUE(started.isEmpty());
 }
 
