@@ -13,6 +13,8 @@
 namespace {
 frmPlayer* g_instance = nullptr;
 constexpr int kPlayerHeight = 1560;
+// The serial of the last "Waiting for the sound system" message (0: none).
+int g_waitingSerial = 0;
 }
 
 frmPlayer* frmPlayer::get()
@@ -40,8 +42,14 @@ frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std
     const bool kept = f->wmp->setURL(target);
     // The player may have waited for the sound system, and the user acted meanwhile: closed the
     // player, stopped it or gave it something else. Then this play has ended, without a word.
-    if (!kept || !self || self->m_plays != play)
+    if (!kept || !self || self->m_plays != play) {
+        // Nothing said since the wait began: its message would outlive the play it was about.
+        if (g_waitingSerial != 0 && mainModule::statusSerial() == g_waitingSerial) {
+            g_waitingSerial = 0;
+            mainModule::setStatus("", false);
+        }
         return HandOver::Overtaken;
+    }
     if (!f->wmp->usable()) {
         f->m_onStarted = nullptr;
         if (MediaPlayer::backendCheckRunning())
@@ -161,7 +169,10 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
         }
     });
     connect(wmp, &MediaPlayer::WaitingForBackend, this,
-            [] { mainModule::setStatus("Waiting for the sound system to answer...", false); });
+            [] {
+                mainModule::setStatus("Waiting for the sound system to answer...", false);
+                g_waitingSerial = mainModule::statusSerial();
+            });
     // A file that cannot be played is skipped by the player; the log tells which and why.
     connect(wmp, &MediaPlayer::Error, this, [](const QString& message) { mainModule::logError("frmPlayer.wmp", message); });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));

@@ -146,6 +146,7 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainWhileThePlayerWaitsForTheSoundSys
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_EQ(m->windowTitle(), "Velloquin " + mainModule::progVer());
     EXPECT_EQ(soundServer::streamCount(), 0) << "the dropped play sounds";
+    EXPECT_EQ(m->lbStatus->text().toStdString(), "") << "the wait's message outlives its play";
 
     // The program goes on as before: the next press plays, the one after it stops.
     listman::startOrStopPlayback();
