@@ -1385,7 +1385,13 @@ void syncLibrary(const QString& path)
                     continue;
                 }
                 w->addLog(" -> Size matches, syncing...");
+                const QString oldID = lib.IDnum();
                 lib.cloneSelf(*others[static_cast<size_t>(j)], 1);
+                // The details window knows its song by ID number: it follows the song to its new
+                // one, so that its close still stores the user's edits there.
+                if (frmSongDetails::visibleNow() && frmSongDetails::get()->fromListMode() == 0 &&
+                    frmSongDetails::get()->shownSongID() == oldID)
+                    frmSongDetails::get()->shownSongID(lib.IDnum());
                 setDirty(true);
             }
         }

@@ -295,6 +295,18 @@ TEST_F(SongDetails, AnOpenWindowNeverUndoesALibraryTool)
              EXPECT_EQ(s.title(), "Synced Title");
              EXPECT_EQ(s.storedGenre(), "Jazz");
          }},
+        {"sync from another library that gives the song another ID number",
+         [this] {
+             writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id9\r\n longFilename:lighthouse_keeper.mp3"
+                                         "\r\n title:Synced Title\r\n mood:Calm\r\n</song>\r\n");
+             frmLibrarySync::get()->show();
+             libraryMan::syncLibrary(win(tmp("other.vql")));
+             frmLibrarySync::unload();
+         },
+         [](song& s) {
+             EXPECT_EQ(s.title(), "Synced Title");
+             EXPECT_EQ(s.IDnum(), "id9");
+         }},
     };
     for (const Tool& t : tools) {
         for (const bool edited : {false, true}) {
