@@ -425,10 +425,16 @@ static QStringList processesWith(const QString& text)
 TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
-    // The wait of a thousand seconds passes in two.
-    QElapsedTimer real;
-    real.start();
-    rt::setTickSource([&real] { return real.elapsed() * 500; });
+    // The wait of a thousand seconds passes in two, counted from the moment the download
+    // reached the site: however slowly a busy machine starts the downloader, the question
+    // comes while it holds the connection.
+    qint64 ticks = 0;
+    QElapsedTimer sinceReached;
+    rt::setTickSource([&] {
+        if (sinceReached.isValid())
+            ticks += sinceReached.restart() * 500;
+        return ticks;
+    });
     // A site that takes the request and never answers, or sends the start of the file and then nothing.
     const QByteArray partial = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(1000, 'x');
     for (const QByteArray& reply : {QByteArray(), partial}) {
@@ -437,8 +443,11 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
         QList<QTcpSocket*> open;
         QTcpServer server;
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        sinceReached.invalidate();
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
             while (QTcpSocket* s = server.nextPendingConnection()) {
+                if (!sinceReached.isValid())
+                    sinceReached.start();
                 ++connections;
                 open << s;
                 QObject::connect(s, &QTcpSocket::readyRead, s, [s, reply] {
@@ -460,9 +469,9 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
         const auto ended = [&] {
             return open.isEmpty() && processesWith(address).isEmpty() && processesWith(home() + "/thread").isEmpty();
         };
-        QElapsedTimer grace;
+        QElapsedTimer grace; // only a bound for processes that never end
         grace.start();
-        while (!ended() && grace.elapsed() < 5000)
+        while (!ended() && grace.elapsed() < 30000)
             waitEvents(50);
         EXPECT_EQ(processesWith(address), QStringList());
         EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
