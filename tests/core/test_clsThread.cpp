@@ -14,7 +14,7 @@ protected:
     {
         return QDir(home()).entryList({"~*.lck", "thread*.bat"}, QDir::Files, QDir::Name);
     }
-    // Polls like the callers do, for at most a few seconds.
+    // Polls like the callers do; gives up only on a batch that never ends.
     static bool waitForEnd(clsThread& t)
     {
         QElapsedTimer clock;
@@ -22,7 +22,7 @@ protected:
         while (t.isOpen()) {
             doEvents();
             QThread::msleep(20);
-            if (clock.elapsed() > 8000)
+            if (clock.elapsed() > 60000)
                 return false;
         }
         return true;

@@ -3,9 +3,13 @@
 #include "platform/PictureBox.h"
 #include "platform/ui.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -142,12 +146,25 @@ TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)
     QDir().mkpath(marker); // a folder of that name
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
     QDir().rmdir(marker);
-    // A pipe of that name, with nothing writing to it: no waiting.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
-    QElapsedTimer took;
-    took.start();
+    // A pipe of that name, with nothing writing to it: no waiting. A look that waited for a
+    // writer would wait for ever; one comes after a long while, and the test says so.
+    const QByteArray pipe = QFile::encodeName(marker);
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    std::atomic<bool> looked{false}, writerCame{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 3000 && !looked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (looked)
+            return;
+        writerCame = true;
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); // no waiting for a reader here
+        if (fd >= 0)
+            ::close(fd);
+    });
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
-    EXPECT_LT(took.elapsed(), 2000);
+    looked = true;
+    writer.join();
+    EXPECT_FALSE(writerCame) << "the look waited for something to write to the pipe";
     QFile::remove(marker);
 }
 

@@ -11,7 +11,6 @@
 #include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
-#include <QElapsedTimer>
 #include <QTimer>
 #include "podcasts/rssMan.h"
 #include "platform/textfile.h"
@@ -346,14 +345,12 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     MediaPlayer::forgetBackendCheck();
     put("general", "songPlayer", "0");
     writeFile(tmp("a.mp3"), "x");
-    // A check that hangs: the settings load at once and the window goes on answering.
+    // A check that hangs (its limit far off): the settings load while it runs, and the window
+    // goes on answering.
     writeFile(tmp("hang.sh"), "#!/bin/sh\nexec sleep 60\n");
     QFile::setPermissions(tmp("hang.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     MediaPlayer::setCheckProgram(tmp("hang.sh"), 60000);
-    QElapsedTimer took;
-    took.start();
     mainModule::loadSettings();
-    EXPECT_LT(took.elapsed(), 2000);
     EXPECT_TRUE(MediaPlayer::backendCheckRunning());
     EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
     int ticks = 0;
@@ -364,27 +361,28 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
         saidWaiting = saidWaiting || frmMain::get()->lbStatus->text() == "Waiting for the sound system to answer...";
     });
     tick.start(50);
-    // The first Play waits briefly, says so, and then says the player is not ready.
+    // The first Play waits briefly (not for the check's end), says so, and then says the player
+    // is not ready. The wait turns the message loop: about 60 ticks of the timer on an idle
+    // machine, none at all if it blocked.
     song s;
     s.init(1, 0, "a.mp3", "a.mp3", win(tmp("")), false, "", "");
-    took.restart();
     s.play(false);
-    EXPECT_LE(took.elapsed(), MediaPlayer::kBriefWait + 1500);
-    EXPECT_GE(ticks, 10) << "the window stopped answering while Play waited";
+    EXPECT_TRUE(MediaPlayer::backendCheckRunning()) << "Play waited for the check to end";
+    EXPECT_GE(ticks, 5) << "the window stopped answering while Play waited";
     EXPECT_TRUE(saidWaiting);
     EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player is not ready")) << frmMain::get()->lbStatus->text().toStdString();
     EXPECT_FALSE(frmPlayer::get()->wmp->usable());
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
     frmPlayer::unload();
 
-    // A check that answers late: its answer is taken when it comes.
-    writeFile(tmp("late.sh"), "#!/bin/sh\nsleep 1\necho no audio output device was found\nexit 2\n");
+    // A check that answers at once: the load does not wait for it (the answer can only come in
+    // through the message loop, after the load), and its answer is taken when it comes.
+    writeFile(tmp("late.sh"), "#!/bin/sh\necho no audio output device was found\nexit 2\n");
     QFile::setPermissions(tmp("late.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     MediaPlayer::setCheckProgram(tmp("late.sh"));
     MediaPlayer::forgetBackendCheck();
-    took.restart();
     mainModule::loadSettings();
-    EXPECT_LT(took.elapsed(), 900);
+    EXPECT_TRUE(MediaPlayer::backendCheckRunning()) << "the settings waited for the check";
     EXPECT_FALSE(mainModule::noWMP());
     waitWhile([] { return MediaPlayer::backendCheckRunning(); });
     EXPECT_TRUE(mainModule::noWMP());

@@ -319,9 +319,9 @@ TEST_F(Exit, TheExitRemovesOnlyThePodcastDownloadsFromTheTemporaryFolder)
 
     // The real shut-down: the exit question's way in, then the stages on their timer.
     mainModule::confirmExit();
-    QElapsedTimer waited;
+    QElapsedTimer waited; // only a bound for stages that never come
     waited.start();
-    while (frmMain::get()->endStage() < 4 && waited.elapsed() < 10000)
+    while (frmMain::get()->endStage() < 4 && waited.elapsed() < 60000)
         doEvents();
     ASSERT_EQ(frmMain::get()->endStage(), 4);
     EXPECT_FALSE(frmMain::get()->tmrEndProgram->isActive());
@@ -384,7 +384,9 @@ TEST_F(Game, StartsOnlyWhenTheCopySucceeded)
     const QFileInfo game(home() + "/quorrick.exe");
     ASSERT_TRUE(game.exists());
     EXPECT_TRUE(game.permissions() & QFile::ExeOwner);
-    for (int i = 0; i < 200 && !QFile::exists(home() + "/started"); ++i)
+    QElapsedTimer waited; // only a bound for a game that never starts
+    waited.start();
+    while (!QFile::exists(home() + "/started") && waited.elapsed() < 30000)
         QThread::msleep(10);
     EXPECT_TRUE(QFile::exists(home() + "/started"));
 }

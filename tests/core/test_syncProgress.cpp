@@ -63,9 +63,9 @@ TYPED_TEST(SyncProgress, EachActivationPicksATea)
     other.activateWindow();
     w->lblTea[2]->clear();
     w->activateWindow();
-    QElapsedTimer clock;
+    QElapsedTimer clock; // only a bound for an activation that never comes
     clock.start();
-    while (clock.elapsed() < 2000 && w->lblTea[2]->text().isEmpty())
+    while (clock.elapsed() < 30000 && w->lblTea[2]->text().isEmpty())
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(this->teas().contains(w->lblTea[2]->text()));
 }

@@ -58,21 +58,26 @@ protected:
         frmSettings::get()->opnUpdateNotify[2]->setChecked(true);
         frmSettings::get()->opnDebugLog[0]->setChecked(true); // the start-up read the stored level
     }
-    // Runs a check against the server and waits until it has ended.
+    // Runs a check against the server and waits until it has ended: by the server's reply or
+    // refusal, or, for a server that never answers, by the check's time limit.
     void check(VersionServer& server, bool showResults) { check(server.site(), showResults); }
-    void check(const QString& site, bool showResults)
+    void check(const QString& site, bool showResults, bool untilTheLimit = false)
     {
         registry::saveSetting("velloquin", "general", "makerWebSite", site);
         clearLog();
+        bool timedOut = false;
+        QObject watch;
+        QObject::connect(f->tmrUpdateTimeout, &QTimer::timeout, &watch, [&timedOut] { timedOut = true; });
         f->checkUpdates(showResults);
-        QElapsedTimer waited;
+        QElapsedTimer waited; // only a bound for a check that never ends at all
         waited.start();
-        while (waited.elapsed() < 5000 && !debugLog().contains(" -> Done looking for updates.")) {
+        while (waited.elapsed() < 60000 && !debugLog().contains(" -> Done looking for updates.")) {
             QEventLoop loop;
             QTimer::singleShot(10, &loop, &QEventLoop::quit);
             loop.exec();
         }
         ASSERT_TRUE(debugLog().contains(" -> Done looking for updates."));
+        EXPECT_EQ(timedOut, untilTheLimit) << (timedOut ? "the check waited for its time limit" : "the check did not wait");
         QApplication::processEvents();
     }
     // Answers the offer: button 1 "Update" or 2 "Ignore", with the checkbox ticked or not.
@@ -204,7 +209,8 @@ TEST_F(UpdateCheck, AServerThatCannotBeReachedOrNeverAnswersIsReported)
     silent.listen(QHostAddress::LocalHost, 0);
     f->tmrUpdateTimeout->setInterval(300);
     expectMsgBox("Couldn't find the most recent version number, there may be a network problem.", vbOK);
-    check("http://127.0.0.1:" + QString::number(silent.serverPort()), true);
+    check("http://127.0.0.1:" + QString::number(silent.serverPort()), true, true);
+    f->tmrUpdateTimeout->setInterval(30000);
 
 
     // A reply far longer than a version file is not kept whole: the marker beyond the cap is not read.

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/loopMeter.h"
 #include <QUrl>
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        m_tick.reset();
+        stopFastClock();
         shell::setOpener({});
         frmManageMixDisc::unload();
         mixDiscMan::reset();
@@ -72,15 +73,6 @@ protected:
     }
     static QString status() { return frmMain::get()->lbStatus->text(); }
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
-    // Batch waits look at the lock file once a clock second: the clock is fixed and moved on quickly.
-    void fastClock()
-    {
-        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
-        m_tick = std::make_unique<QTimer>();
-        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
-        m_tick->start(5);
-    }
-    std::unique_ptr<QTimer> m_tick;
 };
 
 TEST_F(MixTest, SongsAreBookedInListOrderAndASmallerOneStillFits)
@@ -527,20 +519,19 @@ TEST_F(MixTest, ABurnWaitsAsleepAndTheWindowAnswersMeanwhile)
     f->setPluginScript(2, "sleep 3");
     mixDiscMan::setAudioDisc(true);
     add("a", 1, win(tmp("src")));
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    tick.start(100);
-    const double cpuBefore = processCpuSeconds();
+    LoopMeter meter(100);
     QElapsedTimer wall;
     wall.start();
     mixDiscMan::burnCD();
-    const double cpu = processCpuSeconds() - cpuBefore;
     const double seconds = wall.elapsed() / 1000.0;
     EXPECT_EQ(status(), "Done burning CD");
-    EXPECT_GE(seconds, 3.0);
-    EXPECT_LT(cpu, 0.10 * seconds) << cpu << " s of CPU over a wait of " << seconds << " s";
-    EXPECT_GE(ticks, int(seconds * 10) / 2) << "the window's timer did not fire while the burn ran";
+    EXPECT_GE(seconds, 3.0); // it waited for the burner
+    // Asleep: the whole burn costs the thread 0.1 to 0.2 s of CPU; a wait that spins costs it
+    // the three seconds.
+    EXPECT_LT(meter.cpuSeconds(), 1.0) << meter.cpuSeconds() << " s of CPU over a wait of " << seconds << " s";
+    // Answering: the message loop turned all along, some thirty-five times; a wait that
+    // blocked would let it turn once, at the end.
+    EXPECT_GE(meter.turns(), 5) << "the window's timer did not fire while the burn ran";
 }
 
 TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)

@@ -27,9 +27,9 @@ TEST_F(ShellTest, AStartedProgramRunsInTheProgramFolderUnwatched)
         QFile::remove(home() + "/started.txt");
         if (!shell::startProgram(appPath() + "\\velloquin.exe", {}, show))
             return QByteArray("not started");
-        QElapsedTimer clock;
+        QElapsedTimer clock; // only a bound for a program that never starts
         clock.start();
-        while (!QFile::exists(home() + "/started.txt") && clock.elapsed() < 5000)
+        while (!QFile::exists(home() + "/started.txt") && clock.elapsed() < 30000)
             QThread::msleep(20);
         return readFile(home() + "/started.txt");
     };

@@ -31,7 +31,7 @@ protected:
         QProcess p;
         p.setWorkingDirectory(home());
         p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
-        EXPECT_TRUE(p.waitForFinished(10000));
+        EXPECT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
         m_out = QString::fromUtf8(p.readAllStandardOutput());
         return QString::fromUtf8(p.readAllStandardError());
     }

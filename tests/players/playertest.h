@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        m_tick.reset();
+        stopFastClock();
         mp3man::clearSongs();
         mp3man::setDevicesForTests({}, {});
         mp3man::setUnsyncedChanges(false);
@@ -48,15 +48,6 @@ protected:
     }
 
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
-    // Batch waits look at the lock file once a clock second: the clock is fixed and moved on quickly.
-    void fastClock()
-    {
-        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
-        m_tick = std::make_unique<QTimer>();
-        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
-        m_tick->start(5);
-    }
-    std::unique_ptr<QTimer> m_tick;
     static QString status() { return frmMain::get()->lbStatus->text(); }
 
     // A song of a size with its own file name and ID number, not on any list.

@@ -292,7 +292,7 @@ TEST_F(Mp3Sync, AShortCopyIsNoCopy)
 {
     // The batch copies the whole file; the copy is then cut to half, as a player that lost the
     // end of a write leaves it, before the sync looks at it.
-    m_tick.reset();
+    stopFastClock();
     fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
     const QString copy = playerDir() + "/a.mp3";
     BatchSteps steps(home(), [this] { advanceClock(1000); }, [copy] {

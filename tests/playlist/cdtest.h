@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        m_tick.reset();
+        stopFastClock();
         audioCDman::dbAddCDTracksDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frmFindCDTrack::unload();
@@ -101,26 +101,14 @@ protected:
         w->Drive1Change();
         return w;
     }
-    // Lets the message loop run until the condition holds (at most five seconds).
+    // Lets the message loop run until the condition holds (giving up only after a minute).
     template <class F> bool waitFor(F condition)
     {
         QElapsedTimer t;
         t.start();
-        while (!condition() && t.elapsed() < 5000)
+        while (!condition() && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
     }
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
-
-    // Plugin runs look at their lock file once a clock second: the clock is fixed and moved on
-    // quickly while a test waits.
-    void fastClock()
-    {
-        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
-        m_tick = std::make_unique<QTimer>();
-        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
-        m_tick->start(5);
-    }
-
-    std::unique_ptr<QTimer> m_tick;
 };

@@ -191,8 +191,10 @@ TEST_F(CDImportTest, ClosingTheWindowStopsTheImportAndANewAddStartsClean)
 {
     writeDisc(3);
     audioCDman::setTargetMode(0);
-    // The ripper takes a moment after writing its file; the encoder works at once.
-    setScripts("md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\nsleep 0.3\r\n",
+    // The ripper, once it has written its file, holds on until the user has acted, however
+    // long a busy machine takes to let the user see the file; the encoder works at once.
+    setScripts("md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n"
+               ":hold\r\nif not exist \"$A\\acted\" (sleep 0.02)\r\nif not exist \"$A\\acted\" (goto hold)\r\n",
                "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
     fastClock();
     // While the first track is ripped, the user closes the window and adds the disc to the
@@ -205,6 +207,7 @@ TEST_F(CDImportTest, ClosingTheWindowStopsTheImportAndANewAddStartsClean)
             return;
         closed = true;
         user.stop();
+        writeFile(home() + "/acted", "");
         frmAddAudioCD::get()->close();
         audioCDman::setTargetMode(3);
         addWithoutDatabase();

@@ -160,17 +160,23 @@ TEST_F(CDDBRobustness, DamagedConversationsEndTheImportOrWaitForTheUserOrTheTime
             w->txtPort->setText(QString::number(server.port()));
             w->lbcAddClick();
             for (int turn = 0; turn < 3 && frmAddAudioCD::exists(); ++turn) {
-                // Until the import ends or nothing more happens for a while.
+                // Until the import ends or nothing more can happen: the server has sent all it
+                // was to send, and neither side moved for 200 ms and for 20 turns of the loop (a
+                // busy machine that holds the test up stretches the first, never the second).
                 QElapsedTimer quiet, total;
                 quiet.start();
                 total.start();
+                int stillTurns = 0;
                 qsizetype said = server.received.size(), heard = w->netData.size();
-                while (frmAddAudioCD::exists() && quiet.elapsed() < 200 && total.elapsed() < 4000) {
+                const auto settled = [&] { return server.idle() && quiet.elapsed() >= 200 && stillTurns >= 20; };
+                while (frmAddAudioCD::exists() && !settled() && total.elapsed() < 60000) {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                    ++stillTurns;
                     if (frmAddAudioCD::exists() && (server.received.size() != said || w->netData.size() != heard)) {
                         said = server.received.size();
                         heard = w->netData.size();
                         quiet.restart();
+                        stillTurns = 0;
                     }
                 }
                 if (!frmAddAudioCD::exists())
@@ -195,6 +201,6 @@ TEST_F(CDDBRobustness, DamagedConversationsEndTheImportOrWaitForTheUserOrTheTime
                 << songs << " songs, messages: " << messages.join(" | ").toStdString();
             for (int n = 1; n <= songs; ++n)
                 EXPECT_LE(audioCDman::songAt(n).title().size(), std::max(bytes.size(), kRecord.size()));
-        }, {.count = 8, .minRuns = 8, .budgetMs = 4000, .perInputMs = 8000});
+        }, {.count = 8, .minRuns = 8, .budgetMs = 4000});
     }
 }

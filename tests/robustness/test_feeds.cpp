@@ -3,8 +3,8 @@
 #include "platform/textfile.h"
 #include "podcasts/rssMan.h"
 #include "support/fixture.h"
+#include "support/loopMeter.h"
 #include "support/mutate.h"
-#include <QElapsedTimer>
 
 class FeedRobustness : public VqTest {
 protected:
@@ -80,10 +80,11 @@ TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)
     for (const auto& c : cases) {
         rssMan::reset();
         const QString text = QString::fromLatin1(c.bytes);
-        QElapsedTimer clock;
-        clock.start();
+        // One pass costs about 1.5 s of the thread's CPU; a look far ahead at each tag costs hours.
+        const double before = threadCpuSeconds();
         rssMan::parseFeedData(text);
-        EXPECT_LT(clock.elapsed(), 4 * mutate::kHangMs) << c.shape;
+        const double cpu = threadCpuSeconds() - before;
+        EXPECT_LT(cpu * 1000, mutate::kHangMs) << c.shape << ": " << cpu << " s of CPU";
         EXPECT_EQ(rssMan::getFileCount(), c.items) << c.shape;
     }
 }

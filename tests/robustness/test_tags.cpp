@@ -3,8 +3,8 @@
 #include "platform/durations.h"
 #include "song/audioFixtures.h"
 #include "song/id3.h"
+#include "support/loopMeter.h"
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <random>
 
 using namespace tagFixtures;
@@ -61,10 +61,10 @@ TEST(TagRobustness, DamagedFilesNeverCrashOrHang)
 {
     std::mt19937 rng(20240611);
     const QList<QByteArray> inputs = seeds();
-    QElapsedTimer clock;
-    clock.start();
+    // The budget is the thread's own CPU time: on a busy machine as many files are read as on an idle one.
+    const double start = threadCpuSeconds();
     int runs = 0;
-    for (int i = 0; i < 10000 && clock.elapsed() < 4000; ++i) {
+    for (int i = 0; i < 10000 && threadCpuSeconds() - start < 4; ++i) {
         const QByteArray bytes = mutate(inputs[i % inputs.size()], rng);
         binfile::BytesSource src(bytes);
         QList<id3::Frame> frames;

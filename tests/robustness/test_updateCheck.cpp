@@ -39,18 +39,25 @@ TEST_F(UpdateCheckRobustness, DamagedRepliesEndWithOneAnswer)
         "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here\n",
     };
     static const QRegularExpression offer("^There is a newer version of Velloquin available\r\nThe Version ([0-9.]*) is available");
+    // The server closes the connection after its reply: the check ends then, never by its own
+    // time limit.
+    bool timedOut = false;
+    QObject watch;
+    QObject::connect(f->tmrUpdateTimeout, &QTimer::timeout, &watch, [&timedOut] { timedOut = true; });
     const int runs = mutate::run(seeds, 1605, [&](const QByteArray& bytes) {
         server.reply = bytes;
         asked.clear();
+        timedOut = false;
         f->checkUpdates(true);
-        QElapsedTimer waited;
+        QElapsedTimer waited; // only a bound for a check that never ends at all
         waited.start();
-        while (f->tmrUpdateTimeout->isActive() && waited.elapsed() < 2500) {
+        while (f->tmrUpdateTimeout->isActive() && waited.elapsed() < 60000) {
             QEventLoop loop;
             QTimer::singleShot(2, &loop, &QEventLoop::quit);
             loop.exec();
         }
         ASSERT_FALSE(f->tmrUpdateTimeout->isActive()) << "the check never ended";
+        ASSERT_FALSE(timedOut) << "the check waited for its time limit after:\n" << bytes.left(500).toStdString();
         QApplication::processEvents();
         ASSERT_EQ(asked.size(), 1) << asked.join(" / ").toStdString();
         const QString& answer = asked.first();

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        m_tick.reset();
+        stopFastClock();
         frmFindCDTrack::setStubAnswer(2);
         frmFindCDTrack::unload();
         frmAskHDDPath::unload();
@@ -67,15 +67,6 @@ protected:
     }
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
 
-    // Plugin runs wait for the lock file, looked at once a clock second: the clock is fixed
-    // and moved on quickly while a test waits.
-    void fastClock()
-    {
-        fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
-        m_tick = std::make_unique<QTimer>();
-        QObject::connect(m_tick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
-        m_tick->start(5);
-    }
     void setScripts(const QString& ripper, const QString& encoder)
     {
         frmSettings::get()->setPluginScript(0, ripper);
@@ -83,8 +74,6 @@ protected:
     }
     const QString kRipper = "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n";
     const QString kEncoder = "md \"$M\"\r\necho encoded > \"$M\\$I.mp3\"\r\n";
-
-    std::unique_ptr<QTimer> m_tick;
 };
 
 TEST_F(CDTrackTest, TrackNumberAndSizesComeFromTheCDid)

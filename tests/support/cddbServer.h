@@ -35,6 +35,8 @@ public:
         });
     }
     int port() const { return server.serverPort(); }
+    // Nothing of the script is still to be sent.
+    bool idle() const { return !waiting && queue.isEmpty(); }
 
 private:
     void onData()

@@ -46,6 +46,7 @@ void VqTest::SetUp()
 
 void VqTest::TearDown()
 {
+    stopFastClock();
     dialogs::setResponder({});
     mainModule::setFadeHook({});
     m_clock = QDateTime();
@@ -136,6 +137,17 @@ void VqTest::fixClock(const QDateTime& t)
 }
 
 void VqTest::advanceClock(int msecs) { m_clock = m_clock.addMSecs(msecs); }
+
+void VqTest::fastClock()
+{
+    fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+    rt::setTickSource({});
+    m_fastTick = std::make_unique<QTimer>();
+    QObject::connect(m_fastTick.get(), &QTimer::timeout, [this] { advanceClock(1000); });
+    m_fastTick->start(5);
+}
+
+void VqTest::stopFastClock() { m_fastTick.reset(); }
 
 void VqTest::writeFile(const QString& hostPath, const QByteArray& bytes)
 {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 
 // Each test gets its own program folder, settings file and drive map:
 //   C: is "/", D: a "CD drive" and E: a "USB player", both on temporary folders.
@@ -41,6 +43,11 @@ protected:
     // Fixes the clock at a date and time (the tick count follows it).
     void fixClock(const QDateTime& t);
     void advanceClock(int msecs);
+    // Batch waits look at the lock file once a clock second: the clock is fixed and moved on a
+    // second every 5 ms. The tick count, which tells when a batch is overdue, keeps to the real
+    // clock: a busy machine that runs a batch slowly does not make it overdue.
+    void fastClock();
+    void stopFastClock();
 
     // The built-in player comes to the end of what it plays, and the playback watch ticks.
     static void playerReachesEnd();
@@ -67,4 +74,5 @@ private:
     QStringList m_asked;
     QDateTime m_clock;
     qint64 m_skew = 0;
+    std::unique_ptr<QTimer> m_fastTick;
 };

@@ -1,4 +1,5 @@
 #include "mutate.h"
+#include "loopMeter.h"
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -141,14 +142,14 @@ int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(
         const Limits& limits)
 {
     std::mt19937 rng(seed);
-    QElapsedTimer total, one;
+    QElapsedTimer total;
     total.start();
     int runs = 0;
     auto feed = [&](const QByteArray& input) {
-        one.start();
+        const double before = threadCpuSeconds();
         check(input);
-        const qint64 took = one.elapsed();
-        EXPECT_LE(took, limits.perInputMs) << "one input took " << took << " ms (seed " << seed << ", input "
+        const double took = (threadCpuSeconds() - before) * 1000;
+        EXPECT_LE(took, limits.perInputMs) << "one input took " << took << " ms of CPU (seed " << seed << ", input "
                                           << runs << ", " << input.size() << " bytes)";
         ++runs;
     };

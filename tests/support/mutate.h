@@ -14,21 +14,23 @@ namespace mutate {
 // line ends changed between CR, LF and CR LF, and a closing tag or a line removed.
 QByteArray damage(const QByteArray& in, std::mt19937& rng);
 
-// Built with the sanitizers, every input takes many times longer: fewer inputs are the least,
-// and one input may take longer before it counts as a hang.
+// The CPU time one input may cost before it counts as a hang: the costliest inputs (an updater
+// command line or a folder listing with a line of 1 MB) cost about 1.3 s. Built with the
+// sanitizers, every input takes many times longer: fewer inputs are the least, and one input
+// may work longer.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kLeastRuns = 100;
-constexpr int kHangMs = 10000;
+constexpr int kHangMs = 30000;
 #else
 constexpr int kLeastRuns = 500;
-constexpr int kHangMs = 3000;
+constexpr int kHangMs = 10000;
 #endif
 
 struct Limits {
     int count = 3000;          // damaged inputs at the most
     int minRuns = kLeastRuns;  // inputs at the least, whatever the time budget
     int budgetMs = 8000;     // stop drawing new inputs after this much time (sanitizer builds are slow)
-    int perInputMs = kHangMs; // one input taking longer than this is a hang
+    int perInputMs = kHangMs; // one input that keeps the thread busy longer than this (its CPU time) is a hang
 };
 
 // The records (each a whole number of lines, ended by CR LF) that stand undamaged in `damaged`,
@@ -41,7 +43,9 @@ QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArra
 bool holdsLines(const QByteArray& bytes, const QStringList& block);
 
 // Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
-// one input takes longer than the limit. Returns the number of inputs fed.
+// one input costs the thread more CPU time than the limit (time the thread waits, for a core or
+// for a server, does not count: a busy machine does not make an input a hang). Returns the
+// number of inputs fed.
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits = {});
 

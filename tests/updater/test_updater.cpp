@@ -431,6 +431,8 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, reply] {
             while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                if (onConnection)
+                    onConnection();
                 ++connections;
                 open << s;
                 QObject::connect(s, &QTcpSocket::readyRead, s, [s, reply] {
@@ -448,6 +450,7 @@ public:
 
     int connections = 0;
     QList<QTcpSocket*> open;
+    std::function<void()> onConnection; // called as each connection arrives
 
 private:
     QTcpServer m_server;
@@ -456,16 +459,27 @@ private:
 TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
-    // The wait of a thousand seconds passes in two.
-    QElapsedTimer real;
-    real.start();
-    rt::setTickSource([&real] { return real.elapsed() * 500; });
+    // The wait of a thousand seconds passes in two, counted from the moment the download
+    // reached the site: however slowly a busy machine starts the downloader, the question
+    // comes while it holds the connection.
+    qint64 ticks = 0;
+    QElapsedTimer sinceReached;
+    rt::setTickSource([&] {
+        if (sinceReached.isValid())
+            ticks += sinceReached.restart() * 500;
+        return ticks;
+    });
     // A site that takes the request and never answers, or sends the start of the file and then nothing.
     const QByteArray partial = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(1000, 'x');
     for (const QByteArray& reply : {QByteArray(), partial}) {
         SCOPED_TRACE(reply.size());
         StallingSite site(reply);
         ASSERT_TRUE(site.listening());
+        sinceReached.invalidate();
+        site.onConnection = [&sinceReached] {
+            if (!sinceReached.isValid())
+                sinceReached.start();
+        };
         int& connections = site.connections;
         QList<QTcpSocket*>& open = site.open;
         const QString address = site.address();
@@ -478,9 +492,9 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
         const auto ended = [&] {
             return open.isEmpty() && processesWith(address).isEmpty() && processesWith(home() + "/thread").isEmpty();
         };
-        QElapsedTimer grace;
+        QElapsedTimer grace; // only a bound for processes that never end
         grace.start();
-        while (!ended() && grace.elapsed() < 5000)
+        while (!ended() && grace.elapsed() < 30000)
             waitEvents(50);
         EXPECT_EQ(processesWith(address), QStringList());
         EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
@@ -517,7 +531,7 @@ TEST_F(UpdaterTest, YesAtTheOverdueQuestionLeavesExactlyOneDownloadGoing)
     expectMsgBox(overdue, [&] {
         QElapsedTimer settle;
         settle.start();
-        while ((open.size() != 1 || processesWith(address).size() != 1) && settle.elapsed() < 5000)
+        while ((open.size() != 1 || processesWith(address).size() != 1) && settle.elapsed() < 30000)
             waitEvents(50);
         connectionsThen = connections;
         openThen = int(open.size());
