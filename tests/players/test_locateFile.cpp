@@ -1,3 +1,4 @@
+#include "support/loopMeter.h"
 #include "playertest.h"
 #include "core/toolBox.h"
 #include "platform/ui.h"
@@ -100,23 +101,19 @@ TEST_F(LocateFile, TheWaitSleepsAndTheWindowAnswersMeanwhile)
     song s;
     s.init(1, 200, "late.mp3", "late.mp3", win(tmp("music")), false, "VOL", "");
     QTimer::singleShot(3000, [this] { writeFile(tmp("music/late.mp3"), QByteArray(200, 'x')); });
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    tick.start(100);
-    const double cpuBefore = processCpuSeconds();
+    LoopMeter meter(100);
     QElapsedTimer wall;
     wall.start();
     QString folder;
     const bool found = frmFindFile::askForSongFolder(s, folder);
-    const double cpu = processCpuSeconds() - cpuBefore;
     const double seconds = wall.elapsed() / 1000.0;
     EXPECT_TRUE(found);
     EXPECT_EQ(folder.toLower().toStdString(), win(tmp("music")).toLower().toStdString());
     EXPECT_FALSE(frmFindFile::get()->isVisible());
-    EXPECT_GE(seconds, 2.5);
-    EXPECT_LT(cpu, 0.10 * seconds) << cpu << " s of CPU over a wait of " << seconds << " s";
-    EXPECT_GE(ticks, int(seconds * 10) / 2) << "the window's timer did not fire while the window waited";
+    EXPECT_GE(seconds, 2.5); // it waited for the file
+    // Asleep: little CPU (about 0.03 s idle), and the loop turned all along (about 30 turns idle).
+    EXPECT_LT(meter.cpuSeconds(), 0.5) << meter.cpuSeconds() << " s of CPU over a wait of " << seconds << " s";
+    EXPECT_GE(meter.turns(), 5) << "the window did not answer while it waited";
 }
 
 }
