@@ -24,6 +24,7 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
 #include <QApplication>
+#include <QTimer>
 
 namespace mainModule {
 namespace {
@@ -132,7 +133,9 @@ void startProgram()
         const CommandLineAction action = parseCommandLine(g_commandLine);
         if (action.kind == CommandLineAction::Feed) {
             step("rssMan.addFeed " + action.argument);
-            rssMan::addFeed(action.argument);
+            // Fetched once the program runs: the fetch waits for its server with the message
+            // loop going, and a close meanwhile ends the program.
+            QTimer::singleShot(0, frmMain::get(), [feed = action.argument] { rssMan::addFeed(feed); });
         } else {
             step("libraryMan.openLibrary " + action.argument);
             libraryMan::openLibrary(action.argument);
@@ -196,6 +199,10 @@ int Main(int argc, char** argv)
     app.setApplicationName("Velloquin");
     ui::keepCaptionsReadable();
     Main(commandLineFromArgs(app.arguments().mid(1)));
+    // Closed while it was starting, and the last shut-down stage has run already: its end found
+    // no loop to end. (Stages still to come run in the loop and end it.)
+    if (frmMain::exists() && frmMain::get()->endStage() >= 4)
+        return 0;
     return app.exec();
 }
 
