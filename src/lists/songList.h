@@ -196,8 +196,9 @@ public:
     // Ends the walk: the watch stops, the grid is redrawn, the player window goes.
     void stopContinuous();
     // The play button: the checkmarked items go into the temporary playlist (addLine writes an
-    // item's line) and play ("Playing N <noun>."); with none checkmarked it starts or stops
-    // continuous playback through toggle.
+    // item's line, or nothing for an item that cannot be played) and play ("Playing N <noun>.",
+    // N the items that went); with none checkmarked it starts or stops continuous playback
+    // through toggle.
     void playChecked(const QString& where, const QString& noun, const std::function<void(T&, textOut&)>& addLine,
                      const std::function<void()>& toggle);
     // The walk of a song list. playNextSong: the next song (nextToPlay; where names the
