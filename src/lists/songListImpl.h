@@ -726,7 +726,8 @@ void songList<T>::stopContinuous()
 
 template <class T>
 void songList<T>::playChecked(const QString& where, const QString& noun,
-                              const std::function<void(T&, textOut&)>& addLine, const std::function<void()>& toggle)
+                              const std::function<void(T&, textOut&)>& addLine, const std::function<void()>& toggle,
+                              bool countWhatWent)
 {
     textOut out;
     int checked = 0;
@@ -744,7 +745,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         toggle();
         return;
     }
-    if (went == 0) {
+    if (countWhatWent && went == 0) {
         fs::remove(path);
         mainModule::setStatus("None of the checkmarked " + noun.toLower() + " can be played.", false);
         return;
@@ -757,7 +758,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         toolBox::openWithSystemPlayer(where, path);
         return;
     }
-    appLinks::get().playChecked(path, "Playing " + rt::str(went) + " " + noun + ".");
+    appLinks::get().playChecked(path, "Playing " + rt::str(countWhatWent ? went : checked) + " " + noun + ".");
 }
 
 template <class T>

@@ -1703,13 +1703,15 @@ void playCheckedFiles()
         else
             mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + f.url() + "]");
     };
-    list().playChecked("rssMan.playCheckedFiles", "Files", addLine,
-                       [] {
-                           if (list().playing())
-                               stopPlayback();
-                           else
-                               startContinuousPlay();
-                       });
+    list().playChecked(
+        "rssMan.playCheckedFiles", "Files", addLine,
+        [] {
+            if (list().playing())
+                stopPlayback();
+            else
+                startContinuousPlay();
+        },
+        true);
 }
 
 void exportHTML(const QString& path, const QStringList& fields)
