@@ -30,6 +30,7 @@ namespace mainModule {
 namespace {
 QString g_commandLine;
 QStringList g_trace;
+QString g_startFeed; // the feed of the command line, fetched once the message loop runs
 
 void step(const QString& what) { g_trace << what; }
 
@@ -133,9 +134,7 @@ void startProgram()
         const CommandLineAction action = parseCommandLine(g_commandLine);
         if (action.kind == CommandLineAction::Feed) {
             step("rssMan.addFeed " + action.argument);
-            // Fetched once the program runs: the fetch waits for its server with the message
-            // loop going, and a close meanwhile ends the program.
-            QTimer::singleShot(0, frmMain::get(), [feed = action.argument] { rssMan::addFeed(feed); });
+            g_startFeed = action.argument;
         } else {
             step("libraryMan.openLibrary " + action.argument);
             libraryMan::openLibrary(action.argument);
@@ -166,6 +165,7 @@ void Main(const QString& commandLine)
     installLinks();
     g_trace.clear();
     g_commandLine = commandLine;
+    g_startFeed.clear();
 
     step("frmSplash.show");
     frmSplash::get()->show();
@@ -198,12 +198,22 @@ int Main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("Velloquin");
     ui::keepCaptionsReadable();
-    Main(commandLineFromArgs(app.arguments().mid(1)));
+    return runProgram(commandLineFromArgs(app.arguments().mid(1)));
+}
+
+int runProgram(const QString& commandLine)
+{
+    Main(commandLine);
     // Closed while it was starting, and the last shut-down stage has run already: its end found
     // no loop to end. (Stages still to come run in the loop and end it.)
     if (frmMain::exists() && frmMain::get()->endStage() >= 4)
         return 0;
-    return app.exec();
+    // The feed of the command line is fetched from the loop itself, not from a wait of the
+    // start-up (a fade lets events run): a close while it waits for its server then ends the
+    // loop.
+    if (!g_startFeed.isEmpty())
+        QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
+    return QApplication::exec();
 }
 
 }

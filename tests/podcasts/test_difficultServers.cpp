@@ -4,6 +4,7 @@
 #include "dripServer.h"
 #include "loopWatch.h"
 #include "platform/events.h"
+#include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "support/feedServer.h"
 #include <QApplication>
@@ -197,6 +198,11 @@ namespace {
     silent.closeAfterReply = false;
     frmSettings::get()->chkCheckUpdate->setChecked(false);
     frmSettings::get()->chkAutoLoadLibrary->setChecked(false);
+    // The status bar fades as a user sees it, in real time (the start-up's tip, the exit's
+    // "Goodbye!"): the message loop runs meanwhile, and the exit's stages with it.
+    frmSettings::get()->chkNoDissolve->setChecked(false);
+    mainModule::setFadeHook({});
+    rt::setClock({});
     QTimer closer; // the user closes the window once the fetch waits
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (!closed && silent.requests.size() == 1 && frmMain::exists() && frmMain::get()->isVisible()) {
@@ -215,8 +221,7 @@ namespace {
     });
     guard.start(30000);
     const QString feed = silent.address("/cast.xml");
-    mainModule::Main("feed://" + feed.mid(7));
-    const int code = QApplication::exec(); // the program's message loop
+    const int code = mainModule::runProgram("feed://" + feed.mid(7)); // the start-up, then the message loop
     const bool ended = closed && !stillRunning && code == 0 && frmMain::get()->endStage() == 4 &&
                        silent.requests.size() == 1;
     fprintf(stderr, "closed %d, still running %d, code %d, requests %d\n", closed, stillRunning, code,
