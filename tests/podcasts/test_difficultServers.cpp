@@ -24,13 +24,6 @@ protected:
             lines << itemLines("Show " + QString::number(i), "http://h/show" + QString::number(i) + ".mp3");
         return textfile::encodeLines(lines);
     }
-    static QStringList titles()
-    {
-        QStringList all;
-        for (int i = 1; i <= rssMan::getFileCount(); ++i)
-            all << rssMan::fileAt(i)->title();
-        return all;
-    }
     // Waits (letting the loop run) until `done` holds or `ms` have passed.
     static bool waitUntil(const std::function<bool()>& done, int ms = 10000)
     {
@@ -67,15 +60,13 @@ TEST_F(DifficultServers, ASlowFeedLoadsAndWhatCameBeforeTheServerWasGivenUpIsRea
         SCOPED_TRACE(c.shape);
         rssMan::reset();
         rssMan::setFetchLimit(2);
-        rssMan::setFetchCap(3);
-        if (c.then != DripServer::After::Endless)
-            rssMan::setFetchCap(600); // the slow feed takes longer than 3 s
+        rssMan::setFetchCap(c.then == DripServer::After::Endless ? 3 : 600); // the slow feed takes over 3 s
         DripServer server(c.reply, static_cast<int>(c.reply.size() / c.pieces + 1), 200, c.then, "\n");
         const QString address = server.address("/slow.xml");
         rssMan::addFeed(address);
         EXPECT_EQ(server.requests(), 1);
-        EXPECT_EQ(rssMan::getFileCount(), c.items);
-        EXPECT_EQ(titles().value(c.items - 1), "Show " + QString::number(c.items));
+        ASSERT_EQ(rssMan::getFileCount(), c.items);
+        EXPECT_EQ(rssMan::fileAt(c.items)->title(), "Show " + QString::number(c.items));
         EXPECT_FALSE(debugLog().contains("no reply from [" + address + "]"));
         if (!c.logged.isEmpty())
             EXPECT_TRUE(debugLog().contains(c.logged.arg(address))) << debugLog().toStdString();
@@ -131,8 +122,11 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
     ASSERT_TRUE(untrusted.listening());
     untrusted.reply = FeedServer::withLength(textfile::encodeLines(itemLines("Never", "http://h/n.mp3")));
     // A plain web server at an https address: it answers the greeting in the clear.
-    QTcpServer plain;
-    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    QTcpServer plain; // on a port a feed address may name
+    for (quint16 port = 30000 + static_cast<quint16>(QCoreApplication::applicationPid() % 2000);
+         port <= 32767 && !plain.isListening(); port += 29)
+        plain.listen(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(plain.isListening());
     QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
         while (QTcpSocket* c = plain.nextPendingConnection())
             QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
@@ -153,7 +147,7 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         QString cause;
     } cases[] = {
         {"an untrusted certificate", untrusted.address("/f.xml"), "certificate"},
-        {"no TLS at an https address", clear, "netRSS Error: "},
+        {"no TLS at an https address", clear, "handshake"},
         {"a refused connection", refused, "netRSS Error: 10061 : "},
     };
     QStringList list;
