@@ -11,16 +11,16 @@
 
 // A web server on 127.0.0.1 that takes its time, in a thread of its own: the test's thread does
 // none of its work, so what that thread spends is the program's. Each request is answered with
-// `reply` in pieces of `pieceBytes` (all at once when 0), one every `gapMs`; after the last
-// piece the connection is closed, or kept open and silent (`then` Silent), or `filler` goes on
-// being sent, one piece a gap, until the client gives up (`then` Endless). It listens on a port
+// `reply` in slices of `sliceBytes` (all at once when 0), one every `gapMs`; after the last
+// slice the connection is closed, or kept open and silent (`then` Silent), or `filler` goes on
+// being sent, one slice a gap, until the client gives up (`then` Endless). It listens on a port
 // from 20000 to 32767, the range a feed address may name.
 class DripServer : public QThread {
 public:
     enum class After { Close, Silent, Endless };
 
-    DripServer(QByteArray reply, int pieceBytes, int gapMs, After then = After::Close, QByteArray filler = " ")
-        : m_reply(std::move(reply)), m_filler(std::move(filler)), m_piece(pieceBytes), m_gap(gapMs), m_then(then)
+    DripServer(QByteArray reply, int sliceBytes, int gapMs, After then = After::Close, QByteArray filler = " ")
+        : m_reply(std::move(reply)), m_filler(std::move(filler)), m_slice(sliceBytes), m_gap(gapMs), m_then(then)
     {
         start();
         m_ready.acquire();
@@ -75,7 +75,7 @@ private:
                     return;
                 }
                 if (*sent < m_reply.size()) {
-                    const qsizetype n = m_piece > 0 ? m_piece : m_reply.size();
+                    const qsizetype n = m_slice > 0 ? m_slice : m_reply.size();
                     c->write(m_reply.mid(*sent, n));
                     *sent += n;
                 } else if (m_then == After::Endless) {
@@ -92,7 +92,7 @@ private:
     }
 
     QByteArray m_reply, m_filler;
-    int m_piece, m_gap;
+    int m_slice, m_gap;
     After m_then;
     QSemaphore m_ready;
     std::atomic<quint16> m_port{0};

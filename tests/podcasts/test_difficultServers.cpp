@@ -45,7 +45,7 @@ TEST_F(DifficultServers, ASlowFeedLoadsAndWhatCameBeforeTheServerWasGivenUpIsRea
     const struct {
         const char* shape;
         QByteArray reply;
-        int pieces;
+        int slices;
         DripServer::After then;
         int items;
         QString logged; // %1: the address
@@ -61,7 +61,7 @@ TEST_F(DifficultServers, ASlowFeedLoadsAndWhatCameBeforeTheServerWasGivenUpIsRea
         rssMan::reset();
         rssMan::setFetchLimit(2);
         rssMan::setFetchCap(c.then == DripServer::After::Endless ? 3 : 600); // the slow feed takes over 3 s
-        DripServer server(c.reply, static_cast<int>(c.reply.size() / c.pieces + 1), 200, c.then, "\n");
+        DripServer server(c.reply, static_cast<int>(c.reply.size() / c.slices + 1), 200, c.then, "\n");
         const QString address = server.address("/slow.xml");
         rssMan::addFeed(address);
         EXPECT_EQ(server.requests(), 1);
@@ -235,7 +235,7 @@ TEST_F(DifficultServers, OneCloseEndsTheProgramWhileAFeedOfTheCommandLineIsFetch
 
 TEST_F(DifficultServers, ADripCostsWhatItBrings)
 {
-    // A feed in chunks of one byte, a hundred of them a piece, a piece every 5 ms: each byte is
+    // A feed in chunks of one byte, a hundred of them at a time, every 5 ms: each byte is
     // read once, so the wait costs the core little.
     QByteArray body = feedOf(5) + QByteArray(60000, '\n') + "</channel></rss>\r\n";
     QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
