@@ -1,5 +1,6 @@
 // Parsing feed replies: a small feed of many items, and replies of hostile shapes (titles left
-// open, deep nesting, one long line) from 128 KB up to the 32 MB a fetch keeps.
+// open, deep nesting, one long line) from 128 KB up to the 32 MB a fetch keeps. And whole fetches
+// of 32 MB from a server on 127.0.0.1, with the longest stretch the window could not answer.
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
@@ -7,8 +8,16 @@
 #include "platform/registry.h"
 #include "podcasts/rssMan.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -54,12 +63,100 @@ void BM_ThousandItems(benchmark::State& state)
     parse(state, reply + "</channel></rss>\n");
 }
 
+// A server on 127.0.0.1, in a thread of its own, that answers every request with one reply and
+// closes the connection.
+class replyServer : public QThread {
+public:
+    explicit replyServer(QByteArray reply) : m_reply(std::move(reply))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~replyServer() override
+    {
+        quit();
+        wait();
+    }
+    QString address() const { return "http://127.0.0.1:" + QString::number(m_port) + "/big.xml"; }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        for (quint16 port = 24000; port <= 32767 && !server.isListening(); port += 53)
+            server.listen(QHostAddress::LocalHost, port);
+        m_port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* c = server.nextPendingConnection())
+                QObject::connect(c, &QTcpSocket::readyRead, c, [this, c] {
+                    if (!c->readAll().contains("\r\n\r\n") || c->property("answered").toBool())
+                        return;
+                    c->setProperty("answered", true);
+                    c->write(m_reply);
+                    c->disconnectFromHost();
+                });
+        });
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QByteArray m_reply;
+    QSemaphore m_ready;
+    quint16 m_port = 0;
+};
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A whole fetch of a 32 MB reply: the longest time (and work) between two turns of the message
+// loop, read after one more turn. Shapes: 0 a page in UTF-8, 1 short lines that are not UTF-8.
+void BM_FetchAtTheCap(benchmark::State& state)
+{
+    const QByteArray unit = state.range(0) == 0 ? QByteArray("<p>Caf\xC3\xA9 <a href=\"http://h/page.html\">\xC3\x89pisode</a></p>\n")
+                                                : QByteArray("<p>Caf\xE9</p>\n");
+    const QByteArray body = unit.repeated((rssMan::kMaxReplyBytes - 300) / unit.size()) +
+                            "<item><enclosure url=\"http://h/last.mp3\"/></item>";
+    const replyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    double longest = 0, longestCpu = 0;
+    for (auto _ : state) {
+        rssMan::reset();
+        QElapsedTimer wall;
+        double cpu = threadCpuMs();
+        int turns = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(wall.nsecsElapsed()) / 1e6);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+            wall.restart();
+            cpu = threadCpuMs();
+            ++turns;
+        });
+        tick.start(1);
+        wall.start();
+        rssMan::addFeed(server.address());
+        for (const int seen = turns; turns == seen;)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (rssMan::getFileCount() != 1)
+            state.SkipWithError("the fetch did not list the last item");
+    }
+    state.counters["longest_stretch_ms"] = longest;
+    state.counters["longest_stretch_cpu_ms"] = longestCpu;
+    state.SetBytesProcessed(state.iterations() * rssMan::kMaxReplyBytes);
+}
+
 constexpr qint64 kMB = 1 << 20;
 BENCHMARK(BM_UnclosedTitles)->Arg(128 << 10)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnclosedTitleLines)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepNesting)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLongLine)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAtTheCap)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }
 

@@ -25,11 +25,13 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
 #include <QApplication>
+#include <QTimer>
 
 namespace mainModule {
 namespace {
 QString g_commandLine;
 QStringList g_trace;
+QString g_startFeed; // the feed of the command line, fetched once the message loop runs
 
 void step(const QString& what) { g_trace << what; }
 
@@ -136,7 +138,7 @@ void startProgram()
         const CommandLineAction action = parseCommandLine(g_commandLine);
         if (action.kind == CommandLineAction::Feed) {
             step("rssMan.addFeed " + action.argument);
-            rssMan::addFeed(action.argument);
+            g_startFeed = action.argument;
         } else {
             step("libraryMan.openLibrary " + action.argument);
             libraryMan::openLibrary(action.argument);
@@ -167,6 +169,7 @@ void Main(const QString& commandLine)
     installLinks();
     g_trace.clear();
     g_commandLine = commandLine;
+    g_startFeed.clear();
 
     step("frmSplash.show");
     frmSplash::get()->show();
@@ -199,8 +202,22 @@ int Main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("Velloquin");
     ui::keepCaptionsReadable();
-    Main(commandLineFromArgs(app.arguments().mid(1)));
-    return app.exec();
+    return runProgram(commandLineFromArgs(app.arguments().mid(1)));
+}
+
+int runProgram(const QString& commandLine)
+{
+    Main(commandLine);
+    // Closed while it was starting, and the last shut-down stage has run already: its end found
+    // no loop to end. (Stages still to come run in the loop and end it.)
+    if (frmMain::exists() && frmMain::get()->endStage() >= 4)
+        return 0;
+    // The feed of the command line is fetched from the loop itself, not from a wait of the
+    // start-up (a fade lets events run): a close while it waits for its server then ends the
+    // loop.
+    if (!g_startFeed.isEmpty())
+        QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
+    return QApplication::exec();
 }
 
 }

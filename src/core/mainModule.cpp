@@ -1023,11 +1023,15 @@ CommandLineAction parseCommandLine(const QString& text)
     CommandLineAction action;
     if (text.isEmpty())
         return action;
-    QString arg = text;
+    // Blanks around the argument are no part of it: " feed://..." is a feed.
+    QString arg = text.trimmed();
     if (arg.startsWith('"'))
         arg.remove(0, 1);
     if (arg.endsWith('"'))
         arg.chop(1);
+    arg = arg.trimmed();
+    if (arg.isEmpty())
+        return action;
     if (arg.left(7).toLower() == "feed://") {
         action.kind = CommandLineAction::Feed;
         action.argument = "http://" + arg.mid(7);

@@ -28,8 +28,9 @@ struct CommandLineAction {
     Kind kind = None;
     QString argument;
 };
-// One leading and one trailing double quote are removed; "feed://" in any case subscribes to
-// "http://" and the rest; any other text is a library file ("/os=" switches stay in it).
+// One leading and one trailing double quote are removed, and the blanks around what they held;
+// "feed://" in any case subscribes to "http://" and the rest; any other text is a library file
+// ("/os=" switches stay in it).
 CommandLineAction parseCommandLine(const QString& text);
 
 // Appends "hh:mm:ss: message" to debug.log when the log level asks for it. A log that

@@ -196,10 +196,12 @@ public:
     // Ends the walk: the watch stops, the grid is redrawn, the player window goes.
     void stopContinuous();
     // The play button: the checkmarked items go into the temporary playlist (addLine writes an
-    // item's line) and play ("Playing N <noun>."); with none checkmarked it starts or stops
-    // continuous playback through toggle.
+    // item's line, or nothing for an item that cannot be played) and play ("Playing N <noun>.",
+    // N the checkmarked items, or with countWhatWent the items that went, and nothing plays
+    // when none went); with none checkmarked it starts or stops continuous playback through
+    // toggle.
     void playChecked(const QString& where, const QString& noun, const std::function<void(T&, textOut&)>& addLine,
-                     const std::function<void()>& toggle);
+                     const std::function<void()>& toggle, bool countWhatWent = false);
     // The walk of a song list. playNextSong: the next song (nextToPlay; where names the
     // manager's playNext in the log) is marked playing, beforePlay (may be empty) runs with its
     // number, the grid keeps it in view, it plays, and the grid is redrawn when shown.

@@ -730,18 +730,28 @@ void songList<T>::stopContinuous()
 
 template <class T>
 void songList<T>::playChecked(const QString& where, const QString& noun,
-                              const std::function<void(T&, textOut&)>& addLine, const std::function<void()>& toggle)
+                              const std::function<void(T&, textOut&)>& addLine, const std::function<void()>& toggle,
+                              bool countWhatWent)
 {
     textOut out;
     int checked = 0;
+    int went = 0; // the items that went into the playlist: addLine may leave one out
     for (const itemPtr& item : checkedItems()) {
+        const qsizetype before = out.bytes().size();
         addLine(*item, out);
         ++checked;
+        if (out.bytes().size() > before)
+            ++went;
     }
     const QString path = tempPlaylistPath();
     if (checked == 0) {
         fs::remove(path);
         toggle();
+        return;
+    }
+    if (countWhatWent && went == 0) {
+        fs::remove(path);
+        mainModule::setStatus("None of the checkmarked " + noun.toLower() + " can be played.", false);
         return;
     }
     if (!fs::writeAll(path, out.bytes())) {
@@ -752,7 +762,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         toolBox::openWithSystemPlayer(where, path);
         return;
     }
-    appLinks::get().playChecked(path, "Playing " + rt::str(checked) + " " + noun + ".");
+    appLinks::get().playChecked(path, "Playing " + rt::str(countWhatWent ? went : checked) + " " + noun + ".");
 }
 
 template <class T>

@@ -14,6 +14,9 @@ void Winsock::setExtraAuthorities(const QList<QSslCertificate>& authorities) { g
 
 Winsock::Winsock(QObject* parent) : QObject(parent), m_socket(new QSslSocket(this))
 {
+    // What a fast peer sends is taken from the system a megabyte at a time: each DataArrival
+    // brings at most that much, and the program answers between two.
+    m_socket->setReadBufferSize(1 << 20);
     connect(m_socket, &QSslSocket::connected, this, [this] {
         if (!Secure)
             emit Connected();
@@ -90,7 +93,9 @@ QByteArray Winsock::GetData(qint64 maxBytes)
 {
     if (maxBytes < 0)
         return m_socket->readAll();
-    return m_socket->read(maxBytes);
+    // Asked for no more than is there: a read sized by the limit alone would take (and clear) a
+    // buffer of the whole limit each time.
+    return m_socket->read(std::min(maxBytes, m_socket->bytesAvailable()));
 }
 
 qint64 Winsock::BytesReceived() const { return m_socket->bytesAvailable(); }

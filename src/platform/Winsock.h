@@ -36,7 +36,8 @@ public:
     void Close();
     // Sends bytes on the open connection; nothing happens when it is not connected.
     void SendData(const QByteArray& data);
-    // Takes the bytes waiting at the socket (at most maxBytes; all of them when maxBytes < 0).
+    // Takes the bytes waiting at the socket (at most maxBytes; all of them when maxBytes < 0). At
+    // most a megabyte waits at a time; the rest comes with the next DataArrival.
     QByteArray GetData(qint64 maxBytes = -1);
     // Bytes waiting at the socket.
     qint64 BytesReceived() const;

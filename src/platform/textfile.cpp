@@ -9,16 +9,24 @@ namespace {
 const char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Adds bytes read as Windows-1252 to a text.
+void appendAnsi(QString& out, QByteArrayView bytes)
+{
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    QChar* d = out.data() + at;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+}
 }
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (int i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
+    QString out;
+    appendAnsi(out, bytes);
     return out;
 }
 
@@ -47,26 +55,75 @@ QString decode(const QByteArray& bytes)
     QByteArrayView b = bytes;
     if (b.startsWith("\xEF\xBB\xBF"))
         b = b.sliced(3);
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = dec.decode(b);
-    if (!dec.hasError())
-        return s;
-    // Not UTF-8 throughout: each line is read on its own, so a damaged or foreign line does not
-    // change how the others read.
-    s.clear();
-    s.reserve(b.size());
+    QString s;
+    decodeAppend(s, b);
+    return s;
+}
+
+void decodeAppend(QString& out, QByteArrayView b, const std::function<void()>& between, qsizetype slice)
+{
+    out.reserve(out.size() + b.size()); // a byte never gives more than one UTF-16 unit
+    if (slice <= 0)
+        slice = std::max<qsizetype>(b.size(), 1);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    qsizetype added = 0; // bytes added since `between` was called
+    // Adds bytes read as valid UTF-8 or as Windows-1252, a slice at a time.
+    const auto add = [&](QByteArrayView bytes, bool isUtf8) {
+        while (!bytes.isEmpty()) {
+            qsizetype n = std::min(bytes.size(), std::max<qsizetype>(slice - added, 4));
+            while (isUtf8 && n < bytes.size() && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80)
+                --n; // never inside a sequence
+            if (isUtf8) {
+                const qsizetype at = out.size();
+                out.resize(at + n);
+                const QChar* end = utf8.appendToBuffer(out.data() + at, bytes.first(n));
+                out.resize(end - out.constData());
+            } else {
+                appendAnsi(out, bytes.first(n));
+            }
+            bytes = bytes.sliced(n);
+            added += n;
+            if (added >= slice && between) {
+                between();
+                added = 0;
+            }
+        }
+    };
+    const auto lineEnd = [&b](qsizetype from) {
+        while (from < b.size() && b[from] != '\n' && b[from] != '\r')
+            ++from;
+        return std::min(from + 1, b.size()); // with its line end
+    };
+    // A part that is valid UTF-8 reads as a whole; in any other part each line is read on its
+    // own, so a damaged or foreign line does not change how the others read. A line break is
+    // never inside a UTF-8 sequence, so a part ends after one (or at the end).
     for (qsizetype start = 0; start < b.size();) {
-        qsizetype end = start;
-        while (end < b.size() && b[end] != '\n' && b[end] != '\r')
-            ++end;
-        end = std::min(end + 1, b.size()); // with its line end
-        const QByteArrayView line = b.sliced(start, end - start);
-        QStringDecoder lineDec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = lineDec.decode(line);
-        s += lineDec.hasError() ? fromAnsi(line.toByteArray()) : text;
+        qsizetype end = std::min(b.size(), start + slice);
+        if (end < b.size()) {
+            qsizetype cut = end;
+            while (cut > start && b[cut - 1] != '\n' && b[cut - 1] != '\r')
+                --cut;
+            end = cut > start ? cut : lineEnd(end); // one long line is one part
+        }
+        const QByteArrayView part = b.sliced(start, end - start);
+        if (part.isValidUtf8()) {
+            add(part, true);
+        } else {
+            qsizetype run = 0; // the valid lines not yet added start here
+            for (qsizetype at = 0; at < part.size();) {
+                const qsizetype stop = lineEnd(start + at) - start;
+                const QByteArrayView line = part.sliced(at, stop - at);
+                if (!line.isValidUtf8()) {
+                    add(part.sliced(run, at - run), true);
+                    add(line, false);
+                    run = stop;
+                }
+                at = stop;
+            }
+            add(part.sliced(run), true);
+        }
         start = end;
     }
-    return s;
 }
 
 QStringList splitLines(const QString& text)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The program's text files: written as UTF-8 with every line ended by CR LF; read as
 // UTF-8, or as Windows-1252 where the bytes are not valid UTF-8; a line ends at CR LF, CR or LF.
@@ -10,6 +11,10 @@ namespace textfile {
 
 // A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8.
 QString decode(const QByteArray& bytes);
+// Adds the text of `bytes`, read as decode() reads them (but with any byte-order mark kept), to
+// `out`, calling `between` each time about `slice` bytes (0: all of them) have been added: a
+// reader of a large text lets the window answer there.
+void decodeAppend(QString& out, QByteArrayView bytes, const std::function<void()>& between = {}, qsizetype slice = 0);
 // Splits text into lines at CR LF, CR or LF; a final line break adds no empty line.
 QStringList splitLines(const QString& text);
 // Joins lines, each ended by CR LF.

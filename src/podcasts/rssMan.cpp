@@ -60,8 +60,9 @@ int g_seenLoaded = 0; // how many of g_seen came from "rss.old" (they come first
 QString g_light;
 
 Winsock* g_net = nullptr;
-QByteArray g_reply;
-bool g_replyRead = false;
+bool g_replyRead = false;  // the reply of the current connection has been read
+bool g_fetchFailed = false; // the connection of the current fetch failed (its cause is in the log)
+bool g_heard = false;       // bytes came since the fetch last counted a second
 
 // Where the request of the current fetch goes: the feed's own address, or where the server
 // redirected it.
@@ -74,7 +75,8 @@ struct fetchTarget {
 };
 fetchTarget g_target;
 int g_redirects = 0;
-int g_fetchLimit = kFetchLimit; // seconds a fetch waits for its server
+int g_fetchLimit = kFetchLimit; // seconds a fetch waits while its server sends nothing
+int g_fetchCap = kFetchCap;     // seconds a fetch waits at most
 
 // The program is ending: no fetch starts or goes on waiting.
 bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
@@ -288,7 +290,32 @@ QString elementText(const QString& t, qsizetype from, nextOccurrence& close, rep
     return t.mid(from, stop - from);
 }
 
-void addItem(const itemFields& f)
+// The items one reply adds: at most kMaxItemsPerReply. What lies beyond is counted for the log.
+struct replyItems {
+    int taken = 0;
+    qint64 dropped = 0;
+    QSet<size_t> droppedLinks; // links past the cap, by their hash: each is counted once
+
+    // True when one more item may be added (it is counted); false at the cap (counted as dropped).
+    bool room()
+    {
+        if (taken < kMaxItemsPerReply) {
+            ++taken;
+            return true;
+        }
+        ++dropped;
+        return false;
+    }
+    void logDropped() const
+    {
+        if (dropped > 0)
+            mainModule::logError("rssMan.parseFeedData", "the reply of [" + getCurrentFeedUrl() + "] lists more than " +
+                                                              rt::str(kMaxItemsPerReply) + " items; " + rt::str(dropped) +
+                                                              " more were not taken");
+    }
+};
+
+void addItem(const itemFields& f, replyItems& items)
 {
     // The enclosure is the item's file; its link is taken when the enclosure names none.
     QString address = f.enclosure;
@@ -297,7 +324,7 @@ void addItem(const itemFields& f)
         address = f.link;
         length = 0;
     }
-    if (!isMediaAddress(address))
+    if (!isMediaAddress(address) || !items.room())
         return;
     auto added = std::make_shared<clsRssFile>();
     added->author(f.author);
@@ -311,32 +338,40 @@ void addItem(const itemFields& f)
                                                                       : QString());
 }
 
-// How long the reader and the link scan work on before they let the window answer again.
+// How long the fetch, the reader and the link scan work on before they let the window answer
+// again.
 constexpr qint64 kBusySlice = 50; // ms
+// Bytes of a reply read as text between two looks at that clock.
+constexpr qsizetype kDecodeSlice = 1 << 20;
 
-// Lets the message loop run once `busy` has run for a slice.
-void answerWhenDue(QElapsedTimer& busy)
+// Time since the window last answered, as far as the fetch and the parser know: restarted
+// whenever the message loop hands them an event, and whenever they let it run.
+QElapsedTimer g_busy;
+
+// The message loop has just handed over an event: the work starts afresh.
+void answered() { g_busy.restart(); }
+
+// Lets the message loop run once the work has gone on for a slice.
+void answerWhenDue()
 {
-    if (busy.elapsed() < kBusySlice)
+    if (g_busy.isValid() && g_busy.elapsed() < kBusySlice)
         return;
     doEvents();
-    busy.restart();
+    g_busy.restart();
 }
 
 // Walks the text tag by tag and adds an item at every "</item>" whose file is of a known type.
 // A value belongs to the item it is written in; tags may stand anywhere on a line. One pass over
 // the text, whatever tags it leaves open; the window answers meanwhile.
-void readItems(const QString& t)
+void readItems(const QString& t, replyItems& items)
 {
     replySearches searches(t);
     itemFields fields;
-    QElapsedTimer busy;
-    busy.start();
     qsizetype pos = 0;
     int tags = 0;
     while (pos < t.size()) {
         if (++tags % 256 == 0)
-            answerWhenDue(busy);
+            answerWhenDue();
         const qsizetype lt = t.indexOf(u'<', pos);
         if (lt < 0)
             break;
@@ -374,9 +409,66 @@ void readItems(const QString& t)
         } else if (is(u"item")) {
             fields = itemFields();
         } else if (is(u"/item")) {
-            addItem(fields);
+            addItem(fields, items);
             fields = itemFields();
         }
+    }
+}
+
+// Where `needle` next occurs at or after `from`, in any case; -1 when it does not. A long text
+// is looked through in slices, and the window answers between them.
+qsizetype findCaseless(QStringView text, QStringView needle, qsizetype from)
+{
+    constexpr qsizetype kSlice = 1 << 20;
+    while (from < text.size()) {
+        const qsizetype to = std::min(text.size(), from + kSlice);
+        const qsizetype at = text.sliced(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
+        if (at >= 0)
+            return from + at;
+        if (to == text.size())
+            return -1;
+        from = to - needle.size() + 1;
+        answerWhenDue();
+    }
+    return -1;
+}
+
+// Adds every link (href="...") of the reply to a file of a known type that is not listed yet.
+void scanLinks(const QString& reply, replyItems& items)
+{
+    QSet<QString> listed;
+    for (int i = 1; i <= list().count(); ++i)
+        listed.insert(item(i).url().toCaseFolded());
+    qsizetype pos = 1; // 1-based, as the walk is described
+    while (pos < reply.size()) {
+        const qsizetype p = findCaseless(reply, u"href", pos - 1);
+        if (p < 0)
+            break;
+        pos = p + 2;
+        const qsizetype q1 = reply.indexOf(u'"', pos - 1);
+        if (q1 < 0)
+            break; // no quote left: no further link either
+        pos = q1 + 2;
+        const qsizetype q2 = reply.indexOf(u'"', pos - 1);
+        if (q2 < 0)
+            break;
+        const QString link = xmlText(reply.mid(q1 + 1, q2 - q1 - 1));
+        if (!link.isEmpty() && isMediaAddress(link)) {
+            const QString key = link.toCaseFolded();
+            if (!listed.contains(key)) {
+                if (items.taken < kMaxItemsPerReply) {
+                    items.room();
+                    addLinkedFile(link);
+                    listed.insert(key);
+                } else if (!items.droppedLinks.contains(qHash(key))) {
+                    items.droppedLinks.insert(qHash(key));
+                    ++items.dropped;
+                }
+            }
+            pos = q2 + 1;
+        }
+        answerWhenDue();
+        ++pos;
     }
 }
 
@@ -393,50 +485,108 @@ QPixmap lightPicture(const QColor& colour)
     return p;
 }
 
-// Gathers the bytes waiting at the socket into the reply, up to the cap. True when the cap
-// was reached (the rest is not read).
-bool gatherReply(const QByteArray& bytes)
-{
-    const qint64 room = kMaxReplyBytes - g_reply.size();
-    if (bytes.size() <= room) {
-        g_reply += bytes;
-        return false;
+// The reply of a connection, read as its bytes come in. Each byte is looked at once however
+// finely the server cuts its reply: the head is read once its empty line is in, and the body is
+// taken out of its chunks as they arrive.
+class replyReader {
+public:
+    void add(QByteArrayView bytes)
+    {
+        m_received += bytes.size();
+        for (;;) {
+            if (m_stage == stage::done || m_stage == stage::ignore)
+                return;
+            // Content goes straight to the body; only the framing waits in m_pending.
+            if (m_pending.isEmpty() && content()) {
+                if (bytes.isEmpty())
+                    return;
+                bytes = bytes.sliced(takeContent(bytes));
+                continue;
+            }
+            if (!bytes.isEmpty()) {
+                m_pending.append(bytes.data(), bytes.size());
+                bytes = {};
+            }
+            if (!step())
+                return;
+        }
     }
-    g_reply += bytes.left(std::max<qint64>(0, room));
-    return true;
-}
+    // The reply as far as it has come.
+    const httpReply& reply() const { return m_reply; }
+    // The bytes taken so far, head included.
+    qint64 received() const { return m_received; }
+    // A reply without a complete HTTP head: its bytes as they came.
+    QByteArrayView headless() const { return m_stage == stage::raw ? QByteArrayView(m_raw) : QByteArrayView(m_pending); }
 
-// A part of a byte view, clamped to its ends.
-QByteArrayView part(QByteArrayView v, qsizetype from, qsizetype n = -1)
-{
-    from = std::clamp<qsizetype>(from, 0, v.size());
-    const qsizetype left = v.size() - from;
-    return v.sliced(from, n < 0 || n > left ? left : n);
-}
+private:
+    enum class stage { start, head, raw, toClose, length, chunkSize, chunkData, chunkEnd, trailer, ignore, done };
 
-// The reply read so far; without `withBody` only its head and whether it is complete.
-httpReply readReply(const QByteArray& bytes, bool withBody)
-{
-    httpReply r;
-    const QByteArrayView all(bytes);
-    qsizetype start = 0;
-    for (;;) {
-        if (!part(all, start).startsWith("HTTP/"))
-            return r;
-        const qsizetype headEnd = all.indexOf("\r\n\r\n", start);
-        if (headEnd < 0)
-            return r;
-        const QByteArray head = part(all, start, headEnd - start).toByteArray();
+    bool content() const
+    {
+        return m_stage == stage::raw || m_stage == stage::toClose || m_stage == stage::length ||
+               m_stage == stage::chunkData;
+    }
+    // Takes content bytes of the current stage; how many were taken (the rest belongs to what
+    // follows).
+    qsizetype takeContent(QByteArrayView bytes)
+    {
+        switch (m_stage) {
+        case stage::raw:
+            m_raw.append(bytes);
+            return bytes.size();
+        case stage::toClose: // read until the server closes the connection
+            m_reply.body.append(bytes);
+            return bytes.size();
+        case stage::length: {
+            const qsizetype n = std::min<qint64>(m_length - m_reply.body.size(), bytes.size());
+            m_reply.body.append(bytes.first(n));
+            if (m_reply.body.size() >= m_length)
+                finish();
+            return n;
+        }
+        case stage::chunkData: {
+            const qsizetype n = std::min<qint64>(m_left, bytes.size());
+            m_reply.body.append(bytes.first(n));
+            m_left -= n;
+            if (m_left == 0)
+                m_stage = stage::chunkEnd;
+            return n;
+        }
+        default:
+            return 0;
+        }
+    }
+    void take(qsizetype n)
+    {
+        m_pending.remove(0, n);
+        m_scanned = 0;
+    }
+    void finish()
+    {
+        m_reply.complete = true;
+        m_stage = stage::done;
+        m_pending.clear();
+    }
+    // Where `needle` first occurs in the bytes waiting; -1 while it has not come. What was looked
+    // through before is not looked through again (see scanned()).
+    qsizetype find(QByteArrayView needle) const
+    {
+        return QByteArrayView(m_pending).indexOf(needle, std::max<qsizetype>(0, m_scanned - needle.size() + 1));
+    }
+    void scanned() { m_scanned = m_pending.size(); }
+
+    void readHead(const QByteArray& head)
+    {
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> statusLine = lines.first().simplified().split(' ');
         const int status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
-        start = headEnd + 4;
-        if (status == 100)
-            continue; // an interim reply: the real one follows
-        r.headComplete = true;
-        r.status = status;
-        r.head = head;
-        qint64 length = -1;
+        if (status == 100) {
+            m_stage = stage::start; // an interim reply: the real one follows
+            return;
+        }
+        m_reply.headComplete = true;
+        m_reply.status = status;
+        m_reply.head = head;
         bool chunked = false;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
@@ -449,62 +599,116 @@ httpReply readReply(const QByteArray& bytes, bool withBody)
                 bool ok = false;
                 const qint64 v = value.toLongLong(&ok);
                 if (ok && v >= 0)
-                    length = v;
+                    m_length = v;
             } else if (name == "transfer-encoding") {
                 chunked = value.toLower().contains("chunked");
             } else if (name == "location") {
-                r.location = QString::fromUtf8(value);
+                m_reply.location = QString::fromUtf8(value);
             }
         }
-        const QByteArrayView rest = part(all, start);
-        if ((status >= 100 && status < 200) || status == 204 || status == 304) {
-            r.complete = true;
-            return r;
+        if ((status >= 100 && status < 200) || status == 204 || status == 304 || (!chunked && m_length == 0)) {
+            finish();
+        } else if (chunked) {
+            m_stage = stage::chunkSize;
+        } else if (m_length > 0) {
+            m_stage = stage::length;
+            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes)); // room at once, not copy after copy
+        } else {
+            m_stage = stage::toClose;
         }
-        if (chunked) {
-            qsizetype at = 0;
-            for (;;) {
-                const qsizetype eol = rest.indexOf('\n', at);
-                if (eol < 0)
-                    break;
-                QByteArrayView sizeText = part(rest, at, eol - at).trimmed();
-                const qsizetype semi = sizeText.indexOf(';');
-                if (semi >= 0)
-                    sizeText = sizeText.first(semi).trimmed();
-                bool ok = false;
-                const qint64 size = sizeText.toLongLong(&ok, 16);
-                if (!ok || size < 0)
-                    break; // not chunk framing after all: the reply ends when the server closes
-                at = eol + 1;
-                if (size == 0) {
-                    // The last chunk; the reply ends with the empty line after any trailers.
-                    const QByteArrayView tail = part(rest, at);
-                    r.complete = tail.startsWith("\r\n") || tail.startsWith("\n") || tail.indexOf("\r\n\r\n") >= 0 ||
-                                 tail.indexOf("\n\n") >= 0;
-                    break;
-                }
-                if (withBody)
-                    r.body.append(part(rest, at, size));
-                if (rest.size() - at < size)
-                    break; // the chunk is still coming
-                at += size;
-                if (part(rest, at).startsWith("\r\n"))
-                    at += 2;
-                else if (part(rest, at).startsWith("\n"))
-                    at += 1;
-            }
-            return r;
-        }
-        if (length >= 0) {
-            if (withBody)
-                r.body = part(rest, 0, length).toByteArray();
-            r.complete = rest.size() >= length;
-            return r;
-        }
-        if (withBody)
-            r.body = rest.toByteArray(); // read until the server closes the connection
-        return r;
     }
+
+    // One step of reading what waits; false when it waits for more bytes.
+    bool step()
+    {
+        switch (m_stage) {
+        case stage::start:
+            if (m_pending.size() < 5 && QByteArrayView("HTTP/").startsWith(m_pending))
+                return false;
+            m_stage = m_pending.startsWith("HTTP/") ? stage::head : stage::raw;
+            return true;
+        case stage::head: {
+            const qsizetype end = find("\r\n\r\n");
+            if (end < 0) {
+                scanned();
+                return false;
+            }
+            const QByteArray head = m_pending.first(end);
+            take(end + 4);
+            readHead(head);
+            return true;
+        }
+        case stage::raw:
+        case stage::toClose:
+        case stage::length:
+        case stage::chunkData:
+            take(takeContent(m_pending));
+            return true;
+        case stage::chunkSize: {
+            const qsizetype eol = find("\n");
+            if (eol < 0) {
+                scanned();
+                return false;
+            }
+            QByteArrayView sizeText = QByteArrayView(m_pending).first(eol).trimmed();
+            const qsizetype semi = sizeText.indexOf(';');
+            if (semi >= 0)
+                sizeText = sizeText.first(semi).trimmed();
+            bool ok = false;
+            const qint64 size = sizeText.toLongLong(&ok, 16);
+            if (!ok || size < 0) {
+                m_stage = stage::ignore; // not chunk framing after all: the reply ends when the server closes
+                m_pending.clear();
+                return false;
+            }
+            take(eol + 1);
+            m_left = size;
+            m_stage = size == 0 ? stage::trailer : stage::chunkData;
+            return true;
+        }
+        case stage::chunkEnd:
+            if (m_pending.isEmpty() || m_pending == "\r")
+                return false; // its line end is still coming
+            if (m_pending.startsWith("\r\n"))
+                take(2);
+            else if (m_pending.startsWith("\n"))
+                take(1);
+            m_stage = stage::chunkSize;
+            return true;
+        case stage::trailer:
+            // After the last chunk the reply ends with the empty line after any trailers.
+            if (m_pending.startsWith("\r\n") || m_pending.startsWith("\n") || find("\r\n\r\n") >= 0 ||
+                find("\n\n") >= 0)
+                finish();
+            else
+                scanned();
+            return false;
+        case stage::ignore:
+        case stage::done:
+            return false;
+        }
+        return false;
+    }
+
+    httpReply m_reply;
+    stage m_stage = stage::start;
+    QByteArray m_pending;    // bytes of the framing come and not yet read
+    qsizetype m_scanned = 0; // how many of them were looked through for what the stage waits for
+    QByteArray m_raw;        // a reply without a head
+    qint64 m_length = -1;    // the announced length of the body
+    qint64 m_left = 0;       // bytes of the current chunk still to come
+    qint64 m_received = 0;
+};
+
+replyReader g_reader; // the reply of the current connection
+
+// Takes bytes of the current connection into its reply, up to the cap. True when the cap was
+// reached (the rest is not read).
+bool gatherReply(QByteArrayView bytes)
+{
+    const qint64 room = kMaxReplyBytes - g_reader.received();
+    g_reader.add(bytes.first(std::clamp<qint64>(room, 0, bytes.size())));
+    return bytes.size() > room;
 }
 
 void connectTarget()
@@ -545,6 +749,17 @@ bool followRedirect(const QString& location)
     return true;
 }
 
+// The text of a reply, read in slices while the window answers.
+QString replyText(QByteArrayView head, QByteArrayView body)
+{
+    QString text;
+    textfile::decodeAppend(text, head);
+    textfile::decodeAppend(text, body, [] { answerWhenDue(); }, kDecodeSlice);
+    return text;
+}
+
+// Ends the current connection and reads what it brought: the reply goes to the parser, or the
+// fetch follows where it redirects.
 void finishReply()
 {
     g_net->Close();
@@ -552,11 +767,15 @@ void finishReply()
         return;
     mainModule::debugLog(" -> Disconnected");
     g_replyRead = true;
-    const QByteArray bytes = g_reply;
-    g_reply.clear();
-    const httpReply r = readHttpReply(bytes);
+    const replyReader reader = std::exchange(g_reader, replyReader());
+    if (g_fetchFailed && reader.received() == 0)
+        return; // the connection failed before anything came: there is nothing to read
+    const httpReply& r = reader.reply();
     if (!r.headComplete) {
-        parseFeedData(textfile::decode(bytes));
+        QByteArrayView bytes = reader.headless();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        parseFeedData(replyText({}, bytes));
         return;
     }
     if (r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308) {
@@ -572,7 +791,7 @@ void finishReply()
             mainModule::debugLog("Error in rssMan.finishReply() : cannot follow a redirect to [" + r.location + "]",
                                  true);
     }
-    parseFeedData(textfile::decode(r.head + "\r\n\r\n" + r.body));
+    parseFeedData(replyText(r.head + "\r\n\r\n", r.body));
 }
 
 }
@@ -605,11 +824,14 @@ void reset()
     g_light.clear();
     if (g_net)
         g_net->Close();
-    g_reply.clear();
+    g_reader = replyReader();
     g_replyRead = false;
+    g_fetchFailed = false;
+    g_heard = false;
     g_target = fetchTarget();
     g_redirects = 0;
     g_fetchLimit = kFetchLimit;
+    g_fetchCap = kFetchCap;
 }
 
 // ---- Feeds list and its file
@@ -626,15 +848,17 @@ void askAddFeed()
         addFeed(answer);
 }
 
-void addFeed(const QString& address)
+void addFeed(const QString& typed)
 {
+    // The address is taken without the blanks around it, before it is checked and split: an
+    // https address with a blank in front is still fetched over TLS.
+    QString a = typed.trimmed();
     // Only a web address is subscribed; nothing is sent anywhere else.
-    if (!isFeedAddress(address)) {
-        refuseAddress("rssMan.addFeed", address);
+    if (!isFeedAddress(a)) {
+        refuseAddress("rssMan.addFeed", a);
         return;
     }
     listman::switchMode(4);
-    QString a = address;
     if (a.left(7).toLower() == u"feed://")
         a = "http://" + a.mid(7);
     rssFeed feed;
@@ -674,7 +898,7 @@ QVector<rssFeed> readFeedsListText(const QStringList& lines)
         const QString value = line.mid(colon + 1);
         rssFeed& f = feeds.last();
         if (key == u"url")
-            f.url = value;
+            f.url = value.trimmed(); // "url: https://..." is the https address
         else if (key == u"server")
             f.server = value;
         else if (key == u"port")
@@ -839,6 +1063,7 @@ void processFeed(int n)
     }
     if (exiting())
         return;
+    g_feeds[static_cast<size_t>(n)].url = g_feeds[static_cast<size_t>(n)].url.trimmed();
     if (!isFeedAddress(g_feeds[static_cast<size_t>(n)].url)) {
         refuseAddress("rssMan.processFeed", g_feeds[static_cast<size_t>(n)].url);
         showFeedStatus(n, "Error");
@@ -866,9 +1091,11 @@ void processFeed(int n)
     g_target.secure = f.protocol == 2;
     g_redirects = 0;
     g_currentFeed = n;
+    g_fetchFailed = false;
+    g_heard = false;
     connectTarget();
     double mark = rt::round(rt::timer());
-    bool failed = false;
+    int seconds = 0; // seconds the fetch has taken
     for (;;) {
         if (n > feedCount())
             break; // the feed was removed meanwhile
@@ -878,24 +1105,45 @@ void processFeed(int n)
             elapsed += 86400; // past midnight
         if (std::floor(elapsed) > 0) {
             mark = rt::round(rt::timer());
-            ++feed.secondsWaited;
+            ++seconds;
+            // The wait counts the seconds in which the server sent nothing: a feed that keeps
+            // coming, however slowly, is waited for.
+            feed.secondsWaited = g_heard ? 0 : feed.secondsWaited + 1;
+            g_heard = false;
             showFeedStatus(n, stateText(s->State()));
+        }
+        // A connection that failed (refused, no such host, a certificate refused) ends the
+        // fetch at once; its error is in the log and on the light, and anything that came
+        // before it is read.
+        if (g_fetchFailed || s->State() == Winsock::sckError) {
+            g_fetchFailed = true;
+            if (!g_replyRead && g_reader.received() > 0)
+                finishReply();
+            s->Close();
+            showFeedStatus(n, stateText(Winsock::sckError));
+            break;
         }
         if (feed.cancel || s->State() == Winsock::sckClosed)
             break;
-        // A connection that failed (refused, no such host, a certificate refused) ends the
-        // fetch at once; its error is in the log and on the light.
-        if (s->State() == Winsock::sckError) {
-            showFeedStatus(n, stateText(Winsock::sckError));
-            failed = true;
-            break;
-        }
-        // A server that says nothing within the limit is given up: its connection is closed, so
-        // the next feed does not wait for it.
-        if (feed.secondsWaited > g_fetchLimit) {
-            mainModule::debugLog("netRSS: no reply from [" + feed.url + "] within " + rt::str(g_fetchLimit) +
-                                     " seconds; the connection is closed",
-                                 true);
+        // A server that sends nothing for the limit, or still sends at the cap, is given up:
+        // its connection is closed, so the next feed does not wait for it, and what came is read.
+        const bool silent = feed.secondsWaited > g_fetchLimit;
+        if (silent || seconds > g_fetchCap) {
+            const QString address = "[" + feed.url + "]";
+            if (g_reader.received() == 0)
+                mainModule::debugLog("netRSS: no reply from " + address + " within " +
+                                         rt::str(silent ? g_fetchLimit : g_fetchCap) + " seconds; the connection is closed",
+                                     true);
+            else if (silent)
+                mainModule::debugLog("netRSS: nothing more came from " + address + " for " + rt::str(g_fetchLimit) +
+                                         " seconds; the connection is closed and what came is read",
+                                     true);
+            else
+                mainModule::debugLog("netRSS: " + address + " was still sending after " + rt::str(g_fetchCap) +
+                                         " seconds; the connection is closed and what came is read",
+                                     true);
+            if (g_reader.received() > 0)
+                finishReply();
             s->Close();
             showFeedStatus(n, stateText(s->State()));
             break;
@@ -907,12 +1155,12 @@ void processFeed(int n)
         }
         waitEvents(kWaitSlice);
     }
-    if (!failed)
-        drawFeedStatusLight("green");
+    drawFeedStatusLight(g_fetchFailed ? "red" : "green");
     mainModule::setStatus("Done updating RSS feeds", false);
 }
 
 void setFetchLimit(int seconds) { g_fetchLimit = seconds > 0 ? seconds : kFetchLimit; }
+void setFetchCap(int seconds) { g_fetchCap = seconds > 0 ? seconds : kFetchCap; }
 
 void showFeedStatus(int n, const QString& status)
 {
@@ -993,7 +1241,7 @@ Winsock* netRSS()
 
 void netRSS_Connect()
 {
-    g_reply.clear();
+    g_reader = replyReader();
     g_replyRead = false;
     mainModule::debugLog("Connecting to RSS feed [" + (g_redirects > 0 ? g_target.url : getCurrentFeedUrl()) + "] ...");
     netRSS()->SendData(feedRequest(g_target.path, g_target.host));
@@ -1001,17 +1249,19 @@ void netRSS_Connect()
 
 void netRSS_DataArrival(qint64 /*bytesTotal*/)
 {
+    answered();
     Winsock* s = netRSS();
-    QByteArray local;
-    for (int i = 0; i < 49 && s->State() == Winsock::sckConnected; ++i) {
-        const QByteArray chunk = s->GetData(kMaxReplyBytes + 1 - local.size());
+    bool capped = false;
+    for (int i = 0; i < 49 && s->State() == Winsock::sckConnected && !capped; ++i) {
+        const QByteArray chunk = s->GetData(kMaxReplyBytes + 1 - g_reader.received());
         if (chunk.isEmpty())
             break;
-        local += chunk;
-        if (local.size() > kMaxReplyBytes)
-            break;
+        g_heard = true;
+        capped = gatherReply(chunk);
     }
-    if (gatherReply(local)) {
+    if (g_replyRead)
+        return;
+    if (capped) {
         mainModule::debugLog("netRSS: the reply is larger than " + rt::str(kMaxReplyBytes / 1048576) +
                                  " MB; the rest is not read",
                              true);
@@ -1020,21 +1270,23 @@ void netRSS_DataArrival(qint64 /*bytesTotal*/)
     }
     // A server that keeps the connection open has sent all once its announced length or its
     // last chunk is in.
-    if (!g_replyRead && readReply(g_reply, false).complete)
+    if (g_reader.reply().complete)
         finishReply();
 }
 
 void netRSS_Close()
 {
+    answered();
     // Bytes still waiting when the server closed belong to the reply.
     if (!g_replyRead)
-        gatherReply(netRSS()->GetData(kMaxReplyBytes + 1 - g_reply.size()));
+        gatherReply(netRSS()->GetData(kMaxReplyBytes + 1 - g_reader.received()));
     finishReply();
 }
 
 void netRSS_Error(int number, const QString& description)
 {
     mainModule::debugLog("netRSS Error: " + rt::str(number) + " : " + description, true);
+    g_fetchFailed = true;
     drawFeedStatusLight("red");
 }
 
@@ -1043,8 +1295,10 @@ void netRSS_Error(int number, const QString& description)
 void parseFeedData(const QString& reply)
 {
     mainModule::setStatus("Searching RSS feed for usable content...", false);
-    readItems(reply);
-    scanHrefLinks(reply);
+    replyItems items;
+    readItems(reply, items);
+    scanLinks(reply, items);
+    items.logDropped();
     mainModule::setStatus("Done", false);
     frmMain::get()->cmdAbort->hide();
     frmMain::get()->abortRandomSelection = false;
@@ -1132,7 +1386,12 @@ bool isMediaAddress(const QString& address)
     return path.size() < address.size() && toolBox::isMusicFileType(toolBox::getFileExtension(path));
 }
 
-httpReply readHttpReply(const QByteArray& bytes) { return readReply(bytes, true); }
+httpReply readHttpReply(const QByteArray& bytes)
+{
+    replyReader reader;
+    reader.add(bytes);
+    return reader.reply();
+}
 
 QString stripBeforeTag(const QString& line)
 {
@@ -1142,37 +1401,9 @@ QString stripBeforeTag(const QString& line)
 
 void scanHrefLinks(const QString& reply)
 {
-    const QString lower = reply.toLower();
-    QSet<QString> listed;
-    for (int i = 1; i <= list().count(); ++i)
-        listed.insert(item(i).url().toCaseFolded());
-    QElapsedTimer busy;
-    busy.start();
-    qsizetype pos = 1; // 1-based, as the walk is described
-    while (pos < reply.size()) {
-        const qsizetype p = lower.indexOf(u"href", pos - 1);
-        if (p < 0)
-            break;
-        pos = p + 2;
-        const qsizetype q1 = reply.indexOf(u'"', pos - 1);
-        if (q1 < 0)
-            break; // no quote left: no further link either
-        pos = q1 + 2;
-        const qsizetype q2 = reply.indexOf(u'"', pos - 1);
-        if (q2 < 0)
-            break;
-        const QString link = xmlText(reply.mid(q1 + 1, q2 - q1 - 1));
-        if (!link.isEmpty() && isMediaAddress(link)) {
-            const QString key = link.toCaseFolded();
-            if (!listed.contains(key)) {
-                addLinkedFile(link);
-                listed.insert(key);
-            }
-            pos = q2 + 1;
-        }
-        answerWhenDue(busy);
-        ++pos;
-    }
+    replyItems items;
+    scanLinks(reply, items);
+    items.logDropped();
 }
 
 bool isUrlListed(const QString& address)
@@ -1472,13 +1703,15 @@ void playCheckedFiles()
         else
             mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + f.url() + "]");
     };
-    list().playChecked("rssMan.playCheckedFiles", "Files", addLine,
-                       [] {
-                           if (list().playing())
-                               stopPlayback();
-                           else
-                               startContinuousPlay();
-                       });
+    list().playChecked(
+        "rssMan.playCheckedFiles", "Files", addLine,
+        [] {
+            if (list().playing())
+                stopPlayback();
+            else
+                startContinuousPlay();
+        },
+        true);
 }
 
 void exportHTML(const QString& path, const QStringList& fields)

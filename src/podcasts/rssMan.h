@@ -18,15 +18,17 @@ struct rssFeed {
     QString port;
     QString getRequest;
     int protocol = 0;    // 0 http, 1 ftp, 2 https
-    int secondsWaited = 0;
+    int secondsWaited = 0; // seconds of the fetch in which its server sent nothing, one after another
     bool cancel = false;
 };
 
 // The largest reply kept of one fetch (32 MB); a peer that sends more is cut off there and what
 // came is read.
 constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
-// Seconds a fetch waits for its server before it closes the connection and goes on.
+// Seconds a fetch waits while its server sends nothing before it closes the connection and goes
+// on; a server that keeps sending is waited for up to the cap. What came is read either way.
 constexpr int kFetchLimit = 60;
+constexpr int kFetchCap = 600;
 
 // ---- State (read-only views for the windows and tests)
 int getFileCount();
@@ -81,8 +83,10 @@ httpReply readHttpReply(const QByteArray& bytes);
 // True for the addresses that are fetched: http, https, and feed (read as http).
 bool isFeedAddress(const QString& address);
 void processFeed(int n);
-// Tests: another limit for the wait of a fetch (0 or less: the usual one).
+// Tests: another limit for the silence a fetch waits out, or another cap for the whole fetch
+// (0 or less: the usual one).
 void setFetchLimit(int seconds);
+void setFetchCap(int seconds);
 void parseURLforStuff(int n);
 // The split itself: protocol, server, port and request of a feed from its address.
 void splitAddress(rssFeed& f);
@@ -103,6 +107,8 @@ void netRSS_Close();
 void netRSS_Error(int number, const QString& description);
 
 // ---- Parser
+// The most items one reply adds; the rest are counted in the log.
+constexpr int kMaxItemsPerReply = 10000;
 void parseFeedData(const QString& reply);
 // The text of a value as a feed writes it: CDATA sections unwrapped, character and entity
 // references replaced, blanks at both ends and line breaks inside folded away.

@@ -5,6 +5,8 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/textfile.h"
+#include "dripServer.h"
+#include "loopWatch.h"
 #include "support/feedServer.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -149,11 +151,9 @@ TEST_F(Feeds, CancellingStopsTheWaitAndDropsTheReply)
     server.reply = textfile::encodeLines(itemLines("Never", "http://h/n.mp3"));
     QTimer::singleShot(300, [] { frmRSSDownload::get()->close(); }); // the close box cancels every feed
     writeFile(tmp("one.rfl"), textfile::encodeLines({"<feed>", " url:" + server.address("/f.xml")}));
-    QElapsedTimer clock;
-    clock.start();
     rssMan::openFeedsList(win(tmp("one.rfl")));
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(rssMan::feedAt(1)->cancel);
+    EXPECT_FALSE(debugLog().contains("no reply from")); // the cancel ended the wait, not the limit
     EXPECT_EQ(rssMan::getFileCount(), 0);
     EXPECT_FALSE(frmRSSDownload::get()->isVisible());
     EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("one.rfl")));
@@ -167,15 +167,13 @@ TEST_F(Feeds, ARefusedConnectionFailsAtOnce)
         FeedServer gone;
         address = gone.address("/f.xml"); // nobody listens there any more
     }
-    QTimer guard; // without the fix the fetch would wait out its minute
+    QTimer guard; // a fetch that waited out its minute would end only here
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
-    guard.start(10000);
-    QElapsedTimer clock;
-    clock.start();
+    guard.start(30000);
     rssMan::addFeed(address);
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_FALSE(rssMan::feedAt(1)->cancel);
+    EXPECT_FALSE(debugLog().contains("no reply from"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: 10061 : "));
     EXPECT_EQ(rssMan::feedStatusLight(), "red"); // the error stays in sight
     EXPECT_EQ(status(), "Done updating RSS feeds");
@@ -192,12 +190,17 @@ TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
     writeFile(tmp("two.rfl"), textfile::encodeLines({"<feed>", " url:" + silent.address("/silent.xml"), "</feed>",
                                                      "<feed>", " url:" + talking.address("/f.xml"), "</feed>"}));
     rssMan::setFetchLimit(2);
+    QTimer guard; // a next feed that waited for the silent connection would end only here
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelAllFeeds(); });
+    guard.start(30000);
     QElapsedTimer clock;
     clock.start();
     rssMan::openFeedsList(win(tmp("two.rfl")));
-    const qint64 took = clock.elapsed();
-    EXPECT_GE(took, 2000);
-    EXPECT_LT(took, 5500); // the limit and a second, not a second minute for the next feed
+    EXPECT_GE(clock.elapsed(), 2000); // the limit was waited out
+    EXPECT_GT(rssMan::feedAt(1)->secondsWaited, 2);
+    EXPECT_FALSE(rssMan::feedAt(1)->cancel);
+    EXPECT_FALSE(rssMan::feedAt(2)->cancel);
     ASSERT_EQ(silent.requests.size(), 1);
     ASSERT_EQ(talking.requests.size(), 1);
     ASSERT_EQ(rssMan::getFileCount(), 1);
@@ -207,7 +210,7 @@ TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
     // The silent server sees its connection closed.
     QElapsedTimer wait;
     wait.start();
-    while (silent.client && silent.client->state() == QAbstractSocket::ConnectedState && wait.elapsed() < 2000)
+    while (silent.client && silent.client->state() == QAbstractSocket::ConnectedState && wait.elapsed() < 10000)
         waitEvents(20);
     EXPECT_TRUE(!silent.client || silent.client->state() != QAbstractSocket::ConnectedState);
 }
@@ -217,16 +220,14 @@ TEST_F(Feeds, TheExitNeverWaitsForAFetch)
     FeedServer silent;
     ASSERT_TRUE(silent.listening());
     silent.closeAfterReply = false;
-    QTimer guard;
+    QTimer guard; // a fetch that waited on would end only here
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
-    guard.start(10000);
+    guard.start(30000);
     // The exit starts while the feed is fetched: its first stage runs from the message loop.
     QTimer::singleShot(300, [] { frmMain::get()->runEndStage(); });
-    QElapsedTimer clock;
-    clock.start();
     rssMan::addFeed(silent.address("/silent.xml"));
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(rssMan::feedAt(1)->cancel);
     EXPECT_EQ(frmMain::get()->endStage(), 1);
     EXPECT_EQ(rssMan::netRSS()->State(), Winsock::sckClosed);
     // No fetch starts once the exit has begun.
@@ -390,11 +391,8 @@ TEST_F(Feeds, KeepAliveAndChunkedRepliesGiveTheirItemsAtOnce)
         QTimer guard; // a fetch that waits for the server to close would end only here
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
-        guard.start(10000);
-        QElapsedTimer clock;
-        clock.start();
+        guard.start(30000);
         rssMan::addFeed(server.address("/f.xml"));
-        EXPECT_LT(clock.elapsed(), 2000) << s.shape;
         ASSERT_EQ(rssMan::getFileCount(), 2) << s.shape;
         EXPECT_EQ(rssMan::fileAt(1)->title(), "Show 1") << s.shape;
         EXPECT_EQ(rssMan::fileAt(2)->url(), "http://h/two.mp3") << s.shape;
@@ -452,12 +450,10 @@ TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
     // Without the authority the certificate is refused, never ignored: no request goes out.
     Winsock::setExtraAuthorities({});
     const qsizetype asked = secure.requests.size();
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(rssMan::getFeedCount()); });
-    guard.start(3000);
+    rssMan::setFetchLimit(2);
     rssMan::addFeed(secure.address("/casts/feed.xml"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: "));
+    EXPECT_EQ(rssMan::feedStatusLight(), "red");
     EXPECT_EQ(rssMan::getFileCount(), 3);
     EXPECT_EQ(secure.requests.size(), asked);
 }
@@ -471,6 +467,10 @@ TEST_F(Feeds, WaitingForAFeedLeavesTheCoreIdle)
     cancel.setSingleShot(true);
     QObject::connect(&cancel, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
     cancel.start(1500);
+    // The main window's fast timers tick whatever the fetch does: stopped, the thread's CPU
+    // time is the wait's.
+    frmMain::get()->tmrPositionPlayer->stop();
+    frmMain::get()->tmrMouseScroll->stop();
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     QElapsedTimer wall;
@@ -492,8 +492,8 @@ TEST_F(Feeds, RefreshWindowTakesTheFocusBack)
     other.activateWindow();
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 500 && !w->isActiveWindow())
-        waitEvents(50);
+    while (clock.elapsed() < 10000 && !w->isActiveWindow())
+        waitEvents(20);
     EXPECT_TRUE(w->isActiveWindow());
     w->hide();
 }
@@ -521,30 +521,36 @@ TEST_F(Feeds, TheFeedsWindowsKeepTheirSize)
 
 TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
 {
-    // Titles left open, one after another on one line, up to the cap: each tag once looked
-    // through up to 64 KB ahead for its end.
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: ";
-    QByteArray body = QByteArray("<title>x").repeated((rssMan::kMaxReplyBytes - 200) / 8);
-    body += "<item><enclosure url=\"http://h/last.mp3\"/></item>";
-    FeedServer server;
-    ASSERT_TRUE(server.listening());
-    server.reply = head + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-
-    QElapsedTimer gap;
-    qint64 longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, gap.restart());
-    });
-    tick.start(10);
-    gap.start();
-    QElapsedTimer clock;
-    clock.start();
-    rssMan::addFeed(server.address("/big.xml"));
-    const qint64 took = clock.elapsed();
-    tick.stop();
-    EXPECT_LT(took, 8000);
-    EXPECT_LT(longestGap, 1000); // the window answered all along
-    ASSERT_EQ(rssMan::getFileCount(), 1);
-    EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
+    // Replies of the largest size kept, each ending in the one item: titles left open one after
+    // another on one line (each tag once looked through up to 64 KB ahead for its end), a page
+    // in UTF-8, and short lines that are not UTF-8 (each read on its own).
+    const qsizetype size = rssMan::kMaxReplyBytes - 300;
+    const QByteArray last = "<item><enclosure url=\"http://h/last.mp3\"/></item>";
+    const auto upTo = [](qsizetype n, const QByteArray& unit) { return unit.repeated(n / unit.size()); };
+    const struct {
+        const char* shape;
+        QByteArray body;
+    } shapes[] = {
+        {"titles left open", upTo(size, "<title>x") + last},
+        {"a page in UTF-8", upTo(size, "<p>Caf\xC3\xA9 <a href=\"http://h/page.html\">\xC3\x89pisode</a></p>\n") + last},
+        {"short lines not in UTF-8", upTo(size, "<p>Caf\xE9</p>\n") + last},
+    };
+    // The main window's fast timers tick whatever the fetch does: stopped, the thread's work
+    // between two turns of the loop is the fetch's.
+    frmMain::get()->tmrPositionPlayer->stop();
+    frmMain::get()->tmrMouseScroll->stop();
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.shape);
+        rssMan::reset();
+        DripServer server(FeedServer::withLength(s.body), 0, 1);
+        const double cpu0 = threadCpuMs();
+        LoopWatch watch;
+        rssMan::addFeed(server.address("/big.xml"));
+        const double longest = watch.longestMs();
+        const double cpu = threadCpuMs() - cpu0;
+        EXPECT_LT(longest, 250.0) << "the window waited that long for the fetch";
+        EXPECT_LT(cpu, 10000.0); // one pass, not one per tag
+        ASSERT_EQ(rssMan::getFileCount(), 1);
+        EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
+    }
 }

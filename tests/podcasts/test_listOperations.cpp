@@ -304,6 +304,30 @@ TEST_F(RssList, HtmlExportOfTheListedItems)
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(RssList, PlayingCountsWhatWentToThePlaylist)
+{
+    parse(itemLines("A", "http://h/a.mp3") + itemLines("B", "ftp://h/b.mp3") + itemLines("C", "HTTPS://h/c.mp3") +
+          itemLines("D", "file:///tmp/d.mp3") + itemLines("E", "http://h/e.mp3") + itemLines("F", "gopher://h/f.mp3"));
+    ASSERT_EQ(rssMan::getFileCount(), 6);
+    rssMan::checkAll(true);
+    rssMan::playCheckedFiles();
+    QStringList playlist;
+    ASSERT_TRUE(textfile::readLines(appPath() + "\\~tmpPlaylist.m3u", playlist));
+    EXPECT_EQ(playlist, QStringList({"http://h/a.mp3", "HTTPS://h/c.mp3", "http://h/e.mp3"}));
+    EXPECT_EQ(status(), "Playing 3 Files.");
+
+    // None of them can be played: nothing plays, and the status bar says so.
+    frmPlayer::unload();
+    rssMan::checkAll(false);
+    for (const int n : {2, 4, 6})
+        rssMan::checkFile(n, "t");
+    rssMan::playCheckedFiles();
+    EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+    EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->isVisible());
+    EXPECT_FALSE(rssMan::continuousPlay());
+    EXPECT_EQ(status(), "None of the checkmarked files can be played.");
+}
+
 TEST_F(RssList, TheDesktopsPlayerIsHandedOnlyTheWebAddressesOfTheCheckmarkedItems)
 {
     // The desktop's real opener, with a player of the test's own for the playlist's kind.

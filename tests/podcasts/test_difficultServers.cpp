@@ -1,0 +1,286 @@
+#include "podcastTest.h"
+#include "app/mainModule.h"
+#include "core/mainModule.h"
+#include "dripServer.h"
+#include "loopWatch.h"
+#include "platform/events.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+#include "support/feedServer.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+// Feeds from servers that behave as real hosts do: slow, dripping, refusing, huge.
+class DifficultServers : public PodcastTest {
+protected:
+    // A feed of `n` items "Show 1" ... at http://h/showN.mp3, as bytes.
+    static QByteArray feedOf(int n)
+    {
+        QStringList lines = {"<rss><channel><title>Slow</title>"};
+        for (int i = 1; i <= n; ++i)
+            lines << itemLines("Show " + QString::number(i), "http://h/show" + QString::number(i) + ".mp3");
+        return textfile::encodeLines(lines);
+    }
+    // Waits (letting the loop run) until `done` holds or `ms` have passed.
+    static bool waitUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms)
+            waitEvents(20);
+        return done();
+    }
+};
+
+TEST_F(DifficultServers, ASlowFeedLoadsAndWhatCameBeforeTheServerWasGivenUpIsRead)
+{
+    // The limit is on silence: a feed whose bytes keep coming is waited for (here past a limit of
+    // 2 s), up to the cap; what came before the server is given up is read.
+    const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n";
+    const QByteArray five = head + feedOf(5) + "</channel></rss>\r\n";
+    const QByteArray three = head + feedOf(3);
+    const struct {
+        const char* shape;
+        QByteArray reply;
+        int slices;
+        DripServer::After then;
+        int items;
+        QString logged; // %1: the address
+    } cases[] = {
+        {"slow to its end", five, 20, DripServer::After::Close, 5, ""},
+        {"never ending", five, 4, DripServer::After::Endless, 5,
+         "netRSS: [%1] was still sending after 3 seconds; the connection is closed and what came is read"},
+        {"falling silent", three, 4, DripServer::After::Silent, 3,
+         "netRSS: nothing more came from [%1] for 2 seconds; the connection is closed and what came is read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        rssMan::reset();
+        rssMan::setFetchLimit(2);
+        rssMan::setFetchCap(c.then == DripServer::After::Endless ? 3 : 600); // the slow feed takes over 3 s
+        DripServer server(c.reply, static_cast<int>(c.reply.size() / c.slices + 1), 200, c.then, "\n");
+        const QString address = server.address("/slow.xml");
+        rssMan::addFeed(address);
+        EXPECT_EQ(server.requests(), 1);
+        ASSERT_EQ(rssMan::getFileCount(), c.items);
+        EXPECT_EQ(rssMan::fileAt(c.items)->title(), "Show " + QString::number(c.items));
+        EXPECT_FALSE(debugLog().contains("no reply from [" + address + "]"));
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(debugLog().contains(c.logged.arg(address))) << debugLog().toStdString();
+        EXPECT_EQ(rssMan::feedStatusLight(), "green");
+        EXPECT_TRUE(waitUntil([&] { return server.clientGone(); })); // the connection is closed
+    }
+}
+
+TEST_F(DifficultServers, AnHttpsAddressWithBlanksAroundItStaysHttps)
+{
+    const TestCertificates certs(tmp("tls"));
+    ASSERT_TRUE(certs.ok());
+    const QSslConfiguration tls = certs.serverConfiguration();
+    FeedServer secure(&tls);
+    ASSERT_TRUE(secure.listening());
+    secure.routes["/private.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("Private", "https://h/p.mp3")));
+    Winsock::setExtraAuthorities({certs.authority});
+    rssMan::setFetchLimit(2); // a fetch in the clear would only wait
+    const QString address = secure.address("/private.xml");
+
+    // Each way an address comes in: a feeds list written by hand, a typed address, a drop.
+    writeFile(tmp("hand.rfl"), textfile::encodeLines({"<feed>", "url: " + address + " ", "</feed>"}));
+    const std::function<void()> entries[] = {
+        [&] { rssMan::openFeedsList(win(tmp("hand.rfl"))); },
+        [&] { rssMan::addFeed(" " + address); },
+        [&] { listman::openDroppedItem("\t" + address + " "); },
+    };
+    int n = 0;
+    for (const auto& enter : entries) {
+        SCOPED_TRACE(n);
+        enter();
+        ++n;
+        ASSERT_EQ(rssMan::getFeedCount(), n);
+        EXPECT_EQ(rssMan::feedAt(n)->url, address);
+        EXPECT_EQ(rssMan::feedAt(n)->protocol, 2);
+        ASSERT_EQ(secure.requests.size(), n); // over TLS: the server read the request
+        EXPECT_TRUE(secure.requests[n - 1].startsWith("GET /private.xml HTTP/1.1\r\n"));
+        ASSERT_EQ(rssMan::getFileCount(), n);
+        EXPECT_EQ(rssMan::fileAt(n)->title(), "Private");
+    }
+    // The command line: a feed address with blanks around it is a feed.
+    const mainModule::CommandLineAction a = mainModule::parseCommandLine(" \" feed://h/x.xml \" ");
+    EXPECT_EQ(a.kind, mainModule::CommandLineAction::Feed);
+    EXPECT_EQ(a.argument, "http://h/x.xml");
+}
+
+TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
+{
+    const TestCertificates certs(tmp("tls"));
+    ASSERT_TRUE(certs.ok());
+    const QSslConfiguration tls = certs.serverConfiguration();
+    FeedServer untrusted(&tls); // its authority is not handed over
+    ASSERT_TRUE(untrusted.listening());
+    untrusted.reply = FeedServer::withLength(textfile::encodeLines(itemLines("Never", "http://h/n.mp3")));
+    // A plain web server at an https address: it answers the greeting in the clear.
+    QTcpServer plain; // on a port a feed address may name
+    for (quint16 port = 30000 + static_cast<quint16>(QCoreApplication::applicationPid() % 2000);
+         port <= 32767 && !plain.isListening(); port += 29)
+        plain.listen(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(plain.isListening());
+    QObject::connect(&plain, &QTcpServer::newConnection, &plain, [&] {
+        while (QTcpSocket* c = plain.nextPendingConnection())
+            QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+                c->readAll();
+                c->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                c->disconnectFromHost();
+            });
+    });
+    QString refused;
+    {
+        FeedServer gone;
+        refused = gone.address("/f.xml"); // nobody listens there any more
+    }
+    const QString clear = "https://127.0.0.1:" + QString::number(plain.serverPort()) + "/f.xml";
+    const struct {
+        const char* what;
+        QString address;
+        QString cause;
+    } cases[] = {
+        {"an untrusted certificate", untrusted.address("/f.xml"), "certificate"},
+        {"no TLS at an https address", clear, "handshake"},
+        {"a refused connection", refused, "netRSS Error: 10061 : "},
+    };
+    QStringList list;
+    for (const auto& c : cases)
+        list << "<feed>" << " url:" + c.address << "</feed>";
+    writeFile(tmp("failing.rfl"), textfile::encodeLines(list));
+    rssMan::setFetchLimit(3); // a failure taken for a wait would end only here
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelAllFeeds(); });
+    guard.start(30000);
+    // Each is also fetched on its own: the light ends red.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const qsizetype logged = debugLog().size();
+        rssMan::addFeed(cases[i].address);
+        EXPECT_EQ(rssMan::feedStatusLight(), "red");
+        const QString log = debugLog().mid(logged);
+        EXPECT_TRUE(log.contains(cases[i].cause, Qt::CaseInsensitive)) << log.toStdString();
+        EXPECT_FALSE(log.contains("no reply from")) << log.toStdString();
+    }
+    rssMan::newFeedsList();
+    rssMan::openFeedsList(win(tmp("failing.rfl")));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(i + 1, 2), "Error");
+        EXPECT_FALSE(rssMan::feedAt(i + 1)->cancel);
+    }
+    EXPECT_EQ(rssMan::feedStatusLight(), "red");
+    EXPECT_EQ(rssMan::getFileCount(), 0);
+    EXPECT_TRUE(untrusted.requests.isEmpty()); // nothing was sent to a peer that was not trusted
+}
+
+namespace {
+// The program started with a feed address, run in its own message loop; the user closes the
+// window once, while the feed is fetched. Ends the process: 0 when that one close ended the
+// loop, 1 when a guard had to.
+[[noreturn]] void startWithAFeedAndCloseOnce()
+{
+    bool closed = false;
+    FeedServer silent; // takes the request and says nothing
+    silent.closeAfterReply = false;
+    frmSettings::get()->chkCheckUpdate->setChecked(false);
+    frmSettings::get()->chkAutoLoadLibrary->setChecked(false);
+    // The status bar fades as a user sees it, in real time (the start-up's tip, the exit's
+    // "Goodbye!"): the message loop runs meanwhile, and the exit's stages with it.
+    frmSettings::get()->chkNoDissolve->setChecked(false);
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    QTimer closer; // the user closes the window once the fetch waits
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!closed && silent.requests.size() == 1 && frmMain::exists() && frmMain::get()->isVisible()) {
+            closed = true;
+            frmMain::get()->close();
+        }
+    });
+    closer.start(20);
+    bool stillRunning = false;
+    QTimer guard; // a program that did not end is ended here
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        stillRunning = true;
+        rssMan::cancelAllFeeds();
+        QApplication::exit(1);
+    });
+    guard.start(30000);
+    const QString feed = silent.address("/cast.xml");
+    const int code = mainModule::runProgram("feed://" + feed.mid(7)); // the start-up, then the message loop
+    const bool ended = closed && !stillRunning && code == 0 && frmMain::get()->endStage() == 4 &&
+                       silent.requests.size() == 1;
+    fprintf(stderr, "closed %d, still running %d, code %d, requests %d\n", closed, stillRunning, code,
+            static_cast<int>(silent.requests.size()));
+    fflush(stderr);
+    std::_Exit(ended ? 0 : 1);
+}
+}
+
+TEST_F(DifficultServers, OneCloseEndsTheProgramWhileAFeedOfTheCommandLineIsFetched)
+{
+    // The program's own loop runs, and ends, in a process of its own: the tests after this one
+    // go on in a loop that never ended.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithAFeedAndCloseOnce(), ::testing::ExitedWithCode(0), "closed 1, still running 0");
+}
+
+TEST_F(DifficultServers, ADripCostsWhatItBrings)
+{
+    // A feed in chunks of one byte, a hundred of them at a time, every 5 ms: each byte is
+    // read once, so the wait costs the core little.
+    QByteArray body = feedOf(5) + QByteArray(60000, '\n') + "</channel></rss>\r\n";
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (const char c : body)
+        reply += QByteArray("1\r\n") + c + "\r\n";
+    reply += "0\r\n\r\n";
+    DripServer server(reply, 600, 5, DripServer::After::Silent); // kept open: the last chunk ends it
+    // The main window's fast timers (the player's docking, the middle-button scroll) tick
+    // whatever the fetch does: stopped, the thread's CPU time is the fetch's.
+    frmMain::get()->tmrPositionPlayer->stop();
+    frmMain::get()->tmrMouseScroll->stop();
+    const double cpu0 = threadCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    rssMan::addFeed(server.address("/drip.xml"));
+    const double cpu = threadCpuMs() - cpu0;
+    const double ms = static_cast<double>(wall.elapsed());
+    EXPECT_EQ(rssMan::getFileCount(), 5);
+    EXPECT_GE(ms, 1500); // it did drip
+    EXPECT_LT(cpu, 0.1 * ms) << cpu << " ms of CPU in " << ms << " ms";
+}
+
+TEST_F(DifficultServers, AReplyOfEndlessLinksAddsAtMostTheCap)
+{
+    // Items and links to files, more than one reply may add; links to items listed already.
+    const int items = 6000;
+    const int links = rssMan::kMaxItemsPerReply - items + 500;
+    QByteArray body = "<rss><channel>\n";
+    for (int i = 0; i < items; ++i)
+        body += "<item><title>I" + QByteArray::number(i) + "</title><enclosure url=\"http://h/i" + QByteArray::number(i) +
+                ".mp3\"/></item>\n";
+    for (int i = 0; i < links; ++i)
+        body += "<a href=\"http://h/l" + QByteArray::number(i) + ".mp3\">x</a><a href=\"http://h/I" +
+                QByteArray::number(i % 100) + ".MP3\">listed</a>\n";
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.reply = FeedServer::withLength(body + "</channel></rss>\n");
+    const QString address = server.address("/many.xml");
+    rssMan::addFeed(address);
+    ASSERT_EQ(rssMan::getFileCount(), rssMan::kMaxItemsPerReply);
+    EXPECT_EQ(rssMan::fileAt(items)->title(), "I" + QString::number(items - 1));
+    EXPECT_EQ(rssMan::fileAt(rssMan::kMaxItemsPerReply)->url(),
+              "http://h/l" + QString::number(rssMan::kMaxItemsPerReply - items - 1) + ".mp3");
+    // The links past the cap, each once; a link to a listed file is no new item.
+    EXPECT_TRUE(debugLog().contains("Error in rssMan.parseFeedData() : the reply of [" + address +
+                                    "] lists more than 10000 items; 500 more were not taken"))
+        << debugLog().right(2000).toStdString();
+}
