@@ -1,7 +1,11 @@
 // Playlist file speed: opens a playlist of another player that names 20,000 files, none of which
-// exists (a player's list carried to another computer), and saves it again.
+// exists (a player's list carried to another computer), and saves it again; the same with the
+// Playlist grid on screen, as an Open runs; and a list of 20,000 files missing from one large
+// folder that does exist (files renamed inside a big collection).
 #include "benchHome.h"
 #include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "playlist/playlistMan.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -9,13 +13,16 @@
 #include "platform/registry.h"
 #include <benchmark/benchmark.h>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 constexpr int kEntries = 20000;
-QString g_path; // Windows path of the playlist file
+constexpr int kFolderFiles = 3000;
+QString g_path;      // Windows path of the playlist of missing folders
+QString g_largePath; // Windows path of the playlist of files missing from a large folder
 
 QByteArray makePlaylistText(const QString& missingFolder)
 {
@@ -29,29 +36,67 @@ QByteArray makePlaylistText(const QString& missingFolder)
     return b;
 }
 
-void BM_LoadPlaylistOfMissingFiles(benchmark::State& state)
+// A folder of kFolderFiles songs, and a list that names kEntries other files in it.
+QByteArray makeLargeFolderText(const QString& folder)
+{
+    for (int i = 1; i <= kFolderFiles; ++i) {
+        QFile f(folder + "/Track " + QString::number(i).rightJustified(5, '0') + ".mp3");
+        f.open(QIODevice::WriteOnly);
+    }
+    QByteArray b = "#EXTM3U\n";
+    for (int i = 1; i <= kEntries; ++i)
+        b += folder.toUtf8() + "/Renamed " + QByteArray::number(i).rightJustified(5, '0') + ".mp3\n";
+    return b;
+}
+
+void loadAll(benchmark::State& state, const QString& path)
 {
     for (auto _ : state) {
         state.PauseTiming();
         playlistMan::reset();
         state.ResumeTiming();
-        playlistMan::loadPlaylistContents(g_path);
+        playlistMan::loadPlaylistContents(path);
     }
     if (playlistMan::getSongCount() != kEntries)
-        state.SkipWithError("the playlist did not load whole");
+        state.SkipWithError(("the playlist did not load whole: " + std::to_string(playlistMan::getSongCount())).c_str());
     state.counters["songs"] = playlistMan::getSongCount();
 }
 
-void BM_SavePlaylist(benchmark::State& state)
+void saveAll(benchmark::State& state, const QString& path)
 {
-    if (playlistMan::getSongCount() != kEntries)
-        playlistMan::loadPlaylistContents(g_path);
+    if (playlistMan::getSongCount() != kEntries || playlistMan::getPlaylistFile() != path) {
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(path);
+    }
     for (auto _ : state)
         playlistMan::savePlaylist();
 }
 
+void BM_LoadPlaylistOfMissingFiles(benchmark::State& state) { loadAll(state, g_path); }
+
+void BM_SavePlaylist(benchmark::State& state) { saveAll(state, g_path); }
+
+// The same load with the main window showing the Playlist, as the Open command runs it.
+void BM_LoadPlaylistWithTheGridShown(benchmark::State& state)
+{
+    frmMain* f = frmMain::get();
+    listman::switchMode(3);
+    f->show();
+    QApplication::processEvents();
+    loadAll(state, g_path);
+    f->hide();
+    QApplication::processEvents();
+}
+
+void BM_LoadFilesMissingFromALargeFolder(benchmark::State& state) { loadAll(state, g_largePath); }
+
+void BM_SaveFilesMissingFromALargeFolder(benchmark::State& state) { saveAll(state, g_largePath); }
+
 BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPlaylistWithTheGridShown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }
 
@@ -67,12 +112,16 @@ int main(int argc, char** argv)
 
     g_path = drives::toWindows(dir.filePath("list.m3u"));
     fs::writeAll(g_path, makePlaylistText(dir.filePath("gone")));
-    std::printf("playlist of %d missing files\n", kEntries);
+    QDir().mkpath(dir.filePath("large"));
+    g_largePath = drives::toWindows(dir.filePath("renamed.m3u"));
+    fs::writeAll(g_largePath, makeLargeFolderText(dir.filePath("large")));
+    std::printf("playlists of %d missing files (missing folders; a folder of %d files)\n", kEntries, kFolderFiles);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     playlistMan::reset();
     libraryMan::closeLibrary(false);
+    frmMain::unload();
     return 0;
 }

@@ -474,8 +474,10 @@ fileError openError(const QString& path)
         return {75, "Path/File access error"};
     if (!fi.exists())
         return fi.dir().exists() ? fileError{53, "File not found"} : fileError{76, "Path not found"};
-    QFile f(h);
-    if (!f.open(QIODevice::ReadOnly))
+    // A pipe, socket or device is no song file, and opening a pipe would wait for a writer.
+    if (!fi.isFile())
+        return {75, "Path/File access error"};
+    if (!fs::canRead(path))
         return {70, "Permission denied"};
     return {};
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -67,6 +68,41 @@ QString alias(const QString& stem, const QString& ext, int n)
     return ext.isEmpty() ? s : s + "." + ext;
 }
 
+// The entries of a folder in the order a lookup without regard to case goes through them.
+QStringList lookupEntries(const QString& hostFolder)
+{
+    return QDir(hostFolder.isEmpty() ? "." : hostFolder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The first entry named `name` without regard to case, or "".
+QString firstMatch(const QStringList& entries, const QString& name)
+{
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return QString();
+}
+
+// The entries that do not fit 8.3 by their short names (in case-folded form), the first one of
+// each name: one pass over the folder in the order shortName() numbers them.
+QHash<QString, QString> aliasIndex(const QString& hostFolder)
+{
+    QHash<QString, int> numbered;
+    QHash<QString, QString> out;
+    for (const QString& e : entriesOf(hostFolder)) {
+        if (fits83(e))
+            continue;
+        QString stem, ext;
+        aliasParts(e, stem, ext);
+        const int n = ++numbered[stem + QChar(0) + ext];
+        const QString key = alias(stem, ext, n).toCaseFolded();
+        if (!out.contains(key))
+            out.insert(key, e);
+    }
+    return out;
+}
+
 // The entry of a folder whose short name is `name`, or "".
 QString resolveShortName(const QString& hostFolder, const QString& name)
 {
@@ -77,6 +113,55 @@ QString resolveShortName(const QString& hostFolder, const QString& name)
             return e;
     return QString();
 }
+
+FolderListings* g_listings = nullptr; // the listings host() keeps now, if any
+}
+
+// The folders searched while a FolderListings lives, each listed once.
+struct FolderListings::Kept {
+    struct Folder {
+        bool indexed = false;
+        QHash<QString, QString> byName; // case-folded name -> the first entry of that name
+        bool aliased = false;
+        QHash<QString, QString> byAlias; // case-folded short name -> entry
+    };
+    QHash<QString, Folder> folders;
+
+    // The entry of hostFolder named `name` without regard to case, or by its short name; "".
+    QString find(const QString& hostFolder, const QString& name)
+    {
+        Folder& f = folders[hostFolder];
+        if (!f.indexed) {
+            for (const QString& e : lookupEntries(hostFolder)) {
+                const QString key = e.toCaseFolded();
+                if (!f.byName.contains(key))
+                    f.byName.insert(key, e);
+            }
+            f.indexed = true;
+        }
+        const QString folded = name.toCaseFolded();
+        QString found = f.byName.value(folded);
+        if (found.isEmpty() && name.contains('~')) {
+            if (!f.aliased) {
+                f.byAlias = aliasIndex(hostFolder);
+                f.aliased = true;
+            }
+            found = f.byAlias.value(folded);
+        }
+        return found;
+    }
+};
+
+FolderListings::FolderListings() : m_kept(std::make_unique<Kept>()), m_previous(g_listings) { g_listings = this; }
+
+FolderListings::~FolderListings() { g_listings = m_previous; }
+
+void FolderListings::outside(const std::function<void()>& f)
+{
+    FolderListings* const kept = g_listings;
+    g_listings = nullptr;
+    f();
+    g_listings = kept;
 }
 
 QString shortName(const QString& hostFolder, const QString& name)
@@ -116,17 +201,14 @@ QString host(const QString& windowsPath)
         const QString& part = parts[i];
         QString next = cur.isEmpty() ? part : (cur.endsWith('/') ? cur + part : cur + "/" + part);
         if (!QFileInfo::exists(next)) {
-            const QDir dir(cur.isEmpty() ? "." : cur);
-            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
             QString found;
-            for (const QString& e : entries) {
-                if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    found = e;
-                    break;
-                }
+            if (g_listings) {
+                found = g_listings->m_kept->find(cur, part);
+            } else {
+                found = firstMatch(lookupEntries(cur), part);
+                if (found.isEmpty())
+                    found = resolveShortName(cur, part);
             }
-            if (found.isEmpty())
-                found = resolveShortName(cur, part);
             if (found.isEmpty()) {
                 // Nothing below a missing folder exists: the rest of the path stays as it was given.
                 for (int j = i + 1; j < parts.size(); ++j)
@@ -171,6 +253,20 @@ bool dirExists(const QString& path)
 {
     const QString h = host(path);
     return QFileInfo(h).isDir() || cdRoot(h);
+}
+
+bool canRead(const QString& path)
+{
+    const QString h = host(path);
+    if (h.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(h).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 qint64 length(const QString& path)

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 // Every file operation of the program, on Windows paths (see drives.h).
 namespace fs {
@@ -10,9 +12,32 @@ namespace fs {
 // a path that names no place (no drive of the map, or a NUL in it).
 QString host(const QString& windowsPath);
 
+// While one lives, host() lists each folder it has to search at most once and keeps what it
+// found: a load or save that looks up thousands of files of one folder lists it once, not once a
+// file. A listing kept shows the folder as it was; so one lives no longer than the run that made
+// it (one load, one save), and what runs meanwhile in the event loop goes through outside().
+class FolderListings {
+public:
+    FolderListings();
+    ~FolderListings();
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
+    // Runs f with the listings set aside, so that f sees the folders as they are now.
+    void outside(const std::function<void()>& f);
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> m_kept;
+    FolderListings* m_previous;
+    friend QString host(const QString& windowsPath);
+};
+
 bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file
 bool dirExists(const QString& path);
+// Whether the path names a regular file this program may open for reading. Decided without
+// waiting: a pipe, socket or device is refused unopened (opening a pipe waits for a writer).
+bool canRead(const QString& path);
 qint64 length(const QString& path);        // -1 when missing
 qint64 modifiedTime(const QString& path);  // of a file, in ms since 1970 UTC; -1 when missing
 

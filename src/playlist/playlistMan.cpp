@@ -26,6 +26,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
 #include <QSignalBlocker>
@@ -38,14 +39,59 @@ namespace playlistMan {
 // ---- Playlist list and view
 
 namespace {
+// Every change of the list, counted as the unsaved mark is set: a load or save that lets the
+// window answer tells by it whether the list changed meanwhile.
+quint64 g_changes = 0;
+
 // The playlist's songs, its view and its unsaved mark.
 songList<song>& list()
 {
-    static songList<song> l(
-        {.mode = 3, .name = "playlist", .markButton = 3, .markCaption = "Save Playlist", .redraw = refreshList});
+    static songList<song> l({.mode = 3,
+                             .name = "playlist",
+                             .markButton = 3,
+                             .markCaption = "Save Playlist",
+                             .redraw = refreshList,
+                             .showChanged = [](bool changed) {
+                                 if (changed)
+                                     ++g_changes;
+                             }});
     return l;
 }
 QString g_playlistFile;
+
+// What runs on the playlist now and lets the window answer meanwhile. While a load or a save
+// runs, no other load, save, clear or fill starts: two of them would mix one list's songs into
+// another's file. While a fill runs, no load starts.
+enum class Busy { No, Loading, Saving, Filling };
+Busy g_busy = Busy::No;
+
+// Sets what runs for its own lifetime, and then puts back what ran before.
+class BusyWith {
+public:
+    explicit BusyWith(Busy b) : m_before(g_busy) { g_busy = b; }
+    ~BusyWith() { g_busy = m_before; }
+    BusyWith(const BusyWith&) = delete;
+    BusyWith& operator=(const BusyWith&) = delete;
+
+private:
+    Busy m_before;
+};
+
+// True (and said on the status line) when a command that changes the whole list must wait.
+bool refusedWhileBusy(bool alsoDuringFill = false)
+{
+    QString why;
+    if (g_busy == Busy::Loading)
+        why = "A playlist is still loading. Try again when it has finished.";
+    else if (g_busy == Busy::Saving)
+        why = "The playlist is still being saved. Try again when it has finished.";
+    else if (g_busy == Busy::Filling && alsoDuringFill)
+        why = "Random songs are still being chosen for the playlist. Try again when they are in.";
+    if (why.isEmpty())
+        return false;
+    mainModule::setStatus(why, true);
+    return true;
+}
 
 song& at(int n) { return list().at(n); }
 }
@@ -191,7 +237,8 @@ void updateBookmark(double songNum)
         return;
     for (int n = 1; n <= getSongCount(); ++n)
         at(n).bookmarked(n == songNum);
-    if (!g_playlistFile.isEmpty() && toolBox::fileExists(g_playlistFile) && !isDirty())
+    // While a load or save runs the list is not yet the file's: the bookmark waits for the next save.
+    if (g_busy == Busy::No && !g_playlistFile.isEmpty() && toolBox::fileExists(g_playlistFile) && !isDirty())
         savePlaylist();
 }
 
@@ -290,6 +337,8 @@ void trashCheckedSongs()
 
 void clearList()
 {
+    if (refusedWhileBusy())
+        return;
     while (getSongCount() > 0) {
         const int before = getSongCount();
         trashSong(before);
@@ -362,6 +411,15 @@ struct Known {
     QSet<QString> lines;
 
     static QString nameAndSize(const QString& name, double size) { return name + QChar(0) + rt::str(size); }
+    // A new entry's own ID number, drawn again while the playlist or the library holds it. The
+    // numbers come from the clock's second and 90,000 values: thousands of entries read within
+    // one second would share some, and the next load would drop every entry but the first of
+    // each number (or a library song would lend its details to a stranger).
+    void giveOwnID(song& s) const
+    {
+        for (int tries = 0; tries < 1000 && (ids.contains(s.IDnum()) || libraryMan::songIDExists(s.IDnum())); ++tries)
+            s.IDnum(toolBox::makeRandomID());
+    }
     void add(const song& s)
     {
         ids.insert(s.IDnum());
@@ -405,16 +463,38 @@ void fillEntry(song& s, const Collected& c, bool guess)
     }
 }
 
-void entryAdded(Collected& c, bool added)
-{
-    c = Collected();
-    if (added && listman::getMode() == 3)
-        refreshList();
-    doEvents();
-}
+// The load's redraws and turns of the event loop. The grid is drawn with each song while the
+// songs still fill its first page, then at most every tenth of a second: the list grows on
+// screen, and twenty thousand songs no longer mean twenty thousand redraws. The folder listings
+// the load keeps are set aside while the event loop runs.
+class LoadPace {
+public:
+    explicit LoadPace(fs::FolderListings& listings) : m_listings(listings) { m_sinceDraw.start(); }
+
+    void entryAdded(bool added)
+    {
+        if (added && listman::getMode() == 3 &&
+            (getSongCount() <= listman::getVisibleRowCount() + 1 || m_sinceDraw.elapsed() >= kRedrawMs)) {
+            refreshList();
+            m_sinceDraw.restart();
+        }
+        m_listings.outside(doEvents);
+    }
+    // The songs that came after the last redraw.
+    static void finish()
+    {
+        if (listman::getMode() == 3)
+            refreshList();
+    }
+
+private:
+    static constexpr qint64 kRedrawMs = 100;
+    fs::FolderListings& m_listings;
+    QElapsedTimer m_sinceDraw;
+};
 
 // One path line: a new song unless the playlist holds it already.
-void addEntry(Collected& c, Known& known, const QString& folder, const QString& name)
+void addEntry(Collected& c, Known& known, LoadPace& pace, const QString& folder, const QString& name)
 {
     const QString path = folder + "\\" + name;
     bool offline = true;
@@ -428,6 +508,8 @@ void addEntry(Collected& c, Known& known, const QString& folder, const QString& 
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
+        if (c.id.isEmpty())
+            known.giveOwnID(*s);
         list().append(s);
         s->setList(3);
         if (!offline)
@@ -435,12 +517,13 @@ void addEntry(Collected& c, Known& known, const QString& folder, const QString& 
         fillEntry(*s, c, true);
         known.add(*s);
     }
-    entryAdded(c, !duplicate);
+    c = Collected();
+    pace.entryAdded(!duplicate);
 }
 
 // A line that names no file here: a web address, which the player streams, or a line the
 // program cannot map, shown offline. Either is kept as it was read and saved back so.
-void addKeptEntry(Collected& c, Known& known, const QString& line)
+void addKeptEntry(Collected& c, Known& known, LoadPace& pace, const QString& line)
 {
     const bool duplicate = known.ids.contains(c.id) || known.lines.contains(line);
     if (!duplicate) {
@@ -450,6 +533,8 @@ void addKeptEntry(Collected& c, Known& known, const QString& line)
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, stream ? 0 : 5000000, QString(), shown.isEmpty() ? address : shown, QString(),
                 !stream, c.volume, QString());
+        if (c.id.isEmpty())
+            known.giveOwnID(*s);
         s->playlistLine(line);
         list().append(s);
         s->setList(3);
@@ -458,7 +543,8 @@ void addKeptEntry(Collected& c, Known& known, const QString& line)
         fillEntry(*s, c, false);
         known.add(*s);
     }
-    entryAdded(c, !duplicate);
+    c = Collected();
+    pace.entryAdded(!duplicate);
 }
 
 // The Windows path of a path line. The drive-letter form ("E:\\Music\\a.mp3", also written
@@ -512,7 +598,7 @@ QString entryPath(const QString& line, const QString& playlistFile)
 constexpr qsizetype kLongestPath = 32767;
 
 // Reads the lines of a playlist file into the list; false (logged) when a line cannot be read.
-bool readPlaylist(const QString& file, const QStringList& lines)
+bool readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace)
 {
     Collected c;
     Known known;
@@ -524,22 +610,26 @@ bool readPlaylist(const QString& file, const QStringList& lines)
             c.title = comma < 0 ? line : line.mid(comma + 1);
         }
         if (!line.startsWith('#')) {
-            if (line.trimmed().isEmpty())
+            // Blanks around a path are no part of it (other players write and read it so); the
+            // line as written is kept when it names no file.
+            const QString entry = line.trimmed();
+            if (entry.isEmpty())
                 continue;
-            if (toolBox::isHttpAddress(line.trimmed())) {
-                addKeptEntry(c, known, line);
+            if (toolBox::isHttpAddress(entry)) {
+                addKeptEntry(c, known, pace, line);
                 continue;
             }
-            const QString path = line.size() > kLongestPath ? QString() : entryPath(line, file);
+            const QString path = entry.size() > kLongestPath ? QString() : entryPath(entry, file);
             const qsizetype slash = path.lastIndexOf('\\');
-            if (slash < 0) {
-                mainModule::debugLog("playlistMan.loadPlaylistContents() : no drive holds [" + line.left(260) +
-                                         "], the entry is kept as it is",
+            if (slash < 0 || slash == path.size() - 1) {
+                mainModule::debugLog("playlistMan.loadPlaylistContents() : " +
+                                         QString(slash < 0 ? "no drive holds [" : "no file name in [") +
+                                         line.left(260) + "], the entry is kept as it is",
                                      false);
-                addKeptEntry(c, known, line);
+                addKeptEntry(c, known, pace, line);
                 continue;
             }
-            addEntry(c, known, path.left(slash), path.mid(slash + 1));
+            addEntry(c, known, pace, path.left(slash), path.mid(slash + 1));
         }
         if (line.left(4).toLower() == "#vq_") {
             const qsizetype colon = line.indexOf(':');
@@ -592,11 +682,17 @@ bool readPlaylistFile(const QString& path, QStringList& lines)
     return false;
 }
 
+void save();
+
 // The load; makeCurrent: the file becomes the current playlist file unless the load was
 // cancelled (the open dialog's file, also when it appends). A file that cannot be read leaves
-// the list, its file and its saved state as they were.
+// the list, its file and its saved state as they were. Refused while another load, a save or a
+// fill runs.
 void load(const QString& pathIn, bool makeCurrent)
 {
+    if (refusedWhileBusy(true))
+        return;
+    const BusyWith busy(Busy::Loading);
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
     QStringList lines;
     if (!readPlaylistFile(path, lines))
@@ -614,7 +710,7 @@ void load(const QString& pathIn, bool makeCurrent)
         if (answer == dialogs::vbCancel)
             return;
         if (answer == dialogs::vbYes) {
-            savePlaylist();
+            save();
             // The save may have written this very file.
             if (!readPlaylistFile(path, lines))
                 return;
@@ -626,23 +722,79 @@ void load(const QString& pathIn, bool makeCurrent)
     if (makeCurrent || replace)
         g_playlistFile = path;
     const int before = getSongCount();
-    if (!readPlaylist(path, lines)) {
+    const quint64 changesBefore = g_changes;
+    fs::FolderListings listings;
+    LoadPace pace(listings);
+    const bool whole = readPlaylist(path, lines, pace);
+    pace.finish();
+    if (!whole) {
         // A file read only in part is not made current: saving would cut it short. Nor is the
         // file whose songs it replaced: saving would put this file's songs in their place.
         g_playlistFile = replace ? QString() : previousFile;
         setDirty(true);
         return;
     }
-    if (replace)
+    // A change made while the load let the window answer (a song dropped or trashed) is not
+    // in the file: the list stays unsaved.
+    if (replace && g_changes == changesBefore)
         setDirty(false);
     else if (getSongCount() > before)
         setDirty(true);
     scrollToBookmark();
 }
+
+// The save. The window answers during a long one; it writes the songs the list held when it
+// started, and a list changed meanwhile stays unsaved.
+void save()
+{
+    const BusyWith busy(Busy::Saving);
+    if (g_playlistFile.isEmpty()) {
+        // The question below is the only one about overwriting.
+        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString(), false);
+        if (name.isEmpty())
+            return; // cancelled
+        if (toolBox::fileExists(name) &&
+            dialogs::msgBox("Overwrite existing file?", dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel) {
+            mainModule::setStatus("Playlist not saved", true);
+            return;
+        }
+        g_playlistFile = name;
+    }
+    const QString file = g_playlistFile;
+    const quint64 changesBefore = g_changes;
+    std::vector<songPtr> songs;
+    songs.reserve(static_cast<size_t>(getSongCount()));
+    for (int n = 1; n <= getSongCount(); ++n)
+        songs.push_back(list().ptr(n));
+    textOut out;
+    out.writeLine("#EXTM3U");
+    {
+        fs::FolderListings listings;
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        for (const songPtr& s : songs) {
+            s->saveToM3U(out);
+            if (sinceEvents.elapsed() >= 50) {
+                listings.outside(doEvents);
+                sinceEvents.restart();
+            }
+        }
+    }
+    if (!fs::writeAll(file, out.bytes())) {
+        mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" + file + "]",
+                             true);
+        mainModule::setStatus("Playlist not saved", true);
+        return;
+    }
+    if (g_changes == changesBefore)
+        setDirty(false);
+}
 }
 
 void openPlaylistAskForFilename()
 {
+    if (refusedWhileBusy(true))
+        return;
     const QString name = dialogs::getOpenFileName("Open Playlist", kPlaylistFilter, QString());
     if (name.isEmpty())
         return;
@@ -656,30 +808,8 @@ void loadPlaylistContents(const QString& path)
 
 void savePlaylist()
 {
-    if (g_playlistFile.isEmpty()) {
-        // The question below is the only one about overwriting.
-        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString(), false);
-        if (name.isEmpty())
-            return; // cancelled
-        if (toolBox::fileExists(name) &&
-            dialogs::msgBox("Overwrite existing file?", dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel) {
-            mainModule::setStatus("Playlist not saved", true);
-            return;
-        }
-        g_playlistFile = name;
-    }
-    textOut out;
-    out.writeLine("#EXTM3U");
-    for (int n = 1; n <= getSongCount(); ++n)
-        at(n).saveToM3U(out);
-    if (!fs::writeAll(g_playlistFile, out.bytes())) {
-        mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" +
-                                 g_playlistFile + "]",
-                             true);
-        mainModule::setStatus("Playlist not saved", true);
-        return;
-    }
-    setDirty(false);
+    if (!refusedWhileBusy())
+        save();
 }
 
 // ---- HTML export
@@ -841,6 +971,8 @@ void importOther()
 
 void fillRandom()
 {
+    if (refusedWhileBusy())
+        return;
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
                         dialogs::vbOKOnly);
@@ -851,8 +983,9 @@ void fillRandom()
 
 void pickRandomSongs(bool useMoodRing)
 {
-    if (!listView::fillMayStart())
+    if (refusedWhileBusy() || !listView::fillMayStart())
         return;
+    const BusyWith busy(Busy::Filling);
     const double target = std::max(1.0, rt::intPart(libraryMan::getSongCount() * 0.1));
     double added = 0;
     listView::runFill(

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMainWindow>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -741,7 +742,16 @@ void song::saveToM3U(textOut& f)
     }
     const QString path = m_folder + "\\" + longFilename();
     const QString host = fs::host(path);
-    f.writeLine(oneLine(host.startsWith('/') ? host : path));
+    if (!host.startsWith('/')) {
+        f.writeLine(oneLine(path));
+        return;
+    }
+    // Readers take the blanks around a path line for no part of it: a name that begins or ends
+    // with one goes as a file URL, which keeps it.
+    if (host.trimmed() != host)
+        f.writeLine(QString::fromUtf8(QUrl::fromLocalFile(host).toEncoded()));
+    else
+        f.writeLine(oneLine(host));
 }
 
 void song::addToWMPPlaylist(textOut& f)
@@ -981,21 +991,22 @@ void song::stripGenreNumber()
         m_genre = m_genre.mid(close + 1).trimmed();
 }
 
+// A guess is stored as a typed value is: trimmed ("track_.mp3" gives "Track", not "Track ").
 void song::guessSongTitle()
 {
-    m_title = toolBox::guessTitleFromFilename(longFilename());
+    title(toolBox::guessTitleFromFilename(longFilename()));
 }
 
 void song::guessArtistName()
 {
-    m_artist = appLinks::get().guessMode() == 0 ? toolBox::guessFromParentFolderName(m_folder)
-                                               : toolBox::guessFromFilenameParts("artist", longFilename());
+    artist(appLinks::get().guessMode() == 0 ? toolBox::guessFromParentFolderName(m_folder)
+                                            : toolBox::guessFromFilenameParts("artist", longFilename()));
 }
 
 void song::guessAlbumName()
 {
-    m_album = appLinks::get().guessMode() == 0 ? toolBox::guessFromFolderName(m_folder)
-                                              : toolBox::guessFromFilenameParts("album", longFilename());
+    album(appLinks::get().guessMode() == 0 ? toolBox::guessFromFolderName(m_folder)
+                                           : toolBox::guessFromFilenameParts("album", longFilename()));
 }
 
 QString song::findPlayableFile()

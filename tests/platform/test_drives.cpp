@@ -83,6 +83,32 @@ TEST_F(Drives, MissingComponentsResolveWithoutCaseAndByShortName)
     EXPECT_EQ(fs::length(withNul), -1);
 }
 
+TEST_F(Drives, KeptListingsResolveAsAFreshLookupAndLastOneRun)
+{
+    writeFile(playerDir() + "/Music/Some Artist/Track.MP3", "abc");
+    writeFile(playerDir() + "/Music/Some Artwork/a.mp3", "x");
+    writeFile(playerDir() + "/Music/SOME ARTIST", "a file of the same name in other case");
+    const QStringList paths{"E:\\music\\SOME ARTIST\\track.mp3", "E:\\MUSIC\\SOMEAR~1\\TRACK.MP3",
+                            "E:\\Music\\someAR~2\\A.MP3",       "E:\\music\\some artist",
+                            "E:\\Music\\SOMEAR~9\\a.mp3",       "E:\\Music\\gone\\x.mp3",
+                            "E:\\music\\nothing.mp3"};
+    QStringList fresh;
+    for (const QString& p : paths)
+        fresh << fs::host(p);
+    {
+        fs::FolderListings listings;
+        for (int i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(fs::host(paths[i]).toStdString(), fresh[i].toStdString()) << paths[i].toStdString();
+        // What runs outside the listings sees the folder as it is now.
+        writeFile(playerDir() + "/Music/New.mp3", "n");
+        QString outside;
+        listings.outside([&] { outside = fs::host("E:\\music\\new.MP3"); });
+        EXPECT_EQ(outside.toStdString(), (playerDir() + "/Music/New.mp3").toStdString());
+    }
+    fs::FolderListings next;
+    EXPECT_EQ(fs::length("E:\\MUSIC\\NEW.MP3"), 1);
+}
+
 TEST(BatchText, RemovesWhatCouldChangeABatchLine)
 {
     struct { const char* in; const char* out; } cases[] = {

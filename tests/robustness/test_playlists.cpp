@@ -30,11 +30,16 @@ QList<Entry> listed()
     return out;
 }
 
-class PlaylistRobustness : public PlaylistTest {};
+class PlaylistRobustness : public PlaylistTest {
+protected:
+    // Feeds damaged copies of a playlist whose songs and lists lie in the folder `dir` (under
+    // the test's root and on the player drive); returns the number of inputs fed.
+    int loadDamagedPlaylists(const QString& dir, const mutate::Limits& limits);
+};
 
 }
 
-TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGoodEntries)
+int PlaylistRobustness::loadDamagedPlaylists(const QString& dir, const mutate::Limits& limits)
 {
     // One song of each way a path is written: drive letter, host path, relative to the playlist,
     // file URL, Windows-relative; every file exists, each of its own size.
@@ -42,13 +47,14 @@ TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGood
         QString id, title, line, hostFile;
     };
     const QList<Block> blocks{
-        {"11", QString::fromUtf8("\xC3\x84rger"), QString::fromUtf8("E:\\Music\\\xC3\x84rger.mp3"),
-         playerDir() + QString::fromUtf8("/Music/\xC3\x84rger.mp3")},
-        {"2222", "Two", tmp("music/b b.mp3"), tmp("music/b b.mp3")},
-        {"333333", "Three", "sub/c.mp3", tmp("lists/sub/c.mp3")},
-        {"44444444", "Four", QString::fromUtf8(QUrl::fromLocalFile(tmp("music/d d.mp3")).toEncoded()),
-         tmp("music/d d.mp3")},
-        {"5555555555", "Five", "..\\music\\e.mp3", tmp("music/e.mp3")},
+        {"11", QString::fromUtf8("\xC3\x84rger"),
+         "E:\\" + QString(dir).replace('/', '\\') + QString::fromUtf8("Music\\\xC3\x84rger.mp3"),
+         playerDir() + "/" + dir + QString::fromUtf8("Music/\xC3\x84rger.mp3")},
+        {"2222", "Two", tmp(dir + "music/b b.mp3"), tmp(dir + "music/b b.mp3")},
+        {"333333", "Three", "sub/c.mp3", tmp(dir + "lists/sub/c.mp3")},
+        {"44444444", "Four", QString::fromUtf8(QUrl::fromLocalFile(tmp(dir + "music/d d.mp3")).toEncoded()),
+         tmp(dir + "music/d d.mp3")},
+        {"5555555555", "Five", "..\\music\\e.mp3", tmp(dir + "music/e.mp3")},
     };
     QByteArray seed = "#EXTM3U\r\n";
     QList<QList<QByteArray>> seedBlocks;
@@ -64,11 +70,18 @@ TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGood
         seed += text;
         seedBlocks << byteLines(text);
     }
+    // A list as other players write it: bare paths with blanks around them, a name whose guessed
+    // title ends in a blank ("take_"), a line naming a folder.
+    writeFile(tmp(dir + "music/take_.mp3"), "123456");
+    const QByteArray bare = tmp(dir + "music/take_.mp3").toUtf8() + "\n#EXTINF:201,Someone - B\n  " +
+                            tmp(dir + "music/b b.mp3").toUtf8() + "  \nsub/c.mp3\n" +
+                            win(tmp(dir + "music")).toUtf8() + "\\\n";
+
     // The playlist open before the damaged one: it must never take the damaged one's songs.
-    const QString keep = tmp("lists/keep.m3u");
+    const QString keep = tmp(dir + "lists/keep.m3u");
     const QByteArray keepBytes = "#EXTM3U\r\n#VQ_IDNUM:7\r\n" + blocks[1].line.toUtf8() + "\r\n";
     writeFile(keep, keepBytes);
-    const QString list = tmp("lists/mix.m3u");
+    const QString list = tmp(dir + "lists/mix.m3u");
 
     QStringList unexpected;
     dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
@@ -80,7 +93,7 @@ TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGood
         return q.kind == dialogs::Kind::MsgBox ? QVariant(dialogs::vbCancel) : QVariant(QString());
     });
 
-    const int runs = mutate::run({seed}, 1601, [&](const QByteArray& bytes) {
+    return mutate::run({seed, "#EXTM3U\n" + bare}, 1601, [&](const QByteArray& bytes) {
         playlistMan::reset();
         playlistMan::loadPlaylistContents(win(keep));
         ASSERT_EQ(playlistMan::getSongCount(), 1);
@@ -126,11 +139,24 @@ TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGood
         const QList<Entry> again = listed();
         ASSERT_EQ(again.size(), loaded.size()) << bytes.left(2000).toStdString();
         for (qsizetype i = 0; i < again.size(); ++i)
-            ASSERT_TRUE(again[i] == loaded[i]) << "entry " << i << ": " << loaded[i].id.toStdString() << " "
-                                               << loaded[i].file.toStdString() << " / " << again[i].file.toStdString();
+            ASSERT_TRUE(again[i] == loaded[i])
+                << "entry " << i << ": " << loaded[i].id.toStdString() << " " << loaded[i].file.toStdString() << " / "
+                << again[i].file.toStdString() << ", titles " << loaded[i].title.toStdString() << " / "
+                << again[i].title.toStdString();
         ASSERT_EQ(readFile(keep), keepBytes);
-    }, {.minRuns = 300, .budgetMs = 5000});
-    EXPECT_GE(runs, 300);
+    }, limits);
+}
+
+TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGoodEntries)
+{
+    // Where the damage falls depends on the lengths of the paths in the file: two depths of
+    // folder, so that what is found does not hang on the name of the temporary folder alone.
+    for (const QString dir : {QString(), QString("a folder of a longer name/")}) {
+        SCOPED_TRACE(dir.toStdString());
+        EXPECT_GE(loadDamagedPlaylists(dir, {.minRuns = 300, .budgetMs = 3000}), 300);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST_F(PlaylistRobustness, TheMediaPlayerPlaysTheLinesOfADamagedTemporaryPlaylist)

@@ -1,0 +1,371 @@
+#include "playlistTest.h"
+#include "platform/fs.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+
+using namespace dialogs;
+
+namespace {
+
+// Seconds of CPU the calling thread has used.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The cells of one grid row, joined by "|".
+QString gridRow(int row)
+{
+    FlexGrid* g = frmMain::get()->grid;
+    QStringList cells;
+    for (int c = 0; c < g->cols(); ++c)
+        cells << g->textMatrix(row, c);
+    return cells.join('|');
+}
+
+class OpenSave : public PlaylistTest {
+protected:
+    // A playlist of `count` songs named "<prefix> n", files "<prefix> n.mp3" in folder (a host
+    // path; the files need not exist).
+    static QByteArray listOf(int count, const QString& prefix, const QString& folder)
+    {
+        QByteArray b = "#EXTM3U\n";
+        for (int n = 1; n <= count; ++n)
+            b += "#EXTINF:1," + (prefix + " " + QString::number(n)).toUtf8() + "\n" +
+                 (folder + "/" + prefix + " " + QString::number(n) + ".mp3").toUtf8() + "\n";
+        return b;
+    }
+    // Shows the main window with the Playlist in it, as the program runs an Open.
+    static frmMain* showWindow()
+    {
+        frmMain* f = frmMain::get();
+        showPlaylist();
+        f->show();
+        QApplication::processEvents();
+        return f;
+    }
+};
+
+TEST_F(OpenSave, CommandsThatReplaceOrWriteTheListWaitForARunningLoad)
+{
+    constexpr int kSongs = 2000;
+    const QString a = tmp("lists/a.m3u");
+    const QString b = tmp("lists/b.m3u");
+    const QByteArray aBytes = listOf(kSongs, "A", tmp("gone a"));
+    const QByteArray bBytes = listOf(2, "B", tmp("gone b"));
+    writeFile(a, aBytes);
+    writeFile(b, bBytes);
+    frmMain* f = showWindow();
+    const QString refusal = "A playlist is still loading. Try again when it has finished.";
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool refused; // else: the change stands and the list stays unsaved
+    };
+    const QList<Case> cases{
+        {"Open", [f] { f->menuItem("mnuPlaylistOpen")->trigger(); }, true},
+        {"dropped playlist", [b] { listman::openDroppedItem(win(b)); }, true},
+        {"Clear List", [f] { f->menuItem("mnuPlaylistClear")->trigger(); }, true},
+        {"Fill with Random", [f] { f->menuItem("mnuPlaylistFillRandom")->trigger(); }, true},
+        {"Save", [f] { f->menuItem("mnuPlaylistSave")->trigger(); }, true},
+        {"a song added", [] {
+             song s = makeSong("Added", "added1");
+             playlistMan::addSong(s, "f", true);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playlistMan::reset();
+        mainModule::setStatus("", false);
+        QStringList asked;
+        int opens = 0;
+        dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
+            asked << q.text;
+            if (q.kind == dialogs::Kind::OpenFile)
+                return win(opens++ == 0 ? a : b);
+            if (q.kind == dialogs::Kind::MsgBox)
+                return vbNo; // replace, and do not save first
+            return QVariant();
+        });
+        // The command comes at the load's first turn of the event loop.
+        QTimer::singleShot(0, c.act);
+        f->menuItem("mnuPlaylistOpen")->trigger();
+        QApplication::processEvents();
+
+        EXPECT_EQ(asked.join(" | ").toStdString(), "Open Playlist");
+        EXPECT_EQ(playlistMan::getPlaylistFile().toStdString(), win(a).toStdString());
+        QStringList fromA, others;
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+            const QString title = playlistMan::getSongReference(n)->title();
+            (title.startsWith("A ") ? fromA : others) << title;
+        }
+        ASSERT_EQ(fromA.size(), kSongs);
+        for (int n = 1; n <= kSongs; ++n)
+            ASSERT_EQ(fromA[n - 1].toStdString(), ("A " + QString::number(n)).toStdString());
+        EXPECT_EQ(others.join(" | ").toStdString(), c.refused ? "" : "Added");
+        if (c.refused) {
+            EXPECT_EQ(status().toStdString(), refusal.toStdString());
+            EXPECT_FALSE(playlistMan::isDirty());
+        } else {
+            EXPECT_TRUE(playlistMan::isDirty()); // the file does not hold the added song
+        }
+        EXPECT_EQ(readFile(a), aBytes);
+        EXPECT_EQ(readFile(b), bBytes);
+
+        // The next Save writes the list into its own file, and only there.
+        playlistMan::savePlaylist();
+        EXPECT_EQ(readFile(a).count("#VQ_IDNUM:"), kSongs + (c.refused ? 0 : 1));
+        EXPECT_EQ(readFile(b), bBytes);
+        EXPECT_FALSE(playlistMan::isDirty());
+        writeFile(a, aBytes);
+    }
+}
+
+TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheListGrowsOnScreen)
+{
+    constexpr int kSongs = 3000;
+    writeFile(tmp("big.m3u"), listOf(kSongs, "Song", tmp("gone")));
+    frmMain* f = showWindow();
+    const int rows = listman::getVisibleRowCount();
+    ASSERT_GT(rows, 5);
+
+    // Paints of the grid, and what the grid showed while the songs came in.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    f->grid->viewport()->installEventFilter(&counter);
+    bool grewOnScreen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int count = playlistMan::getSongCount();
+        if (count > 0 && count < kSongs && gridRow(1).contains("Song 1|"))
+            grewOnScreen = true;
+    });
+    watch.start(0);
+
+    expectOpenFile("Open Playlist", win(tmp("big.m3u")));
+    QElapsedTimer took;
+    took.start();
+    f->menuItem("mnuPlaylistOpen")->trigger();
+    const qint64 ms = took.elapsed();
+    watch.stop();
+    QApplication::processEvents();
+    f->grid->viewport()->removeEventFilter(&counter);
+
+    ASSERT_EQ(playlistMan::getSongCount(), kSongs);
+    EXPECT_TRUE(grewOnScreen);
+    // One redraw a song while the first page fills, then one a tenth of a second (twice that
+    // for slack), and the last.
+    EXPECT_LE(counter.paints, rows + 5 + 2 * ms / 100) << "over " << ms << " ms";
+    // The grid ends showing the list from its top, with the slider over all of it.
+    EXPECT_TRUE(gridRow(1).contains("Song 1|")) << gridRow(1).toStdString();
+    EXPECT_EQ(f->sldTopItem->maximum(), kSongs + rows);
+}
+
+TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindowAnswer)
+{
+    static constexpr int kFolderFiles = 3000;
+    static constexpr int kLines = 2000;
+    QDir().mkpath(tmp("big"));
+    QDir().mkpath(tmp("small"));
+    for (int n = 1; n <= kFolderFiles; ++n) {
+        QFile file(tmp("big/Track " + QString::number(n) + ".mp3"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    writeFile(tmp("big.m3u"), listOf(kLines, "Renamed", tmp("big")));
+    writeFile(tmp("small.m3u"), listOf(kLines, "Renamed", tmp("small")));
+    // What one listing of the large folder costs.
+    double listing = threadCpuSeconds();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(QDir(tmp("big")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), kFolderFiles);
+    listing = (threadCpuSeconds() - listing) / 5;
+
+    // CPU of a load, and the longest CPU stretch of a save without a turn of the event loop.
+    const auto load = [](const QString& hostPath) {
+        playlistMan::reset();
+        const double start = threadCpuSeconds();
+        playlistMan::loadPlaylistContents(win(hostPath));
+        const double used = threadCpuSeconds() - start;
+        EXPECT_EQ(playlistMan::getSongCount(), kLines);
+        return used;
+    };
+    const auto longestSaveStretch = [] {
+        double last = threadCpuSeconds(), longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const double now = threadCpuSeconds();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        tick.start(1);
+        playlistMan::savePlaylist();
+        return std::max(longest, threadCpuSeconds() - last);
+    };
+    const double inSmall = load(tmp("small.m3u"));
+    const double saveSmall = longestSaveStretch();
+    const double inBig = load(tmp("big.m3u"));
+    EXPECT_TRUE(playlistMan::getSongReference(1)->offline());
+    const double saveBig = longestSaveStretch();
+    EXPECT_LE(inBig, 3 * inSmall + 20 * listing) << "small folder " << inSmall << " s, one listing " << listing << " s";
+    EXPECT_LE(saveBig, 0.25) << "small folder " << saveSmall << " s";
+    EXPECT_EQ(readFile(tmp("big.m3u")).count("/big/Renamed "), kLines);
+
+    // A listing lasts one load: a file that turns up afterwards (named in another case) is found
+    // by the next load.
+    writeFile(tmp("big/renamed 1.MP3"), "abc");
+    load(tmp("big.m3u"));
+    EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
+    EXPECT_EQ(fs::host(playlistMan::getSongReference(1)->fullFilenameWithPath(true)).toStdString(),
+              tmp("big/renamed 1.MP3").toStdString());
+}
+
+TEST_F(OpenSave, ThousandsOfNewEntriesReadWithinOneSecondKeepEachTheirOwnID)
+{
+    // New ID numbers come from the clock's second and a random draw: at one second, 2,000 draws
+    // meet each other's numbers many times over.
+    fixClock(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)));
+    constexpr int kLines = 2000;
+    writeFile(tmp("bare.m3u"), listOf(kLines, "Bare", tmp("gone")));
+    playlistMan::loadPlaylistContents(win(tmp("bare.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), kLines);
+    QSet<QString> ids;
+    for (int n = 1; n <= kLines; ++n)
+        ids << playlistMan::getSongID(n);
+    EXPECT_EQ(ids.size(), kLines);
+    playlistMan::savePlaylist();
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("bare.m3u")));
+    EXPECT_EQ(playlistMan::getSongCount(), kLines);
+}
+
+TEST_F(OpenSave, ALineNamingAPipeIsAnOfflineEntryAndNothingWaitsForIt)
+{
+    const QString pipe = tmp("music/pipe.mp3");
+    QDir().mkpath(tmp("music"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    writeFile(tmp("music/after.mp3"), "12345");
+    const QByteArray list = "#EXTM3U\n#EXTINF:1,Pipe\n" + pipe.toUtf8() + "\n" + tmp("music/after.mp3").toUtf8() + "\n";
+    writeFile(tmp("pipe.m3u"), list);
+
+    // Should anything open the pipe, a writer comes after five seconds and the test fails
+    // instead of hanging.
+    std::atomic<bool> done{false}, unblocked{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                unblocked = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const bool exists = toolBox::fileExists(win(pipe));
+    expectOpenFile("Open Playlist", win(tmp("pipe.m3u")));
+    frmMain::get()->menuItem("mnuPlaylistOpen")->trigger();
+    playlistMan::savePlaylist();
+    done = true;
+    writer.join();
+
+    EXPECT_FALSE(unblocked);
+    EXPECT_FALSE(exists);
+    ASSERT_EQ(playlistMan::getSongCount(), 2);
+    songPtr entry = playlistMan::getSongReference(1);
+    EXPECT_TRUE(entry->offline());
+    EXPECT_EQ(entry->fileSize(), 5000000);
+    EXPECT_EQ(entry->title().toStdString(), "Pipe");
+    EXPECT_FALSE(playlistMan::getSongReference(2)->offline());
+    const QByteArray saved = readFile(tmp("pipe.m3u"));
+    EXPECT_TRUE(saved.contains("\r\n" + pipe.toUtf8() + "\r\n")) << saved.toStdString();
+}
+
+TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackTheSame)
+{
+    writeFile(tmp("m/b2.mp3"), "12");
+    writeFile(tmp("m/trail.mp3"), "123");
+    writeFile(tmp("lists/rel.mp3"), "1234");
+    writeFile(tmp("m/take_.mp3"), "12345");
+    writeFile(tmp("m/ends in a blank "), "123456");
+    struct Case {
+        QByteArray line;
+        QString file;  // host path of the file found ("" for a line kept as written)
+        QString title; // guessed from the file name
+    };
+    const QList<Case> cases{
+        {"  " + tmp("m/b2.mp3").toUtf8(), tmp("m/b2.mp3"), "B2"},
+        {tmp("m/trail.mp3").toUtf8() + "  ", tmp("m/trail.mp3"), "Trail"},
+        {"\trel.mp3 ", tmp("lists/rel.mp3"), "Rel"},
+        {tmp("m/take_.mp3").toUtf8(), tmp("m/take_.mp3"), "Take"},
+        {QUrl::fromLocalFile(tmp("m/ends in a blank ")).toEncoded(), tmp("m/ends in a blank "), "Ends In A Blank"},
+        // No file in these: kept as written.
+        {"  gopher://127.0.0.1/x  ", "", ""},
+        {win(tmp("m")).toUtf8() + "\\", "", ""},
+        {"/", "", ""},
+    };
+    QByteArray text = "#EXTM3U\r\n";
+    for (const Case& c : cases)
+        text += c.line + "\r\n";
+    writeFile(tmp("lists/blanks.m3u"), text);
+
+    const auto entries = [] {
+        QStringList out;
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+            songPtr s = playlistMan::getSongReference(n);
+            out << s->title() + " | " + s->fullFilenameWithPath(true) + " | " + s->playlistLine() + " | " +
+                       (s->offline() ? "offline" : "online");
+        }
+        return out;
+    };
+    playlistMan::loadPlaylistContents(win(tmp("lists/blanks.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.line.toStdString());
+        songPtr s = playlistMan::getSongReference(i + 1);
+        if (c.file.isEmpty()) {
+            EXPECT_EQ(s->playlistLine().toStdString(), c.line.toStdString());
+            EXPECT_TRUE(s->offline());
+        } else {
+            EXPECT_EQ(s->fullFilenameWithPath(true).toStdString(), win(c.file).toStdString());
+            EXPECT_FALSE(s->offline());
+            EXPECT_EQ(s->title().toStdString(), c.title.toStdString());
+        }
+    }
+    const QStringList loaded = entries();
+
+    // Saved and read again: the same entries, and a second save writes the same bytes.
+    playlistMan::savePlaylist();
+    const QByteArray saved = readFile(tmp("lists/blanks.m3u"));
+    EXPECT_TRUE(saved.contains("\r\n" + tmp("m/b2.mp3").toUtf8() + "\r\n"));
+    EXPECT_TRUE(saved.contains("\r\n  gopher://127.0.0.1/x  \r\n"));
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("lists/blanks.m3u")));
+    EXPECT_EQ(entries().join("\n").toStdString(), loaded.join("\n").toStdString());
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("lists/blanks.m3u")), saved);
+}
+
+}
