@@ -197,9 +197,8 @@ public:
     void stopContinuous();
     // The play button: the checkmarked items go into the temporary playlist (addLine writes an
     // item's line, or nothing for an item that cannot be played) and play ("Playing N <noun>.",
-    // N the checkmarked items, or with countWhatWent the items that went, and nothing plays
-    // when none went); with none checkmarked it starts or stops continuous playback through
-    // toggle.
+    // N the items that went; with countWhatWent nothing plays when none went); with none
+    // checkmarked it starts or stops continuous playback through toggle.
     void playChecked(const QString& where, const QString& noun, const std::function<void(T&, textOut&)>& addLine,
                      const std::function<void()>& toggle, bool countWhatWent = false);
     // The walk of a song list. playNextSong: the next song (nextToPlay; where names the

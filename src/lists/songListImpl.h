@@ -762,7 +762,8 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         toolBox::openWithSystemPlayer(where, path);
         return;
     }
-    appLinks::get().playChecked(path, "Playing " + rt::str(countWhatWent ? went : checked) + " " + noun + ".");
+    // The count is of what went into the playlist: a song whose file is gone plays no part.
+    appLinks::get().playChecked(path, "Playing " + rt::str(went) + " " + noun + ".");
 }
 
 template <class T>

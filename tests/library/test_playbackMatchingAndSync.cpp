@@ -41,7 +41,7 @@ TEST_F(Playback, CheckedSongsPlayInThePlayerWindowThroughTheTemporaryPlaylist)
     EXPECT_EQ(p->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
     EXPECT_EQ(p->wmp->entries(), QStringList{tmp("play/p2.mp3")});
     EXPECT_EQ(p->wmp->playState(), MediaPlayer::Playing);
-    EXPECT_EQ(status(), "Playing 2 songs.");
+    EXPECT_EQ(status(), "Playing 1 songs.") << "the song whose file is gone went nowhere";
     EXPECT_EQ(libraryMan::getCheckedFileList(),
               "\"" + win(tmp("play")) + "\\p2.mp3\" \"" + win(tmp("play")) + "\\p5.mp3\"");
 

@@ -692,7 +692,7 @@ TEST_F(MixTest, PlaylistOfCheckedSongsAndTheExport)
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), appPath() + "\\~tmpPlaylist.m3u");
     EXPECT_EQ(frmPlayer::get()->wmp->entries(), lines);
-    EXPECT_EQ(status(), "Playing 2 songs.");
+    EXPECT_EQ(status(), "Playing 1 songs.") << "the song whose file is gone went nowhere";
     EXPECT_EQ(mixDiscMan::getCheckedFileList(), "\"" + src + "\\here.mp3\" \"" + src + "\\gone.mp3\"");
 
     QString opened;

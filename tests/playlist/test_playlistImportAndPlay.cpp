@@ -147,7 +147,7 @@ TEST_F(PlayTest, CheckmarkedSongsGoIntoTheTemporaryPlaylist)
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), playlistMan::tempPlaylistPath());
     EXPECT_EQ(frmPlayer::get()->wmp->entries(), lines);
-    EXPECT_EQ(status(), "Playing 3 songs.");
+    EXPECT_EQ(status(), "Playing 2 songs.") << "b.mp3 has no file and went nowhere";
     EXPECT_FALSE(playlistMan::continuousPlay());
 }
 
