@@ -2,7 +2,7 @@
 #include "app/mainModule.h"
 #include "core/mainModule.h"
 #include "dripServer.h"
-#include "loopWatch.h"
+#include "support/loopMeter.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -247,11 +247,11 @@ TEST_F(DifficultServers, ADripCostsWhatItBrings)
     // whatever the fetch does: stopped, the thread's CPU time is the fetch's.
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
-    const double cpu0 = threadCpuMs();
+    const double cpu0 = threadCpuSeconds() * 1000;
     QElapsedTimer wall;
     wall.start();
     rssMan::addFeed(server.address("/drip.xml"));
-    const double cpu = threadCpuMs() - cpu0;
+    const double cpu = threadCpuSeconds() * 1000 - cpu0;
     const double ms = static_cast<double>(wall.elapsed());
     EXPECT_EQ(rssMan::getFileCount(), 5);
     EXPECT_GE(ms, 1500); // it did drip

@@ -6,7 +6,7 @@
 #include "platform/ui.h"
 #include "platform/textfile.h"
 #include "dripServer.h"
-#include "loopWatch.h"
+#include "support/loopMeter.h"
 #include "support/feedServer.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -543,11 +543,10 @@ TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
         SCOPED_TRACE(s.shape);
         rssMan::reset();
         DripServer server(FeedServer::withLength(s.body), 0, 1);
-        const double cpu0 = threadCpuMs();
-        LoopWatch watch;
+        LoopMeter meter(2);
         rssMan::addFeed(server.address("/big.xml"));
-        const double longest = watch.longestMs();
-        const double cpu = threadCpuMs() - cpu0;
+        const double longest = meter.longestStretch() * 1000;
+        const double cpu = meter.cpuSeconds() * 1000;
         EXPECT_LT(longest, 250.0) << "the window waited that long for the fetch";
         EXPECT_LT(cpu, 10000.0); // one pass, not one per tag
         ASSERT_EQ(rssMan::getFileCount(), 1);
