@@ -162,7 +162,8 @@ void frmMood::buildControls()
         QPixmap frame(ui::px(2715), ui::px(735));
         frame.fill(kDotColours[k].lighter(150));
         picGframe[k]->setPicture(frame);
-        cmbGenre[k] = combo(picGframe[k], 660, 180, 1815, 360);
+        // Wide enough for its own entries ("0-(Unassigned)") in the fonts a desktop has.
+        cmbGenre[k] = combo(picGframe[k], 660, 180, 1950, 360);
         imgGenre[k] = dotSprite(kDotColours[k]);
         connect(cmbGenre[k], &QComboBox::activated, this, [this, n](int) {
             // Only the user's choices act; the program's own selections do nothing.

@@ -7,6 +7,7 @@
 #include "platform/registry.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyleOptionComboBox>
 
 using namespace genreManager;
 using namespace dialogs;
@@ -166,4 +167,20 @@ TEST_F(MoodWindows, LoadingAMissingFileSaysSo)
     expectOpenFile("", "");
     w->loadMoodSetFile();
     EXPECT_EQ(asked().size(), 3);
+}
+
+TEST_F(MoodWindows, TheGenreCombosShowTheirOwnEntriesInFull)
+{
+    loadGenres();
+    frmMood* w = frmMood::get();
+    w->show();
+    for (QComboBox* c : w->cmbGenre) {
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        o.editable = c->isEditable();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+        for (const char* entry : {"0-(Unassigned)", "1-(All)"})
+            EXPECT_LE(c->fontMetrics().horizontalAdvance(entry), field.width())
+                << entry << " in a field of " << field.width() << " px";
+    }
 }
