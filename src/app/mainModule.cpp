@@ -212,9 +212,9 @@ int runProgram(const QString& commandLine)
     // no loop to end. (Stages still to come run in the loop and end it.)
     if (frmMain::exists() && frmMain::get()->endStage() >= 4)
         return 0;
-    // The feed of the command line is fetched from the loop itself, not from a wait of the
-    // start-up (a fade lets events run): a close while it waits for its server then ends the
-    // loop.
+    // The feed of the command line is fetched from the loop itself, not from inside the
+    // start-up (whose waits let events run): a close while it waits for its server then ends
+    // the loop.
     if (!g_startFeed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
     return QApplication::exec();
