@@ -3,6 +3,7 @@
 #include "core/toolBox.h"
 #include "playlist/playlistMan.h"
 #include "platform/ui.h"
+#include <QSignalBlocker>
 
 using namespace dialogs;
 
@@ -134,6 +135,10 @@ TEST_F(GridMouse, MiddleButtonScrollsByDistanceAndArrowsRepeatFaster)
 {
     openNumbered(40);
     const int max = f->sldTopItem->maximum();
+    // The test gives the ticks itself: the timers' own ticks (a busy machine lets them fall due
+    // inside a tick's turn of the loop) would scroll further.
+    const QSignalBlocker mouseTicks(f->tmrMouseScroll);
+    const QSignalBlocker arrowTicks(f->tmrScroll[1]);
     f->gridMouseDown(4, 0, 1000, 1000);
     EXPECT_TRUE(f->mouseScrolling());
     EXPECT_TRUE(f->picMouseScrollHome->isVisibleTo(f));
