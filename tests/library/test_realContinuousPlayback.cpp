@@ -16,6 +16,16 @@ protected:
         QString why;
         ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
     }
+    // A library of one three-second song, "Song 1", selected in the grid.
+    frmMain* openOneSong()
+    {
+        EXPECT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+        openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
+                        {"longFilename", "one.wav"}}});
+        frmMain* m = frmMain::get();
+        m->grid->setRow(0);
+        return m;
+    }
 };
 }
 
@@ -66,11 +76,7 @@ TEST_F(RealContinuousPlayback, ADamagedAndAMissingFileAreLoggedAndSkipped)
 
 TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
-    openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
-                    {"longFilename", "one.wav"}}});
-    frmMain* m = frmMain::get();
-    m->grid->setRow(0);
+    frmMain* m = openOneSong();
     const QString caption = "Velloquin " + mainModule::progVer();
     // Pressed again at once, a moment after the press, and a moment after the sound started.
     for (int after : {0, 300, -1, -300}) {
@@ -97,11 +103,7 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainRightAfterTheStartStopsForGood)
 TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
 {
     mainModule::setFadeHook({}); // the status line fades on the real clock
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
-    openSongs({Song{{"title", "Song 1"}, {"artist", "A"}, {"album", "B"}, {"path", win(tmp("music"))},
-                    {"longFilename", "one.wav"}}});
-    frmMain* m = frmMain::get();
-    m->grid->setRow(0);
+    frmMain* m = openOneSong();
     const QString caption = "Velloquin " + mainModule::progVer();
     // Pressed again before anything was said, or while "Now Playing" fades in.
     for (const soundServer::SecondPress& p : soundServer::secondPresses()) {
@@ -126,10 +128,7 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGo
 
 TEST_F(RealContinuousPlayback, PlayPressedAgainWhileThePlayerWaitsForTheSoundSystemDropsThatPlay)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
-    openSongs({Song{{"title", "Song 1"}, {"path", win(tmp("music"))}, {"longFilename", "one.wav"}}});
-    frmMain* m = frmMain::get();
-    m->grid->setRow(0);
+    frmMain* m = openOneSong();
     ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
     // The second press comes while the first still waits for the sound system's answer.
     QString statusAtSecondPress;
