@@ -158,29 +158,38 @@ TEST_F(Status, AMessageGivenWhileTheLastOneFadesInIsShownAndStays)
     // Early, half-way and late in the fade-in of the first message (it comes in from 255).
     for (const int below : {256, 130, 60}) {
         SCOPED_TRACE(below);
-        frmSettings::get()->chkNoDissolve->setChecked(true);
-        mainModule::setStatus("old", false);
-        frmSettings::get()->chkNoDissolve->setChecked(false);
-        mainModule::setStatus("first", true);
-        // The second message comes from the event loop, as a click would, once "first" is in and
-        // on its way to black.
-        bool given = false, fadingWhenGiven = false;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (given || lb->text() != "first" || grey() >= below)
-                return;
-            given = true;
-            fadingWhenGiven = mainModule::statusFading();
-            mainModule::setStatus("second", true);
-        });
-        look.start(1);
-        QElapsedTimer waited;
-        waited.start();
-        while (!(given && !mainModule::statusFading()) && waited.elapsed() < 20000)
-            waitEvents(10);
-        look.stop();
-        ASSERT_TRUE(given) << "the first message never faded in";
-        ASSERT_TRUE(fadingWhenGiven) << "the fade had ended before the second message: the case tests nothing";
+        // On a busy machine a turn of the loop may come only after the fade has ended: then the
+        // moment was missed, and the case is tried again.
+        bool given = false;
+        for (int attempt = 0; attempt < 20 && !given; ++attempt) {
+            frmSettings::get()->chkNoDissolve->setChecked(true);
+            mainModule::setStatus("old", false);
+            frmSettings::get()->chkNoDissolve->setChecked(false);
+            mainModule::setStatus("first", true);
+            // The second message comes from the event loop, as a click would, once "first" is in
+            // and on its way to black, while its fade still runs.
+            bool missed = false;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (given || missed || lb->text() != "first")
+                    return;
+                if (!mainModule::statusFading()) {
+                    missed = true;
+                    return;
+                }
+                if (grey() >= below)
+                    return;
+                given = true;
+                mainModule::setStatus("second", true);
+            });
+            look.start(1);
+            QElapsedTimer waited;
+            waited.start();
+            while (!missed && !(given && !mainModule::statusFading()) && waited.elapsed() < 20000)
+                waitEvents(10);
+            look.stop();
+        }
+        ASSERT_TRUE(given) << "no turn of the loop came while the first message faded in";
         EXPECT_FALSE(mainModule::statusFading());
         EXPECT_EQ(lb->text().toStdString(), "second");
         EXPECT_LE(grey(), 10) << "the message is not shown in (nearly) black";
