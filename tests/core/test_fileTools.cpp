@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 #include "core/toolBox.h"
+#include "mainwindow/frmMain.h"
 #include "platform/PictureBox.h"
 #include "platform/ui.h"
 #include <QDir>
@@ -55,6 +56,41 @@ TEST_F(FileToolsTest, PrintCenteredKeepsTheCaptionInsideItsBox)
 
     // Too wide at any readable size: printed from the left edge.
     EXPECT_EQ(printed(QString(60, 'W')).left(), ui::px(20));
+}
+
+// A caption a few pixels narrower than its box, or just as wide, still sits inside it: centred
+// 30 twips right of the middle, it would run past the right edge in the box's own font.
+TEST_F(FileToolsTest, ACaptionAlmostAsWideAsItsBoxIsPrintedInsideIt)
+{
+    // The faces the program gives its picture buttons (a sub-menu button's, a search button's),
+    // and each in the other weight: the box is made as wide as the caption measures in them.
+    frmMain* m = frmMain::get();
+    QList<QFont> fonts;
+    for (const PictureBox* b : {m->pbSubMenu[0], m->pbApplyFilter}) {
+        QFont other = b->font();
+        other.setBold(!other.bold());
+        for (const QFont& font : {b->font(), other})
+            if (!fonts.contains(font))
+                fonts << font;
+    }
+    const QString caption = "Add Music to Library";
+    for (const QFont& font : fonts) {
+        const QFontMetrics fm(font);
+        const int textWidth = fm.horizontalAdvance(caption);
+        for (int spare = 0; spare <= 3; ++spare) {
+            SCOPED_TRACE(font.toString().toStdString() + ", " + std::to_string(spare) + " px to spare");
+            PictureBox box;
+            // Tall enough for the font: only the width decides.
+            ui::place(&box, 0, 0, (textWidth + spare) * 15, std::max(255, (fm.height() + 2) * 15));
+            box.setFont(font);
+            ASSERT_EQ(box.width(), textWidth + spare);
+            toolBox::printCentered(&box, caption);
+            const QRect area = box.printedAreas().value(0);
+            ASSERT_FALSE(area.isEmpty());
+            EXPECT_TRUE(box.rect().contains(area))
+                << "printed from " << area.left() << " to " << area.right() << " in a box " << box.width() << " wide";
+        }
+    }
 }
 
 TEST_F(FileToolsTest, FileExistsSortsErrors)

@@ -147,6 +147,58 @@ TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
     EXPECT_EQ(lb->palette().color(QPalette::WindowText), QColor(0, 0, 0));
 }
 
+TEST_F(Status, AMessageGivenWhileTheLastOneFadesInIsShownAndStays)
+{
+    // The real clock: a grey each time it shows another value.
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    rt::setTickSource({});
+    QLabel* lb = frmMain::get()->lbStatus;
+    const auto grey = [lb] { return lb->palette().color(QPalette::WindowText).red(); };
+    // Early, half-way and late in the fade-in of the first message (it comes in from 255).
+    for (const int below : {256, 130, 60}) {
+        SCOPED_TRACE(below);
+        // On a busy machine a turn of the loop may come only after the fade has ended: then the
+        // moment was missed, and the case is tried again.
+        bool given = false;
+        for (int attempt = 0; attempt < 20 && !given; ++attempt) {
+            frmSettings::get()->chkNoDissolve->setChecked(true);
+            mainModule::setStatus("old", false);
+            frmSettings::get()->chkNoDissolve->setChecked(false);
+            mainModule::setStatus("first", true);
+            // The second message comes from the event loop, as a click would, once "first" is in
+            // and on its way to black, while its fade still runs.
+            bool missed = false;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (given || missed || lb->text() != "first")
+                    return;
+                if (!mainModule::statusFading()) {
+                    missed = true;
+                    return;
+                }
+                if (grey() >= below)
+                    return;
+                given = true;
+                mainModule::setStatus("second", true);
+            });
+            look.start(1);
+            QElapsedTimer waited;
+            waited.start();
+            while (!missed && !(given && !mainModule::statusFading()) && waited.elapsed() < 20000)
+                waitEvents(10);
+            look.stop();
+        }
+        ASSERT_TRUE(given) << "no turn of the loop came while the first message faded in";
+        EXPECT_FALSE(mainModule::statusFading());
+        EXPECT_EQ(lb->text().toStdString(), "second");
+        EXPECT_LE(grey(), 10) << "the message is not shown in (nearly) black";
+        // And it stays.
+        waitEvents(300);
+        EXPECT_EQ(lb->text().toStdString(), "second");
+    }
+}
+
 TEST_F(Status, StatusLogIsEmptiedPast32000Characters)
 {
     frmSettings::get()->chkNoDissolve->setChecked(true);

@@ -1,8 +1,10 @@
 #include "mainWindowTest.h"
+#include "core/mainModule.h"
 #include "support/soundServer.h"
 #include "platform/registry.h"
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 // The player through the real media backend, to a sound server of the test's own.
 namespace {
@@ -150,4 +152,48 @@ TEST_F(RealPlayback, ClosingTheGameWhileItsSongWaitsForTheSoundSystemEndsBoth)
     EXPECT_TRUE(g.isNull());
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_EQ(soundServer::streamCount(), 0) << "the game's song plays after the game closed";
+}
+
+TEST_F(RealPlayback, ThePlayersOwnStopWhileAPlayWaitsForTheSoundSystemDropsThatPlay)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 3.0));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
+    openNumbered(1, win(tmp("m")));
+    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    // The Music Player window is open while the sound system has not answered yet.
+    frmPlayer* p = frmPlayer::get();
+    p->show();
+    QPointer<frmPlayer> window(p);
+    QToolButton* stop = p->wmp->findChild<QToolButton*>("stop");
+    ASSERT_NE(stop, nullptr);
+    watch(p->wmp);
+
+    // The song is played, and while it waits the user presses the player's own Stop.
+    QString statusAtStop;
+    QTimer::singleShot(300, stop, [&] {
+        statusAtStop = f->lbStatus->text();
+        stop->click();
+    });
+    listman::playSong(1);
+    EXPECT_EQ(statusAtStop, "Waiting for the sound system to answer...");
+    soundServer::waitFor([] { return !MediaPlayer::backendCheckRunning(); }, 60000);
+    soundServer::waitFor([] { return false; }, 1500);
+
+    // The window stays, stopped; the song never started and nothing of it is said.
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(frmPlayer::exists());
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(p->wmp->playState(), MediaPlayer::Stopped) << history();
+    EXPECT_EQ(indexOf(MediaPlayer::Playing, 0), -1) << history();
+    EXPECT_EQ(soundServer::streamCount(), 0) << "the stopped play sounds";
+    EXPECT_EQ(f->windowTitle(), "Velloquin " + mainModule::progVer());
+    EXPECT_EQ(f->lbStatus->text().toStdString(), "") << "the wait's message outlives its play";
+
+    // The next play plays in the same window.
+    listman::playSong(1);
+    EXPECT_TRUE(soundServer::waitFor([&] { return p->wmp->playState() == MediaPlayer::Playing; }, kWait)) << history();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait));
+    stop->click();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait))
+        << "the sound goes on after Stop";
 }

@@ -175,3 +175,44 @@ TEST_F(SendToLibrary, ACopyNameTheBatchCleansNeverOverwritesAnotherFile)
     EXPECT_EQ(libraryMan::songAt(2)->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\ab (3).mp3");
     EXPECT_EQ(entry->fullFilenameWithPath(true), win(tmp("lib/import")) + "\\ab (2).mp3");
 }
+
+TEST_F(SendToLibrary, AfterTheNineHundredAndNinetyNinthNumberedCopyTheCopyIsRefused)
+{
+    // The import folder holds "ab.mp3" and "ab (2).mp3" .. "ab (999).mp3", each another song's.
+    writeFile(tmp("lib/import/ab.mp3"), "another song");
+    for (int n = 2; n <= 999; ++n)
+        writeFile(tmp("lib/import/ab (" + QString::number(n) + ").mp3"), "song " + QByteArray::number(n));
+    writeFile(playerDir() + "/ab.mp3", "the player's own");
+    song s;
+    s.init(1, 16, "ab.mp3", "ab.mp3", "E:", false, "PLAYER1", QString());
+    ASSERT_TRUE(libraryMan::addSongObject(s, "false"));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    const QStringList before = files();
+
+    // Every number is taken: refused, nothing written, the entry still names the player's file.
+    libraryMan::copySongToHDD(s, true);
+    EXPECT_TRUE(debugLog().contains(" -> Error: 58 File already exists")) << debugLog().toStdString();
+    EXPECT_FALSE(debugLog().contains(" -> done")) << debugLog().toStdString();
+    const QStringList after = files();
+    QStringList changed;
+    for (const QString& line : after)
+        if (!before.contains(line))
+            changed << line;
+    for (const QString& line : before)
+        if (!after.contains(line))
+            changed << line;
+    EXPECT_TRUE(changed.isEmpty()) << "files changed: " << changed.join(", ").toStdString();
+    EXPECT_EQ(readFile(tmp("lib/import/ab (999).mp3")).toStdString(), "song 999");
+    EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true).toStdString(), "E:\\ab.mp3");
+
+    // With the last number free, the copy takes it.
+    clearLog();
+    QFile::remove(tmp("lib/import/ab (999).mp3"));
+    libraryMan::copySongToHDD(s, true);
+    EXPECT_TRUE(debugLog().contains(" -> done")) << debugLog().toStdString();
+    EXPECT_EQ(readFile(tmp("lib/import/ab (999).mp3")).toStdString(), "the player's own");
+    EXPECT_EQ(readFile(tmp("lib/import/ab (998).mp3")).toStdString(), "song 998");
+    EXPECT_EQ(readFile(tmp("lib/import/ab.mp3")).toStdString(), "another song");
+    EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true).toStdString(),
+              (win(tmp("lib/import")) + "\\ab (999).mp3").toStdString());
+}

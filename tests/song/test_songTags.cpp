@@ -125,6 +125,43 @@ TEST_F(SongTags, AHugeUnsynchronisedTagIsReadAsFarAsItsFramesGo)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 20 * 1024) << "KB more at the peak";
 }
 
+TEST_F(SongTags, AStuffedPairAcrossTheReadBlocksOfAnUnsynchronisedTagReadsAsOneByte)
+{
+    // A version 2.3 tag unsynchronised as a whole, as a tagger writes it: a 00 after every FF
+    // that a byte of E0 or more (or 00) follows. The cover picture between title and artist is
+    // 300 KB of FF E0 pairs, so a stuffed FF 00 straddles the 64 KB blocks the tag is read in.
+    const auto unsynchronise = [](const QByteArray& in) {
+        QByteArray out;
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            out += in[i];
+            const bool ff = static_cast<unsigned char>(in[i]) == 0xFF;
+            if (ff && (i + 1 == in.size() || static_cast<unsigned char>(in[i + 1]) >= 0xE0 || in[i + 1] == 0))
+                out += char(0);
+        }
+        return out;
+    };
+    QByteArray picture("\xFF\xD8", 2);
+    for (int i = 0; i < 100'000; ++i)
+        picture += QByteArray("\xFF\xE0", 2);
+    const QByteArray frames = textFrame(3, "TIT2", "Title") +
+                              frame(3, "APIC", QByteArray("\0image/jpeg\0\x03\0", 14) + picture) +
+                              textFrame(3, "TPE1", "Artist") + textFrame(3, "TALB", "Album");
+    const QByteArray body = unsynchronise(frames) + QByteArray(64, 0);
+    const QByteArray bytes = "ID3" + QByteArray("\x03\x00\x80", 3) + synchsafe(body.size()) + body + mpegFrames(4);
+    // The fixture does what it says: some 64 KB block of the body ends between an FF and its 00.
+    bool straddles = false;
+    for (qsizetype end = 10 + 0x10000; end < 10 + body.size(); end += 0x10000)
+        straddles = straddles || (static_cast<unsigned char>(bytes[end - 1]) == 0xFF && bytes[end] == 0);
+    ASSERT_TRUE(straddles);
+
+    song s = at(tmp("cover.mp3"), bytes);
+    s.analyizeID3();
+    EXPECT_EQ(s.getID3TagVersion(), 2);
+    EXPECT_EQ(s.title().toStdString(), "Title");
+    EXPECT_EQ(s.artist().toStdString(), "Artist");
+    EXPECT_EQ(s.album().toStdString(), "Album");
+}
+
 TEST_F(SongTags, ShortOrUntaggedFilesAreGuessedFromTheirNames)
 {
     libraryMan::setGuessMode(1);
