@@ -751,7 +751,9 @@ double getMp3Duration(const QString& path)
     binfile::FileSource src(path);
     if (src.isOpen())
         return mp3Seconds(src);
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : 53 File not found\r\n" + path, true);
+    // A pipe, socket or device is no song file: refused unopened, as any reader of files does.
+    const QString why = src.notAFile() ? "75 Path/File access error (" + src.errorString() + ")" : "53 File not found";
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + path, true);
     return 0;
 }
 

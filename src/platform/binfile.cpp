@@ -1,5 +1,10 @@
 #include "platform/binfile.h"
 #include "platform/fs.h"
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace binfile {
 
@@ -16,10 +21,57 @@ QByteArray BytesSource::read(qint64 offset, qint64 count)
     return m_bytes.mid(offset, std::min<qint64>(count, m_bytes.size() - offset));
 }
 
-FileSource::FileSource(const QString& windowsPath) : m_file(fs::host(windowsPath))
+FileSource::FileSource(const QString& windowsPath)
 {
-    if (m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        m_size = m_file.size();
+    const QString host = fs::host(windowsPath);
+    m_file.setFileName(host);
+    if (host.isEmpty()) {
+        m_error = "No such file or directory";
+        return;
+    }
+    const QByteArray name = QFile::encodeName(host);
+    const auto refuse = [this](const struct stat& st) {
+        m_notAFile = true;
+        m_error = S_ISDIR(st.st_mode)    ? "Is a folder"
+                  : S_ISFIFO(st.st_mode) ? "Not a regular file (a pipe)"
+                  : S_ISSOCK(st.st_mode) ? "Not a regular file (a socket)"
+                                         : "Not a regular file (a device)";
+    };
+    // Looked at before it is opened, so that a pipe is never opened at all; then opened without
+    // waiting and looked at again, in case another file took its name meanwhile.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(st);
+        return;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    if (::fstat(fd, &st) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(st);
+        ::close(fd);
+        return;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        m_error = m_file.errorString();
+        ::close(fd);
+        return;
+    }
+    m_size = st.st_size;
 }
 
 QByteArray FileSource::read(qint64 offset, qint64 count)

@@ -920,7 +920,9 @@ bool song::readID3v1(binfile::FileSource& src)
 {
     const QString path = fullFilenameWithPath(false);
     if (!src.isOpen()) {
-        mainModule::debugLog("Unexpected error in song.readID3v1() : 53 " + src.errorString(), true);
+        mainModule::debugLog("Unexpected error in song.readID3v1() : " + QString(src.notAFile() ? "75 " : "53 ") +
+                                 src.errorString(),
+                             true);
         return false;
     }
     if (src.size() < 128) {
@@ -954,7 +956,9 @@ bool song::readID3v1(binfile::FileSource& src)
 bool song::readID3v2(binfile::FileSource& src)
 {
     if (!src.isOpen()) {
-        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v2() : 53 " + src.errorString(), true);
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v2() : " +
+                                 QString(src.notAFile() ? "75 " : "53 ") + src.errorString(),
+                             true);
         return false;
     }
     QList<id3::Frame> frames;
