@@ -698,6 +698,10 @@ double mp3Seconds(binfile::Source& src)
     bool xing = false;
     QByteArray after; // the 155 bytes after the first candidate
     for (qint64 p = start; p < end; ++p) {
+        // A huge file without a header in its first megabytes (a zeroed download) is not
+        // walked to its end: its length is unknown, as for a file that cannot be read.
+        if (p - start > durations::kMaxFrameGap)
+            return 0;
         const int b1 = scan.byteAt(p);
         if (b1 < 0)
             break;

@@ -2,6 +2,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "platform/FlexGrid.h"
 #include "platform/MediaPlayer.h"
+#include "support/loopMeter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -162,3 +163,29 @@ TEST_F(FilesThatAreNoSongs, EveryReaderOfASongFileRefusesAPipeWithoutWaiting)
     playlistMan::reset();
 }
 
+// A huge download of zeros named .mp3, shown in the Playlist: drawing its row does not walk its
+// gigabytes looking for a frame. Its length is unknown, so the row shows the estimate from the
+// size, as for any file that cannot be read.
+TEST_F(FilesThatAreNoSongs, AHugeFileWithoutFramesIsDrawnWithoutWalkingItsBytes)
+{
+    constexpr qint64 kSize = qint64(3) << 30;
+    QDir().mkpath(tmp("m"));
+    QFile zeros(tmp("m/zeros.mp3"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(zeros.resize(kSize)); // sparse: no disk taken
+    zeros.close();
+    frmMain* f = frmMain::get();
+    const double before = threadCpuSeconds();
+    song s = makeSong("Zeros", "idzeros", win(tmp("m")), "zeros.mp3", double(kSize));
+    playlistMan::addSong(s, "false", true);
+    showPlaylist();
+    f->show();
+    f->grid->repaint();
+    QApplication::processEvents();
+    const double cpu = threadCpuSeconds() - before;
+
+    EXPECT_EQ(f->grid->textMatrix(1, 3).toStdString(), "Zeros");
+    EXPECT_EQ(f->grid->textMatrix(1, 5).toStdString(), "3355:26"); // 8 x size / 128 kbit/s
+    // Walking the whole file took 18-29 s of CPU; a few megabytes take a few hundredths.
+    EXPECT_LT(cpu, 2.0) << cpu << " s of CPU";
+}
