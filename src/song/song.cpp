@@ -583,14 +583,19 @@ bool int16Value(const QString& value, int& out)
 
 }
 
-bool song::loadSelf(textIn& f, bool* idRead)
+bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
 {
     bool whole = true;     // every number fitted its field
     int expected = kIDnum; // records hold their keys in the order they are written
+    if (closed)
+        *closed = false;
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
-        if (isRecordEnd(line, f))
+        if (isRecordEnd(line, f)) {
+            if (closed)
+                *closed = true;
             break;
+        }
         // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
         const qsizetype p = line.indexOf(':');
         if (p <= 0)
