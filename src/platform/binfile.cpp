@@ -24,12 +24,12 @@ QByteArray BytesSource::read(qint64 offset, qint64 count)
 FileSource::FileSource(const QString& windowsPath)
 {
     const QString host = fs::host(windowsPath);
-    m_file.setFileName(host);
     if (host.isEmpty()) {
         m_error = "No such file or directory";
         return;
     }
     const QByteArray name = QFile::encodeName(host);
+    const auto failed = [this] { m_error = QString::fromLocal8Bit(std::strerror(errno)); };
     const auto refuse = [this](const struct stat& st) {
         m_notAFile = true;
         m_error = S_ISDIR(st.st_mode)    ? "Is a folder"
@@ -38,10 +38,11 @@ FileSource::FileSource(const QString& windowsPath)
                                          : "Not a regular file (a device)";
     };
     // Looked at before it is opened, so that a pipe is never opened at all; then opened without
-    // waiting and looked at again, in case another file took its name meanwhile.
+    // waiting and looked at again, in case another file took its name meanwhile. (A regular
+    // file reads the same with or without waiting.)
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        failed();
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -50,34 +51,31 @@ FileSource::FileSource(const QString& windowsPath)
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        failed();
         return;
     }
-    if (::fstat(fd, &st) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (S_ISREG(st.st_mode))
+            failed();
+        else
+            refuse(st);
         ::close(fd);
         return;
     }
-    if (!S_ISREG(st.st_mode)) {
-        refuse(st);
-        ::close(fd);
-        return;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        m_error = m_file.errorString();
-        ::close(fd);
-        return;
-    }
+    m_fd = fd;
     m_size = st.st_size;
+}
+
+FileSource::~FileSource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QByteArray FileSource::read(qint64 offset, qint64 count)
 {
     constexpr qint64 kHead = 4096;
-    if (!m_file.isOpen() || offset < 0 || count <= 0 || offset >= m_size)
+    if (m_fd < 0 || offset < 0 || count <= 0 || offset >= m_size)
         return {};
     count = std::min(count, m_size - offset);
     if (offset + count <= kHead) {
@@ -92,11 +90,17 @@ QByteArray FileSource::read(qint64 offset, qint64 count)
 
 QByteArray FileSource::readDirect(qint64 offset, qint64 count)
 {
-    if (!m_file.seek(offset))
-        return {};
     QByteArray out(count, Qt::Uninitialized);
-    const qint64 got = m_file.read(out.data(), count);
-    out.resize(std::max<qint64>(got, 0));
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(m_fd, out.data() + got, static_cast<size_t>(count - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.resize(got);
     return out;
 }
 

@@ -33,18 +33,21 @@ private:
 class FileSource : public Source {
 public:
     explicit FileSource(const QString& windowsPath);
-    bool isOpen() const { return m_file.isOpen(); }
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    bool isOpen() const { return m_fd >= 0; }
     // The path names something that is there but is no regular file.
     bool notAFile() const { return m_notAFile; }
     // Why the file is not open, for the log.
-    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
+    QString errorString() const { return m_error; }
     qint64 size() const override { return m_size; }
     QByteArray read(qint64 offset, qint64 count) override;
 
 private:
     QByteArray readDirect(qint64 offset, qint64 count);
 
-    QFile m_file;
+    int m_fd = -1;
     QString m_error;
     bool m_notAFile = false;
     qint64 m_size = 0;
