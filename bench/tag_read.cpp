@@ -1,5 +1,6 @@
 // Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
-// file and reading its first and last 4 KB; and the tag of a damaged 300 MB file.
+// file and reading its first and last 4 KB; the tag of a damaged 300 MB file; and the length of
+// a 3 GB file of zeros named .mp3.
 #include "app/installLinks.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
@@ -138,9 +139,31 @@ void BM_HugeUnsynchronisedTag(benchmark::State& state)
     state.counters["peakGrowthMB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
 }
 
+// The length of a sparse 3 GB file of zeros named .mp3 (a download that never came), as its
+// row in a grid asks for it.
+void BM_HugeFileWithoutFrames(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString host = dir.filePath("zeros.mp3");
+    {
+        QFile f(host);
+        f.open(QIODevice::WriteOnly);
+        f.resize(3LL << 30);
+    }
+    const QString path = drives::toWindows(host);
+    for (auto _ : state) {
+        song s;
+        s.folder(path.left(path.lastIndexOf('\\')));
+        s.shortFilename("zeros.mp3");
+        s.setDuration(false);
+        benchmark::DoNotOptimize(s.duration());
+    }
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HugeUnsynchronisedTag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HugeFileWithoutFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
 

@@ -698,6 +698,10 @@ double mp3Seconds(binfile::Source& src)
     bool xing = false;
     QByteArray after; // the 155 bytes after the first candidate
     for (qint64 p = start; p < end; ++p) {
+        // A huge file without a header in its first megabytes (a zeroed download) is not
+        // walked to its end: its length is unknown, as for a file that cannot be read.
+        if (p - start > durations::kMaxFrameGap)
+            return 0;
         const int b1 = scan.byteAt(p);
         if (b1 < 0)
             break;
@@ -751,7 +755,9 @@ double getMp3Duration(const QString& path)
     binfile::FileSource src(path);
     if (src.isOpen())
         return mp3Seconds(src);
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : 53 File not found\r\n" + path, true);
+    // A pipe, socket or device is no song file: refused unopened, as any reader of files does.
+    const QString why = src.notAFile() ? "75 Path/File access error (" + src.errorString() + ")" : "53 File not found";
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + path, true);
     return 0;
 }
 

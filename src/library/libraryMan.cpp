@@ -355,20 +355,29 @@ void openLibrary(const QString& pathIn)
     // A record with a number too big for its field keeps the rest of its details, and the
     // records after it are read: a save then keeps every song.
     int damaged = 0;
+    // A file cut short (a copy or download that stopped) ends inside its last record: that song
+    // keeps what was read, and the user is told.
+    songPtr cut;
     auto readRecord = [&] {
         // A new song as init makes one for no file; only a record without an ID number needs
         // the new ID number init would have given it (making one costs a clock reading).
         auto s = std::make_shared<song>();
         s->setNum(getSongCount() + 1, true);
         bool idRead = false;
-        const bool whole = s->loadSelf(f, &idRead);
+        bool closed = false;
+        const bool whole = s->loadSelf(f, &idRead, &closed);
         if (!idRead)
             s->IDnum(toolBox::makeRandomID());
         list().append(s);
+        const QString record = rt::str(getSongCount() - firstNew + 1);
         if (!whole) {
             ++damaged;
-            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + rt::str(getSongCount() - firstNew + 1) +
-                                                               " of [" + g_libraryFile + "]");
+            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + record + " of [" + g_libraryFile + "]");
+        }
+        if (!closed) {
+            cut = s;
+            mainModule::logError("libraryMan.openLibrary", "62 Input past end of file: the file ends inside record " +
+                                                               record + " of [" + g_libraryFile + "]");
         }
     };
     if (firstIsSong)
@@ -380,6 +389,14 @@ void openLibrary(const QString& pathIn)
     }
     if (damaged)
         showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
+    if (cut) {
+        const QString name = !cut->title().isEmpty() ? cut->title() : cut->longFilename();
+        showError(62,
+                  "The library file ends inside a song record: song " + rt::str(cut->getNum()) +
+                      (name.isEmpty() ? QString() : " (" + name + ")") +
+                      " may be missing some of its details. The songs read are kept.",
+                  "\r\nFilename [" + g_libraryFile + "]");
+    }
 
     verifyNeighborLinks();
     verifyAllRemixes();
@@ -1350,9 +1367,16 @@ void syncLibrary(const QString& path)
             continue;
         ++records;
         auto s = std::make_shared<song>();
-        if (s->loadSelf(in))
+        bool closed = false;
+        const bool whole = s->loadSelf(in, nullptr, &closed);
+        if (whole && closed)
             others.push_back(s);
-        else // a number too big for its field: the record would copy a wrong detail
+        else if (!closed) { // the file was cut short inside it: the record would copy blank details
+            mainModule::logError("libraryMan.syncLibrary", "62 Input past end of file: the file ends inside record " +
+                                                               QString::number(records) + " of [" + path +
+                                                               "], record skipped");
+            w->addLog(" -> The file ends inside song record " + QString::number(records) + ": that record is skipped.");
+        } else // a number too big for its field: the record would copy a wrong detail
             mainModule::logError("libraryMan.syncLibrary", "6 Overflow in record " + QString::number(records) + " of [" +
                                                                path + "], record skipped");
     }

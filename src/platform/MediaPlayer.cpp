@@ -46,6 +46,8 @@ QUrl sourceOf(const QString& entry)
     return QUrl::fromLocalFile(fs::host(entry));
 }
 
+// No regular file to play: missing, a folder, or a pipe, socket or device (which the backend
+// would open and wait on).
 bool entryFileMissing(const QString& entry)
 {
     const QUrl url = sourceOf(entry);
@@ -53,7 +55,7 @@ bool entryFileMissing(const QString& entry)
         return false;
     if (entry.startsWith('/') || isAddress(entry))
         return !QFileInfo(url.toLocalFile()).isFile();
-    return !fs::exists(entry) || QFileInfo(fs::host(entry)).isDir();
+    return !fs::fileExists(entry);
 }
 
 QString g_checkProgram;        // tests: the check program to run instead

@@ -1,5 +1,10 @@
 #include "platform/binfile.h"
 #include "platform/fs.h"
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace binfile {
 
@@ -16,16 +21,61 @@ QByteArray BytesSource::read(qint64 offset, qint64 count)
     return m_bytes.mid(offset, std::min<qint64>(count, m_bytes.size() - offset));
 }
 
-FileSource::FileSource(const QString& windowsPath) : m_file(fs::host(windowsPath))
+FileSource::FileSource(const QString& windowsPath)
 {
-    if (m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        m_size = m_file.size();
+    const QString host = fs::host(windowsPath);
+    if (host.isEmpty()) {
+        m_error = "No such file or directory";
+        return;
+    }
+    const QByteArray name = QFile::encodeName(host);
+    const auto failed = [this] { m_error = QString::fromLocal8Bit(std::strerror(errno)); };
+    const auto refuse = [this](const struct stat& st) {
+        m_notAFile = true;
+        m_error = S_ISDIR(st.st_mode)    ? "Is a folder"
+                  : S_ISFIFO(st.st_mode) ? "Not a regular file (a pipe)"
+                  : S_ISSOCK(st.st_mode) ? "Not a regular file (a socket)"
+                                         : "Not a regular file (a device)";
+    };
+    // Looked at before it is opened, so that a pipe is never opened at all; then opened without
+    // waiting and looked at again, in case another file took its name meanwhile. (A regular
+    // file reads the same with or without waiting.)
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        failed();
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        refuse(st);
+        return;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failed();
+        return;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (S_ISREG(st.st_mode))
+            failed();
+        else
+            refuse(st);
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_size = st.st_size;
+}
+
+FileSource::~FileSource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QByteArray FileSource::read(qint64 offset, qint64 count)
 {
     constexpr qint64 kHead = 4096;
-    if (!m_file.isOpen() || offset < 0 || count <= 0 || offset >= m_size)
+    if (m_fd < 0 || offset < 0 || count <= 0 || offset >= m_size)
         return {};
     count = std::min(count, m_size - offset);
     if (offset + count <= kHead) {
@@ -40,11 +90,17 @@ QByteArray FileSource::read(qint64 offset, qint64 count)
 
 QByteArray FileSource::readDirect(qint64 offset, qint64 count)
 {
-    if (!m_file.seek(offset))
-        return {};
     QByteArray out(count, Qt::Uninitialized);
-    const qint64 got = m_file.read(out.data(), count);
-    out.resize(std::max<qint64>(got, 0));
+    qint64 got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(m_fd, out.data() + got, static_cast<size_t>(count - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    out.resize(got);
     return out;
 }
 

@@ -27,19 +27,29 @@ private:
     QByteArray m_bytes;
 };
 
-// A file on a Windows path, opened for reading while the object lives.
+// A regular file on a Windows path, opened for reading while the object lives. Anything else
+// (a pipe, a socket, a device) is refused unopened: opening a pipe waits for a writer, and a
+// device may never end.
 class FileSource : public Source {
 public:
     explicit FileSource(const QString& windowsPath);
-    bool isOpen() const { return m_file.isOpen(); }
-    QString errorString() const { return m_file.errorString(); }
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    // The path names something that is there but is no regular file.
+    bool notAFile() const { return m_notAFile; }
+    // Why the file is not open, for the log.
+    QString errorString() const { return m_error; }
     qint64 size() const override { return m_size; }
     QByteArray read(qint64 offset, qint64 count) override;
 
 private:
     QByteArray readDirect(qint64 offset, qint64 count);
 
-    QFile m_file;
+    int m_fd = -1;
+    QString m_error;
+    bool m_notAFile = false;
     qint64 m_size = 0;
     QByteArray m_head;   // the first bytes, read once: headers and tags sit there
     bool m_headRead = false;

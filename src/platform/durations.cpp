@@ -338,12 +338,14 @@ qint64 mpegMs(binfile::Source& src)
     AudioWindow audio(src, end);
     if (start > 0 && audio.word(start) == 0x664C6143) // "fLaC" behind an ID3v2 tag
         return flacMs(src);
-    // The first frame header that its neighbour confirms, past any padding or junk before it.
+    // The first frame header that its neighbour confirms, past any padding or junk before it,
+    // within the longest gap a scan passes over.
     MpegHeader m;
     qint64 frameAt = start;
-    while (frameAt + 4 <= end && !((audio.word(frameAt) >> 24) == 0xFF && confirmedFrame(audio, frameAt, m)))
+    const qint64 searchEnd = std::min(end, start + kMaxFrameGap + 4);
+    while (frameAt + 4 <= searchEnd && !((audio.word(frameAt) >> 24) == 0xFF && confirmedFrame(audio, frameAt, m)))
         ++frameAt;
-    if (frameAt + 4 > end)
+    if (frameAt + 4 > searchEnd)
         return 0;
 
     // A frame count from a Xing / Info or a VBRI header in the first frame, when the audio
@@ -372,7 +374,8 @@ qint64 mpegMs(binfile::Source& src)
         frameAt += m.frameBytes; // the header frame holds no sound
 
     // Every frame's own length, so a variable rate counts as it plays. Junk between frames is
-    // passed over to the next confirmed header.
+    // passed over to the next confirmed header; a gap longer than a scan passes over ends the
+    // sound there (a download that stopped half-way, the rest of its room zeros).
     double samples = 0;
     qint64 pos = frameAt;
     while (pos + 4 <= end) {
@@ -382,9 +385,12 @@ qint64 mpegMs(binfile::Source& src)
             pos += f.frameBytes;
             continue;
         }
+        const qint64 gapEnd = std::min(end, pos + kMaxFrameGap + 4);
         ++pos;
-        while (pos + 4 <= end && !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f) && sameKind(f, m)))
+        while (pos + 4 <= gapEnd && !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f) && sameKind(f, m)))
             ++pos;
+        if (pos + 4 > gapEnd)
+            break;
     }
     return msOf(samples, m.sampleRate);
 }

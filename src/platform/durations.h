@@ -6,6 +6,12 @@
 // Every reader gives milliseconds, 0 when the length is unknown or the bytes are not its format.
 namespace durations {
 
+// The longest stretch of bytes a scan for MPEG audio frames passes over without finding one
+// before it gives up: past it the length is unknown (or, after frames, is what they hold), so a
+// huge file of zeros or other junk costs no more than this. Tags and padding before the sound
+// are far shorter.
+constexpr qint64 kMaxFrameGap = qint64(4) << 20;
+
 qint64 wavMs(binfile::Source& src);   // RIFF WAVE: data size / bytes per second
 qint64 aiffMs(binfile::Source& src);  // AIFF / AIFC: sample frames / sample rate
 qint64 oggMs(binfile::Source& src);   // Ogg Vorbis or Opus: last granule position / rate

@@ -583,14 +583,19 @@ bool int16Value(const QString& value, int& out)
 
 }
 
-bool song::loadSelf(textIn& f, bool* idRead)
+bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
 {
     bool whole = true;     // every number fitted its field
     int expected = kIDnum; // records hold their keys in the order they are written
+    if (closed)
+        *closed = false;
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
-        if (isRecordEnd(line, f))
+        if (isRecordEnd(line, f)) {
+            if (closed)
+                *closed = true;
             break;
+        }
         // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
         const qsizetype p = line.indexOf(':');
         if (p <= 0)
@@ -920,7 +925,9 @@ bool song::readID3v1(binfile::FileSource& src)
 {
     const QString path = fullFilenameWithPath(false);
     if (!src.isOpen()) {
-        mainModule::debugLog("Unexpected error in song.readID3v1() : 53 " + src.errorString(), true);
+        mainModule::debugLog("Unexpected error in song.readID3v1() : " + QString(src.notAFile() ? "75 " : "53 ") +
+                                 src.errorString(),
+                             true);
         return false;
     }
     if (src.size() < 128) {
@@ -954,7 +961,9 @@ bool song::readID3v1(binfile::FileSource& src)
 bool song::readID3v2(binfile::FileSource& src)
 {
     if (!src.isOpen()) {
-        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v2() : 53 " + src.errorString(), true);
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v2() : " +
+                                 QString(src.notAFile() ? "75 " : "53 ") + src.errorString(),
+                             true);
         return false;
     }
     QList<id3::Frame> frames;

@@ -194,8 +194,10 @@ public:
     void saveSelf(textOut& f);
     // Reads record lines up to and including "</song>" (the "<song>" line already read).
     // Returns false when a number does not fit its field: that field keeps its value and the
-    // rest of the record is read. idRead, when given, tells whether the record held an ID number.
-    bool loadSelf(textIn& f, bool* idRead = nullptr);
+    // rest of the record is read. idRead, when given, tells whether the record held an ID number;
+    // closed, whether its "</song>" line came (false: the file ended inside the record, and the
+    // song holds what was read).
+    bool loadSelf(textIn& f, bool* idRead = nullptr, bool* closed = nullptr);
     // One grid row: nine cells joined by TAB.
     QString gridRowText();
     void addToGrid(int Index);

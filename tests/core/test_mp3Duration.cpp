@@ -1,5 +1,6 @@
 #include "core/toolBox.h"
 #include "platform/binfile.h"
+#include "platform/durations.h"
 #include "song/audioFixtures.h"
 #include "support/fixture.h"
 #include <QFile>
@@ -235,4 +236,64 @@ TEST_F(Mp3Lengths, TagsPaddingDamagedCountsAndOtherFormats)
         s.setDuration(false);
         EXPECT_EQ(s.duration().toStdString(), c.shown) << c.name;
     }
+}
+
+namespace {
+// A source that counts the bytes read through it.
+class CountingSource : public binfile::Source {
+public:
+    explicit CountingSource(binfile::Source& inner) : m_inner(inner) {}
+    qint64 size() const override { return m_inner.size(); }
+    QByteArray read(qint64 offset, qint64 count) override
+    {
+        QByteArray b = m_inner.read(offset, count);
+        bytes += b.size();
+        return b;
+    }
+    qint64 bytes = 0;
+
+private:
+    binfile::Source& m_inner;
+};
+}
+
+// A zeroed download of gigabytes named .mp3, or a download that stopped after its first seconds
+// with the rest of its room zeros: the length scan gives up after a bounded stretch without a
+// frame instead of reading to the end (sparse files: no disk taken).
+TEST_F(Mp3Lengths, AHugeFileWithoutFramesIsNotReadToItsEnd)
+{
+    constexpr qint64 kSize = qint64(3) << 30;
+    const QByteArray start = encode({"-b", "128", "-t"}, 3.7); // no Info frame: the frames are counted
+    struct Case {
+        const char* name;
+        QByteArray head;
+        double seconds; // by the frames
+        double estimate; // by the MP3 measure
+    } cases[] = {
+        {"zeros only", QByteArray(), 0, 0},
+        {"frames, then zeros", start, 3.7, 3.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp("m/huge.mp3"), c.head);
+        QFile f(tmp("m/huge.mp3"));
+        ASSERT_TRUE(f.resize(kSize));
+        binfile::FileSource file(win(tmp("m/huge.mp3")));
+        ASSERT_TRUE(file.isOpen());
+
+        CountingSource frames(file);
+        EXPECT_NEAR(double(durations::mpegMs(frames)) / 1000.0, c.seconds, 0.08);
+        CountingSource measure(file);
+        EXPECT_NEAR(toolBox::mp3Seconds(measure), c.estimate, 0.08);
+        // A few times the longest gap a scan passes over, not gigabytes.
+        EXPECT_LT(frames.bytes, 4 * durations::kMaxFrameGap);
+        EXPECT_LT(measure.bytes, 8 * durations::kMaxFrameGap);
+    }
+    // Whatever the reason the length is unknown, the song shows the estimate from its size.
+    song s;
+    s.init(1, double(kSize), "huge.mp3", "huge.mp3", win(tmp("m")), false, "", "");
+    writeFile(tmp("m/huge.mp3"), QByteArray());
+    ASSERT_TRUE(QFile(tmp("m/huge.mp3")).resize(kSize));
+    s.setDuration(false);
+    EXPECT_EQ(s.duration().toStdString(), "3355:26");
 }

@@ -369,6 +369,56 @@ TEST_F(LibraryTest, ANumberThatDoesNotFitIsReportedAndEverySongIsKept)
     EXPECT_TRUE(saved.contains(" title:after\r\n") && saved.contains(" rating:40\r\n"));
 }
 
+// A library file cut short (a copy or download that stopped) ends inside its last record: the
+// user is told, and every song read is kept, the last one with what it held.
+TEST_F(LibraryTest, AFileCutInsideASongRecordSaysSoAndKeepsWhatWasRead)
+{
+    makeLibrary("whole.vql", 15, "s");
+    const QByteArray whole = readFile(tmp("whole.vql"));
+    const qsizetype last = whole.lastIndexOf("<song>");
+    ASSERT_GT(last, 0);
+    struct Case {
+        const char* name;
+        QByteArray cut;     // the file as it was left
+        QString lastTitle;  // of song 15
+        QString lastID;     // "" for a new one
+    };
+    const QList<Case> cases{
+        {"inside a value", whole.left(whole.indexOf(" title:s 15") + 10), "s 1", "s15"},
+        {"after a whole line", whole.left(whole.lastIndexOf("</song>")), "s 15", "s15"},
+        {"inside the closing line", whole.left(whole.lastIndexOf("</song>") + 4), "s 15", "s15"},
+        {"right after the opening line", whole.left(last + 8), "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        libraryMan::closeLibrary(false);
+        writeFile(tmp("cut.vql"), c.cut);
+        const QString path = win(tmp("cut.vql"));
+        expectMsgBox("Error #62\r\nThe library file ends inside a song record: song 15" +
+                         (c.lastTitle.isEmpty() ? QString() : " (" + c.lastTitle + ")") +
+                         " may be missing some of its details. The songs read are kept.\r\nFilename [" + path + "]",
+                     vbOK);
+        libraryMan::openLibrary(path);
+        ASSERT_EQ(libraryMan::getSongCount(), 15);
+        EXPECT_EQ(titleOf(14), "s 14");
+        EXPECT_EQ(libraryMan::songAt(14)->IDnum(), "s14");
+        EXPECT_EQ(titleOf(15), c.lastTitle);
+        if (!c.lastID.isEmpty())
+            EXPECT_EQ(libraryMan::songAt(15)->IDnum(), c.lastID);
+        EXPECT_EQ(status(), "Library loaded, there are now 15 songs");
+        EXPECT_EQ(libraryMan::getLibraryFile(), path);
+        EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                        .contains("Error in libraryMan.openLibrary() : 62 Input past end of file: the file ends inside "
+                                  "record 15 of [" +
+                                  path + "]"));
+    }
+    // The whole file says nothing more (an unexpected box fails the test).
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("whole.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 15);
+    EXPECT_EQ(status(), "Library loaded, there are now 15 songs");
+}
+
 TEST_F(LibraryTest, ADamagedLineLeavesTheTextOfTheOtherSongsAsItWas)
 {
     // UTF-8, but for one line that is not.

@@ -235,6 +235,30 @@ TEST_F(SyncAndCopies, ARecordWithANumberThatDoesNotFitIsSkippedAndTheRestSynced)
     EXPECT_TRUE(log().contains("Error in libraryMan.syncLibrary() : 6 Overflow in record 1 of ["));
 }
 
+TEST_F(SyncAndCopies, ARecordTheFileEndsInsideIsSkippedAndTheRestSynced)
+{
+    // The other library was cut short inside its last record: its blank details would replace
+    // the song's own.
+    writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n"
+                                "<song>\r\n longFilename:a.mp3\r\n size:100\r\n artist:After\r\n</song>\r\n"
+                                "<song>\r\n longFilename:b.mp3\r\n size:5\r\n artist:Cu");
+    openSongs({{{"longFilename", "a.mp3"}, {"size", "100"}, {"artist", "Old"}},
+               {{"longFilename", "b.mp3"}, {"size", "5"}, {"artist", "Mine"}, {"genre", "Jazz"}, {"rating", "60"}}});
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    EXPECT_EQ(at(1)->artist(), "After");
+    EXPECT_EQ(at(2)->artist(), "Mine");
+    EXPECT_EQ(at(2)->genre(), "Jazz");
+    EXPECT_EQ(at(2)->rating(), 60);
+    const QString text = w->txtLog->toPlainText();
+    EXPECT_TRUE(text.contains(" -> The file ends inside song record 2: that record is skipped.\n -> Done, found 1 songs."))
+        << text.toStdString();
+    EXPECT_TRUE(log().contains("Error in libraryMan.syncLibrary() : 62 Input past end of file: the file ends inside "
+                               "record 2 of ["));
+    frmLibrarySync::unload();
+}
+
 TEST_F(SyncAndCopies, ClosingTheWindowMidwayStillChecksTheLinksAndRedraws)
 {
     writeFile(tmp("other.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:n1\r\n longFilename:a.mp3\r\n size:100\r\n"
