@@ -216,10 +216,20 @@ QString tempPlaylistPath() { return songList<song>::tempPlaylistPath(); }
 void playCheckedSongs()
 {
     list().playChecked("playlistMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] { list().togglePlayback("playlistMan.playNext"); });
+                       [] {
+                           if (list().playing())
+                               list().stopContinuous();
+                           else
+                               startContinuousPlay();
+                       });
 }
 
-void startContinuousPlay() { list().startPlayback("playlistMan.playNext"); }
+// The first song goes through playNext as every later one: it is bookmarked and the file saved.
+void startContinuousPlay()
+{
+    if (list().startContinuous())
+        playNext();
+}
 
 void playNext() { list().playNextSong("playlistMan.playNext", updateBookmark); }
 
