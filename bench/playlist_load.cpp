@@ -1,7 +1,8 @@
 // Playlist file speed: opens a playlist of another player that names 20,000 files, none of which
 // exists (a player's list carried to another computer), and saves it again; the same with the
 // Playlist grid on screen, as an Open runs; and a list of 20,000 files missing from one large
-// folder that does exist (files renamed inside a big collection).
+// folder that does exist (files renamed inside a big collection); and a list of two entries, one
+// a line of a megabyte that names no file, opened with the grid shown and saved.
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -23,6 +25,7 @@ constexpr int kEntries = 20000;
 constexpr int kFolderFiles = 3000;
 QString g_path;      // Windows path of the playlist of missing folders
 QString g_largePath; // Windows path of the playlist of files missing from a large folder
+QString g_longPath;  // Windows path of the playlist with a line of a megabyte
 
 QByteArray makePlaylistText(const QString& missingFolder)
 {
@@ -92,11 +95,45 @@ void BM_LoadFilesMissingFromALargeFolder(benchmark::State& state) { loadAll(stat
 
 void BM_SaveFilesMissingFromALargeFolder(benchmark::State& state) { saveAll(state, g_largePath); }
 
+// The Open of a list with a line of a megabyte, the grid shown and painted.
+void BM_OpenALineOfAMegabyte(benchmark::State& state)
+{
+    frmMain* f = frmMain::get();
+    listman::switchMode(3);
+    f->show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        playlistMan::reset();
+        state.ResumeTiming();
+        playlistMan::loadPlaylistContents(g_longPath);
+        f->repaint();
+        QApplication::processEvents();
+    }
+    if (playlistMan::getSongCount() != 2)
+        state.SkipWithError("the playlist did not load whole");
+    f->hide();
+    QApplication::processEvents();
+}
+
+void BM_SaveALineOfAMegabyte(benchmark::State& state)
+{
+    if (playlistMan::getPlaylistFile() != g_longPath) {
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(g_longPath);
+    }
+    for (auto _ : state)
+        playlistMan::savePlaylist();
+    state.counters["bytes"] = double(QFileInfo(fs::host(g_longPath)).size());
+}
+
 BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlaylistWithTheGridShown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
 
@@ -115,6 +152,9 @@ int main(int argc, char** argv)
     QDir().mkpath(dir.filePath("large"));
     g_largePath = drives::toWindows(dir.filePath("renamed.m3u"));
     fs::writeAll(g_largePath, makeLargeFolderText(dir.filePath("large")));
+    g_longPath = drives::toWindows(dir.filePath("long.m3u"));
+    fs::writeAll(g_longPath, "#EXTM3U\n" + QByteArray(1 << 20, 'y') + "\n#EXTINF:-1,After\n" +
+                                 dir.filePath("gone/after.mp3").toUtf8() + "\n");
     std::printf("playlists of %d missing files (missing folders; a folder of %d files)\n", kEntries, kFolderFiles);
 
     benchmark::Initialize(&argc, argv);

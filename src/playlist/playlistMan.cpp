@@ -25,6 +25,7 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include "song/id3.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -58,6 +59,11 @@ songList<song>& list()
     return l;
 }
 QString g_playlistFile;
+// The lines of the playlist's file that belong to no entry, kept as written for its saves: those
+// before the first entry ("#EXTM3U" with what follows it on its line, a "#PLAYLIST:" title,
+// comments) and those after the last. A load that replaces the list sets them.
+QStringList g_fileHead;
+QStringList g_fileTail;
 
 // What runs on the playlist now and lets the window answer meanwhile. While a load or a save
 // runs, no other load, save, clear or fill starts: two of them would mix one list's songs into
@@ -109,6 +115,8 @@ void reset()
     list().clear();
     list().setChanged(false, false);
     g_playlistFile.clear();
+    g_fileHead.clear();
+    g_fileTail.clear();
     if (list().playing())
         list().stopContinuous();
     list().setPlayingID(QString());
@@ -216,10 +224,20 @@ QString tempPlaylistPath() { return songList<song>::tempPlaylistPath(); }
 void playCheckedSongs()
 {
     list().playChecked("playlistMan.playCheckedSongs", "songs", [](song& s, textOut& out) { s.addToWMPPlaylist(out); },
-                       [] { list().togglePlayback("playlistMan.playNext"); });
+                       [] {
+                           if (list().playing())
+                               list().stopContinuous();
+                           else
+                               startContinuousPlay();
+                       });
 }
 
-void startContinuousPlay() { list().startPlayback("playlistMan.playNext"); }
+// The first song goes through playNext as every later one: it is bookmarked and the file saved.
+void startContinuousPlay()
+{
+    if (list().startContinuous())
+        playNext();
+}
 
 void playNext() { list().playNextSong("playlistMan.playNext", updateBookmark); }
 
@@ -493,8 +511,44 @@ private:
     QElapsedTimer m_sinceDraw;
 };
 
+// The lines read since the last entry, which go with the next one, and what a load keeps of
+// an entry it does not add.
+struct Pending {
+    std::vector<song::m3uLine> lines;
+    // true: the list becomes the file's, and a line of an entry not added (a song listed twice)
+    // stays in the file; false (an append): such lines are not this list's file's.
+    bool keepAll = false;
+
+    void add(const QString& line, song::m3uLine::Kind kind) { lines.push_back({line, kind}); }
+    // Hands the lines to the new entry.
+    void giveTo(song& s, const QString& pathLine)
+    {
+        s.m3uLines(std::move(lines), pathLine);
+        lines.clear();
+    }
+    // An entry not added: its lines stay, as written, before the next entry's.
+    void notAdded(const QString& pathLine)
+    {
+        if (!keepAll) {
+            lines.clear();
+            return;
+        }
+        for (song::m3uLine& line : lines)
+            line.kind = song::m3uLine::Kept;
+        add(pathLine, song::m3uLine::Kept);
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const song::m3uLine& line : lines)
+            out << line.text;
+        return out;
+    }
+};
+
 // One path line: a new song unless the playlist holds it already.
-void addEntry(Collected& c, Known& known, LoadPace& pace, const QString& folder, const QString& name)
+void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line,
+              const QString& folder, const QString& name)
 {
     const QString path = folder + "\\" + name;
     bool offline = true;
@@ -516,6 +570,9 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, const QString& folder,
             s->analyizeID3();
         fillEntry(*s, c, true);
         known.add(*s);
+        pending.giveTo(*s, line);
+    } else {
+        pending.notAdded(line);
     }
     c = Collected();
     pace.entryAdded(!duplicate);
@@ -523,11 +580,13 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, const QString& folder,
 
 // A line that names no file here: a web address, which the player streams, or a line the
 // program cannot map, shown offline. Either is kept as it was read and saved back so.
-void addKeptEntry(Collected& c, Known& known, LoadPace& pace, const QString& line)
+// The line itself is written back on save; the entry shows at most as much of it as a tag text
+// holds, since the grid lays out its texts at every paint.
+void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line)
 {
     const bool duplicate = known.ids.contains(c.id) || known.lines.contains(line);
     if (!duplicate) {
-        const QString address = line.trimmed();
+        const QString address = line.trimmed().left(id3::kMaxText);
         const bool stream = toolBox::isHttpAddress(address);
         const QString shown = stream ? QUrl(address).fileName() : QString();
         auto s = std::make_shared<song>();
@@ -542,6 +601,9 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, const QString& lin
             s->title(address);
         fillEntry(*s, c, false);
         known.add(*s);
+        pending.giveTo(*s, QString());
+    } else {
+        pending.notAdded(line);
     }
     c = Collected();
     pace.entryAdded(!duplicate);
@@ -597,26 +659,66 @@ QString entryPath(const QString& line, const QString& playlistFile)
 // The longest path any system here takes; a longer line names no file.
 constexpr qsizetype kLongestPath = 32767;
 
-// Reads the lines of a playlist file into the list; false (logged) when a line cannot be read.
-bool readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace)
+// A line that belongs to an entry rather than to the whole file: "#EXTINF:" and the other
+// "#EXT" lines of one entry ("#EXTGRP:", "#EXTVLCOPT:", ...), and the program's own "#VQ_" lines.
+bool entryLine(const QString& line)
 {
+    if (line.startsWith("#VQ_", Qt::CaseInsensitive))
+        return true;
+    return line.startsWith("#EXT", Qt::CaseInsensitive) && !line.startsWith("#EXTM3U", Qt::CaseInsensitive) &&
+           !line.startsWith("#EXTENC", Qt::CaseInsensitive);
+}
+
+// What a load read.
+struct ReadResult {
+    // The lines that could not be read (each logged); they were passed over.
+    int unreadable = 0;
+    QStringList head, tail;
+};
+
+// Reads the lines of a playlist file into the list. A tag line that cannot be read is logged,
+// counted and read as absent; it stays in the entry's lines as written. replace: the list
+// becomes the file's, whose lines outside the entries are kept.
+ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace, bool replace)
+{
+    ReadResult result;
     Collected c;
     Known known;
+    Pending pending;
+    pending.keepAll = replace;
     for (int n = 1; n <= getSongCount(); ++n)
         known.add(at(n));
+    const auto unreadable = [&result](const QString& line, const QString& why) {
+        ++result.unreadable;
+        mainModule::logError("playlistMan.loadPlaylistContents",
+                             why + " [" + line.left(260) + (line.size() > 260 ? "...]" : "]") +
+                                 ", the line is passed over");
+    };
+    // The file's own lines come first: the header, a title, comments, up to the first entry.
+    bool inHead = true;
     for (const QString& line : lines) {
+        if (inHead) {
+            if ((line.startsWith('#') || line.trimmed().isEmpty()) && !entryLine(line)) {
+                result.head << line;
+                continue;
+            }
+            inHead = false;
+        }
+        auto kind = song::m3uLine::Kept;
         if (line.left(8).toLower() == "#extinf:") {
-            const qsizetype comma = line.indexOf(',');
-            c.title = comma < 0 ? line : line.mid(comma + 1);
+            c.title = song::m3uInfoTitle(line);
+            kind = song::m3uLine::Info;
         }
         if (!line.startsWith('#')) {
             // Blanks around a path are no part of it (other players write and read it so); the
             // line as written is kept when it names no file.
             const QString entry = line.trimmed();
-            if (entry.isEmpty())
+            if (entry.isEmpty()) {
+                pending.add(line, song::m3uLine::Kept);
                 continue;
+            }
             if (toolBox::isHttpAddress(entry)) {
-                addKeptEntry(c, known, pace, line);
+                addKeptEntry(c, known, pace, pending, line);
                 continue;
             }
             const QString path = entry.size() > kLongestPath ? QString() : entryPath(entry, file);
@@ -626,22 +728,22 @@ bool readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace)
                                          QString(slash < 0 ? "no drive holds [" : "no file name in [") +
                                          line.left(260) + "], the entry is kept as it is",
                                      false);
-                addKeptEntry(c, known, pace, line);
+                addKeptEntry(c, known, pace, pending, line);
                 continue;
             }
-            addEntry(c, known, pace, path.left(slash), path.mid(slash + 1));
+            addEntry(c, known, pace, pending, line, path.left(slash), path.mid(slash + 1));
+            continue;
         }
         if (line.left(4).toLower() == "#vq_") {
             const qsizetype colon = line.indexOf(':');
+            const QString key = colon < 0 ? QString() : line.left(colon).toLower();
+            const QString value = line.mid(colon + 1).left(id3::kMaxText);
+            kind = song::m3uLine::Own;
             if (colon < 0) {
-                mainModule::logError("playlistMan.loadPlaylistContents", "5 Invalid procedure call or argument [" +
-                                                                             line + "]");
-                return false;
-            }
-            const QString key = line.left(colon).toLower();
-            const QString value = line.mid(colon + 1);
-            if (key == "#vq_idnum") {
-                c.id = value;
+                unreadable(line, "5 Invalid procedure call or argument");
+                kind = song::m3uLine::Kept;
+            } else if (key == "#vq_idnum") {
+                c.id = line.mid(colon + 1);
             } else if (key == "#vq_artist") {
                 c.artist = value;
             } else if (key == "#vq_album") {
@@ -655,19 +757,29 @@ bool readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace)
                 const double r = rt::val(value);
                 rt::cInt(r, &overflow);
                 if (overflow) {
-                    mainModule::logError("playlistMan.loadPlaylistContents", "6 Overflow [" + line + "]");
-                    return false;
+                    unreadable(line, "6 Overflow");
+                    kind = song::m3uLine::Kept;
+                } else {
+                    c.hasRating = true;
+                    c.rating = r;
                 }
-                c.hasRating = true;
-                c.rating = r;
             } else if (key == "#vq_volume") {
                 c.volume = value;
             } else if (key == "#vq_bookmark") {
                 c.bookmark = value.left(1).toLower() == "t";
+            } else {
+                kind = song::m3uLine::Kept; // not a line of this program's: it stays as written
             }
         }
+        pending.add(line, kind);
     }
-    return true;
+    // Lines after the last entry: read and forgotten, but the file keeps them.
+    if (replace) {
+        result.tail = pending.texts();
+    } else {
+        result.head.clear();
+    }
+    return result;
 }
 
 // Reads a playlist file's lines; a file that cannot be read is logged and shown in the status bar.
@@ -718,22 +830,26 @@ void load(const QString& pathIn, bool makeCurrent)
     }
     if (replace)
         list().clear(); // the view named songs of the list just dropped: it goes too
-    const QString previousFile = g_playlistFile;
     if (makeCurrent || replace)
         g_playlistFile = path;
     const int before = getSongCount();
     const quint64 changesBefore = g_changes;
     fs::FolderListings listings;
     LoadPace pace(listings);
-    const bool whole = readPlaylist(path, lines, pace);
+    const ReadResult read = readPlaylist(path, lines, pace, replace);
     pace.finish();
-    if (!whole) {
-        // A file read only in part is not made current: saving would cut it short. Nor is the
-        // file whose songs it replaced: saving would put this file's songs in their place.
-        g_playlistFile = replace ? QString() : previousFile;
-        setDirty(true);
-        return;
+    if (replace) {
+        g_fileHead = read.head;
+        g_fileTail = read.tail;
     }
+    if (read.unreadable > 0)
+        mainModule::setStatus(read.unreadable == 1
+                                  ? QString("1 line of the playlist file could not be read: it was passed over and "
+                                            "is kept as it is.")
+                                  : QString::number(read.unreadable) +
+                                        " lines of the playlist file could not be read: they were passed over and "
+                                        "are kept as they are.",
+                              true);
     // A change made while the load let the window answer (a song dropped or trashed) is not
     // in the file: the list stays unsaved.
     if (replace && g_changes == changesBefore)
@@ -766,20 +882,31 @@ void save()
     songs.reserve(static_cast<size_t>(getSongCount()));
     for (int n = 1; n <= getSongCount(); ++n)
         songs.push_back(list().ptr(n));
+    const QStringList head = g_fileHead;
+    const QStringList tail = g_fileTail;
     textOut out;
-    out.writeLine("#EXTM3U");
+    if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
+        out.writeLine("#EXTM3U");
+    for (const QString& line : head)
+        out.writeLine(line);
     {
         fs::FolderListings listings;
         QElapsedTimer sinceEvents;
         sinceEvents.start();
+        // A path line as its file wrote it goes back while it names the same file from here.
+        const auto namesFile = [&file](const QString& written, const QString& path) {
+            return entryPath(written.trimmed(), file) == path;
+        };
         for (const songPtr& s : songs) {
-            s->saveToM3U(out);
+            s->saveToM3U(out, namesFile);
             if (sinceEvents.elapsed() >= 50) {
                 listings.outside(doEvents);
                 sinceEvents.restart();
             }
         }
     }
+    for (const QString& line : tail)
+        out.writeLine(line);
     if (!fs::writeAll(file, out.bytes())) {
         mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" + file + "]",
                              true);

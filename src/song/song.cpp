@@ -364,6 +364,9 @@ void song::cloneSelf(song& s, int simplicityLevel)
         m_copyFilename = s.copyFilename();
         m_copyPath = s.copyPath();
         m_playlistLine = s.playlistLine();
+        m_m3uLines = s.m_m3uLines;
+        m_m3uPathLine = s.m_m3uPathLine;
+        m_m3uTitle = s.m_m3uTitle;
         folder(s.folder());
         m_fileSize = s.getTrueFileSize();
         m_id3 = s.id3Tag();
@@ -691,7 +694,12 @@ QString song::gridRowText()
         name = longFilename();
         path = m_folder;
     }
-    const QStringList cells{rt::str(m_num), m_artist, m_album, m_title, m_genre, duration(), online, name, path};
+    QStringList cells{rt::str(m_num), m_artist, m_album, m_title, m_genre, duration(), online, name, path};
+    // A cell shows at most as much as a tag text holds: the grid lays out every cell it paints,
+    // and a text of megabytes (a damaged record, a playlist line) would hold the window for seconds.
+    for (QString& cell : cells)
+        if (cell.size() > id3::kMaxText)
+            cell.truncate(id3::kMaxText);
     return cells.join('\t');
 }
 
@@ -729,22 +737,109 @@ void song::highlightPlayingRow()
         grid->setCellBackColor(row, c, QColor(0xFF, 0xFF, 0xC0));
 }
 
-void song::saveToM3U(textOut& f)
+qsizetype song::m3uInfoComma(const QString& line)
 {
-    f.writeLine("#EXTINF:," + oneLine(m_title));
-    f.writeLine("#VQ_IDNUM:" + oneLine(m_IDnum));
-    f.writeLine("#VQ_ARTIST:" + oneLine(m_artist));
-    f.writeLine("#VQ_ALBUM:" + oneLine(m_album));
-    f.writeLine("#VQ_TITLE:" + oneLine(m_title));
-    f.writeLine("#VQ_GENRE:" + oneLine(m_genre));
-    f.writeLine("#VQ_RATING:" + rt::str(m_rating));
-    f.writeLine("#VQ_VOLUME:" + oneLine(m_volumeLabel));
-    f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
-    // Other players on this machine open the file too: the host path, where a drive maps the song.
+    // Attributes before the title ('tvg-name="a, b"') may hold commas inside their quotes.
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == '"')
+            quoted = !quoted;
+        else if (line.at(i) == ',' && !quoted)
+            return i;
+    }
+    return line.indexOf(',');
+}
+
+QString song::m3uInfoTitle(const QString& line)
+{
+    const qsizetype comma = m3uInfoComma(line);
+    return (comma < 0 ? line : line.mid(comma + 1)).left(id3::kMaxText);
+}
+
+void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
+{
+    // The program's lines go where its file had them: the title line in place of the last one
+    // read (the one that gave the title), the "#VQ_" block in place of the first "#VQ_" line after
+    // it, or right after it. Without a title line, both go where the first "#VQ_" line was, or
+    // first. Read again, the block after the title line gives the same values.
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
+    const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
+    m_m3uLines.clear();
+    bool own = false;
+    for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+        m3uLine& line = lines[size_t(i)];
+        if (line.kind == m3uLine::Info && i != info)
+            continue;
+        if (line.kind == m3uLine::Own) {
+            if (own || i < info)
+                continue;
+            if (info < 0)
+                m_m3uLines.push_back({QString(), m3uLine::Info});
+            line.text.clear();
+            own = true;
+        }
+        m_m3uLines.push_back(std::move(line));
+        if (i == info && std::none_of(lines.begin() + i, lines.end(), [](const m3uLine& l) { return l.kind == m3uLine::Own; })) {
+            m_m3uLines.push_back({QString(), m3uLine::Own});
+            own = true;
+        }
+    }
+    if (!own) {
+        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
+        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
+    }
+    m_m3uPathLine = pathLine;
+    m_m3uTitle = m_title;
+}
+
+void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
+{
+    // The "#EXTINF:" line another program wrote keeps its length and attributes; while the title
+    // is the one the entry had when it was read, the whole line stays as it was.
+    const auto writeInfo = [&](const QString& kept) {
+        if (kept.isEmpty()) {
+            f.writeLine("#EXTINF:," + oneLine(m_title));
+        } else if (m_title == m_m3uTitle) {
+            f.writeLine(kept);
+        } else {
+            const qsizetype comma = m3uInfoComma(kept);
+            f.writeLine((comma < 0 ? QString("#EXTINF:,") : kept.left(comma + 1)) + oneLine(m_title));
+        }
+    };
+    const auto writeOwn = [&] {
+        f.writeLine("#VQ_IDNUM:" + oneLine(m_IDnum));
+        f.writeLine("#VQ_ARTIST:" + oneLine(m_artist));
+        f.writeLine("#VQ_ALBUM:" + oneLine(m_album));
+        f.writeLine("#VQ_TITLE:" + oneLine(m_title));
+        f.writeLine("#VQ_GENRE:" + oneLine(m_genre));
+        f.writeLine("#VQ_RATING:" + rt::str(m_rating));
+        f.writeLine("#VQ_VOLUME:" + oneLine(m_volumeLabel));
+        f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
+    };
+    if (m_m3uLines.empty()) {
+        writeInfo(QString());
+        writeOwn();
+    }
+    for (const m3uLine& line : m_m3uLines) {
+        if (line.kind == m3uLine::Kept)
+            f.writeLine(line.text);
+        else if (line.kind == m3uLine::Info)
+            writeInfo(line.text);
+        else
+            writeOwn();
+    }
     if (!m_playlistLine.isEmpty()) {
         f.writeLine(m_playlistLine);
         return;
     }
+    // A path as its file wrote it (relative, a file URL, a drive letter) stays so while it names
+    // this file from where the list is written.
+    if (!m_m3uPathLine.isEmpty() && writtenPathNames &&
+        writtenPathNames(m_m3uPathLine, m_folder + "\\" + longFilename())) {
+        f.writeLine(m_m3uPathLine);
+        return;
+    }
+    // Other players on this machine open the file too: the host path, where a drive maps the song.
     const QString path = m_folder + "\\" + longFilename();
     const QString host = fs::host(path);
     if (!host.startsWith('/')) {

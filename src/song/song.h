@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,6 +140,25 @@ public:
     // "" for the entry of a file.
     QString playlistLine() const { return m_playlistLine; }
     void playlistLine(const QString& line) { m_playlistLine = line; }
+    // The lines of a playlist entry as its file held them, so that a save keeps what another
+    // program wrote: each line before the path line, in order, with what it is to this program
+    // (Kept: written back as it is; Info: the "#EXTINF:" line, written back as it is while the
+    // title is the one the entry had when it was read; Own: one of the program's own "#VQ_"
+    // lines, whose block the save writes in its place), and the path line as written. Given
+    // after the entry's details were read.
+    struct m3uLine {
+        enum Kind : unsigned char { Kept, Info, Own };
+        QString text;
+        Kind kind = Kept;
+    };
+    const std::vector<m3uLine>& m3uLines() const { return m_m3uLines; }
+    QString m3uPathLine() const { return m_m3uPathLine; }
+    void m3uLines(std::vector<m3uLine> lines, const QString& pathLine);
+    // The title an "#EXTINF:" line gives: the text after its first "," outside double quotes
+    // (the length and attributes come before it), or the whole line without one, at most as long
+    // as a tag text. m3uInfoComma: where that "," is, -1 when there is none.
+    static QString m3uInfoTitle(const QString& line);
+    static qsizetype m3uInfoComma(const QString& line);
     // The stored names, without the fallbacks of the gets.
     QString storedShortFilename() const { return m_shortFilename; }
     QString storedLongFilename() const { return m_longFilename; }
@@ -201,7 +221,12 @@ public:
     // One grid row: nine cells joined by TAB.
     QString gridRowText();
     void addToGrid(int Index);
-    void saveToM3U(textOut& f);
+    // Writes the song's playlist lines: its own (the "#EXTINF:" line, the eight "#VQ_" lines and
+    // the path) among the lines its file held (m3uLines). The path line as written goes back when
+    // writtenPathNames says it still names the song's file (folder, "\\" and long name) from
+    // the file being written; otherwise the host path.
+    void saveToM3U(textOut& f,
+                   const std::function<bool(const QString& written, const QString& path)>& writtenPathNames = {});
     void addToWMPPlaylist(textOut& f);
     void addToHTMLFile(textOut& f, const QStringList& strFields);
 
@@ -271,6 +296,10 @@ private:
     QString m_copyFilename;
     QString m_copyPath;
     QString m_playlistLine;
+    std::vector<m3uLine> m_m3uLines;
+    QString m_m3uPathLine;
+    // The title the entry had when its lines were read.
+    QString m_m3uTitle;
     QString m_folder;
     double m_fileSize = 0;
     QString m_duration;

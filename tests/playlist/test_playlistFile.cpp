@@ -1,5 +1,6 @@
 #include "playlistTest.h"
 #include "platform/textfile.h"
+#include "platform/FlexGrid.h"
 #include "mainwindow/frmPlayer.h"
 #include <QApplication>
 #include <QDir>
@@ -211,7 +212,7 @@ TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
     EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : 53 File not found"));
 }
 
-TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveWithHostPaths)
+TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveTheirPathsAsWritten)
 {
     // A playlist as other players here write it: host paths, a file URL and paths relative to
     // its own folder, lines ended by LF alone.
@@ -219,64 +220,107 @@ TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveWithHostPaths)
                             "lists/here.mp3", "lists/win dir/back.mp3"};
     for (int i = 0; i < files.size(); ++i)
         writeFile(tmp(files[i]), QByteArray(i + 1, 'x'));
-    const QByteArray list = "#EXTM3U\n#EXTINF:201,Someone - A B\n" + tmp("music/a b.mp3").toUtf8() + "\n" +
-                            QUrl::fromLocalFile(tmp("music/c d.mp3")).toEncoded() +
-                            "\nsub/rel.mp3\n../music/x/up.mp3\nhere.mp3\nwin dir\\back.mp3\n";
-    writeFile(tmp("lists/mix.m3u"), list);
+    const QStringList pathLines{tmp("music/a b.mp3"), QUrl::fromLocalFile(tmp("music/c d.mp3")).toEncoded(),
+                                "sub/rel.mp3", "../music/x/up.mp3", "here.mp3", "win dir\\back.mp3"};
+    writeFile(tmp("lists/mix.m3u"), "#EXTM3U\n#EXTINF:201,Someone - A B\n" + pathLines.join("\n").toUtf8() + "\n");
     expectOpenFile("Open Playlist", win(tmp("lists/mix.m3u")));
     playlistMan::openPlaylistAskForFilename();
-    const auto expectFound = [&] {
-        ASSERT_EQ(playlistMan::getSongCount(), files.size());
+    const auto expectFound = [&](int from) {
+        ASSERT_EQ(playlistMan::getSongCount(), from + files.size());
         for (int i = 0; i < files.size(); ++i) {
-            songPtr s = playlistMan::getSongReference(i + 1);
+            songPtr s = playlistMan::getSongReference(from + i + 1);
             SCOPED_TRACE(files[i].toStdString());
             EXPECT_FALSE(s->offline());
             EXPECT_EQ(s->fullFilenameWithPath(true), win(tmp(files[i])));
             EXPECT_EQ(s->fileSize(), i + 1);
         }
     };
-    expectFound();
+    expectFound(0);
     EXPECT_EQ(playlistMan::getSongReference(1)->title(), "Someone - A B");
 
-    // Saved, the file holds host paths, which read back to the same files from any folder.
+    // Saved, each path is as the other player wrote it (a relative path stays relative), and
+    // the file reads back to the same files.
     playlistMan::savePlaylist();
-    const QStringList saved = lines(tmp("lists/mix.m3u"));
-    for (const QString& f : files)
-        EXPECT_TRUE(saved.contains(tmp(f))) << f.toStdString();
-    writeFile(tmp("other/saved.m3u"), readFile(tmp("lists/mix.m3u")));
+    QStringList saved;
+    for (const QString& line : lines(tmp("lists/mix.m3u")))
+        if (!line.startsWith('#') && !line.isEmpty())
+            saved << line;
+    EXPECT_EQ(saved, pathLines);
     playlistMan::reset();
-    playlistMan::loadPlaylistContents(win(tmp("other/saved.m3u")));
-    expectFound();
+    playlistMan::loadPlaylistContents(win(tmp("lists/mix.m3u")));
+    expectFound(0);
+
+    // Appended to a list of another folder and saved there, a relative path would name another
+    // file: there the entries go as host paths, which read back to the same files.
+    writeFile(tmp("other/own.m3u"), "#EXTM3U\n" + tmp("lists/here.mp3").toUtf8() + "\n");
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("other/own.m3u")));
+    expectMsgBox("Append new entries to existing ones?", vbYes);
+    playlistMan::loadPlaylistContents(win(tmp("lists/mix.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), files.size()); // here.mp3 was listed already
+    playlistMan::savePlaylist();
+    const QStringList saved2 = lines(tmp("other/own.m3u"));
+    for (int i : {2, 4, 5}) // relative to lists/
+        EXPECT_TRUE(saved2.contains(tmp(files[i]))) << files[i].toStdString();
+    EXPECT_TRUE(saved2.contains("../music/x/up.mp3")); // the same file from other/ as from lists/
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("other/own.m3u")));
+    EXPECT_EQ(playlistMan::getSongCount(), files.size());
+    for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+        EXPECT_FALSE(playlistMan::getSongReference(n)->offline()) << n;
 }
 
-TEST_F(FileTest, ATagLineWithoutColonEndsTheLoadAndKeepsTheCurrentFile)
+TEST_F(FileTest, ADamagedTagLineIsReadAsAbsentTheRestLoadsAndTheStatusCountsIt)
 {
-    writeFile(tmp("bad.m3u"), "#EXTM3U\r\nC:\\x\\one.mp3\r\n#VQ_BROKEN\r\nC:\\x\\two.mp3\r\n");
-    playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
-    EXPECT_EQ(playlistMan::getSongCount(), 1);
-    EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty());
-    EXPECT_TRUE(playlistMan::isDirty());
-    EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : "));
-}
-
-// ---- HTML export
-
-TEST_F(FileTest, AFileReadInPartInPlaceOfAnotherLeavesTheOtherFileAlone)
-{
+    // The list open before: its file stays as it was.
     const QByteArray kept = "#EXTM3U\r\nC:\\x\\kept.mp3\r\n";
     writeFile(tmp("keep.m3u"), kept);
-    playlistMan::loadPlaylistContents(win(tmp("keep.m3u")));
-    ASSERT_EQ(playlistMan::getSongCount(), 1);
-    writeFile(tmp("bad.m3u"), "#EXTM3U\r\nC:\\x\\one.mp3\r\n#VQ_BROKEN\r\nC:\\x\\two.mp3\r\n");
-    expectMsgBox("Append new entries to existing ones?", vbNo);
-    playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
-    ASSERT_EQ(titles(), QStringList({"One"}));
-    // The list is neither file's: saving asks for a name, and cancelled, writes nothing.
-    EXPECT_TRUE(playlistMan::getPlaylistFile().isEmpty());
-    expectSaveFile("Save Playlist", "");
-    playlistMan::savePlaylist();
-    EXPECT_EQ(readFile(tmp("keep.m3u")), kept);
-    EXPECT_TRUE(playlistMan::isDirty());
+    const QString one = "1 line of the playlist file could not be read: it was passed over and is kept as it is.";
+    struct Case {
+        QStringList damaged; // lines in the second song's block, after its rating
+        QString status;
+        QString logged;
+    };
+    const QList<Case> cases{
+        {{"#VQ_RATING:" + QString(20, '7')}, one, "6 Overflow"},
+        {{"#VQ_BROKEN"}, one, "5 Invalid procedure call or argument"},
+        {{"#VQ_RATING:40000", "#VQ_"},
+         "2 lines of the playlist file could not be read: they were passed over and are kept as they are.",
+         "6 Overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged.join(" ").toStdString());
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(tmp("keep.m3u")));
+        QByteArray text = "#EXTM3U\r\n#VQ_TITLE:One\r\nC:\\x\\one.mp3\r\n#VQ_IDNUM:2\r\n#VQ_RATING:20\r\n";
+        for (const QString& line : c.damaged)
+            text += line.toUtf8() + "\r\n";
+        text += "#VQ_TITLE:Two\r\nC:\\x\\two.mp3\r\n#VQ_TITLE:Three\r\nC:\\x\\three.mp3\r\n";
+        writeFile(tmp("bad.m3u"), text);
+        expectMsgBox("Append new entries to existing ones?", vbNo);
+        playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
+
+        const auto expectAll = [] {
+            ASSERT_EQ(titles(), QStringList({"One", "Two", "Three"}));
+            EXPECT_EQ(playlistMan::getSongReference(2)->IDnum(), "2");
+            EXPECT_EQ(playlistMan::getSongReference(2)->rating(), 20); // the damaged rating counts for nothing
+        };
+        expectAll();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : " + c.logged)) << log().toStdString();
+        EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("bad.m3u")));
+        EXPECT_FALSE(playlistMan::isDirty());
+
+        // Saved, the damaged lines are in the file as they were; the other file is untouched;
+        // read again, the list is the same.
+        playlistMan::savePlaylist();
+        for (const QString& line : c.damaged)
+            EXPECT_TRUE(lines(tmp("bad.m3u")).contains(line));
+        EXPECT_EQ(readFile(tmp("keep.m3u")), kept);
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(tmp("bad.m3u")));
+        expectAll();
+    }
 }
 
 TEST_F(FileTest, EveryEntryOfAnotherPlayersPlaylistSurvivesOpenAndSave)
@@ -289,8 +333,9 @@ TEST_F(FileTest, EveryEntryOfAnotherPlayersPlaylistSurvivesOpenAndSave)
     // Lines no drive of this computer holds: other schemes, another machine's files.
     const QByteArray foreign[] = {"gopher://127.0.0.1:8766/x", "file://otherhost/share/a.mp3",
                                   "smb://nas/music/b \xc3\xa9.mp3", "rtsp://cam.local/live"};
-    QByteArray list = "#EXTM3U\n#EXTINF:-1,Radio Nine\n" + stream + "\n#EXTINF:5,Here\nfile://localhost" +
-                      QUrl::toPercentEncoding(here, "/") + "\n" + win(tmp("music/slash.mp3")).replace('\\', '/').toUtf8() +
+    const QByteArray hereURL = "file://localhost" + QUrl::toPercentEncoding(here, "/");
+    const QByteArray slashed = win(tmp("music/slash.mp3")).replace('\\', '/').toUtf8();
+    QByteArray list = "#EXTM3U\n#EXTINF:-1,Radio Nine\n" + stream + "\n#EXTINF:5,Here\n" + hereURL + "\n" + slashed +
                       "\n" + secure + "\n";
     for (const QByteArray& line : foreign)
         list += line + "\n";
@@ -326,14 +371,14 @@ TEST_F(FileTest, EveryEntryOfAnotherPlayersPlaylistSurvivesOpenAndSave)
     playlistMan::playCheckedSongs();
     EXPECT_EQ(lines(home() + "/~tmpPlaylist.m3u"), QStringList({stream, here, ""}));
 
-    // Saved, every entry is there: addresses and foreign lines byte for byte, files as host paths.
+    // Saved, every entry is there, each line byte for byte as it was written.
     playlistMan::savePlaylist();
     const QByteArray saved = readFile(tmp("lists/other.m3u"));
     QList<QByteArray> pathLines;
     for (const QByteArray& line : saved.split('\n'))
         if (!line.startsWith('#') && !line.trimmed().isEmpty())
             pathLines << line.chopped(line.endsWith('\r') ? 1 : 0);
-    QList<QByteArray> expected{stream, here.toUtf8(), tmp("music/slash.mp3").toUtf8(), secure};
+    QList<QByteArray> expected{stream, hereURL, slashed, secure};
     for (const QByteArray& line : foreign)
         expected << line;
     EXPECT_EQ(pathLines, expected);
@@ -359,6 +404,47 @@ TEST_F(FileTest, ALineTooLongForAPathIsKeptAsItIs)
     playlistMan::savePlaylist();
     EXPECT_TRUE(readFile(tmp("long.m3u")).contains("\r\n" + longLine + "\r\n"));
 }
+
+TEST_F(FileTest, ALongLineShowsABoundedTextAndIsSavedOnceAsWritten)
+{
+    // A line of a megabyte that names no file, and a title of a megabyte.
+    const QByteArray longLine = "x" + QByteArray(1 << 20, 'y');
+    const QByteArray longTitle = QByteArray(1 << 20, 't');
+    writeFile(tmp("long.m3u"), "#EXTM3U\r\n" + longLine + "\r\n#EXTINF:12," + longTitle + "\r\nC:\\x\\next.mp3\r\n");
+    showPlaylist();
+    playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
+    const auto expectBounded = [] {
+        ASSERT_EQ(playlistMan::getSongCount(), 2);
+        for (int n = 1; n <= 2; ++n) {
+            songPtr s = playlistMan::getSongReference(n);
+            EXPECT_LE(s->title().size(), 1024) << n;
+            EXPECT_LE(s->longFilename().size(), 1024) << n;
+        }
+        EXPECT_TRUE(playlistMan::getSongReference(1)->title().startsWith("xyyy"));
+        EXPECT_TRUE(playlistMan::getSongReference(2)->title().startsWith("tttt"));
+    };
+    expectBounded();
+    FlexGrid* grid = frmMain::get()->grid;
+    ASSERT_GE(grid->rows(), 3);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 0; c < grid->cols(); ++c)
+            EXPECT_LE(grid->textMatrix(r, c).size(), 1024) << r << "," << c;
+
+    // Saved, each long line is in the file once, as it was written.
+    playlistMan::savePlaylist();
+    const QByteArray saved = readFile(tmp("long.m3u"));
+    const QList<QByteArray> savedLines = saved.split('\n');
+    EXPECT_EQ(savedLines.count(longLine + "\r"), 1);
+    EXPECT_EQ(savedLines.count("#EXTINF:12," + longTitle + "\r"), 1);
+    EXPECT_LT(saved.size(), 2 * longLine.size() + 10000); // nothing else holds a megabyte
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("long.m3u")));
+    expectBounded();
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("long.m3u")), saved);
+}
+
+// ---- HTML export
 
 TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
 {

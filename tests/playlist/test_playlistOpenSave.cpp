@@ -356,10 +356,12 @@ TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackThe
     }
     const QStringList loaded = entries();
 
-    // Saved and read again: the same entries, and a second save writes the same bytes.
+    // Saved and read again: the same entries, each line as it was written, and a second save
+    // writes the same bytes.
     playlistMan::savePlaylist();
     const QByteArray saved = readFile(tmp("lists/blanks.m3u"));
-    EXPECT_TRUE(saved.contains("\r\n" + tmp("m/b2.mp3").toUtf8() + "\r\n"));
+    EXPECT_TRUE(saved.contains("\r\n  " + tmp("m/b2.mp3").toUtf8() + "\r\n"));
+    EXPECT_TRUE(saved.contains("\r\n\trel.mp3 \r\n"));
     EXPECT_TRUE(saved.contains("\r\n  gopher://127.0.0.1/x  \r\n"));
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(tmp("lists/blanks.m3u")));
