@@ -1946,7 +1946,7 @@ void setSongRating(int songNum, int rating)
     setDirty(true);
 }
 
-void showNeighborLinks(int songNum, bool keepChecks)
+void showNeighborLinks(int songNum)
 {
     frmSongDetails* f = frmSongDetails::get();
     songPtr s = songAt(songNum);
@@ -1954,19 +1954,16 @@ void showNeighborLinks(int songNum, bool keepChecks)
         songPtr o = s ? songAt(other) : nullptr;
         if (!o) {
             box->setEnabled(false);
-            if (!keepChecks)
-                box->setChecked(false);
+            box->setChecked(false);
             label->setText("(none)");
         } else if (o->album() != s->album() || o->artist() != s->artist()) {
             box->setEnabled(false);
-            if (!keepChecks)
-                box->setChecked(false);
+            box->setChecked(false);
             label->setText("(different album)");
         } else {
             box->setEnabled(true);
             label->setText(o->title());
-            if (!keepChecks)
-                box->setChecked(linked);
+            box->setChecked(linked);
         }
     };
     show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());

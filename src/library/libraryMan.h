@@ -243,10 +243,8 @@ void updateSongDetails(const QString& idNum);
 // Reports "Changed <property> on <count> songs." in the status bar.
 void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
                        const QString& strMatchValue);
-// Fills the neighbour boxes and labels of the details window from library song n. With
-// keepChecks the boxes keep their checkmarks (the user's edits): only the neighbours' titles
-// and whether a box can be used follow song n.
-void showNeighborLinks(int songNum, bool keepChecks = false);
+// Fills the neighbour boxes and labels of the details window from library song n.
+void showNeighborLinks(int songNum);
 
 // ---- Random pick and recents
 // Rebuilds the seven candidate lists of the current mood set's genre dots.
