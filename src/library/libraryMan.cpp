@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <cmath>
 #include <cstring>
@@ -1181,6 +1182,24 @@ bool sameFile(const QString& a, const QString& b)
 
 // The most numbered names tried for a copy before it is given up.
 constexpr int kMaxCopyNumber = 999;
+
+// The targets of the copies whose batch still runs (a copy waits in the event loop, where the
+// user may start another): no second copy takes one of these names meanwhile.
+QSet<QString> g_copyTargets;
+
+QString copyTargetKey(const QString& path) { return QDir::cleanPath(fs::host(path)).toLower(); }
+
+// Holds a target name for as long as its copy runs.
+class CopyTargetClaim {
+public:
+    explicit CopyTargetClaim(const QString& path) : m_key(copyTargetKey(path)) { g_copyTargets.insert(m_key); }
+    ~CopyTargetClaim() { g_copyTargets.remove(m_key); }
+    CopyTargetClaim(const CopyTargetClaim&) = delete;
+    CopyTargetClaim& operator=(const CopyTargetClaim&) = delete;
+
+private:
+    QString m_key;
+};
 }
 
 void copySongToHDD(song& s, bool update)
@@ -1211,6 +1230,8 @@ void copySongToHDD(song& s, bool update)
     const int entry = update ? getSongNumByID(s.IDnum()) : 0;
     const QString entryFile = entry >= 1 && entry <= getSongCount() ? list().at(entry).fullFilenameWithPath(true) : QString();
     const auto mayWrite = [&](const QString& path) {
+        if (g_copyTargets.contains(copyTargetKey(path)))
+            return false;
         return !fs::exists(path) || sameFile(path, source) || sameFile(path, entryFile);
     };
     if (!mayWrite(folder + name)) {
@@ -1229,6 +1250,7 @@ void copySongToHDD(song& s, bool update)
     // The paths go into the line in a form that names the very files they name here.
     const QString command = "copy /Y \"" + batchText::path(source) + "\" \"" + batchText::path(target) + "\"";
     mainModule::debugLog("Copying " + source + " to " + target, false);
+    const CopyTargetClaim claim(target);
     clsThread thread;
     if (!thread.launch(command, 120)) {
         mainModule::debugLog(" -> Error: could not start the copy", true);
