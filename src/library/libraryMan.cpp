@@ -2098,6 +2098,17 @@ songPtr getRandomSong(bool useMoodRing)
     return picked;
 }
 
+bool anySongPasses(const std::function<bool(song& copy)>& test)
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song copy;
+        copy.cloneSelf(list().at(n), 0);
+        if (test(copy))
+            return true;
+    }
+    return false;
+}
+
 bool hasOnlineSongFile()
 {
     for (int n = 1; n <= getSongCount(); ++n) {

@@ -255,6 +255,8 @@ songPtr getRandomSong(bool useMoodRing);
 QVector<int> randomList(int n);
 int blankPickCount();
 bool hasOnlineSongFile();
+// Whether test holds for a copy of any library song (a copy, so a test may set its list).
+bool anySongPasses(const std::function<bool(song& copy)>& test);
 // A random listed song that is not offline, or a blank song numbered 0 after 201 offline draws.
 songPtr getRandomListedSong();
 
