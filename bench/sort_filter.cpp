@@ -79,6 +79,33 @@ void BM_FilterArtist(benchmark::State& state)
     libraryMan::clearFilter(true);
 }
 
+// A search of every field ("All"): the Latin library, then the same library with titles in
+// Japanese (searched for a Japanese word and a number).
+void BM_FilterAll(benchmark::State& state)
+{
+    for (auto _ : state)
+        libraryMan::applyFilter("All", "glass 5");
+    state.counters["found"] = libraryMan::viewOrder().size();
+    libraryMan::clearFilter(true);
+}
+
+void BM_FilterAllJapaneseTitles(benchmark::State& state)
+{
+    QStringList titles;
+    titles.reserve(kSongs);
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        songPtr s = libraryMan::songAt(n);
+        titles << s->title();
+        s->title(QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE6\xAD\x8C ") + QString::number(n % 997)); // 東京の歌
+    }
+    for (auto _ : state)
+        libraryMan::applyFilter("All", QString::fromUtf8("\xE3\x81\xAE\xE6\xAD\x8C 5")); // の歌 5
+    state.counters["found"] = libraryMan::viewOrder().size();
+    libraryMan::clearFilter(true);
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        libraryMan::songAt(n)->title(titles[n - 1]);
+}
+
 // The same keys sorted by std::sort with a plain case-insensitive compare, for comparison.
 void BM_StdSortTitleKeys(benchmark::State& state)
 {
@@ -126,6 +153,8 @@ BENCHMARK(BM_StdSortTitleKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDuration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortDurationKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterArtist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAllJapaneseTitles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshVisibleRows)->Arg(19)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

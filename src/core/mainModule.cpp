@@ -822,14 +822,16 @@ QString genreName(int index)
 }
 
 namespace {
-// A genre name as other taggers may spell it: without case, blanks, hyphens and slashes, and
-// with "&" and "+" read as "and" ("Rock & Roll", "Jazz+Funk", "Hip-Hop", "Pop/Funk").
+// A genre name as other taggers may spell it: without case, blanks, hyphens, slashes, dots and
+// apostrophes, and with "&" and "+" read as "and" ("Rock & Roll", "Jazz+Funk", "Hip-Hop",
+// "Pop/Funk", "Alt. Rock", "Rock 'n' Roll").
 QString genreKey(const QString& name)
 {
     QString key;
     key.reserve(name.size() + 4);
     for (const QChar c : name) {
-        if (c.isSpace() || c == u'-' || c == u'/' || c == u'_')
+        if (c.isSpace() || c == u'-' || c == u'/' || c == u'_' || c == u'.' || c == u'\'' || c == u'\u2019' ||
+            c == u'\u2018' || c == u'`')
             continue;
         if (c == u'&' || c == u'+')
             key += u"and";
@@ -845,34 +847,66 @@ struct GenreAlias {
     unsigned char number;
 };
 constexpr GenreAlias kGenreAliases[] = {
-    {"randb", 14},           {"rhythmandblues", 14}, {"alternativerock", 40}, {"nativeus", 64},
-    {"psychedelic", 67},     {"bebop", 85},          {"humor", 99},           {"acappella", 123},
-    {"audiotheater", 184},
+    {"randb", 14},        {"rhythmandblues", 14}, {"rnb", 14},          {"alternativerock", 40},
+    {"altrock", 40},      {"nativeus", 64},       {"psychedelic", 67},  {"rocknroll", 78},
+    {"bebop", 85},        {"humor", 99},          {"acappella", 123},   {"audiotheater", 184},
+    {"electronica", 52},
 };
+
+// The number of one genre name, or -1 when no table and no alias knows it.
+int knownGenreNumber(const QString& name)
+{
+    const QStringList& names = genreTable();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    const QString key = genreKey(name);
+    if (key.isEmpty())
+        return -1;
+    for (int i = 0; i < names.size(); ++i)
+        if (genreKey(names[i]) == key)
+            return i;
+    for (const GenreAlias& a : kGenreAliases)
+        if (key == QLatin1String(a.key))
+            return a.number;
+    return -1;
+}
+
+bool separatesGenres(QChar c)
+{
+    return c == u'/' || c == u';' || c == u',' || c == u'|' || c == u'\\' || c == u'&' || c == u'+';
+}
 }
 
 unsigned char getGenreNumber(const QString& name)
 {
     if (genreTable().isEmpty())
         initGenreTable();
-    const QStringList& names = genreTable();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return static_cast<unsigned char>(i);
-    const QString key = genreKey(name);
-    if (key.isEmpty())
-        return 12;
-    for (int i = 0; i < names.size(); ++i)
-        if (genreKey(names[i]) == key)
-            return static_cast<unsigned char>(i);
-    for (const GenreAlias& a : kGenreAliases)
-        if (key == QLatin1String(a.key))
-            return a.number;
-    // A tag with several genres reads "Rock / Pop": a version 1 tag holds one, the first known.
-    if (name.contains(u" / "))
-        for (const QString& part : name.split(QStringLiteral(" / "), Qt::SkipEmptyParts))
-            if (const unsigned char n = getGenreNumber(part); n != 12 || genreKey(part) == QLatin1String("other"))
-                return n;
+    if (const int n = knownGenreNumber(name); n >= 0)
+        return static_cast<unsigned char>(n);
+    // A text of several genres ("Hip-Hop/Rap", "Rock; Pop", "R&B/Soul"): a version 1 tag holds
+    // one, the first known. From each part on, the longest run of parts that names a genre wins,
+    // so "Pop/Funk / Rock" is "Pop/Funk" and "R&B/Soul" is "R&B".
+    QList<qsizetype> starts{0};
+    QList<qsizetype> ends;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (separatesGenres(name[i])) {
+            ends << i;
+            starts << i + 1;
+        }
+    }
+    ends << name.size();
+    if (starts.size() > 1) {
+        for (qsizetype a = 0; a < starts.size(); ++a) {
+            for (qsizetype b = ends.size() - 1; b >= a; --b) {
+                if (a == 0 && b == ends.size() - 1)
+                    continue; // the whole text, tried above
+                const QString part = name.mid(starts[a], ends[b] - starts[a]).trimmed();
+                if (const int n = knownGenreNumber(part); n >= 0)
+                    return static_cast<unsigned char>(n);
+            }
+        }
+    }
     return 12;
 }
 

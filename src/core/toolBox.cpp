@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include "core/frmConfirm.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -157,11 +158,38 @@ QString fuzzyReduce(const QString& text, FuzzySide side)
     const bool smallY = side == FuzzySide::EqualsSecond;
     const bool oFold = side != FuzzySide::EqualsFirst;
 
+    bool ascii = true;
+    for (QChar ch : text)
+        ascii = ascii && ch.unicode() < 0x80;
+    // A letter written as a base and its accent ("e" and U+0301) reads as the one character.
+    const QString composed = ascii ? QString() : text.normalized(QString::NormalizationForm_C);
+    const QString& in = ascii ? text : composed;
+
     QString out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar ch = in[i];
         if (ch.unicode() < 0x80) { // the common case, without the foldings
             const char16_t u = ch.toUpper().unicode();
+            if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+                out += QChar(u);
+            else if (u == u'&' && andWord)
+                out += QStringLiteral("AND");
+            continue;
+        }
+        // Letters and digits of every other script are kept too, case-folded; a character
+        // outside the basic plane comes as a pair.
+        if (ch.isHighSurrogate() && i + 1 < in.size() && in[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(ch, in[i + 1]);
+            ++i;
+            if (QChar::isLetterOrNumber(code) || QChar::isMark(code))
+                out += QString::fromUcs4(std::array<char32_t, 1>{QChar::toUpper(code)}.data(), 1);
+            continue;
+        }
+        if (ch.unicode() >= 0xFF01 && ch.unicode() <= 0xFF5E) {
+            // Full-width forms of the ASCII characters read as those characters.
+            const QChar narrow(static_cast<char16_t>(ch.unicode() - 0xFF01 + 0x21));
+            const char16_t u = narrow.toUpper().unicode();
             if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
                 out += QChar(u);
             else if (u == u'&' && andWord)
@@ -198,6 +226,8 @@ QString fuzzyReduce(const QString& text, FuzzySide side)
         const int code = ansiCode(c[0]);
         if ((code >= 65 && code <= 90) || isDigit(c[0]))
             out += c;
+        else if (c.size() == 1 && c[0] == ch.toUpper() && (c[0].isLetterOrNumber() || c[0].isMark()))
+            out += c[0] == u'\u00DF' || c[0] == u'\u1E9E' ? QStringLiteral("SS") : c; // "ß" reads as "SS"
     }
     return out;
 }

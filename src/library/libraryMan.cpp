@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <cmath>
 #include <cstring>
@@ -1198,6 +1199,24 @@ bool sameFile(const QString& a, const QString& b)
 
 // The most numbered names tried for a copy before it is given up.
 constexpr int kMaxCopyNumber = 999;
+
+// The targets of the copies whose batch still runs (a copy waits in the event loop, where the
+// user may start another): no second copy takes one of these names meanwhile.
+QSet<QString> g_copyTargets;
+
+QString copyTargetKey(const QString& path) { return QDir::cleanPath(fs::host(path)).toLower(); }
+
+// Holds a target name for as long as its copy runs.
+class CopyTargetClaim {
+public:
+    explicit CopyTargetClaim(const QString& path) : m_key(copyTargetKey(path)) { g_copyTargets.insert(m_key); }
+    ~CopyTargetClaim() { g_copyTargets.remove(m_key); }
+    CopyTargetClaim(const CopyTargetClaim&) = delete;
+    CopyTargetClaim& operator=(const CopyTargetClaim&) = delete;
+
+private:
+    QString m_key;
+};
 }
 
 void copySongToHDD(song& s, bool update)
@@ -1228,6 +1247,8 @@ void copySongToHDD(song& s, bool update)
     const int entry = update ? getSongNumByID(s.IDnum()) : 0;
     const QString entryFile = entry >= 1 && entry <= getSongCount() ? list().at(entry).fullFilenameWithPath(true) : QString();
     const auto mayWrite = [&](const QString& path) {
+        if (g_copyTargets.contains(copyTargetKey(path)))
+            return false;
         return !fs::exists(path) || sameFile(path, source) || sameFile(path, entryFile);
     };
     if (!mayWrite(folder + name)) {
@@ -1246,6 +1267,7 @@ void copySongToHDD(song& s, bool update)
     // The paths go into the line in a form that names the very files they name here.
     const QString command = "copy /Y \"" + batchText::path(source) + "\" \"" + batchText::path(target) + "\"";
     mainModule::debugLog("Copying " + source + " to " + target, false);
+    const CopyTargetClaim claim(target);
     clsThread thread;
     if (!thread.launch(command, 120)) {
         mainModule::debugLog(" -> Error: could not start the copy", true);
@@ -1970,7 +1992,7 @@ void setSongRating(int songNum, int rating)
     setDirty(true);
 }
 
-void showNeighborLinks(int songNum, bool keepChecks)
+void showNeighborLinks(int songNum)
 {
     frmSongDetails* f = frmSongDetails::get();
     songPtr s = songAt(songNum);
@@ -1978,19 +2000,16 @@ void showNeighborLinks(int songNum, bool keepChecks)
         songPtr o = s ? songAt(other) : nullptr;
         if (!o) {
             box->setEnabled(false);
-            if (!keepChecks)
-                box->setChecked(false);
+            box->setChecked(false);
             label->setText("(none)");
         } else if (o->album() != s->album() || o->artist() != s->artist()) {
             box->setEnabled(false);
-            if (!keepChecks)
-                box->setChecked(false);
+            box->setChecked(false);
             label->setText("(different album)");
         } else {
             box->setEnabled(true);
             label->setText(o->title());
-            if (!keepChecks)
-                box->setChecked(linked);
+            box->setChecked(linked);
         }
     };
     show(songNum - 1, f->chNeighborBefore, f->lblNeighborBefore, s && s->neighborBefore());
@@ -2101,6 +2120,17 @@ songPtr getRandomSong(bool useMoodRing)
         return result;
     }
     return picked;
+}
+
+bool anySongPasses(const std::function<bool(song& copy)>& test)
+{
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song copy;
+        copy.cloneSelf(list().at(n), 0);
+        if (test(copy))
+            return true;
+    }
+    return false;
 }
 
 bool hasOnlineSongFile()

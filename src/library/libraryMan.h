@@ -243,10 +243,8 @@ void updateSongDetails(const QString& idNum);
 // Reports "Changed <property> on <count> songs." in the status bar.
 void copyDetailToSongs(const QString& strProperty, const QString& strValue, const QString& strMatchKind,
                        const QString& strMatchValue);
-// Fills the neighbour boxes and labels of the details window from library song n. With
-// keepChecks the boxes keep their checkmarks (the user's edits): only the neighbours' titles
-// and whether a box can be used follow song n.
-void showNeighborLinks(int songNum, bool keepChecks = false);
+// Fills the neighbour boxes and labels of the details window from library song n.
+void showNeighborLinks(int songNum);
 
 // ---- Random pick and recents
 // Rebuilds the seven candidate lists of the current mood set's genre dots.
@@ -257,6 +255,8 @@ songPtr getRandomSong(bool useMoodRing);
 QVector<int> randomList(int n);
 int blankPickCount();
 bool hasOnlineSongFile();
+// Whether test holds for a copy of any library song (a copy, so a test may set its list).
+bool anySongPasses(const std::function<bool(song& copy)>& test);
 // A random listed song that is not offline, or a blank song numbered 0 after 201 offline draws.
 songPtr getRandomListedSong();
 

@@ -297,6 +297,41 @@ bool passesFillSettings(song& s, const std::function<double(double mb)>& sizeLim
     return true;
 }
 
+QString fillLimitsText(bool neverChoose)
+{
+    frmSettings* st = frmSettings::get();
+    QStringList limits;
+    if (st->chkIgnoreOffline->isChecked())
+        limits << "offline songs";
+    const auto megabytes = [](QLineEdit* box) {
+        const double mb = rt::val(box->text());
+        return mb > 0 && mb < 32767 ? std::floor(mb) : 0.0;
+    };
+    if (st->chkIgnoreSmall->isChecked() && megabytes(st->txtIgnoreSmall) > 0)
+        limits << "songs below " + rt::str(megabytes(st->txtIgnoreSmall)) + " MB";
+    if (st->chkIgnoreBig->isChecked() && megabytes(st->txtIgnoreBig) > 0)
+        limits << "songs above " + rt::str(megabytes(st->txtIgnoreBig)) + " MB";
+    const auto minutes = [](QLineEdit* box) {
+        const double m = rt::val(box->text());
+        return rt::str(m) + (m == 1 ? " minute" : " minutes");
+    };
+    if (st->chkIgnoreSmallMinutes->isChecked())
+        limits << "songs below " + minutes(st->txtIgnoreSmallMinutes);
+    if (st->chkIgnoreBigMinutes->isChecked())
+        limits << "songs above " + minutes(st->txtIgnoreBigMinutes);
+    if (neverChoose)
+        limits << "songs marked never to be randomly selected";
+    return limits.join(", ");
+}
+
+void reportNoSongPassesLimits(bool neverChoose)
+{
+    const QString text = "No random songs were chosen: the Randomizing settings leave out every song of your library (" +
+                         fillLimitsText(neverChoose) + ").";
+    mainModule::debugLog(text, false);
+    mainModule::setStatus(text, true);
+}
+
 bool acceptedByChance(double chance)
 {
     if (chance < 1)

@@ -92,6 +92,13 @@ bool fillMayRun(const QString& refusal = {});
 // kMaxRefusedPicks tries in a row added nothing; then the closing status, and the recents are saved.
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,
              const std::function<bool()>& pickOne, const std::function<void()>& redraw);
+// The limits of the settings' Randomizing page that leave songs out, as the status line names
+// them ("offline songs, songs below 2 MB, songs below 1 minute"); neverChoose adds the songs
+// marked never to be randomly selected, for the fills that leave those out.
+QString fillLimitsText(bool neverChoose = false);
+// A fill that no library song can pass: says so on the status line and in the debug log,
+// naming the limits.
+void reportNoSongPassesLimits(bool neverChoose = false);
 // A random library song for a fill (the library's own object), drawn again while the draw is
 // blank. nullptr when the library has no songs (the fill is aborted, logged) or the user aborted.
 std::shared_ptr<song> drawRandomSong(bool useMoodRing);

@@ -232,8 +232,18 @@ void frmSongDetails::followShownSong()
     if (n < 1)
         return;
     lblSongNum->setText(songNumCaption(n));
-    // Filled as at the fill, but the checkmarks stay the user's.
-    libraryMan::showNeighborLinks(n, true);
+    // The boxes show the neighbours of the new place and the song's own links, as a fresh fill
+    // would; a box the user changed keeps the change (the close stores it) wherever it can still
+    // link the song to its neighbour there.
+    const bool editedBefore = fieldEdited(kNeighborBeforeField);
+    const bool editedAfter = fieldEdited(kNeighborAfterField);
+    const bool before = chNeighborBefore->isChecked();
+    const bool after = chNeighborAfter->isChecked();
+    libraryMan::showNeighborLinks(n);
+    if (editedBefore && chNeighborBefore->isEnabled())
+        chNeighborBefore->setChecked(before);
+    if (editedAfter && chNeighborAfter->isEnabled())
+        chNeighborAfter->setChecked(after);
 }
 
 int frmSongDetails::shownSongNum() const

@@ -990,6 +990,15 @@ void pickRandomSongs(bool useMoodRing)
     mainModule::debugLog(QString("mixDiscMan.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
     if (!listView::fillMayRun(fillRefusal()))
         return;
+    const bool anyPasses = libraryMan::anySongPasses([](song& s) {
+        s.setList(2); // its size as it counts on this disc
+        const auto limit = [&s](double mb) { return applySizeModifier(mb, s.getFileType()); };
+        return listView::passesFillSettings(s, limit);
+    });
+    if (!anyPasses) {
+        listView::reportNoSongPassesLimits();
+        return;
+    }
     // The fill ends once 20 drawn songs did not fit on the disc.
     int misses = 0;
     listView::runFill(

@@ -1517,6 +1517,10 @@ void pickRandomSongs(bool useMoodRing)
     mainModule::debugLog(QString("mp3man.pickRandomSongs [") + (useMoodRing ? "True" : "False") + "]");
     if (!listView::fillMayRun(fillRefusal()))
         return;
+    if (!libraryMan::anySongPasses([](song& s) { return !s.neverChoose() && listView::passesFillSettings(s); })) {
+        listView::reportNoSongPassesLimits(true);
+        return;
+    }
     // Random songs until the last player is full.
     double target = 0;
     for (int d = 1; d <= deviceCount(); ++d)

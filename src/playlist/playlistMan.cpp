@@ -1112,6 +1112,10 @@ void pickRandomSongs(bool useMoodRing)
 {
     if (refusedWhileBusy() || !listView::fillMayStart())
         return;
+    if (!libraryMan::anySongPasses([](song& s) { return listView::passesFillSettings(s); })) {
+        listView::reportNoSongPassesLimits();
+        return;
+    }
     const BusyWith busy(Busy::Filling);
     const double target = std::max(1.0, rt::intPart(libraryMan::getSongCount() * 0.1));
     double added = 0;

@@ -1294,6 +1294,13 @@ bool song::updateID3AfterSync()
     frmLog* log = frmLog::get();
     log->tLog(" -> [" + path + "]");
 
+    // Only an MP3 file holds these tags: any other copy stays its source byte for byte, so that
+    // its own header stays true and the exploring of the player finds it by its size.
+    if (getFileType().toLower() != "mp3") {
+        log->tLog(" -> not an MP3 file, its tags are left as they are");
+        return false;
+    }
+
     bool disableV2, writeV1, trackNumInTitle;
     const appLinks::deviceNaming type = appLinks::get().deviceType(m_outputDevice);
     const QString typeName = type.name.toLower();

@@ -113,6 +113,9 @@ TEST(TextTools, FuzzyEqualsFoldsTheTwoSidesDifferently)
         {"MOTORHEAD", "Motörhead", true},   // the second does
         {"Track 01", "track01", true},
         {"a1", "A 2", false},
+        {"\u6771\u4EAC.mp3", "\u5927\u962A.mp3", false}, // names in other scripts are not all "MP3"
+        {"\u6771\u4EAC.mp3", "\u6771\u4EAC.MP3", true},
+        {"\u00C6r\u00F8.mp3", "\u00E6R\u00D8.mp3", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toolBox::fuzzyEquals(c.a, c.b), c.eq) << c.a.toStdString() << " / " << c.b.toStdString();

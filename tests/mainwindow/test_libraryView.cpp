@@ -196,6 +196,41 @@ TEST_F(LibraryView, SearchTermsMustAllMatchAndAValueRunsToTheEnd)
     EXPECT_EQ(shownNumbers(), QStringList({"1", "2", "3", "4"}));
 }
 
+// The search keeps the letters and digits of every script, in any case; Latin text is searched
+// as it always was.
+TEST_F(LibraryView, SearchFindsTheWordsOfEveryScript)
+{
+    open({{"\u5C71\u7530", "\u591C", "\u6771\u4EAC\u306E\u6B4C 1", "", "C:\\Music"},         // 東京の歌 1
+          {"\u5C71\u7530", "\u591C", "\u6771\u4EAC\u30BF\u30EF\u30FC", "", "C:\\Music"},     // 東京タワー
+          {"\u5C71\u7530", "\u591C", "\u5927\u962A 1", "", "C:\\Music"},                    // 大阪 1
+          {"Tessel Orchard", "Harbour", "\u00C6r\u00F8 F\u00E6rge", "", "C:\\Music"},          // Ærø Færge
+          {"Tessel Orchard", "Harbour", "Rock 1", "", "C:\\Music"},
+          {"Marrow Theta", "Stra\u00DFen", "\u041C\u043E\u0441\u043A\u0432\u0430", "", "C:\\Music"}, // Straßen, Москва
+          {"\uFF21\uFF2B\uFF22\uFF14\uFF18", "Live", "Cafe\u0301", "", "C:\\Music"}}); // ＡＫＢ４８, Café decomposed
+    const struct {
+        QString text;
+        QVector<int> found;
+    } cases[] = {
+        {"\u6771\u4EAC", {1, 2}},                   // 東京
+        {"\u6771\u4EAC\u306E\u6B4C 1", {1}},       // 東京の歌 1
+        {"\u5927\u962A", {3}},                      // 大阪
+        {"\u00E6r\u00F8", {4}},                     // ærø
+        {"\u00C6R\u00D8", {4}},                     // ÆRØ
+        {"\u043C\u043E\u0441\u043A\u0432\u0430", {6}}, // москва
+        {"strassen", {6}},
+        {"akb48", {7}},
+        {"caf\u00E9", {7}},                          // café, composed
+        {"rock", {5}},
+        {"1", {1, 3, 5}},
+        {"f\u00E6rge", {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        libraryMan::applyFilter("All", c.text);
+        EXPECT_EQ(view(), c.found);
+    }
+}
+
 TEST_F(LibraryView, ClearingTheFilterReportsTheCountWithGrouping)
 {
     libraryMan::clearFilter(false);

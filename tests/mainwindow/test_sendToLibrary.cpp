@@ -2,6 +2,7 @@
 #include "players/mp3man.h"
 #include "platform/ui.h"
 #include <QDirIterator>
+#include <QTimer>
 
 // Songs sent from the MP3 player to the library, dragged in the main window, with "Copy song
 // file to my Hard Drive" on: the copy is made by the batch interpreter into the import folder.
@@ -44,10 +45,11 @@ protected:
         return s.IDnum();
     }
     // Drags the first row of the MP3 Player list onto the Library button.
-    void dragFirstRowToLibrary()
+    void dragFirstRowToLibrary() { dragRowToLibrary(1); }
+    void dragRowToLibrary(int row)
     {
         listman::switchMode(1);
-        const int y = 270 + 135;
+        const int y = 270 * row + 135;
         f->gridMouseDown(1, 0, 1000, y);
         f->gridMouseMove(1, 0, 1000, y + 300);
         PictureBox* target = f->picMode[0];
@@ -215,4 +217,31 @@ TEST_F(SendToLibrary, AfterTheNineHundredAndNinetyNinthNumberedCopyTheCopyIsRefu
     EXPECT_EQ(readFile(tmp("lib/import/ab.mp3")).toStdString(), "another song");
     EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true).toStdString(),
               (win(tmp("lib/import")) + "\\ab (999).mp3").toStdString());
+}
+
+TEST_F(SendToLibrary, TwoCopiesOfOneCleanedNameAtOnceEndInFilesOfTheirOwn)
+{
+    // Two player files that both come home as "Song.mp3"; the second is dragged while the batch
+    // of the first copy still runs.
+    addPlayerSong("0001 Song.mp3", "the first song");
+    addPlayerSong("0002 Song.mp3", "the second song, longer");
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    bool secondDragged = false;
+    QTimer::singleShot(0, f, [&] {
+        secondDragged = true;
+        dragRowToLibrary(2);
+    });
+    dragFirstRowToLibrary();
+    ASSERT_TRUE(secondDragged);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    QStringList copies;
+    for (int n = 1; n <= 2; ++n) {
+        const songPtr entry = libraryMan::songAt(n);
+        EXPECT_FALSE(entry->offline()) << n;
+        EXPECT_EQ(entry->folder(), win(tmp("lib/import"))) << n;
+        copies << entry->longFilename() + ": " + QString::fromUtf8(readFile(tmp("lib/import/" + entry->longFilename())));
+    }
+    copies.sort();
+    EXPECT_EQ(copies.join(" | ").toStdString(), "Song (2).mp3: the second song, longer | Song.mp3: the first song");
+    EXPECT_FALSE(debugLog().contains(" -> Error")) << debugLog().toStdString();
 }

@@ -744,6 +744,17 @@ TEST_F(MixTest, TheFillNeedsRoomAndStopsWhenTheLibraryHasNothingMoreToGive)
     mixDiscMan::pickRandomSongs(false);
     EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
     EXPECT_EQ(mixDiscMan::getSongCount(), 0);
+
+    // Songs the size limit leaves out, every one: the fill says so without drawing.
+    frmSettings::get()->chkIgnoreSmall->setChecked(true);
+    frmSettings::get()->txtIgnoreSmall->setText("2");
+    frmSettings::get()->chkIgnoreSmallMinutes->setChecked(false);
+    frmSettings::get()->chkIgnoreBig->setChecked(false);
+    frmSettings::get()->chkIgnoreBigMinutes->setChecked(false);
+    mixDiscMan::pickRandomSongs(false);
+    EXPECT_EQ(status(), "No random songs were chosen: the Randomizing settings leave out every song of your library "
+                        "(songs below 2 MB).");
+    EXPECT_EQ(mixDiscMan::getSongCount(), 0);
     libraryMan::closeLibrary(false);
 }
 

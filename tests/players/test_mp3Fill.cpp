@@ -104,6 +104,26 @@ TEST_F(Mp3Fill, AFillStopsWhenTheLibraryHasNothingMoreToGive)
     EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
 }
 
+TEST_F(Mp3Fill, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)
+{
+    openLibraryOf(3, 50); // 1 MB each
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 100 * MB);
+    frmSettings* f = frmSettings::get();
+    f->chkIgnoreSmall->setChecked(true);
+    f->txtIgnoreSmall->setText("2");
+    libraryMan::songAt(1)->neverChoose(true);
+    QTimer watchdog; // only a safety net for a fill that would never end by itself
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(60000);
+    mp3man::pickRandomSongs(false);
+    EXPECT_EQ(status(), "No random songs were chosen: the Randomizing settings leave out every song of your library "
+                        "(songs below 2 MB, songs marked never to be randomly selected).");
+    EXPECT_EQ(mp3man::getSongCount(), 0);
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+}
+
 TEST_F(Mp3Fill, ShuffleAndGrouping)
 {
     song only = makeSong("only.mp3", 1);

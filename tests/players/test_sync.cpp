@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include "playertest.h"
+#include "core/toolBox.h"
 #include "players/frmFindFile.h"
 #include "players/frmSyncMP3.h"
 #include "platform/ui.h"
@@ -97,7 +98,9 @@ TEST_F(Mp3Sync, ACopyKeepsTheGenreItsFileHad)
     const struct {
         const char* genre;
         int number;
-    } cases[] = {{"Fast Fusion", 84}, {"Hip-Hop", 7}, {"Classic Rock", 1}, {"Rock & Roll", 78}, {"Space Polka", 12}};
+    } cases[] = {{"Fast Fusion", 84}, {"Hip-Hop", 7},    {"Classic Rock", 1},   {"Rock & Roll", 78},
+                 {"Space Polka", 12}, {"Hip-Hop/Rap", 7}, {"R&B/Soul", 14},      {"Rock 'n' Roll", 78},
+                 {"Electronica", 52}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString name = QString("g%1.mp3").arg(i);
         ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/" + name),
@@ -117,6 +120,60 @@ TEST_F(Mp3Sync, ACopyKeepsTheGenreItsFileHad)
         EXPECT_EQ(tag.left(3), "TAG") << i;
         EXPECT_EQ(static_cast<unsigned char>(tag[127]), cases[i].number) << cases[i].genre;
     }
+}
+
+TEST_F(Mp3Sync, OnlyMp3CopiesTakeATagAndOtherCopiesComeBackWithTheirDetails)
+{
+    // A WAV file that lame decoded and an MP3 that lame made, both library songs, synced onto
+    // the player and found there again by exploring it.
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::saveFileType(2, "wav");
+    player("Standard");
+    frmSettings::get()->chkDisableID3v2->setChecked(true);
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 0.3));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/Tune 2.mp3"), {"--tt", "Tune 2", "--add-id3v2"}));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("src/Tune 2.mp3"), tmp("src/Wave 1.wav"), {"--decode"}));
+    const QByteArray wav = readFile(tmp("src/Wave 1.wav"));
+    ASSERT_EQ(wav.left(4), "RIFF");
+    QStringList ids;
+    for (const QString& name : {QString("Wave 1.wav"), QString("Tune 2.mp3")}) {
+        song s;
+        s.init(1, QFileInfo(tmp("src/" + name)).size(), name, name, win(tmp("src")), true, "A", QString());
+        s.title(name.left(6) + " (library)");
+        s.artist("Tessel Orchard");
+        s.album("Lanterns");
+        ASSERT_TRUE(libraryMan::addSongObject(s, "false"));
+        ids << libraryMan::songAt(libraryMan::getSongCount())->IDnum();
+        libraryMan::sendSongsToAnotherMode(1, libraryMan::getSongCount());
+    }
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+
+    // The WAV copy is its source byte for byte; the MP3 copy carries the marker.
+    const QByteArray wavCopy = readFile(playerDir() + "/Wave 1.wav");
+    EXPECT_TRUE(wavCopy == wav) << wavCopy.size() << " bytes, the source " << wav.size();
+    const QByteArray mp3 = readFile(playerDir() + "/Tune 2.mp3");
+    EXPECT_EQ(mp3.left(3), "000");
+    EXPECT_EQ(mp3.right(128).left(3), "TAG");
+    EXPECT_TRUE(mp3.right(128).contains("vlqnID:" + ids[1].toUtf8()));
+
+    // The next start explores the player: both come back as the library songs they are.
+    mp3man::clearSongs();
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    QStringList found;
+    for (int n = 1; n <= 2; ++n) {
+        const songPtr s = at(n);
+        found << s->IDnum() + "|" + s->artist() + "|" + s->album() + "|" + s->title();
+    }
+    found.sort();
+    QStringList expected{ids[0] + "|Tessel Orchard|Lanterns|Wave 1 (library)",
+                         ids[1] + "|Tessel Orchard|Lanterns|Tune 2 (library)"};
+    expected.sort();
+    EXPECT_EQ(found.join("\n").toStdString(), expected.join("\n").toStdString());
 }
 
 TEST_F(Mp3Sync, SourcesOnOtherDrivesAndOnThePlayer)

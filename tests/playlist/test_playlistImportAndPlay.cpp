@@ -3,6 +3,7 @@
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
 #include "platform/FlexGrid.h"
+#include "lists/listView.h"
 #include <QStyledItemDelegate>
 
 using namespace dialogs;
@@ -263,6 +264,55 @@ TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
     playlistMan::pickRandomSongs(false);
     EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
     EXPECT_EQ(playlistMan::getSongCount(), 30);
+}
+
+TEST_F(FillTest, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)
+{
+    // Short songs, as the default limits (below 2 MB, below 1 minute) leave out: the menu's fill
+    // adds nothing and says why, without drawing.
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    const char* songs[][2] = {{":45", "1500000"}, {"0:59", "6000000"}, {"3:00", "2097151"}};
+    for (int i = 0; i < 3; ++i)
+        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+             "\r\n rating:50\r\n duration:" + songs[i][0] + "\r\n size:" + songs[i][1] +
+             "\r\n path:C:\\m\r\n longFilename:f" + QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    frmSettings* s = frmSettings::get();
+    s->opnUseMoodRing[2]->setChecked(true); // "Never": the fill starts without the question
+    s->chkIgnoreOffline->setChecked(false);
+    s->chkIgnoreSmall->setChecked(true);
+    s->txtIgnoreSmall->setText("2");
+    s->chkIgnoreSmallMinutes->setChecked(true);
+    s->txtIgnoreSmallMinutes->setText("1");
+    s->chkIgnoreBig->setChecked(false);
+    s->chkIgnoreBigMinutes->setChecked(false);
+    mainModule::setStatus("-", false);
+    QTimer watchdog; // only a safety net for a fill that would never end by itself
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(60000);
+    playlistMan::fillRandom();
+    EXPECT_EQ(status(), "No random songs were chosen: the Randomizing settings leave out every song of your library "
+                        "(songs below 2 MB, songs below 1 minute).");
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+
+    // Other limits are named as they are set; one song that passes them is enough for a fill.
+    s->chkIgnoreOffline->setChecked(true);
+    s->chkIgnoreBig->setChecked(true);
+    s->txtIgnoreBig->setText("15.5");
+    s->chkIgnoreBigMinutes->setChecked(true);
+    s->txtIgnoreBigMinutes->setText("2");
+    EXPECT_EQ(listView::fillLimitsText(), "offline songs, songs below 2 MB, songs above 15 MB, songs below 1 minute, "
+                                          "songs above 2 minutes");
+    s->chkIgnoreOffline->setChecked(false);
+    s->chkIgnoreBigMinutes->setChecked(false);
+    s->txtIgnoreSmall->setText("1");
+    playlistMan::fillRandom();
+    EXPECT_EQ(status(), "Done choosing random songs");
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "102");
 }
 
 }

@@ -286,6 +286,11 @@ TEST(GenreTable, NamesAsOtherTaggersSpellThem)
         {"Psychedelic", 67},   {"Bebop", 85},            {"A Cappella", 123},     {"Alternative Rock", 40},
         {"Space Polka", 12},   {" ", 12},                {"-", 12},               {"Rock / Pop", 17},
         {"Space Polka / Jazz", 8}, {"Pop/Funk / Rock", 62},
+        // As today's taggers write them: several genres in one text, and their own spellings.
+        {"Hip-Hop/Rap", 7},    {"R&B/Soul", 14},         {"Rock/Pop", 17},        {"Rock; Pop", 17},
+        {"Alt. Rock", 40},     {"Rock 'n' Roll", 78},    {"Electronica", 52},     {"Rock\u2019n\u2019Roll", 78},
+        {"Singer/Songwriter", 12}, {"Christian & Gospel", 38}, {"Electronic, Dance", 52}, {"Folk/Rock", 81},
+        {"Alternative & Punk", 20}, {"; ", 12},          {"/Pop/", 13},           {"RnB", 14},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mainModule::getGenreNumber(c.name), c.number) << c.name;

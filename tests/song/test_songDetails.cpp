@@ -538,6 +538,52 @@ TEST_F(SongDetails, TheNumberAndNeighboursFollowTheSongAfterAMove)
     }
 }
 
+// A neighbour box the user changed stays changed when a move in the library renumbers the window's
+// song, and the close stores it; a box the user left shows the song's own link after the move.
+// The library is three songs of one album (A1..A3) and one of another (X); the window shows A2.
+TEST_F(SongDetails, ANeighbourEditSurvivesAMoveInTheLibrary)
+{
+    const struct {
+        const char* what;
+        bool linked;      // A2 and A3 linked before
+        int tick;         // the "after" box set by the user: 1 ticked, 0 unticked, -1 left alone
+        int from, to;     // the move (Library > Move Song(s) to...)
+        bool expectBox;   // A2's "after" box after the move, and A2's stored link after the close
+        bool updated;     // "Updated song details." at the close
+    } cases[] = {
+        {"ticked, another song moved before it", false, 1, 4, 1, true, true},
+        {"unticked, another song moved before it", true, 0, 4, 1, false, true},
+        {"ticked, the window's song itself moved", false, 1, 2, 1, true, true},
+        {"untouched, its neighbour moved away", true, -1, 3, 5, false, false},
+        {"ticked, its neighbour moved away", false, 1, 3, 5, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = c.linked ? "true" : "false";
+        open({"artist:Tessel\r\n album:Lanterns\r\n title:A1",
+              "artist:Tessel\r\n album:Lanterns\r\n title:A2\r\n neighborAfter:" + link,
+              "artist:Tessel\r\n album:Lanterns\r\n title:A3\r\n neighborBefore:" + link,
+              "artist:Tessel\r\n album:Harbour\r\n title:X"});
+        listman::switchMode(0);
+        frmSongDetails* f = show(2);
+        ASSERT_EQ(f->chNeighborAfter->isChecked(), c.linked);
+        if (c.tick >= 0)
+            f->chNeighborAfter->setChecked(c.tick == 1);
+        libraryMan::moveSong(c.from, c.to);
+        QApplication::processEvents();
+        const int a2 = libraryMan::getSongNumByID("id2");
+        ASSERT_EQ(f->lblSongNum->text(), " " + QString::number(a2));
+        const bool box = f->chNeighborAfter->isChecked();
+        EXPECT_EQ(box, c.expectBox);
+        mainModule::setStatus("-", false);
+        frmSongDetails::unload();
+        EXPECT_EQ(lib(a2).neighborAfter(), box);
+        if (a2 < libraryMan::getSongCount())
+            EXPECT_EQ(lib(a2 + 1).neighborBefore(), box);
+        EXPECT_EQ(status() == "Updated song details.", c.updated) << status().toStdString();
+    }
+}
+
 TEST_F(SongDetails, FindInLibraryKeepsTheEdits)
 {
     openAlbum(2);
