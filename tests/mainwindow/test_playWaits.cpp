@@ -142,7 +142,7 @@ TEST_F(PlayWaits, AWindowClosedWhileItsPlayWaitsForTheSoundSystemGoesOnceItsClic
         EXPECT_FALSE(frmSongDetails::exists());
         EXPECT_EQ(libraryMan::songAt(1)->mood(), c.name);
         ASSERT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
-        EXPECT_EQ(f->windowTitle(), "Playing: Song 1");
+        EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 1");
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait));
         frmPlayer::unload();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait));
@@ -170,7 +170,7 @@ TEST_F(PlayWaits, AWindowClosedWhileTheDesktopsOpenerTakesItsTimeGoesOnceItsClic
         << "the details window was deleted while its own click still ran";
     EXPECT_TRUE(closedDuringWait);
     EXPECT_EQ(desktop.arguments(), QStringList{tmp("m/Song 1.mp3")});
-    EXPECT_EQ(f->windowTitle(), "Playing: Song 1");
+    EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 1");
     EXPECT_EQ(libraryMan::songAt(1)->mood(), "Calm");
 
     // The export window's Export: the page is made and shown in the browser.
@@ -208,13 +208,13 @@ TEST_F(PlayWaits, TheWaitingMessageGoesWhenTheWaitEnds)
         QString seenWhileWaiting;
         QTimer::singleShot(300, [&] { seenWhileWaiting = f->lbStatus->text(); });
         listman::playSong(1);
-        ASSERT_EQ(seenWhileWaiting, waiting);
+        ASSERT_EQ(seenWhileWaiting.toStdString(), waiting.toStdString());
         ASSERT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
         soundServer::waitFor([] { return false; }, ms);
         frmPlayer::unload();
         soundServer::waitFor([] { return !mainModule::statusFading(); }, kWait);
         soundServer::waitFor([] { return false; }, 500);
-        EXPECT_NE(f->lbStatus->text(), waiting);
+        EXPECT_NE(f->lbStatus->text().toStdString(), waiting.toStdString());
         EXPECT_FALSE(f->lbStatus->text().startsWith("Now Playing")) << f->lbStatus->text().toStdString();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait));
     }
@@ -226,7 +226,7 @@ TEST_F(PlayWaits, TheWaitingMessageGoesWhenTheWaitEnds)
         [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Stopped; }, kWait));
     soundServer::waitFor([] { return !mainModule::statusFading(); }, kWait);
     EXPECT_TRUE(debugLog().contains("Song 2.mp3]")) << debugLog().toStdString();
-    EXPECT_NE(f->lbStatus->text(), waiting);
+    EXPECT_NE(f->lbStatus->text().toStdString(), waiting.toStdString());
 }
 
 TEST_F(PlayWaits, TheCaptionNamesTheLastSongAskedWhateverOrderTheOpenersEndIn)
@@ -251,8 +251,8 @@ TEST_F(PlayWaits, TheCaptionNamesTheLastSongAskedWhateverOrderTheOpenersEndIn)
         });
         listman::playSong(1);
         soundServer::waitFor([] { return false; }, 300);
-        EXPECT_EQ(f->windowTitle(), "Playing: Song 2");
-        EXPECT_EQ(f->lbStatus->text(), "Now Playing Artist-Album-Song 2");
+        EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 2");
+        EXPECT_EQ(f->lbStatus->text().toStdString(), "Now Playing Artist-Album-Song 2");
     }
     EXPECT_EQ(desktop.arguments(), QStringList({tmp("m/Song 1.mp3"), tmp("m/Song 2.mp3"), tmp("m/Song 1.mp3"),
                                                 tmp("m/Song 2.mp3")}));
@@ -284,10 +284,10 @@ TEST_F(PlayWaits, AfterTheExitIsConfirmedNothingStartsAndGoodbyeIsTheLastWord)
     ASSERT_TRUE(soundServer::waitFor([this] { return f->endStage() == 4 && !f->tmrEndProgram->isActive(); }, kWait))
         << "stage " << f->endStage();
     EXPECT_TRUE(pressed);
-    EXPECT_EQ(f->lbStatus->text(), "Goodbye!");
+    EXPECT_EQ(f->lbStatus->text().toStdString(), "Goodbye!");
     EXPECT_FALSE(frmLog::get()->text().contains("Playing 2 songs.")) << frmLog::get()->text().toStdString();
     EXPECT_FALSE(frmPlayer::exists());
     soundServer::waitFor([] { return false; }, 1000);
     EXPECT_EQ(soundServer::streamCount(), 0) << "a song plays after the exit was confirmed";
-    EXPECT_EQ(f->lbStatus->text(), "Goodbye!");
+    EXPECT_EQ(f->lbStatus->text().toStdString(), "Goodbye!");
 }

@@ -367,8 +367,8 @@ TEST_F(RssList, TheCaptionNamesTheLastItemAskedWhateverOrderTheOpenersEndIn)
             rssMan::playFile(2);
         });
         rssMan::playFile(1);
-        EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: T2");
-        EXPECT_EQ(status(), "Now Playing --T2");
+        EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), "Playing: T2");
+        EXPECT_EQ(status().toStdString(), "Now Playing --T2");
         // Both went to the player: both are seen.
         EXPECT_FALSE(rssMan::fileAt(1)->isNew());
         EXPECT_FALSE(rssMan::fileAt(2)->isNew());
