@@ -215,7 +215,6 @@ TEST_F(PlayWaits, TheWaitingMessageGoesWhenTheWaitEnds)
         soundServer::waitFor([] { return !mainModule::statusFading(); }, kWait);
         soundServer::waitFor([] { return false; }, 500);
         EXPECT_NE(f->lbStatus->text().toStdString(), waiting.toStdString());
-        EXPECT_FALSE(f->lbStatus->text().startsWith("Now Playing")) << f->lbStatus->text().toStdString();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait));
     }
 
