@@ -1,4 +1,5 @@
 #include "app/frmAbout.h"
+#include "platform/Application.h"
 #include "core/frmSplash.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
@@ -43,7 +44,7 @@ bool frmAbout::exists() { return g_instance != nullptr; }
 
 void frmAbout::unload()
 {
-    delete g_instance;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 QString frmAbout::creditsText()

@@ -198,6 +198,7 @@ public:
     void applyTheme(int theme) override { themeMan::applyTheme(theme); }
     void showAbout() override { dialogs::showModal(frmAbout::get()); }
     void confirmExit() override { mainModule::confirmExit(); }
+    bool programEnding() override { return frmMain::exists() && frmMain::get()->ending(); }
 };
 
 }

@@ -13,6 +13,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
 #include "moods/genreManager.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/registry.h"
@@ -53,6 +54,9 @@ const QStringList& startupTrace() { return g_trace; }
 
 void confirmExit()
 {
+    // Asked again while the exit runs (the window's close box): it has been answered.
+    if (frmMain::exists() && frmMain::get()->ending())
+        return;
     // Edits still open in the details window go into their song first, so that the question
     // covers them.
     frmSongDetails::storeEdits();
@@ -61,7 +65,7 @@ void confirmExit()
                                            rssMan::isDirty(), trashMan::hasFilesToDelete()});
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return;
-    frmMain::get()->tmrEndProgram->start();
+    frmMain::get()->beginExit();
 }
 
 void startProgram()
@@ -155,7 +159,7 @@ void startProgram()
     mp3man::loadDevices();
 
     step("mainModule.showTip");
-    showTip(false);
+    showTipOnceRead();
 
     if (frmSettings::get()->chkCheckUpdate->isChecked()) {
         step("frmMain.checkUpdates");
@@ -199,7 +203,7 @@ void Main(const QString& commandLine)
 
 int Main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     app.setApplicationName("Velloquin");
     ui::keepCaptionsReadable();
     return runProgram(commandLineFromArgs(app.arguments().mid(1)));

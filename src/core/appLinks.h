@@ -148,4 +148,6 @@ public:
     virtual void applyTheme(int theme) = 0;
     virtual void showAbout() = 0;
     virtual void confirmExit() = 0;
+    // The exit was confirmed: the program is ending, and nothing new starts.
+    virtual bool programEnding() = 0;
 };

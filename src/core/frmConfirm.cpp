@@ -1,4 +1,5 @@
 #include "core/frmConfirm.h"
+#include "platform/Application.h"
 #include "platform/ui.h"
 
 namespace {
@@ -16,8 +17,7 @@ bool frmConfirm::exists() { return g_instance != nullptr; }
 
 void frmConfirm::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmConfirm::frmConfirm(QWidget* parent)

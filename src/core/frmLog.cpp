@@ -1,4 +1,5 @@
 #include "core/frmLog.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -20,8 +21,7 @@ bool frmLog::exists() { return g_instance != nullptr; }
 
 void frmLog::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmLog::frmLog(QWidget* parent) : QWidget(parent)

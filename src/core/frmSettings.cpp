@@ -1,4 +1,5 @@
 #include "core/frmSettings.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "core/appLinks.h"
 #include "core/toolBox.h"
@@ -156,8 +157,7 @@ bool frmSettings::exists() { return g_instance != nullptr; }
 
 void frmSettings::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmSettings::frmSettings(QWidget* parent)

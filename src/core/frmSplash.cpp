@@ -1,4 +1,5 @@
 #include "core/frmSplash.h"
+#include "platform/Application.h"
 #include "platform/ui.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ bool frmSplash::exists() { return g_instance != nullptr; }
 
 void frmSplash::unload()
 {
-    delete g_instance;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 QPixmap frmSplash::picture(const QSize& size)

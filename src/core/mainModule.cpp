@@ -57,6 +57,14 @@ void setGrey(QLabel* lb, int g)
 }
 
 int g_statusSerial = 0; // counts the status messages given
+// The status line that keeps the program's last message ("Goodbye!"): later messages only go to
+// the status log.
+QPointer<QLabel> g_finalLine;
+// Runs from the moment the message on the status line stands in full (its fade ended, or it was
+// put without one).
+QElapsedTimer g_settled;
+// How long a message stands in full before the start-up tip may take its place.
+constexpr int kReadingMsecs = 3000;
 
 // The fade of the status line: the text it shows goes out to white, the new text comes and goes
 // in to (nearly) black, one grey each time the clock shows another value. A timer drives it, so
@@ -149,6 +157,7 @@ private:
             return;
         }
         stop();
+        g_settled.start();
     }
 
     QLabel* m_label;
@@ -273,7 +282,9 @@ void setStatus(const QString& text, bool fade)
     const int stepSize = std::clamp(settings->sldFadeSpeed->value(), 1, 20);
 
     QLabel* label = appLinks::get().statusLabel();
-    if (!fade || g_fadeHook) {
+    if (label == g_finalLine) {
+        // The program has said its last word: what comes now is only logged.
+    } else if (!fade || g_fadeHook) {
         if (g_fade && g_fade->parent() == label)
             g_fade->stop();
         if (fade) {
@@ -282,6 +293,7 @@ void setStatus(const QString& text, bool fade)
             label->setText(text);
             setGrey(label, 0);
         }
+        g_settled.start();
     } else {
         fadeOf(label)->start(text, g_statusSerial, stepSize);
     }
@@ -303,6 +315,24 @@ void withdrawStatus(int first, int last)
 }
 
 bool statusFading() { return g_fade && g_fade->running(); }
+
+void takeBackStatus(int serial)
+{
+    QLabel* label = appLinks::get().statusLabel();
+    if (serial != g_statusSerial || label == g_finalLine)
+        return;
+    if (g_fade && g_fade->parent() == label)
+        g_fade->stop();
+    label->clear();
+    setGrey(label, 0);
+    g_settled.start();
+}
+
+void setFinalStatus(const QString& text)
+{
+    setStatus(text, true);
+    g_finalLine = appLinks::get().statusLabel();
+}
 
 // ---- Settings store
 
@@ -1036,6 +1066,31 @@ void showTip(bool nextInOrder)
     }
     g_lastTip = index;
     setStatus("Tip:" + tipText(index), true);
+}
+
+void showTipOnceRead()
+{
+    QLabel* label = appLinks::get().statusLabel();
+    if (label->text().isEmpty() && !statusFading()) {
+        showTip(false);
+        return;
+    }
+    // A look now and then: the message may still fade in, and the user may act meanwhile.
+    const int said = g_statusSerial;
+    auto* look = new QTimer(label);
+    look->setInterval(100);
+    QObject::connect(look, &QTimer::timeout, look, [look, said] {
+        // Something newer was said (the user is at work), or the program ends: no tip.
+        if (said != g_statusSerial || appLinks::get().programEnding()) {
+            look->deleteLater();
+            return;
+        }
+        if (statusFading() || !g_settled.isValid() || g_settled.elapsed() < kReadingMsecs)
+            return;
+        look->deleteLater();
+        showTip(false);
+    });
+    look->start();
 }
 
 void capDebugLog()

@@ -52,6 +52,16 @@ int statusSerial();
 void withdrawStatus(int first, int last);
 // True while a fade of the status bar runs.
 bool statusFading();
+// Takes back a message that told of something that has ended (a wait): when it is still the last
+// message given, the status line is emptied at once. The status log keeps it.
+void takeBackStatus(int serial);
+// The program's last message ("Goodbye!"), shown as setStatus shows it: the status line keeps it,
+// and messages given after it go to the status log only.
+void setFinalStatus(const QString& text);
+// The tip of the start-up: at once when the status line is empty; otherwise once the message it
+// shows has stood in full for a few seconds, so that it can be read. When another message comes
+// first, or the program ends, no tip is shown.
+void showTipOnceRead();
 // Shows "Tip:" and a tip: a random one, or the one after the last shown.
 void showTip(bool nextInOrder);
 // The tip texts, 1 to 31 (0 is never shown).

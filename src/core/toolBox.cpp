@@ -596,8 +596,18 @@ bool isHttpAddress(const QString& text)
     return text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive);
 }
 
+namespace {
+int g_playsAsked = 0;
+}
+
+int askPlay() { return ++g_playsAsked; }
+
+bool lastPlayAsked(int play) { return play == g_playsAsked; }
+
 bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress)
 {
+    if (appLinks::get().programEnding())
+        return false;
     if (shell::openDocument(pathOrAddress))
         return true;
     mainModule::logError(where, "no program of this computer took [" + pathOrAddress + "]");

@@ -74,7 +74,13 @@ bool isHttpAddress(const QString& text);
 // Opens a song, a playlist (Windows paths) or a web address with the computer's own player.
 // When no program there takes it, the procedure `where` logs it and the user is told. True
 // when a program took it.
+// Nothing is opened once the program is ending.
 bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress);
+// Every play asked of a player (the built-in one or the computer's own) takes the next number.
+// A play may wait (for the sound system, for the desktop's opener) while the user asks for
+// another: only the last one asked may then say what plays.
+int askPlay();
+bool lastPlayAsked(int play);
 // True when the copy of a file that had sourceLength bytes is there whole; otherwise logs,
 // as an error of the procedure `where`, whether it is missing or of another size.
 bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target);

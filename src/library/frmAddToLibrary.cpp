@@ -1,4 +1,5 @@
 #include "library/frmAddToLibrary.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -59,8 +60,7 @@ bool frmAddToLibrary::exists() { return g_instance != nullptr; }
 
 void frmAddToLibrary::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmAddToLibrary::frmAddToLibrary(QWidget* parent)

@@ -1,4 +1,5 @@
 #include "library/frmAskHDDPath.h"
+#include "platform/Application.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -21,8 +22,7 @@ bool frmAskHDDPath::exists() { return g_instance != nullptr; }
 
 void frmAskHDDPath::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 void frmAskHDDPath::done(int result)

@@ -1,4 +1,5 @@
 #include "library/frmLibrarySync.h"
+#include "platform/Application.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
@@ -17,7 +18,7 @@ frmLibrarySync* frmLibrarySync::get()
 
 bool frmLibrarySync::exists() { return g_instance != nullptr; }
 
-void frmLibrarySync::unload() { delete std::exchange(g_instance, nullptr); }
+void frmLibrarySync::unload() { Application::deleteWindow(std::exchange(g_instance, nullptr)); }
 
 frmLibrarySync::frmLibrarySync() : libraryToolWindow("frmLibrarySync", "Sync Library with another", 7545, 4350)
 {

@@ -1,4 +1,5 @@
 #include "library/frmMergeLibraries.h"
+#include "platform/Application.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -18,7 +19,7 @@ frmMergeLibraries* frmMergeLibraries::get()
 
 bool frmMergeLibraries::exists() { return g_instance != nullptr; }
 
-void frmMergeLibraries::unload() { delete std::exchange(g_instance, nullptr); }
+void frmMergeLibraries::unload() { Application::deleteWindow(std::exchange(g_instance, nullptr)); }
 
 frmMergeLibraries::frmMergeLibraries() : libraryToolWindow("frmMergeLibraries", "Merge Libraries", 6885, 3930)
 {

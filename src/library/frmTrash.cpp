@@ -1,4 +1,5 @@
 #include "library/frmTrash.h"
+#include "platform/Application.h"
 #include "library/trashMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -27,7 +28,7 @@ frmTrash* frmTrash::get()
 
 bool frmTrash::exists() { return g_instance != nullptr; }
 
-void frmTrash::unload() { delete g_instance; }
+void frmTrash::unload() { Application::deleteWindow(std::exchange(g_instance, nullptr)); }
 
 frmTrash::frmTrash(QWidget* parent) : QDialog(parent)
 {

@@ -759,6 +759,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         return;
     }
     if (systemPlayerChosen()) {
+        toolBox::askPlay(); // a song still waiting for the opener no longer names what plays
         toolBox::openWithSystemPlayer(where, path);
         return;
     }

@@ -1,4 +1,5 @@
 #include "mainwindow/frmImages.h"
+#include "platform/Application.h"
 #include "platform/ui.h"
 #include <QIcon>
 #include <QLinearGradient>
@@ -444,8 +445,7 @@ QString frmImages::iconThemeName(int cell)
 
 void frmImages::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmImages::frmImages(QWidget* parent) : QWidget(parent)

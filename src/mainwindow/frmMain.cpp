@@ -16,6 +16,7 @@
 #include "playlist/frmImportOther.h"
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
+#include "platform/Application.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -178,6 +179,15 @@ void frmMain::paintHourglass()
     picHourglass->setPixmap(pm);
 }
 
+void frmMain::beginExit()
+{
+    m_exitConfirmed = true;
+    Application::refuseUserInput(this);
+    tmrPlayback->stop();
+    tmrScanMp3Device->stop();
+    tmrEndProgram->start();
+}
+
 void frmMain::runEndStage()
 {
     // A stage that lets the message loop run (a question about the settings save) holds the
@@ -190,7 +200,7 @@ void frmMain::runEndStage()
     try {
         switch (m_endStage) {
         case 1:
-            mainModule::setStatus("Goodbye!", true);
+            mainModule::setFinalStatus("Goodbye!");
             // A failed save is said; the exit goes on after it.
             try {
                 mainModule::saveSettingsOrShowError();

@@ -86,8 +86,11 @@ public:
     // The temporary work files of the program folder and the rip folder that are there now.
     static QStringList workFiles();
     int endStage() const { return m_endStage; }
-    // The program is ending: its shut-down stages have begun, or it ends at once for the updater.
-    bool ending() const { return m_ending || m_endStage > 0; }
+    // The exit was confirmed: from now on the user's input reaches no window but a question
+    // that must be answered, the timers start nothing, and the end timer runs the stages.
+    void beginExit();
+    // The program is ending: the exit was confirmed, or it ends at once for the updater.
+    bool ending() const { return m_ending || m_exitConfirmed || m_endStage > 0; }
     // ---- List modes, grid and search box
     // Every control below is placed in twips on the client area.
     QWidget* client = nullptr;
@@ -263,4 +266,5 @@ private:
     bool m_inStage = false;
     int m_goodbyeWaits = 0; // ticks the last stage waited for the "Goodbye!" fade
     bool m_ending = false;
+    bool m_exitConfirmed = false;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/frmPlayer.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "platform/appPath.h"
 #include "platform/fs.h"
@@ -15,6 +16,17 @@ frmPlayer* g_instance = nullptr;
 constexpr int kPlayerHeight = 1560;
 // The serial of the last "Waiting for the sound system" message (0: none).
 int g_waitingSerial = 0;
+
+// The wait for the sound system has ended, whatever came of it: its message goes, unless
+// something newer was said meanwhile. (Left standing, a withdrawn announcement would fade
+// back into it.)
+void endWaitingMessage()
+{
+    if (g_waitingSerial == 0)
+        return;
+    mainModule::takeBackStatus(g_waitingSerial);
+    g_waitingSerial = 0;
+}
 }
 
 frmPlayer* frmPlayer::get()
@@ -34,20 +46,26 @@ bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void(
 frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std::function<void()> onStarted)
 {
     const QString target = url; // the caller's text may go while the player waits
+    // Once the exit is confirmed nothing starts.
+    if (frmMain::exists() && frmMain::get()->ending())
+        return HandOver::Overtaken;
+    const int asked = toolBox::askPlay();
     frmPlayer* f = get();
     QPointer<frmPlayer> self(f);
     const int play = ++f->m_plays;
     f->withdrawAnnouncement(); // what played before has ended
     f->m_onStarted = std::move(onStarted);
     const bool kept = f->wmp->setURL(target);
+    endWaitingMessage();
     // The player may have waited for the sound system, and the user acted meanwhile: closed the
-    // player, stopped it or gave it something else. Then this play has ended, without a word.
-    if (!kept || !self || self->m_plays != play) {
-        // Nothing said since the wait began: its message would outlive the play it was about.
-        if (g_waitingSerial != 0 && mainModule::statusSerial() == g_waitingSerial) {
-            g_waitingSerial = 0;
-            mainModule::setStatus("", false);
-        }
+    // player, stopped it or gave it something else, or the exit began. Then this play has
+    // ended, without a word.
+    if (!kept || !self || self->m_plays != play)
+        return HandOver::Overtaken;
+    if (!toolBox::lastPlayAsked(asked) || (frmMain::exists() && frmMain::get()->ending())) {
+        // Another play went to the computer's own player meanwhile, or the exit began.
+        self->m_onStarted = nullptr;
+        self->wmp->stop();
         return HandOver::Overtaken;
     }
     if (!f->wmp->usable()) {
@@ -173,6 +191,7 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
                 mainModule::setStatus("Waiting for the sound system to answer...", false);
                 g_waitingSerial = mainModule::statusSerial();
             });
+    connect(wmp, &MediaPlayer::BackendWaitEnded, this, [] { endWaitingMessage(); });
     // A file that cannot be played is skipped by the player; the log tells which and why.
     connect(wmp, &MediaPlayer::Error, this, [](const QString& message) { mainModule::logError("frmPlayer.wmp", message); });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));

@@ -855,6 +855,9 @@ void frmSongDetails::imgTrash_Click()
 {
     if (dialogs::msgBox("Are you sure you wish to trash this song?", dialogs::vbYesNo) != dialogs::vbYes)
         return;
+    // The window was closed while the question was up: the song it asked about is no longer shown.
+    if (g_instance != this)
+        return;
     // The song shown, wherever it stands in its list now.
     const double n = shownSongNum();
     if (n < 1) {

@@ -1,4 +1,5 @@
 #include "moods/frmAskMoodRing.h"
+#include "platform/Application.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -44,8 +45,7 @@ bool frmAskMoodRing::exists() { return g_instance != nullptr; }
 
 void frmAskMoodRing::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmAskMoodRing::frmAskMoodRing(QWidget* parent)

@@ -1,4 +1,5 @@
 #include "moods/frmGenreList.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "moods/genreManager.h"
@@ -35,8 +36,7 @@ bool frmGenreList::exists() { return g_instance != nullptr; }
 
 void frmGenreList::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmGenreList::frmGenreList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint)

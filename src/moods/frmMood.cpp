@@ -1,4 +1,5 @@
 #include "moods/frmMood.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mixdisc/mixDiscMan.h"
@@ -126,8 +127,7 @@ bool frmMood::exists() { return g_instance != nullptr; }
 
 void frmMood::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmMood::frmMood(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint)

@@ -376,6 +376,8 @@ bool MediaPlayer::playFrom(int index)
             emit WaitingForBackend();
             if (current())
                 waitForCheck(kBriefWait, current);
+            if (self)
+                emit self->BackendWaitEnded();
             if (!current())
                 return false;
         }

@@ -89,6 +89,9 @@ Q_SIGNALS:
     // the answer, at most kBriefWait, in the message loop. The wait ends early when the player is
     // stopped, given something else or deleted meanwhile; the start is then dropped.
     void WaitingForBackend();
+    // That wait has ended (the answer came, the brief wait ran out, or the start was dropped);
+    // not told when the player was deleted meanwhile.
+    void BackendWaitEnded();
 
 private:
     void setUpBackend();

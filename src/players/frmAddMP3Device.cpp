@@ -1,4 +1,5 @@
 #include "players/frmAddMP3Device.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "platform/dialogs.h"
@@ -25,8 +26,7 @@ bool frmAddMP3Device::exists() { return g_instance != nullptr; }
 
 void frmAddMP3Device::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmAddMP3Device::frmAddMP3Device(QWidget* parent)

@@ -1,4 +1,5 @@
 #include "players/frmCustomNamingStructure.h"
+#include "platform/Application.h"
 #include "platform/events.h"
 #include "platform/ui.h"
 #include <QRadioButton>
@@ -18,8 +19,7 @@ bool frmCustomNamingStructure::exists() { return g_instance != nullptr; }
 
 void frmCustomNamingStructure::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmCustomNamingStructure::frmCustomNamingStructure(QWidget* parent)

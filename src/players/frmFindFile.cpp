@@ -1,4 +1,5 @@
 #include "players/frmFindFile.h"
+#include "platform/Application.h"
 #include "core/toolBox.h"
 #include "song/song.h"
 #include "platform/drives.h"
@@ -68,8 +69,7 @@ bool frmFindFile::exists() { return g_instance != nullptr; }
 
 void frmFindFile::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmFindFile::frmFindFile(QWidget* parent)

@@ -1,4 +1,5 @@
 #include "players/frmManageMp3Devices.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "platform/FlexGrid.h"
 #include "platform/ui.h"
@@ -23,8 +24,7 @@ bool frmManageMp3Devices::exists() { return g_instance != nullptr; }
 
 void frmManageMp3Devices::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmManageMp3Devices::frmManageMp3Devices(QWidget* parent)

@@ -1,4 +1,5 @@
 #include "playlist/frmFindCDTrack.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "platform/runtime.h"
@@ -28,8 +29,7 @@ bool frmFindCDTrack::exists() { return g_instance != nullptr; }
 
 void frmFindCDTrack::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 void frmFindCDTrack::setStubAnswer(int code, const QString& trackFile)

@@ -1,4 +1,5 @@
 #include "playlist/frmImportOther.h"
+#include "platform/Application.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/ui.h"
@@ -35,8 +36,7 @@ bool frmImportOther::exists() { return g_instance != nullptr; }
 
 void frmImportOther::unload()
 {
-    delete g_instance;
-    g_instance = nullptr;
+    Application::deleteWindow(std::exchange(g_instance, nullptr));
 }
 
 frmImportOther::frmImportOther(QWidget* parent)

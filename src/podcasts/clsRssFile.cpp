@@ -250,11 +250,18 @@ void clsRssFile::play()
     // item may have left the list by then, so it is found again by its ID.
     const QString title = m_title;
     const QString id = m_IDnum;
-    auto started = [title, id] {
-        mainModule::setStatus("Now Playing --" + title, true);
-        frmMain::get()->setWindowTitle("Playing: " + title);
+    const QString url = m_url; // the item may leave the list while the player waits
+    auto seen = [id] {
         if (clsRssFile* item = rssMan::fileAt(rssMan::getFileNumByID(id)))
             item->isNew(false);
+    };
+    auto announce = [title] {
+        mainModule::setStatus("Now Playing --" + title, true);
+        frmMain::get()->setWindowTitle("Playing: " + title);
+    };
+    auto started = [seen, announce] {
+        announce();
+        seen();
     };
     // Only a web address is played: a feed names no local file or program, nor another protocol.
     if (!isWebAddress(m_url)) {
@@ -263,11 +270,17 @@ void clsRssFile::play()
         return;
     }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        if (toolBox::openWithSystemPlayer("rssFile.play", m_url))
-            started();
+        // The desktop's opener may take seconds, and the user may ask for another item
+        // meanwhile: this one was handed over, but only the last one asked says what plays.
+        const int play = toolBox::askPlay();
+        if (!toolBox::openWithSystemPlayer("rssFile.play", url))
+            return;
+        seen();
+        if (toolBox::lastPlayAsked(play))
+            announce();
         return;
     }
-    frmPlayer::playURL(m_url, true, started);
+    frmPlayer::playURL(url, true, started);
 }
 
 bool clsRssFile::filterMatch(const QString& filterType, const QString& filterText)

@@ -1,4 +1,5 @@
 #include "podcasts/frmManageRssFeeds.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
@@ -19,7 +20,7 @@ frmManageRssFeeds* frmManageRssFeeds::get()
 
 bool frmManageRssFeeds::exists() { return !g_instance.isNull(); }
 
-void frmManageRssFeeds::unload() { delete g_instance.data(); }
+void frmManageRssFeeds::unload() { Application::deleteWindow(std::exchange(g_instance, nullptr)); }
 
 frmManageRssFeeds::frmManageRssFeeds(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,5 @@
 #include "podcasts/frmRSSDownload.h"
+#include "platform/Application.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "podcasts/rssMan.h"
@@ -20,7 +21,7 @@ frmRSSDownload* frmRSSDownload::get()
 
 bool frmRSSDownload::exists() { return !g_instance.isNull(); }
 
-void frmRSSDownload::unload() { delete g_instance.data(); }
+void frmRSSDownload::unload() { Application::deleteWindow(std::exchange(g_instance, nullptr)); }
 
 frmRSSDownload::frmRSSDownload(QWidget* parent) : QWidget(parent, Qt::Tool)
 {

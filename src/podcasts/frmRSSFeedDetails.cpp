@@ -1,4 +1,5 @@
 #include "podcasts/frmRSSFeedDetails.h"
+#include "platform/Application.h"
 #include "core/mainModule.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -40,7 +41,7 @@ void frmRSSFeedDetails::unload()
 {
     if (g_instance) {
         g_instance->m_changes = false;
-        delete g_instance.data();
+        Application::deleteWindow(std::exchange(g_instance, nullptr));
     }
 }
 

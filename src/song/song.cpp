@@ -1159,7 +1159,10 @@ void song::play(bool doNotShowPlayer)
         appLinks::get().mainWindow()->setWindowTitle(caption);
     };
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
-        if (toolBox::openWithSystemPlayer("song.play", path))
+        // The desktop's opener may take seconds, and the user may ask for another song
+        // meanwhile: only the last one asked says what plays.
+        const int play = toolBox::askPlay();
+        if (toolBox::openWithSystemPlayer("song.play", path) && toolBox::lastPlayAsked(play))
             announce();
         return;
     }

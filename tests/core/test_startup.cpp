@@ -71,6 +71,63 @@ TEST_F(StartUp, RunsEveryStepInTheDesignedOrder)
     EXPECT_LT(log.indexOf("Starting program."), log.indexOf("loading settings"));
 }
 
+TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
+{
+    // The status line fades on the real clock.
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    rt::setTickSource({});
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, true);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:One\r\n</song>\r\n"
+                              "<song>\r\n IDnum:id2\r\n title:Two\r\n</song>\r\n");
+    registry::saveSetting("velloquin", "general", "libraryFile", win(tmp("lib.vql")));
+
+    mainModule::Main(QString());
+    // What the line shows at each turn of the loop, until the tip has come.
+    QLabel* line = frmMain::get()->lbStatus;
+    struct Seen {
+        QString text;
+        int grey;
+        bool fading;
+    };
+    QVector<Seen> seen;
+    auto look = [&] {
+        const Seen now{line->text(), line->palette().color(QPalette::WindowText).red(), mainModule::statusFading()};
+        if (seen.isEmpty() || seen.last().text != now.text || seen.last().grey != now.grey ||
+            seen.last().fading != now.fading)
+            seen << now;
+    };
+    look();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, look);
+    watch.start(2);
+    QElapsedTimer guard;
+    guard.start();
+    while (!(line->text().startsWith("Tip:") && !mainModule::statusFading()) && guard.elapsed() < 60000)
+        waitEvents(50);
+    look();
+    std::string history;
+    for (const Seen& x : seen)
+        history += x.text.toStdString() + " " + std::to_string(x.grey) + (x.fading ? " fading\n" : "\n");
+
+    const QString loaded = "Library loaded, there are now 2 songs";
+    int firstTip = -1, standing = -1;
+    for (int i = 0; i < seen.size() && firstTip < 0; ++i) {
+        if (seen[i].text.startsWith("Tip:"))
+            firstTip = i;
+        else if (seen[i].text == loaded && seen[i].grey == 0 && !seen[i].fading && standing < 0)
+            standing = i;
+    }
+    EXPECT_GE(standing, 0) << "the library message never stood in full\n" << history;
+    ASSERT_GT(firstTip, standing) << history;
+    // The tip took its place with a fade of its own, from the message in full.
+    EXPECT_TRUE(seen.last().text.startsWith("Tip:")) << history;
+    EXPECT_TRUE(frmLog::get()->text().contains(loaded));
+    libraryMan::closeLibrary(false);
+}
+
 TEST_F(StartUp, AfterAnUpdateTheMainWindowStartsMinimised)
 {
     setLogLevel(0);

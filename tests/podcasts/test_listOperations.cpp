@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -345,4 +346,33 @@ TEST_F(RssList, TheDesktopsPlayerIsHandedOnlyTheWebAddressesOfTheCheckmarkedItem
     EXPECT_EQ(desktop.arguments(), QStringList{home() + "/~tmpPlaylist.m3u"});
     EXPECT_EQ(desktop.playlistLines(), QStringList({"http://h/f1.mp3", "HTTPS://h/f2.mp3"}));
     EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->isVisible());
+}
+
+TEST_F(RssList, TheCaptionNamesTheLastItemAskedWhateverOrderTheOpenersEndIn)
+{
+    // The desktop's real opener, with a player of the test's own for web addresses that takes
+    // four seconds to come up for the first item.
+    shell::setOpener({});
+    DesktopHandler desktop(tmp("desktop"));
+    ASSERT_TRUE(desktop.registerForScheme("http"));
+    frmSettings::get()->opnSongPlayer[1]->setChecked(true);
+    makeItems(2);
+    for (double second : {0.3, 4.0}) {
+        SCOPED_TRACE(second);
+        rssMan::fileAt(1)->isNew(true);
+        rssMan::fileAt(2)->isNew(true);
+        desktop.setDelay(4);
+        QTimer::singleShot(1300, [&] {
+            desktop.setDelay(second);
+            rssMan::playFile(2);
+        });
+        rssMan::playFile(1);
+        EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), "Playing: T2");
+        EXPECT_EQ(status().toStdString(), "Now Playing --T2");
+        // Both went to the player: both are seen.
+        EXPECT_FALSE(rssMan::fileAt(1)->isNew());
+        EXPECT_FALSE(rssMan::fileAt(2)->isNew());
+    }
+    EXPECT_EQ(desktop.arguments(),
+              QStringList({"http://h/f1.mp3", "http://h/f2.mp3", "http://h/f1.mp3", "http://h/f2.mp3"}));
 }

@@ -354,8 +354,10 @@ TEST_F(SongDetails, OpenEditsAreStoredBeforeTheExitQuestionAndBySaveChanges)
     show(1);
     frmMain::get()->menuItem("mnuFileExit")->trigger();
     EXPECT_TRUE(frmMain::get()->tmrEndProgram->isActive());
-    frmMain::get()->tmrEndProgram->stop();
     EXPECT_FALSE(libraryMan::isDirty());
+    // A confirmed exit is final: the rest runs in a main window made afresh.
+    frmMain::get()->tmrEndProgram->stop();
+    frmMain::unload();
 
     // A typed title, the library otherwise saved: the question names the library; Cancel keeps
     // the program running and the window open, with the title in the song.

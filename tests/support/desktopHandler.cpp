@@ -49,7 +49,7 @@ DesktopHandler::DesktopHandler(const QString& root) : m_root(root)
     if (s.open(QIODevice::WriteOnly)) {
         s.write("#!/bin/sh\nfor f in \"$@\"; do\n  printf '%s\\n' \"$f\" >> '" + (root + "/args.txt").toUtf8() +
                 "'\n  case \"$f\" in *.m3u) cat \"$f\" >> '" + (root + "/lines.txt").toUtf8() +
-                "';; esac\ndone\n");
+                "';; esac\ndone\nd=$(cat '" + (root + "/delay").toUtf8() + "' 2>/dev/null)\n[ -n \"$d\" ] && sleep \"$d\"\nexit 0\n");
         s.close();
         s.setPermissions(s.permissions() | QFile::ExeOwner);
     }
@@ -88,6 +88,22 @@ bool DesktopHandler::registerFor(const QString& hostFile)
         return false;
     m.write((type + "=vqrecord.desktop\n").toUtf8());
     return true;
+}
+
+bool DesktopHandler::registerForScheme(const QString& scheme)
+{
+    QFile m(m_root + "/config/mimeapps.list");
+    if (!m.open(QIODevice::Append))
+        return false;
+    m.write(("x-scheme-handler/" + scheme + "=vqrecord.desktop\n").toUtf8());
+    return true;
+}
+
+void DesktopHandler::setDelay(double seconds)
+{
+    QFile d(m_root + "/delay");
+    if (d.open(QIODevice::WriteOnly))
+        d.write(QByteArray::number(seconds, 'f', 3));
 }
 
 QStringList DesktopHandler::arguments() const { return fileLines(m_root + "/args.txt"); }

@@ -20,6 +20,11 @@ public:
     QString fileType(const QString& hostFile) const;
     // Registers the recording handler for the kind of this file; false when it cannot.
     bool registerFor(const QString& hostFile);
+    // Registers it for the addresses of a scheme ("http").
+    bool registerForScheme(const QString& scheme);
+    // The handler takes this long to return after it recorded its arguments (as a player that
+    // starts slowly): the opener waits for it. Read by each run of the handler as it starts.
+    void setDelay(double seconds);
     // What the handler was given: its arguments, and the lines of the playlists among them, as
     // read while it ran (the program may delete the file afterwards).
     QStringList arguments() const;

@@ -1,11 +1,11 @@
 #include "app/installLinks.h"
 #include <gtest/gtest.h>
-#include <QApplication>
+#include "platform/Application.h"
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     installLinks(); // as the program does at start-up: the base and the lists reach the windows
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,166 @@
+#include "platform/Application.h"
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+namespace {
+// The receivers of the events being handled on the program's thread, outermost first. They are
+// only compared, never followed: a receiver may be gone by the time its event returns.
+std::vector<const QObject*> g_handling;
+// Deletions that wait for their object's events to return.
+std::vector<QPointer<QObject>> g_held;
+bool g_lookPending = false;
+
+bool handled(const QObject* object)
+{
+    return std::find(g_handling.cbegin(), g_handling.cend(), object) != g_handling.cend();
+}
+
+bool handledWithWindow(const QObject* object)
+{
+    if (handled(object))
+        return true;
+    if (object->isWidgetType())
+        if (const QWindow* w = static_cast<const QWidget*>(object)->windowHandle())
+            return handled(w);
+    return false;
+}
+
+bool busy(const QObject* object)
+{
+    if (g_handling.empty() || !object)
+        return false;
+    if (handledWithWindow(object))
+        return true;
+    const QList<QObject*> children = object->findChildren<QObject*>();
+    return std::any_of(children.cbegin(), children.cend(), [](const QObject* c) { return handledWithWindow(c); });
+}
+
+// Deletes the held objects whose events have all returned; the others wait for the next return.
+void lookAtHeld()
+{
+    g_lookPending = false;
+    std::vector<QPointer<QObject>> waiting;
+    for (const QPointer<QObject>& held : std::exchange(g_held, {})) {
+        if (!held)
+            continue; // gone with its parent
+        if (busy(held))
+            waiting.push_back(held);
+        else
+            delete held.data();
+    }
+    for (const QPointer<QObject>& held : waiting)
+        if (held)
+            g_held.push_back(held);
+}
+
+void hold(QObject* object)
+{
+    if (std::find(g_held.cbegin(), g_held.cend(), object) == g_held.cend())
+        g_held.emplace_back(object);
+}
+
+bool isUserInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Lets the user's input through only to a modal box.
+class InputRefusal : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!isUserInput(event->type()))
+            return false;
+        if (const QWidget* modal = QApplication::activeModalWidget()) {
+            if (watched->isWidgetType()) {
+                const auto* w = static_cast<const QWidget*>(watched);
+                if (w == modal || modal->isAncestorOf(w))
+                    return false;
+            } else if (watched->isWindowType() && watched == modal->windowHandle()) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+Application::~Application()
+{
+    g_held.clear();
+    g_handling.clear();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    if (QThread::currentThread() != thread())
+        return QApplication::notify(receiver, event);
+    if (event->type() == QEvent::DeferredDelete && busy(receiver)) {
+        hold(receiver);
+        return true;
+    }
+    bool result = false;
+    {
+        struct Frame {
+            explicit Frame(const QObject* r) { g_handling.push_back(r); }
+            ~Frame() { g_handling.pop_back(); }
+        } frame(receiver);
+        result = QApplication::notify(receiver, event);
+    }
+    if (!g_held.empty() && !g_lookPending) {
+        g_lookPending = true;
+        QTimer::singleShot(0, this, [] { lookAtHeld(); });
+    }
+    return result;
+}
+
+bool Application::handlingEventOf(const QObject* object)
+{
+    return dynamic_cast<Application*>(QCoreApplication::instance()) && busy(object);
+}
+
+void Application::deleteWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (!handlingEventOf(window)) {
+        delete window;
+        return;
+    }
+    window->hide();
+    hold(window);
+}
+
+void Application::refuseUserInput(QObject* owner)
+{
+    if (QCoreApplication::instance() && owner)
+        QCoreApplication::instance()->installEventFilter(new InputRefusal(owner));
+}

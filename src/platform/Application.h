@@ -1,0 +1,27 @@
+#pragma once
+#include <QApplication>
+
+class QWidget;
+
+// The program's application object: QApplication, and it knows whose events are being handled.
+// A handler may run a nested event loop (a play that waits for the sound system, the desktop's
+// opener, a modal box, a download), and the user may close its window meanwhile; the window must
+// not go while its handler still runs. So a deletion of an object (deleteLater, deleteWindow)
+// waits until no event of the object, of its children or of its window is being handled.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // True while an event of the object, of one of its children or of its window is being
+    // handled. False when the application object is not an Application.
+    static bool handlingEventOf(const QObject* object);
+    // Deletes a window that has been closed: at once when none of its events is being handled,
+    // otherwise it is hidden now and deleted once they have all returned.
+    static void deleteWindow(QWidget* window);
+    // From now on, and as long as owner lives, the user's mouse, keys, wheel and drops reach no
+    // window of the program but a modal box shown meanwhile (a question that must be answered).
+    static void refuseUserInput(QObject* owner);
+};
