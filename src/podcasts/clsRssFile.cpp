@@ -121,7 +121,8 @@ QString clsRssFile::localFileName(const QString& fileName)
 
 bool clsRssFile::isWebAddress(const QString& address)
 {
-    return toolBox::isHttpAddress(address.trimmed());
+    const QString a = address.trimmed();
+    return toolBox::isHttpAddress(a) && !toolBox::hasControls(a);
 }
 
 QString clsRssFile::getSeenKey() const { return m_author + m_title + m_FileName + m_url; }

@@ -84,8 +84,10 @@ bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
 // Tells that an address is not fetched, played or opened: only web addresses are.
 void refuseAddress(const QString& procedure, const QString& address)
 {
-    mainModule::logError(procedure, "not a web address [" + address + "]");
-    mainModule::setStatus("Not a web address: " + address, false);
+    // Shown with its control characters escaped: a line break never starts a line of its own.
+    const QString shown = toolBox::escapeControls(address);
+    mainModule::logError(procedure, "not a web address [" + shown + "]");
+    mainModule::setStatus("Not a web address: " + shown, false);
     drawFeedStatusLight("red");
 }
 
@@ -600,8 +602,14 @@ private:
                 const qint64 v = value.toLongLong(&ok);
                 if (ok && v >= 0)
                     m_length = v;
-            } else if (name == "transfer-encoding") {
-                chunked = value.toLower().contains("chunked");
+            } else if (name == "transfer-encoding" || name == "content-encoding") {
+                for (const QByteArray& coding : value.toLower().split(',')) {
+                    const QByteArray c = coding.trimmed();
+                    if (c == "chunked" && name == "transfer-encoding")
+                        chunked = true;
+                    else if (!c.isEmpty() && c != "identity")
+                        m_reply.encoding += (m_reply.encoding.isEmpty() ? "" : ", ") + QString::fromLatin1(c);
+                }
             } else if (name == "location") {
                 m_reply.location = QString::fromUtf8(value);
             }
@@ -711,6 +719,14 @@ bool gatherReply(QByteArrayView bytes)
     return bytes.size() > room;
 }
 
+// The current fetch failed: why goes to the log, and the light turns red; the fetch ends as failed.
+void failFetch(const QString& cause)
+{
+    mainModule::debugLog(cause, true);
+    g_fetchFailed = true;
+    drawFeedStatusLight("red");
+}
+
 void connectTarget()
 {
     Winsock* s = netRSS();
@@ -768,8 +784,13 @@ void finishReply()
     mainModule::debugLog(" -> Disconnected");
     g_replyRead = true;
     const replyReader reader = std::exchange(g_reader, replyReader());
-    if (g_fetchFailed && reader.received() == 0)
-        return; // the connection failed before anything came: there is nothing to read
+    if (reader.received() == 0) {
+        // Nothing came: there is nothing to read. A connection that failed has its cause in the
+        // log already; one the server closed without a word is a failure too.
+        if (!g_fetchFailed)
+            failFetch("netRSS Error: [" + g_target.url + "] closed the connection without sending a reply");
+        return;
+    }
     const httpReply& r = reader.reply();
     if (!r.headComplete) {
         QByteArrayView bytes = reader.headless();
@@ -790,6 +811,12 @@ void finishReply()
         else
             mainModule::debugLog("Error in rssMan.finishReply() : cannot follow a redirect to [" + r.location + "]",
                                  true);
+    }
+    if (!r.encoding.isEmpty()) {
+        // A body packed in a way the request did not ask for reads as noise, not as an empty feed.
+        failFetch("netRSS Error: the reply of [" + g_target.url + "] is in an encoding that was not asked for (" +
+                  r.encoding + "); it cannot be read");
+        return;
     }
     parseFeedData(replyText(r.head + "\r\n\r\n", r.body));
 }
@@ -1017,7 +1044,10 @@ void showManageFeeds()
 
 bool isFeedAddress(const QString& address)
 {
-    return clsRssFile::isWebAddress(address) || address.trimmed().left(7).toLower() == u"feed://";
+    // An address holding a control character (a line break, a tab) is no web address: it would
+    // change the request it is put into.
+    const QString a = address.trimmed();
+    return !toolBox::hasControls(a) && (clsRssFile::isWebAddress(a) || a.left(7).toLower() == u"feed://");
 }
 
 void parseURLforStuff(int n)
@@ -1049,8 +1079,9 @@ void splitAddress(rssFeed& f)
             f.port = QString::number(port);
     }
     f.server = colon >= 0 ? host.left(colon) : host;
+    // A blank inside the path is sent as "%20": in the request line it would end the target.
     if (slash >= 0)
-        f.getRequest = rest.mid(slash);
+        f.getRequest = rest.mid(slash).replace(u' ', QStringLiteral("%20"));
     if (f.getRequest.isEmpty())
         f.getRequest = "/";
 }
