@@ -342,9 +342,10 @@ void addItem(const itemFields& f, replyItems& items)
 
 // How long the fetch, the reader and the link scan work on before they let the window answer
 // again.
-constexpr qint64 kBusySlice = 50; // ms
-// Bytes of a reply read as text between two looks at that clock.
-constexpr qsizetype kDecodeSlice = 1 << 20;
+constexpr qint64 kBusySlice = 20; // ms
+// Bytes of a reply read as text, or searched, between two looks at that clock: a slice costs a
+// few milliseconds, so even a busy machine turns the loop well within a tenth of a second.
+constexpr qsizetype kDecodeSlice = 256 << 10;
 
 // Time since the window last answered, as far as the fetch and the parser know: restarted
 // whenever the message loop hands them an event, and whenever they let it run.
@@ -372,7 +373,7 @@ void readItems(const QString& t, replyItems& items)
     qsizetype pos = 0;
     int tags = 0;
     while (pos < t.size()) {
-        if (++tags % 256 == 0)
+        if (++tags % 32 == 0)
             answerWhenDue();
         const qsizetype lt = t.indexOf(u'<', pos);
         if (lt < 0)
@@ -421,9 +422,8 @@ void readItems(const QString& t, replyItems& items)
 // is looked through in slices, and the window answers between them.
 qsizetype findCaseless(QStringView text, QStringView needle, qsizetype from)
 {
-    constexpr qsizetype kSlice = 1 << 20;
     while (from < text.size()) {
-        const qsizetype to = std::min(text.size(), from + kSlice);
+        const qsizetype to = std::min(text.size(), from + kDecodeSlice);
         const qsizetype at = text.sliced(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
         if (at >= 0)
             return from + at;
@@ -620,10 +620,16 @@ private:
             m_stage = stage::chunkSize;
         } else if (m_length > 0) {
             m_stage = stage::length;
-            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes)); // room at once, not copy after copy
         } else {
             m_stage = stage::toClose;
         }
+        // Room for the body at once, not copy after copy: a body grown by doubling copies half
+        // the cap in one go at the end (and touches its new pages in one go), which held the
+        // window. Room the body does not fill is never touched, so it costs the machine nothing.
+        if (m_stage == stage::length)
+            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes));
+        else if (m_stage == stage::chunkSize || m_stage == stage::toClose)
+            m_reply.body.reserve(kMaxReplyBytes);
     }
 
     // One step of reading what waits; false when it waits for more bytes.
@@ -1329,6 +1335,7 @@ void parseFeedData(const QString& reply)
     replyItems items;
     readItems(reply, items);
     scanLinks(reply, items);
+    answerWhenDue();
     items.logDropped();
     mainModule::setStatus("Done", false);
     frmMain::get()->cmdAbort->hide();
