@@ -528,15 +528,26 @@ private:
         return m_stage == stage::raw || m_stage == stage::toClose || m_stage == stage::length ||
                m_stage == stage::chunkData;
     }
+    // A body of no announced length that outgrows a megabyte gets room up to the cap at once.
+    // Grown by doubling instead, it would copy half the cap in one go near the end (and touch
+    // the new pages in one go), which holds the window; room the body does not fill is never
+    // touched, so it costs the machine nothing.
+    void makeRoom(QByteArray& body, qsizetype more)
+    {
+        if (body.size() + more > (1 << 20) && body.capacity() < kMaxReplyBytes)
+            body.reserve(kMaxReplyBytes);
+    }
     // Takes content bytes of the current stage; how many were taken (the rest belongs to what
     // follows).
     qsizetype takeContent(QByteArrayView bytes)
     {
         switch (m_stage) {
         case stage::raw:
+            makeRoom(m_raw, bytes.size());
             m_raw.append(bytes);
             return bytes.size();
         case stage::toClose: // read until the server closes the connection
+            makeRoom(m_reply.body, bytes.size());
             m_reply.body.append(bytes);
             return bytes.size();
         case stage::length: {
@@ -548,6 +559,7 @@ private:
         }
         case stage::chunkData: {
             const qsizetype n = std::min<qint64>(m_left, bytes.size());
+            makeRoom(m_reply.body, n);
             m_reply.body.append(bytes.first(n));
             m_left -= n;
             if (m_left == 0)
@@ -623,13 +635,8 @@ private:
         } else {
             m_stage = stage::toClose;
         }
-        // Room for the body at once, not copy after copy: a body grown by doubling copies half
-        // the cap in one go at the end (and touches its new pages in one go), which held the
-        // window. Room the body does not fill is never touched, so it costs the machine nothing.
         if (m_stage == stage::length)
-            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes));
-        else if (m_stage == stage::chunkSize || m_stage == stage::toClose)
-            m_reply.body.reserve(kMaxReplyBytes);
+            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes)); // room at once, not copy after copy
     }
 
     // One step of reading what waits; false when it waits for more bytes.
