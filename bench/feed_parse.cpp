@@ -139,17 +139,21 @@ void BM_FetchAtTheCap(benchmark::State& state)
     }
     const replyServer server(reply);
     listman::switchMode(4); // the list's first showing is no work of the fetch
-    double longest = 0, longestCpu = 0;
+    // A virtual machine held up by its host counts the stall in the thread's CPU time too: the
+    // best fetch's longest stretch is the code's own, the worst may hold such a stall.
+    double longest = 0, longestCpu = 0, bestCpu = 1e9;
     for (auto _ : state) {
         rssMan::reset();
         QElapsedTimer wall;
         double cpu = threadCpuMs();
+        double thisCpu = 0;
         int turns = 0;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longest = std::max(longest, static_cast<double>(wall.nsecsElapsed()) / 1e6);
-            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+            thisCpu = std::max(thisCpu, threadCpuMs() - cpu);
+            longestCpu = std::max(longestCpu, thisCpu);
             wall.restart();
             cpu = threadCpuMs();
             ++turns;
@@ -159,11 +163,13 @@ void BM_FetchAtTheCap(benchmark::State& state)
         rssMan::addFeed(server.address());
         for (const int seen = turns; turns == seen;)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bestCpu = std::min(bestCpu, thisCpu);
         if (rssMan::getFileCount() != 1)
             state.SkipWithError("the fetch did not list the last item");
     }
     state.counters["longest_stretch_ms"] = longest;
     state.counters["longest_stretch_cpu_ms"] = longestCpu;
+    state.counters["best_fetch_longest_cpu_ms"] = bestCpu;
     state.SetBytesProcessed(state.iterations() * rssMan::kMaxReplyBytes);
 }
 
