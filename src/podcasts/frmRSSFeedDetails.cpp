@@ -1,5 +1,6 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
@@ -127,7 +128,7 @@ void frmRSSFeedDetails::lbcClick(int index)
         if (clsRssFile::isWebAddress(address))
             shell::openDocument(address);
         else
-            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "not a web address [" + address + "]");
+            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "not a web address [" + toolBox::escapeControls(address) + "]");
         break;
     }
     case 2:

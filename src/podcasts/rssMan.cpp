@@ -1746,7 +1746,7 @@ void playCheckedFiles()
         if (clsRssFile::isWebAddress(f.url()))
             out.writeLine(f.url());
         else
-            mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + f.url() + "]");
+            mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + toolBox::escapeControls(f.url()) + "]");
     };
     list().playChecked(
         "rssMan.playCheckedFiles", "Files", addLine,
