@@ -159,6 +159,8 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
                                "\x76\xF1\x6E\xBD\xCA\xDC\x6B\xDC\x8D\x57\x2D\x1B\xE0\x51\x3E\x6D\x49\x65\x35\x60\xC2\x28"
                                "\xE0\x2F\xE2\x1D\x4C\x0F\x4F\x0D\xC1\xB7\x67\x00\x00\x00",
                                102);
+    FeedServer wordless; // takes the request and closes the connection without a reply
+    ASSERT_TRUE(wordless.listening());
     QString refused;
     {
         FeedServer gone;
@@ -179,6 +181,8 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         {"a reply packed with gzip", packing.address("/f.xml"),
          "netRSS Error: the reply of [" + packing.address("/f.xml") +
              "] is in an encoding that was not asked for (gzip); it cannot be read"},
+        {"a server that closes without a reply", wordless.address("/f.xml"),
+         "netRSS Error: [" + wordless.address("/f.xml") + "] closed the connection without sending a reply"},
     };
     constexpr int count = static_cast<int>(std::size(cases));
     QStringList list;
