@@ -4,6 +4,7 @@
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "podcasts/rssMan.h"
@@ -114,25 +115,45 @@ double threadCpuMs()
 }
 
 // A whole fetch of a 32 MB reply: the longest time (and work) between two turns of the message
-// loop, read after one more turn. Shapes: 0 a page in UTF-8, 1 short lines that are not UTF-8.
+// loop, read after one more turn. Shapes: 0 a page in UTF-8, 1 short lines that are not UTF-8,
+// 2 the page in chunks of 8 KB (the whole reply, framing and all, under the cap).
 void BM_FetchAtTheCap(benchmark::State& state)
 {
-    const QByteArray unit = state.range(0) == 0 ? QByteArray("<p>Caf\xC3\xA9 <a href=\"http://h/page.html\">\xC3\x89pisode</a></p>\n")
+    const QByteArray unit = state.range(0) != 1 ? QByteArray("<p>Caf\xC3\xA9 <a href=\"http://h/page.html\">\xC3\x89pisode</a></p>\n")
                                                 : QByteArray("<p>Caf\xE9</p>\n");
-    const QByteArray body = unit.repeated((rssMan::kMaxReplyBytes - 300) / unit.size()) +
-                            "<item><enclosure url=\"http://h/last.mp3\"/></item>";
-    const replyServer server("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    double longest = 0, longestCpu = 0;
+    const QByteArray last = "<item><enclosure url=\"http://h/last.mp3\"/></item>";
+    QByteArray reply;
+    if (state.range(0) == 2) {
+        constexpr int chunk = 8192;
+        const qint64 size = rssMan::kMaxReplyBytes - 300 - (rssMan::kMaxReplyBytes / chunk + 1) * 12;
+        const QByteArray body = unit.repeated(size / unit.size()) + last;
+        reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (qsizetype i = 0; i < body.size(); i += chunk) {
+            const QByteArray piece = body.mid(i, chunk);
+            reply += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        reply += "0\r\n\r\n";
+    } else {
+        const QByteArray body = unit.repeated((rssMan::kMaxReplyBytes - 300) / unit.size()) + last;
+        reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+    const replyServer server(reply);
+    listman::switchMode(4); // the list's first showing is no work of the fetch
+    // A virtual machine held up by its host counts the stall in the thread's CPU time too: the
+    // best fetch's longest stretch is the code's own, the worst may hold such a stall.
+    double longest = 0, longestCpu = 0, bestCpu = 1e9;
     for (auto _ : state) {
         rssMan::reset();
         QElapsedTimer wall;
         double cpu = threadCpuMs();
+        double thisCpu = 0;
         int turns = 0;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longest = std::max(longest, static_cast<double>(wall.nsecsElapsed()) / 1e6);
-            longestCpu = std::max(longestCpu, threadCpuMs() - cpu);
+            thisCpu = std::max(thisCpu, threadCpuMs() - cpu);
+            longestCpu = std::max(longestCpu, thisCpu);
             wall.restart();
             cpu = threadCpuMs();
             ++turns;
@@ -142,11 +163,13 @@ void BM_FetchAtTheCap(benchmark::State& state)
         rssMan::addFeed(server.address());
         for (const int seen = turns; turns == seen;)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bestCpu = std::min(bestCpu, thisCpu);
         if (rssMan::getFileCount() != 1)
             state.SkipWithError("the fetch did not list the last item");
     }
     state.counters["longest_stretch_ms"] = longest;
     state.counters["longest_stretch_cpu_ms"] = longestCpu;
+    state.counters["best_fetch_longest_cpu_ms"] = bestCpu;
     state.SetBytesProcessed(state.iterations() * rssMan::kMaxReplyBytes);
 }
 
@@ -156,7 +179,7 @@ BENCHMARK(BM_UnclosedTitleLines)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark:
 BENCHMARK(BM_DeepNesting)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLongLine)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandItems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FetchAtTheCap)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAtTheCap)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }
 

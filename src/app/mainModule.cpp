@@ -5,6 +5,7 @@
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
@@ -138,7 +139,8 @@ void startProgram()
     }
 
     if (!g_commandLine.isEmpty()) {
-        debugLog("Command line arguments [" + g_commandLine + "]");
+        // Logged on one line whatever it holds: a line break in it is written out.
+        debugLog("Command line arguments [" + toolBox::escapeControls(g_commandLine) + "]");
         const CommandLineAction action = parseCommandLine(g_commandLine);
         if (action.kind == CommandLineAction::Feed) {
             step("rssMan.addFeed " + action.argument);

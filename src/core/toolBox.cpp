@@ -597,6 +597,42 @@ bool isHttpAddress(const QString& text)
 }
 
 namespace {
+// Any control character, and the line and paragraph separators, which break a line as well.
+bool isAnyControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c.unicode() == 0x2028 || c.unicode() == 0x2029;
+}
+}
+
+bool hasControls(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isAnyControl);
+}
+
+QString escapeControls(const QString& text)
+{
+    if (!hasControls(text))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (!isAnyControl(c))
+            out += c;
+        else if (c == u'\r')
+            out += u"\\r";
+        else if (c == u'\n')
+            out += u"\\n";
+        else if (c == u'\t')
+            out += u"\\t";
+        else if (c.unicode() < 0x100)
+            out += QString("\\x") + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+        else
+            out += QString("\\u") + QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper();
+    }
+    return out;
+}
+
+namespace {
 int g_playsAsked = 0;
 }
 

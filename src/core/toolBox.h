@@ -71,6 +71,11 @@ QString numberedFilename(const QString& name, int n);
 bool verifyFileSize(const QString& path, double size);
 // Whether the text is a web address of the kind the players stream: "http://" or "https://".
 bool isHttpAddress(const QString& text);
+// Whether the text holds a control character (C0 or C1, DEL) or a line or paragraph separator.
+bool hasControls(const QString& text);
+// The text with those characters written out ("\r", "\n", "\t", "\x01", "\u2028"), so that
+// it stays on one line of a log or a status bar.
+QString escapeControls(const QString& text);
 // Opens a song, a playlist (Windows paths) or a web address with the computer's own player.
 // When no program there takes it, the procedure `where` logs it and the user is told. True
 // when a program took it.

@@ -18,21 +18,29 @@ Winsock::Winsock(QObject* parent) : QObject(parent), m_socket(new QSslSocket(thi
     // brings at most that much, and the program answers between two.
     m_socket->setReadBufferSize(1 << 20);
     connect(m_socket, &QSslSocket::connected, this, [this] {
-        if (!Secure)
+        if (!Secure) {
+            m_up = true;
             emit Connected();
+        }
     });
     connect(m_socket, &QSslSocket::encrypted, this, [this] {
-        if (Secure)
+        if (Secure) {
+            m_up = true;
             emit Connected();
+        }
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { emit DataArrival(m_socket->bytesAvailable()); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        if (!m_closing)
-            emit Closed();
+        if (m_closing)
+            return;
+        if (!m_up && !m_error)
+            onError(); // the peer went before the connection was up, whatever the socket said
+        emit Closed();
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        // A peer closing the connection is the Close event, not an error.
-        if (e == QAbstractSocket::RemoteHostClosedError)
+        // A peer closing an open connection is the Close event, not an error; closing it before
+        // it was up (during the TLS handshake) is a failure of the connection.
+        if (e == QAbstractSocket::RemoteHostClosedError && m_up)
             return;
         onError();
     });
@@ -48,6 +56,7 @@ void Winsock::Connect()
 {
     Close();
     m_error = false;
+    m_up = false;
     const QHostAddress address(RemoteHost);
     if (g_loopbackOnly && RemoteHost.toLower() != "localhost" && (address.isNull() || !address.isLoopback())) {
         QTimer::singleShot(0, this, [this] {
@@ -81,6 +90,7 @@ void Winsock::Close()
     m_socket->abort();
     m_closing = false;
     m_error = false;
+    m_up = false;
 }
 
 void Winsock::SendData(const QByteArray& data)
@@ -139,10 +149,19 @@ void Winsock::onError()
     case QAbstractSocket::NetworkError:
         number = 10050;
         break;
+    case QAbstractSocket::RemoteHostClosedError:
+        number = 10054;
+        break;
     default:
         break;
     }
-    const QString description = m_socket->errorString();
+    QString description = m_socket->errorString();
+    if (!m_up && (m_socket->error() == QAbstractSocket::RemoteHostClosedError ||
+                  m_socket->error() == QAbstractSocket::UnknownSocketError)) {
+        number = 10054;
+        description = Secure ? "The remote host closed the connection during the secure handshake"
+                             : "The remote host closed the connection before it was open";
+    }
     m_error = true;
     emit Error(number, description);
 }

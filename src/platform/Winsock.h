@@ -13,7 +13,8 @@ class QSslSocket;
 //
 // With Secure set, the connection runs over TLS: the peer's certificate must be valid for
 // RemoteHost and signed by an authority the system trusts; any failure is an Error event and
-// the connection is dropped. The Connect event then comes when the encryption is up.
+// the connection is dropped. The Connect event then comes when the encryption is up; a peer that
+// closes the connection before then (during the handshake) is an Error event, not a Close.
 class Winsock : public QObject {
     Q_OBJECT
 public:
@@ -61,4 +62,5 @@ private:
     QSslSocket* m_socket = nullptr;
     bool m_error = false;      // the last connection ended in an error (state 9 until the next Close or Connect)
     bool m_closing = false;    // a close from our side is running: its disconnect raises no event
+    bool m_up = false;         // the Connect event of this connection came
 };

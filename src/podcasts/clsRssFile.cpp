@@ -121,7 +121,8 @@ QString clsRssFile::localFileName(const QString& fileName)
 
 bool clsRssFile::isWebAddress(const QString& address)
 {
-    return toolBox::isHttpAddress(address.trimmed());
+    const QString a = address.trimmed();
+    return toolBox::isHttpAddress(a) && !toolBox::hasControls(a);
 }
 
 QString clsRssFile::getSeenKey() const { return m_author + m_title + m_FileName + m_url; }
@@ -140,7 +141,7 @@ bool clsRssFile::download(bool useTempFolder)
     QString folder = batchText::clean((useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text());
     // The downloader is given web addresses only: anything else could be read by it as an option.
     if (!isWebAddress(m_url)) {
-        mainModule::logError("rssFile.download", "not a web address [" + m_url + "]");
+        mainModule::logError("rssFile.download", "not a web address [" + toolBox::escapeControls(m_url) + "]");
         return false;
     }
     // The file is written inside the folder only, under the name the item shows.
@@ -265,7 +266,7 @@ void clsRssFile::play()
     };
     // Only a web address is played: a feed names no local file or program, nor another protocol.
     if (!isWebAddress(m_url)) {
-        mainModule::logError("rssFile.play", "not a web address [" + m_url + "]");
+        mainModule::logError("rssFile.play", "not a web address [" + toolBox::escapeControls(m_url) + "]");
         mainModule::setStatus("Not a web address: " + m_url, false);
         return;
     }

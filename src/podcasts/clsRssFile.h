@@ -73,7 +73,8 @@ public:
     // The name under which a download is looked for in its folder: the file name made safe
     // as one name inside that folder; "" when nothing usable is left.
     static QString localFileName(const QString& fileName);
-    // True for the addresses that are played, downloaded and handed to the shell: http and https.
+    // True for the addresses that are played, downloaded and handed to the shell: http and https,
+    // with no control character in them.
     static bool isWebAddress(const QString& address);
 
 private:

@@ -1,6 +1,7 @@
 #include "podcasts/frmManageRssFeeds.h"
 #include "platform/Application.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
 #include "podcasts/clsRssFile.h"
@@ -83,7 +84,7 @@ void frmManageRssFeeds::lstFeedsDoubleClick()
             const QString address = lstFeeds->item(i)->text();
             // The browser is given web addresses only, whatever a feeds list file holds.
             if (!clsRssFile::isWebAddress(address))
-                mainModule::logError("frmManageRssFeeds.lstFeeds_DblClick", "not a web address [" + address + "]");
+                mainModule::logError("frmManageRssFeeds.lstFeeds_DblClick", "not a web address [" + toolBox::escapeControls(address) + "]");
             else if (!shell::openDocument(address))
                 mainModule::debugLog("frmManageRssFeeds: cannot open [" + address + "]", true);
             return;

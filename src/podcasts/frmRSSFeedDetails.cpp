@@ -1,6 +1,7 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "platform/Application.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
@@ -128,7 +129,7 @@ void frmRSSFeedDetails::lbcClick(int index)
         if (clsRssFile::isWebAddress(address))
             shell::openDocument(address);
         else
-            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "not a web address [" + address + "]");
+            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "not a web address [" + toolBox::escapeControls(address) + "]");
         break;
     }
     case 2:

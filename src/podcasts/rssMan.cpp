@@ -84,8 +84,10 @@ bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
 // Tells that an address is not fetched, played or opened: only web addresses are.
 void refuseAddress(const QString& procedure, const QString& address)
 {
-    mainModule::logError(procedure, "not a web address [" + address + "]");
-    mainModule::setStatus("Not a web address: " + address, false);
+    // Shown with its control characters escaped: a line break never starts a line of its own.
+    const QString shown = toolBox::escapeControls(address);
+    mainModule::logError(procedure, "not a web address [" + shown + "]");
+    mainModule::setStatus("Not a web address: " + shown, false);
     drawFeedStatusLight("red");
 }
 
@@ -340,9 +342,10 @@ void addItem(const itemFields& f, replyItems& items)
 
 // How long the fetch, the reader and the link scan work on before they let the window answer
 // again.
-constexpr qint64 kBusySlice = 50; // ms
-// Bytes of a reply read as text between two looks at that clock.
-constexpr qsizetype kDecodeSlice = 1 << 20;
+constexpr qint64 kBusySlice = 20; // ms
+// Bytes of a reply read as text, or searched, between two looks at that clock: a slice costs a
+// few milliseconds, so even a busy machine turns the loop well within a tenth of a second.
+constexpr qsizetype kDecodeSlice = 256 << 10;
 
 // Time since the window last answered, as far as the fetch and the parser know: restarted
 // whenever the message loop hands them an event, and whenever they let it run.
@@ -370,7 +373,7 @@ void readItems(const QString& t, replyItems& items)
     qsizetype pos = 0;
     int tags = 0;
     while (pos < t.size()) {
-        if (++tags % 256 == 0)
+        if (++tags % 32 == 0)
             answerWhenDue();
         const qsizetype lt = t.indexOf(u'<', pos);
         if (lt < 0)
@@ -419,9 +422,8 @@ void readItems(const QString& t, replyItems& items)
 // is looked through in slices, and the window answers between them.
 qsizetype findCaseless(QStringView text, QStringView needle, qsizetype from)
 {
-    constexpr qsizetype kSlice = 1 << 20;
     while (from < text.size()) {
-        const qsizetype to = std::min(text.size(), from + kSlice);
+        const qsizetype to = std::min(text.size(), from + kDecodeSlice);
         const qsizetype at = text.sliced(from, to - from).indexOf(needle, 0, Qt::CaseInsensitive);
         if (at >= 0)
             return from + at;
@@ -526,15 +528,26 @@ private:
         return m_stage == stage::raw || m_stage == stage::toClose || m_stage == stage::length ||
                m_stage == stage::chunkData;
     }
+    // A body of no announced length that outgrows a megabyte gets room up to the cap at once.
+    // Grown by doubling instead, it would copy half the cap in one go near the end (and touch
+    // the new pages in one go), which holds the window; room the body does not fill is never
+    // touched, so it costs the machine nothing.
+    void makeRoom(QByteArray& body, qsizetype more)
+    {
+        if (body.size() + more > (1 << 20) && body.capacity() < kMaxReplyBytes)
+            body.reserve(kMaxReplyBytes);
+    }
     // Takes content bytes of the current stage; how many were taken (the rest belongs to what
     // follows).
     qsizetype takeContent(QByteArrayView bytes)
     {
         switch (m_stage) {
         case stage::raw:
+            makeRoom(m_raw, bytes.size());
             m_raw.append(bytes);
             return bytes.size();
         case stage::toClose: // read until the server closes the connection
+            makeRoom(m_reply.body, bytes.size());
             m_reply.body.append(bytes);
             return bytes.size();
         case stage::length: {
@@ -546,6 +559,7 @@ private:
         }
         case stage::chunkData: {
             const qsizetype n = std::min<qint64>(m_left, bytes.size());
+            makeRoom(m_reply.body, n);
             m_reply.body.append(bytes.first(n));
             m_left -= n;
             if (m_left == 0)
@@ -600,8 +614,14 @@ private:
                 const qint64 v = value.toLongLong(&ok);
                 if (ok && v >= 0)
                     m_length = v;
-            } else if (name == "transfer-encoding") {
-                chunked = value.toLower().contains("chunked");
+            } else if (name == "transfer-encoding" || name == "content-encoding") {
+                for (const QByteArray& coding : value.toLower().split(',')) {
+                    const QByteArray c = coding.trimmed();
+                    if (c == "chunked" && name == "transfer-encoding")
+                        chunked = true;
+                    else if (!c.isEmpty() && c != "identity")
+                        m_reply.encoding += (m_reply.encoding.isEmpty() ? "" : ", ") + QString::fromLatin1(c);
+                }
             } else if (name == "location") {
                 m_reply.location = QString::fromUtf8(value);
             }
@@ -612,10 +632,11 @@ private:
             m_stage = stage::chunkSize;
         } else if (m_length > 0) {
             m_stage = stage::length;
-            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes)); // room at once, not copy after copy
         } else {
             m_stage = stage::toClose;
         }
+        if (m_stage == stage::length)
+            m_reply.body.reserve(std::min(m_length, kMaxReplyBytes)); // room at once, not copy after copy
     }
 
     // One step of reading what waits; false when it waits for more bytes.
@@ -711,6 +732,14 @@ bool gatherReply(QByteArrayView bytes)
     return bytes.size() > room;
 }
 
+// The current fetch failed: why goes to the log, and the light turns red; the fetch ends as failed.
+void failFetch(const QString& cause)
+{
+    mainModule::debugLog(cause, true);
+    g_fetchFailed = true;
+    drawFeedStatusLight("red");
+}
+
 void connectTarget()
 {
     Winsock* s = netRSS();
@@ -768,8 +797,13 @@ void finishReply()
     mainModule::debugLog(" -> Disconnected");
     g_replyRead = true;
     const replyReader reader = std::exchange(g_reader, replyReader());
-    if (g_fetchFailed && reader.received() == 0)
-        return; // the connection failed before anything came: there is nothing to read
+    if (reader.received() == 0) {
+        // Nothing came: there is nothing to read. A connection that failed has its cause in the
+        // log already; one the server closed without a word is a failure too.
+        if (!g_fetchFailed)
+            failFetch("netRSS Error: [" + g_target.url + "] closed the connection without sending a reply");
+        return;
+    }
     const httpReply& r = reader.reply();
     if (!r.headComplete) {
         QByteArrayView bytes = reader.headless();
@@ -790,6 +824,12 @@ void finishReply()
         else
             mainModule::debugLog("Error in rssMan.finishReply() : cannot follow a redirect to [" + r.location + "]",
                                  true);
+    }
+    if (!r.encoding.isEmpty()) {
+        // A body packed in a way the request did not ask for reads as noise, not as an empty feed.
+        failFetch("netRSS Error: the reply of [" + g_target.url + "] is in an encoding that was not asked for (" +
+                  r.encoding + "); it cannot be read");
+        return;
     }
     parseFeedData(replyText(r.head + "\r\n\r\n", r.body));
 }
@@ -1017,7 +1057,10 @@ void showManageFeeds()
 
 bool isFeedAddress(const QString& address)
 {
-    return clsRssFile::isWebAddress(address) || address.trimmed().left(7).toLower() == u"feed://";
+    // An address holding a control character (a line break, a tab) is no web address: it would
+    // change the request it is put into.
+    const QString a = address.trimmed();
+    return !toolBox::hasControls(a) && (clsRssFile::isWebAddress(a) || a.left(7).toLower() == u"feed://");
 }
 
 void parseURLforStuff(int n)
@@ -1049,8 +1092,9 @@ void splitAddress(rssFeed& f)
             f.port = QString::number(port);
     }
     f.server = colon >= 0 ? host.left(colon) : host;
+    // A blank inside the path is sent as "%20": in the request line it would end the target.
     if (slash >= 0)
-        f.getRequest = rest.mid(slash);
+        f.getRequest = rest.mid(slash).replace(u' ', QStringLiteral("%20"));
     if (f.getRequest.isEmpty())
         f.getRequest = "/";
 }
@@ -1298,6 +1342,7 @@ void parseFeedData(const QString& reply)
     replyItems items;
     readItems(reply, items);
     scanLinks(reply, items);
+    answerWhenDue();
     items.logDropped();
     mainModule::setStatus("Done", false);
     frmMain::get()->cmdAbort->hide();
@@ -1701,7 +1746,7 @@ void playCheckedFiles()
         if (clsRssFile::isWebAddress(f.url()))
             out.writeLine(f.url());
         else
-            mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + f.url() + "]");
+            mainModule::logError("rssMan.playCheckedFiles", "not a web address [" + toolBox::escapeControls(f.url()) + "]");
     };
     list().playChecked(
         "rssMan.playCheckedFiles", "Files", addLine,

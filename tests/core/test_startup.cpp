@@ -175,6 +175,11 @@ TEST_F(StartUp, CommandLineIsLoggedAndHandedOn)
     EXPECT_TRUE(mainModule::startupTrace().contains("libraryMan.openLibrary C:\\My Music\\x.vql\" /os=xp"));
     EXPECT_TRUE(QString::fromUtf8(debugLogBytes())
                     .contains(": Command line arguments [\"C:\\My Music\\x.vql\" /os=xp]\r\n"));
+    // A line break in the command line is written out: the log line stays one line.
+    mainModule::Main("feed://h/x.xml HTTP/1.1\r\nX-Injected: yes");
+    const QString log = QString::fromUtf8(debugLogBytes());
+    EXPECT_TRUE(log.contains(": Command line arguments [feed://h/x.xml HTTP/1.1\\r\\nX-Injected: yes]\r\n"));
+    EXPECT_FALSE(log.contains("\nX-Injected"));
 }
 
 TEST(CommandLine, ParsesQuotesFeedsAndSwitches)

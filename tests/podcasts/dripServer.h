@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -13,15 +15,19 @@
 // none of its work, so what that thread spends is the program's. Each request is answered with
 // `reply` in slices of `sliceBytes` (all at once when 0), one every `gapMs`; after the last
 // slice the connection is closed, or kept open and silent (`then` Silent), or `filler` goes on
-// being sent, one slice a gap, until the client gives up (`then` Endless). It listens on a port
+// being sent, one slice a gap, until the client gives up (`then` Endless). Given a TLS
+// configuration it speaks https, its encryption done in its own thread too. It listens on a port
 // from 20000 to 32767, the range a feed address may name.
 class DripServer : public QThread {
 public:
     enum class After { Close, Silent, Endless };
 
-    DripServer(QByteArray reply, int sliceBytes, int gapMs, After then = After::Close, QByteArray filler = " ")
+    DripServer(QByteArray reply, int sliceBytes, int gapMs, After then = After::Close, QByteArray filler = " ",
+               const QSslConfiguration* tls = nullptr)
         : m_reply(std::move(reply)), m_filler(std::move(filler)), m_slice(sliceBytes), m_gap(gapMs), m_then(then)
     {
+        if (tls)
+            m_tls = *tls;
         start();
         m_ready.acquire();
     }
@@ -32,7 +38,7 @@ public:
     }
     QString address(const QString& path) const
     {
-        return "http://127.0.0.1:" + QString::number(m_port) + path;
+        return QString(m_tls.isNull() ? "http" : "https") + "://127.0.0.1:" + QString::number(m_port) + path;
     }
     int requests() const { return m_requests; }
     // The client closed its connection (or it was never opened).
@@ -42,15 +48,22 @@ protected:
     void run() override
     {
         // A port a feed address may name (up to 32767).
-        QTcpServer server;
+        QTcpServer plain;
+        QSslServer secure;
+        if (!m_tls.isNull())
+            secure.setSslConfiguration(m_tls);
+        QTcpServer& server = m_tls.isNull() ? plain : static_cast<QTcpServer&>(secure);
         for (quint16 port = 20000 + static_cast<quint16>((QCoreApplication::applicationPid() * 7) % 9000);
              port <= 32767 && !server.isListening(); port += 41)
             server.listen(QHostAddress::LocalHost, port);
         m_port = server.serverPort();
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        // A TLS connection is handed over once its handshake is done.
+        const auto accept = [&] {
             while (QTcpSocket* c = server.nextPendingConnection())
                 serve(c);
-        });
+        };
+        QObject::connect(&server, &QTcpServer::newConnection, &server, accept);
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, accept);
         m_ready.release();
         exec();
     }
@@ -92,6 +105,7 @@ private:
     }
 
     QByteArray m_reply, m_filler;
+    QSslConfiguration m_tls;
     int m_slice, m_gap;
     After m_then;
     QSemaphore m_ready;

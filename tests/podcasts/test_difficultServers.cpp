@@ -135,12 +135,39 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
                 c->disconnectFromHost();
             });
     });
+    // A server that takes the greeting of the handshake and drops the connection.
+    QTcpServer dropping;
+    for (quint16 port = 28000 + static_cast<quint16>(QCoreApplication::applicationPid() % 2000);
+         port <= 32767 && !dropping.isListening(); port += 31)
+        dropping.listen(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(dropping.isListening());
+    QObject::connect(&dropping, &QTcpServer::newConnection, &dropping, [&] {
+        while (QTcpSocket* c = dropping.nextPendingConnection())
+            QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+                c->readAll();
+                c->disconnectFromHost();
+            });
+    });
+    // A feed packed with gzip, which the request does not ask for (its one item, unpacked, would list).
+    FeedServer packing;
+    ASSERT_TRUE(packing.listening());
+    packing.reply = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Encoding: gzip\r\n"
+                    "Content-Length: 102\r\n\r\n" +
+                    QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\x3D\x8D\x51\x0A\x80\x20\x10\x05\xFF\x3B\x45\x78"
+                               "\x80\xDE\x47\x7F\xB1\xED\x19\xBA\x82\xD8\x82\x92\x9A\xE8\x7A\xFF\x28\xA1\xCF\x81\x61\x86"
+                               "\x6A\x6B\x4C\xCE\xDB\x9C\x25\x32\x05\x95\xC4\xA4\x41\xA3\xF0\x61\xDD\x25\x27\x61\x10\x49"
+                               "\x76\xF1\x6E\xBD\xCA\xDC\x6B\xDC\x8D\x57\x2D\x1B\xE0\x51\x3E\x6D\x49\x65\x35\x60\xC2\x28"
+                               "\xE0\x2F\xE2\x1D\x4C\x0F\x4F\x0D\xC1\xB7\x67\x00\x00\x00",
+                               102);
+    FeedServer wordless; // takes the request and closes the connection without a reply
+    ASSERT_TRUE(wordless.listening());
     QString refused;
     {
         FeedServer gone;
         refused = gone.address("/f.xml"); // nobody listens there any more
     }
     const QString clear = "https://127.0.0.1:" + QString::number(plain.serverPort()) + "/f.xml";
+    const QString dropped = "https://127.0.0.1:" + QString::number(dropping.serverPort()) + "/f.xml";
     const struct {
         const char* what;
         QString address;
@@ -149,7 +176,15 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         {"an untrusted certificate", untrusted.address("/f.xml"), "certificate"},
         {"no TLS at an https address", clear, "handshake"},
         {"a refused connection", refused, "netRSS Error: 10061 : "},
+        {"a handshake dropped by the server", dropped,
+         "netRSS Error: 10054 : The remote host closed the connection during the secure handshake"},
+        {"a reply packed with gzip", packing.address("/f.xml"),
+         "netRSS Error: the reply of [" + packing.address("/f.xml") +
+             "] is in an encoding that was not asked for (gzip); it cannot be read"},
+        {"a server that closes without a reply", wordless.address("/f.xml"),
+         "netRSS Error: [" + wordless.address("/f.xml") + "] closed the connection without sending a reply"},
     };
+    constexpr int count = static_cast<int>(std::size(cases));
     QStringList list;
     for (const auto& c : cases)
         list << "<feed>" << " url:" + c.address << "</feed>";
@@ -159,8 +194,8 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelAllFeeds(); });
     guard.start(30000);
-    // Each is also fetched on its own: the light ends red.
-    for (int i = 0; i < 3; ++i) {
+    // Each is also fetched on its own: the light ends red, and nothing was read into the list.
+    for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].what);
         const qsizetype logged = debugLog().size();
         rssMan::addFeed(cases[i].address);
@@ -168,10 +203,12 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         const QString log = debugLog().mid(logged);
         EXPECT_TRUE(log.contains(cases[i].cause, Qt::CaseInsensitive)) << log.toStdString();
         EXPECT_FALSE(log.contains("no reply from")) << log.toStdString();
+        EXPECT_FALSE(rssMan::isDirty()); // no reply was read into the list
+        EXPECT_EQ(rssMan::getFileCount(), 0);
     }
     rssMan::newFeedsList();
     rssMan::openFeedsList(win(tmp("failing.rfl")));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(i + 1, 2), "Error");
         EXPECT_FALSE(rssMan::feedAt(i + 1)->cancel);
@@ -283,4 +320,55 @@ TEST_F(DifficultServers, AReplyOfEndlessLinksAddsAtMostTheCap)
     EXPECT_TRUE(debugLog().contains("Error in rssMan.parseFeedData() : the reply of [" + address +
                                     "] lists more than 10000 items; 500 more were not taken"))
         << debugLog().right(2000).toStdString();
+}
+
+TEST_F(DifficultServers, AnAddressWithALineBreakNeverReachesTheRequestAndABlankGoesAsPercentTwenty)
+{
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.routes["/my%20casts/feed.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("Spaced", "http://h/s.mp3")));
+    const QString base = server.address("");
+    const QString injected = base + "/x.xml HTTP/1.1\r\nX-Injected: yes";
+    const QString shown = base + "/x.xml HTTP/1.1\\r\\nX-Injected: yes";
+    // Each way an address comes in: the command line, a dropped text of two lines, a typed
+    // address with a tab, a feeds list written by hand.
+    writeFile(tmp("hand.rfl"), textfile::encodeLines({"<feed>", " url:" + base + "/a\x01.xml", "</feed>"}));
+    const struct {
+        const char* how;
+        std::function<void()> enter;
+        QString logged;
+    } cases[] = {
+        {"command line",
+         [&] {
+             const mainModule::CommandLineAction a = mainModule::parseCommandLine("\"feed://" + injected.mid(7) + "\"");
+             ASSERT_EQ(a.kind, mainModule::CommandLineAction::Feed);
+             rssMan::addFeed(a.argument);
+         },
+         shown},
+        {"dropped text", [&] { listman::openDroppedItem(injected + "\r\n"); }, shown},
+        {"typed", [&] { rssMan::addFeed(base + "/a\tb.xml"); }, base + "/a\\tb.xml"},
+        {"feeds list", [&] { rssMan::openFeedsList(win(tmp("hand.rfl"))); }, base + "/a\\x01.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        rssMan::reset();
+        const qsizetype logged = debugLog().size();
+        c.enter();
+        const QString log = debugLog().mid(logged);
+        EXPECT_TRUE(server.requests.isEmpty()); // nothing was sent
+        EXPECT_EQ(rssMan::feedStatusLight(), "red");
+        EXPECT_TRUE(log.contains("not a web address [" + c.logged + "]")) << log.toStdString();
+        EXPECT_FALSE(log.contains("X-Injected: yes\r\n") || log.contains("\nX-Injected")) << log.toStdString();
+        EXPECT_EQ(status(), "Not a web address: " + c.logged);
+        EXPECT_EQ(rssMan::getFileCount(), 0);
+    }
+    EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error"); // the feed of the list
+    // A blank inside the path goes out as %20, and the feed is read.
+    rssMan::reset();
+    rssMan::addFeed(base + "/my casts/feed.xml");
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests[0].startsWith("GET /my%20casts/feed.xml HTTP/1.1\r\nHost: 127.0.0.1\r\n"))
+        << server.requests[0].toStdString();
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "Spaced");
 }

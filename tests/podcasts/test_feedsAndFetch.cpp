@@ -523,33 +523,59 @@ TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
 {
     // Replies of the largest size kept, each ending in the one item: titles left open one after
     // another on one line (each tag once looked through up to 64 KB ahead for its end), a page
-    // in UTF-8, and short lines that are not UTF-8 (each read on its own).
-    const qsizetype size = rssMan::kMaxReplyBytes - 300;
+    // in UTF-8, and short lines that are not UTF-8 (each read on its own); with its length
+    // announced, or in chunks as most servers send a page they make as they go, over http and
+    // over TLS. A chunked reply fits under the cap with its framing.
     const QByteArray last = "<item><enclosure url=\"http://h/last.mp3\"/></item>";
     const auto upTo = [](qsizetype n, const QByteArray& unit) { return unit.repeated(n / unit.size()); };
+    const QByteArray page = "<p>Caf\xC3\xA9 <a href=\"http://h/page.html\">\xC3\x89pisode</a></p>\n";
+    const QByteArray latin = "<p>Caf\xE9</p>\n";
+    const qsizetype size = rssMan::kMaxReplyBytes - 300;
+    const auto chunked = [&](const QByteArray& unit, int chunk) {
+        const qsizetype framing = (size / chunk + 1) * 12 + 200;
+        return FeedServer::chunked(upTo(size - framing, unit) + last, chunk);
+    };
+    const TestCertificates certs(tmp("tls"));
+    ASSERT_TRUE(certs.ok());
+    const QSslConfiguration tls = certs.serverConfiguration();
+    Winsock::setExtraAuthorities({certs.authority});
     const struct {
         const char* shape;
-        QByteArray body;
+        QByteArray reply;
+        bool secure;
     } shapes[] = {
-        {"titles left open", upTo(size, "<title>x") + last},
-        {"a page in UTF-8", upTo(size, "<p>Caf\xC3\xA9 <a href=\"http://h/page.html\">\xC3\x89pisode</a></p>\n") + last},
-        {"short lines not in UTF-8", upTo(size, "<p>Caf\xE9</p>\n") + last},
+        {"titles left open", FeedServer::withLength(upTo(size, "<title>x") + last), false},
+        {"a page in UTF-8", FeedServer::withLength(upTo(size, page) + last), false},
+        {"short lines not in UTF-8", FeedServer::withLength(upTo(size, latin) + last), false},
+        {"a page in UTF-8 in chunks of 8 KB", chunked(page, 8192), false},
+        {"short lines not in UTF-8 in chunks of 1 KB", chunked(latin, 1024), false},
+        {"a page in UTF-8 in chunks of 8 KB over TLS", chunked(page, 8192), true},
     };
     // The main window's fast timers tick whatever the fetch does: stopped, the thread's work
     // between two turns of the loop is the fetch's.
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
+    // The RSS list is shown before: its first showing (the grid made anew) is no work of a fetch.
+    listman::switchMode(4);
+    // A stretch of the fetch's own comes back at every fetch. A virtual machine held up by its
+    // host now and then counts that stall in the thread's CPU time too (up to a tenth of a
+    // second at once, at any place): a shape whose longest stretch is over the limit is fetched
+    // again, up to three times, and the shortest of its longest stretches is what it is judged by.
+    constexpr double kLimitMs = 100.0;
     for (const auto& s : shapes) {
         SCOPED_TRACE(s.shape);
-        rssMan::reset();
-        DripServer server(FeedServer::withLength(s.body), 0, 1);
-        LoopMeter meter(2);
-        rssMan::addFeed(server.address("/big.xml"));
-        const double longest = meter.longestStretch() * 1000;
-        const double cpu = meter.cpuSeconds() * 1000;
-        EXPECT_LT(longest, 250.0) << "the window waited that long for the fetch";
-        EXPECT_LT(cpu, 10000.0); // one pass, not one per tag
-        ASSERT_EQ(rssMan::getFileCount(), 1);
-        EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
+        ASSERT_LE(s.reply.size(), rssMan::kMaxReplyBytes);
+        double longest = 1e9;
+        for (int fetch = 0; fetch < 3 && longest >= kLimitMs; ++fetch) {
+            rssMan::reset();
+            DripServer server(s.reply, 0, 1, DripServer::After::Close, " ", s.secure ? &tls : nullptr);
+            LoopMeter meter(2);
+            rssMan::addFeed(server.address("/big.xml"));
+            longest = std::min(longest, meter.longestStretch() * 1000);
+            EXPECT_LT(meter.cpuSeconds(), 10.0); // one pass, not one per tag
+            ASSERT_EQ(rssMan::getFileCount(), 1);
+            EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
+        }
+        EXPECT_LT(longest, kLimitMs) << "the window waited that long for the fetch";
     }
 }
