@@ -1,6 +1,7 @@
 #include "core/frmSplash.h"
 #include "platform/Application.h"
 #include "platform/ui.h"
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -105,6 +106,15 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent)
 frmSplash::~frmSplash()
 {
     if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void frmSplash::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    // Closed, the window goes at the loop's next turn: the splash asked for from now on is a new
+    // one. Showing a splash turns the loop, which would delete this one in its own show.
+    if (event->isAccepted() && g_instance == this)
         g_instance = nullptr;
 }
 

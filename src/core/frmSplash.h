@@ -21,6 +21,7 @@ public:
     static QPixmap picture(const QSize& size);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

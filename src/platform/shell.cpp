@@ -21,6 +21,7 @@ Opener g_opener;
 // How long the desktop's opener may take to say that no program takes a file (it starts a
 // number of helper programs to find one: seconds on a busy machine).
 constexpr int kOpenerWaitMs = 10000;
+int g_openerWaitMs = kOpenerWaitMs;
 
 // An unsigned number of `size` bytes at `at` in the file's byte order; false past the end.
 bool readNumber(const QByteArray& b, qint64 at, int size, bool bigEndian, quint64& out)
@@ -152,7 +153,7 @@ bool openWithDesktop(const QString& target)
     QEventLoop wait;
     QObject::connect(process, &QProcess::finished, &wait, &QEventLoop::quit);
     QObject::connect(process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
-    QTimer::singleShot(kOpenerWaitMs, &wait, &QEventLoop::quit);
+    QTimer::singleShot(g_openerWaitMs, &wait, &QEventLoop::quit);
     process->start(opener, {target});
     if (process->state() != QProcess::NotRunning)
         wait.exec();
@@ -185,5 +186,7 @@ bool openDocument(const QString& addressOrPath)
 }
 
 void setOpener(Opener opener) { g_opener = std::move(opener); }
+
+void setOpenerWait(int msecs) { g_openerWaitMs = msecs > 0 ? msecs : kOpenerWaitMs; }
 
 }

@@ -40,5 +40,8 @@ bool openWithDesktop(const QString& target);
 // Tests replace the opening (the address, or the host path of a file or folder).
 using Opener = std::function<bool(const QString& target)>;
 void setOpener(Opener opener); // empty function: really open it
+// How long openWithDesktop waits for the opener before it takes one still running as having
+// found a program; 0: the ten seconds. Tests whose opener always ends by itself wait for that.
+void setOpenerWait(int msecs);
 
 }

@@ -49,6 +49,21 @@ TEST_F(Windows, SplashShowsTheVersionAndClosesOnAKey)
     EXPECT_FALSE(frmSplash::exists());
 }
 
+// A splash that has closed (by its timer, or a key) but is not yet deleted is not shown again:
+// showing a splash turns the loop, which deletes the closed one inside its own show.
+TEST_F(Windows, TheSplashShownAfterOneClosedIsANewOne)
+{
+    frmSplash* first = frmSplash::get();
+    first->show();
+    first->close();
+    frmSplash::get()->show();
+    flushDeletes();
+    ASSERT_TRUE(frmSplash::exists());
+    EXPECT_TRUE(frmSplash::get()->isVisible());
+    EXPECT_TRUE(frmSplash::get()->tmrClose->isActive());
+    frmSplash::unload();
+}
+
 TEST_F(Windows, AboutClosesOnlyOnALeftRelease)
 {
     setLogLevel(0);

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <ctime>
 
 class Feeds : public PodcastTest {
 protected:
@@ -463,23 +462,29 @@ TEST_F(Feeds, WaitingForAFeedLeavesTheCoreIdle)
     FeedServer server; // answers nothing
     ASSERT_TRUE(server.listening());
     server.closeAfterReply = false;
-    QTimer cancel;
-    cancel.setSingleShot(true);
-    QObject::connect(&cancel, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
-    cancel.start(1500);
     // The main window's fast timers tick whatever the fetch does: stopped, the thread's CPU
     // time is the wait's.
     frmMain::get()->tmrPositionPlayer->stop();
     frmMain::get()->tmrMouseScroll->stop();
-    timespec cpu0{}, cpu1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
-    QElapsedTimer wall;
-    wall.start();
+    bool cancelled = false;
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [&cancelled] {
+        cancelled = true;
+        rssMan::cancelFeed(1);
+    });
+    const double cpu0 = threadCpuSeconds();
+    cancel.start(1500);
     rssMan::addFeed(server.address("/silent.xml"));
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
-    const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1000.0 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
-    EXPECT_GE(wall.elapsed(), 1400);
-    EXPECT_LT(cpuMs, 0.25 * static_cast<double>(wall.elapsed()));
+    const double cpuMs = (threadCpuSeconds() - cpu0) * 1000;
+    // The fetch waited for the silent server until it was cancelled, and nothing else ended it.
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_TRUE(rssMan::feedAt(1)->cancel);
+    EXPECT_FALSE(debugLog().contains("no reply from"));
+    // A wait that looked again without sleeping would spend the 1.5 s on the core; one that
+    // sleeps in the event loop uses a few milliseconds.
+    EXPECT_LT(cpuMs, 300.0);
 }
 
 TEST_F(Feeds, RefreshWindowTakesTheFocusBack)

@@ -1,4 +1,5 @@
 #include "desktopHandler.h"
+#include "platform/shell.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -59,10 +60,16 @@ DesktopHandler::DesktopHandler(const QString& root) : m_root(root)
     QFile m(root + "/config/mimeapps.list");
     if (m.open(QIODevice::WriteOnly))
         m.write("[Default Applications]\n");
+    // The opener here always ends by itself: at once when no handler takes the file, after the
+    // handler when one does. The test waits for that end. The program's ten seconds, after
+    // which an opener still running counts as having found a program, can pass on a busy
+    // machine before the opener's helpers have looked.
+    shell::setOpenerWait(120000);
 }
 
 DesktopHandler::~DesktopHandler()
 {
+    shell::setOpenerWait(0);
     for (const char* name : kVariables)
         qunsetenv(name);
     for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
