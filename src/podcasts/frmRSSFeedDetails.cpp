@@ -1,4 +1,5 @@
 #include "podcasts/frmRSSFeedDetails.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -18,6 +19,9 @@ void setBack(QWidget* w, QRgb colour)
     w->setAutoFillBackground(true);
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     p.setColor(QPalette::Base, QColor(colour));
     w->setPalette(p);
 }
@@ -51,7 +55,7 @@ frmRSSFeedDetails::frmRSSFeedDetails(QWidget* parent) : QWidget(parent, Qt::Tool
     ui::place(this, 0, 0, 8115, 3465);
     setFixedSize(size());
     setBack(this, 0xCBD6BA); // &H00BAD6CB
-    QFont font("Comic Sans MS", 9);
+    QFont font = faces::font("Comic Sans MS", 9);
     font.setBold(true);
     setFont(font);
 
