@@ -188,12 +188,15 @@ TEST_F(Captions, NoWindowCutsACaption)
         cut += shown(m);
         m->lstFilterTypes->hide();
     }
-    // A long message in the status line.
-    mainModule::setStatus("The built-in player cannot play on this computer. Choose \"My computer's default media "
-                          "player\" in the settings.",
-                          false);
+    // A long message in the status line: the notice that the built-in player cannot play.
+    const QString notice = "The built-in player cannot play on this computer (the media backend could not be set up: "
+                           "no audio output device was found): songs are now played by your computer's default media "
+                           "player.";
+    mainModule::setStatus(notice, false);
     QApplication::processEvents();
     cut += shown(m);
+    EXPECT_EQ(m->lbStatus->text(), notice);
+    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains(notice)) << "the status log keeps it whole";
     m->hide();
     // The export dialog's list of fields, open over the window as a drop-down is: its items.
     frmExport* e = frmExport::get();
@@ -347,7 +350,7 @@ TEST_F(Captions, ColoursControlsShowTheBackColourTheyAreGiven)
     QStringList wrong = wrongColours(mix);
     for (int i = 0; i < 2; ++i) {
         const QImage shot = mix->opnDiscType[static_cast<size_t>(i)]->grab().toImage();
-        EXPECT_EQ(QColor(shot.pixel(shot.width() - 3, shot.height() / 2)), QColor(255, 255, 128)) << i;
+        EXPECT_EQ(QColor(shot.pixel(shot.width() - 3, shot.height() / 2)).name(), QColor(255, 255, 128).name()) << i;
     }
     for (QWidget* window : everyWindow())
         wrong += wrongColours(window);
