@@ -30,6 +30,7 @@
 #include "players/frmFindFile.h"
 #include "players/frmManageMp3Devices.h"
 #include "players/frmSyncMP3.h"
+#include "players/mp3man.h"
 #include "playlist/frmAddAudioCD.h"
 #include "playlist/frmFindCDTrack.h"
 #include "playlist/frmImportOther.h"
@@ -161,9 +162,10 @@ TEST_F(Captions, NoWindowCutsACaption)
     refresh->grid->addItem("2\thttp://podcasts.example/other.xml\tTimeout\t60\tCANCEL");
     refresh->grid->setFixedRows(1);
     frmManageMp3Devices* devices = frmManageMp3Devices::get();
-    devices->grid->setRows(1);
+    mp3man::setupDeviceGrid();
     devices->grid->addItem("REMOVE\t1\tE:\tiPod Shuffle\t174,828 MB\t74,828 MB\tPLAYER1\tOkay");
     devices->grid->setFixedRows(1);
+    devices->grid->widenColumnsToTexts(); // as the device table does when it fills the grid
 
     QList<QWidget*> windows = everyWindow();
     windows.removeAll(s);
