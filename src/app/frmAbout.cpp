@@ -1,5 +1,6 @@
 #include "app/frmAbout.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/frmSplash.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmMain.h"
@@ -13,6 +14,9 @@ void setBackground(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), c);
     p.setColor(QPalette::Base, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
@@ -21,7 +25,7 @@ void setBackground(QWidget* w, const QColor& c)
 QLabel* overlayLabel(QWidget* parent, const QString& family, double points, bool bold, const QColor& colour)
 {
     auto* l = new QLabel(parent);
-    QFont f(family);
+    QFont f = faces::font(family);
     f.setPointSizeF(points);
     f.setBold(bold);
     l->setFont(f);
@@ -68,7 +72,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setBackground(this, QColor(203, 214, 186));
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(11565), ui::px(4425));
@@ -92,7 +96,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     Label1 = new QLabel("Where credit is due:", this);
     Label1->setObjectName("Label1");
-    QFont lf("Comic Sans MS", 11.25);
+    QFont lf = faces::font("Comic Sans MS", 11.25);
     lf.setBold(true);
     Label1->setFont(lf);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -17,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/faces.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
@@ -34,6 +35,7 @@ namespace {
 QString g_commandLine;
 QStringList g_trace;
 QString g_startFeed; // the feed of the command line, fetched once the message loop runs
+QStringList g_missingFaces; // the program's own faces this machine lacks, logged once the log is open
 
 void step(const QString& what) { g_trace << what; }
 
@@ -84,6 +86,9 @@ void startProgram()
 
     debugLog("Starting program.  Version: " + progVer() + " Date: " + rt::dateText());
     debugLog("loading settings");
+    for (const QString& family : g_missingFaces)
+        logError("mainModule.Main", "the font \"" + family +
+                                        "\" is not installed; windows use the next of the program's faces");
 
     if (osName().toLower() == "vista" &&
         readsTrue(registry::getSetting("velloquin", "confirmations", "showVistaWarning", "True"))) {
@@ -207,6 +212,7 @@ int Main(int argc, char** argv)
 {
     Application app(argc, argv);
     app.setApplicationName("Velloquin");
+    g_missingFaces = faces::useOwnFaces();
     ui::keepCaptionsReadable();
     return runProgram(commandLineFromArgs(app.arguments().mid(1)));
 }

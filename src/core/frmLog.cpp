@@ -1,5 +1,6 @@
 #include "core/frmLog.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -28,7 +29,7 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent)
 {
     setObjectName("frmLog");
     setWindowTitle("Status Messages Log");
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     resize(ui::px(7785), ui::px(3135));

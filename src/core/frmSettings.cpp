@@ -1,5 +1,6 @@
 #include "core/frmSettings.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/appLinks.h"
 #include "core/toolBox.h"
@@ -41,6 +42,9 @@ void setBack(QWidget* w, QRgb colour)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     p.setColor(QPalette::Base, QColor(colour));
     w->setPalette(p);
     w->setAutoFillBackground(true);
@@ -164,7 +168,7 @@ frmSettings::frmSettings(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle("Velloquin Settings");
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setBack(this, kBack);
@@ -397,16 +401,48 @@ void frmSettings::buildGuessing(QGroupBox* f)
     opnGuessMode[0] = opn(f, "Guesses are based on folder structure", 240, 1080, 6000);
     opnGuessMode[1] = opn(f, "Guesses are based on filename structure", 240, 2880, 6000);
     opnGuessMode[0]->setChecked(true);
-    lblGuessExample[0] = lbl(f,
-                             "C:\\my music\\Some Artist\\Some Album\\01-Some Song Title.mp3\n"
-                             "                 Artist          Album          Song Title",
-                             480, 1440, 5760, 735);
-    lblGuessExample[1] = lbl(f,
-                             "C:\\my music\\Some Artist-Some Album-Some Song Title.mp3\n"
-                             "                 Artist          Album          Song Title",
-                             480, 3240, 5760, 735);
-    for (QLabel* l : lblGuessExample)
+    lblGuessExample[0] = lbl(f, "C:\\my music\\Some Artist\\Some Album\\01-Some Song Title.mp3", 480, 1440, 5760, 735);
+    lblGuessExample[1] = lbl(f, "C:\\my music\\Some Artist-Some Album-Some Song Title.mp3", 480, 3240, 5760, 735);
+    for (int i = 0; i < 2; ++i) {
+        QLabel* l = lblGuessExample[static_cast<size_t>(i)];
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        l->setWordWrap(false);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setIndent(ui::px(60));
+        const char* words[3] = {"Artist", "Album", "Song Title"};
+        for (size_t k = 0; k < 3; ++k) {
+            auto* word = new QLabel(words[k], l);
+            word->setTextFormat(Qt::PlainText);
+            word->setAlignment(Qt::AlignCenter);
+            lblGuessLegend[static_cast<size_t>(i)][k] = word;
+        }
+        layoutGuessExample(i);
+    }
+}
+
+// The path reads on one line, in the window's font where it fits and a little smaller where this
+// machine's face is wider; each word of the legend stands centred under the part it names,
+// placed by measuring the path in the font it is drawn in.
+void frmSettings::layoutGuessExample(int i)
+{
+    QLabel* l = lblGuessExample[static_cast<size_t>(i)];
+    const QString path = l->text();
+    const QRect inside = l->contentsRect();
+    const int room = inside.width() - 2 * l->indent();
+    const QFont f = ui::fontToFit(font(), path, room, inside.height() / 2);
+    l->setFont(f);
+    const QFontMetrics fm(f);
+    const int left = inside.left() + l->indent();
+    const int top = inside.top() + l->indent() + fm.height();
+    const QString parts[3] = {"Some Artist", "Some Album", "Some Song Title"};
+    for (size_t k = 0; k < 3; ++k) {
+        QLabel* word = lblGuessLegend[static_cast<size_t>(i)][k];
+        const qsizetype at = path.indexOf(parts[k]);
+        const int centre = left + fm.horizontalAdvance(path.left(at)) + fm.horizontalAdvance(parts[k]) / 2;
+        const int width = fm.horizontalAdvance(word->text()) + 2;
+        const int x = std::clamp(centre - width / 2, inside.left(), inside.right() + 1 - width);
+        word->setGeometry(x, top, width, std::min(fm.height(), inside.bottom() + 1 - top));
+    }
 }
 
 void frmSettings::buildConfirmations(QGroupBox* f)
@@ -459,7 +495,9 @@ void frmSettings::buildFileCopying(QGroupBox* f)
     lbcLibHDDPathSelect->onClick = [this] { libHDDPathSelectClick(); };
 
     // The folder picker of the import folder.
-    frameLibHDDPath = fra(f, "Select folder", 720, 420, 4935, 2895);
+    // A frame without a border shows no caption: the header label names the picker.
+    frameLibHDDPath = fra(f, QString(), 720, 420, 4935, 2895);
+    frameLibHDDPath->setAccessibleName("Select folder");
     frameLibHDDPath->setFlat(true);
     setBack(frameLibHDDPath, kList);
     lblHeader = lbl(frameLibHDDPath, "Select Folder", 0, 0, 4575);
@@ -584,7 +622,7 @@ void frmSettings::buildPlugins(QGroupBox* f)
     lblPluginDisplay = lbl(f, " Plugin Script: Unknown", 60, 660, 6375, 2775);
     lblPluginDisplay->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblPluginDisplay->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont scriptFont("Comic Sans MS");
+    QFont scriptFont = faces::font("Comic Sans MS");
     scriptFont.setPointSizeF(8.25);
     for (int i = 0; i < 6; ++i) {
         txtPluginScript[i] = new QPlainTextEdit(f);

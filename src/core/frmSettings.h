@@ -77,7 +77,10 @@ public:
     // ---- Guessing
     QCheckBox* chkGuessAuto = nullptr;
     std::array<QRadioButton*, 2> opnGuessMode{}; // 0 folder structure, 1 file name structure
+    // Each example holds a path on its top line and, beneath it, the words "Artist", "Album" and
+    // "Song Title", each centred under the part of the path it names.
     std::array<QLabel*, 2> lblGuessExample{};
+    std::array<std::array<QLabel*, 3>, 2> lblGuessLegend{};
 
     // ---- Confirmations
     QCheckBox* chkCheckUpdate = nullptr;
@@ -201,6 +204,7 @@ private:
     void buildFileTypes(QGroupBox* f);
     void buildGenres(QGroupBox* f);
     void buildGuessing(QGroupBox* f);
+    void layoutGuessExample(int i);
     void buildConfirmations(QGroupBox* f);
     void buildFileCopying(QGroupBox* f);
     void buildRandomizing(QGroupBox* f);

@@ -1,5 +1,6 @@
 #include "core/frmSplash.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "platform/ui.h"
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -15,7 +16,7 @@ frmSplash* g_instance = nullptr;
 QLabel* overlayLabel(QWidget* parent, const QString& family, double points, bool bold, const QColor& colour)
 {
     auto* l = new QLabel(parent);
-    QFont f(family);
+    QFont f = faces::font(family);
     f.setPointSizeF(points);
     f.setBold(bold);
     l->setFont(f);
@@ -65,7 +66,7 @@ QPixmap frmSplash::picture(const QSize& size)
         p.setPen(Qt::NoPen);
         p.drawEllipse(c, r, r);
     }
-    QFont title("Arial");
+    QFont title = faces::font("Arial");
     title.setBold(true);
     title.setPixelSize(size.height() / 5);
     p.setFont(title);

@@ -1,5 +1,6 @@
 #include "library/frmAddToLibrary.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -26,6 +27,9 @@ void setBack(QWidget* w, QRgb colour)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     p.setColor(QPalette::Base, QColor(colour));
     w->setPalette(p);
     w->setAutoFillBackground(true);
@@ -67,7 +71,7 @@ frmAddToLibrary::frmAddToLibrary(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle("Add To Library");
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setBack(this, kBack);

@@ -1,5 +1,6 @@
 #include "library/frmTrash.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "library/trashMan.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -14,6 +15,9 @@ void setBackground(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -36,7 +40,7 @@ frmTrash::frmTrash(QWidget* parent) : QDialog(parent)
     setWindowTitle("Trash");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setBackground(this, QColor(203, 214, 186));
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     resize(ui::px(7200), ui::px(4770));
@@ -53,7 +57,7 @@ frmTrash::frmTrash(QWidget* parent) : QDialog(parent)
         l->setObjectName(QString("lbc%1").arg(i));
         l->setAlignment(Qt::AlignCenter);
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
-        l->setFont(QFont("Comic Sans MS", 8));
+        l->setFont(faces::font("Comic Sans MS", 8));
         setBackground(l, kButtonBack);
         ui::place(l, lefts[i], 60, 1155, 255);
         l->installEventFilter(this);

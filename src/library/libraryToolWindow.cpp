@@ -1,4 +1,5 @@
 #include "library/libraryToolWindow.h"
+#include "platform/faces.h"
 #include "platform/ui.h"
 #include <QMouseEvent>
 
@@ -6,6 +7,9 @@ void libraryToolWindow::setBackground(QWidget* w, const QColor& c)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, c);
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), c);
     p.setColor(QPalette::Base, c);
     w->setPalette(p);
     w->setAutoFillBackground(true);
@@ -18,7 +22,7 @@ libraryToolWindow::libraryToolWindow(const QString& name, const QString& caption
     setWindowTitle(caption);
     setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setBackground(this, QColor(203, 214, 186));
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(widthTwips), ui::px(heightTwips));

@@ -1,4 +1,5 @@
 #include "lists/syncProgressWindow.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "platform/dialogs.h"
 #include "platform/runtime.h"
@@ -45,7 +46,7 @@ syncProgressWindow::syncProgressWindow(const QString& name, const layout& l)
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
     setAutoFillBackground(true);
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(6300), ui::px(3045));

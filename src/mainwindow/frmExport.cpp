@@ -1,4 +1,5 @@
 #include "mainwindow/frmExport.h"
+#include "platform/faces.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
@@ -63,7 +64,7 @@ frmExport::frmExport(QWidget* parent) : QWidget(parent, Qt::Tool)
     setObjectName("frmExport");
     setWindowTitle("Export as HTML");
     setFixedSize(ui::px(7920), ui::px(1920));
-    QFont font("Comic Sans MS");
+    QFont font = faces::font("Comic Sans MS");
     font.setPointSize(9);
     font.setBold(true);
     setFont(font);

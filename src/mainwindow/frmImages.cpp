@@ -1,5 +1,6 @@
 #include "mainwindow/frmImages.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "platform/ui.h"
 #include <QIcon>
 #include <QLinearGradient>
@@ -21,7 +22,7 @@ QPixmap modePicture(const QString& caption, const QColor& top, const QColor& bot
     p.setBrush(g);
     p.setPen(QPen(active ? QColor(0x80, 0x20, 0x00) : QColor(0x50, 0x50, 0x50), active ? 2 : 1));
     p.drawRoundedRect(QRectF(1, 1, pm.width() - 2, pm.height() - 2), 8, 8);
-    QFont f("Comic Sans MS");
+    QFont f = faces::font("Comic Sans MS");
     f.setPixelSize(14);
     f.setBold(true);
     // The caption reads in full inside the rounded edge, in a smaller size where this machine's
@@ -223,7 +224,7 @@ void drawGlyph(QPainter& p, int cell, const QRectF& r)
     {
         p.setBrush(cell == 11 ? QColor(0x60, 0xA0, 0xE0) : QColor(0x60, 0xC0, 0x80));
         p.drawEllipse(r);
-        QFont f("Sans");
+        QFont f = faces::font("Arial");
         f.setPixelSize(int(h * 0.7));
         f.setBold(true);
         p.setFont(f);
@@ -274,7 +275,7 @@ void drawGlyph(QPainter& p, int cell, const QRectF& r)
     case 19: // a note and a question
     {
         note(p, QRectF(r.left(), r.top() + h * 0.1, w * 0.55, h * 0.9));
-        QFont f("Sans");
+        QFont f = faces::font("Arial");
         f.setPixelSize(int(h * 0.6));
         f.setBold(true);
         p.setFont(f);
@@ -409,7 +410,7 @@ QPixmap resultPicture(int kind)
     p.setBrush(colours[kind]);
     p.setPen(Qt::black);
     p.drawEllipse(pm.rect().adjusted(2, 2, -2, -2));
-    QFont f("Comic Sans MS");
+    QFont f = faces::font("Comic Sans MS");
     f.setPixelSize(pm.height() / 2);
     f.setBold(true);
     p.setFont(f);

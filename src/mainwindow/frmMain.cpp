@@ -1,4 +1,5 @@
 #include "mainwindow/frmMain.h"
+#include "platform/faces.h"
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
 #include "library/trashMan.h"
@@ -95,7 +96,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     picHourglass->hide();
     statusBar()->addWidget(picHourglass);
 
-    lbStatus = new QLabel(this);
+    // A long message is drawn smaller or shortened to read in the bar; the status log keeps it whole.
+    lbStatus = new ui::FitLabel(this);
     lbStatus->setObjectName("lbStatus");
     lbStatus->setTextFormat(Qt::PlainText); // messages quote titles, names and feed texts
     lbStatus->setAlignment(Qt::AlignCenter);
@@ -284,6 +286,9 @@ void setBackColor(QWidget* w, const QColor& c)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, c);
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    pal.setColor(w->backgroundRole(), c);
     pal.setColor(QPalette::Base, c);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
@@ -303,7 +308,7 @@ PictureBox* searchButton(QWidget* parent, int left, int top, int width, int heig
 {
     auto* pb = new PictureBox(parent);
     ui::place(pb, left, top, width, height);
-    QFont f("Comic Sans MS");
+    QFont f = faces::font("Comic Sans MS");
     f.setPointSizeF(8.25);
     f.setBold(true);
     pb->setFont(f);
@@ -315,7 +320,7 @@ PictureBox* searchButton(QWidget* parent, int left, int top, int width, int heig
 
 void frmMain::buildControls()
 {
-    QFont windowFont("Comic Sans MS");
+    QFont windowFont = faces::font("Comic Sans MS");
     windowFont.setPointSize(9);
     windowFont.setBold(true);
     setFont(windowFont);
@@ -344,7 +349,7 @@ void frmMain::buildControls()
         picMode[i]->setPicture(frmImages::get()->imgListMode[i]);
         connect(picMode[i], &PictureBox::clicked, this, [i] { listman::switchMode(i); });
     }
-    QFont subFont("Comic Sans MS");
+    QFont subFont = faces::font("Comic Sans MS");
     subFont.setPointSizeF(8.25);
     for (int j = 0; j < 4; ++j) {
         pbSubMenu[j] = new PictureBox(client);

@@ -1,4 +1,5 @@
 #include "mainwindow/frmSongDetails.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -44,6 +45,9 @@ void setBack(QWidget* w, QRgb colour)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor::fromRgb(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor::fromRgb(colour));
     p.setColor(QPalette::Base, QColor::fromRgb(colour));
     w->setPalette(p);
     w->setAutoFillBackground(true);
@@ -110,7 +114,7 @@ QPixmap copyPicture(int index)
     QPainter p(&pm);
     p.setPen(Qt::black);
     p.drawRect(pm.rect().adjusted(0, 0, -1, -1));
-    QFont f("Arial");
+    QFont f = faces::font("Arial");
     f.setPixelSize(10);
     f.setBold(true);
     p.setFont(f);
@@ -343,7 +347,7 @@ frmSongDetails::frmSongDetails(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle("Song Details");
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setBack(this, kBack);

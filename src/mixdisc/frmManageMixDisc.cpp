@@ -1,4 +1,5 @@
 #include "mixdisc/frmManageMixDisc.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/dialogs.h"
@@ -60,6 +61,9 @@ void setBack(QWidget* w, QRgb colour)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -90,7 +94,7 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
     setObjectName("frmManageMixDisc");
     setWindowTitle("Manage Mix Disc");
     setBack(this, 0xCBD6BA); // &H00BAD6CB
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(7995), ui::px(3195));

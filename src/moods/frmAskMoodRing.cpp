@@ -1,5 +1,6 @@
 #include "moods/frmAskMoodRing.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -53,7 +54,7 @@ frmAskMoodRing::frmAskMoodRing(QWidget* parent)
 {
     setObjectName("frmAskMoodRing");
     setWindowTitle("Use Mood Ring?");
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(4680), ui::px(1335));

@@ -1,5 +1,6 @@
 #include "moods/frmGenreList.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "moods/genreManager.h"
@@ -47,7 +48,7 @@ frmGenreList::frmGenreList(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSW
     p.setColor(QPalette::Window, QColor(0xCB, 0xD6, 0xBA)); // &HBAD6CB
     setPalette(p);
     setAutoFillBackground(true);
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
 

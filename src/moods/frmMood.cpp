@@ -1,5 +1,6 @@
 #include "moods/frmMood.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mixdisc/mixDiscMan.h"
@@ -30,6 +31,9 @@ void setBack(QWidget* w, QRgb colour)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     p.setColor(QPalette::Base, QColor(colour));
     p.setColor(QPalette::Button, QColor(colour));
     w->setPalette(p);
@@ -135,7 +139,7 @@ frmMood::frmMood(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindowsFixe
     setObjectName("frmMood");
     setWindowTitle("Mood Ring");
     setBack(this, 0xCBD6BA); // &HBAD6CB
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(9420), ui::px(7290));
@@ -256,7 +260,7 @@ void frmMood::loadSetControls(int i)
     txt->setWordWrapMode(QTextOption::WrapAnywhere);
     txt->setLineWrapMode(QTextEdit::WidgetWidth);
     txt->setAcceptRichText(false);
-    txt->setFont(QFont("Fixedsys", 9));
+    txt->setFont(faces::font("Fixedsys", 9));
     txt->setProperty("setIndex", i);
     txt->installEventFilter(this);
     txtMoodSetLabel.push_back(txt);

@@ -125,6 +125,20 @@ void FlexGrid::addItem(const QString& tabbedText, int index)
     styleRow(index);
 }
 
+void FlexGrid::widenColumnsToTexts()
+{
+    int spare = contentsRect().width() - horizontalHeader()->length();
+    for (int c = 0; c < columnCount() && spare > 0; ++c) {
+        if (isColumnHidden(c) || columnWidth(c) == 0)
+            continue;
+        const int more = std::min(spare, sizeHintForColumn(c) - columnWidth(c));
+        if (more > 0) {
+            setColumnWidth(c, columnWidth(c) + more);
+            spare -= more;
+        }
+    }
+}
+
 QString FlexGrid::textMatrix(int row, int col) const
 {
     const QTableWidgetItem* it = item(row, col);

@@ -42,6 +42,11 @@ public:
     void setRow(int r);
     void setCol(int c);
 
+    // Widens, from the left, the columns whose texts need more room than their widths give, as
+    // far as the grid's own width has room beside its columns: the designed widths were measured
+    // in fonts narrower than the ones this machine draws in.
+    void widenColumnsToTexts();
+
     QColor cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, const QColor& color);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -157,6 +158,8 @@ bool fitCaption(QWidget* w)
         return true;
     if (!label && !button)
         return true;
+    if (dynamic_cast<FitLabel*>(w))
+        return true; // it fits each text when it draws it
     QFont font = w->font();
     // A label with a border frames a row of controls: its caption keeps to its first line, as
     // the next lines would lie under them; other labels wrap first, then take a smaller font.
@@ -212,6 +215,32 @@ void keepCaptionsReadable()
     watch = new CaptionWatch;
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
+}
+
+QFont FitLabel::shownFont() const
+{
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    return fontToFit(font(), text(), room.width(), room.height());
+}
+
+QString FitLabel::shownText() const
+{
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    return QFontMetrics(shownFont()).elidedText(text(), Qt::ElideMiddle, room.width());
+}
+
+void FitLabel::paintEvent(QPaintEvent* event)
+{
+    if (text().isEmpty() || wordWrap() || textFormat() != Qt::PlainText) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    p.setFont(shownFont());
+    p.setPen(palette().color(foregroundRole()));
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    p.drawText(room, int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 bool Activation::isActivation(const QWidget* window, const QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QEvent>
+#include <QLabel>
 #include <QRect>
 #include <QWidget>
 
@@ -30,6 +31,21 @@ QFont fontToFit(QFont font, const QString& text, int width, int height);
 // From now on every caption is fitted when its control is shown (the program's start-up calls
 // it once, before any window is made).
 void keepCaptionsReadable();
+
+// A one-line label for messages of any length (the status line): a text too long for it is
+// drawn smaller, down to a size that still reads, and where even that is too long it is
+// shortened in the middle. text() stays the whole text; the owner keeps it where it can be read
+// whole (the status log).
+class FitLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    // The font and the text the label draws now.
+    QFont shownFont() const;
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // Tells when a window becomes the program's active window: when it is shown, and each time the
 // user comes back to it. Where a window manager runs, showing a window also activates it; that

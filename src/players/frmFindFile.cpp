@@ -1,5 +1,6 @@
 #include "players/frmFindFile.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/toolBox.h"
 #include "song/song.h"
 #include "platform/drives.h"
@@ -27,6 +28,9 @@ void backColour(QWidget* w, QRgb back, QRgb text = 0)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(back));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(back));
     p.setColor(QPalette::Base, QColor(back));
     p.setColor(QPalette::WindowText, QColor(text));
     p.setColor(QPalette::Text, QColor(text));
@@ -78,7 +82,7 @@ frmFindFile::frmFindFile(QWidget* parent)
     setObjectName("frmFindFile");
     setWindowTitle("Locate File");
     backColour(this, kGreen);
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setFixedSize(ui::px(6465), ui::px(3735));

@@ -371,6 +371,7 @@ void fillDeviceGrid()
     }
     if (grid->rows() >= 2)
         grid->setFixedRows(1);
+    grid->widenColumnsToTexts();
 }
 
 void showDeviceManager()

@@ -1,4 +1,5 @@
 #include "playlist/frmAddAudioCD.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
@@ -27,6 +28,9 @@ void setBack(QWidget* w, QRgb colour)
     w->setAutoFillBackground(true);
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor::fromRgb(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor::fromRgb(colour));
     p.setColor(QPalette::Base, QColor::fromRgb(colour));
     w->setPalette(p);
 }
@@ -58,7 +62,7 @@ frmAddAudioCD::frmAddAudioCD(QWidget* parent)
     setObjectName("frmAddAudioCD");
     setWindowTitle("Add Audio CD Tracks");
     setBack(this, qRgb(203, 214, 186));
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
 
@@ -120,7 +124,7 @@ frmAddAudioCD::frmAddAudioCD(QWidget* parent)
     lstMatches = new QListWidget(frmMatchList);
     ui::place(lstMatches, 120, 240, 3975, 2730);
     setBack(lstMatches, qRgb(192, 192, 255));
-    lstMatches->setFont(QFont("Comic Sans MS", 8));
+    lstMatches->setFont(faces::font("Comic Sans MS", 8));
     lstMatches->setToolTip("Click and drag left to right to pan over");
     lstMatches->viewport()->installEventFilter(this);
 

@@ -1,5 +1,6 @@
 #include "playlist/frmFindCDTrack.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "platform/runtime.h"
@@ -52,7 +53,7 @@ frmFindCDTrack::frmFindCDTrack(QWidget* parent)
     p.setColor(QPalette::ButtonText, QColor(0, 255, 0));
     setPalette(p);
     setAutoFillBackground(true);
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
 

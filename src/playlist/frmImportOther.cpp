@@ -1,5 +1,6 @@
 #include "playlist/frmImportOther.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/ui.h"
@@ -19,6 +20,9 @@ void setBack(QWidget* w, QRgb colour)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     p.setColor(QPalette::Base, QColor(colour));
     w->setPalette(p);
     w->setAutoFillBackground(true);
@@ -43,7 +47,7 @@ frmImportOther::frmImportOther(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle("Import Media from Folder");
-    QFont f("Comic Sans MS", 9);
+    QFont f = faces::font("Comic Sans MS", 9);
     f.setBold(true);
     setFont(f);
     setBack(this, kBack);

@@ -1,5 +1,6 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "platform/Application.h"
+#include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "platform/dialogs.h"
@@ -20,6 +21,9 @@ void setBack(QWidget* w, QRgb colour)
     w->setAutoFillBackground(true);
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QColor(colour));
+    // The role the control fills its background with (the button role for check boxes and
+    // option buttons).
+    p.setColor(w->backgroundRole(), QColor(colour));
     p.setColor(QPalette::Base, QColor(colour));
     w->setPalette(p);
 }
@@ -53,7 +57,7 @@ frmRSSFeedDetails::frmRSSFeedDetails(QWidget* parent) : QWidget(parent, Qt::Tool
     ui::place(this, 0, 0, 8115, 3465);
     setFixedSize(size());
     setBack(this, 0xCBD6BA); // &H00BAD6CB
-    QFont font("Comic Sans MS", 9);
+    QFont font = faces::font("Comic Sans MS", 9);
     font.setBold(true);
     setFont(font);
 

@@ -1,7 +1,9 @@
 #include "coretest.h"
 #include "support/captions.h"
 #include "app/frmAbout.h"
+#include "app/themeMan.h"
 #include "core/frmConfirm.h"
+#include "core/mainModule.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
@@ -28,6 +30,7 @@
 #include "players/frmFindFile.h"
 #include "players/frmManageMp3Devices.h"
 #include "players/frmSyncMP3.h"
+#include "players/mp3man.h"
 #include "playlist/frmAddAudioCD.h"
 #include "playlist/frmFindCDTrack.h"
 #include "playlist/frmImportOther.h"
@@ -35,10 +38,37 @@
 #include "podcasts/frmRSSDownload.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "mainwindow/frmSongDetails.h"
+#include "platform/FlexGrid.h"
+#include "platform/PictureBox.h"
+#include "platform/faces.h"
 #include "platform/ui.h"
+#include "podcasts/rssMan.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <map>
+
+namespace {
+
+QList<QWidget*> everyWindow()
+{
+    return {frmMain::get(), frmAbout::get(), frmConfirm::get(), frmLog::get(), frmSplash::get(),
+            frmAddToLibrary::get(), frmAskHDDPath::get(), frmLibrarySync::get(), frmMergeLibraries::get(),
+            frmTrash::get(), frmExport::get(), frmImages::get(), frmListMenu::get(), frmPlayer::get(),
+            frmSearchAssist::get(), frmManageMixDisc::get(), frmSyncMixDisc::get(), frmAskMoodRing::get(),
+            frmGenreList::get(), frmMood::get(), frmAddMP3Device::get(), frmCustomNamingStructure::get(),
+            frmFindFile::get(), frmManageMp3Devices::get(), frmSyncMP3::get(), frmAddAudioCD::get(),
+            frmFindCDTrack::get(), frmImportOther::get(), frmManageRssFeeds::get(), frmRSSDownload::get(),
+            frmRSSFeedDetails::get(), frmSongDetails::get(), frmSettings::get()};
+}
+
+}
 
 // Captions measured with the fonts this machine gives the windows' fonts: each must read in
 // full where its window puts it.
@@ -57,6 +87,15 @@ protected:
         for (CutCaption& c : cut)
             c.widget = w->metaObject()->className() + QString(": ") + c.widget;
         return cut;
+    }
+    // The findings inside a panel open over its window.
+    static QList<CutCaption> within(const QList<CutCaption>& cut, const QWidget* panel)
+    {
+        QList<CutCaption> out;
+        for (const CutCaption& c : cut)
+            if (c.control == panel || panel->isAncestorOf(c.control))
+                out << c;
+        return out;
     }
     static bool holds(const QList<CutCaption>& cut, const QString& text)
     {
@@ -104,27 +143,63 @@ TEST_F(Captions, NoWindowCutsACaption)
         s->lstSettings->setCurrentRow(i);
         cut += shown(s);
     }
+    // The folder picker of File Copying, folded and unfolded: it lies over the section, so only
+    // its own captions show.
+    s->lstSettings->setCurrentRow(6);
+    s->lbcLibHDDPathSelect->onClick();
+    cut += within(shown(s), s->frameLibHDDPath);
+    s->lbcExpand->onClick();
+    cut += within(shown(s), s->frameLibHDDPath);
+    s->lbcExpand->onClick();
+    s->frameLibHDDPath->hide();
     s->hide();
-    QList<QWidget*> windows = {frmMain::get(), frmAbout::get(), frmConfirm::get(), frmLog::get(), frmSplash::get(),
-                               frmAddToLibrary::get(), frmAskHDDPath::get(), frmLibrarySync::get(),
-                               frmMergeLibraries::get(), frmTrash::get(), frmExport::get(), frmImages::get(),
-                               frmListMenu::get(), frmPlayer::get(), frmSearchAssist::get(),
-                               frmManageMixDisc::get(), frmSyncMixDisc::get(), frmAskMoodRing::get(),
-                               frmGenreList::get(), frmMood::get(), frmAddMP3Device::get(),
-                               frmCustomNamingStructure::get(), frmFindFile::get(), frmManageMp3Devices::get(),
-                               frmSyncMP3::get(), frmAddAudioCD::get(), frmFindCDTrack::get(), frmImportOther::get(),
-                               frmManageRssFeeds::get(), frmRSSDownload::get(), frmRSSFeedDetails::get(),
-                               frmSongDetails::get()};
+
+    // The grids, with the texts their windows write into them: the feed refresh window while it
+    // downloads and when a feed times out, the device manager with a player.
+    frmRSSDownload* refresh = frmRSSDownload::get();
+    refresh->setupGrid();
+    refresh->grid->addItem("1\thttp://podcasts.example/feed.xml\tDownloading\t60\tCANCEL");
+    refresh->grid->addItem("2\thttp://podcasts.example/other.xml\tTimeout\t60\tCANCEL");
+    refresh->grid->setFixedRows(1);
+    frmManageMp3Devices* devices = frmManageMp3Devices::get();
+    mp3man::setupDeviceGrid();
+    devices->grid->addItem("REMOVE\t1\tE:\tiPod Shuffle\t174,828 MB\t74,828 MB\tPLAYER1\tOkay");
+    devices->grid->setFixedRows(1);
+    devices->grid->widenColumnsToTexts(); // as the device table does when it fills the grid
+
+    QList<QWidget*> windows = everyWindow();
+    windows.removeAll(s);
     for (QWidget* w : windows) {
         cut += shown(w);
         w->hide();
     }
-    // The main window in every list mode: each prints its own sub-menu captions.
+    // The mix disc window's folder browser.
+    frmManageMixDisc* mix = frmManageMixDisc::get();
+    mix->lbcBrowse_Click();
+    cut += within(shown(mix), mix->frameBrowse);
+    mix->hide();
+
+    // The main window in every list mode: each prints its own sub-menu captions and fills the
+    // search types; the podcast list with an item's size.
+    frmMain* m = frmMain::get();
     for (int mode = 0; mode <= 4; ++mode) {
         listman::switchMode(mode);
-        cut += shown(frmMain::get());
+        m->lstFilterTypes->show();
+        if (mode == 4)
+            m->grid->addItem("1\tSome Author\t12/13/2026\tAn Episode\tPodcast\t0.31 MB\tYes\tepisode.mp3\thttp://x");
+        cut += shown(m);
+        m->lstFilterTypes->hide();
     }
-    frmMain::get()->hide();
+    // A long message in the status line: the notice that the built-in player cannot play.
+    const QString notice = "The built-in player cannot play on this computer (the media backend could not be set up: "
+                           "no audio output device was found): songs are now played by your computer's default media "
+                           "player.";
+    mainModule::setStatus(notice, false);
+    QApplication::processEvents();
+    cut += shown(m);
+    EXPECT_EQ(m->lbStatus->text(), notice);
+    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains(notice)) << "the status log keeps it whole";
+    m->hide();
     // The export dialog's list of fields, open over the window as a drop-down is: its items.
     frmExport* e = frmExport::get();
     e->lblFieldMouseUp(0, 1);
@@ -138,4 +213,155 @@ TEST_F(Captions, NoWindowCutsACaption)
     cut += shown(genres);
     genres->hide();
     EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << describe(cut).toStdString();
+}
+
+// The Guessing examples: each path reads on one line, and each word of the legend is centred
+// under the part of the path it names, measured in the font the example is drawn in.
+TEST_F(Captions, GuessingExamplesMarkThePartsOfTheirPaths)
+{
+    frmSettings* s = frmSettings::get();
+    s->lstSettings->setCurrentRow(4);
+    shown(s);
+    const QString parts[3] = {"Some Artist", "Some Album", "Some Song Title"};
+    const QString words[3] = {"Artist", "Album", "Song Title"};
+    for (QLabel* example : s->lblGuessExample) {
+        const QString path = example->text();
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(path.contains('\n'));
+        EXPECT_FALSE(example->wordWrap());
+        // Where QLabel draws the path: inside its frame, indented from the edges it is aligned to.
+        const QFontMetrics fm(example->font());
+        QRect room = example->contentsRect();
+        const int indent = example->indent() >= 0 ? example->indent() : fm.horizontalAdvance('x') / 2;
+        if (example->alignment() & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (example->alignment() & Qt::AlignTop)
+            room.setTop(room.top() + indent);
+        const QRect line = fm.boundingRect(room, int(example->alignment()), path);
+        EXPECT_LE(line.width(), room.width()) << "the path does not fit its line";
+        EXPECT_LE(line.height(), fm.height()) << "the path takes more than one line";
+        for (int k = 0; k < 3; ++k) {
+            QLabel* word = nullptr;
+            for (QLabel* l : example->findChildren<QLabel*>())
+                if (l->text() == words[k])
+                    word = l;
+            ASSERT_NE(word, nullptr) << words[k].toStdString();
+            ASSERT_TRUE(word->isVisibleTo(s));
+            const qsizetype at = path.indexOf(parts[k]);
+            const double partCentre =
+                line.left() + fm.horizontalAdvance(path.left(at)) + fm.horizontalAdvance(parts[k]) / 2.0;
+            const QFontMetrics wm(word->font());
+            const QRect drawn = wm.boundingRect(word->contentsRect(), int(word->alignment()), word->text());
+            const double wordCentre = word->x() + drawn.left() + drawn.width() / 2.0;
+            EXPECT_NEAR(wordCentre, partCentre, 2.0) << words[k].toStdString();
+            EXPECT_GE(word->y(), line.bottom()) << "the legend stands beneath the path";
+            EXPECT_TRUE(example->contentsRect().contains(word->geometry())) << words[k].toStdString();
+        }
+    }
+    s->hide();
+}
+
+// Every window draws in the program's own faces: the face actually used is the one chosen for
+// the font its control names, whatever else the machine has, at its size, bold where asked.
+TEST_F(Captions, FacesEveryWindowDrawsInTheProgramsOwnFaces)
+{
+    const QStringList own = faces::chosenFamilies();
+    for (const char* family : {"Comic Neue", "Liberation Sans", "DejaVu Sans", "DejaVu Sans Mono"})
+        EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family << " is not installed (scripts/install-deps)";
+    QStringList wrong;
+    auto check = [&](const QWidget* w, const QFont& font, const QString& what) {
+        const QFontInfo used(font);
+        const QString chosen = font.families().value(0, font.family());
+        const bool bold = used.weight() >= QFont::DemiBold;
+        if (used.family() != chosen || !own.contains(used.family()) || bold != (font.weight() >= QFont::DemiBold) ||
+            used.italic() != font.italic() ||
+            (font.pointSizeF() > 0 && std::abs(used.pointSizeF() - font.pointSizeF()) > 0.5))
+            wrong << QString("%1 %2 %3: asks for %4 %5pt%6, draws in %7 %8pt%9%10")
+                         .arg(w->window()->metaObject()->className(), w->metaObject()->className(), what,
+                              font.families().join('/'))
+                         .arg(font.pointSizeF())
+                         .arg(font.bold() ? " bold" : "")
+                         .arg(used.family())
+                         .arg(used.pointSizeF())
+                         .arg(bold ? " bold" : "")
+                         .arg(used.italic() ? " italic" : "");
+    };
+    check(frmMain::get(), QApplication::font(), "window font");
+    for (QWidget* window : everyWindow()) {
+        window->show();
+        QApplication::processEvents();
+        QList<QWidget*> controls = window->findChildren<QWidget*>();
+        controls << window;
+        for (QWidget* w : controls) {
+            check(w, w->font(), w->objectName());
+            if (auto* pb = qobject_cast<PictureBox*>(w))
+                check(w, pb->font(), "printed text");
+        }
+        window->hide();
+    }
+    wrong.removeDuplicates();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
+// Every option button, check box and label to which its window gives a back colour shows that
+// colour on screen, in the designed colours and in a theme's.
+TEST_F(Captions, ColoursControlsShowTheBackColourTheyAreGiven)
+{
+    auto wrongColours = [](QWidget* window) {
+        QStringList out;
+        window->show();
+        QApplication::processEvents();
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            // A transparent label shows what lies under it, whatever colour it holds.
+            if (!w->isVisibleTo(window) || !w->autoFillBackground() || w->testAttribute(Qt::WA_TranslucentBackground) ||
+                !(w->palette().resolveMask() & (quint64(1) << QPalette::Window)) || w->width() < 4 || w->height() < 4 ||
+                !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) || qobject_cast<QPushButton*>(w))
+                continue;
+            // The box or circle of a check box or option button is drawn in colours of its own.
+            QRect indicator;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                QStyleOptionButton opt;
+                opt.initFrom(b);
+                indicator = w->style()->subElementRect(qobject_cast<QRadioButton*>(w) ? QStyle::SE_RadioButtonIndicator
+                                                                                      : QStyle::SE_CheckBoxIndicator,
+                                                       &opt, w);
+            }
+            const QImage shot = w->grab().toImage();
+            std::map<QRgb, int> counts;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (!indicator.adjusted(-1, -1, 1, 1).contains(x, y))
+                        ++counts[shot.pixel(x, y) | 0xFF000000u];
+            if (counts.empty())
+                continue;
+            const auto most = std::max_element(counts.begin(), counts.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+            const QColor given = w->palette().color(QPalette::Window);
+            if (QColor(most->first) != given)
+                out << QString("%1 %2 \"%3\" at %4,%5: given %6, shows %7")
+                           .arg(window->metaObject()->className(), w->metaObject()->className(),
+                                w->objectName().isEmpty() ? w->property("text").toString() : w->objectName())
+                           .arg(w->x())
+                           .arg(w->y())
+                           .arg(given.name(), QColor(most->first).name());
+        }
+        window->hide();
+        return out;
+    };
+    frmManageMixDisc* mix = frmManageMixDisc::get();
+    QStringList wrong = wrongColours(mix);
+    for (int i = 0; i < 2; ++i) {
+        const QImage shot = mix->opnDiscType[static_cast<size_t>(i)]->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(shot.width() - 3, shot.height() / 2)).name(), QColor(255, 255, 128).name()) << i;
+    }
+    for (QWidget* window : everyWindow())
+        wrong += wrongColours(window);
+    // A theme recolours the check boxes and option buttons of its windows by their names.
+    themeMan::initThemes();
+    themeMan::applyTheme(3);
+    for (QWidget* window : everyWindow())
+        wrong += wrongColours(window);
+    themeMan::applyTheme(0);
+    wrong.removeDuplicates();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
 }

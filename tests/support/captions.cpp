@@ -1,6 +1,7 @@
 #include "captions.h"
 #include "platform/PictureBox.h"
 #include "platform/listBoxes.h"
+#include "platform/ui.h"
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QTextDocument>
 
 namespace {
@@ -87,11 +89,13 @@ QRect inkOf(const QFontMetrics& fm, const QString& text, const QRect& lines)
 
 QList<Caption> captionsOf(const QWidget* w)
 {
-    const QFontMetrics fm(w->font());
+    // A label that fits each text itself draws it in a font and form of its choosing.
+    const auto* fitting = dynamic_cast<const ui::FitLabel*>(w);
+    const QFontMetrics fm(fitting ? fitting->shownFont() : w->font());
     if (const auto* l = qobject_cast<const QLabel*>(w)) {
         if (l->text().trimmed().isEmpty() || !l->pixmap().isNull())
             return {};
-        QString text = l->text();
+        QString text = fitting ? fitting->shownText() : l->text();
         if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
             QTextDocument doc;
             doc.setHtml(text);
@@ -211,7 +215,43 @@ void cutItems(const QListView* list, const QWidget* window, QList<CutCaption>& o
         const int need = list->sizeHintForIndex(index).width();
         if (need > room)
             out << CutCaption{nameOf(list), text, QRect(list->mapTo(window, QPoint(0, 0)), list->size()),
-                              QString("item wider than its list: %1 px in %2 px").arg(need).arg(room)};
+                              QString("item wider than its list: %1 px in %2 px").arg(need).arg(room), list};
+    }
+}
+
+// The cells of a grid that do not read whole where the grid shows them: the header row among
+// them. A cell needs the room its delegate asks for its text; columns of no width are hidden, and
+// columns past the grid's right edge are the user's to scroll to or narrow.
+void cutCells(const QTableView* grid, const QWidget* window, QList<CutCaption>& out)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (!model)
+        return;
+    const QRect shown = grid->viewport()->rect();
+    for (int row = 0; row < model->rowCount(grid->rootIndex()); ++row) {
+        for (int col = 0; col < model->columnCount(grid->rootIndex()); ++col) {
+            const QModelIndex index = model->index(row, col, grid->rootIndex());
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect cell = grid->visualRect(index);
+            if (text.trimmed().isEmpty() || grid->isRowHidden(row) || grid->isColumnHidden(col) || cell.width() <= 0 ||
+                !cell.intersects(shown))
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            option.font = grid->font();
+            option.rect = cell;
+            const QSize need = grid->itemDelegateForIndex(index)->sizeHint(option, index);
+            QString why;
+            if (need.width() > cell.width())
+                why = QString("cell too narrow: %1 px of text in %2 px").arg(need.width()).arg(cell.width());
+            else if (QFontMetrics(index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>()
+                                                                        : grid->font())
+                         .height() > cell.height() + 2)
+                why = QString("cell too low for its text: %1 px").arg(cell.height());
+            if (!why.isEmpty())
+                out << CutCaption{nameOf(grid) + QString(" row %1 col %2").arg(row).arg(col), text,
+                                  QRect(grid->viewport()->mapTo(window, cell.topLeft()), cell.size()), why, grid};
+        }
     }
 }
 
@@ -234,9 +274,11 @@ QList<CutCaption> cutCaptions(QWidget* window)
             continue;
         if (const auto* list = qobject_cast<const QListView*>(w))
             cutItems(list, window, out);
+        if (const auto* grid = qobject_cast<const QTableView*>(w))
+            cutCells(grid, window, out);
         const QRect where = inWindow(w, window, w->rect());
         for (const Caption& c : captionsOf(w)) {
-            auto report = [&](const QString& why) { out << CutCaption{nameOf(w), c.text, where, why}; };
+            auto report = [&](const QString& why) { out << CutCaption{nameOf(w), c.text, where, why, w}; };
             // A pixel of slack for rounding in the measure.
             if (c.drawn.width() > c.room.width() + 1 || c.drawn.left() < c.room.left() - 1 ||
                 c.drawn.right() > c.room.right() + 1) {
@@ -299,7 +341,8 @@ QList<CutCaption> cutCaptions(QWidget* window)
                                   QString("runs into the caption \"%1\" of %2 (%3 x %4 px)")
                                       .arg(b.caption, nameOf(b.w))
                                       .arg(over.width())
-                                      .arg(over.height())};
+                                      .arg(over.height()),
+                                  a.w};
                 break;
             }
         }

@@ -11,6 +11,7 @@ struct CutCaption {
     QString text;
     QRect where;    // the control in window coordinates
     QString why;    // "too wide", "too tall", "covered by ...", "outside ...", "over the caption of ..."
+    const QWidget* control = nullptr;
 };
 
 // Walks what a window shows of text and measures each caption with the font it is drawn in:
@@ -19,7 +20,8 @@ struct CutCaption {
 // A caption is cut when it does not fit its control's text area, when it reaches outside a
 // control holding it, when it lies under a control painted after it that paints its own
 // background, or when it runs into the text of another caption; a list item is cut when it
-// is wider than its list.
+// is wider than its list, a grid cell when its text needs more room than its column gives it
+// or lies past the grid's edge.
 QList<CutCaption> cutCaptions(QWidget* window);
 
 // The findings as lines for a test's message.
