@@ -785,8 +785,14 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
         }
     }
     if (!own) {
-        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
-        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
+        // After the path line of a listing that was not added (a song listed twice), so that,
+        // read again, these lines name this entry and not that one.
+        auto at = m_m3uLines.begin();
+        for (auto it = m_m3uLines.begin(); it != m_m3uLines.end(); ++it)
+            if (it->kind == m3uLine::Kept && !it->text.startsWith('#') && !it->text.trimmed().isEmpty())
+                at = it + 1;
+        at = m_m3uLines.insert(at, {QString(), m3uLine::Own});
+        m_m3uLines.insert(at, {QString(), m3uLine::Info});
     }
     m_m3uPathLine = pathLine;
     m_m3uTitle = m_title;

@@ -81,6 +81,7 @@ TEST_F(OtherPlayersLists, PlayingKeepsEveryLineTheProgramDoesNotOwnAsWrittenInIt
          "#EXTM3U\n# made by another player\n\n#EXTINF:201,Song A\n../music/a.mp3\n\n#EXTINF:180,Song B\n"
          "../music/sub/b.mp3\n# end of list\n",
          {"Song A", "Song B"}},
+        {"a song listed twice", "twice.m3u", "music/a.mp3\nmusic/a.mp3\nmusic/sub/b.mp3\n", {"A", "B"}},
         {"header attributes, album and artist lines, a stream", "iptv.m3u",
          "#EXTM3U url-tvg=\"http://127.0.0.1:9/guide.xml\"\n#EXTINF:-1 tvg-id=\"r\",Radio\nhttp://127.0.0.1:9/radio\n"
          "#EXTALB:Album A\n#EXTART:Artist A\n#EXTINF:201,Song A\nmusic/a.mp3\n#EXTINF:180,Song B\nmusic/sub/b.mp3\n",
