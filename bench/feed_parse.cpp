@@ -173,12 +173,41 @@ void BM_FetchAtTheCap(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * rssMan::kMaxReplyBytes);
 }
 
+// The RSS list scrolled a row at a time and drawn, with the title of one item 8 MB long in the
+// reply (closed only at its end): thread CPU of the slowest step.
+void BM_ScrollPastALongTitle(benchmark::State& state)
+{
+    QString reply = "<rss><channel>\n<item><title>" + repeated("Long ", 8 << 20) +
+                    "</title><enclosure url=\"http://h/long.mp3\"/></item>\n";
+    for (int i = 2; i <= 40; ++i)
+        reply += QString("<item><title>Show %1</title><enclosure url=\"http://h/s%1.mp3\"/></item>\n").arg(i);
+    rssMan::reset();
+    rssMan::parseFeedData(reply + "</channel></rss>\n");
+    frmMain* f = frmMain::get();
+    listman::switchMode(4);
+    f->show();
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const int top : {2, 1}) {
+            const double cpu = threadCpuMs();
+            f->sldTopItem->setValue(top);
+            f->grid->repaint();
+            QCoreApplication::processEvents();
+            slowest = std::max(slowest, threadCpuMs() - cpu);
+        }
+    }
+    state.counters["slowest_step_cpu_ms"] = slowest;
+    f->hide();
+    rssMan::reset();
+}
+
 constexpr qint64 kMB = 1 << 20;
 BENCHMARK(BM_UnclosedTitles)->Arg(128 << 10)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnclosedTitleLines)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepNesting)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneLongLine)->Arg(512 << 10)->Arg(32 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThousandItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollPastALongTitle)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FetchAtTheCap)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }

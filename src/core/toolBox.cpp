@@ -632,6 +632,17 @@ QString escapeControls(const QString& text)
     return out;
 }
 
+QString blankControls(const QString& text)
+{
+    if (!hasControls(text))
+        return text;
+    QString out = text;
+    for (QChar& c : out)
+        if (isAnyControl(c))
+            c = u' ';
+    return out;
+}
+
 namespace {
 int g_playsAsked = 0;
 }

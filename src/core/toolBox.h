@@ -76,6 +76,8 @@ bool hasControls(const QString& text);
 // The text with those characters written out ("\r", "\n", "\t", "\x01", "\u2028"), so that
 // it stays on one line of a log or a status bar.
 QString escapeControls(const QString& text);
+// The text with each of those characters as a blank.
+QString blankControls(const QString& text);
 // Opens a song, a playlist (Windows paths) or a web address with the computer's own player.
 // When no program there takes it, the procedure `where` logs it and the user is told. True
 // when a program took it.

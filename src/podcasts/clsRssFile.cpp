@@ -15,6 +15,7 @@
 #include "platform/shell.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/rssMan.h"
+#include "song/id3.h"
 #include "song/song.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -22,12 +23,10 @@
 
 namespace {
 
-// A cell of the grid row: a tab would start the next cell.
-QString cellText(QString s)
-{
-    s.replace(u'\t', u' ');
-    return s;
-}
+// A cell of the grid row: at most as much as a song's text holds (the grid lays out every cell
+// it paints, and a feed's text may be far longer), a control character as a blank (a tab would
+// start the next cell).
+QString cellText(const QString& s) { return toolBox::blankControls(clsRssFile::shown(s)); }
 
 }
 
@@ -118,6 +117,8 @@ QString clsRssFile::localFileName(const QString& fileName)
             onlyDots = false;
     return onlyDots ? QString() : name;
 }
+
+QString clsRssFile::shown(const QString& text) { return text.left(id3::kMaxText); }
 
 bool clsRssFile::isWebAddress(const QString& address)
 {
@@ -249,7 +250,7 @@ void clsRssFile::play()
 {
     // The status line, the caption and the NEW mark change once the item really plays; the
     // item may have left the list by then, so it is found again by its ID.
-    const QString title = m_title;
+    const QString title = shown(m_title);
     const QString id = m_IDnum;
     const QString url = m_url; // the item may leave the list while the player waits
     auto seen = [id] {
@@ -267,7 +268,7 @@ void clsRssFile::play()
     // Only a web address is played: a feed names no local file or program, nor another protocol.
     if (!isWebAddress(m_url)) {
         mainModule::logError("rssFile.play", "not a web address [" + toolBox::escapeControls(m_url) + "]");
-        mainModule::setStatus("Not a web address: " + m_url, false);
+        mainModule::setStatus("Not a web address: " + shown(m_url), false);
         return;
     }
     if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
@@ -368,15 +369,17 @@ void clsRssFile::showDetails()
     d->setFileID(m_IDnum);
     const QString texts[7] = {m_url, m_RssUrl, m_FileName, m_author, m_DateTime, m_title, downloadedTo()};
     for (int i = 0; i < 7; ++i)
-        d->txtStat[i]->setText(texts[i]);
+        d->txtStat[i]->setText(shown(texts[i]));
     d->setNewBox(m_isNew);
     d->show();
 }
 
 void clsRssFile::updateFromDetailsForm()
 {
+    // A field shows at most the bounded text: one left as it was shown keeps the whole text.
     frmRSSFeedDetails* d = frmRSSFeedDetails::get();
-    m_author = d->txtStat[3]->text();
-    m_DateTime = d->txtStat[4]->text();
-    m_title = d->txtStat[5]->text();
+    QString* fields[3] = {&m_author, &m_DateTime, &m_title};
+    for (int i = 0; i < 3; ++i)
+        if (d->txtStat[i + 3]->text() != shown(*fields[i]))
+            *fields[i] = d->txtStat[i + 3]->text();
 }

@@ -73,6 +73,9 @@ public:
     // The name under which a download is looked for in its folder: the file name made safe
     // as one name inside that folder; "" when nothing usable is left.
     static QString localFileName(const QString& fileName);
+    // A text of an item as a cell, a field or a message shows it: at most as long as a song's
+    // text (the item keeps the whole text).
+    static QString shown(const QString& text);
     // True for the addresses that are played, downloaded and handed to the shell: http and https,
     // with no control character in them.
     static bool isWebAddress(const QString& address);

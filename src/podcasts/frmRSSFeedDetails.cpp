@@ -128,7 +128,9 @@ void frmRSSFeedDetails::lbcClick(int index)
     switch (index) {
     case 0:
     case 1: {
-        const QString address = txtStat[index]->text();
+        // The item's whole address: the field shows a bounded text.
+        const clsRssFile* item = rssMan::fileAt(rssMan::shownFileNum());
+        const QString address = item ? (index == 0 ? item->url() : item->RssUrl()) : txtStat[index]->text();
         // Addresses come from a feed: only web addresses are handed to the desktop.
         if (clsRssFile::isWebAddress(address))
             shell::openDocument(address);

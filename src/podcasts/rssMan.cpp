@@ -264,8 +264,8 @@ struct replySearches {
 constexpr qsizetype kValueWindow = 65536;
 
 // The raw text of the element whose start tag ends at `from`, and where the scan goes on: up to
-// its closing tag (a CDATA section may hold anything), or, without one, to the end of the line or
-// the next tag.
+// its closing tag (a CDATA section may hold anything), or, without one within the window, to the
+// end of the line, the next tag or the end of the window, whichever comes first.
 QString elementText(const QString& t, qsizetype from, nextOccurrence& close, replySearches& s, qsizetype& next)
 {
     const qsizetype limit = std::min<qsizetype>(t.size(), from + kValueWindow);
@@ -286,7 +286,7 @@ QString elementText(const QString& t, qsizetype from, nextOccurrence& close, rep
         return t.mid(from, end - from);
     }
     qsizetype stop = from;
-    while (stop < t.size() && t[stop] != u'\r' && t[stop] != u'\n' && t[stop] != u'<')
+    while (stop < limit && t[stop] != u'\r' && t[stop] != u'\n' && t[stop] != u'<')
         ++stop;
     next = stop;
     return t.mid(from, stop - from);
@@ -400,6 +400,9 @@ void readItems(const QString& t, replyItems& items)
                 QString* field[4] = {&fields.author, &fields.title, &fields.date, &fields.link};
                 qsizetype next = end;
                 *field[simple] = xmlText(elementText(t, end, searches.closes[simple], searches, next));
+                // A text (not the link) shows no control character: each becomes a blank.
+                if (simple < 3)
+                    *field[simple] = toolBox::blankControls(*field[simple]).trimmed();
                 pos = std::max(next, pos);
             }
         } else if (is(u"enclosure")) {
@@ -757,7 +760,8 @@ bool followRedirect(const QString& location)
                          rt::str(g_target.port) + g_target.path;
     const QUrl next = QUrl(base).resolved(QUrl(location.trimmed()));
     const QString scheme = next.scheme().toLower();
-    if (!next.isValid() || next.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    const QString host = next.host(QUrl::EncodeUnicode); // a name outside ASCII in its IDNA form
+    if (!next.isValid() || host.isEmpty() || (scheme != u"http" && scheme != u"https"))
         return false;
     fetchTarget t;
     t.url = next.toString();
@@ -766,7 +770,7 @@ bool followRedirect(const QString& location)
         mainModule::debugLog("netRSS: [" + g_target.url + "] redirects from https to plain http [" + t.url +
                                  "]; the feed is fetched unencrypted",
                              true);
-    t.host = next.host();
+    t.host = host;
     t.port = next.port(t.secure ? 443 : 80);
     t.path = QString::fromLatin1(next.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment));
     if (t.path.isEmpty())
@@ -812,18 +816,26 @@ void finishReply()
         parseFeedData(replyText({}, bytes));
         return;
     }
+    // The server's own status line, as it wrote it, for the log.
+    const QString statusLine =
+        toolBox::escapeControls(QString::fromLatin1(r.head.split('\n').first().trimmed().left(200)));
+    const QString failed = "netRSS Error: [" + g_target.url + "] ";
     if (r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308) {
+        // A redirect that is not followed leaves nothing to read: the page that says so is no feed.
+        const QString location = toolBox::escapeControls(r.location.left(2048));
         if (r.location.isEmpty())
-            mainModule::debugLog("Error in rssMan.finishReply() : a redirect without an address", true);
+            failFetch(failed + "answered " + statusLine + " without an address to go to");
         else if (g_redirects >= kMaxRedirects)
-            mainModule::debugLog("Error in rssMan.finishReply() : more than " + rt::str(kMaxRedirects) +
-                                     " redirects, the last to [" + r.location + "]",
-                                 true);
-        else if (followRedirect(r.location))
-            return;
-        else
-            mainModule::debugLog("Error in rssMan.finishReply() : cannot follow a redirect to [" + r.location + "]",
-                                 true);
+            failFetch(failed + "answered " + statusLine + " after more than " + rt::str(kMaxRedirects) +
+                      " redirects, the last to [" + location + "]; it is not followed");
+        else if (!followRedirect(r.location))
+            failFetch(failed + "answered " + statusLine + " to [" + location +
+                      "], which is not a web address; it is not followed");
+        return;
+    }
+    if (r.status >= 400) {
+        failFetch(failed + "answered " + statusLine + "; nothing was read");
+        return;
     }
     if (!r.encoding.isEmpty()) {
         // A body packed in a way the request did not ask for reads as noise, not as an empty feed.
@@ -1063,6 +1075,32 @@ bool isFeedAddress(const QString& address)
     return !toolBox::hasControls(a) && (clsRssFile::isWebAddress(a) || a.left(7).toLower() == u"feed://");
 }
 
+namespace {
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// A path and query as they go into the request line: a blank as "%20" (it would end the target)
+// and every character outside ASCII as its UTF-8 bytes, percent-encoded; the rest as written.
+QString requestTarget(const QString& path)
+{
+    if (isAscii(path) && !path.contains(u' '))
+        return path;
+    QString out;
+    for (const char c : path.toUtf8()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ' || b >= 0x80)
+            out += u'%' + QString::number(b, 16).toUpper().rightJustified(2, u'0');
+        else
+            out += QChar(b);
+    }
+    return out;
+}
+
+}
+
 void parseURLforStuff(int n)
 {
     if (n < 1 || n > feedCount()) {
@@ -1092,28 +1130,37 @@ void splitAddress(rssFeed& f)
             f.port = QString::number(port);
     }
     f.server = colon >= 0 ? host.left(colon) : host;
-    // A blank inside the path is sent as "%20": in the request line it would end the target.
+    // A host name outside ASCII is asked for in its IDNA form ("xn--..."), as every resolver and
+    // server knows it; one that has none stays as written and is not fetched.
+    if (!isAscii(f.server)) {
+        const QByteArray ace = QUrl::toAce(f.server);
+        if (!ace.isEmpty())
+            f.server = QString::fromLatin1(ace);
+    }
     if (slash >= 0)
-        f.getRequest = rest.mid(slash).replace(u' ', QStringLiteral("%20"));
+        f.getRequest = requestTarget(rest.mid(slash));
     if (f.getRequest.isEmpty())
         f.getRequest = "/";
 }
 
-void processFeed(int n)
+bool processFeed(int n)
 {
     if (n < 1 || n > feedCount()) {
         mainModule::debugLog("Error in rssMan.processFeed() : feedNum (" + rt::str(n) + ") is invalid.", true);
-        return;
+        return false;
     }
     if (exiting())
-        return;
+        return true;
     g_feeds[static_cast<size_t>(n)].url = g_feeds[static_cast<size_t>(n)].url.trimmed();
-    if (!isFeedAddress(g_feeds[static_cast<size_t>(n)].url)) {
+    const bool web = isFeedAddress(g_feeds[static_cast<size_t>(n)].url);
+    if (web)
+        parseURLforStuff(n);
+    // A host name outside ASCII that has no IDNA form is no web address either.
+    if (!web || !isAscii(g_feeds[static_cast<size_t>(n)].server)) {
         refuseAddress("rssMan.processFeed", g_feeds[static_cast<size_t>(n)].url);
         showFeedStatus(n, "Error");
-        return;
+        return false;
     }
-    parseURLforStuff(n);
     drawFeedStatusLight("yellow");
     mainModule::setStatus("Downloading rss feed...", false);
     Winsock* s = netRSS();
@@ -1124,7 +1171,7 @@ void processFeed(int n)
         waitEvents(kWaitSlice);
     s->Close();
     if (exiting())
-        return;
+        return true;
     showFeedStatus(n, "Connecting");
     const rssFeed& f = g_feeds[static_cast<size_t>(n)];
     g_target = fetchTarget();
@@ -1188,19 +1235,23 @@ void processFeed(int n)
                                      true);
             if (g_reader.received() > 0)
                 finishReply();
+            else
+                g_fetchFailed = true; // nothing came: the feed could not be fetched
             s->Close();
-            showFeedStatus(n, stateText(s->State()));
+            showFeedStatus(n, stateText(g_fetchFailed ? Winsock::sckError : s->State()));
             break;
         }
         // The program's exit never waits for a fetch.
         if (exiting()) {
             s->Close();
-            return;
+            return true;
         }
         waitEvents(kWaitSlice);
     }
     drawFeedStatusLight(g_fetchFailed ? "red" : "green");
-    mainModule::setStatus("Done updating RSS feeds", false);
+    mainModule::setStatus(g_fetchFailed ? "The feed could not be fetched: see the log" : "Done updating RSS feeds",
+                          false);
+    return !g_fetchFailed;
 }
 
 void setFetchLimit(int seconds) { g_fetchLimit = seconds > 0 ? seconds : kFetchLimit; }
@@ -1251,10 +1302,18 @@ void refreshAllFeeds()
         if (w->grid->rows() > 1)
             w->grid->setFixedRows(1);
     }
-    for (int i = 1; i <= feedCount(); ++i)
-        processFeed(i);
+    // The end tells of every feed that failed, not only of the last one fetched.
+    int tried = 0, failed = 0;
+    for (int i = 1; i <= feedCount() && !exiting(); ++i, ++tried)
+        if (!processFeed(i))
+            ++failed;
     if (frmRSSDownload::exists())
         frmRSSDownload::get()->hide();
+    if (failed > 0 && tried > 1 && !exiting()) {
+        drawFeedStatusLight("red");
+        mainModule::setStatus(rt::str(failed) + " of " + rt::str(tried) + " feeds could not be fetched: see the log",
+                              false);
+    }
 }
 
 QByteArray feedRequest(const QString& getRequest, const QString& server)
@@ -1668,7 +1727,7 @@ bool beginDownload(double n, bool useTempFolder)
     const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
     mainModule::setStatus("Launching downloader plugin...", false);
     const bool ok = it->download(useTempFolder);
-    mainModule::setStatus(it->FileName() + (ok ? " downloaded." : " download failed."), false);
+    mainModule::setStatus(clsRssFile::shown(it->FileName()) + (ok ? " downloaded." : " download failed."), false);
     return ok;
 }
 

@@ -84,7 +84,9 @@ httpReply readHttpReply(const QByteArray& bytes);
 
 // True for the addresses that are fetched: http, https, and feed (read as http).
 bool isFeedAddress(const QString& address);
-void processFeed(int n);
+// Fetches feed n and reads its reply; false when it could not be fetched (why is in the log).
+// A cancelled fetch is no failure.
+bool processFeed(int n);
 // Tests: another limit for the silence a fetch waits out, or another cap for the whole fetch
 // (0 or less: the usual one).
 void setFetchLimit(int seconds);

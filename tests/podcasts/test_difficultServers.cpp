@@ -214,6 +214,8 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         EXPECT_FALSE(rssMan::feedAt(i + 1)->cancel);
     }
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
+    EXPECT_EQ(status(), QString::number(count) + " of " + QString::number(count) +
+                            " feeds could not be fetched: see the log");
     EXPECT_EQ(rssMan::getFileCount(), 0);
     EXPECT_TRUE(untrusted.requests.isEmpty()); // nothing was sent to a peer that was not trusted
 }
@@ -347,6 +349,12 @@ TEST_F(DifficultServers, AnAddressWithALineBreakNeverReachesTheRequestAndABlankG
          shown},
         {"dropped text", [&] { listman::openDroppedItem(injected + "\r\n"); }, shown},
         {"typed", [&] { rssMan::addFeed(base + "/a\tb.xml"); }, base + "/a\\tb.xml"},
+        // DEL, a C1 control and the line separator break a line as CR LF do.
+        {"typed with DEL", [&] { rssMan::addFeed(base + "/a\x7F" + "b.xml"); }, base + "/a\\x7Fb.xml"},
+        {"typed with NEL", [&] { rssMan::addFeed(base + "/c" + QString(QChar(0x85)) + ".xml"); }, base + "/c\\x85.xml"},
+        {"dropped with a line separator",
+         [&] { listman::openDroppedItem(base + "/d.xml" + QString(QChar(0x2028)) + "X-Injected: yes"); },
+         base + "/d.xml\\u2028X-Injected: yes"},
         {"feeds list", [&] { rssMan::openFeedsList(win(tmp("hand.rfl"))); }, base + "/a\\x01.xml"},
     };
     for (const auto& c : cases) {
@@ -371,4 +379,148 @@ TEST_F(DifficultServers, AnAddressWithALineBreakNeverReachesTheRequestAndABlankG
         << server.requests[0].toStdString();
     ASSERT_EQ(rssMan::getFileCount(), 1);
     EXPECT_EQ(rssMan::fileAt(1)->title(), "Spaced");
+}
+
+TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFailedAndReadsNothing)
+{
+    // Every answer carries a feed of one item: a page that says the feed is gone is no feed.
+    const QByteArray feed = textfile::encodeLines(itemLines("Stale", "http://h/stale.mp3"));
+    const auto answer = [&feed](const QByteArray& statusLine, const QByteArray& headers = "") {
+        return statusLine + "\r\n" + headers + "Content-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed;
+    };
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.routes["/gone.xml"] = answer("HTTP/1.1 404 Not Found", "Content-Type: text/html\r\n");
+    server.routes["/broken.xml"] = "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                   QByteArray::number(feed.size(), 16) + "\r\n" + feed + "\r\n0\r\n\r\n";
+    server.routes["/old.xml"] = "HTTP/1.0 410 Gone\r\n\r\n" + feed; // read until the server closes
+    server.routes["/to-file.xml"] = FeedServer::redirect(302, "file:///etc/passwd");
+    server.routes["/to-ftp.xml"] = FeedServer::redirect(301, "ftp://127.0.0.1/f.xml");
+    server.routes["/nowhere.xml"] = answer("HTTP/1.1 302 Found");
+    server.routes["/loop.xml"] = FeedServer::redirect(307, "/again.xml");
+    server.routes["/again.xml"] = FeedServer::redirect(307, "/again.xml");
+    const QString again = server.address("/again.xml");
+    const struct {
+        const char* path;
+        QString logged; // after "netRSS Error: [address] answered "
+        QString at;     // the address that answered so, when not the feed's own
+    } cases[] = {
+        {"/gone.xml", "HTTP/1.1 404 Not Found; nothing was read", ""},
+        {"/broken.xml", "HTTP/1.1 500 Internal Server Error; nothing was read", ""},
+        {"/old.xml", "HTTP/1.0 410 Gone; nothing was read", ""},
+        {"/to-file.xml", "HTTP/1.1 302 Moved to [file:///etc/passwd], which is not a web address; it is not followed", ""},
+        {"/to-ftp.xml", "HTTP/1.1 301 Moved to [ftp://127.0.0.1/f.xml], which is not a web address; it is not followed",
+         ""},
+        {"/nowhere.xml", "HTTP/1.1 302 Found without an address to go to", ""},
+        {"/loop.xml", "HTTP/1.1 307 Moved after more than 5 redirects, the last to [/again.xml]; it is not followed",
+         again},
+    };
+    QStringList list;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString address = server.address(c.path);
+        list << "<feed>" << " url:" + address << "</feed>";
+        const qsizetype logged = debugLog().size();
+        rssMan::addFeed(address);
+        const QString log = debugLog().mid(logged);
+        EXPECT_TRUE(log.contains("netRSS Error: [" + (c.at.isEmpty() ? address : c.at) + "] answered " + c.logged))
+            << log.toStdString();
+        EXPECT_EQ(rssMan::feedStatusLight(), "red");
+        EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+        EXPECT_EQ(rssMan::getFileCount(), 0);
+        EXPECT_FALSE(rssMan::isDirty());
+    }
+    EXPECT_EQ(server.requests.size(), 7 + rssMan::kMaxRedirects); // only web addresses were followed
+
+    // A refresh of them all: each row ends in "Error", and the end counts them.
+    rssMan::newFeedsList();
+    writeFile(tmp("failing.rfl"), textfile::encodeLines(list));
+    rssMan::openFeedsList(win(tmp("failing.rfl")));
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(i, 2), "Error") << i;
+    EXPECT_EQ(rssMan::feedStatusLight(), "red");
+    EXPECT_EQ(status(), "7 of 7 feeds could not be fetched: see the log");
+    EXPECT_EQ(rssMan::getFileCount(), 0);
+    EXPECT_FALSE(rssMan::isDirty());
+}
+
+TEST_F(DifficultServers, AnAddressOutsideAsciiIsAskedForInUtf8)
+{
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    const QByteArray target = "/%E6%9D%B1%E4%BA%AC%C3%A9.xml?show=%C3%BC%20x";
+    server.routes[target] = FeedServer::withLength(textfile::encodeLines(itemLines("Tokyo", "http://h/t.mp3")));
+    rssMan::addFeed(server.address(QString::fromUtf8("/\u6771\u4EAC\u00E9.xml?show=\u00FC x")));
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests[0].startsWith("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"))
+        << server.requests[0].toStdString();
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "Tokyo");
+    EXPECT_EQ(rssMan::feedStatusLight(), "green");
+}
+
+TEST_F(DifficultServers, ATitleOfMegabytesShowsBoundedAndTheListScrollsWhileTheWindowAnswers)
+{
+    // One title of 8 MB closed only at its end, one never closed, and a list to scroll through.
+    QByteArray body = "<rss><channel>\n<item><title>" + QByteArray("Long ").repeated((8 << 20) / 5) +
+                      "</title><enclosure url=\"http://h/long.mp3\"/></item>\n<item><title>Open " +
+                      QByteArray(100000, 'o') + "<enclosure url=\"http://h/open.mp3\"/></item>\n";
+    for (int i = 3; i <= 40; ++i)
+        body += "<item><title>Show " + QByteArray::number(i) + "</title><enclosure url=\"http://h/s" +
+                QByteArray::number(i) + ".mp3\"/></item>\n";
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.reply = FeedServer::withLength(body + "</channel></rss>\n");
+    rssMan::addFeed(server.address("/long.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 40);
+    // A value is read as far as the parser looks ahead for its end, no further.
+    const QString longTitle = rssMan::fileAt(1)->title();
+    EXPECT_TRUE(longTitle.startsWith("Long Long "));
+    EXPECT_LE(longTitle.size(), 64 * 1024);
+    EXPECT_TRUE(rssMan::fileAt(2)->title().startsWith("Open oooo"));
+    EXPECT_LE(rssMan::fileAt(2)->title().size(), 64 * 1024);
+    EXPECT_EQ(rssMan::fileAt(3)->title(), "Show 3");
+
+    // The rows as the user sees them: each cell shows at most what a song's text holds.
+    frmMain* f = frmMain::get();
+    listman::switchMode(4);
+    f->show();
+    FlexGrid* grid = f->grid;
+    for (int r = 1; r < grid->rows(); ++r)
+        for (int c = 0; c < grid->cols(); ++c)
+            EXPECT_LE(grid->textMatrix(r, c).size(), 1024) << r << "," << c;
+    EXPECT_TRUE(grid->textMatrix(1, 3).startsWith("Long Long "));
+
+    // The most thread CPU one step of scrolling takes, down and back with the long rows in sight,
+    // against the same list with short titles.
+    const auto scrollStep = [&] {
+        double most = 0;
+        for (const int top : {2, 3, 2, 1}) {
+            const double before = threadCpuSeconds();
+            f->sldTopItem->setValue(top);
+            grid->repaint();
+            QApplication::processEvents();
+            most = std::max(most, threadCpuSeconds() - before);
+        }
+        return most;
+    };
+    scrollStep(); // the first drawing of the rows is no scroll
+    const double withLong = scrollStep();
+    rssMan::fileAt(1)->title("Long");
+    rssMan::fileAt(2)->title("Open");
+    listman::refreshList();
+    scrollStep();
+    const double withShort = scrollStep();
+    EXPECT_LE(withLong, 4 * withShort + 0.02) << withLong << " s against " << withShort << " s";
+
+    // The details window shows the bounded title; saved with the title as shown, the item keeps
+    // its whole title.
+    rssMan::fileAt(1)->title(longTitle);
+    rssMan::showFileDetails(1);
+    frmRSSFeedDetails* d = frmRSSFeedDetails::get();
+    EXPECT_LE(d->txtStat[5]->text().size(), 1024);
+    d->txtStat[3]->setText("Ann B");
+    d->lbcClick(5);
+    EXPECT_EQ(rssMan::fileAt(1)->author(), "Ann B");
+    EXPECT_EQ(rssMan::fileAt(1)->title(), longTitle);
 }

@@ -72,10 +72,13 @@ TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)
         {"http://h.example", "h.example", "80", "/", 0},
         {"FTP://files.example/f.xml", "files.example", "21", "/f.xml", 1},
         {"h.example:81/x", "h.example", "81", "/x", 0},
+        // Outside ASCII: the host in its IDNA form, the path and query as UTF-8, percent-encoded.
+        {"http://b\u00FCcher.example:8080/\u00E4 b.xml?q=\u6771%41", "xn--bcher-kva.example", "8080",
+         "/%C3%A4%20b.xml?q=%E6%9D%B1%41", 0},
     };
     for (const auto& c : cases) {
         rssMan::rssFeed f;
-        f.url = c.url;
+        f.url = QString::fromUtf8(c.url);
         rssMan::splitAddress(f);
         EXPECT_EQ(f.server, c.server) << c.url;
         EXPECT_EQ(f.port, c.port) << c.url;
@@ -175,8 +178,46 @@ TEST_F(Feeds, ARefusedConnectionFailsAtOnce)
     EXPECT_FALSE(debugLog().contains("no reply from"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: 10061 : "));
     EXPECT_EQ(rssMan::feedStatusLight(), "red"); // the error stays in sight
-    EXPECT_EQ(status(), "Done updating RSS feeds");
+    EXPECT_EQ(status(), "The feed could not be fetched: see the log");
     EXPECT_EQ(rssMan::getFileCount(), 0);
+}
+
+TEST_F(Feeds, TheEndOfARefreshTellsHowManyFeedsCouldNotBeFetched)
+{
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.routes["/a.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("A", "http://h/a.mp3")));
+    server.routes["/b.xml"] = FeedServer::withLength(textfile::encodeLines(itemLines("B", "http://h/b.mp3")));
+    server.routes["/gone.xml"] = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    QString refused;
+    {
+        FeedServer gone;
+        refused = gone.address("/f.xml"); // nobody listens there any more
+    }
+    const auto listOf = [](const QStringList& addresses) {
+        QStringList lines;
+        for (const QString& address : addresses)
+            lines << "<feed>" << " url:" + address << "</feed>";
+        return textfile::encodeLines(lines);
+    };
+    // Three of five fail, the last one fetched does not.
+    writeFile(tmp("five.rfl"), listOf({server.address("/a.xml"), server.address("/gone.xml"), refused,
+                                       "gopher://127.0.0.1/x", server.address("/b.xml")}));
+    rssMan::openFeedsList(win(tmp("five.rfl")));
+    EXPECT_EQ(status(), "3 of 5 feeds could not be fetched: see the log");
+    EXPECT_EQ(rssMan::feedStatusLight(), "red");
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::fileAt(2)->title(), "B");
+    for (int row = 2; row <= 4; ++row)
+        EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(row, 2), "Error") << row;
+
+    // Every feed fetched: the end is as it always was.
+    rssMan::newFeedsList();
+    writeFile(tmp("two.rfl"), listOf({server.address("/a.xml"), server.address("/b.xml")}));
+    rssMan::openFeedsList(win(tmp("two.rfl")));
+    EXPECT_EQ(status(), "Done updating RSS feeds");
+    EXPECT_EQ(rssMan::feedStatusLight(), "green");
+    EXPECT_EQ(rssMan::getFileCount(), 2);
 }
 
 TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
@@ -206,6 +247,10 @@ TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
     EXPECT_EQ(rssMan::fileAt(1)->title(), "Next");
     EXPECT_TRUE(debugLog().contains("netRSS: no reply from [" + silent.address("/silent.xml") +
                                     "] within 2 seconds; the connection is closed"));
+    // A feed that never answered could not be fetched.
+    EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
+    EXPECT_EQ(status(), "1 of 2 feeds could not be fetched: see the log");
+    EXPECT_EQ(rssMan::feedStatusLight(), "red");
     // The silent server sees its connection closed.
     QElapsedTimer wait;
     wait.start();

@@ -1,5 +1,6 @@
 #include "podcastTest.h"
 #include "platform/textfile.h"
+#include "library/libraryMan.h"
 #include "mainwindow/frmPlayer.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -18,6 +19,8 @@ protected:
     {
         playlistMan::reset();
         mp3man::clearSongs();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
         PodcastTest::TearDown();
     }
     // A small file of its own for each download, so a mix-up shows.
@@ -165,4 +168,43 @@ TEST_F(HostedFeeds, EnclosuresOfOtherSchemesAreNeitherPlayedNorDownloaded)
     EXPECT_EQ(readFile(home() + "/~tmpPlaylist.m3u"), "");
     EXPECT_TRUE(files.requests.isEmpty());
     EXPECT_FALSE(QDir(tmp("down")).exists() && !QDir(tmp("down")).isEmpty());
+}
+
+TEST_F(HostedFeeds, ControlCharactersOfItemTextsAreReadAsBlanksAndNeverReachTheListsFiles)
+{
+    FeedServer feeds;
+    FeedServer files;
+    ASSERT_TRUE(feeds.listening() && files.listening());
+    // Control characters written as references and as they are (a C1 control in UTF-8), in the
+    // title, the author and the date.
+    feeds.reply = FeedServer::withLength(
+        "<rss><channel><item><title>Ep&#1;1&#x7F;&#x85;&#x2028;Pilot\xC2\x85!</title>"
+        "<author>Ann\xE2\x80\xA9" "B&#27;</author><pubDate>Mon,&#9;1 Jun&#x9F;2009</pubDate>"
+        "<enclosure url=\"" + files.address("/ep.mp3").toUtf8() + "\" length=\"9\"/></item></channel></rss>\n");
+    files.routes["/ep.mp3"] = FeedServer::withLength(media("ep"), "audio/mpeg");
+    rssMan::addFeed(feeds.address("/cast.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    const clsRssFile* it = rssMan::fileAt(1);
+    EXPECT_EQ(it->title(), "Ep 1   Pilot !");
+    EXPECT_EQ(it->author(), "Ann B");
+    EXPECT_EQ(it->DateTime(), "Mon, 1 Jun 2009");
+
+    // Sent to the Playlist and to the library, and both saved: their files hold only the blanks.
+    frmSettings::get()->txtRssDownloadPath->setText(win(tmp("down")));
+    frmSettings::get()->chkShowBat->setChecked(false);
+    rssMan::sendFilesToAnotherMode(3, 1);
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    expectSaveFile("Save Playlist", win(tmp("casts.m3u")));
+    playlistMan::savePlaylist();
+    rssMan::sendFilesToAnotherMode(0, 1);
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    expectSaveFile("Save Library As", win(tmp("casts.vql")));
+    libraryMan::saveLibraryAs();
+    for (const char* file : {"casts.m3u", "casts.vql"}) {
+        SCOPED_TRACE(file);
+        const QString text = QString::fromUtf8(readFile(tmp(file)));
+        EXPECT_TRUE(text.contains("Ep 1   Pilot !")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Ann B")) << text.toStdString();
+        EXPECT_FALSE(toolBox::hasControls(QString(text).remove("\r\n"))) << text.toStdString();
+    }
 }

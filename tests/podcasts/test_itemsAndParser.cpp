@@ -42,6 +42,8 @@ TEST_F(Items, DownloadNamesStayInsideTheFolder)
     EXPECT_FALSE(clsRssFile::isWebAddress("gopher://h/a.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("--output-document=/tmp/x.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("file:///etc/passwd"));
+    for (const char16_t control : {u'\r', u'\x7F', u'\x85', u'\u2028'})
+        EXPECT_FALSE(clsRssFile::isWebAddress("http://h/a" + QString(QChar(control)) + "b.mp3")) << int(control);
 }
 
 TEST_F(Items, GridRowShowsSizeNewMarkAndAddress)
