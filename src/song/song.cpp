@@ -367,6 +367,7 @@ void song::cloneSelf(song& s, int simplicityLevel)
         m_m3uLines = s.m_m3uLines;
         m_m3uPathLine = s.m_m3uPathLine;
         m_m3uTitle = s.m_m3uTitle;
+        m_m3uLongLines = s.m_m3uLongLines;
         folder(s.folder());
         m_fileSize = s.getTrueFileSize();
         m_id3 = s.id3Tag();
@@ -756,12 +757,37 @@ QString song::m3uInfoTitle(const QString& line)
     return (comma < 0 ? line : line.mid(comma + 1)).left(id3::kMaxText);
 }
 
+const QString* song::m3uOwnText(const QString& key) const
+{
+    const QString k = key.toUpper();
+    if (k == "#VQ_ARTIST")
+        return &m_artist;
+    if (k == "#VQ_ALBUM")
+        return &m_album;
+    if (k == "#VQ_TITLE")
+        return &m_title;
+    if (k == "#VQ_GENRE")
+        return &m_genre;
+    if (k == "#VQ_VOLUME")
+        return &m_volumeLabel;
+    return nullptr;
+}
+
 void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
 {
     // The program's lines go where its file had them: the title line in place of the last one
     // read (the one that gave the title), the "#VQ_" block in place of the first "#VQ_" line after
     // it, or right after it. Without a title line, both go where the first "#VQ_" line was, or
     // first. Read again, the block after the title line gives the same values.
+    m_m3uLongLines.clear();
+    for (const m3uLine& line : lines) {
+        const qsizetype colon = line.text.indexOf(':');
+        if (line.kind != m3uLine::Own || line.text.size() - colon - 1 <= id3::kMaxText)
+            continue;
+        const QString* given = m3uOwnText(line.text.left(colon));
+        if (given)
+            m_m3uLongLines.push_back({line.text, *given});
+    }
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
     const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
     m_m3uLines.clear();
@@ -812,14 +838,24 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
             f.writeLine((comma < 0 ? QString("#EXTINF:,") : kept.left(comma + 1)) + oneLine(m_title));
         }
     };
+    // A text line read with a longer value than the entry holds goes back as it was read.
+    const auto writeText = [&](const QString& key) {
+        const QString& value = *m3uOwnText(key);
+        for (const m3uLongLine& line : m_m3uLongLines)
+            if (line.given == value && line.text.left(key.size() + 1).compare(key + ":", Qt::CaseInsensitive) == 0) {
+                f.writeLine(line.text);
+                return;
+            }
+        f.writeLine(key + ":" + oneLine(value));
+    };
     const auto writeOwn = [&] {
         f.writeLine("#VQ_IDNUM:" + oneLine(m_IDnum));
-        f.writeLine("#VQ_ARTIST:" + oneLine(m_artist));
-        f.writeLine("#VQ_ALBUM:" + oneLine(m_album));
-        f.writeLine("#VQ_TITLE:" + oneLine(m_title));
-        f.writeLine("#VQ_GENRE:" + oneLine(m_genre));
+        writeText("#VQ_ARTIST");
+        writeText("#VQ_ALBUM");
+        writeText("#VQ_TITLE");
+        writeText("#VQ_GENRE");
         f.writeLine("#VQ_RATING:" + rt::str(m_rating));
-        f.writeLine("#VQ_VOLUME:" + oneLine(m_volumeLabel));
+        writeText("#VQ_VOLUME");
         f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
     };
     if (m_m3uLines.empty()) {

@@ -300,6 +300,17 @@ private:
     QString m_m3uPathLine;
     // The title the entry had when its lines were read.
     QString m_m3uTitle;
+    // The program's own text lines ("#VQ_ARTIST:" ...) whose value was longer than a tag text
+    // holds, as read, each with the value the entry took from it: such a line is written back as
+    // it was while the entry keeps that value.
+    struct m3uLongLine {
+        QString text;
+        QString given;
+    };
+    std::vector<m3uLongLine> m_m3uLongLines;
+    // The field of one of the program's own text lines, by its key ("#VQ_ARTIST", any case);
+    // nullptr for another key.
+    const QString* m3uOwnText(const QString& key) const;
     QString m_folder;
     double m_fileSize = 0;
     QString m_duration;

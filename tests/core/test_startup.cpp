@@ -91,10 +91,14 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
         QString text;
         int grey;
         bool fading;
+        qint64 at; // ms since Main returned
     };
     QVector<Seen> seen;
+    QElapsedTimer clock;
+    clock.start();
     auto look = [&] {
-        const Seen now{line->text(), line->palette().color(QPalette::WindowText).red(), mainModule::statusFading()};
+        const Seen now{line->text(), line->palette().color(QPalette::WindowText).red(), mainModule::statusFading(),
+                       clock.elapsed()};
         if (seen.isEmpty() || seen.last().text != now.text || seen.last().grey != now.grey ||
             seen.last().fading != now.fading)
             seen << now;
@@ -110,7 +114,8 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     look();
     std::string history;
     for (const Seen& x : seen)
-        history += x.text.toStdString() + " " + std::to_string(x.grey) + (x.fading ? " fading\n" : "\n");
+        history += std::to_string(x.at) + " ms: " + x.text.toStdString() + " " + std::to_string(x.grey) +
+                   (x.fading ? " fading\n" : "\n");
 
     const QString loaded = "Library loaded, there are now 2 songs";
     int firstTip = -1, standing = -1;
@@ -122,6 +127,10 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     }
     EXPECT_GE(standing, 0) << "the library message never stood in full\n" << history;
     ASSERT_GT(firstTip, standing) << history;
+    // It stood for its reading time (3 s) before the line began to change: at least a third of
+    // that between the look that found it standing and the look that found it changed (a busy
+    // machine makes the looks later, and the stand longer).
+    EXPECT_GE(seen[standing + 1].at - seen[standing].at, 1000) << history;
     // The tip took its place with a fade of its own, from the message in full.
     EXPECT_TRUE(seen.last().text.startsWith("Tip:")) << history;
     EXPECT_TRUE(frmLog::get()->text().contains(loaded));

@@ -221,27 +221,37 @@ TEST_F(SendToLibrary, AfterTheNineHundredAndNinetyNinthNumberedCopyTheCopyIsRefu
 
 TEST_F(SendToLibrary, TwoCopiesOfOneCleanedNameAtOnceEndInFilesOfTheirOwn)
 {
-    // Two player files that both come home as "Song.mp3"; the second is dragged while the batch
-    // of the first copy still runs.
-    addPlayerSong("0001 Song.mp3", "the first song");
-    addPlayerSong("0002 Song.mp3", "the second song, longer");
+    // Two player files that both come home as "Song.mp3". The second is dragged as soon as the
+    // batch of the first copy runs (its lock file is there): the first file is large, so that its
+    // copy is still on its way while the second copy chooses its name.
+    const qint64 firstSize = 8 << 20;
+    addPlayerSong("0001 Song.mp3", QByteArray(firstSize, 'f'));
+    addPlayerSong("0002 Song.mp3", "the second song");
     ASSERT_EQ(mp3man::getSongCount(), 2);
     bool secondDragged = false;
-    QTimer::singleShot(0, f, [&] {
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (secondDragged || QDir(home()).entryList({"~*.lck"}, QDir::Files | QDir::Hidden).isEmpty() ||
+            !debugLog().contains("0001 Song.mp3 to "))
+            return;
         secondDragged = true;
+        look.stop();
         dragRowToLibrary(2);
     });
+    look.start();
     dragFirstRowToLibrary();
-    ASSERT_TRUE(secondDragged);
+    ASSERT_TRUE(secondDragged) << debugLog().toStdString();
     ASSERT_EQ(libraryMan::getSongCount(), 2);
     QStringList copies;
     for (int n = 1; n <= 2; ++n) {
         const songPtr entry = libraryMan::songAt(n);
         EXPECT_FALSE(entry->offline()) << n;
         EXPECT_EQ(entry->folder(), win(tmp("lib/import"))) << n;
-        copies << entry->longFilename() + ": " + QString::fromUtf8(readFile(tmp("lib/import/" + entry->longFilename())));
+        const QByteArray bytes = readFile(tmp("lib/import/" + entry->longFilename()));
+        copies << entry->longFilename() + ": " + (bytes.size() == firstSize ? "the first song" : QString::fromUtf8(bytes));
     }
     copies.sort();
-    EXPECT_EQ(copies.join(" | ").toStdString(), "Song (2).mp3: the second song, longer | Song.mp3: the first song");
+    EXPECT_EQ(copies.join(" | ").toStdString(), "Song (2).mp3: the second song | Song.mp3: the first song");
     EXPECT_FALSE(debugLog().contains(" -> Error")) << debugLog().toStdString();
 }

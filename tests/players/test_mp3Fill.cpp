@@ -106,22 +106,40 @@ TEST_F(Mp3Fill, AFillStopsWhenTheLibraryHasNothingMoreToGive)
 
 TEST_F(Mp3Fill, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)
 {
-    openLibraryOf(3, 50); // 1 MB each
-    mp3man::setDevicesForTests({"Standard"}, {});
-    mp3man::setDeviceSpaceForTests(1, 100 * MB);
-    frmSettings* f = frmSettings::get();
-    f->chkIgnoreSmall->setChecked(true);
-    f->txtIgnoreSmall->setText("2");
-    libraryMan::songAt(1)->neverChoose(true);
-    QTimer watchdog; // only a safety net for a fill that would never end by itself
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
-    watchdog.start(60000);
-    mp3man::pickRandomSongs(false);
-    EXPECT_EQ(status(), "No random songs were chosen: the Randomizing settings leave out every song of your library "
-                        "(songs below 2 MB, songs marked never to be randomly selected).");
-    EXPECT_EQ(mp3man::getSongCount(), 0);
-    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    // Libraries of three songs of 1 MB, some marked never to be chosen, with or without a limit
+    // of size: no song can be added, and the fill says why before it draws a single one.
+    const struct {
+        const char* name;
+        std::vector<int> neverChosen;
+        bool smallLimit;
+        QString reasons;
+    } cases[] = {
+        {"a size limit and one song marked", {1}, true,
+         "songs below 2 MB, songs marked never to be randomly selected"},
+        {"every song marked, no other limit", {1, 2, 3}, false, "songs marked never to be randomly selected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mp3man::clearSongs();
+        libraryMan::closeLibrary(false);
+        openLibraryOf(3, 50);
+        mp3man::setDevicesForTests({"Standard"}, {});
+        mp3man::setDeviceSpaceForTests(1, 100 * MB);
+        frmSettings* f = frmSettings::get();
+        f->chkIgnoreSmall->setChecked(c.smallLimit);
+        f->txtIgnoreSmall->setText("2");
+        for (int n : c.neverChosen)
+            libraryMan::songAt(n)->neverChoose(true);
+        QTimer watchdog; // only a safety net for a fill that would never end by itself
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+        watchdog.start(60000);
+        mp3man::pickRandomSongs(false);
+        EXPECT_EQ(status().toStdString(), ("No random songs were chosen: the Randomizing settings leave out every "
+                                           "song of your library (" + c.reasons + ").").toStdString());
+        EXPECT_EQ(mp3man::getSongCount(), 0);
+        EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    }
 }
 
 TEST_F(Mp3Fill, ShuffleAndGrouping)

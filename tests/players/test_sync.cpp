@@ -124,54 +124,69 @@ TEST_F(Mp3Sync, ACopyKeepsTheGenreItsFileHad)
 
 TEST_F(Mp3Sync, OnlyMp3CopiesTakeATagAndOtherCopiesComeBackWithTheirDetails)
 {
-    // A WAV file that lame decoded and an MP3 that lame made, both library songs, synced onto
-    // the player and found there again by exploring it.
+    // An MP3 that lame made and files of the other formats a player takes (a WAV that lame
+    // decoded, FLAC, Ogg Vorbis and AAC in MP4 from their encoders), all library songs, synced
+    // onto the player and found there again by exploring it.
     toolBox::clearFileTypes();
-    toolBox::saveFileType(1, "mp3");
-    toolBox::saveFileType(2, "wav");
+    const QStringList types{"mp3", "wav", "flac", "ogg", "m4a"};
+    for (int i = 0; i < types.size(); ++i)
+        toolBox::saveFileType(i + 1, types[i]);
     player("Standard");
     frmSettings::get()->chkDisableID3v2->setChecked(true);
     ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 0.3));
-    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/Tune 2.mp3"), {"--tt", "Tune 2", "--add-id3v2"}));
-    ASSERT_TRUE(soundServer::makeMp3(tmp("src/Tune 2.mp3"), tmp("src/Wave 1.wav"), {"--decode"}));
-    const QByteArray wav = readFile(tmp("src/Wave 1.wav"));
-    ASSERT_EQ(wav.left(4), "RIFF");
+    ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/Tune 1.mp3"), {"--tt", "Tune 1", "--add-id3v2"}));
+    ASSERT_TRUE(soundServer::makeMp3(tmp("src/Tune 1.mp3"), tmp("src/Wave 2.wav"), {"--decode"}));
+    const QString others[] = {"Wave 2.wav", "Flac 3.flac", "Vorbis 4.ogg", "Aac 5.m4a"};
+    for (const QString& name : others)
+        if (!name.endsWith(".wav"))
+            ASSERT_TRUE(soundServer::encodeWav(tmp("tone.wav"), tmp("src/" + name))) << name.toStdString();
+    // Each file is what its extension says.
+    const QByteArray magic[] = {"RIFF", "fLaC", "OggS", "ftyp"};
+    QList<QByteArray> sources;
+    for (int i = 0; i < 4; ++i) {
+        sources << readFile(tmp("src/" + others[i]));
+        EXPECT_TRUE(sources.last().left(12).contains(magic[i])) << others[i].toStdString();
+    }
     QStringList ids;
-    for (const QString& name : {QString("Wave 1.wav"), QString("Tune 2.mp3")}) {
+    for (const QString& name : QStringList{"Tune 1.mp3"} + QStringList(std::begin(others), std::end(others))) {
         song s;
         s.init(1, QFileInfo(tmp("src/" + name)).size(), name, name, win(tmp("src")), true, "A", QString());
-        s.title(name.left(6) + " (library)");
+        s.title(name.section(' ', 0, 0) + " (library)");
         s.artist("Tessel Orchard");
         s.album("Lanterns");
         ASSERT_TRUE(libraryMan::addSongObject(s, "false"));
         ids << libraryMan::songAt(libraryMan::getSongCount())->IDnum();
         libraryMan::sendSongsToAnotherMode(1, libraryMan::getSongCount());
     }
-    ASSERT_EQ(mp3man::getSongCount(), 2);
+    ASSERT_EQ(mp3man::getSongCount(), 5);
     mp3man::syncMP3();
     EXPECT_EQ(status(), "Songs copied to MP3 Player");
 
-    // The WAV copy is its source byte for byte; the MP3 copy carries the marker.
-    const QByteArray wavCopy = readFile(playerDir() + "/Wave 1.wav");
-    EXPECT_TRUE(wavCopy == wav) << wavCopy.size() << " bytes, the source " << wav.size();
-    const QByteArray mp3 = readFile(playerDir() + "/Tune 2.mp3");
+    // The MP3 copy carries the marker; every other copy is its source byte for byte.
+    const QByteArray mp3 = readFile(playerDir() + "/Tune 1.mp3");
     EXPECT_EQ(mp3.left(3), "000");
     EXPECT_EQ(mp3.right(128).left(3), "TAG");
-    EXPECT_TRUE(mp3.right(128).contains("vlqnID:" + ids[1].toUtf8()));
+    EXPECT_TRUE(mp3.right(128).contains("vlqnID:" + ids[0].toUtf8()));
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray copy = readFile(playerDir() + "/" + others[i]);
+        EXPECT_TRUE(copy == sources[i]) << others[i].toStdString() << ": " << copy.size() << " bytes, the source "
+                                        << sources[i].size();
+    }
 
-    // The next start explores the player: both come back as the library songs they are.
+    // The next start explores the player: each comes back as the library song it is.
     mp3man::clearSongs();
     registry::saveSetting("velloquin", "devices", "drive1", "e");
     mp3man::loadDevices();
-    ASSERT_EQ(mp3man::getSongCount(), 2);
-    QStringList found;
-    for (int n = 1; n <= 2; ++n) {
+    ASSERT_EQ(mp3man::getSongCount(), 5);
+    QStringList found, expected;
+    for (int n = 1; n <= 5; ++n) {
         const songPtr s = at(n);
         found << s->IDnum() + "|" + s->artist() + "|" + s->album() + "|" + s->title();
     }
+    const QStringList titles{"Tune", "Wave", "Flac", "Vorbis", "Aac"};
+    for (int i = 0; i < 5; ++i)
+        expected << ids[i] + "|Tessel Orchard|Lanterns|" + titles[i] + " (library)";
     found.sort();
-    QStringList expected{ids[0] + "|Tessel Orchard|Lanterns|Wave 1 (library)",
-                         ids[1] + "|Tessel Orchard|Lanterns|Tune 2 (library)"};
     expected.sort();
     EXPECT_EQ(found.join("\n").toStdString(), expected.join("\n").toStdString());
 }

@@ -227,17 +227,43 @@ bool writeToneWav(const QString& hostPath, double seconds)
     return f.open(QIODevice::WriteOnly) && f.write(d) == d.size();
 }
 
-bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath, const QStringList& lameArgs)
+namespace {
+// Runs a tool to its end; true when it made a non-empty `made`.
+bool runTool(const QString& program, const QStringList& args, const QString& made)
 {
-    QDir().mkpath(QFileInfo(mp3HostPath).absolutePath());
+    QDir().mkpath(QFileInfo(made).absolutePath());
     QProcess p;
-    p.start("lame", QStringList{"--quiet"} + lameArgs + QStringList{wavHostPath, mp3HostPath});
+    p.start(program, args);
     if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished(2000);
         return false;
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(mp3HostPath).size() > 0;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && QFileInfo(made).size() > 0;
+}
+}
+
+bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath, const QStringList& lameArgs)
+{
+    return runTool("lame", QStringList{"--quiet"} + lameArgs + QStringList{wavHostPath, mp3HostPath}, mp3HostPath);
+}
+
+bool encodeWav(const QString& wavHostPath, const QString& outHostPath)
+{
+    const QString ext = QFileInfo(outHostPath).suffix().toLower();
+    if (ext == "flac")
+        return runTool("flac", {"--silent", "--force", "-o", outHostPath, wavHostPath}, outHostPath);
+    QStringList encoder;
+    if (ext == "ogg")
+        encoder = {"vorbisenc", "!", "oggmux"};
+    else if (ext == "m4a")
+        encoder = {"avenc_aac", "!", "mp4mux"};
+    else
+        return false;
+    return runTool("gst-launch-1.0",
+                   QStringList{"-q", "filesrc", "location=" + wavHostPath, "!", "wavparse", "!", "audioconvert", "!"} +
+                       encoder + QStringList{"!", "filesink", "location=" + outHostPath},
+                   outHostPath);
 }
 
 } // namespace soundServer
