@@ -318,11 +318,11 @@ TEST(GenreTable, ALongTextIsReadOnlyUpToItsBound)
 
     // Each took seconds when every run of parts was tried with keys made afresh.
     const QString texts[] = {QString(1024, u'&'), parts("x", 511, "y"), parts("Space Polka", 300, "x"),
-                             QString(1 << 20, u'x'), QString(1 << 20, u' '), parts("a b c d e f g h", 4000, "")};
+                             QString(1 << 20, u'x'), QString(1 << 20, u' '), QString("a b-c d ").repeated(8000)};
     const double before = threadCpuSeconds();
     for (const QString& t : texts)
         EXPECT_EQ(mainModule::getGenreNumber(t), t.startsWith(u'S') ? 44 : 12) << t.left(40).toStdString();
-    // About 2 ms on an idle machine; the old lookup took over 20 s.
+    // Under 1 ms on an idle machine; the lookup that tried every run of parts took 15 s.
     EXPECT_LT(threadCpuSeconds() - before, 0.25);
 }
 
