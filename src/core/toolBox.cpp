@@ -460,6 +460,8 @@ bool fuzzyEquals(const QString& first, const QString& second)
 
 bool fuzzyContains(const QString& first, const QString& second)
 {
+    if (first.isEmpty())
+        return false;
     const QString b = fuzzyReduce(second, FuzzySide::ContainsSecond);
     if (b.isEmpty() && !second.isEmpty()) {
         // Signs alone ("♥", "!!", "—"): the signs themselves are looked for, never every text.
