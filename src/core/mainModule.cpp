@@ -24,10 +24,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 
 namespace mainModule {
@@ -854,12 +857,15 @@ QString genreName(int index)
 namespace {
 // A genre name as other taggers may spell it: without case, blanks, hyphens, slashes, dots and
 // apostrophes, and with "&" and "+" read as "and" ("Rock & Roll", "Jazz+Funk", "Hip-Hop",
-// "Pop/Funk", "Alt. Rock", "Rock 'n' Roll").
-QString genreKey(const QString& name)
+// "Pop/Funk", "Alt. Rock", "Rock 'n' Roll"). The key stops one character past `limit`: no
+// longer key names a genre.
+QString genreKey(QStringView name, qsizetype limit = -1)
 {
     QString key;
     key.reserve(name.size() + 4);
     for (const QChar c : name) {
+        if (limit >= 0 && key.size() > limit)
+            break;
         if (c.isSpace() || c == u'-' || c == u'/' || c == u'_' || c == u'.' || c == u'\'' || c == u'\u2019' ||
             c == u'\u2018' || c == u'`')
             continue;
@@ -880,63 +886,70 @@ constexpr GenreAlias kGenreAliases[] = {
     {"randb", 14},        {"rhythmandblues", 14}, {"rnb", 14},          {"alternativerock", 40},
     {"altrock", 40},      {"nativeus", 64},       {"psychedelic", 67},  {"rocknroll", 78},
     {"bebop", 85},        {"humor", 99},          {"acappella", 123},   {"audiotheater", 184},
-    {"electronica", 52},
+    {"electronica", 52},  {"drumnbass", 127},
 };
 
+// The key of every name of the table and of every alias, with its number (the lowest number
+// where two names share a key), made with the table.
+QHash<QString, int> g_genreKeys;
+qsizetype g_longestGenreKey = 0;
+
+// A genre text is read up to this many parts and characters: a tag's text, or the library's
+// genre line, may be far longer than any list of genres a tagger writes.
+constexpr int kGenreParts = 32;
+constexpr qsizetype kGenreChars = 512;
+
 // The number of one genre name, or -1 when no table and no alias knows it.
-int knownGenreNumber(const QString& name)
+int knownGenreNumber(QStringView name)
 {
-    const QStringList& names = genreTable();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    const QString key = genreKey(name);
-    if (key.isEmpty())
+    const QString key = genreKey(name, g_longestGenreKey);
+    if (key.isEmpty() || key.size() > g_longestGenreKey)
         return -1;
-    for (int i = 0; i < names.size(); ++i)
-        if (genreKey(names[i]) == key)
-            return i;
-    for (const GenreAlias& a : kGenreAliases)
-        if (key == QLatin1String(a.key))
-            return a.number;
-    return -1;
+    return g_genreKeys.value(key, -1);
 }
 
 bool separatesGenres(QChar c)
 {
     return c == u'/' || c == u';' || c == u',' || c == u'|' || c == u'\\' || c == u'&' || c == u'+';
 }
+
+// Blanks and hyphens part names too, where the name with them is not a genre ("Pop Rock").
+bool partsGenreNames(QChar c) { return separatesGenres(c) || c.isSpace() || c == u'-'; }
 }
 
 unsigned char getGenreNumber(const QString& name)
 {
     if (genreTable().isEmpty())
         initGenreTable();
-    if (const int n = knownGenreNumber(name); n >= 0)
-        return static_cast<unsigned char>(n);
-    // A text of several genres ("Hip-Hop/Rap", "Rock; Pop", "R&B/Soul"): a version 1 tag holds
-    // one, the first known. From each part on, the longest run of parts that names a genre wins,
-    // so "Pop/Funk / Rock" is "Pop/Funk" and "R&B/Soul" is "R&B".
-    QList<qsizetype> starts{0};
-    QList<qsizetype> ends;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (separatesGenres(name[i])) {
-            ends << i;
-            starts << i + 1;
+    if (name.size() <= kGenreChars)
+        if (const int n = knownGenreNumber(name); n >= 0)
+            return static_cast<unsigned char>(n);
+    // A text of several genres ("Hip-Hop/Rap", "Rock; Pop", "R&B/Soul", "Pop Rock"): a version 1
+    // tag holds one, the first known. From each part on, the longest run of parts that names a
+    // genre wins, so "Pop/Funk / Rock" is "Pop/Funk", "R&B/Soul" is "R&B" and "Hard Rock Pop" is
+    // "Hard Rock". A part the character limit cuts is not read: its end is not known.
+    struct Part {
+        qsizetype start, end;
+    };
+    QVarLengthArray<Part, kGenreParts> parts;
+    const qsizetype size = std::min(name.size(), kGenreChars);
+    for (qsizetype i = 0; i < size && parts.size() < kGenreParts;) {
+        if (partsGenreNames(name[i])) {
+            ++i;
+            continue;
         }
+        const qsizetype start = i;
+        while (i < name.size() && i <= kGenreChars && !partsGenreNames(name[i]))
+            ++i;
+        if (i > kGenreChars)
+            break;
+        parts.append({start, i});
     }
-    ends << name.size();
-    if (starts.size() > 1) {
-        for (qsizetype a = 0; a < starts.size(); ++a) {
-            for (qsizetype b = ends.size() - 1; b >= a; --b) {
-                if (a == 0 && b == ends.size() - 1)
-                    continue; // the whole text, tried above
-                const QString part = name.mid(starts[a], ends[b] - starts[a]).trimmed();
-                if (const int n = knownGenreNumber(part); n >= 0)
-                    return static_cast<unsigned char>(n);
-            }
-        }
-    }
+    const QStringView text(name);
+    for (qsizetype a = 0; a < parts.size(); ++a)
+        for (qsizetype b = parts.size() - 1; b >= a; --b)
+            if (const int n = knownGenreNumber(text.sliced(parts[a].start, parts[b].end - parts[a].start)); n >= 0)
+                return static_cast<unsigned char>(n);
     return 12;
 }
 
@@ -1255,6 +1268,18 @@ void initGenreTable()
                 "MathRock", "NewRomantic", "NuBreakz", "PostPunk", "PostRock", "Psytrance", "Shoegaze",
                 "SpaceRock", "TropRock", "WorldMusic", "Neoclassical", "Audiobook", "AudioTheatre",
                 "NeueDeutscheWelle", "Podcast", "IndieRock", "GFunk", "Dubstep", "GarageRock", "Psybient"};
+    g_genreKeys.clear();
+    g_longestGenreKey = 0;
+    auto add = [](const QString& key, int number) {
+        if (!key.isEmpty() && !g_genreKeys.contains(key)) {
+            g_genreKeys.insert(key, number);
+            g_longestGenreKey = std::max(g_longestGenreKey, key.size());
+        }
+    };
+    for (int i = 0; i < g_genres.size(); ++i)
+        add(genreKey(g_genres[i]), i);
+    for (const GenreAlias& a : kGenreAliases)
+        add(QString::fromLatin1(a.key), a.number);
 }
 
 const QStringList& genreTable() { return g_genres; }

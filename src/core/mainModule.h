@@ -124,7 +124,9 @@ QString genreName(int index);
 constexpr int kStandardGenres = 116;
 // The lowest index whose name equals the name without regard to case, else the lowest whose name
 // matches it as other taggers spell it (blanks, hyphens, "&" for "And", their own spellings of
-// a few names); 12 ("Other") when no table holds it.
+// a few names). A text of several genres, parted by "/", ";", ",", "|", "\", "&", "+", or by
+// blanks and hyphens where the name with them is not a genre ("Pop Rock"), gives its first
+// known genre; the first 32 parts and 512 characters are read. 12 ("Other") when none is known.
 unsigned char getGenreNumber(const QString& name);
 
 // ---- Drive table and OS name

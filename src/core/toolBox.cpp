@@ -149,14 +149,54 @@ QString dropTrailingBackslash(const QString& path)
 // Which of the four argument slots of the fuzzy compares a text fills: each folds its own set.
 enum class FuzzySide { EqualsFirst, EqualsSecond, ContainsFirst, ContainsSecond };
 
+// The scripts whose marks are accents: a word written without them is the same word ("elka",
+// "Ёлка"; "αθηνα", "Αθηνά"). Elsewhere a mark makes another letter or word (a kana voicing mark,
+// a vowel sign of Devanagari, Thai or Bengali) and is kept. A mark over a digit, a blank or a
+// sign is no part of a word.
+bool marksAreAccents(QChar::Script script)
+{
+    return script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic ||
+           script == QChar::Script_Common || script == QChar::Script_Inherited;
+}
+
+// A selector of how a character is drawn (emoji or text, a form of an ideograph): no letter.
+bool isVariationSelector(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180F);
+}
+
+// A sign of the program's one-byte code page that the compares have always read as a letter
+// (or, on the searched side, dropped): true when `upper` is one, with what it reads as. The
+// signs are those of codes 135, 147, 152, 155, 159, 165, 175, 191 and 255.
+bool codePageFold(char16_t upper, FuzzySide side, QString& reads)
+{
+    if (side != FuzzySide::EqualsFirst) {
+        switch (upper) {
+        case u'\u2021': reads = "C"; return true;  // 135
+        case u'\u201C': reads = "AE"; return true; // 147
+        case u'\u02DC': reads = "Y"; return true;  // 152
+        case u'\u203A': reads = "E"; return true;  // 155
+        case u'\u00A5': reads = "N"; return true;  // 165
+        case u'\u00AF': reads = "A"; return true;  // 175
+        case u'\u00FF': reads = "U"; return true;  // 255
+        case u'\u0178': reads = side == FuzzySide::ContainsFirst ? "Y" : QString(); return true; // 159
+        default: break;
+        }
+    }
+    if (upper == u'\u00BF' && (side == FuzzySide::EqualsSecond || side == FuzzySide::ContainsSecond)) {
+        reads = "O"; // 191
+        return true;
+    }
+    return false;
+}
+
+// A text as the fuzzy compares read it: letters and digits of every script, upper-cased, "&"
+// as "AND" (but where the side drops it); compatibility forms (full- and half-width forms,
+// ligatures, circled digits) as the characters they stand for; the accents of the alphabetic
+// scripts dropped, "ß" as "SS"; the marks of other scripts kept, composed with their letters.
 QString fuzzyReduce(const QString& text, FuzzySide side)
 {
     const bool andWord = side != FuzzySide::ContainsFirst;
-    const bool codes = side != FuzzySide::EqualsFirst;
-    const bool o191 = side == FuzzySide::EqualsSecond || side == FuzzySide::ContainsSecond;
-    const bool bigY = side != FuzzySide::EqualsFirst;
-    const bool smallY = side == FuzzySide::EqualsSecond;
-    const bool oFold = side != FuzzySide::EqualsFirst;
 
     bool ascii = true;
     for (QChar ch : text)
@@ -167,69 +207,91 @@ QString fuzzyReduce(const QString& text, FuzzySide side)
 
     QString out;
     out.reserve(in.size());
+    QChar::Script base = QChar::Script_Common; // the script of the last letter: a mark belongs to it
+    bool decomposed = false;
+    bool keptMark = false;
+    auto append = [&out](char32_t c) {
+        if (QChar::requiresSurrogates(c)) {
+            out += QChar(QChar::highSurrogate(c));
+            out += QChar(QChar::lowSurrogate(c));
+        } else {
+            out += QChar(static_cast<char16_t>(c));
+        }
+    };
+    auto add = [&](char32_t c) {
+        if (c < 0x80) {
+            const char16_t u = QChar(static_cast<char16_t>(c)).toUpper().unicode();
+            const bool letter = u >= u'A' && u <= u'Z';
+            if (letter || (u >= u'0' && u <= u'9'))
+                out += QChar(u);
+            else if (u == u'&' && andWord)
+                out += QStringLiteral("AND");
+            base = letter ? QChar::Script_Latin : QChar::Script_Common;
+            return;
+        }
+        if (QChar::isMark(c)) {
+            if (isVariationSelector(c) || marksAreAccents(base))
+                return;
+            append(c);
+            keptMark = true;
+            return;
+        }
+        if (!QChar::isLetterOrNumber(c)) {
+            base = QChar::Script_Common;
+            return;
+        }
+        base = QChar::script(c);
+        const char32_t upper = QChar::toUpper(c);
+        if (upper == 0xDF || upper == 0x1E9E)
+            out += QStringLiteral("SS"); // "ß" reads as "SS"
+        else
+            append(upper);
+    };
+
     for (qsizetype i = 0; i < in.size(); ++i) {
         const QChar ch = in[i];
         if (ch.unicode() < 0x80) { // the common case, without the foldings
-            const char16_t u = ch.toUpper().unicode();
-            if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-                out += QChar(u);
-            else if (u == u'&' && andWord)
-                out += QStringLiteral("AND");
+            add(ch.unicode());
             continue;
         }
-        // Letters and digits of every other script are kept too, case-folded; a character
-        // outside the basic plane comes as a pair.
+        char32_t code = ch.unicode();
         if (ch.isHighSurrogate() && i + 1 < in.size() && in[i + 1].isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(ch, in[i + 1]);
+            code = QChar::surrogateToUcs4(ch, in[i + 1]);
             ++i;
-            if (QChar::isLetterOrNumber(code) || QChar::isMark(code))
-                out += QString::fromUcs4(std::array<char32_t, 1>{QChar::toUpper(code)}.data(), 1);
+        } else if (QString reads; codePageFold(ch.toUpper().unicode(), side, reads)) {
+            out += reads;
+            base = QChar::Script_Latin;
             continue;
         }
-        if (ch.unicode() >= 0xFF01 && ch.unicode() <= 0xFF5E) {
-            // Full-width forms of the ASCII characters read as those characters.
-            const QChar narrow(static_cast<char16_t>(ch.unicode() - 0xFF01 + 0x21));
-            const char16_t u = narrow.toUpper().unicode();
-            if ((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-                out += QChar(u);
-            else if (u == u'&' && andWord)
-                out += QStringLiteral("AND");
+        // A compatibility form reads as what it stands for; a letter of the alphabetic scripts
+        // as its letter and its accents. Other letters stay whole ("ガ", a Hangul syllable).
+        const QChar::Decomposition tag = QChar::decompositionTag(code);
+        if (tag == QChar::NoDecomposition || (tag == QChar::Canonical && !marksAreAccents(QChar::script(code)))) {
+            add(code);
             continue;
         }
-        QString c(ch.toUpper());
-        if (c == u"&")
-            c = andWord ? QStringLiteral("AND") : QString();
-        if (c.isEmpty())
-            continue;
-        if (codes) {
-            switch (ansiCode(c[0])) {
-            case 135: c = "C"; break;
-            case 147: c = "AE"; break;
-            case 152: c = "Y"; break;
-            case 155: c = "E"; break;
-            case 165: c = "N"; break;
-            case 175: c = "A"; break;
-            case 255: c = "U"; break;
-            default: break;
-            }
-        }
-        if (side != FuzzySide::EqualsFirst && ansiCode(c[0]) == 159)
-            c = side == FuzzySide::ContainsFirst ? "Y" : "y";
-        if (o191 && ansiCode(c[0]) == 191)
-            c = "O";
-        if (bigY && c == u"\u0178")
-            c = "Y";
-        if (smallY && c == u"\u00FF")
-            c = "y";
-        if (oFold && (c == u"\u00D4" || c == u"\u00F2" || c == u"\u00F6" || c == u"\u00D6" || c == u"\u00F4"))
-            c = "O";
-        const int code = ansiCode(c[0]);
-        if ((code >= 65 && code <= 90) || isDigit(c[0]))
-            out += c;
-        else if (c.size() == 1 && c[0] == ch.toUpper() && (c[0].isLetterOrNumber() || c[0].isMark()))
-            out += c[0] == u'\u00DF' || c[0] == u'\u1E9E' ? QStringLiteral("SS") : c; // "ß" reads as "SS"
+        decomposed = true;
+        const QString parts = QString::fromUcs4(&code, 1).normalized(QString::NormalizationForm_KD);
+        for (const char32_t part : parts.toUcs4())
+            add(part);
     }
+    // A half-width voicing mark kept with its kana: the two read as the one voiced kana.
+    if (decomposed && keptMark)
+        return out.normalized(QString::NormalizationForm_C);
     return out;
+}
+
+// A text as it reads to the eye, for a search of signs alone: compatibility forms folded, case
+// folded, without variation selectors and other invisible formatting characters.
+QString literalForm(const QString& text)
+{
+    QString out;
+    const QString folded = text.normalized(QString::NormalizationForm_KC);
+    out.reserve(folded.size());
+    for (const char32_t c : folded.toUcs4())
+        if (!isVariationSelector(c) && QChar::category(c) != QChar::Other_Format)
+            out += QString::fromUcs4(&c, 1);
+    return out.toCaseFolded();
 }
 
 } // namespace
@@ -398,10 +460,18 @@ bool fuzzyEquals(const QString& first, const QString& second)
 
 bool fuzzyContains(const QString& first, const QString& second)
 {
+    if (first.isEmpty())
+        return false;
+    const QString b = fuzzyReduce(second, FuzzySide::ContainsSecond);
+    if (b.isEmpty() && !second.isEmpty()) {
+        // Signs alone ("♥", "!!", "—"): the signs themselves are looked for, never every text.
+        const QString signs = literalForm(second).trimmed();
+        return !signs.isEmpty() && literalForm(first).contains(signs);
+    }
     const QString a = fuzzyReduce(first, FuzzySide::ContainsFirst);
     if (a.isEmpty())
         return false;
-    return a.contains(fuzzyReduce(second, FuzzySide::ContainsSecond));
+    return a.contains(b);
 }
 
 QString stripLeadingNumber(const QString& text)

@@ -109,13 +109,20 @@ TEST(TextTools, FuzzyEqualsFoldsTheTwoSidesDifferently)
         {"", "", false},
         {"!!!", "???", false},
         {"abc", "", false},
-        {"Motörhead", "MOTORHEAD", false},  // the first text does not fold ö
-        {"MOTORHEAD", "Motörhead", true},   // the second does
+        {"Motörhead", "MOTORHEAD", true},   // both texts drop the accents
+        {"MOTORHEAD", "Motörhead", true},
         {"Track 01", "track01", true},
         {"a1", "A 2", false},
         {"\u6771\u4EAC.mp3", "\u5927\u962A.mp3", false}, // names in other scripts are not all "MP3"
         {"\u6771\u4EAC.mp3", "\u6771\u4EAC.MP3", true},
         {"\u00C6r\u00F8.mp3", "\u00E6R\u00D8.mp3", true},
+        // An answer typed without accents or in another width is right; one of signs alone is not.
+        {"\u03B1\u03B8\u03B7\u03BD\u03B1", "\u0391\u03B8\u03B7\u03BD\u03AC", true}, // αθηνα, Αθηνά
+        {"elka", "\u0401\u043B\u043A\u0430", false},                             // Latin is not Cyrillic
+        {"\uFF84\uFF73\uFF77\uFF6E\uFF73", "\u30C8\u30A6\u30AD\u30E7\u30A6", true}, // ﾄｳｷｮｳ, トウキョウ
+        {"\u30AB\u30E9\u30B9", "\u30AC\u30E9\u30B9", false},                    // カラス, ガラス
+        {"\uFB01re", "FIRE", true},                                                // the ligature ﬁ
+        {"\u2665", "\u2665", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toolBox::fuzzyEquals(c.a, c.b), c.eq) << c.a.toStdString() << " / " << c.b.toStdString();

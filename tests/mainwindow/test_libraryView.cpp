@@ -231,6 +231,116 @@ TEST_F(LibraryView, SearchFindsTheWordsOfEveryScript)
     }
 }
 
+// A search of signs alone, typed in the search box and applied: the songs that hold those signs,
+// or none and the user is told; never the whole library.
+TEST_F(LibraryView, ASearchOfSignsAloneFindsThemAsWrittenOrNothing)
+{
+    open({{"Tessel Orchard", "Harbour", "I \u2665 NY", "", "C:\\Music"},              // I ♥ NY
+          {"Tessel Orchard", "Harbour", "Hey!!", "", "C:\\Music"},
+          {"Marrow Theta", "Low", "North \u2014 South", "", "C:\\Music"},             // North — South
+          {"Marrow Theta", "Low", "Songs \U0001F3B5 Later", "", "C:\\Music"},         // Songs 🎵 Later
+          {"Kite", "Salt", "Rock 1", "", "C:\\Music"},
+          {"Kite", "Salt", "Ember", "", "C:\\Music"}});
+    auto search = [this](const QString& text) {
+        f->txtFilter->setText(text);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f->pbApplyFilter, &press);
+        QApplication::sendEvent(f->pbApplyFilter, &release);
+    };
+    const struct {
+        QString text;
+        QStringList shown; // the rows of the list
+    } found[] = {
+        {"\u2665", {"1"}},                   // ♥
+        {"\u2665\uFE0F", {"1"}},             // ♥ drawn as an emoji
+        {"!!", {"2"}},
+        {"\uFF01\uFF01", {"2"}},             // ！！ full width
+        {"\u2014", {"3"}},                   // —
+        {" \U0001F3B5 ", {"4"}},             // 🎵 between blanks
+        {"title:\u2665;artist:tessel", {"1"}}, // with a term of letters
+    };
+    for (const auto& c : found) {
+        SCOPED_TRACE(c.text.toStdString());
+        search(c.text);
+        EXPECT_EQ(shownNumbers(), c.shown);
+        EXPECT_EQ(f->lbStatus->text(), "Search complete, found 1 results.");
+    }
+    for (const QString& text : {QString("\u2605"), QString("\u2665\u2665"), QString("?!"), QString("   ")}) {
+        SCOPED_TRACE(text.toStdString());
+        f->lbStatus->clear();
+        expectMsgBox("No results found", vbOK);
+        search(text);
+        EXPECT_FALSE(libraryMan::viewInUse());
+        EXPECT_FALSE(f->lbStatus->text().startsWith("Search complete")) << f->lbStatus->text().toStdString();
+    }
+}
+
+// Width and the accents of the alphabetic scripts do not count: a word typed without them finds
+// the word with them. The marks that make another letter do.
+TEST_F(LibraryView, SearchFoldsWidthAndAccents)
+{
+    open({{"\u0391\u03B8\u03B7\u03BD\u03AC", "\u03A3\u03C9\u03BA\u03C1\u03AC\u03C4\u03B7\u03C2", "a", "", "C:\\Music"}, // Αθηνά, Σωκράτης
+          {"\u0401\u043B\u043A\u0430", "Winter", "b", "", "C:\\Music"},                             // Ёлка
+          {"Mot\u00F6rhead", "\u00C5benr\u00E5", "c", "", "C:\\Music"},                              // Motörhead, Åbenrå
+          {"Tessel", "Salt", "Gr\u00FC\u00DFe", "", "C:\\Music"},                                     // Grüße
+          {"\u5C71\u7530", "\u591C", "\u30C8\u30A6\u30AD\u30E7\u30A6", "", "C:\\Music"},          // トウキョウ
+          {"\u5C71\u7530", "\u591C", "\u30AC\u30E9\u30B9", "", "C:\\Music"},                      // ガラス
+          {"\u5C71\u7530", "\u591C", "\u30AB\u30E9\u30B9", "", "C:\\Music"},                      // カラス
+          {"Kite", "Caf\u00E9", "Rock", "", "C:\\Music"}});
+    const struct {
+        QString text;
+        QVector<int> found;
+    } cases[] = {
+        {"\u03B1\u03B8\u03B7\u03BD\u03B1", {1}},                    // αθηνα
+        {"\u03C3\u03C9\u03BA\u03C1\u03B1\u03C4\u03B7\u03C2", {1}},  // σωκρατης
+        {"\u0435\u043B\u043A\u0430", {2}},                          // елка
+        {"motorhead", {3}},
+        {"mot\u00F6rhead", {3}},
+        {"abenra", {3}},
+        {"grusse", {4}},
+        {"gr\u00FCsse", {4}},
+        {"cafe", {8}},
+        {"\uFF84\uFF73\uFF77\uFF6E\uFF73", {5}},                     // ﾄｳｷｮｳ half width
+        {"\uFF76\uFF9E\uFF97\uFF7D", {6}},                           // ｶﾞﾗｽ: the voicing mark counts
+        {"\uFF76\uFF97\uFF7D", {7}},                                 // ｶﾗｽ
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        libraryMan::applyFilter("All", c.text);
+        EXPECT_EQ(view(), c.found);
+    }
+}
+
+// In the scripts where a mark makes another word, a word differing from the search only in such
+// a mark is not found: the vowel signs of Devanagari, Thai and Bengali, the kana voicing marks.
+TEST_F(LibraryView, SearchKeepsTheMarksThatMakeAnotherWord)
+{
+    open({{"Kite", "Salt", "\u0915\u093E\u092E", "", "C:\\Music"},  // काम (work)
+          {"Kite", "Salt", "\u0915\u092E", "", "C:\\Music"},        // कम (less)
+          {"Kite", "Salt", "\u0E02\u0E49\u0E32\u0E27", "", "C:\\Music"}, // ข้าว (rice)
+          {"Kite", "Salt", "\u0E02\u0E32\u0E27", "", "C:\\Music"},       // ขาว (white)
+          {"Kite", "Salt", "\u0995\u09BE\u09B2", "", "C:\\Music"},       // কাল
+          {"Kite", "Salt", "\u0995\u09B2", "", "C:\\Music"},             // কল
+          {"Kite", "Salt", "\u30AC\u30E9\u30B9", "", "C:\\Music"},       // ガラス
+          {"Kite", "Salt", "\u30AB\u30E9\u30B9", "", "C:\\Music"}});     // カラス
+    const struct {
+        QString text;
+        QVector<int> found;
+    } cases[] = {
+        {"\u0915\u092E", {2}},  {"\u0915\u093E\u092E", {1}}, {"\u0E02\u0E32\u0E27", {4}},
+        {"\u0E02\u0E49\u0E32\u0E27", {3}}, {"\u0995\u09B2", {6}}, {"\u0995\u09BE\u09B2", {5}},
+        {"\u30AB\u30E9\u30B9", {8}}, {"\u30AB\u3099\u30E9\u30B9", {7}}, // ガラス with the mark apart
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        libraryMan::applyFilter("All", c.text);
+        EXPECT_EQ(view(), c.found);
+    }
+}
+
 TEST_F(LibraryView, ClearingTheFilterReportsTheCountWithGrouping)
 {
     libraryMan::clearFilter(false);

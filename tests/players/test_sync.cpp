@@ -99,8 +99,8 @@ TEST_F(Mp3Sync, ACopyKeepsTheGenreItsFileHad)
         const char* genre;
         int number;
     } cases[] = {{"Fast Fusion", 84}, {"Hip-Hop", 7},    {"Classic Rock", 1},   {"Rock & Roll", 78},
-                 {"Space Polka", 12}, {"Hip-Hop/Rap", 7}, {"R&B/Soul", 14},      {"Rock 'n' Roll", 78},
-                 {"Electronica", 52}};
+                 {"Lunar Yodel", 12}, {"Hip-Hop/Rap", 7}, {"R&B/Soul", 14},      {"Rock 'n' Roll", 78},
+                 {"Electronica", 52}, {"Pop-Rock", 13},   {"Gangsta Rap", 59}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString name = QString("g%1.mp3").arg(i);
         ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/" + name),

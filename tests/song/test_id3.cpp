@@ -1,6 +1,7 @@
 #include "core/mainModule.h"
 #include "song/id3.h"
 #include "tagFixtures.h"
+#include "support/loopMeter.h"
 #include <gtest/gtest.h>
 
 using namespace tagFixtures;
@@ -273,6 +274,58 @@ TEST(GenreTable, NamesAndNumbers)
     EXPECT_EQ(mainModule::getGenreNumber("FOLKLORE"), 115);
 }
 
+// Taggers write two genres with a blank or a hyphen between them as often as with "/"; a name
+// that is a genre with a blank or a hyphen inside is that genre.
+TEST(GenreTable, ABlankOrHyphenPartsTwoGenresButNotOneGenresName)
+{
+    mainModule::initGenreTable();
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = {
+        {"pop rock", 13},     {"Pop-Rock", 13},        {"Pop - Rock", 13},      {"Pop/Rock", 13},
+        {"K-Pop", 13},        {"Gangsta Rap", 59},     {"Space Polka", 44},     {"Space Polka / Jazz", 44},
+        {"Swedish Death Metal", 22}, {"Hard Rock Pop", 79}, {"Indie Pop", 131}, {"Jazz Funk", 8},
+        {"drum'n'bass", 127}, {"Drum n Bass", 127},    {"Rock-n-Roll", 78},     {"Rock 'n' Roll", 78},
+        // Whole names with blanks or hyphens inside.
+        {"Classic Rock", 1},  {"Hip-Hop", 7},          {"J-Pop", 146},          {"Hard Rock", 79},
+        {"Christian Gangsta Rap", 136}, {"Lo-Fi", 71}, {"Drum & Bass", 127},    {"Top 40", 60},
+        {"Post-Punk", 175},   {"Rhythm and Blues", 14},
+        // No part is a genre.
+        {"Singer Songwriter", 12}, {"K-", 12},         {"- -", 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mainModule::getGenreNumber(c.name), c.number) << c.name;
+}
+
+// A genre text is read up to a bound of parts and characters, whatever its length: a player sync
+// asks each song's genre number, and a tag or the library's genre line can hold a long text.
+TEST(GenreTable, ALongTextIsReadOnlyUpToItsBound)
+{
+    mainModule::initGenreTable();
+    auto parts = [](const QString& piece, int n, const QString& last) {
+        QStringList list;
+        for (int i = 0; i < n; ++i)
+            list << piece;
+        return (list << last).join(u'/');
+    };
+    // The first 32 parts and 512 characters are read; a part the limit cuts is not.
+    EXPECT_EQ(mainModule::getGenreNumber(parts("x", 31, "Rock")), 17);
+    EXPECT_EQ(mainModule::getGenreNumber(parts("x", 32, "Rock")), 12);
+    EXPECT_EQ(mainModule::getGenreNumber(QString(507, u' ') + "Rock/"), 17);
+    EXPECT_EQ(mainModule::getGenreNumber(QString(509, u' ') + "Rock/"), 12);
+    EXPECT_EQ(mainModule::getGenreNumber(QString(508, u' ') + "Rockabilly"), 12);
+
+    // Each took seconds when every run of parts was tried with keys made afresh.
+    const QString texts[] = {QString(1024, u'&'), parts("x", 511, "y"), parts("Space Polka", 300, "x"),
+                             QString(1 << 20, u'x'), QString(1 << 20, u' '), QString("a b-c d ").repeated(8000)};
+    const double before = threadCpuSeconds();
+    for (const QString& t : texts)
+        EXPECT_EQ(mainModule::getGenreNumber(t), t.startsWith(u'S') ? 44 : 12) << t.left(40).toStdString();
+    // Under 1 ms on an idle machine; the lookup that tried every run of parts took 15 s.
+    EXPECT_LT(threadCpuSeconds() - before, 0.25);
+}
+
 TEST(GenreTable, NamesAsOtherTaggersSpellThem)
 {
     mainModule::initGenreTable();
@@ -284,8 +337,8 @@ TEST(GenreTable, NamesAsOtherTaggersSpellThem)
         {"Rock & Roll", 78},   {"Rock and Roll", 78},    {"Jazz+Funk", 29},       {"Pop/Funk", 62},
         {"Drum & Bass", 127},  {"Top 40", 60},           {"Lo-Fi", 71},           {"R&B", 14},
         {"Psychedelic", 67},   {"Bebop", 85},            {"A Cappella", 123},     {"Alternative Rock", 40},
-        {"Space Polka", 12},   {" ", 12},                {"-", 12},               {"Rock / Pop", 17},
-        {"Space Polka / Jazz", 8}, {"Pop/Funk / Rock", 62},
+        {"Lunar Yodel", 12},   {" ", 12},                {"-", 12},               {"Rock / Pop", 17},
+        {"Lunar Yodel / Jazz", 8}, {"Pop/Funk / Rock", 62},
         // As today's taggers write them: several genres in one text, and their own spellings.
         {"Hip-Hop/Rap", 7},    {"R&B/Soul", 14},         {"Rock/Pop", 17},        {"Rock; Pop", 17},
         {"Alt. Rock", 40},     {"Rock 'n' Roll", 78},    {"Electronica", 52},     {"Rock\u2019n\u2019Roll", 78},
