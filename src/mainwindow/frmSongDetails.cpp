@@ -616,7 +616,9 @@ void frmSongDetails::buildMenus()
 void frmSongDetails::formLoad()
 {
     frmMain* main = frmMain::get();
-    move(ui::px(ui::left(main) + 250), ui::px(ui::top(main) + 250));
+    // Below and right of the main window's frame, its title bar on the screen.
+    ui::moveFrame(this, ui::titleOnScreen(QPoint(ui::px(ui::left(main) + 250), ui::px(ui::top(main) + 250))));
+    qWarning("DBG handle=%p created=%d pos=%d,%d main=%d,%d", (void*)windowHandle(), testAttribute(Qt::WA_WState_Created), x(), y(), main->x(), main->y());
     setFixedSize(ui::px(6810), ui::px(5640));
     const int mode = libraryMan::getGuessMode();
     if (mode == 0 || mode == 1) {

@@ -324,6 +324,33 @@ TEST_F(Mp3Sync, WithoutID3WritingACopiedSongIsOnlineAtItsCopyAndTheNextSyncAsksN
     EXPECT_FALSE(at(2)->offline());
 }
 
+TEST_F(Mp3Sync, ASyncAfterTheListWasEmptiedAndFilledAgainKeepsTheFilesTheListHolds)
+{
+    // The player emptied (its files go to the trash, marked for deletion) and the same songs
+    // listed again: their copies are already on the player, so they are online at once, and the
+    // next sync, which deletes the trashed files of the player first, leaves them there.
+    frmSettings::get()->chkWriteID3v1->setChecked(false);
+    player("Standard");
+    addFileSong("one.mp3", "A");
+    addFileSong("two.mp3", "A");
+    mp3man::syncMP3();
+    ASSERT_EQ(status(), "Songs copied to MP3 Player");
+    mp3man::emptyPlayer();
+    ASSERT_EQ(trashMan::getCount(), 2);
+    ASSERT_TRUE(trashMan::entry(1)->deleteFile());
+    addListed("one.mp3", win(tmp("src")), "A");
+    addListed("two.mp3", win(tmp("src")), "A");
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_FALSE(at(n)->offline()) << n;
+        EXPECT_EQ(readFile(playerDir() + "/" + at(n)->copyFilename()), QByteArray(200, 'x'))
+            << at(n)->copyFilename().toStdString();
+    }
+    EXPECT_TRUE(log().contains("a song of the MP3 player list uses this file")) << log().toStdString();
+}
+
 TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
 {
     clsMP3DeviceType walker;
