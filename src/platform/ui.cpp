@@ -41,11 +41,6 @@ QPoint titleOnScreen(const QPoint& framePlace)
     return top ? QPoint(framePlace.x(), std::max(framePlace.y(), *top)) : framePlace;
 }
 
-void moveFrame(QWidget* window, const QPoint& framePlace)
-{
-    window->move(framePlace);
-}
-
 namespace {
 
 constexpr qreal kSmallestReadable = 6.0; // points

@@ -24,9 +24,6 @@ int height(const QWidget* w);
 // area of the screen below it (or of the main screen) comes down to that top, so that the title
 // bar stays where the mouse can take it.
 QPoint titleOnScreen(const QPoint& framePlace);
-// Puts a top-level window's frame at that place, also before the window was first shown (when
-// the desktop has not framed it yet).
-void moveFrame(QWidget* window, const QPoint& framePlace);
 
 // The windows were drawn for fonts that this machine may not have: the one it gives in their
 // place can be wider. A caption that no longer fits its label, check box, option button or
