@@ -207,8 +207,8 @@ void frmPlayer::glue(QAction* item)
 
 int frmPlayer::leftTwips() const { return ui::twips(x()); }
 int frmPlayer::topTwips() const { return ui::twips(y()); }
-int frmPlayer::widthTwips() const { return ui::twips(frameGeometry().width()); }
-int frmPlayer::heightTwips() const { return ui::twips(frameGeometry().height()); }
+int frmPlayer::widthTwips() const { return m_width; }
+int frmPlayer::heightTwips() const { return ui::twips(geometry().height()); }
 
 void frmPlayer::moveTwips(int left, int top) { move(ui::px(left), ui::px(top)); }
 

@@ -35,7 +35,7 @@ public:
     // Sets the width of the window's inside in twips; its height becomes 1560 and the player
     // follows.
     void setWidthTwips(int width);
-    // The outer place and size in twips, with the frame.
+    // The place of the frame and the size of the inside, in twips.
     int leftTwips() const;
     int topTwips() const;
     int widthTwips() const;

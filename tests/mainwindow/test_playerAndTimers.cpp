@@ -25,7 +25,7 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
     p->position();
     // Frame against frame (the desktop's frames: the desktop tests).
     EXPECT_EQ(p->frameGeometry().topLeft(), QPoint(g.x(), g.y() + g.height()));
-    EXPECT_EQ(p->widthTwips(), ui::twips(g.width()));
+    EXPECT_EQ(p->frameGeometry().width(), g.width());
     EXPECT_EQ(p->heightTwips(), 1560);
     EXPECT_EQ(p->wmp->width(), ui::px(p->widthTwips() - 90));
 

@@ -954,6 +954,9 @@ TEST_F(MixTest, EmptyingTheTrashLeavesEveryFileThatTheRefilledDiscHolds)
         ASSERT_EQ(mixDiscMan::getSongCount(), 3);
         mixDiscMan::syncMixDisc();
         ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
+        QStringList before;
+        for (int n = 1; n <= 3; ++n)
+            before << discFile(*mixDiscMan::songAt(n));
 
         mixDiscMan::clearList();
         ASSERT_EQ(trashMan::getCount(), 3);
@@ -978,8 +981,17 @@ TEST_F(MixTest, EmptyingTheTrashLeavesEveryFileThatTheRefilledDiscHolds)
         onDisc.sort();
         listed.sort();
         EXPECT_EQ(onDisc.join(" | ").toStdString(), listed.join(" | ").toStdString());
-        EXPECT_TRUE(log().contains("Not deleting [E:\\Mix\\" + listed[0] + "]: a song of the mix disc list uses this file"))
-            << log().toStdString();
+        // The files of the first sync that the new list holds again were kept on purpose; the
+        // others went (with numbers, a song that moved has a file of another name now).
+        int kept = 0;
+        for (const QString& name : before) {
+            const bool held = listed.contains(name);
+            kept += held;
+            EXPECT_EQ(log().contains("Not deleting [E:\\Mix\\" + name + "]: a song of the mix disc list uses this file"),
+                      held)
+                << name.toStdString();
+        }
+        ASSERT_GE(kept, 1) << "no file of the first sync is the new list's: nothing was at stake";
     }
     libraryMan::closeLibrary(false);
 }
