@@ -49,6 +49,17 @@ protected:
         });
         return last;
     }
+    // The window's outer rectangle once it meets `placed` (the window manager moves a window a
+    // moment after it is asked to); the last one read when it never does.
+    static QRect framedWhere(const QWidget* w, const std::function<bool(const QRect&)>& placed)
+    {
+        QRect now;
+        waitFor([&] {
+            now = outerOnScreen(w);
+            return !now.isEmpty() && placed(now);
+        });
+        return now;
+    }
     static QRect screenArea() { return QApplication::primaryScreen()->availableGeometry(); }
 };
 
@@ -104,7 +115,7 @@ TEST_F(WindowFrames, AGluedMusicPlayerSitsAgainstTheMainWindowsFrame)
     // Placed again from the main window's timer, as the program does all along.
     framed(p);
     f->tmrPositionPlayer_Timer();
-    QRect player = framed(p);
+    QRect player = framedWhere(p, [&](const QRect& r) { return r.top() == main.bottom() + 1; });
     // Below the frame: the status line ("Playing 2 songs.") stays in sight.
     EXPECT_EQ(player.top(), main.bottom() + 1);
     EXPECT_EQ(player.left(), main.left());
@@ -116,7 +127,7 @@ TEST_F(WindowFrames, AGluedMusicPlayerSitsAgainstTheMainWindowsFrame)
     p->mnuGlueTop->trigger();
     framed(p);
     f->tmrPositionPlayer_Timer();
-    player = framed(p);
+    player = framedWhere(p, [&](const QRect& r) { return r.bottom() + 1 == main.top(); });
     EXPECT_EQ(player.bottom() + 1, main.top());
     EXPECT_EQ(player.left(), main.left());
     EXPECT_EQ(outerOnScreen(f), main) << "the main window stayed where it was";
