@@ -608,19 +608,22 @@ void loadSettings()
     frmSettings* f = frmSettings::get();
     registry::beginBatch();
 
-    // The main window's place, as stored (no check against the screen), and the bar lock.
+    // The main window's place, as stored: the place of its frame, whose title bar stays on the
+    // screen; its size is the size of its inside. And the bar lock.
     QMainWindow* main = appLinks::get().mainWindow();
-    QRect g = main->geometry();
+    QPoint place = main->pos();
+    QSize size = main->size();
     int n = 0;
     if (readTwips("mainTop", "0", &n))
-        g.moveTop(n);
+        place.setY(n);
     if (readTwips("mainLeft", "0", &n))
-        g.moveLeft(n);
+        place.setX(n);
     if (readTwips("mainWidth", "10335", &n))
-        g.setWidth(std::max(0, n));
+        size.setWidth(std::max(0, n));
     if (readTwips("mainHeight", "8070", &n))
-        g.setHeight(std::max(0, n));
-    main->setGeometry(g);
+        size.setHeight(std::max(0, n));
+    main->resize(size);
+    main->move(ui::titleOnScreen(place));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);
@@ -738,11 +741,11 @@ bool saveSettings()
     appLinks::get().saveSeenList();
     registry::beginBatch();
 
-    const QRect g = appLinks::get().mainWindow()->geometry();
-    putKey("windows", "mainTop", QString::number(ui::twips(g.y())));
-    putKey("windows", "mainLeft", QString::number(ui::twips(g.x())));
-    putKey("windows", "mainWidth", QString::number(ui::twips(g.width())));
-    putKey("windows", "mainHeight", QString::number(ui::twips(g.height())));
+    const QWidget* main = appLinks::get().mainWindow();
+    putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
+    putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+    putKey("windows", "mainWidth", QString::number(ui::twips(main->width())));
+    putKey("windows", "mainHeight", QString::number(ui::twips(main->height())));
     putKey("windows", "lockDyns", boolText(appLinks::get().dynsLocked()));
     const FlexGrid* grid = appLinks::get().grid();
     for (int i = 0; i < grid->cols(); ++i)

@@ -207,7 +207,7 @@ void saveLibrary()
 
 void saveLibraryAs()
 {
-    const QString name = dialogs::getSaveFileName("Save Library As", kLibraryFilter, g_libraryFile);
+    const QString name = dialogs::getSaveFileNameOfKind("Save Library As", kLibraryFilter, g_libraryFile);
     if (name.isEmpty())
         return;
     g_libraryFile = name;

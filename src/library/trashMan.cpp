@@ -8,6 +8,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -36,6 +37,53 @@ QString pathOf(const song& s) { return s.fullFilenameWithPath(false); }
 bool namesFile(const song& s) { return s.playlistLine().isEmpty(); }
 
 bool marked(const song& s) { return s.deleteFile() && namesFile(s); }
+
+// The list ("library", "MP3 player", "mix disc", "playlist") of a song that points at the entry's
+// file now, or "" when no song does. A song points at its own file and, on the MP3 player and mix
+// disc lists, at its copy once that is online. A list may have come to hold the entry's file again
+// after the entry was trashed (a mix disc cleared and filled anew books the same copy names):
+// then the file is the list's, and the trash never deletes it.
+QString listUsingFile(const song& entry)
+{
+    const QString path = pathOf(entry);
+    const QString name = path.mid(path.lastIndexOf('\\') + 1);
+    const auto named = [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; };
+    const auto uses = [&](const songPtr& s) {
+        if (!s || s.get() == &entry || !s->playlistLine().isEmpty())
+            return false;
+        if ((named(s->shortFilename()) || named(s->longFilename())) &&
+            (fs::sameFile(pathOf(*s), path) || fs::sameFile(s->fullFilenameWithPath(true), path)))
+            return true;
+        const bool copyOnline = (s->listNum() == 1 || s->listNum() == 2) && !s->offline() && !s->copyPath().isEmpty();
+        return copyOnline && named(s->copyFilename()) && fs::sameFile(s->copyPath() + s->copyFilename(), path);
+    };
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        if (uses(libraryMan::songAt(n)))
+            return "library";
+    for (int n = 1; n <= mp3man::getSongCount(); ++n)
+        if (uses(mp3man::getSongReference(n)))
+            return "MP3 player";
+    for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
+        if (uses(mixDiscMan::songAt(n)))
+            return "mix disc";
+    for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+        if (uses(playlistMan::getSongReference(n)))
+            return "playlist";
+    return QString();
+}
+
+// True when the entry's file is to go: it is marked, and no song of a list uses it (that is
+// logged, and the file stays).
+bool fileToDelete(const song& s)
+{
+    if (!marked(s))
+        return false;
+    const QString list = listUsingFile(s);
+    if (list.isEmpty())
+        return true;
+    mainModule::debugLog("Not deleting [" + pathOf(s) + "]: a song of the " + list + " list uses this file");
+    return false;
+}
 
 void refillIfVisible()
 {
@@ -119,7 +167,7 @@ void deleteSong(int n)
     songPtr s = g_trash[static_cast<size_t>(n)];
     const bool fromPlayer = s->listNum() == 1;
     const bool noQuestion = g_yesToAll || fromPlayer;
-    if (marked(*s)) {
+    if (fileToDelete(*s)) {
         const QString path = pathOf(*s);
         // The user marked the file for deletion; with the question switched off it goes
         // without one.
@@ -207,7 +255,7 @@ void emptyTrash()
     QSet<const song*> deleted;
     for (int n = 1; n <= getCount(); ++n) {
         const song& s = *g_trash[static_cast<size_t>(n)];
-        if (!marked(s))
+        if (!fileToDelete(s))
             continue;
         const QString path = pathOf(s);
         mainModule::debugLog(" DEL --> " + path);

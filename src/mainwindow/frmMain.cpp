@@ -1369,7 +1369,20 @@ void frmMain::runCommand(const QString& item)
         frmLog::get()->raise();
     } else if (item == "mnuDebugLog") {
         // The text viewer of the desktop, in place of notepad; the program does not wait for it.
-        shell::openDocument(home + "\\debug.log");
+        // When there is nothing to show or nothing shows it, the user is told why.
+        const QString log = home + "\\debug.log";
+        if (!fs::fileExists(log)) {
+            const QString level = frmSettings::get()->opnDebugLog[2]->isChecked()   ? "Log Nothing"
+                                  : frmSettings::get()->opnDebugLog[1]->isChecked() ? "Log Only Errors"
+                                                                                    : "Log Everything";
+            dialogs::msgBox("There is no debug log yet: nothing has been written to " + log +
+                                " (Debug Logging is set to \"" + level + "\").",
+                            dialogs::vbOKOnly | dialogs::vbInformation, "Velloquin");
+        } else if (!shell::openDocument(log)) {
+            mainModule::logError("frmMain.mnuDebugLog", "no program took the debug log " + log);
+            dialogs::msgBox("The debug log " + log + " could not be opened: no program on the desktop took it.",
+                            dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+        }
     } else if (item == "mnuDebugDelFile") {
         if (dialogs::msgBox("Are you sure you want to delete the debug.log file?", dialogs::vbYesNo) == dialogs::vbYes) {
             try {
@@ -2206,11 +2219,18 @@ void frmMain::resizeEvent(QResizeEvent* event)
         return;
     }
     // A glued player stays in sight: the window leaves it room instead of filling the screen.
-    const QRect g = geometry();
-    const int playerHeight = ui::px(p->heightTwips());
+    // Frames against frames: the window's frame and the player's share the work area.
+    const QRect area = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const int playerHeight = p->frameGeometry().height();
     showNormal();
-    const int top = p->mnuGlueTop->isChecked() ? playerHeight : 0;
-    setGeometry(0, top, g.width() - ui::px(120), g.height() - playerHeight - ui::px(120));
+    QRect outer = area;
+    if (p->mnuGlueTop->isChecked())
+        outer.setTop(area.top() + playerHeight);
+    else
+        outer.setBottom(area.bottom() - playerHeight);
+    resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
+    move(outer.topLeft());
     p->position();
 }
 

@@ -205,15 +205,12 @@ void frmPlayer::glue(QAction* item)
     position();
 }
 
-int frmPlayer::leftTwips() const { return ui::twips(geometry().x()); }
-int frmPlayer::topTwips() const { return ui::twips(geometry().y()); }
+int frmPlayer::leftTwips() const { return ui::twips(x()); }
+int frmPlayer::topTwips() const { return ui::twips(y()); }
 int frmPlayer::widthTwips() const { return m_width; }
 int frmPlayer::heightTwips() const { return ui::twips(geometry().height()); }
 
-void frmPlayer::moveTwips(int left, int top)
-{
-    setGeometry(ui::px(left), ui::px(top), geometry().width(), geometry().height());
-}
+void frmPlayer::moveTwips(int left, int top) { move(ui::px(left), ui::px(top)); }
 
 void frmPlayer::setWidthTwips(int width)
 {
@@ -252,15 +249,16 @@ void frmPlayer::position()
     frmMain* m = frmMain::get();
     if (m->isMinimized() || m->isMaximized())
         return;
+    // Frames against frames: a glued player is as wide as the main window with their frames, and
+    // its frame touches the main window's frame, never covering its title bar or status line.
     const QRect mg = m->frameGeometry();
-    const int mainLeft = ui::twips(mg.x()), mainTop = ui::twips(mg.y());
-    const int mainWidth = ui::twips(mg.width()), mainHeight = ui::twips(mg.height());
+    const int frameWidth = frameGeometry().width() - width();
     if (mnuGlueBottom->isChecked()) {
-        moveTwips(mainLeft, mainTop + mainHeight);
-        setWidthTwips(mainWidth);
+        setWidthTwips(ui::twips(std::max(1, mg.width() - frameWidth)));
+        move(mg.left(), mg.bottom() + 1);
     } else if (mnuGlueTop->isChecked()) {
-        moveTwips(mainLeft, mainTop - kPlayerHeight);
-        setWidthTwips(mainWidth);
+        setWidthTwips(ui::twips(std::max(1, mg.width() - frameWidth)));
+        move(mg.left(), mg.top() - frameGeometry().height());
     } else {
         setWidthTwips(3165);
     }

@@ -32,9 +32,10 @@ public:
 
     // Places the window by the glue mode (nothing while the main window is minimised or maximised).
     void position();
-    // Sets the window's width in twips; the height becomes 1560 and the player follows.
+    // Sets the width of the window's inside in twips; its height becomes 1560 and the player
+    // follows.
     void setWidthTwips(int width);
-    // The outer place and size in twips.
+    // The place of the frame and the size of the inside, in twips.
     int leftTwips() const;
     int topTwips() const;
     int widthTwips() const;

@@ -31,6 +31,7 @@ bool g_unloading = false;
 constexpr QRgb kBack = 0xCBD6BA;      // the window
 constexpr QRgb kEditable = 0xA09EF1;  // editable text boxes
 constexpr QRgb kReadOnly = 0xC0C0C0;  // locked text boxes and the tag values
+constexpr int kShownHeight = 7365; // the height the window shows with (twips)
 constexpr int kFieldLeft = 1500;
 constexpr int kFieldWidth = 3315;
 constexpr int kSideLeft = 4875;
@@ -616,8 +617,11 @@ void frmSongDetails::buildMenus()
 void frmSongDetails::formLoad()
 {
     frmMain* main = frmMain::get();
-    move(ui::px(ui::left(main) + 250), ui::px(ui::top(main) + 250));
-    setFixedSize(ui::px(6810), ui::px(5640));
+    // Below and right of the main window's frame, its title bar on the screen. The window has the
+    // size it shows with before it is shown: a resize before the desktop has framed it would
+    // take the place for the place of its inside, and put the title bar above it.
+    move(ui::titleOnScreen(QPoint(ui::px(ui::left(main) + 250), ui::px(ui::top(main) + 250))));
+    setFixedSize(ui::px(6810), ui::px(kShownHeight));
     const int mode = libraryMan::getGuessMode();
     if (mode == 0 || mode == 1) {
         mnuSettingsGuessFolder->setChecked(mode == 0);
@@ -645,7 +649,8 @@ void frmSongDetails::drawButtons()
 void frmSongDetails::formActivate()
 {
     frID3Tag->hide();
-    setFixedSize(width(), ui::px(7365));
+    if (height() != ui::px(kShownHeight))
+        setFixedSize(width(), ui::px(kShownHeight));
     if (m_fromListMode >= 0 && m_fromListMode <= 4)
         picModeIndicator->setPixmap(frmImages::get()->imgListMode_Active[static_cast<size_t>(m_fromListMode)]);
     switch (m_fromListMode) {

@@ -479,7 +479,7 @@ void frmMood::loadMoodSetFile()
 
 void frmMood::saveMoodSetFile()
 {
-    const QString path = dialogs::getSaveFileName("Save Mood Sets", kMoodSetFilter, QString());
+    const QString path = dialogs::getSaveFileNameOfKind("Save Mood Sets", kMoodSetFilter, QString());
     if (!path.isEmpty())
         genreManager::saveMoodSet(path);
 }

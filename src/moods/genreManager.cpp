@@ -722,7 +722,7 @@ QStringList moodSetFileLines()
     return out;
 }
 
-bool readMoodSetLines(const QStringList& lines, QString& error)
+bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut)
 {
     const QString overflow = "6 Overflow";
     clearMoodSets();
@@ -730,6 +730,10 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
     int dot = 0;
     std::array<int, kMaxMoodSets + 1> shares{};
     bool refused = false; // the message about too many sets comes once a file
+    // The last set's end and its dots' ends, as met: a file cut off ends inside them.
+    bool setOpen = false;
+    bool dotOpen = false;
+    int wholeDots = 0;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         const QString lower = line.toLower();
@@ -742,11 +746,21 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
             }
             inDot = false;
             dot = -1;
+            setOpen = true;
+            dotOpen = false;
+            wholeDots = 0;
         }
         if (lower == "<gnode>") {
             dot = std::min(dot + 1, 6);
             inDot = true;
+            dotOpen = true;
         }
+        if (lower == "</gnode>" && dotOpen) {
+            dotOpen = false;
+            ++wholeDots;
+        }
+        if (lower == "</mood set>")
+            setOpen = false;
         const int colon = line.indexOf(':');
         if (colon < 0)
             continue;
@@ -794,6 +808,15 @@ bool readMoodSetLines(const QStringList& lines, QString& error)
             }
         }
     }
+    if (setOpen && setCount() >= 1) {
+        // Cut off: the dot it ends in holds only part of its values, and is left empty.
+        if (dotOpen && dot >= 0)
+            g_sets.back().dots[static_cast<size_t>(dot)] = gNode{};
+        if (cut)
+            *cut = {setCount(), std::min(wholeDots, 7)};
+    } else if (cut) {
+        *cut = {};
+    }
     doEvents();
     for (int i = 1; i <= setCount(); ++i) {
         const int share = shares[static_cast<size_t>(i)];
@@ -821,13 +844,14 @@ void loadMoodSet(const QString& path)
     QStringList lines;
     QString error;
     bool ok;
+    moodSetCut cut;
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
     if (!read) {
         clearMoodSets();
         error = read.tooLarge() ? read.refusal(path) : "53 File not found";
         ok = false;
     } else {
-        ok = readMoodSetLines(lines, error);
+        ok = readMoodSetLines(lines, error, &cut);
     }
     if (!ok) {
         mainModule::logError("genreManager.loadMoodSet", error);
@@ -841,7 +865,21 @@ void loadMoodSet(const QString& path)
         createMoodSet();
     drawMoodSetColumn();
     selectMoodSet(1);
-    mainModule::setStatus("Mood set file loaded", true);
+    if (cut.set == 0) {
+        mainModule::setStatus("Mood set file loaded", true);
+        return;
+    }
+    const QString kept = (cut.set > 1 ? (cut.set == 2 ? QString("mood set 1 whole, and ")
+                                                      : "mood sets 1 to " + QString::number(cut.set - 1) + " whole, and ")
+                                      : QString()) +
+                         QString::number(cut.wholeDots) + " of the 7 dots of mood set " + QString::number(cut.set);
+    mainModule::logError("genreManager.loadMoodSet", "the file " + path + " was cut off inside mood set " +
+                                                         QString::number(cut.set) + "; kept " + kept);
+    mainModule::setStatus("Mood set file loaded in part: it was cut off", true);
+    dialogs::msgBox("The mood set file " + path + " was cut off: it ends in the middle of mood set " +
+                        QString::number(cut.set) + " \"" + getMoodSet(cut.set).name + "\".\r\n" +
+                        "What came before the cut was loaded: " + kept + "; its other dots are empty.",
+                    dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 
 // ---- Mood ring presets
@@ -875,7 +913,7 @@ QStringList presetFileLines()
     return out;
 }
 
-QStringList readPresetLines(const QStringList& lines)
+QStringList readPresetLines(const QStringList& lines, bool* wasCut, QString* cutPreset)
 {
     frmMood* w = moodWindow();
     g_presets.assign(1, moodRingPreset{});
@@ -972,9 +1010,13 @@ QStringList readPresetLines(const QStringList& lines)
                 dot.genre = value;
         }
     }
+    if (wasCut)
+        *wasCut = level >= 1;
     if (level >= 1) {
         errors << "preset without its end at the end of the file, preset skipped";
         g_presets.pop_back();
+        if (cutPreset)
+            *cutPreset = name.trimmed();
     }
     return errors;
 }
@@ -993,8 +1035,21 @@ void loadPresets()
             mainModule::logError("genreManager.loadPresets", read.refusal(presetsFile()));
         return;
     }
-    for (const QString& error : readPresetLines(lines))
+    bool cut = false;
+    QString cutName;
+    for (const QString& error : readPresetLines(lines, &cut, &cutName))
         mainModule::logError("genreManager.loadPresets", error);
+    if (!cut)
+        return;
+    const int kept = presetCount();
+    dialogs::msgBox("The mood ring presets file " + presetsFile() + " was cut off: it ends in the middle of " +
+                        (cutName.isEmpty() ? QString("a preset") : "the preset \"" + cutName + "\"") +
+                        ", which was left out.\r\n" +
+                        (kept == 0 ? QString("No preset was loaded.")
+                                   : kept == 1 ? QString("The 1 whole preset was loaded.")
+                                               : "The " + QString::number(kept) + " whole presets were loaded.") +
+                        " Saving a preset writes the file anew with the presets loaded.",
+                    dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 
 void savePreset()

@@ -100,9 +100,16 @@ void clearRingCombos();
 // ---- Mood set file
 // The file's lines for the sets held now.
 QStringList moodSetFileLines();
+// Where a file that ends inside a set ("</mood set>" not met) was cut: that set (0 when the file
+// is whole) and how many of its dots were whole.
+struct moodSetCut {
+    int set = 0;
+    int wholeDots = 0;
+};
 // Replaces the sets with those of the lines; false with the error line's detail on a failure
-// (what was read before it stays).
-bool readMoodSetLines(const QStringList& lines, QString& error);
+// (what was read before it stays). In a file cut inside a dot, that dot stays empty; the cut
+// comes back in cut.
+bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut = nullptr);
 void saveMoodSet(const QString& path);
 void loadMoodSet(const QString& path);
 
@@ -114,8 +121,10 @@ int presetCount();
 const moodRingPreset& getPreset(int n);
 QStringList presetFileLines();
 // Reads presets from lines (lower-cased as they are read). A damaged preset is skipped and the
-// others are read; the details of what was skipped come back, one a preset.
-QStringList readPresetLines(const QStringList& lines);
+// others are read; the details of what was skipped come back, one a preset. When the lines end
+// inside a preset (the file was cut), cutPreset gets its name ("" when it had none yet) and
+// *wasCut turns true.
+QStringList readPresetLines(const QStringList& lines, bool* wasCut = nullptr, QString* cutPreset = nullptr);
 
 // ---- Genre list
 // Reads genres.txt of the program folder (writing the ID3v1 names when it is missing) into the

@@ -1,7 +1,9 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include <QDialog>
+#include <algorithm>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -107,6 +109,36 @@ QString getSaveFileName(const QString& title, const QString& filter, const QStri
     const QString h =
         QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter), nullptr, options);
     return h.isEmpty() ? QString() : drives::toWindows(h);
+}
+
+QString getSaveFileNameOfKind(const QString& title, const QString& filter, const QString& initialPath,
+                              bool confirmOverwrite)
+{
+    // The kind's extensions: ".m3u" of "*.m3u", from the first pattern list of the filter.
+    QStringList extensions;
+    for (const QString& pattern : filter.section('|', 1, 1).split(';', Qt::SkipEmptyParts)) {
+        const QString p = pattern.trimmed();
+        if (p.startsWith("*.") && p.size() > 2 && !p.mid(2).contains('*') && !p.mid(2).contains('?'))
+            extensions << p.mid(1);
+    }
+    QString start = initialPath;
+    while (true) {
+        const QString typed = getSaveFileName(title, filter, start, confirmOverwrite);
+        if (typed.isEmpty() || extensions.isEmpty())
+            return typed;
+        const bool ofKind = std::any_of(extensions.begin(), extensions.end(), [&typed](const QString& e) {
+            return typed.endsWith(e, Qt::CaseInsensitive);
+        });
+        if (ofKind)
+            return typed;
+        const QString path = typed + extensions.first().toLower();
+        if (!confirmOverwrite || !fs::exists(path))
+            return path;
+        const QString name = path.mid(path.lastIndexOf('\\') + 1);
+        if (msgBox(name + " already exists.\r\nDo you want to replace it?", vbYesNo | vbExclamation, title) == vbYes)
+            return path;
+        start = typed;
+    }
 }
 
 int showModal(QWidget* window)

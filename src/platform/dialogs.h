@@ -45,6 +45,12 @@ QString getOpenFileName(const QString& title, const QString& filter, const QStri
 // confirmOverwrite false: the caller asks its own question about an existing file.
 QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath = QString(),
                         bool confirmOverwrite = true);
+// The save dialog of a file of the filter's first kind ("Playlists (*.m3u)|*.m3u|..."): a name
+// that does not end in an extension of that kind gets the kind's first one, so that the open
+// dialog of the kind shows the file again. With confirmOverwrite, a file of the name so made
+// that exists already is confirmed as the dialog confirms a file chosen (No: the dialog again).
+QString getSaveFileNameOfKind(const QString& title, const QString& filter, const QString& initialPath = QString(),
+                              bool confirmOverwrite = true);
 // Shows a window modally and returns its result code when it closes.
 int showModal(QWidget* window);
 

@@ -249,6 +249,13 @@ bool fileExists(const QString& path)
     const QString h = host(path);
     return QFileInfo(h).isFile() || cdTrackFile(h);
 }
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(host(a)), fb(host(b));
+    if (!fa.isFile() || !fb.isFile())
+        return false;
+    return fa.canonicalFilePath() == fb.canonicalFilePath();
+}
 bool dirExists(const QString& path)
 {
     const QString h = host(path);

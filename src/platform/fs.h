@@ -35,6 +35,9 @@ private:
 bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file
 bool dirExists(const QString& path);
+// Whether two paths name one existing file, also when they reach it through other letters, another
+// case of its names or links. False when either names no file.
+bool sameFile(const QString& a, const QString& b);
 // Whether the path names a regular file this program may open for reading. Decided without
 // waiting: a pipe, socket or device is refused unopened (opening a pipe waits for a writer).
 bool canRead(const QString& path);

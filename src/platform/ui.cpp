@@ -1,6 +1,9 @@
 #include "platform/ui.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <optional>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +23,23 @@ int left(const QWidget* w) { return twips(w->x()); }
 int top(const QWidget* w) { return twips(w->y()); }
 int width(const QWidget* w) { return twips(w->width()); }
 int height(const QWidget* w) { return twips(w->height()); }
+
+QPoint titleOnScreen(const QPoint& framePlace)
+{
+    // On a work area already: it stays. Above one (the nearest below it whose width holds it,
+    // else the main screen's): it comes down to its top.
+    std::optional<int> top;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect a = s->availableGeometry();
+        if (a.contains(framePlace))
+            return framePlace;
+        if (framePlace.x() >= a.left() && framePlace.x() <= a.right() && framePlace.y() < a.top())
+            top = std::min(top.value_or(a.top()), a.top());
+    }
+    if (!top && QGuiApplication::primaryScreen())
+        top = QGuiApplication::primaryScreen()->availableGeometry().top();
+    return top ? QPoint(framePlace.x(), std::max(framePlace.y(), *top)) : framePlace;
+}
 
 namespace {
 

@@ -19,6 +19,12 @@ int top(const QWidget* w);
 int width(const QWidget* w);
 int height(const QWidget* w);
 
+// Top-level windows are placed by their frames (QWidget::move, pos(), frameGeometry()): the
+// place of a window's title bar, as the user sees it. A frame place with its top above the work
+// area of the screen below it (or of the main screen) comes down to that top, so that the title
+// bar stays where the mouse can take it.
+QPoint titleOnScreen(const QPoint& framePlace);
+
 // The windows were drawn for fonts that this machine may not have: the one it gives in their
 // place can be wider. A caption that no longer fits its label, check box, option button or
 // button is wrapped onto the lines its box has room for, as the old controls did, and where

@@ -866,7 +866,7 @@ void save()
     const BusyWith busy(Busy::Saving);
     if (g_playlistFile.isEmpty()) {
         // The question below is the only one about overwriting.
-        const QString name = dialogs::getSaveFileName("Save Playlist", kPlaylistFilter, QString(), false);
+        const QString name = dialogs::getSaveFileNameOfKind("Save Playlist", kPlaylistFilter, QString(), false);
         if (name.isEmpty())
             return; // cancelled
         if (toolBox::fileExists(name) &&

@@ -982,7 +982,7 @@ void saveFeedsList()
 
 void saveFeedsListAs()
 {
-    const QString chosen = dialogs::getSaveFileName("Save Feeds List", kFeedsFilter);
+    const QString chosen = dialogs::getSaveFileNameOfKind("Save Feeds List", kFeedsFilter);
     if (chosen.isEmpty())
         return;
     g_feedsListFile = chosen;

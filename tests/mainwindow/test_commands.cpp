@@ -6,6 +6,7 @@
 #include "core/mainModule.h"
 #include "playlist/audioCDman.h"
 #include "platform/registry.h"
+#include "support/desktopHandler.h"
 #include <QMenuBar>
 
 using namespace dialogs;
@@ -278,4 +279,28 @@ TEST_F(Commands, DebugLogLevelAndDelete)
     expectMsgBox("Are you sure you want to delete the debug.log file?", vbYes);
     f->menuItem("mnuDebugDelFile")->trigger();
     EXPECT_FALSE(QFile::exists(home() + "/debug.log"));
+}
+
+TEST_F(Commands, ViewDebugLogSaysWhyWhenThereIsNothingToShowOrNothingShowsIt)
+{
+    // The desktop's real opener, with no program for any kind of file at first.
+    DesktopHandler desktop(tmp("desktop"));
+    const QString log = appPath() + "\\debug.log";
+    f->menuItem("mnuDebugWhatErrors")->trigger();
+    clearLog();
+    expectMsgBox("There is no debug log yet: nothing has been written to " + log +
+                     " (Debug Logging is set to \"Log Only Errors\").",
+                 vbOK);
+    f->menuItem("mnuDebugLog")->trigger();
+
+    mainModule::debugLog("something went wrong", true);
+    ASSERT_TRUE(QFile::exists(home() + "/debug.log"));
+    expectMsgBox("The debug log " + log + " could not be opened: no program on the desktop took it.", vbOK);
+    f->menuItem("mnuDebugLog")->trigger();
+    EXPECT_TRUE(desktop.arguments().isEmpty());
+
+    // A program for text files: it gets the log, and nothing more is said.
+    ASSERT_TRUE(desktop.registerFor(home() + "/debug.log"));
+    f->menuItem("mnuDebugLog")->trigger();
+    EXPECT_EQ(desktop.arguments(), QStringList{home() + "/debug.log"});
 }

@@ -23,14 +23,15 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
     EXPECT_TRUE(p->mnuGlueBottom->isChecked());
     p->show();
     p->position();
-    EXPECT_EQ(p->geometry().topLeft(), QPoint(g.x(), g.y() + g.height()));
-    EXPECT_EQ(p->widthTwips(), ui::twips(g.width()));
+    // Frame against frame (the desktop's frames: the desktop tests).
+    EXPECT_EQ(p->frameGeometry().topLeft(), QPoint(g.x(), g.y() + g.height()));
+    EXPECT_EQ(p->frameGeometry().width(), g.width());
     EXPECT_EQ(p->heightTwips(), 1560);
     EXPECT_EQ(p->wmp->width(), ui::px(p->widthTwips() - 90));
 
     p->mnuGlueTop->trigger();
     EXPECT_FALSE(p->mnuGlueBottom->isChecked());
-    EXPECT_EQ(p->geometry().y(), g.y() - ui::px(1560));
+    EXPECT_EQ(p->frameGeometry().bottom() + 1, g.y());
 
     p->mnuUnglue->trigger();
     const QPoint free = p->geometry().topLeft();

@@ -1,8 +1,11 @@
 #include "mainWindowTest.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmSongDetails.h"
 #include "players/mp3man.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 class WindowLayout : public MainWindowTest {
@@ -81,4 +84,30 @@ TEST_F(WindowLayout, TheMp3PlayerListLooksForPlayersWhileNoneIsFound)
     EXPECT_EQ(mp3man::deviceStatus(), 2);
     EXPECT_GT(mp3man::getDevice(1).capacity, 0);
     listman::switchMode(0);
+}
+
+TEST_F(WindowLayout, AWindowStoredAboveTheScreenComesBackWithItsTitleBarOnIt)
+{
+    // Stored above the top of the screen (dragged up, or on a screen that is gone): the frame
+    // comes down to the top of the work area; a place on the screen stays as it was.
+    const int screenTop = QApplication::primaryScreen()->availableGeometry().top();
+    const struct {
+        const char* top;
+        int frameTop;
+    } cases[] = {{"-3000", screenTop}, {"-15", screenTop}, {"1500", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        registry::saveSetting("velloquin", "windows", "mainTop", c.top);
+        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+        mainModule::loadSettings();
+        f->show();
+        EXPECT_EQ(f->frameGeometry().topLeft(), QPoint(100, c.frameTop));
+        // Song Details, placed from the main window, too.
+        openNumbered(1);
+        libraryMan::showSongDetails(1);
+        ASSERT_TRUE(frmSongDetails::visibleNow());
+        EXPECT_EQ(frmSongDetails::get()->frameGeometry().topLeft(), QPoint(116, c.frameTop + 16));
+        frmSongDetails::unload(false);
+        libraryMan::closeLibrary(false);
+    }
 }

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include "mixdisc/mixDiscMan.h"
 #include "platform/registry.h"
+#include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
 #include "mainwindow/frmPlayer.h"
@@ -903,6 +904,96 @@ TEST_F(MixTest, ClosingTheDetailsWindowAfterASyncKeepsWhatTheSyncDidAndTheUsersE
     EXPECT_EQ(libraryMan::songAt(2)->title(), "Two, renamed");
     EXPECT_FALSE(mixDiscMan::songAt(2)->offline());
     EXPECT_EQ(status(), "Updated song details.");
+}
+
+}
+
+namespace {
+
+TEST_F(MixTest, EmptyingTheTrashLeavesEveryFileThatTheRefilledDiscHolds)
+{
+    // A disc synced, cleared (its copies go to the trash marked for deletion), filled anew from
+    // the same songs and synced again: the copies are the new list's files, and the trash,
+    // emptied, deletes none of them.
+    fastClock();
+    frmSettings* f = frmSettings::get();
+    f->chkShowBat->setChecked(false);
+    f->chkIgnoreOffline->setChecked(false);
+    const QStringList names{"Söndag.mp3", "Måndag.mp3", "Tisdag.mp3"};
+    QByteArray lib = "<ver>3.7.3</ver>\r\n";
+    QMap<QString, QByteArray> bytesOf;
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray bytes((i + 1) * 1000, static_cast<char>('a' + i));
+        writeFile(tmp("lib/" + names[i]), bytes);
+        bytesOf[names[i].chopped(4)] = bytes;
+        lib += "<song>\r\n IDnum:" + QByteArray::number(200 + i) + "\r\n title:" + names[i].chopped(4).toUtf8() +
+               "\r\n rating:50\r\n duration:3:00\r\n size:" + QByteArray::number(bytes.size()) + "\r\n path:" +
+               win(tmp("lib")).toUtf8() + "\r\n longFilename:" + names[i].toUtf8() + "\r\n</song>\r\n";
+    }
+    writeFile(tmp("lib.vql"), lib);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    // The file on the disc of a listed song: its own once the sync copied it, else its copy.
+    const auto discFile = [](const song& s) {
+        return s.folder().compare("E:\\Mix", Qt::CaseInsensitive) == 0 ? s.longFilename() : s.copyFilename();
+    };
+    // Without numbers every copy takes the name it had; with them, a song takes the number of its
+    // new place, the name of another song's copy when it moved.
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "numbered copies" : "copies by file name");
+        f->chkTrackNumFilename->setChecked(numbered);
+        mixDiscMan::reset();
+        trashMan::reset();
+        QDir(playerDir() + "/Mix").removeRecursively();
+        QDir().mkpath(playerDir() + "/Mix");
+        mixDiscMan::setAudioDisc(false);
+        mixDiscMan::setOutputFolder("E:\\Mix");
+        mixDiscMan::setDiscCapacity(6000); // exactly the three songs
+        rt::randomize(numbered ? 11 : 5);
+        mixDiscMan::pickRandomSongs(false);
+        ASSERT_EQ(mixDiscMan::getSongCount(), 3);
+        mixDiscMan::syncMixDisc();
+        ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
+        QStringList before;
+        for (int n = 1; n <= 3; ++n)
+            before << discFile(*mixDiscMan::songAt(n));
+
+        mixDiscMan::clearList();
+        ASSERT_EQ(trashMan::getCount(), 3);
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(trashMan::entry(n)->deleteFile()) << n;
+        mixDiscMan::pickRandomSongs(false);
+        ASSERT_EQ(mixDiscMan::getSongCount(), 3);
+        mixDiscMan::syncMixDisc();
+        ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
+
+        trashMan::emptyTrash();
+        EXPECT_EQ(trashMan::getCount(), 0);
+        QStringList listed;
+        for (int n = 1; n <= 3; ++n) {
+            const songPtr s = mixDiscMan::songAt(n);
+            EXPECT_FALSE(s->offline()) << n;
+            listed << discFile(*s);
+            EXPECT_EQ(readFile(playerDir() + "/Mix/" + discFile(*s)), bytesOf.value(s->title()))
+                << discFile(*s).toStdString();
+        }
+        QStringList onDisc = QDir(playerDir() + "/Mix").entryList(QDir::Files);
+        onDisc.sort();
+        listed.sort();
+        EXPECT_EQ(onDisc.join(" | ").toStdString(), listed.join(" | ").toStdString());
+        // The files of the first sync that the new list holds again were kept on purpose; the
+        // others went (with numbers, a song that moved has a file of another name now).
+        int kept = 0;
+        for (const QString& name : before) {
+            const bool held = listed.contains(name);
+            kept += held;
+            EXPECT_EQ(log().contains("Not deleting [E:\\Mix\\" + name + "]: a song of the mix disc list uses this file"),
+                      held)
+                << name.toStdString();
+        }
+        ASSERT_GE(kept, 1) << "no file of the first sync is the new list's: nothing was at stake";
+    }
+    libraryMan::closeLibrary(false);
 }
 
 }

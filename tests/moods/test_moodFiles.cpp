@@ -130,6 +130,48 @@ TEST_F(MoodFiles, EleventhSetInAFileOverwritesTheTenth)
     EXPECT_EQ(asked().size(), 2);
 }
 
+TEST_F(MoodFiles, AFileCutOffInsideADotSaysSoAndKeepsWhatCameWhole)
+{
+    putDot(0, "Rock", 900, 900);
+    createMoodSet();
+    renameMoodSet(2, "Evening");
+    putDot(0, "Blues", 1000, 1100);
+    putDot(1, "Soul", 1200, 1300);
+    putDot(2, "Jazz", 1400, 1500);
+    saveMoodSet(win(tmp("sets.vqm")));
+    const QByteArray whole = readFile(tmp("sets.vqm"));
+    // Cut inside the third dot of the second set, in the middle of its "x" line.
+    const qsizetype third = whole.indexOf("  genre:Jazz\r\n  x:14");
+    ASSERT_GT(third, 0);
+    writeFile(tmp("cut.vqm"), whole.left(third + 20));
+    uncreateMoodSet(2);
+    expectMsgBox("The mood set file " + win(tmp("cut.vqm")) +
+                     " was cut off: it ends in the middle of mood set 2 \"Evening\".\r\n"
+                     "What came before the cut was loaded: mood set 1 whole, and 2 of the 7 dots of mood set 2; "
+                     "its other dots are empty.",
+                 vbOK);
+    loadMoodSet(win(tmp("cut.vqm")));
+    EXPECT_EQ(status(), "Mood set file loaded in part: it was cut off");
+    ASSERT_EQ(moodSetCount(), 2);
+    EXPECT_EQ(getMoodSet(1).dots[0].genre, "Rock");
+    const moodSet& s = getMoodSet(2);
+    EXPECT_EQ(s.dots[1].genre, "Soul");
+    EXPECT_EQ(s.dots[1].x, 1200);
+    EXPECT_TRUE(s.dots[1].spawned);
+    EXPECT_EQ(s.dots[2].genre, "") << "the dot cut in two is not placed by half";
+    EXPECT_FALSE(s.dots[2].spawned);
+    EXPECT_EQ(s.dots[2].x, 0);
+
+    // Cut before the first dot of the only set; and the whole file again says nothing more.
+    writeFile(tmp("head.vqm"), whole.left(whole.indexOf(" <gnode>")));
+    expectMsgBox("What came before the cut was loaded: 0 of the 7 dots of mood set 1; its other dots are empty.", vbOK);
+    loadMoodSet(win(tmp("head.vqm")));
+    EXPECT_EQ(moodSetCount(), 1);
+    loadMoodSet(win(tmp("sets.vqm")));
+    EXPECT_EQ(status(), "Mood set file loaded");
+    EXPECT_EQ(moodSetCount(), 2);
+}
+
 // ---- Presets
 
 TEST_F(MoodFiles, PresetsAreSavedAndComeBackInLowerCase)
@@ -210,6 +252,9 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     file += QStringList{"<preset>", " name:Unfinished"};
     frmMood* w = frmMood::get();
     writeFile(home() + "/moodring_presets", textfile::encodeLines(file));
+    expectMsgBox("it ends in the middle of the preset \"unfinished\", which was left out.\r\n"
+                 "The 2 whole presets were loaded.",
+                 vbOK);
     loadPresets();
     ASSERT_EQ(presetCount(), 2);
     EXPECT_EQ(getPreset(1).name, "first");
@@ -227,6 +272,28 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     savePreset();
     loadPresets();
     EXPECT_EQ(presetCount(), 3);
+}
+
+TEST_F(MoodFiles, APresetsFileCutOffSaysWhichPresetWasLeftOut)
+{
+    putDot(1, "Rock", 2000, 2100);
+    expectInputBox("Enter preset name", "Morning");
+    savePreset();
+    expectInputBox("Enter preset name", "Late Night");
+    savePreset();
+    const QByteArray whole = readFile(home() + "/moodring_presets");
+    const qsizetype second = whole.indexOf(" name:Late Night");
+    ASSERT_GT(second, 0);
+    writeFile(home() + "/moodring_presets", whole.left(whole.indexOf("  genre:Rock", second) + 9));
+    expectMsgBox("The mood ring presets file " + appPath() +
+                     "\\moodring_presets was cut off: it ends in the middle of the preset \"late night\", which was "
+                     "left out.\r\nThe 1 whole preset was loaded. Saving a preset writes the file anew with the "
+                     "presets loaded.",
+                 vbOK);
+    loadPresets();
+    ASSERT_EQ(presetCount(), 1);
+    EXPECT_EQ(getPreset(1).name, "morning");
+    EXPECT_EQ(getPreset(1).dots[1].genre, "rock");
 }
 
 TEST_F(MoodFiles, NamesThatWouldBreakTheFilesAreRefusedOrCleaned)

@@ -339,6 +339,36 @@ TEST_F(Mp3Sync, WithoutID3WritingACopiedSongIsOnlineAtItsCopyAndTheNextSyncAsksN
     EXPECT_FALSE(at(2)->offline());
 }
 
+TEST_F(Mp3Sync, ASyncAfterThePlayerWasEmptiedAndExploredAgainKeepsTheFilesTheListHolds)
+{
+    // The player emptied (its files go to the trash, marked for deletion at the next sync), then
+    // explored again as the next start does: the list holds the same files once more, online, and
+    // the sync, which deletes the trashed files of the player first, leaves them there.
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    frmSettings::get()->chkWriteID3v1->setChecked(false);
+    player("Standard");
+    addFileSong("one.mp3", "A");
+    addFileSong("two.mp3", "A");
+    mp3man::syncMP3();
+    ASSERT_EQ(status(), "Songs copied to MP3 Player");
+    mp3man::emptyPlayer();
+    ASSERT_EQ(trashMan::getCount(), 2);
+    ASSERT_TRUE(trashMan::entry(1)->deleteFile());
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    ASSERT_EQ(trashMan::getCount(), 2);
+    mp3man::syncMP3();
+    EXPECT_EQ(trashMan::getCount(), 0);
+    for (const char* name : {"one.mp3", "two.mp3"})
+        EXPECT_EQ(readFile(playerDir() + "/" + name), QByteArray(200, 'x')) << name;
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_FALSE(at(n)->offline()) << n;
+    EXPECT_TRUE(log().contains("Not deleting [e:\\one.mp3]: a song of the MP3 player list uses this file"))
+        << log().toStdString();
+}
+
 TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
 {
     clsMP3DeviceType walker;

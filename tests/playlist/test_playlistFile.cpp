@@ -89,6 +89,58 @@ TEST_F(FileTest, SavingOverAFileAsksOnceInTheRealDialogs)
     EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("old.m3u")));
 }
 
+TEST_F(FileTest, ANameTypedWithoutAnExtensionIsSavedAsAPlaylistThatOpensAgain)
+{
+    // The name made is the one asked about when its file is there already.
+    addNumbered(1);
+    writeFile(tmp("old.m3u"), "old");
+    expectSaveFile("Save Playlist", win(tmp("old")));
+    expectMsgBox("Overwrite existing file?", vbCancel);
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("old.m3u")), "old");
+    EXPECT_FALSE(QFile::exists(tmp("old")));
+    QFile::remove(tmp("old.m3u"));
+
+    // The program's own save dialog, with the name typed as a user does, without an extension.
+    dialogs::setResponder({});
+    QStringList questions;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->property("answered").toBool())
+                continue;
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                d->setDirectory(tmp());
+                auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                if (!name)
+                    continue;
+                name->setText("Spellista åäö");
+                if (d->selectedFiles() != QStringList{tmp("Spellista åäö")})
+                    continue;
+                w->setProperty("answered", true);
+                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
+                w->setProperty("answered", true);
+                questions << m->text();
+                QMetaObject::invokeMethod(m, "reject", Qt::QueuedConnection);
+            }
+        }
+    });
+    user.start(20);
+    playlistMan::savePlaylist();
+    user.stop();
+    EXPECT_EQ(questions, QStringList());
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(tmp("Spellista åäö.m3u")));
+    EXPECT_FALSE(QFile::exists(tmp("Spellista åäö")));
+    EXPECT_FALSE(playlistMan::isDirty());
+    // The kind the open dialog shows first holds it, and it opens as the list it was.
+    EXPECT_EQ(QDir(tmp()).entryList({"*.m3u"}, QDir::Files), QStringList({"Spellista åäö.m3u"}));
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("Spellista åäö.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "id1");
+}
+
 TEST_F(FileTest, SaveAsksBeforeOverwritingAndKeepsUnsavedOnFailure)
 {
     writeFile(tmp("old.m3u"), "old");

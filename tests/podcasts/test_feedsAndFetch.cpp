@@ -323,6 +323,41 @@ TEST_F(Feeds, OnlyWebAddressesAreSubscribedAndFetched)
     frmManageRssFeeds::unload();
 }
 
+TEST_F(Feeds, ANameTypedWithoutAnExtensionIsSavedAsAFeedsList)
+{
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.reply = textfile::encodeLines(itemLines("S", "http://h/s.mp3"));
+    rssMan::addFeed(server.address("/a.xml"));
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+
+    // The name made is asked about when its file is there already, as the dialog asks about a
+    // file it shows: No goes back to the dialog.
+    writeFile(tmp("Flöden.rfl"), "keep");
+    expectSaveFile("Save Feeds List", win(tmp("Flöden")));
+    expectMsgBox("Flöden.rfl already exists.", dialogs::vbNo);
+    expectSaveFile("Save Feeds List", "");
+    rssMan::saveFeedsListAs();
+    EXPECT_EQ(readFile(tmp("Flöden.rfl")), "keep");
+    EXPECT_EQ(rssMan::getFeedsListFile(), "");
+
+    expectSaveFile("Save Feeds List", win(tmp("Flöden")));
+    expectMsgBox("Flöden.rfl already exists.", dialogs::vbYes);
+    rssMan::saveFeedsListAs();
+    EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("Flöden.rfl")));
+    EXPECT_FALSE(QFile::exists(tmp("Flöden")));
+    EXPECT_FALSE(rssMan::isDirty());
+    rssMan::reset();
+    rssMan::openFeedsList(win(tmp("Flöden.rfl")));
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+
+    // A name of the kind, in any case, is taken as typed.
+    expectSaveFile("Save Feeds List", win(tmp("Mine.RFL")));
+    rssMan::saveFeedsListAs();
+    EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("Mine.RFL")));
+    EXPECT_TRUE(QFile::exists(tmp("Mine.RFL")));
+}
+
 TEST_F(Feeds, SaveOpenNewAndRemove)
 {
     // Saving without a path asks for one; cancelling writes nothing and keeps the flag.

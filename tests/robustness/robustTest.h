@@ -17,6 +17,7 @@ protected:
         frmSettings::get()->opnDebugLog[1]->setChecked(true); // errors only
         dialogs::setResponder([this](const dialogs::Question& q) -> QVariant {
             ++questions;
+            askedTexts << q.text;
             switch (q.kind) {
             case dialogs::Kind::MsgBox: return dialogs::vbOK;
             case dialogs::Kind::Modal: return 0;
@@ -30,4 +31,5 @@ protected:
     static void dropDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     int questions = 0;
+    QStringList askedTexts;
 };

@@ -87,5 +87,7 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
         }
     }, {.count = 1500, .budgetMs = 5000});
     EXPECT_GE(runs, mutate::kLeastRuns);
-    EXPECT_EQ(questions, 0);
+    // The one question a damaged file brings: that it was cut off, and what was kept.
+    for (const QString& q : askedTexts)
+        EXPECT_TRUE(q.contains("was cut off: it ends in the middle of mood set")) << q.toStdString();
 }

@@ -73,6 +73,15 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
     for (const QStringList& p : presets)
         seedLines += p;
     const QString file = home() + "/moodring_presets";
+    // The questions: a file cut off inside a preset is told of; the preset saved is named.
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.kind == dialogs::Kind::MsgBox && q.text.contains("was cut off: it ends in the middle of "))
+            return dialogs::vbOK;
+        if (q.kind == dialogs::Kind::InputBox && q.text == "Enter preset name")
+            return QString("Fresh One");
+        ADD_FAILURE() << "unexpected question: " << q.text.toStdString();
+        return q.kind == dialogs::Kind::MsgBox ? QVariant(dialogs::vbCancel) : QVariant(QString());
+    });
     const int runs = mutate::run({textfile::encodeLines(seedLines)}, 1603, [&](const QByteArray& bytes) {
         writeFile(file, bytes);
         loadPresets();
@@ -94,7 +103,6 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
         std::vector<moodRingPreset> before;
         for (int i = 1; i <= presetCount(); ++i)
             before.push_back(getPreset(i));
-        expectInputBox("Enter preset name", "Fresh One");
         savePreset();
         loadPresets();
         ASSERT_EQ(presetCount(), int(before.size()) + 1);

@@ -1,0 +1,173 @@
+#include "desktopSession.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace desktopSession {
+namespace {
+
+QString g_missing = "the desktop was not started";
+pid_t g_server = 0;
+pid_t g_manager = 0;
+std::unique_ptr<QTemporaryDir> g_config;
+
+// Starts a program with its arguments; it ends with this process. -1 when it cannot start.
+pid_t launch(const QByteArray& program, const QList<QByteArray>& args, int keepFd = -1)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd)
+            close(fd);
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& a : args)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    execvp(program.constData(), argv.data());
+    _exit(127);
+}
+
+// The output of a short tool run, "" when it fails.
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool managerRunning()
+{
+    return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
+}
+
+} // namespace
+
+void start()
+{
+    for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            g_missing = QString(tool) + " is not installed (scripts/install-deps installs it)";
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
+    // The X server names the free display it took on the pipe.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        g_missing = "no pipe for the X server";
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    g_server = launch("Xvfb", {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                               "tcp", "-noreset"},
+                      fds[1]);
+    close(fds[1]);
+    QByteArray display;
+    pollfd pfd{fds[0], POLLIN, 0};
+    QElapsedTimer t;
+    t.start();
+    while (!display.endsWith('\n') && t.elapsed() < 20000) {
+        if (poll(&pfd, 1, 200) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1)
+                break;
+            display += c;
+        }
+    }
+    close(fds[0]);
+    display = display.trimmed();
+    if (g_server <= 0 || display.isEmpty()) {
+        g_missing = "the X server (Xvfb) did not start";
+        stop();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    qputenv("DISPLAY", ":" + display);
+    // The window manager with its own settings as installed, none of the user's.
+    g_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", g_config->path().toLocal8Bit());
+    g_manager = launch("openbox", {"--sm-disable"});
+    t.restart();
+    while (!managerRunning() && t.elapsed() < 20000)
+        QThread::msleep(50);
+    if (!managerRunning()) {
+        g_missing = "the window manager (openbox) did not start";
+        stop();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    g_missing.clear();
+}
+
+void stop()
+{
+    for (pid_t* pid : {&g_manager, &g_server}) {
+        if (*pid > 0) {
+            kill(*pid, SIGTERM);
+            waitpid(*pid, nullptr, 0);
+        }
+        *pid = 0;
+    }
+    g_config.reset();
+}
+
+QString missing() { return g_missing; }
+
+QRect outerOnScreen(const QWidget* window)
+{
+    const QString id = QString::number(window->winId());
+    // The inside on the screen: "Absolute upper-left X:  120", ..., "Width: 683", "Height: 540".
+    const QString info = run("xwininfo", {"-id", id});
+    const auto value = [&info](const QString& key) {
+        const QRegularExpressionMatch m =
+            QRegularExpression("^\\s*" + key + ":\\s*(-?\\d+)\\s*$", QRegularExpression::MultilineOption).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+    };
+    // The frame the window manager put round it: "_NET_FRAME_EXTENTS(CARDINAL) = l, r, t, b".
+    const QRegularExpressionMatch e = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
+                                          .match(run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
+    const int x = value("Absolute upper-left X"), y = value("Absolute upper-left Y"), w = value("Width"),
+              h = value("Height");
+    if (!e.hasMatch() || x == INT_MIN || y == INT_MIN || w == INT_MIN || h == INT_MIN)
+        return QRect();
+    const int l = e.captured(1).toInt(), r = e.captured(2).toInt(), top = e.captured(3).toInt(),
+              b = e.captured(4).toInt();
+    return QRect(x - l, y - top, w + l + r, h + top + b);
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (true) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (pred())
+            return true;
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+}
+
+} // namespace desktopSession

@@ -1,0 +1,30 @@
+#pragma once
+#include <QRect>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// A desktop of the tests' own, as users have one: an X server (Xvfb) on a free display and a
+// window manager (openbox) that gives every window its frame and title bar. The tests of window
+// places run on it through the xcb platform, and read the places from the X server itself
+// (xwininfo and xprop), not from the program's idea of them. Where a part is missing, the tests
+// are skipped and say why.
+namespace desktopSession {
+
+// Starts the X server and the window manager and points this process at them; without them,
+// the offscreen platform. Before the application object is made.
+void start();
+// Ends both (also done when the test program dies first).
+void stop();
+// Empty while the desktop runs; otherwise why it does not.
+QString missing();
+
+// A window's outer rectangle on the screen, frame and title bar included, as the X server and
+// the window manager give it once the window is shown and framed; an empty rectangle when that
+// cannot be read.
+QRect outerOnScreen(const QWidget* window);
+// Runs the event loop until pred holds or timeoutMs passed; true when it held.
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+} // namespace desktopSession

@@ -1,0 +1,134 @@
+#include "desktopSession.h"
+#include "support/fixture.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
+#include "mainwindow/frmSongDetails.h"
+#include "platform/registry.h"
+#include <QApplication>
+#include <QScreen>
+
+using desktopSession::outerOnScreen;
+using desktopSession::waitFor;
+
+namespace {
+
+// The windows on a desktop whose window manager frames them: what the user sees of them is
+// read from the X server.
+class WindowFrames : public VqTest {
+protected:
+    void SetUp() override
+    {
+        if (!desktopSession::missing().isEmpty())
+            GTEST_SKIP() << "no desktop with a window manager: " << desktopSession::missing().toStdString();
+        VqTest::SetUp();
+        libraryMan::closeLibrary(false);
+    }
+    void TearDown() override
+    {
+        if (!desktopSession::missing().isEmpty())
+            return;
+        frmSongDetails::unload(false);
+        frmPlayer::unload();
+        libraryMan::closeLibrary(false);
+        frmMain::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        VqTest::TearDown();
+    }
+    // The window's outer rectangle once the window manager has framed it where it stays.
+    static QRect framed(const QWidget* w)
+    {
+        QRect last;
+        int same = 0;
+        waitFor([&] {
+            const QRect now = outerOnScreen(w);
+            same = !now.isEmpty() && now == last ? same + 1 : 0;
+            last = now;
+            return same >= 3;
+        });
+        return last;
+    }
+    // The window's outer rectangle once it meets `placed` (the window manager moves a window a
+    // moment after it is asked to); the last one read when it never does.
+    static QRect framedWhere(const QWidget* w, const std::function<bool(const QRect&)>& placed)
+    {
+        QRect now;
+        waitFor([&] {
+            now = outerOnScreen(w);
+            return !now.isEmpty() && placed(now);
+        });
+        return now;
+    }
+    static QRect screenArea() { return QApplication::primaryScreen()->availableGeometry(); }
+};
+
+} // namespace
+
+TEST_F(WindowFrames, TheMainWindowAndSongDetailsKeepTheirTitleBarsOnTheScreen)
+{
+    // Stored at the top of the screen (the first start), and above it (dragged up there, or from
+    // a screen that is gone): the frame starts at the top of the screen, not the inside.
+    const QByteArray library = "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song 1\r\n path:C:\\Music\r\n"
+                               " longFilename:Song 1.mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), library);
+    for (const char* top : {"0", "-3000"}) {
+        SCOPED_TRACE(top);
+        registry::saveSetting("velloquin", "windows", "mainTop", top);
+        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+        mainModule::loadSettings();
+        frmMain* f = frmMain::get();
+        f->show();
+        const QRect main = framed(f);
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_GT(f->geometry().top() - f->frameGeometry().top(), 0) << "the window has a title bar";
+        EXPECT_EQ(main.topLeft(), QPoint(100, screenArea().top()));
+
+        // Song Details opens a little below and right of the main window's frame.
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        libraryMan::showSongDetails(1);
+        ASSERT_TRUE(frmSongDetails::visibleNow());
+        const QRect details = framed(frmSongDetails::get());
+        EXPECT_EQ(details.topLeft(), main.topLeft() + QPoint(16, 16));
+
+        // Stored as it is now, the next start puts it back in the same place.
+        ASSERT_TRUE(mainModule::saveSettings());
+        EXPECT_EQ(registry::getSetting("velloquin", "windows", "mainTop", "none"), QString::number(main.top() * 15));
+        frmSongDetails::unload(false);
+        frmMain::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        libraryMan::closeLibrary(false);
+    }
+}
+
+TEST_F(WindowFrames, AGluedMusicPlayerSitsAgainstTheMainWindowsFrame)
+{
+    frmMain* f = frmMain::get();
+    f->move(120, 300);
+    f->show();
+    const QRect main = framed(f);
+    ASSERT_FALSE(main.isEmpty());
+    frmPlayer* p = frmPlayer::get();
+    ASSERT_TRUE(p->mnuGlueBottom->isChecked());
+    p->show();
+    p->position();
+    // Placed again from the main window's timer, as the program does all along.
+    framed(p);
+    f->tmrPositionPlayer_Timer();
+    QRect player = framedWhere(p, [&](const QRect& r) { return r.top() == main.bottom() + 1; });
+    // Below the frame: the status line ("Playing 2 songs.") stays in sight.
+    EXPECT_EQ(player.top(), main.bottom() + 1);
+    EXPECT_EQ(player.left(), main.left());
+    EXPECT_EQ(player.width(), main.width());
+    const QRect status(f->lbStatus->mapToGlobal(QPoint(0, 0)), f->lbStatus->size());
+    EXPECT_LT(status.bottom(), player.top());
+    EXPECT_GE(status.bottom(), main.top());
+
+    p->mnuGlueTop->trigger();
+    framed(p);
+    f->tmrPositionPlayer_Timer();
+    player = framedWhere(p, [&](const QRect& r) { return r.bottom() + 1 == main.top(); });
+    EXPECT_EQ(player.bottom() + 1, main.top());
+    EXPECT_EQ(player.left(), main.left());
+    EXPECT_EQ(outerOnScreen(f), main) << "the main window stayed where it was";
+}
