@@ -1128,7 +1128,14 @@ void frmSettings::showFolderPicker()
     Drive1->refresh();
     if (path.size() >= 2 && path.at(1) == ':')
         Drive1->setDrive(path.left(1)); // a drive that is not there leaves the lists as they were
-    Dir1->setPath(path);                // as does a folder that does not exist
+    if (Dir1->setPath(path) == 0)
+        return;
+    // A folder not made yet (the import folder of a first start) shows the nearest folder above
+    // it; a path the list cannot show at all leaves it where it was, or at the drive's root when
+    // it showed nothing. The typed path stays the setting until the user chooses a folder.
+    if (Dir1->showNearest(path) != 0 && Dir1->path().isEmpty() && !Drive1->drive().isEmpty())
+        Dir1->setPath(Drive1->drive().left(1) + ":");
+    txtLibHDDCopyPath->setText(path);
 }
 
 void frmSettings::libHDDPathSelectClick()

@@ -422,6 +422,7 @@ void frmMain::buildControls()
     ui::place(lstFilterTypes, 4200, 1140, 975, 1950);
     setBackColor(lstFilterTypes, vbColor(0xFFFF80));
     lstFilterTypes->addItems({"All", "Artist", "Album", "Title", "Genre", "Mood", "Filename", "Folder"});
+    ui::fitListToItems(lstFilterTypes);
     lstFilterTypes->hide();
 
     for (PictureBox* pb : {pbFilterType, pbApplyFilter, pbClearFilter}) {

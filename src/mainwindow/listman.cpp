@@ -166,6 +166,7 @@ void switchMode(int m)
         f->lstFilterTypes->addItems({"All", "Author", "Date", "Title", "FileSize", "FileName", "URL"});
     else
         f->lstFilterTypes->addItems({"All", "Artist", "Album", "Title", "Genre", "Mood", "FileName", "Folder"});
+    ui::fitListToItems(f->lstFilterTypes);
 
     for (int j = 0; j < 4; ++j)
         setSubMenuPicture(j, false);
@@ -344,6 +345,10 @@ void resetGrid(bool keepWidths)
     grid->setFixedRows(0);
     grid->setRows(0);
     grid->setCols(9);
+    // The columns of the program's own short texts read whole in any face, where the grid has
+    // room: the time and the online mark of songs; the file size, the NEW mark and then the
+    // date as the feed gives it of podcast items.
+    grid->setColumnsFitTexts(g_mode == 4 ? QList<int>{5, 6, 2} : QList<int>{5, 6});
     const char* const* header = g_mode == 4 ? kRssHeader : kSongHeader;
     QStringList cells;
     for (int c = 0; c < 9; ++c)

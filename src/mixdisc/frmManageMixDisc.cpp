@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 frmManageMixDisc* g_instance = nullptr;
@@ -47,8 +48,10 @@ QPixmap arrowPicture(const QSize& size)
     p.setPen(pen);
     QPainterPath upper(QPointF(2, h * 0.22));
     upper.quadTo(QPointF(w * 0.45, h * 0.22), bend);
-    QPainterPath lower(QPointF(2, h * 0.88));
-    lower.quadTo(QPointF(w * 0.45, h * 0.88), bend);
+    // The lower line starts in the gap above the custom size's row, clear of the caption of its
+    // check box.
+    QPainterPath lower(QPointF(2, h * 0.81));
+    lower.quadTo(QPointF(w * 0.45, h * 0.81), bend);
     p.drawPath(upper);
     p.drawPath(lower);
     p.drawLine(bend, tip - QPointF(6, 0));
@@ -115,7 +118,9 @@ frmManageMixDisc::frmManageMixDisc(QWidget* parent)
                                "Data DVD (4.7 GB, don't use file size modifiers)"};
     for (int i = 0; i < 5; ++i) {
         opnDiscType[static_cast<size_t>(i)] = new QRadioButton(captions[i], Frame1);
-        ui::place(opnDiscType[static_cast<size_t>(i)], 0, 360 + 240 * i, i < 2 ? 4155 : 5295, 240);
+        // Each ends where the arrow begins: a caption wider than the faces it was drawn for is
+        // made smaller rather than run over the arrow's lines.
+        ui::place(opnDiscType[static_cast<size_t>(i)], 0, 360 + 240 * i, 4155, 240);
         if (i < 2)
             setBack(opnDiscType[static_cast<size_t>(i)], 0xFFFF80); // &H0080FFFF
     }
@@ -178,7 +183,14 @@ void frmManageMixDisc::lbcBrowse_Click()
     const QString text = txtOutputFolder->text();
     if (text.size() > 1 && text[1] == ':')
         Drive1->setDrive(text.left(1));
-    Dir1->setPath(text); // a folder that does not exist yet leaves the list where it is
+    if (Dir1->setPath(text) == 0)
+        return;
+    // A folder not made yet (Done makes it) shows the nearest folder above it; a path the list
+    // cannot show at all leaves it where it was, or at the drive's root when it showed nothing.
+    // The folder typed stays the one the songs go to until the user chooses another.
+    if (Dir1->showNearest(text) != 0 && Dir1->path().isEmpty() && !Drive1->drive().isEmpty())
+        Dir1->setPath(Drive1->drive().left(1) + ":\\");
+    txtOutputFolder->setText(text);
 }
 
 void frmManageMixDisc::Drive1_Change()
@@ -199,15 +211,35 @@ void frmManageMixDisc::lbcNewFolder_Click()
     const QString name = dialogs::inputBox("Enter new folder name", "Create new folder", "My Mix Disc");
     if (name.isEmpty())
         return;
-    // A name is one folder: no separators, and not "." or "..".
-    if (name.contains('\\') || name.contains('/') || name.contains(':') || name == "." || name == "..")
+    auto refuse = [](const QString& why) {
+        dialogs::msgBox(why, dialogs::vbOKOnly | dialogs::vbExclamation, "Create new folder");
+    };
+    if (Dir1->path().isEmpty()) {
+        refuse("Choose a drive that is ready first: the new folder is made inside the folder shown.");
         return;
+    }
+    // A name is one folder: none of the characters Windows keeps out of names, and not "." or "..".
+    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c) || c < QChar(32); }) ||
+        name.trimmed() == "." || name.trimmed() == ".." || name.trimmed().isEmpty()) {
+        refuse("\"" + name + "\" cannot be the name of a folder: a name is not \".\" or \"..\" and holds none of "
+               "the characters \\ / : * ? \" < > |.");
+        return;
+    }
     QString base = Dir1->path();
     if (!base.endsWith('\\'))
         base += '\\';
     const QString folder = base + name;
-    if (fs::exists(folder) || !fs::makeDir(folder))
+    if (fs::exists(folder)) {
+        refuse("There is already a folder or file named \"" + name + "\" in " + Dir1->path() + ".");
         return;
+    }
+    if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
+        mainModule::logError("frmManageMixDisc.lbcNewFolder_Click", "could not make the folder " + folder);
+        refuse("The folder " + folder + " could not be made: the drive may be full, read-only or not yours to "
+               "write to.");
+        return;
+    }
     Dir1->setPath(folder);
     File1->setPath(folder);
 }

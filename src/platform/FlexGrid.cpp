@@ -52,6 +52,9 @@ void FlexGrid::setCols(int n)
     setColumnCount(n);
     m_align.resize(static_cast<size_t>(n), LeftCenter);
     m_widthTwips.resize(static_cast<size_t>(n), -1);
+    m_textNeed.resize(static_cast<size_t>(n), 0);
+    m_fitPixels.resize(static_cast<size_t>(n), -1);
+    fitColumns();
 }
 
 void FlexGrid::setFixedRows(int n)
@@ -69,6 +72,8 @@ void FlexGrid::clearCells()
                 it->setText(QString());
                 it->setData(Qt::BackgroundRole, QVariant());
             }
+    std::fill(m_textNeed.begin(), m_textNeed.end(), 0);
+    fitColumns();
 }
 
 QTableWidgetItem* FlexGrid::cell(int row, int col)
@@ -110,6 +115,7 @@ void FlexGrid::styleRow(int row)
             it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         }
         it->setFont(f);
+        noteText(row, c);
     }
 }
 
@@ -145,10 +151,89 @@ QString FlexGrid::textMatrix(int row, int col) const
     return it ? it->text() : QString();
 }
 
+void FlexGrid::setColumnsFitTexts(const QList<int>& columns)
+{
+    if (columns == m_fitColumns)
+        return;
+    for (int c : m_fitColumns)
+        if (c >= 0 && c < columnCount())
+            setColumnWidth(c, setPixels(c));
+    std::fill(m_fitPixels.begin(), m_fitPixels.end(), -1);
+    m_fitColumns.clear();
+    for (int c : columns)
+        if (c >= 0 && !m_fitColumns.contains(c))
+            m_fitColumns << c;
+    std::fill(m_textNeed.begin(), m_textNeed.end(), 0);
+    for (int c : m_fitColumns)
+        for (int r = 0; r < rowCount(); ++r)
+            noteText(r, c);
+    fitColumns();
+}
+
+int FlexGrid::setPixels(int col) const
+{
+    const int set = static_cast<size_t>(col) < m_widthTwips.size() ? m_widthTwips[static_cast<size_t>(col)] : -1;
+    return set >= 0 ? ui::px(set) : horizontalHeader()->defaultSectionSize();
+}
+
+// A text written into a fitted column: the column widens when the text needs more room than
+// any before it.
+void FlexGrid::noteText(int row, int col)
+{
+    if (col < 0 || col >= columnCount() || !m_fitColumns.contains(col))
+        return;
+    const QTableWidgetItem* it = item(row, col);
+    if (!it || it->text().isEmpty())
+        return;
+    // The cell shows its text beside the grid line that closes it.
+    const int need = sizeHintForIndex(indexFromItem(it)).width() + (showGrid() ? 1 : 0);
+    int& most = m_textNeed[static_cast<size_t>(col)];
+    if (need > most) {
+        most = need;
+        fitColumns();
+    }
+}
+
+void FlexGrid::fitColumns()
+{
+    if (m_fitColumns.isEmpty())
+        return;
+    int last = -1;
+    for (int c : m_fitColumns)
+        if (c < columnCount()) {
+            setColumnWidth(c, setPixels(c));
+            last = std::max(last, c);
+        }
+    int spare = viewport()->width();
+    for (int c = 0; c <= last; ++c)
+        if (!isColumnHidden(c))
+            spare -= columnWidth(c);
+    for (int c : m_fitColumns) {
+        if (c >= columnCount() || spare <= 0 || columnWidth(c) == 0)
+            continue;
+        const int more = std::min(spare, m_textNeed[static_cast<size_t>(c)] - columnWidth(c));
+        if (more > 0) {
+            setColumnWidth(c, columnWidth(c) + more);
+            spare -= more;
+        }
+    }
+    for (int c : m_fitColumns)
+        if (c < columnCount())
+            m_fitPixels[static_cast<size_t>(c)] = columnWidth(c);
+}
+
+void FlexGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    fitColumns();
+}
+
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
-    if (QTableWidgetItem* it = cell(row, col))
+    if (QTableWidgetItem* it = cell(row, col)) {
         it->setText(text);
+        noteText(row, col);
+    }
 }
 
 int FlexGrid::colWidth(int col) const
@@ -156,7 +241,7 @@ int FlexGrid::colWidth(int col) const
     const int pixels = columnWidth(col);
     if (col >= 0 && static_cast<size_t>(col) < m_widthTwips.size()) {
         const int set = m_widthTwips[static_cast<size_t>(col)];
-        if (set >= 0 && ui::px(set) == pixels)
+        if (set >= 0 && (ui::px(set) == pixels || m_fitPixels[static_cast<size_t>(col)] == pixels))
             return set;
     }
     return ui::twips(pixels);
@@ -170,6 +255,7 @@ void FlexGrid::setColWidth(int col, int twips)
     if (static_cast<size_t>(col) < m_widthTwips.size())
         m_widthTwips[static_cast<size_t>(col)] = twips;
     setColumnWidth(col, ui::px(twips));
+    fitColumns();
 }
 
 void FlexGrid::setColAlignment(int col, Alignment a)

@@ -46,6 +46,12 @@ public:
     // far as the grid's own width has room beside its columns: the designed widths were measured
     // in fonts narrower than the ones this machine draws in.
     void widenColumnsToTexts();
+    // The columns whose texts the grid fits, most needed first: each is drawn as wide as its
+    // widest text needs (the header's among them) where that is wider than the width set, as far
+    // as the grid's own width has room beside the columns up to the last of them. The fit follows
+    // the texts as they are written and the grid's width; colWidth() still reads the width set,
+    // and a column set to no width stays hidden. An empty list ends the fit.
+    void setColumnsFitTexts(const QList<int>& columns);
 
     QColor cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, const QColor& color);
@@ -58,13 +64,22 @@ public:
     int fontWidth() const { return m_fontWidth; }
     void setFontWidth(int value);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QTableWidgetItem* cell(int row, int col);
     void styleRow(int row);
+    int setPixels(int col) const;
+    void noteText(int row, int col);
+    void fitColumns();
 
     int m_fixedRows = 0;
     int m_rowHeight = 270;
     int m_fontWidth = 0;
     std::vector<Alignment> m_align;
     std::vector<int> m_widthTwips; // the twips last set per column, -1 when none
+    QList<int> m_fitColumns;
+    std::vector<int> m_textNeed;   // per column: the pixels its widest text needs, while fitted
+    std::vector<int> m_fitPixels;  // per column: the width the fit gave it, -1 when none
 };

@@ -133,6 +133,24 @@ int DirListBox::setPath(const QString& folderIn)
     return 0;
 }
 
+int DirListBox::showNearest(const QString& folderIn)
+{
+    const int error = setPath(folderIn);
+    if (error == 0 || error == 68)
+        return error;
+    QString folder = folderIn.trimmed();
+    if (!(folder.size() >= 2 && folder.at(1) == ':'))
+        return error;
+    folder = normalFolder(folder);
+    while (folder.size() > 3) {
+        const qsizetype cut = folder.lastIndexOf('\\');
+        folder = normalFolder(folder.left(std::max<qsizetype>(cut, 2)));
+        if (setPath(folder) == 0)
+            return 0;
+    }
+    return error;
+}
+
 void DirListBox::fill()
 {
     clear();

@@ -40,6 +40,10 @@ public:
     // drive is not mapped or not ready, 76 when it does not exist. onChange runs when the
     // folder shown changes.
     int setPath(const QString& folder);
+    // Shows a folder given with its drive, or where it does not exist the nearest folder above it
+    // that does, up to the drive's root: a folder not made yet shows where it will be made. 0 when
+    // one of them is shown; otherwise the folder's own error, and the list stays as it was.
+    int showNearest(const QString& folder);
     std::function<void()> onChange;
 
 private:

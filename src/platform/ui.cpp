@@ -6,6 +6,7 @@
 #include <optional>
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -225,6 +226,18 @@ QFont fontToFit(QFont font, const QString& text, int width, int height)
         if (!smaller(font))
             break;
     return font;
+}
+
+void fitListToItems(QListWidget* list)
+{
+    int width = 0, height = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const QSize need = list->sizeHintForIndex(list->model()->index(i, 0));
+        width = std::max(width, need.width());
+        height += need.height() + 2 * list->spacing();
+    }
+    const int frame = 2 * list->frameWidth();
+    list->resize(std::max(list->width(), width + frame), std::max(list->height(), height + frame));
 }
 
 void keepCaptionsReadable()

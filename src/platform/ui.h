@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QListWidget;
+
 // Places and sizes in twips, as the windows give them: 15 twips a pixel at 96 dpi.
 namespace ui {
 
@@ -37,6 +39,10 @@ QFont fontToFit(QFont font, const QString& text, int width, int height);
 // From now on every caption is fitted when its control is shown (the program's start-up calls
 // it once, before any window is made).
 void keepCaptionsReadable();
+
+// A list of a few fixed items (the choices of a drop-down) made wide and tall enough to show
+// each item whole, never smaller than it was placed: the items were measured in other faces.
+void fitListToItems(QListWidget* list);
 
 // A one-line label for messages of any length (the status line): a text too long for it is
 // drawn smaller, down to a size that still reads, and where even that is too long it is

@@ -86,7 +86,13 @@ frmAddMP3Device::frmAddMP3Device(QWidget* parent)
 
 void frmAddMP3Device::setHeightTwips(int twips)
 {
-    setFixedSize(ui::px(4665), ui::px(twips) + menuBar()->sizeHint().height());
+    // The old heights held the title bar and the borders too. Folded (2300), the window ends
+    // above the preview frame and the frame is hidden: none of it shows. Unfolded, the whole
+    // height lies under the menu, room for the frame and a margin below it.
+    const bool open = twips > 2300;
+    Frame1->setVisible(open);
+    const int client = open ? twips : ui::top(Frame1);
+    setFixedSize(ui::px(4665), ui::px(client) + menuBar()->sizeHint().height());
 }
 
 void frmAddMP3Device::driveChanged()

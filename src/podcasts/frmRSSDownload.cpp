@@ -44,6 +44,8 @@ void frmRSSDownload::setupGrid()
     const int widths[5] = {500, 4000, 1200, 800, 1000};
     for (int c = 0; c < 5; ++c)
         grid->setColWidth(c, widths[c]);
+    // The statuses, timeouts and the cancel mark read whole in any face, within the grid's width.
+    grid->setColumnsFitTexts({2, 3, 4});
 }
 
 void frmRSSDownload::gridPressed(int row, int col)

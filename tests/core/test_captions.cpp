@@ -4,6 +4,7 @@
 #include "app/themeMan.h"
 #include "core/frmConfirm.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
@@ -179,14 +180,28 @@ TEST_F(Captions, NoWindowCutsACaption)
     cut += within(shown(mix), mix->frameBrowse);
     mix->hide();
 
-    // The main window in every list mode: each prints its own sub-menu captions and fills the
-    // search types; the podcast list with an item's size.
+    // The main window in every list mode, its grid with the column widths the program loads at
+    // start-up: each mode prints its own sub-menu captions and fills the search types; the podcast
+    // list shows a feed's item in its first row, with its date, size and NEW mark.
     frmMain* m = frmMain::get();
+    listman::resetGrid(false);
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    rssMan::parseFeedData(QStringList({"<item>", "<author>Ann Lee</author>", "<title>Episode 1</title>",
+                                       "<pubDate>Mon, 01 Jan 2007</pubDate>",
+                                       R"(<enclosure url="http://podcasts.example/e1.mp3" length="325000" )"
+                                       R"(type="audio/mpeg"/>)",
+                                       "</item>"})
+                              .join("\r\n") +
+                          "\r\n");
     for (int mode = 0; mode <= 4; ++mode) {
         listman::switchMode(mode);
         m->lstFilterTypes->show();
-        if (mode == 4)
-            m->grid->addItem("1\tSome Author\t12/13/2026\tAn Episode\tPodcast\t0.31 MB\tYes\tepisode.mp3\thttp://x");
+        if (mode == 4) {
+            EXPECT_EQ(m->grid->textMatrix(1, 5), "0.31 MB");
+            EXPECT_EQ(m->grid->textMatrix(1, 6), "NEW");
+        }
         cut += shown(m);
         m->lstFilterTypes->hide();
     }
@@ -213,6 +228,54 @@ TEST_F(Captions, NoWindowCutsACaption)
     cut += shown(genres);
     genres->hide();
     EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << describe(cut).toStdString();
+    rssMan::reset();
+    listman::reset();
+}
+
+// A status message too long for the status line is drawn in its shortened form, its start and
+// its end whole around an ellipsis, not clipped at the edges; the label and the status log keep
+// the whole text.
+TEST_F(Captions, AStatusMessageTooLongForItsLineIsDrawnShortened)
+{
+    frmMain* m = frmMain::get();
+    m->show();
+    const QString notice = "Could not copy \"A Song With A Title Long Enough To Fill Most Of A Line.mp3\" to the "
+                           "player at E:\\Music\\Some Artist\\Some Album: the player is full, or it was taken out "
+                           "while the copy ran; the song stays on the list to be copied at the next sync.";
+    mainModule::setStatus(notice, false);
+    QApplication::processEvents();
+    const auto* status = dynamic_cast<ui::FitLabel*>(m->lbStatus);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), notice);
+    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains(notice));
+
+    const QString shown = status->shownText();
+    const QRect room = status->contentsRect().adjusted(status->margin(), status->margin(), -status->margin(),
+                                                       -status->margin());
+    const qsizetype dots = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(dots, 10) << shown.toStdString();
+    EXPECT_TRUE(notice.startsWith(shown.left(dots))) << shown.toStdString();
+    EXPECT_TRUE(notice.endsWith(shown.mid(dots + 1))) << shown.toStdString();
+    EXPECT_GT(shown.size() - dots, 10) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(status->shownFont()).horizontalAdvance(shown), room.width());
+
+    // On screen: what a label shows of that shortened text in the same place, font and colours.
+    QLabel same(status->parentWidget());
+    same.setGeometry(status->geometry());
+    same.setFrameStyle(status->frameStyle());
+    same.setMargin(status->margin());
+    same.setPalette(status->palette());
+    same.setAutoFillBackground(status->autoFillBackground());
+    same.setAlignment(status->alignment());
+    same.setTextFormat(Qt::PlainText);
+    same.show();
+    // Set once shown: the program's caption fitting leaves it as it is.
+    same.setWordWrap(false);
+    same.setFont(status->shownFont());
+    same.setText(shown);
+    EXPECT_EQ(m->lbStatus->grab().toImage(), same.grab().toImage())
+        << "the status line does not draw " << shown.toStdString();
+    m->hide();
 }
 
 // The Guessing examples: each path reads on one line, and each word of the legend is centred
@@ -239,7 +302,10 @@ TEST_F(Captions, GuessingExamplesMarkThePartsOfTheirPaths)
             room.setTop(room.top() + indent);
         const QRect line = fm.boundingRect(room, int(example->alignment()), path);
         EXPECT_LE(line.width(), room.width()) << "the path does not fit its line";
-        EXPECT_LE(line.height(), fm.height()) << "the path takes more than one line";
+        // One line, as the same measure gives it for a single letter in this face.
+        EXPECT_EQ(line.height(), fm.boundingRect(room, int(example->alignment()), "X").height())
+            << "the path takes more than one line";
+        EXPECT_LE(line.bottom(), room.bottom() + 1) << "the path is cut at the foot of its label";
         for (int k = 0; k < 3; ++k) {
             QLabel* word = nullptr;
             for (QLabel* l : example->findChildren<QLabel*>())
@@ -261,17 +327,38 @@ TEST_F(Captions, GuessingExamplesMarkThePartsOfTheirPaths)
     s->hide();
 }
 
+namespace {
+
+// The font set the text tests run under (tests/CMakeLists.txt): on "dejavu" the program's own
+// faces are missing on purpose, as on a desktop that has DejaVu alone.
+bool dejavuAlone() { return qgetenv("VQ_FONT_SET") == "dejavu"; }
+
+// The face a font is to be drawn in: the first of the faces chosen for it that this machine has.
+QString firstInstalled(const QFont& font)
+{
+    for (const QString& family : font.families())
+        if (QFontDatabase::hasFamily(family))
+            return family;
+    return font.family();
+}
+
+}
+
 // Every window draws in the program's own faces: the face actually used is the one chosen for
-// the font its control names, whatever else the machine has, at its size, bold where asked.
+// the font its control names, whatever else the machine has, at its size, bold where asked. On a
+// desktop without the program's fonts each falls back to the next face chosen for it.
 TEST_F(Captions, FacesEveryWindowDrawsInTheProgramsOwnFaces)
 {
     const QStringList own = faces::chosenFamilies();
-    for (const char* family : {"Comic Neue", "Liberation Sans", "DejaVu Sans", "DejaVu Sans Mono"})
+    for (const char* family : {"Comic Neue", "Liberation Sans"})
+        EXPECT_EQ(QFontDatabase::hasFamily(family), !dejavuAlone())
+            << family << (dejavuAlone() ? " is in the set of DejaVu alone" : " is not installed (scripts/install-deps)");
+    for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono"})
         EXPECT_TRUE(QFontDatabase::hasFamily(family)) << family << " is not installed (scripts/install-deps)";
     QStringList wrong;
     auto check = [&](const QWidget* w, const QFont& font, const QString& what) {
         const QFontInfo used(font);
-        const QString chosen = font.families().value(0, font.family());
+        const QString chosen = firstInstalled(font);
         const bool bold = used.weight() >= QFont::DemiBold;
         if (used.family() != chosen || !own.contains(used.family()) || bold != (font.weight() >= QFont::DemiBold) ||
             used.italic() != font.italic() ||
@@ -300,6 +387,38 @@ TEST_F(Captions, FacesEveryWindowDrawsInTheProgramsOwnFaces)
         window->hide();
     }
     wrong.removeDuplicates();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
+// The windows that name "Fixedsys" show text in it whose letters all take one width, in every
+// face the program may draw it in: a proportional face there puts the mood set names out of line.
+TEST_F(Captions, FacesFixedsysDrawsEveryLetterInOneWidth)
+{
+    const QStringList fixedsys = faces::familiesFor("Fixedsys");
+    QStringList named, wrong;
+    for (QWidget* window : everyWindow()) {
+        window->show();
+        QApplication::processEvents();
+        for (const QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->font().families() != fixedsys)
+                continue;
+            const QString name = QString(window->metaObject()->className()) + " " + w->metaObject()->className();
+            named << name;
+            const QFontMetrics fm(w->font());
+            const QFontInfo used(w->font());
+            const QList<int> widths = {fm.horizontalAdvance("iiiiiiiiii"), fm.horizontalAdvance("WWWWWWWWWW"),
+                                       fm.horizontalAdvance("..........")};
+            if (!used.fixedPitch() || widths[0] != widths[1] || widths[0] != widths[2])
+                wrong << QString("%1 draws in %2: ten i, W and . take %3, %4 and %5 px")
+                             .arg(name, used.family())
+                             .arg(widths[0])
+                             .arg(widths[1])
+                             .arg(widths[2]);
+        }
+        window->hide();
+    }
+    EXPECT_TRUE(named.join('\n').contains("frmMood QTextEdit")) << "the mood set names are drawn in Fixedsys\n"
+                                                                << named.join('\n').toStdString();
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
 }
 

@@ -71,12 +71,45 @@ TEST_F(FolderPicker, ChoosingAFolderOrADriveSetsThePathWithoutMarkingTheDialog)
     EXPECT_EQ(s->lbc[0]->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0x80));
 }
 
+// On a first start the import folder is not made yet: the picker shows the nearest folder above
+// it, and the setting stays the folder typed until the user chooses one.
+TEST_F(FolderPicker, AFolderNotMadeYetShowsTheNearestFolderAboveIt)
+{
+    const QString planned = appPath() + "\\My Imported Music";
+    ASSERT_EQ(s->txtLibHDDCopyPath->text(), planned);
+    userClick(s->lbcLibHDDPathSelect);
+    EXPECT_EQ(s->Dir1->path(), appPath());
+    EXPECT_TRUE(s->Drive1->drive().startsWith(appPath().left(2).toLower()));
+    EXPECT_GT(s->Dir1->count(), 0);
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), planned);
+
+    s->txtLibHDDCopyPath->setText("E:\\Music\\Rock\\New\\Deeper");
+    userClick(s->lbcLibHDDPathSelect);
+    EXPECT_EQ(s->Dir1->path(), "E:\\Music\\Rock");
+    EXPECT_TRUE(s->Drive1->drive().startsWith("e:"));
+    EXPECT_EQ(itemsOf(s->File1), QStringList({"a.mp3", "b.mp3"}));
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), "E:\\Music\\Rock\\New\\Deeper");
+    // Choosing a folder makes it the setting.
+    s->Dir1->setPath("Live");
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), "E:\\Music\\Rock\\Live");
+    EXPECT_FALSE(s->changes());
+}
+
+// A path no list can show, on a picker that showed no folder yet: the drive's root.
+TEST_F(FolderPicker, APathNoListCanShowStartsAtTheDrivesRoot)
+{
+    s->txtLibHDDCopyPath->setText("\\\\server\\share\\music");
+    userClick(s->lbcLibHDDPathSelect);
+    EXPECT_EQ(s->Dir1->path(), "C:\\");
+    EXPECT_GT(s->Dir1->count(), 1);
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), "\\\\server\\share\\music");
+}
+
 TEST_F(FolderPicker, PathsTheListsCannotShowLeaveThemAsTheyWere)
 {
     s->txtLibHDDCopyPath->setText("E:\\Music");
     userClick(s->lbcLibHDDPathSelect);
-    for (const QString& path : {QString(), QString("E:\\No Such Folder"), QString("\\\\server\\share\\music"),
-                                QString("Q:\\Music")}) {
+    for (const QString& path : {QString(), QString("\\\\server\\share\\music"), QString("Q:\\Music")}) {
         s->txtLibHDDCopyPath->setText(path);
         userClick(s->lbcLibHDDPathSelect);
         EXPECT_EQ(s->Dir1->path(), "E:\\Music") << path.toStdString();

@@ -818,6 +818,63 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
     EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
 }
 
+// First use: the output folder is not made yet. Browse shows where it will be made, and
+// "Create New Folder" makes a folder there or says why it cannot; the folder typed stays until
+// the user chooses another.
+TEST_F(MixTest, BrowseShowsWhereTheFolderWillBeMadeAndNewFolderMakesItOrSaysWhyNot)
+{
+    const QString planned = appPath() + "\\My Mix Disc";
+    expectModal("Manage Mix Disc", [&](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        EXPECT_EQ(f->txtOutputFolder->text(), planned);
+        f->lbcBrowse_Click();
+        EXPECT_EQ(f->Dir1->path(), appPath()) << "the nearest folder above the one not made yet";
+        EXPECT_GT(f->Dir1->count(), 0);
+        EXPECT_EQ(f->txtOutputFolder->text(), planned);
+
+        expectInputBox("Enter new folder name", "My Mix Disc");
+        f->lbcNewFolder_Click();
+        EXPECT_TRUE(QDir(home() + "/My Mix Disc").exists());
+        EXPECT_EQ(f->Dir1->path(), planned);
+        EXPECT_EQ(f->txtOutputFolder->text(), planned);
+
+        // A folder deeper down that is not made yet shows the nearest one that is; a drive
+        // that is not there leaves the list where it was.
+        f->txtOutputFolder->setText(planned + "\\Rock\\2026");
+        f->lbcBrowse_Click();
+        EXPECT_EQ(f->Dir1->path(), planned);
+        EXPECT_EQ(f->txtOutputFolder->text(), planned + "\\Rock\\2026");
+        f->txtOutputFolder->setText("Q:\\Discs");
+        f->lbcBrowse_Click();
+        EXPECT_EQ(f->Dir1->path(), planned);
+
+        QDir().mkpath(home() + "/My Mix Disc/Old");
+        const struct {
+            QString answer;
+            const char* why;
+        } refused[] = {
+            {"Old", "There is already a folder or file named \"Old\" in"},
+            {"Rock/2026", "cannot be the name of a folder"},
+            {"Rock\\2026", "cannot be the name of a folder"},
+            {"..", "cannot be the name of a folder"},
+            {"C:", "cannot be the name of a folder"},
+            {QString(300, 'a'), "could not be made"},
+        };
+        for (const auto& r : refused) {
+            expectInputBox("Enter new folder name", r.answer);
+            expectMsgBox(r.why, vbOK);
+            f->lbcNewFolder_Click();
+            EXPECT_EQ(f->Dir1->path(), planned) << r.answer.toStdString();
+        }
+        expectInputBox("Enter new folder name", ""); // Cancel: nothing made, nothing said
+        f->lbcNewFolder_Click();
+        EXPECT_EQ(QDir(home() + "/My Mix Disc").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Old"}));
+        EXPECT_TRUE(log().contains("could not make the folder"));
+        return 0;
+    });
+    mixDiscMan::showSettings();
+}
+
 TEST_F(MixTest, AddRefillsTheModifierTableOnAnyButtonAndTheArrowIsDrawn)
 {
     frmManageMixDisc* f = frmManageMixDisc::get();

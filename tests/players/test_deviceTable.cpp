@@ -146,6 +146,30 @@ TEST_F(DeviceTable, FillMeterAndTheDeviceManagerGrid)
     EXPECT_EQ(grid->rows(), 2); // the shown grid follows
 }
 
+// Folded, the add-device window shows nothing of its preview, neither the frame's caption nor a
+// strip of its lists; unfolded, the whole preview; the controls above it show in both.
+TEST_F(DeviceTable, AddWindowFoldedShowsNoneOfThePreview)
+{
+    frmAddMP3Device* w = frmAddMP3Device::get();
+    w->show();
+    QApplication::processEvents();
+    auto shownOf = [w](const QWidget* c) {
+        return c->isVisibleTo(w) ? QRect(c->mapTo(w, QPoint(0, 0)), c->size()) & w->rect() : QRect();
+    };
+    auto whole = [w](const QWidget* c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(w->lbcExpand->text(), ">");
+        EXPECT_TRUE(shownOf(w->Frame1).isEmpty()) << round << ": " << shownOf(w->Frame1).height() << " px of it show";
+        for (const QWidget* c : std::initializer_list<const QWidget*>{w->lbcAdd, w->lbcExpand, w->cmbDevType})
+            EXPECT_EQ(shownOf(c), whole(c)) << round;
+        w->lbcExpandClick();
+        EXPECT_EQ(w->lbcExpand->text(), "<");
+        EXPECT_EQ(shownOf(w->Frame1), whole(w->Frame1)) << round;
+        EXPECT_EQ(shownOf(w->File1), whole(w->File1)) << round;
+        w->lbcExpandClick();
+    }
+}
+
 TEST_F(DeviceTable, AddWindowListsTheTypesAndRefusesDriveC)
 {
     clsMP3DeviceType car;

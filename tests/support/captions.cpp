@@ -255,6 +255,42 @@ void cutCells(const QTableView* grid, const QWidget* window, QList<CutCaption>& 
     }
 }
 
+// A picture a label shows: where it is drawn in the window and its pixels.
+struct Picture {
+    const QWidget* w;
+    QRect where;
+    QImage image;
+};
+
+QList<Picture> picturesIn(QWidget* window, const QList<QWidget*>& all)
+{
+    QList<Picture> out;
+    for (const QWidget* w : all) {
+        const auto* l = qobject_cast<const QLabel*>(w);
+        if (!l || !shownIn(l, window) || l->pixmap().isNull())
+            continue;
+        const QPixmap pm = l->pixmap();
+        const QSize size = (QSizeF(pm.size()) / pm.devicePixelRatio()).toSize();
+        const QRect drawn = l->hasScaledContents()
+                                ? l->contentsRect()
+                                : QStyle::alignedRect(l->layoutDirection(), l->alignment(), size, l->contentsRect());
+        out << Picture{l, inWindow(l, window, drawn),
+                       pm.toImage().scaled(drawn.size()).convertToFormat(QImage::Format_ARGB32)};
+    }
+    return out;
+}
+
+// Whether any drawn pixel of the picture lies among the letters of a caption.
+bool drawnUnder(const Picture& picture, const QRect& ink)
+{
+    const QRect over = picture.where & ink;
+    for (int y = over.top(); y <= over.bottom(); ++y)
+        for (int x = over.left(); x <= over.right(); ++x)
+            if (qAlpha(picture.image.pixel(x - picture.where.left(), y - picture.where.top())) > 0x40)
+                return true;
+    return false;
+}
+
 }
 
 QList<CutCaption> cutCaptions(QWidget* window)
@@ -269,6 +305,7 @@ QList<CutCaption> cutCaptions(QWidget* window)
         QRect ink;   // its letters, both in window coordinates
     };
     QList<Placed> placed;
+    const QList<Picture> pictures = picturesIn(window, all);
     for (const QWidget* w : all) {
         if (!shownIn(w, window))
             continue;
@@ -321,6 +358,13 @@ QList<CutCaption> cutCaptions(QWidget* window)
                     covered = true;
                     break;
                 }
+            }
+            // A caption over the lines of a picture (a drawn decoration) does not read either.
+            for (const Picture& p : pictures) {
+                if (covered || p.w == w || p.w->isAncestorOf(w) || !drawnUnder(p, ink))
+                    continue;
+                report("over the picture of " + nameOf(p.w));
+                covered = true;
             }
             if (!covered)
                 placed << Placed{w, c.text, where, ink};

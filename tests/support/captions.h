@@ -10,7 +10,8 @@ struct CutCaption {
     QString widget; // class and object name
     QString text;
     QRect where;    // the control in window coordinates
-    QString why;    // "too wide", "too tall", "covered by ...", "outside ...", "over the caption of ..."
+    QString why;    // "too wide", "too tall", "covered by ...", "outside ...", "over the picture of ...",
+                    // "runs into the caption ..."
     const QWidget* control = nullptr;
 };
 
@@ -19,9 +20,9 @@ struct CutCaption {
 // push buttons and frames, the texts printed on picture boxes, and the items of list boxes.
 // A caption is cut when it does not fit its control's text area, when it reaches outside a
 // control holding it, when it lies under a control painted after it that paints its own
-// background, or when it runs into the text of another caption; a list item is cut when it
-// is wider than its list, a grid cell when its text needs more room than its column gives it
-// or lies past the grid's edge.
+// background, when its letters lie over the lines of a picture a label shows, or when it runs
+// into the text of another caption; a list item is cut when it is wider than its list, a grid
+// cell when its text needs more room than its column gives it or lies past the grid's edge.
 QList<CutCaption> cutCaptions(QWidget* window);
 
 // The findings as lines for a test's message.
