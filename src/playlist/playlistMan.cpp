@@ -519,7 +519,6 @@ private:
 // The lines read since the last entry, which go with the next one, and the later listings of
 // entries this load added (a song listed twice), which stay with their entries.
 struct Pending {
-    QString file;
     std::vector<song::m3uLine> lines;
     // The number of the line being read, from 1.
     int lineNum = 0;
@@ -530,7 +529,7 @@ struct Pending {
     // Hands the lines to the new entry, which comes next after the listings read before it.
     void giveTo(song& s, const QString& pathLine)
     {
-        s.m3uLines(file, std::move(lines), pathLine);
+        s.m3uLines(std::move(lines), pathLine);
         lines.clear();
         attachRepeats(s.IDnum());
     }
@@ -539,7 +538,7 @@ struct Pending {
     void notAdded(const QString& pathLine, const songPtr& listed, const Known& known)
     {
         if (listed && known.added.contains(listed.get())) {
-            song::m3uRepeat r{file, texts(), QString(), lineNum};
+            song::m3uRepeat r{texts(), QString(), lineNum};
             r.lines << pathLine;
             repeats.emplace_back(listed, std::move(r));
         }
@@ -709,7 +708,6 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Collected c;
     Known known;
     Pending pending;
-    pending.file = file;
     for (int n = 1; n <= getSongCount(); ++n)
         known.add(list().ptr(n));
     const auto unreadable = [&result](const QString& line, const QString& why) {
@@ -920,7 +918,7 @@ void save()
     // The later listings of entries (a song another player listed twice) go back to their
     // places while the entry they list still comes before: read again, they add nothing, and
     // the entry keeps its place and the title its own listing gives. Otherwise each goes right
-    // after its entry. Only into the file they came from.
+    // after its entry.
     std::vector<std::vector<const song::m3uRepeat*>> before(songs.size() + 1), after(songs.size());
     {
         QHash<QString, size_t> place;
@@ -928,8 +926,6 @@ void save()
             place.insert(songs[i]->IDnum(), i);
         for (size_t i = 0; i < songs.size(); ++i)
             for (const song::m3uRepeat& r : songs[i]->m3uRepeats()) {
-                if (r.file.compare(file, Qt::CaseInsensitive) != 0)
-                    continue;
                 // Before the entry that came next in the file (the end: after the last entry).
                 const auto next = r.nextID.isEmpty() ? place.cend() : place.constFind(r.nextID);
                 if (r.nextID.isEmpty())
@@ -965,7 +961,7 @@ void save()
         };
         for (size_t i = 0; i < songs.size(); ++i) {
             writeRepeats(out, before[i]);
-            songs[i]->saveToM3U(out, file, namesFile);
+            songs[i]->saveToM3U(out, namesFile);
             writeRepeats(out, after[i]);
             if (sinceEvents.elapsed() >= 50) {
                 listings.outside(doEvents);

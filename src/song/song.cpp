@@ -367,7 +367,6 @@ void song::cloneSelf(song& s, int simplicityLevel)
         m_playlistLine = s.playlistLine();
         m_m3uLines = s.m_m3uLines;
         m_m3uRepeats = s.m_m3uRepeats;
-        m_m3uFile = s.m_m3uFile;
         m_m3uPathLine = s.m_m3uPathLine;
         m_m3uTitle = s.m_m3uTitle;
         folder(s.folder());
@@ -767,7 +766,7 @@ QString song::m3uInfoTitle(const QString& line)
     return (comma < 0 ? line : line.mid(comma + 1)).left(id3::kMaxText);
 }
 
-void song::m3uLines(const QString& file, std::vector<m3uLine> lines, const QString& pathLine)
+void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
 {
     // The program's lines go where its file had them: the title line in place of the last one
     // read (the one that gave the title), the "#VQ_" block in place of the first "#VQ_" line after
@@ -800,7 +799,6 @@ void song::m3uLines(const QString& file, std::vector<m3uLine> lines, const QStri
         m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
         m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
     }
-    m_m3uFile = file;
     m_m3uPathLine = pathLine;
     m_m3uTitle = m_title;
 }
@@ -809,17 +807,11 @@ void song::forgetM3U()
 {
     m_m3uLines.clear();
     m_m3uRepeats.clear();
-    m_m3uFile.clear();
     m_m3uPathLine.clear();
     m_m3uTitle.clear();
 }
 
-bool song::m3uLinesOf(const QString& file) const
-{
-    return !m_m3uFile.isEmpty() && m_m3uFile.compare(file, Qt::CaseInsensitive) == 0;
-}
-
-void song::saveToM3U(textOut& f, const QString& file, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
+void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
 {
     // The "#EXTINF:" line another program wrote keeps its length and attributes; while the title
     // is the one the entry had when it was read, the whole line stays as it was.
@@ -850,20 +842,17 @@ void song::saveToM3U(textOut& f, const QString& file, const std::function<bool(c
         f.writeLine("#VQ_VOLUME:" + oneLine(m_volumeLabel));
         f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
     };
-    // Another file's lines stay with that file.
-    const bool fileLines = m3uLinesOf(file);
-    if (!fileLines || m_m3uLines.empty()) {
+    if (m_m3uLines.empty()) {
         writeInfo(QString());
         writeOwn();
-    } else {
-        for (const m3uLine& line : m_m3uLines) {
-            if (line.kind == m3uLine::Kept)
-                f.writeLine(line.text);
-            else if (line.kind == m3uLine::Info)
-                writeInfo(line.text);
-            else
-                writeOwn();
-        }
+    }
+    for (const m3uLine& line : m_m3uLines) {
+        if (line.kind == m3uLine::Kept)
+            f.writeLine(line.text);
+        else if (line.kind == m3uLine::Info)
+            writeInfo(line.text);
+        else
+            writeOwn();
     }
     if (!m_playlistLine.isEmpty()) {
         f.writeLine(m_playlistLine);
@@ -871,7 +860,7 @@ void song::saveToM3U(textOut& f, const QString& file, const std::function<bool(c
     }
     // A path as its file wrote it (relative, a file URL, a drive letter) stays so while it names
     // this file from where the list is written.
-    if (fileLines && !m_m3uPathLine.isEmpty() && writtenPathNames &&
+    if (!m_m3uPathLine.isEmpty() && writtenPathNames &&
         writtenPathNames(m_m3uPathLine, m_folder + "\\" + longFilename())) {
         f.writeLine(m_m3uPathLine);
         return;

@@ -147,8 +147,7 @@ public:
     // (Kept: written back as it is; Info: the "#EXTINF:" line, written back as it is while the
     // title is the one the entry had when it was read; Own: one of the program's own "#VQ_"
     // lines, whose block the save writes in its place), and the path line as written. Given
-    // after the entry's details were read, with the playlist file (a Windows path) they came
-    // from: they are that file's, and a save into another file writes none of them.
+    // after the entry's details were read.
     struct m3uLine {
         enum Kind : unsigned char { Kept, Info, Own };
         QString text;
@@ -156,14 +155,12 @@ public:
     };
     const std::vector<m3uLine>& m3uLines() const { return m_m3uLines; }
     QString m3uPathLine() const { return m_m3uPathLine; }
-    QString m3uFile() const { return m_m3uFile; }
-    void m3uLines(const QString& file, std::vector<m3uLine> lines, const QString& pathLine);
+    void m3uLines(std::vector<m3uLine> lines, const QString& pathLine);
     // A later listing of this entry in its file (a song another player listed twice): the lines
     // read since the entry before it, as written, its path line last; the entry that came next
     // in the file ("" when none did); its place among the file's lines. It stays with this entry
-    // (a trash or restore takes it along) and goes back into that file only.
+    // (a trash or restore takes it along).
     struct m3uRepeat {
-        QString file;
         QStringList lines;
         QString nextID;
         int lineNum = 0;
@@ -245,13 +242,11 @@ public:
     QString gridRowText();
     void addToGrid(int Index);
     // Writes the song's playlist lines: its own (the "#EXTINF:" line, the eight "#VQ_" lines and
-    // the path) among the lines its file held (m3uLines) when `file` is that file. The path line
-    // as written goes back when writtenPathNames says it still names the song's file (folder,
-    // "\\" and long name) from the file being written; otherwise the host path.
-    void saveToM3U(textOut& f, const QString& file = QString(),
+    // the path) among the lines its file held (m3uLines). The path line as written goes back when
+    // writtenPathNames says it still names the song's file (folder, "\\" and long name) from
+    // the file being written; otherwise the host path.
+    void saveToM3U(textOut& f,
                    const std::function<bool(const QString& written, const QString& path)>& writtenPathNames = {});
-    // Whether the song's playlist lines are those of the playlist file (a Windows path).
-    bool m3uLinesOf(const QString& file) const;
     void addToWMPPlaylist(textOut& f);
     void addToHTMLFile(textOut& f, const QStringList& strFields);
 
@@ -323,7 +318,6 @@ private:
     QString m_playlistLine;
     std::vector<m3uLine> m_m3uLines;
     std::vector<m3uRepeat> m_m3uRepeats;
-    QString m_m3uFile;
     QString m_m3uPathLine;
     // The title the entry had when its lines were read.
     QString m_m3uTitle;

@@ -58,15 +58,16 @@ protected:
                 out += line + "\n";
         return out;
     }
-    // The playlist as the user sees it: each entry's title, file and ID number, in list order.
-    static QStringList entries()
+    // The playlist as the user sees it: each entry's title, file and ID number, a line each in
+    // list order.
+    static QString entries()
     {
         QStringList out;
         for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
             const songPtr s = playlistMan::getSongReference(n);
             out << s->title() + " | " + s->fullFilenameWithPath(true) + " | " + s->IDnum();
         }
-        return out;
+        return out.join('\n');
     }
     // Opens a playlist file through the open dialog; appended answers the question of a list
     // that holds songs.
@@ -208,27 +209,30 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
     struct Edit {
         const char* name;
         std::function<void()> edit;
+        QStringList shown; // the titles after the edit ("" for a shuffle)
         bool aLeaves = false; // song A left the list, and its later listing with it
     };
+    const QStringList abc{"Song A", "Song B", "Song C"};
     const QList<Edit> edits{
-        {"nothing", [] {}},
-        {"A moved to the end", [] { playlistMan::moveSong(1, 3); }},
-        {"C moved to the top", [] { playlistMan::moveSong(3, 1); }},
-        {"B moved to the top", [] { playlistMan::moveSong(2, 1); }},
-        {"A trashed", [&] { trash(1); }, true},
-        {"C trashed", [&] { trash(3); }},
+        {"nothing", [] {}, abc},
+        {"A moved to the end", [] { playlistMan::moveSong(1, 4); }, {"Song B", "Song C", "Song A"}},
+        {"A moved between B and C", [] { playlistMan::moveSong(1, 3); }, {"Song B", "Song A", "Song C"}},
+        {"C moved to the top", [] { playlistMan::moveSong(3, 1); }, {"Song C", "Song A", "Song B"}},
+        {"B moved to the top", [] { playlistMan::moveSong(2, 1); }, {"Song B", "Song A", "Song C"}},
+        {"A trashed", [&] { trash(1); }, {"Song B", "Song C"}, true},
+        {"C trashed", [&] { trash(3); }, {"Song A", "Song B"}},
         {"A trashed and restored", [&] {
              trash(1);
              trashMan::restoreSong(trashMan::getCount());
-         }},
-        {"A's title edited", [] { playlistMan::getSongReference(1)->title("New A"); }},
-        {"shuffled", [] { playlistMan::shuffleSongs(); }},
+         }, abc},
+        {"A's title edited", [] { playlistMan::getSongReference(1)->title("New A"); }, {"New A", "Song B", "Song C"}},
+        {"shuffled", [] { playlistMan::shuffleSongs(); }, {}},
         {"grouped by genre", [] {
              playlistMan::getSongReference(1)->genre("Rock");
              playlistMan::getSongReference(2)->genre("Jazz");
              playlistMan::getSongReference(3)->genre("Jazz");
              playlistMan::groupSongs("genre");
-         }},
+         }, {}},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
@@ -237,32 +241,34 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
         open(file);
         ASSERT_EQ(titles(), QStringList({"Song A", "Song B", "Song C"}));
         e.edit();
-        const QStringList left = entries();
+        if (!e.shown.isEmpty())
+            ASSERT_EQ(titles(), e.shown);
+        const QString left = entries();
         playlistMan::savePlaylist();
         const QByteArray saved = readFile(file);
         if (QString(e.name) == "nothing")
-            EXPECT_EQ(withoutOwnLines(saved), original);
+            EXPECT_EQ(withoutOwnLines(saved).toStdString(), original.toStdString());
         EXPECT_EQ(saved.count("#EXTINF:201,Song A again\r\n#EXTVLCOPT:start-time=30\r\n../music/a.mp3\r\n"),
                   e.aLeaves ? 0 : 1);
         EXPECT_TRUE(saved.endsWith("#EXTINF:180,Song B again\r\n../music/sub/b.mp3\r\n# end of list\r\n"));
 
         playlistMan::reset();
         playlistMan::loadPlaylistContents(win(file));
-        EXPECT_EQ(entries(), left);
+        EXPECT_EQ(entries().toStdString(), left.toStdString());
         // Saved again as it was reopened: the same bytes.
         playlistMan::savePlaylist();
-        EXPECT_EQ(readFile(file), saved);
+        EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
     }
 }
 
 // Appending a second playlist: the file the list is saved to keeps its own lines outside the
 // entries (the second file's, when the open dialog made it current; the first's, when it was
-// dropped on the window), and no entry takes the lines of another file into it.
-TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheLinesOfTheFileWrittenOnly)
+// dropped on the window), never the other file's; each entry keeps its own lines.
+TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWritten)
 {
     writeFile(tmp("music/c.mp3"), "123");
     const QByteArray a = crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id=\"a.1\",Song A\n#EXTGRP:Morning\n"
-                              "#EXTVLCOPT:start-time=30\n../music/a.mp3\n# end of A\n");
+                              "../music/a.mp3\n# end of A\n");
     const QByteArray b = crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:180,Song B\n"
                               "../music/sub/b.mp3\n#EXTINF:170,Song C\n../music/c.mp3\n# end of B\n");
     struct Case {
@@ -273,10 +279,10 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheLinesOfTheFileWrittenO
         QStringList foreign; // lines of the other file
     };
     const QList<Case> cases{
-        {"B opened", false, crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n"), crlf("# end of B\n"),
-         {"List A", "end of A", "tvg-id", "Morning", "start-time"}},
-        {"B dropped", true, crlf("#EXTM3U\n#PLAYLIST:List A\n"), crlf("# end of A\n"),
-         {"List B", "made by another player", "end of B", "#EXTINF:180", "#EXTINF:170"}},
+        {"B opened", false, crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:201 tvg-id"),
+         crlf("../music/c.mp3\n# end of B\n"), {"List A", "end of A"}},
+        {"B dropped", true, crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id"), crlf("../music/c.mp3\n# end of A\n"),
+         {"List B", "made by another player", "end of B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,7 +300,7 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheLinesOfTheFileWrittenO
         const QString saved = c.dropped ? tmp("lists/a.m3u") : tmp("lists/b.m3u");
         const QString other = c.dropped ? tmp("lists/b.m3u") : tmp("lists/a.m3u");
         ASSERT_EQ(playlistMan::getPlaylistFile(), win(saved));
-        const QStringList left = entries();
+        const QString left = entries();
         playlistMan::savePlaylist();
 
         const QByteArray bytes = readFile(saved);
@@ -302,10 +308,12 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheLinesOfTheFileWrittenO
         EXPECT_TRUE(bytes.endsWith(c.tail)) << bytes.toStdString();
         for (const QString& line : c.foreign)
             EXPECT_FALSE(bytes.contains(line.toUtf8())) << line.toStdString();
-        EXPECT_EQ(readFile(other), c.dropped ? b : a);
+        for (const char* line : {"#EXTGRP:Morning\r\n../music/a.mp3\r\n", "\r\n#EXTINF:180,Song B\r\n#VQ_IDNUM:"})
+            EXPECT_TRUE(bytes.contains(line)) << line;
+        EXPECT_EQ(readFile(other).toStdString(), (c.dropped ? b : a).toStdString());
         playlistMan::reset();
         playlistMan::loadPlaylistContents(win(saved));
-        EXPECT_EQ(entries(), left);
+        EXPECT_EQ(entries().toStdString(), left.toStdString());
     }
 }
 
@@ -395,16 +403,16 @@ TEST_F(OtherPlayersLists, ASaveKeepsTheMarkLoneTitleLinesAndLengthsOfTheFile)
         ASSERT_EQ(playlistMan::getSongCount(), 1);
         if (!shape.title.isEmpty())
             playlistMan::getSongReference(1)->title(shape.title);
-        const QStringList left = entries();
+        const QString left = entries();
         playlistMan::savePlaylist();
         const QByteArray saved = readFile(file);
-        EXPECT_EQ(withoutOwnLines(saved), shape.saved);
+        EXPECT_EQ(withoutOwnLines(saved).toStdString(), shape.saved.toStdString());
 
         playlistMan::reset();
         playlistMan::loadPlaylistContents(win(file));
-        EXPECT_EQ(entries(), left);
+        EXPECT_EQ(entries().toStdString(), left.toStdString());
         playlistMan::savePlaylist();
-        EXPECT_EQ(readFile(file), saved);
+        EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
     }
 }
 
