@@ -443,13 +443,23 @@ struct Known {
         for (int tries = 0; tries < 1000 && (ids.contains(s.IDnum()) || libraryMan::songIDExists(s.IDnum())); ++tries)
             s.IDnum(toolBox::makeRandomID());
     }
-    void add(const songPtr& s)
+    // fromFile: an entry the load added.
+    void add(const songPtr& s, bool fromFile = false)
     {
         ids.insert(s->IDnum(), s);
         if (s->playlistLine().isEmpty())
             namesAndSizes.insert(nameAndSize(s->longFilename(), s->fileSize()), s);
         else
             lines.insert(s->playlistLine(), s);
+        if (fromFile)
+            added.insert(s.get());
+    }
+    // The song a listing names when the list holds it already: by the block's ID number, else
+    // by the listing's key in `byKey`; null when none.
+    songPtr listed(const QString& id, const QHash<QString, songPtr>& byKey, const QString& key) const
+    {
+        const songPtr byID = ids.value(id);
+        return byID ? byID : byKey.value(key);
     }
 };
 
@@ -519,6 +529,7 @@ private:
 // The lines read since the last entry, which go with the next one, and the later listings of
 // entries this load added (a song listed twice), which stay with their entries.
 struct Pending {
+    QString file;
     std::vector<song::m3uLine> lines;
     // The number of the line being read, from 1.
     int lineNum = 0;
@@ -538,7 +549,7 @@ struct Pending {
     void notAdded(const QString& pathLine, const songPtr& listed, const Known& known)
     {
         if (listed && known.added.contains(listed.get())) {
-            song::m3uRepeat r{texts(), QString(), lineNum};
+            song::m3uRepeat r{file, texts(), QString(), lineNum};
             r.lines << pathLine;
             repeats.emplace_back(listed, std::move(r));
         }
@@ -573,9 +584,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         offline = false;
         size = double(fs::length(path));
     }
-    songPtr listed = known.ids.value(c.id);
-    if (!listed)
-        listed = known.namesAndSizes.value(Known::nameAndSize(name, size));
+    const songPtr listed = known.listed(c.id, known.namesAndSizes, Known::nameAndSize(name, size));
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
@@ -587,8 +596,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         if (!offline)
             s->analyizeID3();
         fillEntry(*s, c, true);
-        known.add(s);
-        known.added.insert(s.get());
+        known.add(s, true);
         pending.giveTo(*s, line);
     } else {
         pending.notAdded(line, listed, known);
@@ -603,9 +611,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
 // holds, since the grid lays out its texts at every paint.
 void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line)
 {
-    songPtr listed = known.ids.value(c.id);
-    if (!listed)
-        listed = known.lines.value(line);
+    const songPtr listed = known.listed(c.id, known.lines, line);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         const QString address = line.trimmed().left(id3::kMaxText);
@@ -622,8 +628,7 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         if (c.title.isEmpty())
             s->title(address);
         fillEntry(*s, c, false);
-        known.add(s);
-        known.added.insert(s.get());
+        known.add(s, true);
         pending.giveTo(*s, QString());
     } else {
         pending.notAdded(line, listed, known);
@@ -708,6 +713,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Collected c;
     Known known;
     Pending pending;
+    pending.file = file;
     for (int n = 1; n <= getSongCount(); ++n)
         known.add(list().ptr(n));
     const auto unreadable = [&result](const QString& line, const QString& why) {
@@ -918,7 +924,7 @@ void save()
     // The later listings of entries (a song another player listed twice) go back to their
     // places while the entry they list still comes before: read again, they add nothing, and
     // the entry keeps its place and the title its own listing gives. Otherwise each goes right
-    // after its entry.
+    // after its entry. Only into the file they came from.
     std::vector<std::vector<const song::m3uRepeat*>> before(songs.size() + 1), after(songs.size());
     {
         QHash<QString, size_t> place;
@@ -926,6 +932,8 @@ void save()
             place.insert(songs[i]->IDnum(), i);
         for (size_t i = 0; i < songs.size(); ++i)
             for (const song::m3uRepeat& r : songs[i]->m3uRepeats()) {
+                if (r.file.compare(file, Qt::CaseInsensitive) != 0)
+                    continue;
                 // Before the entry that came next in the file (the end: after the last entry).
                 const auto next = r.nextID.isEmpty() ? place.cend() : place.constFind(r.nextID);
                 if (r.nextID.isEmpty())

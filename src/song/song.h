@@ -156,11 +156,13 @@ public:
     const std::vector<m3uLine>& m3uLines() const { return m_m3uLines; }
     QString m3uPathLine() const { return m_m3uPathLine; }
     void m3uLines(std::vector<m3uLine> lines, const QString& pathLine);
-    // A later listing of this entry in its file (a song another player listed twice): the lines
-    // read since the entry before it, as written, its path line last; the entry that came next
-    // in the file ("" when none did); its place among the file's lines. It stays with this entry
-    // (a trash or restore takes it along).
+    // A later listing of this entry in its file (a song another player listed twice): the file
+    // (a Windows path), the lines read since the entry before it, as written, its path line last;
+    // the entry that came next in the file ("" when none did); its place among the file's lines.
+    // It stays with this entry (a trash or restore takes it along), and goes back into that file
+    // only: from another folder its path might name another file.
     struct m3uRepeat {
+        QString file;
         QStringList lines;
         QString nextID;
         int lineNum = 0;

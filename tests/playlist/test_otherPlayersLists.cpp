@@ -263,14 +263,17 @@ TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
 
 // Appending a second playlist: the file the list is saved to keeps its own lines outside the
 // entries (the second file's, when the open dialog made it current; the first's, when it was
-// dropped on the window), never the other file's; each entry keeps its own lines.
+// dropped on the window), never the other file's; each entry keeps its own lines, and a later
+// listing of a song goes back into its own file only (from another folder its path would name
+// another file).
 TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWritten)
 {
     writeFile(tmp("music/c.mp3"), "123");
     const QByteArray a = crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id=\"a.1\",Song A\n#EXTGRP:Morning\n"
-                              "../music/a.mp3\n# end of A\n");
+                              "../music/a.mp3\n#EXTINF:201,Song A again\n../music/a.mp3\n# end of A\n");
     const QByteArray b = crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:180,Song B\n"
-                              "../music/sub/b.mp3\n#EXTINF:170,Song C\n../music/c.mp3\n# end of B\n");
+                              "../../music/sub/b.mp3\n#EXTINF:170,Song C\n../../music/c.mp3\n# end of B\n");
+    const QString aFile = tmp("lists/a.m3u"), bFile = tmp("lists/deeper/b.m3u");
     struct Case {
         const char* name;
         bool dropped;    // B dropped on the window: A stays the current file
@@ -280,25 +283,26 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWr
     };
     const QList<Case> cases{
         {"B opened", false, crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:201 tvg-id"),
-         crlf("../music/c.mp3\n# end of B\n"), {"List A", "end of A"}},
-        {"B dropped", true, crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id"), crlf("../music/c.mp3\n# end of A\n"),
+         crlf("../../music/c.mp3\n# end of B\n"), {"List A", "end of A", "Song A again"}},
+        {"B dropped", true, crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id"),
+         crlf("\n#EXTINF:201,Song A again\n../music/a.mp3\n# end of A\n"),
          {"List B", "made by another player", "end of B"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         playlistMan::reset();
-        writeFile(tmp("lists/a.m3u"), a);
-        writeFile(tmp("lists/b.m3u"), b);
-        open(tmp("lists/a.m3u"));
+        writeFile(aFile, a);
+        writeFile(bFile, b);
+        open(aFile);
         if (c.dropped) {
             expectMsgBox("Append new entries to existing ones?", dialogs::vbYes);
-            playlistMan::loadPlaylistContents(win(tmp("lists/b.m3u")));
+            playlistMan::loadPlaylistContents(win(bFile));
         } else {
-            open(tmp("lists/b.m3u"), true);
+            open(bFile, true);
         }
         ASSERT_EQ(titles(), QStringList({"Song A", "Song B", "Song C"}));
-        const QString saved = c.dropped ? tmp("lists/a.m3u") : tmp("lists/b.m3u");
-        const QString other = c.dropped ? tmp("lists/b.m3u") : tmp("lists/a.m3u");
+        const QString saved = c.dropped ? aFile : bFile;
+        const QString other = c.dropped ? bFile : aFile;
         ASSERT_EQ(playlistMan::getPlaylistFile(), win(saved));
         const QString left = entries();
         playlistMan::savePlaylist();
@@ -308,13 +312,23 @@ TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWr
         EXPECT_TRUE(bytes.endsWith(c.tail)) << bytes.toStdString();
         for (const QString& line : c.foreign)
             EXPECT_FALSE(bytes.contains(line.toUtf8())) << line.toStdString();
-        for (const char* line : {"#EXTGRP:Morning\r\n../music/a.mp3\r\n", "\r\n#EXTINF:180,Song B\r\n#VQ_IDNUM:"})
+        for (const char* line : {"#EXTGRP:Morning\r\n", "\r\n#EXTINF:180,Song B\r\n#VQ_IDNUM:"})
             EXPECT_TRUE(bytes.contains(line)) << line;
         EXPECT_EQ(readFile(other).toStdString(), (c.dropped ? b : a).toStdString());
         playlistMan::reset();
         playlistMan::loadPlaylistContents(win(saved));
         EXPECT_EQ(entries().toStdString(), left.toStdString());
     }
+    // A file appended to itself adds nothing, and its save no line twice.
+    playlistMan::reset();
+    writeFile(aFile, a);
+    open(aFile);
+    playlistMan::savePlaylist();
+    const QByteArray once = readFile(aFile);
+    open(aFile, true);
+    EXPECT_EQ(titles(), QStringList({"Song A"}));
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(aFile).toStdString(), once.toStdString());
 }
 
 // A playlist song sent to another list leaves its file's lines there: sent on to another
