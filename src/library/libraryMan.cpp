@@ -113,6 +113,27 @@ void showError(int number, const QString& text, const QString& extra = QString()
     dialogs::msgBox("Error #" + QString::number(number) + "\r\n" + text + extra, dialogs::vbOKOnly | dialogs::vbCritical);
 }
 
+// What the user is told of song records cut short: the songs by number and title (or file
+// name), the first few of many. atEnd: the last of them is where the file ends.
+QString cutRecordsText(const std::vector<songPtr>& cuts, bool atEnd)
+{
+    constexpr size_t kNamed = 5;
+    QStringList named;
+    for (size_t i = 0; i < cuts.size() && i < kNamed; ++i) {
+        const QString name = !cuts[i]->title().isEmpty() ? cuts[i]->title() : cuts[i]->longFilename();
+        named << "song " + rt::str(cuts[i]->getNum()) + (name.isEmpty() ? QString() : " (" + name + ")");
+    }
+    if (cuts.size() > kNamed)
+        named << QString::number(cuts.size() - kNamed) + " more";
+    if (cuts.size() == 1)
+        return (atEnd ? QString("The library file ends inside a song record: ")
+                      : QString("A song record of the library file has no end (the next record begins inside it): ")) +
+               named.first() + " may be missing some of its details. The songs read are kept.";
+    const QString last = named.takeLast();
+    return QString::number(cuts.size()) + " song records of the library file are cut short: " + named.join(", ") +
+           " and " + last + " may be missing some of their details. The songs read are kept.";
+}
+
 // Reads a library file whole; one over the cap is refused with a log line and a message.
 fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
 {
@@ -356,9 +377,11 @@ void openLibrary(const QString& pathIn)
     // A record with a number too big for its field keeps the rest of its details, and the
     // records after it are read: a save then keeps every song.
     int damaged = 0;
-    // A file cut short (a copy or download that stopped) ends inside its last record: that song
-    // keeps what was read, and the user is told.
-    songPtr cut;
+    // A record cut short keeps what was read, and the user is told: a file cut short (a copy or
+    // download that stopped) ends inside its last record; a record that lost its "</song>" ends
+    // where the next one begins.
+    std::vector<songPtr> cuts;
+    bool cutAtEnd = false;
     auto readRecord = [&] {
         // A new song as init makes one for no file; only a record without an ID number needs
         // the new ID number init would have given it (making one costs a clock reading).
@@ -376,28 +399,25 @@ void openLibrary(const QString& pathIn)
             mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + record + " of [" + g_libraryFile + "]");
         }
         if (!closed) {
-            cut = s;
-            mainModule::logError("libraryMan.openLibrary", "62 Input past end of file: the file ends inside record " +
-                                                               record + " of [" + g_libraryFile + "]");
+            cuts.push_back(s);
+            cutAtEnd = f.atEnd();
+            mainModule::logError("libraryMan.openLibrary",
+                                 "62 Input past end of file: " +
+                                     (cutAtEnd ? "the file ends inside record " + record
+                                               : "record " + record + " has no end, the next one begins inside it") +
+                                     " of [" + g_libraryFile + "]");
         }
     };
     if (firstIsSong)
         readRecord();
     while (!f.atEnd()) {
-        const QByteArrayView line = f.readLineBytes();
-        if (line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0)
+        if (song::recordStart(f.readLineBytes()))
             readRecord();
     }
     if (damaged)
         showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
-    if (cut) {
-        const QString name = !cut->title().isEmpty() ? cut->title() : cut->longFilename();
-        showError(62,
-                  "The library file ends inside a song record: song " + rt::str(cut->getNum()) +
-                      (name.isEmpty() ? QString() : " (" + name + ")") +
-                      " may be missing some of its details. The songs read are kept.",
-                  "\r\nFilename [" + g_libraryFile + "]");
-    }
+    if (!cuts.empty())
+        showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + g_libraryFile + "]");
 
     verifyNeighborLinks();
     verifyAllRemixes();
@@ -424,6 +444,9 @@ void mergeLibraries(const QStringList& lstLibraries)
         return;
     textOut out;
     out.writeLine(versionLine());
+    // Song records an input holds cut short (it ends inside one, or one lost its "</song>"): the
+    // merged file closes each with what it holds, and the user is told.
+    QStringList cuts;
     for (const QString& path : lstLibraries) {
         QByteArray bytes;
         const fs::ReadResult read = readLibraryFile("libraryMan.mergeLibraries", path, bytes);
@@ -434,17 +457,54 @@ void mergeLibraries(const QStringList& lstLibraries)
             return;
         }
         textIn in(std::move(bytes));
+        int records = 0;
+        bool inRecord = false;
+        QString title, file; // of the record being copied
+        const auto closeCut = [&] {
+            out.writeLine("</song>");
+            const QString shown = !title.isEmpty() ? title : file;
+            cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
+            mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
+                                                                  QString::number(records) + " of [" + path +
+                                                                  "] is cut short");
+        };
         while (!in.atEnd()) {
-            const QString line = in.readLine();
+            const QByteArrayView bytes = in.readLineBytes();
+            const QString line = in.decode(bytes);
+            if (song::recordStart(bytes)) {
+                if (inRecord)
+                    closeCut();
+                inRecord = true;
+                ++records;
+                title.clear();
+                file.clear();
+            } else if (inRecord && song::recordEnd(bytes, in)) {
+                inRecord = false;
+            } else if (inRecord) {
+                const QString key = line.section(':', 0, 0).trimmed().toLower();
+                if (key == "title")
+                    title = line.section(':', 1).trimmed();
+                else if (key == "longfilename")
+                    file = line.section(':', 1).trimmed();
+            }
             if (line.left(5).toLower() != "<ver>")
                 out.writeLine(line);
         }
+        if (inRecord)
+            closeCut();
     }
     if (!fs::writeAll(name, out.bytes())) {
         showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
         return;
     }
-    if (dialogs::msgBox("Merge complete, load the new (merged) library file now?", dialogs::vbYesNo | dialogs::vbQuestion) ==
+    QString question = "Merge complete, load the new (merged) library file now?";
+    if (!cuts.isEmpty())
+        question = "The libraries were merged, but " +
+                   QString(cuts.size() == 1 ? "a song record was cut short:\r\n" : "song records were cut short:\r\n") +
+                   cuts.join("\r\n") + "\r\n" + (cuts.size() == 1 ? "That song keeps" : "Those songs keep") +
+                   " the details that were read, and every other song was merged whole.\r\nLoad the new (merged) "
+                   "library file now?";
+    if (dialogs::msgBox(question, dialogs::vbYesNo | (cuts.isEmpty() ? dialogs::vbQuestion : dialogs::vbExclamation)) ==
         dialogs::vbYes) {
         if (closeLibrary(true))
             openLibrary(name);
@@ -1385,7 +1445,7 @@ void syncLibrary(const QString& path)
     std::vector<songPtr> others;
     int records = 0;
     while (!in.atEnd()) {
-        if (in.readLine().toLower() != "<song>")
+        if (!song::recordStart(in.readLineBytes()))
             continue;
         ++records;
         auto s = std::make_shared<song>();
@@ -1393,11 +1453,13 @@ void syncLibrary(const QString& path)
         const bool whole = s->loadSelf(in, nullptr, &closed);
         if (whole && closed)
             others.push_back(s);
-        else if (!closed) { // the file was cut short inside it: the record would copy blank details
-            mainModule::logError("libraryMan.syncLibrary", "62 Input past end of file: the file ends inside record " +
-                                                               QString::number(records) + " of [" + path +
-                                                               "], record skipped");
-            w->addLog(" -> The file ends inside song record " + QString::number(records) + ": that record is skipped.");
+        else if (!closed) { // the record was cut short: it would copy blank details
+            const QString where = in.atEnd() ? "the file ends inside record " + QString::number(records)
+                                             : "record " + QString::number(records) + " has no end";
+            mainModule::logError("libraryMan.syncLibrary",
+                                 "62 Input past end of file: " + where + " of [" + path + "], record skipped");
+            w->addLog(" -> " + QString(in.atEnd() ? "The file ends inside song record " : "No end to song record ") +
+                      QString::number(records) + ": that record is skipped.");
         } else // a number too big for its field: the record would copy a wrong detail
             mainModule::logError("libraryMan.syncLibrary", "6 Overflow in record " + QString::number(records) + " of [" +
                                                                path + "], record skipped");

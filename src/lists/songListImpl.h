@@ -800,6 +800,10 @@ typename songList<T>::itemPtr songList<T>::appendCopy(song& s, int listNum,
 {
     auto copy = std::make_shared<song>();
     copy->cloneSelf(s, 0);
+    // The lines of a playlist file stay with the playlist's entry: a copy on another list takes
+    // none of them, nor into a playlist it is sent to later.
+    if (listNum != 3)
+        copy->forgetM3U();
     copy->setList(listNum);
     if (prepare)
         prepare(*copy);

@@ -155,13 +155,15 @@ QByteArray encodeLines(const QStringList& lines)
     return out;
 }
 
-fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap)
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap, bool* bom)
 {
     lines.clear();
     QByteArray bytes;
     const fs::ReadResult r = fs::readAll(path, bytes, cap);
     if (r)
         lines = splitLines(decode(bytes));
+    if (bom)
+        *bom = r && bytes.startsWith("\xEF\xBB\xBF");
     return r;
 }
 

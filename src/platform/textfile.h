@@ -21,8 +21,9 @@ QStringList splitLines(const QString& text);
 QByteArray encodeLines(const QStringList& lines);
 
 // Reads a whole file (Windows path) of at most `cap` bytes (see fs::cap) into lines; fails when
-// it cannot be opened and refuses a larger file, leaving `lines` empty.
-fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap = fs::cap::kSongList);
+// it cannot be opened and refuses a larger file, leaving `lines` empty. bom, when given, tells
+// whether the file began with a UTF-8 byte-order mark (which no line holds).
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap = fs::cap::kSongList, bool* bom = nullptr);
 // Writes lines through a temporary file renamed over the old one.
 bool writeLines(const QString& path, const QStringList& lines);
 // Appends one line and CR LF.

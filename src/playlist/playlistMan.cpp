@@ -61,9 +61,11 @@ songList<song>& list()
 QString g_playlistFile;
 // The lines of the playlist's file that belong to no entry, kept as written for its saves: those
 // before the first entry ("#EXTM3U" with what follows it on its line, a "#PLAYLIST:" title,
-// comments) and those after the last. A load that replaces the list sets them.
+// comments) and those after the last; and whether it began with a UTF-8 byte-order mark. A
+// load that makes its file the current one sets them.
 QStringList g_fileHead;
 QStringList g_fileTail;
+bool g_fileBOM = false;
 
 // What runs on the playlist now and lets the window answer meanwhile. While a load or a save
 // runs, no other load, save, clear or fill starts: two of them would mix one list's songs into
@@ -117,6 +119,7 @@ void reset()
     g_playlistFile.clear();
     g_fileHead.clear();
     g_fileTail.clear();
+    g_fileBOM = false;
     if (list().playing())
         list().stopContinuous();
     list().setPlayingID(QString());
@@ -422,11 +425,13 @@ struct Collected {
 };
 
 // What the duplicate test of a load compares with: the ID numbers, the long names with their
-// sizes and the kept lines of the playlist's songs, kept up to date as the load adds songs.
+// sizes and the kept lines of the playlist's songs, each with its song, kept up to date as the
+// load adds songs; and which songs the load added.
 struct Known {
-    QSet<QString> ids;
-    QSet<QString> namesAndSizes;
-    QSet<QString> lines;
+    QHash<QString, songPtr> ids;
+    QHash<QString, songPtr> namesAndSizes;
+    QHash<QString, songPtr> lines;
+    QSet<const song*> added;
 
     static QString nameAndSize(const QString& name, double size) { return name + QChar(0) + rt::str(size); }
     // A new entry's own ID number, drawn again while the playlist or the library holds it. The
@@ -438,13 +443,23 @@ struct Known {
         for (int tries = 0; tries < 1000 && (ids.contains(s.IDnum()) || libraryMan::songIDExists(s.IDnum())); ++tries)
             s.IDnum(toolBox::makeRandomID());
     }
-    void add(const song& s)
+    // fromFile: an entry the load added.
+    void add(const songPtr& s, bool fromFile = false)
     {
-        ids.insert(s.IDnum());
-        if (s.playlistLine().isEmpty())
-            namesAndSizes.insert(nameAndSize(s.longFilename(), s.fileSize()));
+        ids.insert(s->IDnum(), s);
+        if (s->playlistLine().isEmpty())
+            namesAndSizes.insert(nameAndSize(s->longFilename(), s->fileSize()), s);
         else
-            lines.insert(s.playlistLine());
+            lines.insert(s->playlistLine(), s);
+        if (fromFile)
+            added.insert(s.get());
+    }
+    // The song a listing names when the list holds it already: by the block's ID number, else
+    // by the listing's key in `byKey`; null when none.
+    songPtr listed(const QString& id, const QHash<QString, songPtr>& byKey, const QString& key) const
+    {
+        const songPtr byID = ids.value(id);
+        return byID ? byID : byKey.value(key);
     }
 };
 
@@ -511,31 +526,43 @@ private:
     QElapsedTimer m_sinceDraw;
 };
 
-// The lines read since the last entry, which go with the next one, and what a load keeps of
-// an entry it does not add.
+// The lines read since the last entry, which go with the next one, and the later listings of
+// entries this load added (a song listed twice), which stay with their entries.
 struct Pending {
+    QString file;
     std::vector<song::m3uLine> lines;
-    // true: the list becomes the file's, and a line of an entry not added (a song listed twice)
-    // stays in the file; false (an append): such lines are not this list's file's.
-    bool keepAll = false;
+    // The number of the line being read, from 1.
+    int lineNum = 0;
+    // Later listings read since the last entry added: the entry they list, and the listing.
+    std::vector<std::pair<songPtr, song::m3uRepeat>> repeats;
 
     void add(const QString& line, song::m3uLine::Kind kind) { lines.push_back({line, kind}); }
-    // Hands the lines to the new entry.
+    // Hands the lines to the new entry, which comes next after the listings read before it.
     void giveTo(song& s, const QString& pathLine)
     {
         s.m3uLines(std::move(lines), pathLine);
         lines.clear();
+        attachRepeats(s.IDnum());
     }
-    // An entry not added: its lines stay, as written, before the next entry's.
-    void notAdded(const QString& pathLine)
+    // A listing not added. The entry it lists came from this file: the listing goes with it.
+    // Otherwise (an append of a file the list holds already) it is not this list's.
+    void notAdded(const QString& pathLine, const songPtr& listed, const Known& known)
     {
-        if (!keepAll) {
-            lines.clear();
-            return;
+        if (listed && known.added.contains(listed.get())) {
+            song::m3uRepeat r{file, texts(), QString(), lineNum};
+            r.lines << pathLine;
+            repeats.emplace_back(listed, std::move(r));
         }
-        for (song::m3uLine& line : lines)
-            line.kind = song::m3uLine::Kept;
-        add(pathLine, song::m3uLine::Kept);
+        lines.clear();
+    }
+    // The listings read since the last entry added go with the entries they list.
+    void attachRepeats(const QString& nextID)
+    {
+        for (auto& [listed, r] : repeats) {
+            r.nextID = nextID;
+            listed->addM3URepeat(std::move(r));
+        }
+        repeats.clear();
     }
     QStringList texts() const
     {
@@ -557,8 +584,8 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         offline = false;
         size = double(fs::length(path));
     }
-    const bool duplicate =
-        known.ids.contains(c.id) || known.namesAndSizes.contains(Known::nameAndSize(name, size));
+    const songPtr listed = known.listed(c.id, known.namesAndSizes, Known::nameAndSize(name, size));
+    const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
@@ -569,10 +596,10 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         if (!offline)
             s->analyizeID3();
         fillEntry(*s, c, true);
-        known.add(*s);
+        known.add(s, true);
         pending.giveTo(*s, line);
     } else {
-        pending.notAdded(line);
+        pending.notAdded(line, listed, known);
     }
     c = Collected();
     pace.entryAdded(!duplicate);
@@ -584,7 +611,8 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
 // holds, since the grid lays out its texts at every paint.
 void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line)
 {
-    const bool duplicate = known.ids.contains(c.id) || known.lines.contains(line);
+    const songPtr listed = known.listed(c.id, known.lines, line);
+    const bool duplicate = listed != nullptr;
     if (!duplicate) {
         const QString address = line.trimmed().left(id3::kMaxText);
         const bool stream = toolBox::isHttpAddress(address);
@@ -600,10 +628,10 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         if (c.title.isEmpty())
             s->title(address);
         fillEntry(*s, c, false);
-        known.add(*s);
+        known.add(s, true);
         pending.giveTo(*s, QString());
     } else {
-        pending.notAdded(line);
+        pending.notAdded(line, listed, known);
     }
     c = Collected();
     pace.entryAdded(!duplicate);
@@ -677,17 +705,17 @@ struct ReadResult {
 };
 
 // Reads the lines of a playlist file into the list. A tag line that cannot be read is logged,
-// counted and read as absent; it stays in the entry's lines as written. replace: the list
-// becomes the file's, whose lines outside the entries are kept.
-ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace, bool replace)
+// counted and read as absent; it stays in the entry's lines as written. current: the file
+// becomes the current playlist file, whose lines outside the entries are kept.
+ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace& pace, bool current)
 {
     ReadResult result;
     Collected c;
     Known known;
     Pending pending;
-    pending.keepAll = replace;
+    pending.file = file;
     for (int n = 1; n <= getSongCount(); ++n)
-        known.add(at(n));
+        known.add(list().ptr(n));
     const auto unreadable = [&result](const QString& line, const QString& why) {
         ++result.unreadable;
         mainModule::logError("playlistMan.loadPlaylistContents",
@@ -697,6 +725,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     // The file's own lines come first: the header, a title, comments, up to the first entry.
     bool inHead = true;
     for (const QString& line : lines) {
+        ++pending.lineNum;
         if (inHead) {
             if ((line.startsWith('#') || line.trimmed().isEmpty()) && !entryLine(line)) {
                 result.head << line;
@@ -774,7 +803,8 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
         pending.add(line, kind);
     }
     // Lines after the last entry: read and forgotten, but the file keeps them.
-    if (replace) {
+    pending.attachRepeats(QString());
+    if (current) {
         result.tail = pending.texts();
     } else {
         result.head.clear();
@@ -782,10 +812,12 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     return result;
 }
 
-// Reads a playlist file's lines; a file that cannot be read is logged and shown in the status bar.
-bool readPlaylistFile(const QString& path, QStringList& lines)
+// Reads a playlist file's lines, and whether it begins with a byte-order mark; a file that
+// cannot be read is logged and shown in the status bar.
+bool readPlaylistFile(const QString& path, QStringList& lines, bool* bom = nullptr)
 {
-    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : textfile::readLines(path, lines, fs::cap::kSongList);
+    const fs::ReadResult read =
+        path.isEmpty() ? fs::ReadResult{} : textfile::readLines(path, lines, fs::cap::kSongList, bom);
     if (read)
         return true;
     mainModule::logError("playlistMan.loadPlaylistContents",
@@ -807,7 +839,8 @@ void load(const QString& pathIn, bool makeCurrent)
     const BusyWith busy(Busy::Loading);
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
     QStringList lines;
-    if (!readPlaylistFile(path, lines))
+    bool bom = false;
+    if (!readPlaylistFile(path, lines, &bom))
         return;
     bool replace = true;
     if (getSongCount() > 0) {
@@ -824,7 +857,7 @@ void load(const QString& pathIn, bool makeCurrent)
         if (answer == dialogs::vbYes) {
             save();
             // The save may have written this very file.
-            if (!readPlaylistFile(path, lines))
+            if (!readPlaylistFile(path, lines, &bom))
                 return;
         }
     }
@@ -836,11 +869,15 @@ void load(const QString& pathIn, bool makeCurrent)
     const quint64 changesBefore = g_changes;
     fs::FolderListings listings;
     LoadPace pace(listings);
-    const ReadResult read = readPlaylist(path, lines, pace, replace);
+    // The file the list is saved to next keeps its own lines outside the entries (an append
+    // that makes its file current takes that file's).
+    const bool current = makeCurrent || replace;
+    const ReadResult read = readPlaylist(path, lines, pace, current);
     pace.finish();
-    if (replace) {
+    if (current) {
         g_fileHead = read.head;
         g_fileTail = read.tail;
+        g_fileBOM = bom;
     }
     if (read.unreadable > 0)
         mainModule::setStatus(read.unreadable == 1
@@ -884,7 +921,40 @@ void save()
         songs.push_back(list().ptr(n));
     const QStringList head = g_fileHead;
     const QStringList tail = g_fileTail;
+    // The later listings of entries (a song another player listed twice) go back to their
+    // places while the entry they list still comes before: read again, they add nothing, and
+    // the entry keeps its place and the title its own listing gives. Otherwise each goes right
+    // after its entry. Only into the file they came from.
+    std::vector<std::vector<const song::m3uRepeat*>> before(songs.size() + 1), after(songs.size());
+    {
+        QHash<QString, size_t> place;
+        for (size_t i = 0; i < songs.size(); ++i)
+            place.insert(songs[i]->IDnum(), i);
+        for (size_t i = 0; i < songs.size(); ++i)
+            for (const song::m3uRepeat& r : songs[i]->m3uRepeats()) {
+                if (r.file.compare(file, Qt::CaseInsensitive) != 0)
+                    continue;
+                // Before the entry that came next in the file (the end: after the last entry).
+                const auto next = r.nextID.isEmpty() ? place.cend() : place.constFind(r.nextID);
+                if (r.nextID.isEmpty())
+                    before[songs.size()].push_back(&r);
+                else if (next != place.cend() && *next > i)
+                    before[*next].push_back(&r);
+                else
+                    after[i].push_back(&r);
+            }
+        const auto byLine = [](const song::m3uRepeat* a, const song::m3uRepeat* b) { return a->lineNum < b->lineNum; };
+        for (auto& at : before)
+            std::sort(at.begin(), at.end(), byLine);
+    }
+    const auto writeRepeats = [](textOut& out, const std::vector<const song::m3uRepeat*>& repeats) {
+        for (const song::m3uRepeat* r : repeats)
+            for (const QString& line : r->lines)
+                out.writeLine(line);
+    };
     textOut out;
+    if (g_fileBOM)
+        out.writeLatin1("\xEF\xBB\xBF");
     if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
         out.writeLine("#EXTM3U");
     for (const QString& line : head)
@@ -897,14 +967,17 @@ void save()
         const auto namesFile = [&file](const QString& written, const QString& path) {
             return entryPath(written.trimmed(), file) == path;
         };
-        for (const songPtr& s : songs) {
-            s->saveToM3U(out, namesFile);
+        for (size_t i = 0; i < songs.size(); ++i) {
+            writeRepeats(out, before[i]);
+            songs[i]->saveToM3U(out, namesFile);
+            writeRepeats(out, after[i]);
             if (sinceEvents.elapsed() >= 50) {
                 listings.outside(doEvents);
                 sinceEvents.restart();
             }
         }
     }
+    writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
     if (!fs::writeAll(file, out.bytes())) {

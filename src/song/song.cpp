@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -365,6 +366,7 @@ void song::cloneSelf(song& s, int simplicityLevel)
         m_copyPath = s.copyPath();
         m_playlistLine = s.playlistLine();
         m_m3uLines = s.m_m3uLines;
+        m_m3uRepeats = s.m_m3uRepeats;
         m_m3uPathLine = s.m_m3uPathLine;
         m_m3uTitle = s.m_m3uTitle;
         m_m3uLongLines = s.m_m3uLongLines;
@@ -563,17 +565,6 @@ int recordKey(QByteArrayView raw, const textIn& f, int expected)
     return recordKey(std::string_view(buf, static_cast<size_t>(e - b)), expected);
 }
 
-// Whether a record line, trimmed, begins with "</song>".
-bool isRecordEnd(QByteArrayView line, const textIn& f)
-{
-    qsizetype i = 0;
-    while (i < line.size() && (isBlank(line[i]) || line[i] == '\r' || line[i] == '\n'))
-        ++i;
-    if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80)
-        return QStringView(f.decode(line)).trimmed().startsWith(u"</song>");
-    return line.sliced(i).startsWith("</song>");
-}
-
 // A whole number for a 16-bit field; false when it does not fit.
 bool int16Value(const QString& value, int& out)
 {
@@ -587,6 +578,21 @@ bool int16Value(const QString& value, int& out)
 
 }
 
+bool song::recordEnd(QByteArrayView line, const textIn& f)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (isBlank(line[i]) || line[i] == '\r' || line[i] == '\n'))
+        ++i;
+    if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80)
+        return QStringView(f.decode(line)).trimmed().startsWith(u"</song>");
+    return line.sliced(i).startsWith("</song>");
+}
+
+bool song::recordStart(QByteArrayView line)
+{
+    return line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0;
+}
+
 bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
 {
     bool whole = true;     // every number fitted its field
@@ -595,9 +601,13 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
         *closed = false;
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
-        if (isRecordEnd(line, f)) {
+        if (recordEnd(line, f)) {
             if (closed)
                 *closed = true;
+            break;
+        }
+        if (recordStart(line)) {
+            f.unreadLine(line);
             break;
         }
         // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
@@ -778,7 +788,8 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
     // The program's lines go where its file had them: the title line in place of the last one
     // read (the one that gave the title), the "#VQ_" block in place of the first "#VQ_" line after
     // it, or right after it. Without a title line, both go where the first "#VQ_" line was, or
-    // first. Read again, the block after the title line gives the same values.
+    // first. Read again, the block after the title line gives the same values. An earlier title
+    // line (one standing alone before another) stays as written.
     m_m3uLongLines.clear();
     for (const m3uLine& line : lines) {
         const qsizetype colon = line.text.indexOf(':');
@@ -795,7 +806,7 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         m3uLine& line = lines[size_t(i)];
         if (line.kind == m3uLine::Info && i != info)
-            continue;
+            line.kind = m3uLine::Kept;
         if (line.kind == m3uLine::Own) {
             if (own || i < info)
                 continue;
@@ -811,17 +822,20 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
         }
     }
     if (!own) {
-        // After the path line of a listing that was not added (a song listed twice), so that,
-        // read again, these lines name this entry and not that one.
-        auto at = m_m3uLines.begin();
-        for (auto it = m_m3uLines.begin(); it != m_m3uLines.end(); ++it)
-            if (it->kind == m3uLine::Kept && !it->text.startsWith('#') && !it->text.trimmed().isEmpty())
-                at = it + 1;
-        at = m_m3uLines.insert(at, {QString(), m3uLine::Own});
-        m_m3uLines.insert(at, {QString(), m3uLine::Info});
+        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
+        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
     }
     m_m3uPathLine = pathLine;
     m_m3uTitle = m_title;
+}
+
+void song::forgetM3U()
+{
+    m_m3uLines.clear();
+    m_m3uRepeats.clear();
+    m_m3uPathLine.clear();
+    m_m3uTitle.clear();
+    m_m3uLongLines.clear();
 }
 
 void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
@@ -829,13 +843,20 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     // The "#EXTINF:" line another program wrote keeps its length and attributes; while the title
     // is the one the entry had when it was read, the whole line stays as it was.
     const auto writeInfo = [&](const QString& kept) {
+        static const QRegularExpression length(R"(^#EXTINF:\s*-?\d+(\.\d+)?(\s|$))",
+                                               QRegularExpression::CaseInsensitiveOption);
         if (kept.isEmpty()) {
             f.writeLine("#EXTINF:," + oneLine(m_title));
         } else if (m_title == m_m3uTitle) {
             f.writeLine(kept);
         } else {
             const qsizetype comma = m3uInfoComma(kept);
-            f.writeLine((comma < 0 ? QString("#EXTINF:,") : kept.left(comma + 1)) + oneLine(m_title));
+            if (comma >= 0)
+                f.writeLine(kept.left(comma + 1) + oneLine(m_title));
+            else if (length.match(kept).hasMatch()) // a length without a title: "#EXTINF:30"
+                f.writeLine(kept + "," + oneLine(m_title));
+            else
+                f.writeLine("#EXTINF:," + oneLine(m_title));
         }
     };
     // A text line read with a longer value than the entry holds goes back as it was read.

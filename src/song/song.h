@@ -40,6 +40,8 @@ public:
     QString readLine();
     // The same as bytes of the file (valid until the reader goes away), and their text.
     QByteArrayView readLineBytes();
+    // Goes back to the start of the line readLineBytes just gave, so that it is read again.
+    void unreadLine(QByteArrayView line) { m_pos = line.data() - m_bytes.constData(); }
     QString decode(QByteArrayView bytes) const;
     // The text of bytes; when it equals the last text given for the same slot (a field of the
     // previous record, say), or a short text given before (a year, a track number, a length),
@@ -154,6 +156,21 @@ public:
     const std::vector<m3uLine>& m3uLines() const { return m_m3uLines; }
     QString m3uPathLine() const { return m_m3uPathLine; }
     void m3uLines(std::vector<m3uLine> lines, const QString& pathLine);
+    // A later listing of this entry in its file (a song another player listed twice): the file
+    // (a Windows path), the lines read since the entry before it, as written, its path line last;
+    // the entry that came next in the file ("" when none did); its place among the file's lines.
+    // It stays with this entry (a trash or restore takes it along), and goes back into that file
+    // only: from another folder its path might name another file.
+    struct m3uRepeat {
+        QString file;
+        QStringList lines;
+        QString nextID;
+        int lineNum = 0;
+    };
+    const std::vector<m3uRepeat>& m3uRepeats() const { return m_m3uRepeats; }
+    void addM3URepeat(m3uRepeat repeat) { m_m3uRepeats.push_back(std::move(repeat)); }
+    // Forgets the lines of the playlist file (a copy of the song for another list).
+    void forgetM3U();
     // The title an "#EXTINF:" line gives: the text after its first "," outside double quotes
     // (the length and attributes come before it), or the whole line without one, at most as long
     // as a tag text. m3uInfoComma: where that "," is, -1 when there is none.
@@ -212,11 +229,16 @@ public:
 
     // Writes the song's record ("<song>" ... "</song>").
     void saveSelf(textOut& f);
+    // Whether a line of a library file begins a song record ("<song>" in any case), or ends one
+    // (trimmed, it begins with "</song>").
+    static bool recordStart(QByteArrayView line);
+    static bool recordEnd(QByteArrayView line, const textIn& f);
     // Reads record lines up to and including "</song>" (the "<song>" line already read).
     // Returns false when a number does not fit its field: that field keeps its value and the
     // rest of the record is read. idRead, when given, tells whether the record held an ID number;
-    // closed, whether its "</song>" line came (false: the file ended inside the record, and the
-    // song holds what was read).
+    // closed, whether its "</song>" line came (false: the record was cut short, and the song
+    // holds what was read: the file ended inside it, or, when the file is not at its end, the
+    // next record begins there, its "<song>" line left to be read).
     bool loadSelf(textIn& f, bool* idRead = nullptr, bool* closed = nullptr);
     // One grid row: nine cells joined by TAB.
     QString gridRowText();
@@ -297,6 +319,7 @@ private:
     QString m_copyPath;
     QString m_playlistLine;
     std::vector<m3uLine> m_m3uLines;
+    std::vector<m3uRepeat> m_m3uRepeats;
     QString m_m3uPathLine;
     // The title the entry had when its lines were read.
     QString m_m3uTitle;

@@ -419,6 +419,115 @@ TEST_F(LibraryTest, AFileCutInsideASongRecordSaysSoAndKeepsWhatWasRead)
     EXPECT_EQ(status(), "Library loaded, there are now 15 songs");
 }
 
+// A record that lost its "</song>" (or a file cut short) keeps what it holds and ends where the
+// next record begins: the user is told which songs, by their numbers in the list, and every
+// other song keeps its own details; so too when the file is added to songs already loaded.
+TEST_F(LibraryTest, ARecordWithoutItsEndIsCutWhereTheNextBeginsAndEverySongIsKept)
+{
+    makeLibrary("base.vql", 3, "b");
+    makeLibrary("five.vql", 5, "s");
+    const QByteArray whole = readFile(tmp("five.vql"));
+    // The file without the "</song>" of the records named (1 to 5).
+    const auto unclosed = [&whole](std::initializer_list<int> records) {
+        QByteArray out = whole;
+        for (auto r = std::rbegin(records); r != std::rend(records); ++r) {
+            qsizetype at = -1;
+            for (int i = 0; i < *r; ++i)
+                at = out.indexOf("</song>\r\n", at + 1);
+            out.remove(at, 9);
+        }
+        return out;
+    };
+    const QString noEnd = "A song record of the library file has no end (the next record begins inside it): ";
+    const QString kept = " may be missing some of its details. The songs read are kept.";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool onTop; // added to the three songs of base.vql
+        QString told;
+        QString logged;
+    };
+    const QList<Case> cases{
+        {"record 3 without its end", unclosed({3}), false, noEnd + "song 3 (s 3)" + kept,
+         "record 3 has no end, the next one begins inside it"},
+        {"the same on top of three songs", unclosed({3}), true, noEnd + "song 6 (s 3)" + kept,
+         "record 3 has no end, the next one begins inside it"},
+        {"the next record begun in capitals", unclosed({3}).replace("<song>\r\n IDnum:s4", "<SONG>\r\n IDnum:s4"), false,
+         noEnd + "song 3 (s 3)" + kept, "record 3 has no end"},
+        {"records 2 and 4 and the file's end", unclosed({2, 4, 5}), true,
+         "3 song records of the library file are cut short: song 5 (s 2), song 7 (s 4) and song 8 (s 5) may be "
+         "missing some of their details. The songs read are kept.",
+         "the file ends inside record 5"},
+        {"the file ends inside record 5, on top of three songs", whole.left(whole.lastIndexOf("</song>")), true,
+         "The library file ends inside a song record: song 8 (s 5)" + kept, "the file ends inside record 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        libraryMan::closeLibrary(false);
+        QFile::remove(home() + "/debug.log");
+        const int before = c.onTop ? 3 : 0;
+        if (c.onTop)
+            libraryMan::openLibrary(win(tmp("base.vql")));
+        writeFile(tmp("cut.vql"), c.file);
+        const QString path = win(tmp("cut.vql"));
+        if (c.onTop) {
+            expectMsgBox(kAppend, vbYes);
+            expectMsgBox("If you save the library, all songs will be stored in " + path, vbOK);
+        }
+        expectMsgBox("Error #62\r\n" + c.told + "\r\nFilename [" + path + "]", vbOK);
+        libraryMan::openLibrary(path);
+        ASSERT_EQ(libraryMan::getSongCount(), before + 5);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(titleOf(before + i), "s " + QString::number(i)) << i;
+            EXPECT_EQ(libraryMan::songAt(before + i)->IDnum(), "s" + QString::number(i)) << i;
+        }
+        EXPECT_EQ(status(), "Library loaded, there are now " + QString::number(before + 5) + " songs");
+        EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                        .contains("Error in libraryMan.openLibrary() : 62 Input past end of file: " + c.logged))
+            << readFile(home() + "/debug.log").toStdString();
+    }
+    libraryMan::setDirty(false);
+}
+
+// Merging a library that holds a record cut short says so, and which song; the merged file
+// closes that record with what it holds, and every song of every input loads from it.
+TEST_F(LibraryTest, MergingACutLibrarySaysWhichSongWasCutAndKeepsEverySong)
+{
+    const QString b = makeLibrary("b.vql", 2, "b");
+    makeLibrary("a.vql", 3, "a");
+    const QByteArray whole = readFile(tmp("a.vql"));
+    struct Case {
+        const char* name;
+        QByteArray a;
+        QString cut; // what the question says of it
+    };
+    const QList<Case> cases{
+        {"a record without its end", QByteArray(whole).replace(" title:a 2\r\n</song>\r\n", " title:a 2\r\n"),
+         "song 2 (a 2)"},
+        {"a file that ends inside its last record", whole.left(whole.lastIndexOf("</song>")), "song 3 (a 3)"},
+    };
+    const QString out = win(tmp("merged.vql"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        libraryMan::closeLibrary(false);
+        writeFile(tmp("a.vql"), c.a);
+        const QString a = win(tmp("a.vql"));
+        expectSaveFile("Merge Libraries", out);
+        expectMsgBox("The libraries were merged, but a song record was cut short:\r\n[" + a + "] " + c.cut +
+                         "\r\nThat song keeps the details that were read, and every other song was merged whole.\r\n"
+                         "Load the new (merged) library file now?",
+                     vbYes);
+        libraryMan::mergeLibraries({a, b});
+        ASSERT_EQ(libraryMan::getSongCount(), 5);
+        const QStringList ids{"a1", "a2", "a3", "b1", "b2"};
+        for (int n = 1; n <= 5; ++n) {
+            EXPECT_EQ(libraryMan::songAt(n)->IDnum(), ids[n - 1]) << n;
+            EXPECT_EQ(titleOf(n), ids[n - 1].left(1) + " " + ids[n - 1].mid(1)) << n;
+        }
+        EXPECT_EQ(status(), "Library loaded, there are now 5 songs");
+    }
+}
+
 TEST_F(LibraryTest, ADamagedLineLeavesTheTextOfTheOtherSongsAsItWas)
 {
     // UTF-8, but for one line that is not.

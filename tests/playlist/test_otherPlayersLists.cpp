@@ -1,5 +1,10 @@
 #include "playlistTest.h"
+#include "library/trashMan.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
 #include <QUrl>
+#include <functional>
+#include <optional>
 
 // Playlists that other players wrote, in the shapes they write them. The program reads them,
 // plays them, and its saves (the bookmark's among them) leave every line it does not own as it
@@ -41,6 +46,37 @@ protected:
         if (next < original.size())
             return "missing or moved: [" + original[next] + "]";
         return QString();
+    }
+    // Text with its line ends made CR LF, as the program writes them.
+    static QByteArray crlf(QByteArray text) { return text.replace("\n", "\r\n"); }
+    // A saved file without the program's own tag lines.
+    static QByteArray withoutOwnLines(const QByteArray& saved)
+    {
+        QByteArray out;
+        for (const QByteArray& line : saved.split('\n'))
+            if (!line.startsWith("#VQ_") && !line.isEmpty())
+                out += line + "\n";
+        return out;
+    }
+    // The playlist as the user sees it: each entry's title, file and ID number, a line each in
+    // list order.
+    static QString entries()
+    {
+        QStringList out;
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+            const songPtr s = playlistMan::getSongReference(n);
+            out << s->title() + " | " + s->fullFilenameWithPath(true) + " | " + s->IDnum();
+        }
+        return out.join('\n');
+    }
+    // Opens a playlist file through the open dialog; appended answers the question of a list
+    // that holds songs.
+    void open(const QString& hostPath, std::optional<bool> appended = {})
+    {
+        expectOpenFile("Open Playlist", win(hostPath));
+        if (appended)
+            expectMsgBox("Append new entries to existing ones?", *appended ? dialogs::vbYes : dialogs::vbNo);
+        playlistMan::openPlaylistAskForFilename();
     }
 };
 
@@ -152,6 +188,246 @@ TEST_F(OtherPlayersLists, AnEditedTitleKeepsTheLengthAndAttributesOfItsLineAndNe
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(tmp("lists/attr.m3u")));
     EXPECT_EQ(titles(), QStringList({"New Title", "Song C"}));
+}
+
+// Another player lists a song twice: the program shows it once. Whatever the user does to the
+// list, a save and a reopen give it back as it was left, titles included; the later listing
+// goes back to its place while its song still comes before it, goes along with its song when
+// that moves past it, and leaves with it.
+TEST_F(OtherPlayersLists, ASongListedTwiceKeepsEveryEditThroughASaveAndAReopen)
+{
+    writeFile(tmp("music/c.mp3"), "123");
+    const QString file = tmp("lists/twice.m3u");
+    const QByteArray original =
+        crlf("#EXTM3U\n#PLAYLIST:Twice\n#EXTINF:201,Song A\n#EXTGRP:Morning\n../music/a.mp3\n#EXTINF:180,Song B\n"
+             "../music/sub/b.mp3\n#EXTINF:201,Song A again\n#EXTVLCOPT:start-time=30\n../music/a.mp3\n"
+             "#EXTINF:170,Song C\n../music/c.mp3\n#EXTINF:180,Song B again\n../music/sub/b.mp3\n# end of list\n");
+    const auto trash = [this](int n) {
+        answerConfirm("Delete the file as well?", 2);
+        playlistMan::trashSong(n);
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> edit;
+        QStringList shown; // the titles after the edit ("" for a shuffle)
+        bool aLeaves = false; // song A left the list, and its later listing with it
+    };
+    const QStringList abc{"Song A", "Song B", "Song C"};
+    const QList<Edit> edits{
+        {"nothing", [] {}, abc},
+        {"A moved to the end", [] { playlistMan::moveSong(1, 4); }, {"Song B", "Song C", "Song A"}},
+        {"A moved between B and C", [] { playlistMan::moveSong(1, 3); }, {"Song B", "Song A", "Song C"}},
+        {"C moved to the top", [] { playlistMan::moveSong(3, 1); }, {"Song C", "Song A", "Song B"}},
+        {"B moved to the top", [] { playlistMan::moveSong(2, 1); }, {"Song B", "Song A", "Song C"}},
+        {"A trashed", [&] { trash(1); }, {"Song B", "Song C"}, true},
+        {"C trashed", [&] { trash(3); }, {"Song A", "Song B"}},
+        {"A trashed and restored", [&] {
+             trash(1);
+             trashMan::restoreSong(trashMan::getCount());
+         }, abc},
+        {"A's title edited", [] { playlistMan::getSongReference(1)->title("New A"); }, {"New A", "Song B", "Song C"}},
+        {"shuffled", [] { playlistMan::shuffleSongs(); }, {}},
+        {"grouped by genre", [] {
+             playlistMan::getSongReference(1)->genre("Rock");
+             playlistMan::getSongReference(2)->genre("Jazz");
+             playlistMan::getSongReference(3)->genre("Jazz");
+             playlistMan::groupSongs("genre");
+         }, {}},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        playlistMan::reset();
+        writeFile(file, original);
+        open(file);
+        ASSERT_EQ(titles(), QStringList({"Song A", "Song B", "Song C"}));
+        e.edit();
+        if (!e.shown.isEmpty())
+            ASSERT_EQ(titles(), e.shown);
+        const QString left = entries();
+        playlistMan::savePlaylist();
+        const QByteArray saved = readFile(file);
+        if (QString(e.name) == "nothing")
+            EXPECT_EQ(withoutOwnLines(saved).toStdString(), original.toStdString());
+        EXPECT_EQ(saved.count("#EXTINF:201,Song A again\r\n#EXTVLCOPT:start-time=30\r\n../music/a.mp3\r\n"),
+                  e.aLeaves ? 0 : 1);
+        EXPECT_TRUE(saved.endsWith("#EXTINF:180,Song B again\r\n../music/sub/b.mp3\r\n# end of list\r\n"));
+
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(file));
+        EXPECT_EQ(entries().toStdString(), left.toStdString());
+        // Saved again as it was reopened: the same bytes.
+        playlistMan::savePlaylist();
+        EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
+    }
+}
+
+// Appending a second playlist: the file the list is saved to keeps its own lines outside the
+// entries (the second file's, when the open dialog made it current; the first's, when it was
+// dropped on the window), never the other file's; each entry keeps its own lines, and a later
+// listing of a song goes back into its own file only (from another folder its path would name
+// another file).
+TEST_F(OtherPlayersLists, AnAppendedPlaylistIsSavedWithTheHeadAndTailOfTheFileWritten)
+{
+    writeFile(tmp("music/c.mp3"), "123");
+    const QByteArray a = crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id=\"a.1\",Song A\n#EXTGRP:Morning\n"
+                              "../music/a.mp3\n#EXTINF:201,Song A again\n../music/a.mp3\n# end of A\n");
+    const QByteArray b = crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:180,Song B\n"
+                              "../../music/sub/b.mp3\n#EXTINF:170,Song C\n../../music/c.mp3\n# end of B\n");
+    const QString aFile = tmp("lists/a.m3u"), bFile = tmp("lists/deeper/b.m3u");
+    struct Case {
+        const char* name;
+        bool dropped;    // B dropped on the window: A stays the current file
+        QByteArray head; // of the file saved
+        QByteArray tail;
+        QStringList foreign; // lines of the other file
+    };
+    const QList<Case> cases{
+        {"B opened", false, crlf("#EXTM3U\n#PLAYLIST:List B\n# made by another player\n#EXTINF:201 tvg-id"),
+         crlf("../../music/c.mp3\n# end of B\n"), {"List A", "end of A", "Song A again"}},
+        {"B dropped", true, crlf("#EXTM3U\n#PLAYLIST:List A\n#EXTINF:201 tvg-id"),
+         crlf("\n#EXTINF:201,Song A again\n../music/a.mp3\n# end of A\n"),
+         {"List B", "made by another player", "end of B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playlistMan::reset();
+        writeFile(aFile, a);
+        writeFile(bFile, b);
+        open(aFile);
+        if (c.dropped) {
+            expectMsgBox("Append new entries to existing ones?", dialogs::vbYes);
+            playlistMan::loadPlaylistContents(win(bFile));
+        } else {
+            open(bFile, true);
+        }
+        ASSERT_EQ(titles(), QStringList({"Song A", "Song B", "Song C"}));
+        const QString saved = c.dropped ? aFile : bFile;
+        const QString other = c.dropped ? bFile : aFile;
+        ASSERT_EQ(playlistMan::getPlaylistFile(), win(saved));
+        const QString left = entries();
+        playlistMan::savePlaylist();
+
+        const QByteArray bytes = readFile(saved);
+        EXPECT_TRUE(bytes.startsWith(c.head)) << bytes.toStdString();
+        EXPECT_TRUE(bytes.endsWith(c.tail)) << bytes.toStdString();
+        for (const QString& line : c.foreign)
+            EXPECT_FALSE(bytes.contains(line.toUtf8())) << line.toStdString();
+        for (const char* line : {"#EXTGRP:Morning\r\n", "\r\n#EXTINF:180,Song B\r\n#VQ_IDNUM:"})
+            EXPECT_TRUE(bytes.contains(line)) << line;
+        EXPECT_EQ(readFile(other).toStdString(), (c.dropped ? b : a).toStdString());
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(saved));
+        EXPECT_EQ(entries().toStdString(), left.toStdString());
+    }
+    // A file appended to itself adds nothing, and its save no line twice.
+    playlistMan::reset();
+    writeFile(aFile, a);
+    open(aFile);
+    playlistMan::savePlaylist();
+    const QByteArray once = readFile(aFile);
+    open(aFile, true);
+    EXPECT_EQ(titles(), QStringList({"Song A"}));
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(aFile).toStdString(), once.toStdString());
+}
+
+// A playlist song sent to another list leaves its file's lines there: sent on to another
+// playlist, it writes none of them into that one.
+TEST_F(OtherPlayersLists, ASongSentToAnotherListTakesNoLinesOfItsPlaylistFileAlong)
+{
+    frmSettings::get()->chkLibHDDCopy->setChecked(false);
+    writeFile(tmp("lists/a.m3u"), crlf("#EXTM3U\n#EXTGRP:Morning\n#EXTINF:201 tvg-id=\"a.1\",Song A\n"
+                                       "#EXTVLCOPT:start-time=30\n../music/a.mp3\n"));
+    struct Target {
+        const char* name;
+        int mode;
+        std::function<int()> count;
+        std::function<void(int)> sendToPlaylist;
+    };
+    const QList<Target> targets{
+        {"Library", 0, [] { return libraryMan::getSongCount(); },
+         [](int n) { libraryMan::sendSongsToAnotherMode(3, n); }},
+        {"MP3 Player", 1, [] { return mp3man::getSongCount(); }, [](int n) { mp3man::sendSongsToAnotherMode(3, n); }},
+        {"Mix Disc", 2, [] { return mixDiscMan::getSongCount(); },
+         [](int n) { mixDiscMan::sendSongsToAnotherMode(3, n); }},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        playlistMan::reset();
+        open(tmp("lists/a.m3u"));
+        ASSERT_EQ(titles(), QStringList({"Song A"}));
+        playlistMan::sendSongsToAnotherMode(t.mode, 1);
+        ASSERT_EQ(t.count(), 1);
+
+        // Another playlist: B, opened in place of A.
+        const QByteArray b = crlf("#EXTM3U\n#EXTINF:180,Song B\n../music/sub/b.mp3\n");
+        writeFile(tmp("lists/b.m3u"), b);
+        open(tmp("lists/b.m3u"), false);
+        t.sendToPlaylist(1);
+        ASSERT_EQ(titles(), QStringList({"Song B", "Song A"}));
+        playlistMan::savePlaylist();
+        const QByteArray saved = readFile(tmp("lists/b.m3u"));
+        EXPECT_TRUE(saved.startsWith(crlf("#EXTM3U\n#EXTINF:180,Song B\n")));
+        EXPECT_TRUE(saved.contains("\r\n#EXTINF:,Song A\r\n#VQ_IDNUM:"));
+        for (const char* line : {"Morning", "tvg-id", "start-time"})
+            EXPECT_FALSE(saved.contains(line)) << line;
+
+        playlistMan::reset();
+        libraryMan::closeLibrary(false);
+        mp3man::clearSongs();
+        mixDiscMan::reset();
+    }
+}
+
+// Smaller things a save keeps: a byte-order mark, a title line standing alone before another,
+// and the length of a title line without a title when the title is edited.
+TEST_F(OtherPlayersLists, ASaveKeepsTheMarkLoneTitleLinesAndLengthsOfTheFile)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Shape {
+        const char* name;
+        QByteArray text;
+        QString title;     // edited to, or "" for none
+        QByteArray saved;  // without the program's own tag lines
+    };
+    const QList<Shape> shapes{
+        {"a byte-order mark", bom + crlf("#EXTM3U\n#EXTINF:201,Song A\n../music/a.mp3\n"), "",
+         bom + crlf("#EXTM3U\n#EXTINF:201,Song A\n../music/a.mp3\n")},
+        {"a byte-order mark, the title edited", bom + crlf("#EXTM3U\n#EXTINF:201,Song A\n../music/a.mp3\n"), "New A",
+         bom + crlf("#EXTM3U\n#EXTINF:201,New A\n../music/a.mp3\n")},
+        {"a title line alone before another", crlf("#EXTM3U\n#EXTINF:100,Intro\n#EXTINF:201,Song A\n../music/a.mp3\n"),
+         "", crlf("#EXTM3U\n#EXTINF:100,Intro\n#EXTINF:201,Song A\n../music/a.mp3\n")},
+        {"the same, the title edited", crlf("#EXTM3U\n#EXTINF:100,Intro\n#EXTINF:201,Song A\n../music/a.mp3\n"),
+         "New A", crlf("#EXTM3U\n#EXTINF:100,Intro\n#EXTINF:201,New A\n../music/a.mp3\n")},
+        {"a length without a title", crlf("#EXTM3U\n#EXTINF:30\n../music/a.mp3\n"), "",
+         crlf("#EXTM3U\n#EXTINF:30\n../music/a.mp3\n")},
+        {"the same, the title edited", crlf("#EXTM3U\n#EXTINF:30\n../music/a.mp3\n"), "New A",
+         crlf("#EXTM3U\n#EXTINF:30,New A\n../music/a.mp3\n")},
+        {"a length and attributes without a title", crlf("#EXTM3U\n#EXTINF:-1 tvg-id=\"a.1\"\n../music/a.mp3\n"),
+         "New A", crlf("#EXTM3U\n#EXTINF:-1 tvg-id=\"a.1\",New A\n../music/a.mp3\n")},
+        {"a title without a length", crlf("#EXTM3U\n#EXTINF:Song A\n../music/a.mp3\n"), "New A",
+         crlf("#EXTM3U\n#EXTINF:,New A\n../music/a.mp3\n")},
+    };
+    const QString file = tmp("lists/small.m3u");
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        playlistMan::reset();
+        writeFile(file, shape.text);
+        open(file);
+        ASSERT_EQ(playlistMan::getSongCount(), 1);
+        if (!shape.title.isEmpty())
+            playlistMan::getSongReference(1)->title(shape.title);
+        const QString left = entries();
+        playlistMan::savePlaylist();
+        const QByteArray saved = readFile(file);
+        EXPECT_EQ(withoutOwnLines(saved).toStdString(), shape.saved.toStdString());
+
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(file));
+        EXPECT_EQ(entries().toStdString(), left.toStdString());
+        playlistMan::savePlaylist();
+        EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
+    }
 }
 
 }

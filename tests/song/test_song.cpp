@@ -278,13 +278,17 @@ TEST_F(SongTest, RecordEndsOnlyAtLowerCaseEndTag)
     EXPECT_EQ(s.IDnum(), initId); // no IDnum line: init's ID stays
     EXPECT_EQ(in.readLine(), " title:after");
 
+    // "</SONG>" ends nothing; a "<song>" line begins the next record, which this one does not
+    // swallow: it ends there, cut short, and the next read starts at that line.
     song t;
     textIn in2(record({" title:one", "</SONG>", "<song>", " artist:two", "</song>", " title:three"}).toUtf8());
     t.init(1, 0, "", "", "", false, "", "");
-    ASSERT_TRUE(t.loadSelf(in2));
+    bool closed = true;
+    ASSERT_TRUE(t.loadSelf(in2, nullptr, &closed));
+    EXPECT_FALSE(closed);
     EXPECT_EQ(t.title(), "one");
-    EXPECT_EQ(t.artist(), "two");
-    EXPECT_EQ(in2.readLine(), " title:three");
+    EXPECT_EQ(t.artist(), "");
+    EXPECT_EQ(in2.readLine(), "<song>");
 
     song u; // end of file before "</song>": what was read stays
     readRecord(u, record({" title:cut"}));
