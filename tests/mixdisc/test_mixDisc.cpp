@@ -996,59 +996,63 @@ TEST_F(MixTest, EmptyingTheTrashLeavesEveryFileThatTheRefilledDiscHolds)
     };
     // Without numbers every copy takes the name it had; with them, a song takes the number of its
     // new place, the name of another song's copy when it moved.
+    // A fill that gives no song its old place puts nothing at stake: the next seed is tried.
     for (const bool numbered : {false, true}) {
-        SCOPED_TRACE(numbered ? "numbered copies" : "copies by file name");
-        f->chkTrackNumFilename->setChecked(numbered);
-        mixDiscMan::reset();
-        trashMan::reset();
-        QDir(playerDir() + "/Mix").removeRecursively();
-        QDir().mkpath(playerDir() + "/Mix");
-        mixDiscMan::setAudioDisc(false);
-        mixDiscMan::setOutputFolder("E:\\Mix");
-        mixDiscMan::setDiscCapacity(6000); // exactly the three songs
-        rt::randomize(numbered ? 11 : 5);
-        mixDiscMan::pickRandomSongs(false);
-        ASSERT_EQ(mixDiscMan::getSongCount(), 3);
-        mixDiscMan::syncMixDisc();
-        ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
-        QStringList before;
-        for (int n = 1; n <= 3; ++n)
-            before << discFile(*mixDiscMan::songAt(n));
-
-        mixDiscMan::clearList();
-        ASSERT_EQ(trashMan::getCount(), 3);
-        for (int n = 1; n <= 3; ++n)
-            ASSERT_TRUE(trashMan::entry(n)->deleteFile()) << n;
-        mixDiscMan::pickRandomSongs(false);
-        ASSERT_EQ(mixDiscMan::getSongCount(), 3);
-        mixDiscMan::syncMixDisc();
-        ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
-
-        trashMan::emptyTrash();
-        EXPECT_EQ(trashMan::getCount(), 0);
-        QStringList listed;
-        for (int n = 1; n <= 3; ++n) {
-            const songPtr s = mixDiscMan::songAt(n);
-            EXPECT_FALSE(s->offline()) << n;
-            listed << discFile(*s);
-            EXPECT_EQ(readFile(playerDir() + "/Mix/" + discFile(*s)), bytesOf.value(s->title()))
-                << discFile(*s).toStdString();
-        }
-        QStringList onDisc = QDir(playerDir() + "/Mix").entryList(QDir::Files);
-        onDisc.sort();
-        listed.sort();
-        EXPECT_EQ(onDisc.join(" | ").toStdString(), listed.join(" | ").toStdString());
-        // The files of the first sync that the new list holds again were kept on purpose; the
-        // others went (with numbers, a song that moved has a file of another name now).
         int kept = 0;
-        for (const QString& name : before) {
-            const bool held = listed.contains(name);
-            kept += held;
-            EXPECT_EQ(log().contains("Not deleting [E:\\Mix\\" + name + "]: a song of the mix disc list uses this file"),
-                      held)
-                << name.toStdString();
+        for (int attempt = 0; attempt < 20 && kept == 0; ++attempt) {
+            SCOPED_TRACE(numbered ? "numbered copies" : "copies by file name");
+            SCOPED_TRACE(attempt);
+            f->chkTrackNumFilename->setChecked(numbered);
+            mixDiscMan::reset();
+            trashMan::reset();
+            QDir(playerDir() + "/Mix").removeRecursively();
+            QDir().mkpath(playerDir() + "/Mix");
+            mixDiscMan::setAudioDisc(false);
+            mixDiscMan::setOutputFolder("E:\\Mix");
+            mixDiscMan::setDiscCapacity(6000); // exactly the three songs
+            rt::randomize((numbered ? 11 : 5) + attempt);
+            mixDiscMan::pickRandomSongs(false);
+            ASSERT_EQ(mixDiscMan::getSongCount(), 3);
+            mixDiscMan::syncMixDisc();
+            ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
+            QStringList before;
+            for (int n = 1; n <= 3; ++n)
+                before << discFile(*mixDiscMan::songAt(n));
+
+            mixDiscMan::clearList();
+            ASSERT_EQ(trashMan::getCount(), 3);
+            for (int n = 1; n <= 3; ++n)
+                ASSERT_TRUE(trashMan::entry(n)->deleteFile()) << n;
+            mixDiscMan::pickRandomSongs(false);
+            ASSERT_EQ(mixDiscMan::getSongCount(), 3);
+            mixDiscMan::syncMixDisc();
+            ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
+
+            trashMan::emptyTrash();
+            EXPECT_EQ(trashMan::getCount(), 0);
+            QStringList listed;
+            for (int n = 1; n <= 3; ++n) {
+                const songPtr s = mixDiscMan::songAt(n);
+                EXPECT_FALSE(s->offline()) << n;
+                listed << discFile(*s);
+                EXPECT_EQ(readFile(playerDir() + "/Mix/" + discFile(*s)), bytesOf.value(s->title()))
+                    << discFile(*s).toStdString();
+            }
+            QStringList onDisc = QDir(playerDir() + "/Mix").entryList(QDir::Files);
+            onDisc.sort();
+            listed.sort();
+            EXPECT_EQ(onDisc.join(" | ").toStdString(), listed.join(" | ").toStdString());
+            // The files of the first sync that the new list holds again were kept on purpose; the
+            // others went (with numbers, a song that moved has a file of another name now).
+            for (const QString& name : before) {
+                const bool held = listed.contains(name);
+                kept += held;
+                EXPECT_EQ(log().contains("Not deleting [E:\\Mix\\" + name + "]: a song of the mix disc list uses this file"),
+                          held)
+                    << name.toStdString();
+            }
         }
-        ASSERT_GE(kept, 1) << "no file of the first sync is the new list's: nothing was at stake";
+        ASSERT_GE(kept, 1) << "no fill gave a file of the first sync to the new list: nothing was at stake";
     }
     libraryMan::closeLibrary(false);
 }
