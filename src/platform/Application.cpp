@@ -14,6 +14,8 @@ std::vector<const QObject*> g_handling;
 // Deletions that wait for their object's events to return.
 std::vector<QPointer<QObject>> g_held;
 bool g_lookPending = false;
+// The owner of the program's end (endProgram); null while the program runs.
+QPointer<QObject> g_endOwner;
 
 bool handled(const QObject* object)
 {
@@ -164,3 +166,14 @@ void Application::refuseUserInput(QObject* owner)
     if (QCoreApplication::instance() && owner)
         QCoreApplication::instance()->installEventFilter(new InputRefusal(owner));
 }
+
+void Application::endProgram(QObject* owner, int returnCode)
+{
+    if (!owner)
+        return;
+    g_endOwner = owner;
+    // Every event loop running now is told to return, and none started from now on runs.
+    QCoreApplication::exit(returnCode);
+}
+
+bool Application::programEnded() { return !g_endOwner.isNull(); }
