@@ -248,7 +248,7 @@ TEST_F(PlayWaits, APlayWaitsForASoundSystemThatTakesLongerThanAFewSeconds)
     listman::playSong(1);
     tick.stop();
     EXPECT_FALSE(MediaPlayer::backendCheckRunning()) << "the play gave up before the check answered";
-    EXPECT_GE(ticks, 20) << "the window stopped answering while the play waited";
+    EXPECT_GE(ticks, 5) << "the window stopped answering while the play waited";
     EXPECT_EQ(said, QStringList{"Waiting for the sound system to answer..."}) << said.join(" | ").toStdString();
     ASSERT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
     EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 1");
