@@ -228,7 +228,7 @@ int runProgram(const QString& commandLine)
     // the loop.
     if (!g_startFeed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
-    return QApplication::exec();
+    return Application::runLoop();
 }
 
 }

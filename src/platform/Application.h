@@ -33,4 +33,6 @@ public:
     static void endProgram(QObject* owner, int returnCode = 0);
     // True once endProgram was called, while its owner lives.
     static bool programEnded();
+    // Runs the program's message loop until the program ends; gives the code it ended with.
+    static int runLoop();
 };
