@@ -349,7 +349,7 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     // on answering.
     writeFile(tmp("hang.sh"), "#!/bin/sh\nexec sleep 60\n");
     QFile::setPermissions(tmp("hang.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    MediaPlayer::setCheckProgram(tmp("hang.sh"), 3000);
+    MediaPlayer::setCheckProgram(tmp("hang.sh"), 5000);
     mainModule::loadSettings();
     EXPECT_TRUE(MediaPlayer::backendCheckRunning());
     EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
@@ -372,7 +372,7 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     EXPECT_TRUE(saidWaiting);
     EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer"))
         << frmMain::get()->lbStatus->text().toStdString();
-    EXPECT_TRUE(readFile(home() + "/debug.log").contains("the media backend did not answer within 3 seconds"));
+    EXPECT_TRUE(readFile(home() + "/debug.log").contains("the media backend did not answer within 5 seconds"));
     EXPECT_FALSE(frmPlayer::get()->wmp->usable());
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
     frmPlayer::unload();
