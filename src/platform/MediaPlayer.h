@@ -19,9 +19,9 @@ class QToolButton;
 // takes the program with it; the check runs in the background and nothing waits for it but a
 // player that is given something to play: it waits until the check answers or reaches its own
 // limit (a media framework that starts slowly is waited for). A player whose backend failed
-// that check plays nothing and reports every entry as an error. An entry that cannot be played (missing, damaged, not audio, an
-// address that does not answer) is reported through Error and skipped: the next entry of the
-// playlist plays, or the player stops.
+// that check plays nothing and reports every entry as an error. An entry that cannot be played
+// (missing, damaged, not audio, an address that does not answer) is reported through Error and
+// skipped: the next entry of the playlist plays, or the player stops.
 //
 // The silent backend (tests) plays nothing: an entry "plays" as soon as it is set, and the
 // state changes only through simulatePlayState and simulateError.
