@@ -9,7 +9,6 @@
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
@@ -60,9 +59,8 @@ void confirmExit()
     // Asked again while the exit runs (the window's close box): it has been answered.
     if (frmMain::exists() && frmMain::get()->ending())
         return;
-    // Edits still open in the details window go into their song first, so that the question
-    // covers them.
-    frmSongDetails::storeEdits();
+    // Edits still open go where they belong first, so that the question covers them.
+    frmMain::storeOpenEdits();
     const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
                                            mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
                                            rssMan::isDirty(), trashMan::hasFilesToDelete()});
@@ -220,16 +218,17 @@ int Main(int argc, char** argv)
 int runProgram(const QString& commandLine)
 {
     Main(commandLine);
-    // Closed while it was starting, and the last shut-down stage has run already: its end found
-    // no loop to end. (Stages still to come run in the loop and end it.)
-    if (frmMain::exists() && frmMain::get()->endStage() >= 4)
+    // Closed while it was starting, and the last shut-down stage has run already (or the
+    // updater took over): its end found no loop to end. (Stages still to come run in the loop
+    // and end it.)
+    if (Application::programEnded())
         return 0;
     // The feed of the command line is fetched from the loop itself, not from inside the
     // start-up (whose waits let events run): a close while it waits for its server then ends
     // the loop.
     if (!g_startFeed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
-    return QApplication::exec();
+    return Application::runLoop();
 }
 
 }

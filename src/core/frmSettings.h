@@ -192,6 +192,9 @@ public:
     // One tick of the plugin script change watch: marks the dialog changed when a script box
     // differs from its stored script (line breaks do not count).
     void checkPluginScriptChanges();
+    // The script boxes' edits become the stored scripts (saved with the other settings); the
+    // dialog is marked changed when there were any.
+    void takeOverScriptEdits();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -225,7 +228,6 @@ private:
     void setPluginDisplay(int pluginType);
     void fillScriptBox(int pluginType);
     bool scriptBoxEdited(int pluginType) const;
-    void takeOverScriptEdits();
     void lbcClick(int index);
     void addTypeClick();
     void removeTypesClick();

@@ -16,6 +16,7 @@
 #include "playlist/frmAddAudioCD.h"
 #include "playlist/frmImportOther.h"
 #include "playlist/playlistMan.h"
+#include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/rssMan.h"
 #include "platform/Application.h"
 #include "platform/drives.h"
@@ -190,6 +191,15 @@ void frmMain::beginExit()
     tmrEndProgram->start();
 }
 
+void frmMain::storeOpenEdits()
+{
+    frmSongDetails::storeEdits();
+    frmRSSFeedDetails::storeEdits();
+    // The settings are saved by the first stage of the exit: their script boxes with them.
+    if (frmSettings::exists() && frmSettings::get()->isVisible())
+        frmSettings::get()->takeOverScriptEdits();
+}
+
 void frmMain::runEndStage()
 {
     // A stage that lets the message loop run (a question about the settings save) holds the
@@ -223,7 +233,9 @@ void frmMain::runEndStage()
             }
             tmrEndProgram->stop();
             m_ending = true;
-            QApplication::quit();
+            // The end is final: the loops return and the waits end, and no window is asked to
+            // close (a window that refuses its close would keep the program running).
+            Application::endProgram(this);
             break;
         }
     } catch (...) {
@@ -2452,9 +2464,8 @@ bool frmMain::startUpdater()
     // Without an updater beside the program there is nothing to ask about.
     if (!m_updaterStarter && shell::programFile(updater).isEmpty())
         return cannotStart();
-    // Edits still open in the details window go into their song first, so that the question
-    // covers them.
-    frmSongDetails::storeEdits();
+    // Edits still open go where they belong first, so that the question covers them.
+    storeOpenEdits();
     // What would be lost is said first, as on any exit; Cancel keeps the program running.
     const QString question = mainModule::exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
                                                        mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
@@ -2478,6 +2489,6 @@ bool frmMain::startUpdater()
         return true; // tests: the start stands in for the end as well
     // The updater replaces the program: it ends at once.
     m_ending = true;
-    QApplication::exit(0);
+    Application::endProgram(this);
     return true;
 }

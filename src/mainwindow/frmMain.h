@@ -89,6 +89,10 @@ public:
     // The exit was confirmed: from now on the user's input reaches no window but a question
     // that must be answered, the timers start nothing, and the end timer runs the stages.
     void beginExit();
+    // Edits still open in windows (the song details, a podcast item's details, the settings'
+    // script boxes) go where they belong before the exit question, so that the question covers
+    // them and nothing is asked after it.
+    static void storeOpenEdits();
     // The program is ending: the exit was confirmed, or it ends at once for the updater.
     bool ending() const { return m_ending || m_exitConfirmed || m_endStage > 0; }
     // ---- List modes, grid and search box

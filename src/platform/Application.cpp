@@ -14,6 +14,10 @@ std::vector<const QObject*> g_handling;
 // Deletions that wait for their object's events to return.
 std::vector<QPointer<QObject>> g_held;
 bool g_lookPending = false;
+// The owner of the program's end (endProgram); null while the program runs.
+QPointer<QObject> g_endOwner;
+// True while runLoop runs the program's message loop.
+bool g_looping = false;
 
 bool handled(const QObject* object)
 {
@@ -163,4 +167,27 @@ void Application::refuseUserInput(QObject* owner)
 {
     if (QCoreApplication::instance() && owner)
         QCoreApplication::instance()->installEventFilter(new InputRefusal(owner));
+}
+
+void Application::endProgram(QObject* owner, int returnCode)
+{
+    if (!owner)
+        return;
+    g_endOwner = owner;
+    // Every event loop running now is told to return, and none started from now on runs. Only
+    // while the program's loop runs: before it (an end during the start-up, or tests that run
+    // the stages themselves) there is no loop to end, and the call would keep every later loop
+    // of the thread from running at all.
+    if (g_looping)
+        QCoreApplication::exit(returnCode);
+}
+
+bool Application::programEnded() { return !g_endOwner.isNull(); }
+
+int Application::runLoop()
+{
+    g_looping = true;
+    const int code = QCoreApplication::exec();
+    g_looping = false;
+    return code;
 }

@@ -24,4 +24,15 @@ public:
     // From now on, and as long as owner lives, the user's mouse, keys, wheel and drops reach no
     // window of the program but a modal box shown meanwhile (a question that must be answered).
     static void refuseUserInput(QObject* owner);
+    // Ends the program for good: its message loop returns once the handler that runs now has,
+    // every wait nested in it ends (waitWhile, doEvents and waitEvents return at once, a modal
+    // box or the desktop opener's wait is left), and from now on no box or modal window is
+    // shown and no batch starts. No window is asked to close, so none can refuse: unlike
+    // quit(), which gives up when one window ignores its close. The end holds as long as owner
+    // lives.
+    static void endProgram(QObject* owner, int returnCode = 0);
+    // True once endProgram was called, while its owner lives.
+    static bool programEnded();
+    // Runs the program's message loop until the program ends; gives the code it ended with.
+    static int runLoop();
 };

@@ -1,4 +1,5 @@
 #include "platform/MediaPlayer.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -138,6 +139,10 @@ void startCheck()
     p->start();
 }
 
+// How long a wait for the check may last: the check ends itself at its own limit, with an
+// answer; this bound only guards against a limit that never fires.
+int checkWaitLimit() { return g_checkLimit + 5000; }
+
 // Waits in the message loop for a running check, at most maxMsecs, and no longer than
 // stillWanted holds.
 void waitForCheck(int maxMsecs, const std::function<bool()>& stillWanted = {})
@@ -171,7 +176,7 @@ bool MediaPlayer::backendCanPlay(QString* reason)
         return g_silentPlayable;
     }
     startCheck();
-    waitForCheck(g_checkLimit + 5000);
+    waitForCheck(checkWaitLimit());
     if (reason)
         *reason = g_checked ? g_checkReason : QStringLiteral("the media backend has not answered yet");
     return g_checked.value_or(false);
@@ -375,10 +380,11 @@ bool MediaPlayer::playFrom(int index)
             const auto current = [&self, generation] { return self && self->m_generation == generation; };
             emit WaitingForBackend();
             if (current())
-                waitForCheck(kBriefWait, current);
+                waitForCheck(checkWaitLimit(), current);
             if (self)
                 emit self->BackendWaitEnded();
-            if (!current())
+            // The program's end ends the wait too: nothing starts then.
+            if (!current() || Application::programEnded())
                 return false;
         }
         setUpBackend();

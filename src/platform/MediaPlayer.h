@@ -17,10 +17,11 @@ class QToolButton;
 // The real backend is Qt Multimedia. Whether it can make sound on this machine is checked once
 // by a separate process (checkBackend), so that a backend that breaks while it is set up never
 // takes the program with it; the check runs in the background and nothing waits for it but a
-// player that is given something to play, and that only briefly. A player whose backend failed
-// that check, or has not answered yet, plays nothing and reports every entry as an error. An entry that cannot be played (missing, damaged, not audio, an
-// address that does not answer) is reported through Error and skipped: the next entry of the
-// playlist plays, or the player stops.
+// player that is given something to play: it waits until the check answers or reaches its own
+// limit (a media framework that starts slowly is waited for). A player whose backend failed
+// that check plays nothing and reports every entry as an error. An entry that cannot be played
+// (missing, damaged, not audio, an address that does not answer) is reported through Error and
+// skipped: the next entry of the playlist plays, or the player stops.
 //
 // The silent backend (tests) plays nothing: an entry "plays" as soon as it is set, and the
 // state changes only through simulatePlayState and simulateError.
@@ -69,8 +70,6 @@ public:
     // Tests: the check program to run instead of the one built with the program ("" that one),
     // and how long it may take before it counts as a backend that does not answer.
     static void setCheckProgram(const QString& hostPath, int limitMsecs = 30000);
-    // How long a player given something to play waits for a check that is still running.
-    static constexpr int kBriefWait = 3000;
 
     // Tests: no sound, no decoding; the state follows simulatePlayState only.
     static void setSilentBackend(bool silent);
@@ -86,10 +85,11 @@ Q_SIGNALS:
     // An entry could not be played: the reason and the entry.
     void Error(const QString& message);
     // The player was given something to play while the backend check still runs: it waits for
-    // the answer, at most kBriefWait, in the message loop. The wait ends early when the player is
-    // stopped, given something else or deleted meanwhile; the start is then dropped.
+    // the answer (or the check's own limit) in the message loop. The wait ends early when the
+    // player is stopped, given something else or deleted meanwhile, or the program ends; the
+    // start is then dropped.
     void WaitingForBackend();
-    // That wait has ended (the answer came, the brief wait ran out, or the start was dropped);
+    // That wait has ended (the answer came, the check reached its limit, or the start was dropped);
     // not told when the player was deleted meanwhile.
     void BackendWaitEnded();
 

@@ -1,4 +1,5 @@
 #include "platform/batchThread.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -58,6 +59,9 @@ QString batchThread::makeID()
 
 bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
 {
+    // Nothing starts once the program has ended (its work files are gone already).
+    if (Application::programEnded())
+        return false;
     id = makeID();
     m_command = strCommand;
     const QString lock = lockFile();

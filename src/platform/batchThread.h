@@ -18,7 +18,8 @@ public:
     virtual ~batchThread() = default;
 
     // Writes the lock and batch files and starts the batch. False (files removed) when the
-    // files cannot be written or the command processor cannot be started.
+    // files cannot be written or the command processor cannot be started, or when the program
+    // has ended.
     bool launch(const QString& strCommand, double maxAgeInSeconds);
     // True while the batch runs. Looks at the lock file at most once a second.
     bool isOpen();

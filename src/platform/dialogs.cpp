@@ -1,4 +1,5 @@
 #include "platform/dialogs.h"
+#include "platform/Application.h"
 #include "platform/events.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -30,6 +31,14 @@ QString qtFilter(const QString& filter)
     return out.join(";;");
 }
 
+// The answer of a box closed without a button: Cancel where the box has it or has several
+// buttons, else its only button (OK).
+int closedAnswer(int buttons)
+{
+    const int set = buttons & 7;
+    return set >= vbOKCancel && set <= vbRetryCancel ? vbCancel : vbOK;
+}
+
 QString hostStart(const QString& initial)
 {
     if (initial.isEmpty())
@@ -43,6 +52,9 @@ void setResponder(Responder responder) { g_responder = std::move(responder); }
 
 int msgBox(const QString& text, int buttons, const QString& title)
 {
+    // Once the program has ended nothing is asked: the box counts as closed.
+    if (Application::programEnded())
+        return closedAnswer(buttons);
     if (g_responder)
         return g_responder({Kind::MsgBox, text, titleOr(title), buttons, {}, {}, nullptr}).toInt();
 
@@ -77,15 +89,13 @@ int msgBox(const QString& text, int buttons, const QString& title)
     for (const B& b : set)
         if (r == b.qt)
             return b.code;
-    // Closed without a button: Cancel where there is one, else the only button.
-    for (const B& b : set)
-        if (b.code == vbCancel)
-            return vbCancel;
-    return set.size() == 1 ? set[0].code : vbCancel;
+    return closedAnswer(buttons);
 }
 
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
+    if (Application::programEnded())
+        return QString();
     if (g_responder)
         return g_responder({Kind::InputBox, prompt, titleOr(title), 0, defaultText, {}, nullptr}).toString();
     bool ok = false;
@@ -95,6 +105,8 @@ QString inputBox(const QString& prompt, const QString& title, const QString& def
 
 QString getOpenFileName(const QString& title, const QString& filter, const QString& initialPath)
 {
+    if (Application::programEnded())
+        return QString();
     if (g_responder)
         return g_responder({Kind::OpenFile, title, title, 0, initialPath, filter, nullptr}).toString();
     const QString h = QFileDialog::getOpenFileName(nullptr, title, hostStart(initialPath), qtFilter(filter));
@@ -143,7 +155,7 @@ QString getSaveFileNameOfKind(const QString& title, const QString& filter, const
 
 int showModal(QWidget* window)
 {
-    if (!window)
+    if (!window || Application::programEnded())
         return 0;
     if (g_responder)
         return g_responder({Kind::Modal, window->windowTitle(), window->windowTitle(), 0, {}, {}, window}).toInt();

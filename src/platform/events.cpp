@@ -1,16 +1,18 @@
 #include "platform/events.h"
+#include "platform/Application.h"
 #include <QCoreApplication>
 #include <QTimer>
 
 void doEvents()
 {
-    if (QCoreApplication::instance())
+    // Once the program has ended no event runs: the code that called returns.
+    if (QCoreApplication::instance() && !Application::programEnded())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void waitEvents(int maxMsecs)
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance() || Application::programEnded())
         return;
     // The timer is the wake-up when nothing else arrives.
     QTimer wake;
@@ -21,6 +23,7 @@ void waitEvents(int maxMsecs)
 
 void waitWhile(const std::function<bool()>& busy)
 {
-    while (busy())
+    // The program's end ends every wait.
+    while (!Application::programEnded() && busy())
         waitEvents(100);
 }

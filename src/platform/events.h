@@ -1,6 +1,9 @@
 #pragma once
 #include <functional>
 
+// Once the program has ended (Application::endProgram) all three return at once, without
+// handling events: whatever waited goes on to its end and returns, so the message loop can.
+
 // Lets the message loop run once: pending events and timers are handled, then control returns.
 void doEvents();
 

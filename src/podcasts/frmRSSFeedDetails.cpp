@@ -50,6 +50,15 @@ void frmRSSFeedDetails::unload()
     }
 }
 
+void frmRSSFeedDetails::storeEdits()
+{
+    if (!g_instance || !g_instance->isVisible() || !g_instance->m_changes)
+        return;
+    rssMan::updateFileFromDetailsForm(rssMan::shownFileNum());
+    if (g_instance)
+        g_instance->setChanges(false);
+}
+
 frmRSSFeedDetails::frmRSSFeedDetails(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setWindowTitle("RSS Feed Details");

@@ -16,6 +16,8 @@ public:
     static frmRSSFeedDetails* get();
     static bool exists();
     static void unload();
+    // Edits of the open window go into its item, as "Save & Exit" stores them; the window stays.
+    static void storeEdits();
 
     std::array<QLabel*, 7> lblStat{};
     std::array<QLineEdit*, 7> txtStat{};

@@ -345,11 +345,11 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     MediaPlayer::forgetBackendCheck();
     put("general", "songPlayer", "0");
     writeFile(tmp("a.mp3"), "x");
-    // A check that hangs (its limit far off): the settings load while it runs, and the window
-    // goes on answering.
+    // A check that hangs until its limit: the settings load while it runs, and the window goes
+    // on answering.
     writeFile(tmp("hang.sh"), "#!/bin/sh\nexec sleep 60\n");
     QFile::setPermissions(tmp("hang.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    MediaPlayer::setCheckProgram(tmp("hang.sh"), 60000);
+    MediaPlayer::setCheckProgram(tmp("hang.sh"), 5000);
     mainModule::loadSettings();
     EXPECT_TRUE(MediaPlayer::backendCheckRunning());
     EXPECT_TRUE(f()->opnSongPlayer[0]->isChecked());
@@ -361,16 +361,18 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
         saidWaiting = saidWaiting || frmMain::get()->lbStatus->text() == "Waiting for the sound system to answer...";
     });
     tick.start(50);
-    // The first Play waits briefly (not for the check's end), says so, and then says the player
-    // is not ready. The wait turns the message loop: about 60 ticks of the timer on an idle
-    // machine, none at all if it blocked.
+    // The first Play waits for the check until the check reaches its limit, says so meanwhile,
+    // and then says that the player cannot play. The wait turns the message loop: about 60
+    // ticks of the timer on an idle machine, none at all if it blocked.
     song s;
     s.init(1, 0, "a.mp3", "a.mp3", win(tmp("")), false, "", "");
     s.play(false);
-    EXPECT_TRUE(MediaPlayer::backendCheckRunning()) << "Play waited for the check to end";
+    EXPECT_FALSE(MediaPlayer::backendCheckRunning()) << "Play gave up before the check did";
     EXPECT_GE(ticks, 5) << "the window stopped answering while Play waited";
     EXPECT_TRUE(saidWaiting);
-    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player is not ready")) << frmMain::get()->lbStatus->text().toStdString();
+    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer"))
+        << frmMain::get()->lbStatus->text().toStdString();
+    EXPECT_TRUE(readFile(home() + "/debug.log").contains("the media backend did not answer within 5 seconds"));
     EXPECT_FALSE(frmPlayer::get()->wmp->usable());
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
     frmPlayer::unload();

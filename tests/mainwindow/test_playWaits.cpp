@@ -228,6 +228,62 @@ TEST_F(PlayWaits, TheWaitingMessageGoesWhenTheWaitEnds)
     EXPECT_NE(f->lbStatus->text().toStdString(), waiting.toStdString());
 }
 
+TEST_F(PlayWaits, APlayWaitsForASoundSystemThatTakesLongerThanAFewSeconds)
+{
+    QString why;
+    ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
+    openRealSong(3.0);
+    // A media framework that starts slowly: the check answers after four seconds. Meanwhile the
+    // window answers and says what it waits for.
+    ASSERT_TRUE(soundServer::answerLate(4.0, tmp("check")));
+    int ticks = 0;
+    QStringList said;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (said.isEmpty() || said.last() != f->lbStatus->text())
+            said << f->lbStatus->text();
+    });
+    tick.start(100);
+    listman::playSong(1);
+    tick.stop();
+    EXPECT_FALSE(MediaPlayer::backendCheckRunning()) << "the play gave up before the check answered";
+    EXPECT_GE(ticks, 5) << "the window stopped answering while the play waited";
+    EXPECT_EQ(said, QStringList{"Waiting for the sound system to answer..."}) << said.join(" | ").toStdString();
+    ASSERT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
+    EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 1");
+    EXPECT_FALSE(debugLog().contains("cannot play")) << debugLog().toStdString();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait));
+    frmPlayer::unload();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait));
+}
+
+TEST_F(PlayWaits, AMessageGivenWhileAPlayWaitsStaysWhenTheWaitEnds)
+{
+    QString why;
+    ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
+    openRealSong(3.0);
+    // The wait ends with the sound system's answer, or with the player's Stop.
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "answered");
+        ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+        bool said = false;
+        QTimer::singleShot(300, [&] {
+            said = f->lbStatus->text() == "Waiting for the sound system to answer...";
+            mainModule::setStatus("Something else", false);
+            if (stopped)
+                frmPlayer::get()->wmp->stop();
+        });
+        listman::playSong(1);
+        EXPECT_TRUE(said);
+        EXPECT_EQ(f->lbStatus->text().toStdString(), "Something else");
+        if (!stopped)
+            EXPECT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
+        frmPlayer::unload();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait));
+    }
+}
+
 TEST_F(PlayWaits, TheCaptionNamesTheLastSongAskedWhateverOrderTheOpenersEndIn)
 {
     shell::setOpener({});

@@ -1,0 +1,142 @@
+#include "mainWindowTest.h"
+#include "app/mainModule.h"
+#include "core/appLinks.h"
+#include "mainwindow/frmSongDetails.h"
+#include "platform/MediaPlayer.h"
+#include "platform/registry.h"
+#include "players/frmFindFile.h"
+#include "playlist/frmFindCDTrack.h"
+#include "podcasts/frmRSSDownload.h"
+#include "podcasts/frmRSSFeedDetails.h"
+#include "podcasts/rssMan.h"
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+// The program run in its own message loop, as the user runs it: every window that refuses a
+// close is open, with edits in some, a play waits for the sound system and the locate-file
+// window waits for an answer; then the user confirms Exit. The loop returns, and nothing is
+// asked after the exit question.
+namespace {
+enum class ExitBy { Menu, CloseBox };
+
+class ExitEnds : public MainWindowTest {
+protected:
+    // A left click as the mouse gives it: press and release on the middle of the control.
+    static void click(QWidget* w)
+    {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+
+    // Starts the program with a library of one song, opens the windows, confirms Exit and ends
+    // the process: 0 when the loop returned with code 0, only the exit question was asked and
+    // the open edits were stored; 1 otherwise; 2 when the program was still running half a
+    // minute after the exit was confirmed.
+    [[noreturn]] void runToTheEnd(ExitBy by)
+    {
+        registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+        registry::saveSetting("velloquin", "general", "autoLoadLibrary", "0");
+        registry::saveSetting("velloquin", "general", "songPlayer", "0");
+        // The sound system's check does not answer within the test: a play waits for it. (It
+        // starts with the program, as the settings load.)
+        MediaPlayer::setSilentBackend(false);
+        writeFile(tmp("hang.sh"), "#!/bin/sh\nexec sleep 120\n");
+        QFile::setPermissions(tmp("hang.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        MediaPlayer::setCheckProgram(tmp("hang.sh"), 120000);
+        MediaPlayer::forgetBackendCheck();
+        writeFile(tmp("m/Song 1.mp3"), "1");
+
+        QElapsedTimer sinceConfirmed;
+        QTimer guard; // a program that did not end is ended here
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [this] {
+            fprintf(stderr, "still running half a minute after the exit was confirmed; questions %d: %s\n",
+                    static_cast<int>(asked().size()), qPrintable(asked().join(" | ")));
+            fflush(stderr);
+            MediaPlayer::forgetBackendCheck();
+            std::_Exit(2);
+        });
+        // Once the program's own loop runs (not the start-up's turns of it): the windows, each
+        // with what the user left in it.
+        QTimer start;
+        QObject::connect(&start, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            start.stop();
+            openNumbered(1, win(tmp("m")));
+            libraryMan::showSongDetails(1);
+            frmSongDetails::get()->txtSongDetails[9]->setText("Calm"); // the mood, not yet stored
+            frmSettings* settings = frmSettings::get();
+            settings->jumpToSection("plugins");
+            settings->txtPluginScript[0]->setPlainText("rip it my way");
+            appLinks::get().showCDTrackFinder("AUDIOCD", 1, QString(88, '0'), "D");
+            frmRSSDownload::get()->show();
+            rssMan::parseFeedData("<item>\r\n<author>Ann</author>\r\n<title>Episode</title>\r\n<enclosure url=\""
+                                  "http://127.0.0.1:20000/e.mp3\" length=\"100\" type=\"audio/mpeg\"/>\r\n</item>\r\n");
+            rssMan::setDirty(true);
+            rssMan::showFileDetails(1);
+            frmRSSFeedDetails::get()->txtStat[3]->setText("Bea"); // the author, not yet stored
+            frmRSSFeedDetails::get()->setChanges(true);
+            // The locate-file window waits for its answer, and inside that wait the details
+            // window's Play waits for the sound system.
+            QTimer::singleShot(0, [] {
+                QString folder;
+                frmFindFile::askForSongFolder(*libraryMan::songAt(1), folder);
+            });
+            QTimer::singleShot(0, [] { click(frmSongDetails::get()->imgPlay); });
+        });
+        start.start(20);
+        // Once the play waits, the user confirms Exit.
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&] {
+            if (f->lbStatus->text() != "Waiting for the sound system to answer...")
+                return;
+            confirm.stop();
+            expectMsgBox("Are you sure you wish to exit? Warnings:", dialogs::vbOK);
+            sinceConfirmed.start();
+            guard.start(30000);
+            if (by == ExitBy::Menu)
+                f->menuItem("mnuFileExit")->trigger();
+            else
+                f->close();
+        });
+        confirm.start(20);
+
+        const int code = mainModule::runProgram(QString());
+        const double seconds = sinceConfirmed.isValid() ? sinceConfirmed.elapsed() / 1000.0 : -1;
+        MediaPlayer::forgetBackendCheck();
+        const QString mood = libraryMan::songAt(1) ? libraryMan::songAt(1)->mood() : QString();
+        const QString author = rssMan::fileAt(1) ? rssMan::fileAt(1)->author() : QString();
+        const QString script = registry::getSetting("velloquin", "plugins", "ripper", QString());
+        const bool ended = code == 0 && f->endStage() == 4 && asked().size() == 1 && mood == "Calm" &&
+                           author == "Bea" && script.startsWith("rip it my way");
+        fprintf(stderr, "returned %d after %.1f s, questions %d: %s; mood %s, author %s, script %s\n", code,
+                seconds, static_cast<int>(asked().size()), qPrintable(asked().join(" | ")), qPrintable(mood),
+                qPrintable(author), qPrintable(script.left(20)));
+        fflush(stderr);
+        std::_Exit(ended ? 0 : 1);
+    }
+};
+}
+
+TEST_F(ExitEnds, EveryWindowOpenAndWaitsRunningTheLoopReturnsWithNothingAskedAfterTheExitQuestion)
+{
+    // The program's own loop runs, and ends, in a process of its own, each time with windows in
+    // another order in Qt's list of windows.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (ExitBy by : {ExitBy::Menu, ExitBy::CloseBox})
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(by == ExitBy::Menu ? "File > Exit" : "the close box") + ", run " +
+                         std::to_string(run + 1));
+            EXPECT_EXIT(runToTheEnd(by), ::testing::ExitedWithCode(0), "returned 0 after");
+        }
+}
