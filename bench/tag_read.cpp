@@ -1,7 +1,7 @@
 // Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
 // file and reading its first and last 4 KB; the tag of a damaged 300 MB file; and the length of
 // a 3 GB file of zeros named .mp3.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "song/song.h"
@@ -66,40 +66,53 @@ void makeFiles()
     }
 }
 
+// The floor's pass over every file.
+void floorPass()
+{
+    qint64 total = 0;
+    for (const QString& path : g_paths) {
+        binfile::FileSource src(path);
+        total += src.read(0, 4096).size();
+        total += src.read(src.size() - 4096, 4096).size();
+    }
+    benchmark::DoNotOptimize(total);
+}
+
 // Open each file and read its first and last 4 KB: the least any tag reader must do.
 void BM_Floor(benchmark::State& state)
 {
     makeFiles();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (const QString& path : g_paths) {
-            binfile::FileSource src(path);
-            total += src.read(0, 4096).size();
-            total += src.read(src.size() - 4096, 4096).size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        floorPass();
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-// Every tag field and the duration of each file, as a song reads them: ID3v1 and ID3v2 from
-// one open (analyizeID3), then the MP3 estimate (setDuration).
+// Every tag field and the duration of each file, as a scan or a list's load reads them: the tags
+// (analyizeID3), then the length the song shows (duration), beside the floor's pass.
 void BM_TagsAndDuration(benchmark::State& state)
 {
     makeFiles();
+    BesideFloor costs;
     for (auto _ : state) {
-        int fields = 0;
-        for (const QString& path : g_paths) {
-            const int slash = path.lastIndexOf('\\');
-            song s;
-            s.folder(path.left(slash));
-            s.shortFilename(path.mid(slash + 1));
-            s.analyizeID3();
-            s.setDuration(false);
-            fields += s.getID3TagVersion() + s.duration().size();
-        }
-        benchmark::DoNotOptimize(fields);
+        state.PauseTiming();
+        const StepCost floor = measure(floorPass);
+        state.ResumeTiming();
+        costs.add(measure([] {
+                      int fields = 0;
+                      for (const QString& path : g_paths) {
+                          const int slash = path.lastIndexOf('\\');
+                          song s;
+                          s.folder(path.left(slash));
+                          s.shortFilename(path.mid(slash + 1));
+                          s.analyizeID3();
+                          fields += s.getID3TagVersion() + s.duration().size();
+                      }
+                      benchmark::DoNotOptimize(fields);
+                  }),
+                  floor);
     }
+    costs.report(state);
+    state.counters["us_per_file"] = costs.step.cpuMs * 1000.0 / std::max(costs.runs, 1) / kFiles;
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
@@ -162,7 +175,7 @@ void BM_HugeFileWithoutFrames(benchmark::State& state)
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HugeUnsynchronisedTag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HugeFileWithoutFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }

@@ -113,14 +113,19 @@ void showError(int number, const QString& text, const QString& extra = QString()
     dialogs::msgBox("Error #" + QString::number(number) + "\r\n" + text + extra, dialogs::vbOKOnly | dialogs::vbCritical);
 }
 
-// Reads a library file whole; one over the cap is refused with a log line and a message.
+// A library file over the cap, refused with a log line and a message.
+void refuseLibraryFile(const QString& procedure, const QString& path, const fs::ReadResult& read)
+{
+    mainModule::logError(procedure, read.refusal(path));
+    showError(7, read.refusal(path));
+}
+
+// Reads a library file whole; one over the cap is refused.
 fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
 {
     const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
-    if (read.tooLarge()) {
-        mainModule::logError(procedure, read.refusal(path));
-        showError(7, read.refusal(path));
-    }
+    if (read.tooLarge())
+        refuseLibraryFile(procedure, path, read);
     return read;
 }
 }
@@ -179,13 +184,21 @@ void saveLibrary()
     }
     // Cleared first, so a change made while the save runs marks the library again.
     setDirty(false);
+    // Written a block at a time to a temporary file renamed over the old one: a failed save
+    // leaves the old file whole, and a library of any size costs one block of memory.
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter file(g_libraryFile);
     textOut f;
-    f.bytes().reserve(static_cast<qsizetype>(getSongCount()) * 900 + 64);
+    f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
     int shown = -1;
-    for (int n = 1; n <= getSongCount(); ++n) {
+    for (int n = 1; file.ok() && n <= getSongCount(); ++n) {
         songPtr s = list().ptr(n);
         s->saveSelf(f);
+        if (f.bytes().size() >= kBlock) {
+            file.write(f.bytes());
+            f.bytes().resize(0);
+        }
         const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
         if (percent != shown) {
             shown = percent;
@@ -193,8 +206,7 @@ void saveLibrary()
             doEvents();
         }
     }
-    // Written to a temporary file renamed over the old one: a failed save leaves the old file whole.
-    if (!fs::writeAll(g_libraryFile, f.bytes())) {
+    if (!file.write(f.bytes()) || !file.commit()) {
         setDirty(true);
         mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + g_libraryFile + "]");
         dialogs::msgBox("Could not save the library to [" + g_libraryFile + "]." + "\r\n" +
@@ -295,16 +307,19 @@ void openLibrary(const QString& pathIn)
         how = a == dialogs::vbYes ? How::Append : How::Replace;
     }
 
-    QByteArray bytes;
-    const fs::ReadResult read = readLibraryFile("libraryMan.openLibrary", path, bytes);
-    if (read.tooLarge())
+    // Read a block at a time: a library of 100,000 songs is some 70 MB of text, which is not held
+    // beside the songs made of it.
+    fs::BlockReader file(path, fs::cap::kSongList);
+    if (file.result().tooLarge()) {
+        refuseLibraryFile("libraryMan.openLibrary", path, file.result());
         return;
-    if (!read) {
+    }
+    if (!file.result()) {
         const int number = toolBox::fileExists(path) ? 70 : 53;
         showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
         return;
     }
-    textIn f(std::move(bytes));
+    textIn f(file);
 
     // The questions about the file come first: refusing leaves the current library as it was.
     bool firstIsSong = false;
@@ -388,6 +403,10 @@ void openLibrary(const QString& pathIn)
         if (line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0)
             readRecord();
     }
+    // A file that grew past the cap while it was read: the songs read so far stay, the file is
+    // not saved over (a save would drop the rest of it).
+    if (file.result().tooLarge())
+        refuseLibraryFile("libraryMan.openLibrary", path, file.result());
     if (damaged)
         showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
     if (cut) {

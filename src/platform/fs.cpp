@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -376,16 +377,108 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
 
 bool writeAll(const QString& path, const QByteArray& data)
 {
-    if (refusedForSize(path))
-        return false;
-    QSaveFile f(host(path));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
+    BlockWriter f(path);
+    return f.write(data) && f.commit();
+}
+
+BlockReader::BlockReader(const QString& path, qint64 cap)
+{
+    m_result.cap = cap;
+    m_host = host(path);
+    if (cdTrackFile(m_host, &m_bytes)) {
+        m_result.status = ReadResult::Status::Ok;
+        return;
     }
-    return f.commit();
+    // Only a plain file, looked at before it is opened: opening a pipe would wait for a writer.
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(m_host);
+    if (m_host.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    if (st.st_size > cap) {
+        ::close(fd);
+        m_result.status = ReadResult::Status::TooLarge;
+        m_result.size = st.st_size;
+        refused().insert(m_host);
+        return;
+    }
+    m_fd = fd;
+    m_result.status = ReadResult::Status::Ok;
+}
+
+BlockReader::~BlockReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qsizetype BlockReader::read(char* to, qsizetype max)
+{
+    if (!m_result || max <= 0)
+        return 0;
+    if (m_fd < 0) { // a track file
+        const qsizetype n = std::min<qsizetype>(max, m_bytes.size() - m_done);
+        std::memcpy(to, m_bytes.constData() + m_done, static_cast<size_t>(n));
+        m_done += n;
+        return n;
+    }
+    // One byte past the cap tells that the file grew past it.
+    const qsizetype want = static_cast<qsizetype>(std::min<qint64>(max, m_result.cap + 1 - m_done));
+    qsizetype got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(m_fd, to + got, static_cast<size_t>(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    m_done += got;
+    if (m_done > m_result.cap) {
+        m_result.status = ReadResult::Status::TooLarge;
+        m_result.size = m_done;
+        refused().insert(m_host);
+        return 0;
+    }
+    if (got < max) // the end: the file was taken in whole
+        refused().remove(m_host);
+    return got;
+}
+
+struct BlockWriter::File {
+    explicit File(const QString& hostPath) : file(hostPath) {}
+    QSaveFile file;
+};
+
+BlockWriter::BlockWriter(const QString& path)
+{
+    if (refusedForSize(path))
+        return;
+    m_file = std::make_unique<File>(host(path));
+    m_ok = m_file->file.open(QIODevice::WriteOnly);
+}
+
+BlockWriter::~BlockWriter() = default;
+
+bool BlockWriter::write(const QByteArray& bytes)
+{
+    if (m_ok && m_file->file.write(bytes) != bytes.size()) {
+        m_file->file.cancelWriting();
+        m_ok = false;
+    }
+    return m_ok;
+}
+
+bool BlockWriter::commit()
+{
+    m_ok = m_ok && m_file->file.commit();
+    return m_ok;
 }
 
 bool appendAll(const QString& path, const QByteArray& data)

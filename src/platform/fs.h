@@ -79,6 +79,50 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out);
 // Writes the whole file through a temporary file renamed over the old one; false, writing
 // nothing, over a file refused for its size (see readAll).
 bool writeAll(const QString& path, const QByteArray& data);
+
+// A file read a block at a time, for a reader of a large file that holds one block in memory
+// rather than the whole file. It opens and refuses as readAll does: a missing or unreadable
+// file fails, one larger than `cap` is refused unread; a file that grows past the cap while it
+// is read ends there, refused (as readAll would have refused it).
+class BlockReader {
+public:
+    BlockReader(const QString& path, qint64 cap);
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+    // How the file was opened; once read to its end, how the reading ended.
+    const ReadResult& result() const { return m_result; }
+    // Reads up to `max` bytes into `to`: fewer only at the end of the file; 0 there.
+    qsizetype read(char* to, qsizetype max);
+
+private:
+    QString m_host;
+    ReadResult m_result;
+    int m_fd = -1;
+    QByteArray m_bytes; // a CD's track file, made up rather than read
+    qint64 m_done = 0;  // bytes read so far
+};
+
+// A file written a block at a time through a temporary file that replaces the old one when it
+// is committed, for a writer of a large file that holds one block in memory rather than the
+// whole file. Not committed (or failed), the old file stays as it was. It will not open over a
+// file refused for its size (see readAll).
+class BlockWriter {
+public:
+    explicit BlockWriter(const QString& path);
+    ~BlockWriter();
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    // False once anything failed; the writes after a failure do nothing.
+    bool ok() const { return m_ok; }
+    bool write(const QByteArray& bytes);
+    bool commit();
+
+private:
+    struct File;
+    std::unique_ptr<File> m_file;
+    bool m_ok = false;
+};
 bool appendAll(const QString& path, const QByteArray& data);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);

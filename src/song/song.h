@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace binfile { class FileSource; }
+namespace fs { class BlockReader; }
 
 // A text file being written: lines appended as UTF-8, each ended by CR LF. The record,
 // playlist and HTML writers of a song append to one; its owner writes the bytes out.
@@ -30,15 +31,17 @@ private:
 
 // A text file being read one line at a time: UTF-8, or Windows-1252 when the bytes are not
 // valid UTF-8 (decided for each piece read when the file as a whole is not); a line ends at
-// CR LF, CR or LF. The library and its records read from one.
+// CR LF, CR or LF. The library and its records read from one. It reads bytes held whole, or a
+// file a block at a time (only the block and the line being read are held).
 class textIn {
 public:
     textIn() = default;
     explicit textIn(QByteArray bytes);
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    explicit textIn(fs::BlockReader& file);
+    bool atEnd();
     // The next line without its line end; an empty text at the end of the file.
     QString readLine();
-    // The same as bytes of the file (valid until the reader goes away), and their text.
+    // The same as bytes of the file, valid until the next line is read.
     QByteArrayView readLineBytes();
     QString decode(QByteArrayView bytes) const;
     // The text of bytes; when it equals the last text given for the same slot (a field of the
@@ -49,9 +52,17 @@ public:
     static bool spells(QByteArrayView bytes, const QString& text);
 
 private:
+    // Reads the next block of the file after the bytes not read yet; false at its end.
+    bool readBlock();
+    // Sets m_ansi by the bytes not read yet.
+    void noteValidity();
+
     QByteArray m_bytes;
     qsizetype m_pos = 0;
+    // Not valid UTF-8 as a whole: the bytes held, or (reading a file a block at a time) the whole
+    // lines among them.
     bool m_ansi = false;
+    fs::BlockReader* m_file = nullptr;
     std::vector<QString> m_shared;
     struct ShortHash {
         using is_transparent = void;
