@@ -115,7 +115,7 @@ TEST_F(LibraryFileTest, OpenAndSaveHoldABlockOfTheFileAtATime)
 // byte-order mark, lines of Windows-1252 among lines of UTF-8, and a last line without its end.
 TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
 {
-    QByteArray b = "\xEF\xBB\xBFfirst\r\n";
+    QByteArray b = "\xEF\xBB\xBF" "first\r\n";
     const QByteArray pieces[] = {"plain ascii line\r\n", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\r\n", "lf only\n",
                                  "cr only\r", "\r\n", "na\xEFve ansi\r\n", "\xF0\x9F\x8E\xB5 four bytes\n", "\n"};
     int k = 0;
