@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <functional>
@@ -53,17 +54,24 @@ inline StepCost measure(const std::function<void()>& step)
     return {threadCpuMs() - cpu, double(wall.nsecsElapsed()) / 1e6};
 }
 
-// The sums of a step's runs and of its floor's, set beside each other as counters: the step's
-// CPU and wall milliseconds a run, the floor's, and "x_floor" (CPU) and "x_floor_wall", the
-// ratios of the two.
+// A step's runs and its floor's, set beside each other as counters: the step's CPU milliseconds
+// a run and the floor's, and "x_floor" (CPU) and "x_floor_wall", the ratios of the step's best
+// run to the floor's best (the machine's other work only ever adds to a run).
 struct BesideFloor {
-    StepCost step, floor;
+    StepCost step, floor;         // sums
+    StepCost bestStep, bestFloor; // least of each
     int runs = 0;
 
     void add(const StepCost& s, const StepCost& f)
     {
         step.cpuMs += s.cpuMs, step.wallMs += s.wallMs;
         floor.cpuMs += f.cpuMs, floor.wallMs += f.wallMs;
+        if (runs == 0) {
+            bestStep = s, bestFloor = f;
+        } else {
+            bestStep = {std::min(bestStep.cpuMs, s.cpuMs), std::min(bestStep.wallMs, s.wallMs)};
+            bestFloor = {std::min(bestFloor.cpuMs, f.cpuMs), std::min(bestFloor.wallMs, f.wallMs)};
+        }
         ++runs;
     }
     void report(benchmark::State& state) const
@@ -72,7 +80,7 @@ struct BesideFloor {
             return;
         state.counters["cpu_ms"] = step.cpuMs / runs;
         state.counters["floor_cpu_ms"] = floor.cpuMs / runs;
-        state.counters["x_floor"] = floor.cpuMs > 0 ? step.cpuMs / floor.cpuMs : 0;
-        state.counters["x_floor_wall"] = floor.wallMs > 0 ? step.wallMs / floor.wallMs : 0;
+        state.counters["x_floor"] = bestFloor.cpuMs > 0 ? bestStep.cpuMs / bestFloor.cpuMs : 0;
+        state.counters["x_floor_wall"] = bestFloor.wallMs > 0 ? bestStep.wallMs / bestFloor.wallMs : 0;
     }
 };

@@ -138,10 +138,10 @@ void BM_SaveALineOfAMegabyte(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(fs::host(g_longPath)).size());
 }
 
-BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlaylistWithTheGridShown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,5 @@
-// Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
-// file and reading its first and last 4 KB; the tag of a damaged 300 MB file; and the length of
+// Reading the tags and durations of 20,000 small MP3 files without covers, beside the floor of
+// opening each file and reading its first and last 4 KB; the tag of a damaged 300 MB file; and the length of
 // a 3 GB file of zeros named .mp3.
 #include "benchHome.h"
 #include "platform/binfile.h"
@@ -10,13 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kFiles = 20000;
 QTemporaryDir* g_dir = nullptr;
 QStringList g_paths; // Windows paths
+QList<QByteArray> g_hostPaths;
 
 QByteArray be32(quint32 v)
 {
@@ -63,17 +67,24 @@ void makeFiles()
         f.open(QIODevice::WriteOnly);
         f.write(mp3File(i));
         g_paths << drives::toWindows(host);
+        g_hostPaths << QFile::encodeName(host);
     }
 }
 
-// The floor's pass over every file.
+// The floor's pass over every file: open it, read its first and last 4 KB, close it, by a plain
+// loop of system calls.
 void floorPass()
 {
     qint64 total = 0;
-    for (const QString& path : g_paths) {
-        binfile::FileSource src(path);
-        total += src.read(0, 4096).size();
-        total += src.read(src.size() - 4096, 4096).size();
+    char head[4096], tail[4096];
+    for (const QByteArray& path : g_hostPaths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            continue;
+        total += ::pread(fd, head, sizeof(head), 0);
+        total += ::pread(fd, tail, sizeof(tail), std::max<off_t>(0, st.st_size - off_t(sizeof(tail))));
+        ::close(fd);
     }
     benchmark::DoNotOptimize(total);
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 // Every file operation of the program, on Windows paths (see drives.h).
 namespace fs {
@@ -13,7 +14,7 @@ namespace fs {
 QString host(const QString& windowsPath);
 
 // While one lives, host() lists each folder it has to search at most once and keeps what it
-// found: a load or save that looks up thousands of files of one folder lists it once, not once a
+// found (and look() each folder it looks at): a load or save that looks up thousands of files of one folder lists it once, not once a
 // file. A listing kept shows the folder as it was; so one lives no longer than the run that made
 // it (one load, one save), and what runs meanwhile in the event loop goes through outside().
 class FolderListings {
@@ -25,12 +26,33 @@ public:
     // Runs f with the listings set aside, so that f sees the folders as they are now.
     void outside(const std::function<void()>& f);
 
-private:
+    // What was learnt of the folders (for fs alone).
     struct Kept;
+    Kept& kept() { return *m_kept; }
+
+private:
     std::unique_ptr<Kept> m_kept;
     FolderListings* m_previous;
-    friend QString host(const QString& windowsPath);
 };
+
+// What one look at a path found: what the path names, and for a path that names nothing,
+// whether the folder it names it in is there.
+struct Look {
+    enum class Kind { Nothing, File, Folder, Other }; // Other: a pipe, socket or device
+    QString host;            // the host path, as host() gives it
+    Kind kind = Kind::Nothing;
+    qint64 size = -1;        // a file's length
+    bool readable = false;   // a file this program may open for reading (see canRead)
+    bool folderThere = false; // Nothing: the folder of the name is a folder
+};
+// Looks at a path once. While a FolderListings lives, each folder is looked at once as well: a
+// load of thousands of entries of a few folders looks at each entry's file and nothing else
+// again (and not even at that when its folder is not there).
+Look look(const QString& path);
+
+// host() and what stat() says of the place it names (following links), in one look where the
+// path is there as given; false when nothing is there (hostPath is set either way).
+bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st);
 
 bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file

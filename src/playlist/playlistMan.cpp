@@ -483,20 +483,29 @@ void fillEntry(song& s, const Collected& c, bool guess)
 
 // The load's redraws and turns of the event loop. The grid is drawn with each song while the
 // songs still fill its first page, then at most every tenth of a second: the list grows on
-// screen, and twenty thousand songs no longer mean twenty thousand redraws. The folder listings
-// the load keeps are set aside while the event loop runs.
+// screen, and twenty thousand songs no longer mean twenty thousand redraws. The window answers
+// after the first entry and then every hundredth of a second (not after every entry: twenty
+// thousand looks for events cost more than the entries). The folder listings the load keeps
+// are set aside while the event loop runs, and the lines it logged are written there once a
+// second.
 class LoadPace {
 public:
     explicit LoadPace(fs::FolderListings& listings) : m_listings(listings) { m_sinceDraw.start(); }
 
     void entryAdded(bool added)
     {
+        bool drew = false;
         if (added && listman::getMode() == 3 &&
             (getSongCount() <= listman::getVisibleRowCount() + 1 || m_sinceDraw.elapsed() >= kRedrawMs)) {
             refreshList();
             m_sinceDraw.restart();
+            drew = true;
         }
-        m_listings.outside(doEvents);
+        if (drew || !m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsMs) {
+            mainModule::debugLogBatch::turn();
+            m_listings.outside(doEvents);
+            m_sinceEvents.start();
+        }
     }
     // The songs that came after the last redraw.
     static void finish()
@@ -507,8 +516,10 @@ public:
 
 private:
     static constexpr qint64 kRedrawMs = 100;
+    static constexpr qint64 kEventsMs = 10;
     fs::FolderListings& m_listings;
     QElapsedTimer m_sinceDraw;
+    QElapsedTimer m_sinceEvents;
 };
 
 // The lines read since the last entry, which go with the next one, and what a load keeps of
@@ -553,9 +564,10 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
     const QString path = folder + "\\" + name;
     bool offline = true;
     double size = 5000000;
-    if (toolBox::fileExists(path)) {
+    qint64 length = 0;
+    if (toolBox::fileExists(path, &length)) {
         offline = false;
-        size = double(fs::length(path));
+        size = double(length);
     }
     const bool duplicate =
         known.ids.contains(c.id) || known.namesAndSizes.contains(Known::nameAndSize(name, size));
@@ -835,6 +847,7 @@ void load(const QString& pathIn, bool makeCurrent)
     const int before = getSongCount();
     const quint64 changesBefore = g_changes;
     fs::FolderListings listings;
+    const mainModule::debugLogBatch logBatch; // a line for each entry that cannot be read
     LoadPace pace(listings);
     const ReadResult read = readPlaylist(path, lines, pace, replace);
     pace.finish();

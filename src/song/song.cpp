@@ -1108,6 +1108,14 @@ void song::analyizeID3()
             m_id3.tagVersion = 1;
         if (readID3v2(src))
             m_id3.tagVersion = 2;
+        // The length the song will show, from the same open file and the bytes already read: as
+        // setDuration(false) measures it. When the frames tell none, that is left to it (it
+        // estimates from the size).
+        if (m_duration.isEmpty() && src.isOpen()) {
+            const double seconds = toolBox::mp3Seconds(src);
+            if (seconds > 0)
+                m_duration = durationText(seconds);
+        }
     }
     if (m_artist == u"???" || m_artist.isEmpty())
         guessArtistName();

@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "support/fileLooks.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QDir>
@@ -76,6 +77,44 @@ TEST_F(LoadLooks, AListOfEveryKindOfEntryReadsAsBefore)
     playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
     const QString now = entries() + "\n--\n" + logLines();
     EXPECT_EQ(now, QString::fromUtf8(readFile(QString(VQ_TEST_DATA) + "/playlist_looks.txt")).trimmed());
+}
+
+// Opening a list of entries whose files are not there (a list carried over from another
+// computer): each entry's file is looked at once at most (not at all when its folder is known
+// not to be there), and the debug log, which gets a line for each, is opened for the lines
+// together, not once a line.
+TEST_F(LoadLooks, EachEntrysFileIsLookedAtOnceAndTheLogIsWrittenInOneGo)
+{
+    QDir().mkpath(tmp("here"));
+    QByteArray list = "#EXTM3U\r\n";
+    for (int i = 0; i < 300; ++i) {
+        list += "#EXTINF:100,Song " + QByteArray::number(i) + "\r\n";
+        // A third in folders that are not there, a third in a folder that is, a third in
+        // folders named in another case than the folder that is.
+        const QByteArray folder = i % 3 == 0 ? "gone/Album " + QByteArray::number(i % 7)
+                                  : i % 3 == 1 ? QByteArray("here")
+                                               : QByteArray("HERE");
+        list += tmp().toUtf8() + "/" + folder + "/Song " + QByteArray::number(i) + ".mp3\r\n";
+    }
+    writeFile(tmp("list.m3u"), list);
+    QFile::remove(home() + "/debug.log");
+    fileLooks looks(tmp());
+    playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 300);
+    EXPECT_EQ(log().count("76 : Path not found"), 100);
+    int entries = 0;
+    for (const auto& [path, count] : looks.looksByPath()) {
+        if (!QString::fromStdString(path).endsWith(".mp3"))
+            continue;
+        ++entries;
+        EXPECT_LE(count, 1) << path;
+    }
+    EXPECT_LE(entries, 200); // those in the folder that is there
+    for (const auto& [path, count] : looks.opensByPath())
+        EXPECT_FALSE(QString::fromStdString(path).endsWith(".mp3")) << path << " opened";
+    const auto logOpens = looks.opensByPath().find(QFile::encodeName(home() + "/debug.log").toStdString());
+    ASSERT_NE(logOpens, looks.opensByPath().end());
+    EXPECT_LE(logOpens->second, 5); // once a second at most, not once a line
 }
 
 }

@@ -1,6 +1,7 @@
 #include "song/audioFixtures.h"
 #include "song/song.h"
 #include "song/tagFixtures.h"
+#include "support/fileLooks.h"
 #include "support/fixture.h"
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,28 @@ TEST_F(TagsAndLength, EveryLayoutReadsAsBefore)
                missing.duration();
     const QString now = got.join('\n').replace(QDir(tmp()).dirName(), "<dir>"); // a guess from a folder's name
     EXPECT_EQ(now, QString::fromUtf8(readFile(QString(VQ_TEST_DATA) + "/tags_and_lengths.txt")).trimmed());
+}
+
+// The tags and the length a song shows come from one open of its file: the tags at either end,
+// the frame count or the frames in between.
+TEST_F(TagsAndLength, TagsAndLengthTakeOneOpenOfTheFile)
+{
+    const QByteArray texts = textFrame(3, "TIT2", "Title") + textFrame(3, "TPE1", "Artist");
+    const std::pair<const char*, QByteArray> files[] = {
+        {"xing.mp3", tag(3, texts) + audioFixtures::mpegXing() + v1("t", "a", "b", "", "", 1, 2)},
+        {"frames.mp3", tag(3, texts, 0, 200000) + mpegFrames(400) + v1("t", "a", "b", "", "", 1, 2)},
+    };
+    for (const auto& [name, bytes] : files) {
+        writeFile(tmp(QString("m/") + name), bytes);
+        song s;
+        s.init(1, double(bytes.size()), name, name, win(tmp("m")), false, QString(), QString());
+        fileLooks looks(tmp(QString("m/") + name));
+        s.analyizeID3();
+        EXPECT_EQ(s.title(), "Title");
+        EXPECT_FALSE(s.duration().isEmpty());
+        EXPECT_EQ(looks.opens(), 1) << name;
+        EXPECT_LE(looks.looks(), 1) << name;
+    }
 }
 
 }
