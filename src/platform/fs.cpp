@@ -295,12 +295,13 @@ Look look(const QString& path)
             f.isDir = QFileInfo(f.host).isDir();
             it = kept.looked.insert(folder, f);
         }
-        l.host = (it->host.endsWith('/') ? it->host : it->host + "/") + name;
+        const QString folderPath = it->host.endsWith('/') ? it->host : it->host + "/";
+        l.host = folderPath + name;
         l.folderThere = it->isDir;
         if (it->isDir && !statInto(l.host, l)) {
             const QString found = kept.find(it->host, name);
             if (!found.isEmpty() && found != name) {
-                l.host = (it->host.endsWith('/') ? it->host : it->host + "/") + found;
+                l.host = folderPath + found;
                 statInto(l.host, l);
             }
         }

@@ -33,6 +33,7 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace playlistMan {
@@ -428,7 +429,12 @@ struct Known {
     QSet<QString> namesAndSizes;
     QSet<QString> lines;
 
-    static QString nameAndSize(const QString& name, double size) { return name + QChar(0) + rt::str(size); }
+    static QString nameAndSize(const QString& name, double size)
+    {
+        // A whole size, nearly every one, written as rt::str writes it by a shorter way.
+        const bool whole = size == std::trunc(size) && std::fabs(size) < 1e15;
+        return name + QChar(0) + (whole ? QString::number(qint64(size)) : rt::str(size));
+    }
     // A new entry's own ID number, drawn again while the playlist or the library holds it. The
     // numbers come from the clock's second and 90,000 values: thousands of entries read within
     // one second would share some, and the next load would drop every entry but the first of
