@@ -20,6 +20,7 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -1525,16 +1526,19 @@ void scanFolder(ListingLayout layout)
             known.insert(fileKey(s.folder(), s.longFilename()));
         }
         list().reserve(static_cast<int>(files.size()));
+        bool added = false;
         for (const ListedFile& f : files) {
             const QString key = fileKey(f.folder, f.longName);
             if (known.contains(key))
                 continue;
             known.insert(key);
-            setDirty(true);
+            added = true;
             auto s = std::make_shared<song>();
             s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
             list().append(s);
         }
+        if (added)
+            setDirty(true); // once: each mark draws the button's caption
     }
 
     // 5. Nothing new: the listing stays for a look at what the command found.
@@ -1560,12 +1564,18 @@ void scanFolder(ListingLayout layout)
         }
     }
 
-    // 7. Tags and guesses of the new songs.
+    // 7. Tags and guesses of the new songs. The count shows, and the window answers, at the
+    // first and the last song and every hundredth of a second between (not after every file:
+    // that would cost more than reading its tags).
     std::array<int, 3> tagCounts{0, 0, 0};
     QLabel* status = frmMain::get()->lbStatus;
+    QElapsedTimer sinceShown;
     for (int n = firstNew; n <= getSongCount(); ++n) {
-        status->setText(tagPassStatus(n, getSongCount(), tagCounts));
-        doEvents();
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
+            status->setText(tagPassStatus(n, getSongCount(), tagCounts));
+            doEvents();
+            sinceShown.start();
+        }
         // The tag pass guesses the names the tags left empty.
         song& s = list().at(n);
         s.analyizeID3();
