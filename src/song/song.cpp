@@ -74,7 +74,7 @@ textIn::textIn(fs::BlockReader& file) : m_file(&file)
 
 void textIn::noteValidity()
 {
-    // Only the whole lines: the last one held may be cut inside a character.
+    // The whole lines not read yet: the last one held may be cut inside a character.
     qsizetype whole = m_bytes.size();
     if (m_file)
         while (whole > m_pos && m_bytes[whole - 1] != '\n' && m_bytes[whole - 1] != '\r')
@@ -86,17 +86,23 @@ bool textIn::readBlock()
 {
     if (!m_file)
         return false;
-    // The bytes not read yet move to the front, the next block follows them.
+    // The bytes not read yet go to the front of the other buffer and the next block after them.
+    // The last line read stays where it was, in this one, until the next line is read.
+    const bool lastLineValid =
+        m_lineStart < 0 || QByteArrayView(m_bytes).sliced(m_lineStart, m_pos - m_lineStart).isValidUtf8();
     const qsizetype kept = m_bytes.size() - m_pos;
-    if (m_pos > 0 && kept > 0)
-        std::memmove(m_bytes.data(), m_bytes.constData() + m_pos, static_cast<size_t>(kept));
+    m_spare.resize(kept + kTextBlock);
+    if (kept > 0)
+        std::memcpy(m_spare.data(), m_bytes.constData() + m_pos, static_cast<size_t>(kept));
+    const qsizetype got = m_file->read(m_spare.data() + kept, kTextBlock);
+    m_spare.resize(kept + got);
+    std::swap(m_bytes, m_spare);
     m_pos = 0;
-    m_bytes.resize(kept + kTextBlock);
-    const qsizetype got = m_file->read(m_bytes.data() + kept, kTextBlock);
-    m_bytes.resize(kept + got);
+    m_lineStart = -1;
     if (got <= 0)
         m_file = nullptr; // the end of the file
     noteValidity();
+    m_ansi = m_ansi || !lastLineValid;
     return got > 0;
 }
 
@@ -107,6 +113,7 @@ bool textIn::atEnd()
 
 QByteArrayView textIn::readLineBytes()
 {
+    m_lineStart = -1; // the last line read need not stay
     qsizetype end = m_pos;
     for (;;) {
         const qsizetype n = m_bytes.size();
@@ -117,15 +124,16 @@ QByteArrayView textIn::readLineBytes()
         if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
             break;
         // The unread bytes move to the front; at the end of the file what is held is the last line.
-        const qsizetype from = m_pos;
+        const qsizetype before = m_pos;
         readBlock();
-        end -= from;
+        end -= before;
     }
     const qsizetype n = m_bytes.size();
     if (m_pos >= n)
         return QByteArrayView();
     const char* d = m_bytes.constData();
     const QByteArrayView line(d + m_pos, end - m_pos);
+    m_lineStart = m_pos;
     m_pos = end;
     if (m_pos < n) {
         if (d[m_pos] == '\r' && m_pos + 1 < n && d[m_pos + 1] == '\n')

@@ -41,7 +41,8 @@ public:
     bool atEnd();
     // The next line without its line end; an empty text at the end of the file.
     QString readLine();
-    // The same as bytes of the file, valid until the next line is read.
+    // The same as bytes of the file, valid until the next line is read (the last line read stays
+    // held while the next block is read).
     QByteArrayView readLineBytes();
     QString decode(QByteArrayView bytes) const;
     // The text of bytes; when it equals the last text given for the same slot (a field of the
@@ -58,7 +59,9 @@ private:
     void noteValidity();
 
     QByteArray m_bytes;
+    QByteArray m_spare;         // reading a file: the other buffer
     qsizetype m_pos = 0;
+    qsizetype m_lineStart = -1; // where the last line read starts
     // Not valid UTF-8 as a whole: the bytes held, or (reading a file a block at a time) the whole
     // lines among them.
     bool m_ansi = false;

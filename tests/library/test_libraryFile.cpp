@@ -111,8 +111,9 @@ TEST_F(LibraryFileTest, OpenAndSaveHoldABlockOfTheFileAtATime)
 }
 
 // Read a block at a time, a file gives the lines it gives read whole: at every place a block
-// may end (inside a CR LF, inside a character, inside a line longer than a block), with a
-// byte-order mark, lines of Windows-1252 among lines of UTF-8, and a last line without its end.
+// may end (inside a CR LF, inside a character, inside a line longer than a block, after the
+// line just read), with a byte-order mark, lines of Windows-1252 among lines of UTF-8, and a
+// last line without its end.
 TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
 {
     QByteArray b = "\xEF\xBB\xBF" "first\r\n";
@@ -120,11 +121,13 @@ TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
                                  "cr only\r", "\r\n", "na\xEFve ansi\r\n", "\xF0\x9F\x8E\xB5 four bytes\n", "\n"};
     int k = 0;
     while (b.size() < (3 << 20)) {
-        // Every 64 KB a CR LF and a three-byte character astride the boundary.
+        // At every 64 KB a CR LF or a three-byte character astride the boundary, or a line
+        // that ends right before it.
         const qsizetype boundary = (b.size() / 65536 + 1) * 65536;
         if (b.size() + 40 > boundary && b.size() < boundary) {
             b += QByteArray(boundary - b.size() - 1, 'x');
-            b += (boundary / 65536) % 2 ? QByteArray("\r\n") : QByteArray("\xE6\x97\xA5\r\n");
+            const int kind = (boundary / 65536) % 8;
+            b += kind % 2 ? QByteArray("\r\n") : kind == 4 ? QByteArray("\xE6\x97\xA5\r\n") : QByteArray("\n");
             continue;
         }
         b += pieces[k % 8];
@@ -145,7 +148,14 @@ TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
         while (!whole.atEnd()) {
             ASSERT_FALSE(blocks.atEnd()) << "line " << lines;
             const QString expected = whole.readLine();
-            ASSERT_EQ(blocks.readLine(), expected) << "line " << lines;
+            if (lines % 2) {
+                ASSERT_EQ(blocks.readLine(), expected) << "line " << lines;
+            } else {
+                // The bytes of a line stay good while the reader looks for the next block.
+                const QByteArrayView bytes = blocks.readLineBytes();
+                blocks.atEnd();
+                ASSERT_EQ(blocks.decode(bytes), expected) << "line " << lines;
+            }
             ++lines;
         }
         EXPECT_TRUE(blocks.atEnd());
