@@ -215,12 +215,16 @@ QString toWindowsName(const QString& hostName)
 
 QString toHostName(const QString& windowsName)
 {
-    QString out = windowsName;
-    for (QChar& c : out) {
+    const auto mappedChar = [](QChar c) {
         const char16_t u = c.unicode();
-        if (u > kPrivateBase && u < kPrivateBase + 0x80 && kForbidden.contains(QChar(char16_t(u - kPrivateBase))))
-            c = QChar(char16_t(u - kPrivateBase));
-    }
+        return u > kPrivateBase && u < kPrivateBase + 0x80 && kForbidden.contains(QChar(char16_t(u - kPrivateBase)));
+    };
+    if (std::none_of(windowsName.begin(), windowsName.end(), mappedChar))
+        return windowsName;
+    QString out = windowsName;
+    for (QChar& c : out)
+        if (mappedChar(c))
+            c = QChar(char16_t(c.unicode() - kPrivateBase));
     return out;
 }
 
