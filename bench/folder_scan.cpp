@@ -1,6 +1,8 @@
-// Folder scan speed: a tree of 20,000 small tagged MP3 files in 200 folders, scanned into an
-// empty library through the real command processor. Times the whole scan and its parts (the
-// listing command, reading the listing, the tag pass) beside `find` over the same tree.
+// Folder scan speed: trees of 3,000 and 20,000 small tagged MP3 files in folders of 100, scanned
+// into an empty library through the real command processor. Times the whole scan and its parts
+// (the listing command, reading the listing, the tag pass); the listing and the whole scan are
+// set beside their floor, `find` over the same tree (wall time: the listing runs in a process of
+// its own).
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
@@ -23,13 +25,16 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <map>
 
 namespace {
 
-constexpr int kFolders = 200;
 constexpr int kPerFolder = 100;
-QString g_root;    // Windows path of the tree
-QString g_hostRoot;
+struct Tree {
+    QString root; // Windows path
+    QString hostRoot;
+};
+std::map<int, Tree> g_trees; // by their number of files
 
 QByteArray textFrame(const char* id, const QByteArray& text)
 {
@@ -56,9 +61,9 @@ QByteArray tinyMp3(int folder, int n)
     return out + v1;
 }
 
-void makeTree(const QString& host)
+Tree makeTree(const QString& host, int folders)
 {
-    for (int f = 0; f < kFolders; ++f) {
+    for (int f = 0; f < folders; ++f) {
         const QString dir = host + QString("/Artist %1/Album %2").arg(f / 10).arg(f);
         QDir().mkpath(dir);
         for (int n = 1; n <= kPerFolder; ++n) {
@@ -67,37 +72,48 @@ void makeTree(const QString& host)
                 file.write(tinyMp3(f, n));
         }
     }
+    return {drives::toWindows(host), host};
 }
+
+const Tree& tree(benchmark::State& state) { return g_trees.at(int(state.range(0))); }
 
 QString listingFile() { return App::Path() + "\\dir.lst"; }
 
-void runListing()
+// The listing as a scan makes it: the thread launched, then waited for as the scan waits.
+void runListing(const Tree& t)
 {
     fs::remove(listingFile());
-    clsThread t;
-    t.launch(libraryMan::scanCommand(libraryMan::ListingLayout::NT, g_root, toolBox::fileTypes(), listingFile()), 300);
-    while (t.isOpen()) {
-        doEvents();
-        QThread::msleep(5);
-    }
+    clsThread thread;
+    thread.launch(libraryMan::scanCommand(libraryMan::ListingLayout::NT, t.root, toolBox::fileTypes(), listingFile()), 300);
+    thread.wait();
+}
+
+qsizetype find(const Tree& t)
+{
+    QProcess p;
+    p.start("find", {t.hostRoot, "-type", "f", "-name", "*.mp3"});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().count('\n');
 }
 
 void BM_Find(benchmark::State& state)
 {
     qsizetype files = 0;
-    for (auto _ : state) {
-        QProcess p;
-        p.start("find", {g_hostRoot, "-type", "f", "-name", "*.mp3"});
-        p.waitForFinished(-1);
-        files = p.readAllStandardOutput().count('\n');
-    }
+    for (auto _ : state)
+        files = find(tree(state));
     state.counters["files"] = double(files);
 }
 
 void BM_Listing(benchmark::State& state)
 {
-    for (auto _ : state)
-        runListing();
+    BesideFloor costs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const StepCost floor = measure([&] { find(tree(state)); });
+        state.ResumeTiming();
+        costs.add(measure([&] { runListing(tree(state)); }), floor);
+    }
+    costs.report(state);
     state.counters["listing_KB"] = double(fs::length(listingFile())) / 1024.0;
 }
 
@@ -105,7 +121,8 @@ void BM_Listing(benchmark::State& state)
 void BM_ListingCommandAlone(benchmark::State& state)
 {
     const QString batch = App::Path() + "\\direct.bat";
-    textfile::writeLines(batch, {libraryMan::scanCommand(libraryMan::ListingLayout::NT, g_root, toolBox::fileTypes(), listingFile())});
+    textfile::writeLines(batch, {libraryMan::scanCommand(libraryMan::ListingLayout::NT, tree(state).root,
+                                                         toolBox::fileTypes(), listingFile())});
     for (auto _ : state) {
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -119,6 +136,7 @@ void BM_ListingCommandAlone(benchmark::State& state)
 
 void BM_ParseListing(benchmark::State& state)
 {
+    runListing(tree(state));
     size_t files = 0;
     for (auto _ : state) {
         QStringList lines;
@@ -131,6 +149,7 @@ void BM_ParseListing(benchmark::State& state)
 // The tag pass alone: what the scan does for each new song after the listing.
 void BM_TagsAlone(benchmark::State& state)
 {
+    runListing(tree(state));
     QStringList lines;
     textfile::readLines(listingFile(), lines);
     const auto files = libraryMan::parseListing(lines, libraryMan::ListingLayout::NT, toolBox::fileTypes());
@@ -155,24 +174,28 @@ void BM_TagsAlone(benchmark::State& state)
 
 void BM_WholeScan(benchmark::State& state)
 {
+    libraryMan::setAddRoot(tree(state).root);
+    BesideFloor costs;
     for (auto _ : state) {
         state.PauseTiming();
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
+        const StepCost floor = measure([&] { find(tree(state)); });
         state.ResumeTiming();
-        libraryMan::addToLibrary();
+        costs.add(measure([] { libraryMan::addToLibrary(); }), floor);
     }
-    if (libraryMan::getSongCount() != kFolders * kPerFolder)
+    if (libraryMan::getSongCount() != state.range(0))
         state.SkipWithError("the scan did not find every file");
+    costs.report(state);
     state.counters["songs"] = libraryMan::getSongCount();
 }
 
-BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Listing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ListingCommandAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ParseListing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_TagsAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_WholeScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Find)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Listing)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ListingCommandAlone)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ParseListing)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TagsAlone)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WholeScan)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }
 
@@ -194,11 +217,11 @@ int main(int argc, char** argv)
         return dialogs::vbCancel;
     });
 
-    g_hostRoot = dir.filePath("music");
-    makeTree(g_hostRoot);
-    g_root = drives::toWindows(g_hostRoot);
-    libraryMan::setAddRoot(g_root);
-    std::printf("tree: %d folders of %d files under %s\n", kFolders, kPerFolder, qPrintable(g_root));
+    for (int files : {3000, 20000}) {
+        g_trees[files] = makeTree(dir.filePath(QString("music%1").arg(files)), files / kPerFolder);
+        std::printf("tree: %d folders of %d files under %s\n", files / kPerFolder, kPerFolder,
+                    qPrintable(g_trees[files].root));
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,11 @@
-// Library file speed: makes a library of 100,000 songs with realistic field lengths, then
-// times reading its lines without parsing (the floor), opening it, and saving it.
+// Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
+// lengths, then times opening and saving them beside their floors: reading and decoding the
+// file's lines, and writing its bytes. The first open of a process (what start-up does) runs in a
+// process of its own, beside a process that only reads the lines; a reopen runs in this one.
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -11,14 +14,18 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
-constexpr int kSongs = 100000;
-QString g_path; // Windows path of the library file
+QTemporaryDir* g_dir = nullptr;
+QString g_program;              // this program, run again for a first open
+QMap<int, QString> g_libraries; // Windows paths of the libraries made, by their number of songs
 
 double residentMB(const char* field)
 {
@@ -52,13 +59,13 @@ QByteArray words(std::mt19937& rng, int count)
 }
 
 // The library file as the program writes it.
-QByteArray makeLibraryText()
+QByteArray makeLibraryText(int songs)
 {
     std::mt19937 rng(7);
     QByteArray b = "<ver>3.7.3</ver>\r\n";
-    b.reserve(kSongs * 900);
+    b.reserve(qsizetype(songs) * 800);
     auto key = [&b](const char* k, const QByteArray& v) { b += ' '; b += k; b += ':'; b += v; b += "\r\n"; };
-    for (int i = 1; i <= kSongs; ++i) {
+    for (int i = 1; i <= songs; ++i) {
         const QByteArray artist = words(rng, 2), album = words(rng, 3), title = words(rng, 3);
         const QByteArray id = QByteArray::number(10000 + i % 86400) + QByteArray::number(10000 + rng() % 89999);
         const QByteArray name = QByteArray::number(i % 20 + 1).rightJustified(2, '0') + " " + title + ".mp3";
@@ -106,55 +113,35 @@ QByteArray makeLibraryText()
     return b;
 }
 
-void BM_ReadLinesFloor(benchmark::State& state)
+// The Windows path of a library of `songs` songs, made on first use.
+QString library(int songs)
 {
-    for (auto _ : state) {
-        QByteArray bytes;
-        fs::readAll(g_path, bytes);
-        textIn in(std::move(bytes));
-        qsizetype chars = 0;
-        while (!in.atEnd())
-            chars += in.readLine().size();
-        benchmark::DoNotOptimize(chars);
+    if (!g_libraries.contains(songs)) {
+        const QString path = drives::toWindows(g_dir->filePath(QString("library%1.vql").arg(songs)));
+        fs::writeAll(path, makeLibraryText(songs));
+        std::printf("library of %d songs: %.1f MB\n", songs, double(fs::length(path)) / (1024.0 * 1024.0));
+        g_libraries.insert(songs, path);
     }
+    return g_libraries.value(songs);
 }
 
-void BM_OpenLibrary(benchmark::State& state)
+void openAfresh(const QString& path)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        libraryMan::closeLibrary(false);
-        libraryMan::setDirty(false);
-        state.ResumeTiming();
-        libraryMan::openLibrary(g_path);
-    }
-    if (libraryMan::getSongCount() != kSongs)
-        state.SkipWithError("the library did not load");
-    state.counters["songs"] = libraryMan::getSongCount();
-    state.counters["rss_MB"] = residentMB("VmRSS:");
-    state.counters["peak_rss_MB"] = residentMB("VmHWM:");
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
+    libraryMan::openLibrary(path);
 }
 
-void BM_SaveLibrary(benchmark::State& state)
+// The floor of an open: the file read whole and every line decoded to text.
+void readLines(const QString& path)
 {
-    if (libraryMan::getSongCount() != kSongs)
-        libraryMan::openLibrary(g_path);
-    for (auto _ : state)
-        libraryMan::saveLibrary();
-    state.counters["file_MB"] = static_cast<double>(fs::length(g_path)) / (1024.0 * 1024.0);
-    state.counters["peak_rss_MB"] = residentMB("VmHWM:");
-}
-
-void BM_IdLookups(benchmark::State& state)
-{
-    if (libraryMan::getSongCount() != kSongs)
-        libraryMan::openLibrary(g_path);
-    int n = 0;
-    for (auto _ : state) {
-        const QString id = libraryMan::songAt(1 + n % kSongs)->IDnum();
-        benchmark::DoNotOptimize(libraryMan::getSongNumByID(id));
-        ++n;
-    }
+    QByteArray bytes;
+    fs::readAll(path, bytes);
+    textIn in(std::move(bytes));
+    qsizetype chars = 0;
+    while (!in.atEnd())
+        chars += in.readLine().size();
+    benchmark::DoNotOptimize(chars);
 }
 
 void BM_NewSongIds(benchmark::State& state)
@@ -163,27 +150,174 @@ void BM_NewSongIds(benchmark::State& state)
         benchmark::DoNotOptimize(toolBox::makeRandomID());
 }
 
+void BM_ReadLinesFloor(benchmark::State& state)
+{
+    const QString path = library(int(state.range(0)));
+    for (auto _ : state)
+        readLines(path);
+}
+
+// One run of this program as a child that opens (or only reads) a library once and tells what
+// that cost: "cpu_ms wall_ms peak_MB faults".
+bool runChild(const char* what, const QString& path, StepCost& cost, double& peakMB, double& faults)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(g_program, {what, path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != 4)
+        return false;
+    cost = {f[0].toDouble(), f[1].toDouble()};
+    peakMB = f[2].toDouble();
+    faults = f[3].toDouble();
+    return true;
+}
+
+// The first open of a process, beside the first read of the lines in a process of its own. The
+// time shown is the open's own wall time; the counters hold both children's peak memory.
+void BM_FirstOpen(benchmark::State& state)
+{
+    const QString path = library(int(state.range(0)));
+    BesideFloor costs;
+    double peak = 0, floorPeak = 0, faults = 0, floorFaults = 0;
+    for (auto _ : state) {
+        StepCost open, floor;
+        double openPeak = 0, readPeak = 0, openFaults = 0, readFaults = 0;
+        if (!runChild("--first-read", path, floor, readPeak, readFaults) ||
+            !runChild("--first-open", path, open, openPeak, openFaults)) {
+            state.SkipWithError("a child did not run");
+            return;
+        }
+        state.SetIterationTime(open.wallMs / 1000.0);
+        costs.add(open, floor);
+        peak = std::max(peak, openPeak), floorPeak = std::max(floorPeak, readPeak);
+        faults += openFaults, floorFaults += readFaults;
+    }
+    costs.report(state);
+    state.counters["peak_MB"] = peak;
+    state.counters["floor_peak_MB"] = floorPeak;
+    state.counters["faults"] = faults / double(state.iterations());
+    state.counters["floor_faults"] = floorFaults / double(state.iterations());
+}
+
+// A reopen: the same library closed and opened again in this process.
+void BM_Reopen(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const QString path = library(songs);
+    BesideFloor costs;
+    openAfresh(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const StepCost floor = measure([&] { readLines(path); });
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        state.ResumeTiming();
+        const StepCost open = measure([&] { libraryMan::openLibrary(path); });
+        costs.add(open, floor);
+    }
+    if (libraryMan::getSongCount() != songs)
+        state.SkipWithError("the library did not load");
+    costs.report(state);
+    state.counters["songs"] = libraryMan::getSongCount();
+    state.counters["rss_MB"] = residentMB("VmRSS:");
+}
+
+// A save, beside writing the bytes the save writes to another file.
+void BM_SaveLibrary(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const QString path = library(songs);
+    openAfresh(path);
+    if (libraryMan::getSongCount() != songs) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    libraryMan::saveLibrary();
+    QByteArray bytes;
+    fs::readAll(path, bytes);
+    const QString floorPath = drives::toWindows(g_dir->filePath("floor.vql"));
+    BesideFloor costs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const StepCost floor = measure([&] { fs::writeAll(floorPath, bytes); });
+        state.ResumeTiming();
+        const StepCost save = measure([] { libraryMan::saveLibrary(); });
+        costs.add(save, floor);
+    }
+    costs.report(state);
+    state.counters["us_per_song"] = costs.step.cpuMs * 1000.0 / std::max(costs.runs, 1) / songs;
+    state.counters["file_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    fs::remove(floorPath);
+}
+
+void BM_IdLookups(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    if (libraryMan::getSongCount() != songs)
+        openAfresh(library(songs));
+    int n = 0;
+    for (auto _ : state) {
+        const QString id = libraryMan::songAt(1 + n % songs)->IDnum();
+        benchmark::DoNotOptimize(libraryMan::getSongNumByID(id));
+        ++n;
+    }
+}
+
 BENCHMARK(BM_NewSongIds);
-BENCHMARK(BM_ReadLinesFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IdLookups);
+BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdLookups)->Arg(100000);
+
+// The child of a first open: opens (or only reads) the library once, the main window made as at
+// start-up, and prints what that cost.
+int firstOpenChild(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    const auto app = startBenchProgram(argc, argv, dir);
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+    const bool open = qstrcmp(argv[1], "--first-open") == 0;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    frmMain::get();
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const StepCost cost = measure([&] {
+        if (open)
+            libraryMan::openLibrary(path);
+        else
+            readLines(path);
+    });
+    getrusage(RUSAGE_SELF, &after);
+    if (open && libraryMan::getSongCount() == 0)
+        return 1;
+    std::printf("%.3f %.3f %.1f %ld\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"), after.ru_minflt - before.ru_minflt);
+    std::fflush(stdout);
+    // What a process does at its end is no part of the open.
+    std::_Exit(0);
+}
 
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && (qstrcmp(argv[1], "--first-open") == 0 || qstrcmp(argv[1], "--first-read") == 0))
+        return firstOpenChild(argc, argv);
     QTemporaryDir dir;
+    g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);
+    g_program = QCoreApplication::applicationFilePath();
     // Any question would stop a timed run: answer it and say so.
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });
-
-    g_path = drives::toWindows(dir.filePath("library.vql"));
-    fs::writeAll(g_path, makeLibraryText());
-    std::printf("library of %d songs: %.1f MB\n", kSongs, static_cast<double>(fs::length(g_path)) / (1024.0 * 1024.0));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,7 +2,8 @@
 // exists (a player's list carried to another computer), and saves it again; the same with the
 // Playlist grid on screen, as an Open runs; and a list of 20,000 files missing from one large
 // folder that does exist (files renamed inside a big collection); and a list of two entries, one
-// a line of a megabyte that names no file, opened with the grid shown and saved.
+// a line of a megabyte that names no file, opened with the grid shown and saved. The loads of
+// lists of 20,000 entries are set beside their floor: reading the file's lines.
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -12,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "platform/textfile.h"
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QFile>
@@ -52,16 +54,25 @@ QByteArray makeLargeFolderText(const QString& folder)
     return b;
 }
 
+// Loads beside reading the lines of the same file.
 void loadAll(benchmark::State& state, const QString& path)
 {
+    BesideFloor costs;
     for (auto _ : state) {
         state.PauseTiming();
         playlistMan::reset();
+        const StepCost floor = measure([&] {
+            QStringList lines;
+            textfile::readLines(path, lines);
+            benchmark::DoNotOptimize(lines);
+        });
         state.ResumeTiming();
-        playlistMan::loadPlaylistContents(path);
+        const StepCost load = measure([&] { playlistMan::loadPlaylistContents(path); });
+        costs.add(load, floor);
     }
     if (playlistMan::getSongCount() != kEntries)
         state.SkipWithError(("the playlist did not load whole: " + std::to_string(playlistMan::getSongCount())).c_str());
+    costs.report(state);
     state.counters["songs"] = playlistMan::getSongCount();
 }
 
@@ -127,10 +138,10 @@ void BM_SaveALineOfAMegabyte(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(fs::host(g_longPath)).size());
 }
 
-BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlaylistWithTheGridShown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);

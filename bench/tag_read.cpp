@@ -1,7 +1,7 @@
-// Reading the tags and durations of 20,000 small MP3 files, beside the floor of opening each
-// file and reading its first and last 4 KB; the tag of a damaged 300 MB file; and the length of
+// Reading the tags and durations of 20,000 small MP3 files without covers, beside the floor of
+// opening each file and reading its first and last 4 KB; the tag of a damaged 300 MB file; and the length of
 // a 3 GB file of zeros named .mp3.
-#include "app/installLinks.h"
+#include "benchHome.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "song/song.h"
@@ -10,13 +10,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kFiles = 20000;
 QTemporaryDir* g_dir = nullptr;
 QStringList g_paths; // Windows paths
+QList<QByteArray> g_hostPaths;
 
 QByteArray be32(quint32 v)
 {
@@ -63,43 +67,63 @@ void makeFiles()
         f.open(QIODevice::WriteOnly);
         f.write(mp3File(i));
         g_paths << drives::toWindows(host);
+        g_hostPaths << QFile::encodeName(host);
     }
+}
+
+// The floor's pass over every file: open it, read its first and last 4 KB, close it, by a plain
+// loop of system calls.
+void floorPass()
+{
+    qint64 total = 0;
+    char head[4096], tail[4096];
+    for (const QByteArray& path : g_hostPaths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            continue;
+        total += ::pread(fd, head, sizeof(head), 0);
+        total += ::pread(fd, tail, sizeof(tail), std::max<off_t>(0, st.st_size - off_t(sizeof(tail))));
+        ::close(fd);
+    }
+    benchmark::DoNotOptimize(total);
 }
 
 // Open each file and read its first and last 4 KB: the least any tag reader must do.
 void BM_Floor(benchmark::State& state)
 {
     makeFiles();
-    for (auto _ : state) {
-        qint64 total = 0;
-        for (const QString& path : g_paths) {
-            binfile::FileSource src(path);
-            total += src.read(0, 4096).size();
-            total += src.read(src.size() - 4096, 4096).size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        floorPass();
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-// Every tag field and the duration of each file, as a song reads them: ID3v1 and ID3v2 from
-// one open (analyizeID3), then the MP3 estimate (setDuration).
+// Every tag field and the duration of each file, as a scan or a list's load reads them: the tags
+// (analyizeID3), then the length the song shows (duration), beside the floor's pass.
 void BM_TagsAndDuration(benchmark::State& state)
 {
     makeFiles();
+    BesideFloor costs;
     for (auto _ : state) {
-        int fields = 0;
-        for (const QString& path : g_paths) {
-            const int slash = path.lastIndexOf('\\');
-            song s;
-            s.folder(path.left(slash));
-            s.shortFilename(path.mid(slash + 1));
-            s.analyizeID3();
-            s.setDuration(false);
-            fields += s.getID3TagVersion() + s.duration().size();
-        }
-        benchmark::DoNotOptimize(fields);
+        state.PauseTiming();
+        const StepCost floor = measure(floorPass);
+        state.ResumeTiming();
+        costs.add(measure([] {
+                      int fields = 0;
+                      for (const QString& path : g_paths) {
+                          const int slash = path.lastIndexOf('\\');
+                          song s;
+                          s.folder(path.left(slash));
+                          s.shortFilename(path.mid(slash + 1));
+                          s.analyizeID3();
+                          fields += s.getID3TagVersion() + s.duration().size();
+                      }
+                      benchmark::DoNotOptimize(fields);
+                  }),
+                  floor);
     }
+    costs.report(state);
+    state.counters["us_per_file"] = costs.step.cpuMs * 1000.0 / std::max(costs.runs, 1) / kFiles;
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
@@ -162,7 +186,7 @@ void BM_HugeFileWithoutFrames(benchmark::State& state)
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HugeUnsynchronisedTag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TagsAndDuration)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HugeFileWithoutFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }

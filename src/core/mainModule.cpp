@@ -49,6 +49,19 @@ constexpr qint64 kDebugLogCap = 5 * 1024 * 1024;
 
 QString debugLogFile() { return App::Path() + "\\debug.log"; }
 
+// The lines of the debug log gathered while a batch lives, how many batches live, and since
+// when the lines gathered have not been written.
+int g_logBatches = 0;
+QByteArray g_batchedLog;
+QElapsedTimer g_batchedSince;
+
+void writeBatchedLog()
+{
+    if (!g_batchedLog.isEmpty())
+        fs::appendAll(debugLogFile(), g_batchedLog); // a failed write is dropped
+    g_batchedLog.clear();
+}
+
 // The seconds-since-midnight clock as single-precision text with 7 significant digits.
 QString clockText() { return QString::number(static_cast<float>(rt::timer()), 'g', 7); }
 
@@ -262,8 +275,18 @@ void debugLog(const QString& message, bool isError)
     g_inLog = true;
     try {
         const int level = frmSettings::get()->debugLogLevel();
-        if (level == 0 || (level == 1 && isError))
-            textfile::appendLine(debugLogFile(), rt::timeText() + ": " + message); // a failed write is dropped
+        if (level == 0 || (level == 1 && isError)) {
+            const QString line = rt::timeText() + ": " + message;
+            if (g_logBatches > 0) {
+                if (g_batchedLog.isEmpty())
+                    g_batchedSince.start();
+                g_batchedLog += line.toUtf8() + "\r\n";
+                if (g_batchedLog.size() >= 256 * 1024)
+                    writeBatchedLog();
+            } else {
+                textfile::appendLine(debugLogFile(), line); // a failed write is dropped
+            }
+        }
     } catch (...) {
     }
     g_inLog = false;
@@ -272,6 +295,20 @@ void debugLog(const QString& message, bool isError)
 void logError(const QString& where, const QString& detail)
 {
     debugLog("Error in " + where + "() : " + detail, true);
+}
+
+debugLogBatch::debugLogBatch() { ++g_logBatches; }
+
+debugLogBatch::~debugLogBatch()
+{
+    if (--g_logBatches == 0)
+        writeBatchedLog();
+}
+
+void debugLogBatch::turn()
+{
+    if (!g_batchedLog.isEmpty() && g_batchedSince.elapsed() >= 1000)
+        writeBatchedLog();
 }
 
 void setFadeHook(std::function<void(int grey)> hook) { g_fadeHook = std::move(hook); }

@@ -38,6 +38,19 @@ CommandLineAction parseCommandLine(const QString& text);
 void debugLog(const QString& message, bool isError = false);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);
+// While one lives, the lines of the debug log are gathered and written in one go when the last
+// of these goes. A run that may log a line for each of thousands of entries (a list's load) then
+// writes them without opening, looking at and closing the file for each. Where it lets the
+// window answer it calls turn(), which writes what was gathered once a second: the log a user
+// opens meanwhile is at most a second behind.
+class debugLogBatch {
+public:
+    debugLogBatch();
+    ~debugLogBatch();
+    debugLogBatch(const debugLogBatch&) = delete;
+    debugLogBatch& operator=(const debugLogBatch&) = delete;
+    static void turn();
+};
 // Shows a message in the main window's status bar, fading the old text out and the new one
 // in, and records it in the status log. The fade runs on a timer after the call has returned:
 // the caller goes on at once, and nothing else runs inside the call.

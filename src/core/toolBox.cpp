@@ -298,6 +298,11 @@ QString literalForm(const QString& text)
 
 QString makeDeviceSafeName(const QString& text)
 {
+    // Plain printable ASCII with nothing to drop or replace, the common case, stays as it is.
+    if (std::all_of(text.begin(), text.end(), [](QChar ch) {
+            return ch.unicode() >= 32 && ch.unicode() < 127 && !QStringView(u"*:?/\\>|+\"<,&'").contains(ch);
+        }))
+        return onlyDots(text) ? QStringLiteral("_") : text;
     static const QString dropped = QStringLiteral("*:?/\\>|+\u00BF\u00AB\u00BB\"<");
     QString out;
     out.reserve(text.size());
@@ -551,10 +556,11 @@ struct fileError {
     QString text;
 };
 
-// Why a file cannot be opened for reading, as the old file errors name it.
-fileError openError(const QString& path)
+// Why a file cannot be opened for reading, as the old file errors name it; its length when it can.
+fileError openError(const QString& path, qint64* length = nullptr)
 {
-    const QString h = fs::host(path);
+    const fs::Look l = path.isEmpty() ? fs::Look() : fs::look(path);
+    const QString& h = l.host;
     if (path.isEmpty() || h.isEmpty()) {
         if (path.size() >= 2 && path[1] == ':')
             return {68, "Device unavailable"};
@@ -563,29 +569,33 @@ fileError openError(const QString& path)
     // The track files of an audio CD in an optical drive.
     if (h.startsWith(QLatin1String("/dev/sr"))) {
         QByteArray cda;
-        if (cdAudio::trackFile(h, cda))
+        if (cdAudio::trackFile(h, cda)) {
+            if (length)
+                *length = cda.size();
             return {};
+        }
         const QString drive = QFileInfo(h).path();
         if (cdAudio::isOpticalDevice(drive))
             return cdAudio::discFiles(drive).empty() ? fileError{71, "Disk not ready"} : fileError{53, "File not found"};
     }
-    const QFileInfo fi(h);
-    if (fi.isDir())
+    if (l.kind == fs::Look::Kind::Folder)
         return {75, "Path/File access error"};
-    if (!fi.exists())
-        return fi.dir().exists() ? fileError{53, "File not found"} : fileError{76, "Path not found"};
+    if (l.kind == fs::Look::Kind::Nothing)
+        return l.folderThere ? fileError{53, "File not found"} : fileError{76, "Path not found"};
     // A pipe, socket or device is no song file, and opening a pipe would wait for a writer.
-    if (!fi.isFile())
+    if (l.kind != fs::Look::Kind::File)
         return {75, "Path/File access error"};
-    if (!fs::canRead(path))
+    if (!l.readable)
         return {70, "Permission denied"};
+    if (length)
+        *length = l.size;
     return {};
 }
 }
 
-bool fileExists(const QString& path)
+bool fileExists(const QString& path, qint64* length)
 {
-    const fileError e = openError(path);
+    const fileError e = openError(path, length);
     if (e.number == 0) {
         if (path.size() >= 2 && path[1] == ':')
             g_lastFoundDrive = path.left(1);

@@ -62,9 +62,9 @@ int ansiCode(QChar c);
 // Prints a caption centred on a picture button (measured with the main window's lblSizer),
 // over what the box shows; callers put the blank picture back first.
 void printCentered(PictureBox* box, const QString& caption);
-// True when the file is there (also when it is open elsewhere); errors other than
-// "file not found" are logged.
-bool fileExists(const QString& path);
+// True when the file is there (also when it is open elsewhere), its length then in `length`
+// when one is given; errors other than "file not found" are logged. The file is looked at once.
+bool fileExists(const QString& path, qint64* length = nullptr);
 // The drive letter of the last path at which fileExists found a file ("" before any).
 QString lastFoundDrive();
 // Deletes the file; true when it is gone.

@@ -20,6 +20,7 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -134,14 +135,19 @@ QString cutRecordsText(const std::vector<songPtr>& cuts, bool atEnd)
            " and " + last + " may be missing some of their details. The songs read are kept.";
 }
 
-// Reads a library file whole; one over the cap is refused with a log line and a message.
+// A library file over the cap, refused with a log line and a message.
+void refuseLibraryFile(const QString& procedure, const QString& path, const fs::ReadResult& read)
+{
+    mainModule::logError(procedure, read.refusal(path));
+    showError(7, read.refusal(path));
+}
+
+// Reads a library file whole; one over the cap is refused.
 fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
 {
     const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
-    if (read.tooLarge()) {
-        mainModule::logError(procedure, read.refusal(path));
-        showError(7, read.refusal(path));
-    }
+    if (read.tooLarge())
+        refuseLibraryFile(procedure, path, read);
     return read;
 }
 }
@@ -200,13 +206,21 @@ void saveLibrary()
     }
     // Cleared first, so a change made while the save runs marks the library again.
     setDirty(false);
+    // Written a block at a time to a temporary file renamed over the old one: a failed save
+    // leaves the old file whole, and a library of any size costs one block of memory.
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter file(g_libraryFile);
     textOut f;
-    f.bytes().reserve(static_cast<qsizetype>(getSongCount()) * 900 + 64);
+    f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
     int shown = -1;
-    for (int n = 1; n <= getSongCount(); ++n) {
+    for (int n = 1; file.ok() && n <= getSongCount(); ++n) {
         songPtr s = list().ptr(n);
         s->saveSelf(f);
+        if (f.bytes().size() >= kBlock) {
+            file.write(f.bytes());
+            f.bytes().resize(0);
+        }
         const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
         if (percent != shown) {
             shown = percent;
@@ -214,8 +228,7 @@ void saveLibrary()
             doEvents();
         }
     }
-    // Written to a temporary file renamed over the old one: a failed save leaves the old file whole.
-    if (!fs::writeAll(g_libraryFile, f.bytes())) {
+    if (!file.write(f.bytes()) || !file.commit()) {
         setDirty(true);
         mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + g_libraryFile + "]");
         dialogs::msgBox("Could not save the library to [" + g_libraryFile + "]." + "\r\n" +
@@ -316,16 +329,19 @@ void openLibrary(const QString& pathIn)
         how = a == dialogs::vbYes ? How::Append : How::Replace;
     }
 
-    QByteArray bytes;
-    const fs::ReadResult read = readLibraryFile("libraryMan.openLibrary", path, bytes);
-    if (read.tooLarge())
+    // Read a block at a time: a library of 100,000 songs is some 70 MB of text, which is not held
+    // beside the songs made of it.
+    fs::BlockReader file(path, fs::cap::kSongList);
+    if (file.result().tooLarge()) {
+        refuseLibraryFile("libraryMan.openLibrary", path, file.result());
         return;
-    if (!read) {
+    }
+    if (!file.result()) {
         const int number = toolBox::fileExists(path) ? 70 : 53;
         showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
         return;
     }
-    textIn f(std::move(bytes));
+    textIn f(file);
 
     // The questions about the file come first: refusing leaves the current library as it was.
     bool firstIsSong = false;
@@ -414,6 +430,10 @@ void openLibrary(const QString& pathIn)
         if (song::recordStart(f.readLineBytes()))
             readRecord();
     }
+    // A file that grew past the cap while it was read: the songs read so far stay, the file is
+    // not saved over (a save would drop the rest of it).
+    if (file.result().tooLarge())
+        refuseLibraryFile("libraryMan.openLibrary", path, file.result());
     if (damaged)
         showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
     if (!cuts.empty())
@@ -1568,16 +1588,19 @@ void scanFolder(ListingLayout layout)
             known.insert(fileKey(s.folder(), s.longFilename()));
         }
         list().reserve(static_cast<int>(files.size()));
+        bool added = false;
         for (const ListedFile& f : files) {
             const QString key = fileKey(f.folder, f.longName);
             if (known.contains(key))
                 continue;
             known.insert(key);
-            setDirty(true);
+            added = true;
             auto s = std::make_shared<song>();
             s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
             list().append(s);
         }
+        if (added)
+            setDirty(true); // once: each mark draws the button's caption
     }
 
     // 5. Nothing new: the listing stays for a look at what the command found.
@@ -1603,12 +1626,18 @@ void scanFolder(ListingLayout layout)
         }
     }
 
-    // 7. Tags and guesses of the new songs.
+    // 7. Tags and guesses of the new songs. The count shows, and the window answers, at the
+    // first and the last song and every hundredth of a second between (not after every file:
+    // that would cost more than reading its tags).
     std::array<int, 3> tagCounts{0, 0, 0};
     QLabel* status = frmMain::get()->lbStatus;
+    QElapsedTimer sinceShown;
     for (int n = firstNew; n <= getSongCount(); ++n) {
-        status->setText(tagPassStatus(n, getSongCount(), tagCounts));
-        doEvents();
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
+            status->setText(tagPassStatus(n, getSongCount(), tagCounts));
+            doEvents();
+            sinceShown.start();
+        }
         // The tag pass guesses the names the tags left empty.
         song& s = list().at(n);
         s.analyizeID3();

@@ -9,6 +9,7 @@
 #include "platform/textfile.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -41,6 +42,10 @@ QString terminalProgram()
 
 }
 
+batchThread::batchThread() = default;
+
+batchThread::~batchThread() = default;
+
 QString batchThread::lockFile() const { return App::Path() + "\\~" + id + ".lck"; }
 QString batchThread::batchFile() const { return App::Path() + "\\thread" + id + ".bat"; }
 
@@ -69,16 +74,24 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
         logError("launch", "cannot write " + lock);
         return false;
     }
+    // Watched from before the batch starts, so that its end is never missed. Where the file
+    // system cannot tell, the look once a second remains.
+    m_lockChanged = false;
+    m_lockWatch = std::make_unique<QFileSystemWatcher>();
+    m_lockWatch->addPath(fs::host(lock));
+    QObject::connect(m_lockWatch.get(), &QFileSystemWatcher::fileChanged, [this] { m_lockChanged = true; });
     const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
                                "if exist \"" + lock + "\" (goto killLockFile)"};
     if (!textfile::writeLines(batchFile(), lines)) {
         logError("launch", "cannot write " + batchFile());
+        m_lockWatch.reset();
         fs::remove(lock);
         return false;
     }
     maxAge = maxAgeInSeconds;
     if (!start(batchShown())) {
         logError("launch", "cannot start the command processor for " + batchFile());
+        m_lockWatch.reset();
         fs::remove(lock);
         fs::remove(batchFile());
         return false;
@@ -150,8 +163,9 @@ bool batchThread::isOpen()
         const int now = secondOfDay();
         if (lastLookSecond < 1)
             lastLookSecond = now;
-        if (now == lastLookSecond)
+        if (now == lastLookSecond && !m_lockChanged)
             return true;
+        m_lockChanged = false;
         busy(Busy::Looked, m_command);
         lastLookSecond = now;
         {
@@ -200,6 +214,7 @@ void batchThread::wait()
 
 void batchThread::cleanUp()
 {
+    m_lockWatch.reset();
     doEvents();
     fs::remove(lockFile());
     fs::remove(batchFile());

@@ -1,5 +1,8 @@
 #pragma once
 #include <QString>
+#include <memory>
+
+class QFileSystemWatcher;
 
 // One outside process: a batch file in the program folder, run by the command processor,
 // with a lock file that the batch deletes as its last step. One object a run: launch once,
@@ -15,13 +18,18 @@ public:
     int lastLookSecond = 0;     // second of the day of the last look at the lock file
     int waitStartSecond = 0;    // second of the day at which the current wait began
 
-    virtual ~batchThread() = default;
+    batchThread();
+    virtual ~batchThread();
+    batchThread(const batchThread&) = delete;
+    batchThread& operator=(const batchThread&) = delete;
 
     // Writes the lock and batch files and starts the batch. False (files removed) when the
     // files cannot be written or the command processor cannot be started, or when the program
     // has ended.
     bool launch(const QString& strCommand, double maxAgeInSeconds);
-    // True while the batch runs. Looks at the lock file at most once a second.
+    // True while the batch runs. Looks at the lock file once a second, and at once when the
+    // file system tells that the lock file changed (the batch deleted it): a wait ends as soon
+    // as the batch does.
     bool isOpen();
     // Waits until the batch has ended (isOpen is false), sleeping in the message loop between
     // the looks at the lock file.
@@ -56,4 +64,7 @@ private:
     qint64 m_pid = 0; // the command processor (or the terminal it runs in) of this run
     // The wait is measured on a monotonic clock, so a wait across midnight is not overdue.
     qint64 m_waitStartTick = 0;
+    // Watches the lock file while the batch runs; set when it changed since the last look.
+    std::unique_ptr<QFileSystemWatcher> m_lockWatch;
+    bool m_lockChanged = false;
 };

@@ -23,12 +23,6 @@ QByteArray BytesSource::read(qint64 offset, qint64 count)
 
 FileSource::FileSource(const QString& windowsPath)
 {
-    const QString host = fs::host(windowsPath);
-    if (host.isEmpty()) {
-        m_error = "No such file or directory";
-        return;
-    }
-    const QByteArray name = QFile::encodeName(host);
     const auto failed = [this] { m_error = QString::fromLocal8Bit(std::strerror(errno)); };
     const auto refuse = [this](const struct stat& st) {
         m_notAFile = true;
@@ -41,10 +35,15 @@ FileSource::FileSource(const QString& windowsPath)
     // waiting and looked at again, in case another file took its name meanwhile. (A regular
     // file reads the same with or without waiting.)
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        failed();
+    QString host;
+    if (!fs::statHost(windowsPath, host, st)) {
+        if (host.isEmpty())
+            m_error = "No such file or directory";
+        else
+            failed();
         return;
     }
+    const QByteArray name = QFile::encodeName(host);
     if (!S_ISREG(st.st_mode)) {
         refuse(st);
         return;
@@ -74,16 +73,28 @@ FileSource::~FileSource()
 
 QByteArray FileSource::read(qint64 offset, qint64 count)
 {
-    constexpr qint64 kHead = 4096;
+    // Headers and tags sit at the start and the end: the first and the last 4 KB are each read
+    // once, and a file of up to 64 KB is read whole at its first read.
+    constexpr qint64 kEdge = 4096;
+    constexpr qint64 kWhole = 64 * 1024;
     if (m_fd < 0 || offset < 0 || count <= 0 || offset >= m_size)
         return {};
     count = std::min(count, m_size - offset);
-    if (offset + count <= kHead) {
+    const qint64 headSize = m_size <= kWhole ? m_size : kEdge;
+    if (offset + count <= headSize) {
         if (!m_headRead) {
-            m_head = readDirect(0, std::min(kHead, m_size));
+            m_head = readDirect(0, headSize);
             m_headRead = true;
         }
         return m_head.mid(offset, count);
+    }
+    const qint64 tailStart = m_size - kEdge;
+    if (m_size > kWhole && offset >= tailStart) {
+        if (!m_tailRead) {
+            m_tail = readDirect(tailStart, kEdge);
+            m_tailRead = true;
+        }
+        return m_tail.mid(offset - tailStart, count);
     }
     return readDirect(offset, count);
 }

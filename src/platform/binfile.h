@@ -51,8 +51,10 @@ private:
     QString m_error;
     bool m_notAFile = false;
     qint64 m_size = 0;
-    QByteArray m_head;   // the first bytes, read once: headers and tags sit there
+    QByteArray m_head;   // the first bytes (or all of a small file), read once: headers and tags sit there
     bool m_headRead = false;
+    QByteArray m_tail;   // the last bytes, read once: so do the tags at the end
+    bool m_tailRead = false;
 };
 
 // Reads a source byte by byte through a window of whole blocks, for scans.

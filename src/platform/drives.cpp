@@ -204,6 +204,8 @@ const Drive* find(QChar letter)
 
 QString toWindowsName(const QString& hostName)
 {
+    if (std::none_of(hostName.begin(), hostName.end(), [](QChar c) { return kForbidden.contains(c); }))
+        return hostName;
     QString out = hostName;
     for (QChar& c : out)
         if (kForbidden.contains(c))
@@ -213,12 +215,16 @@ QString toWindowsName(const QString& hostName)
 
 QString toHostName(const QString& windowsName)
 {
-    QString out = windowsName;
-    for (QChar& c : out) {
+    const auto mappedChar = [](QChar c) {
         const char16_t u = c.unicode();
-        if (u > kPrivateBase && u < kPrivateBase + 0x80 && kForbidden.contains(QChar(char16_t(u - kPrivateBase))))
-            c = QChar(char16_t(u - kPrivateBase));
-    }
+        return u > kPrivateBase && u < kPrivateBase + 0x80 && kForbidden.contains(QChar(char16_t(u - kPrivateBase)));
+    };
+    if (std::none_of(windowsName.begin(), windowsName.end(), mappedChar))
+        return windowsName;
+    QString out = windowsName;
+    for (QChar& c : out)
+        if (mappedChar(c))
+            c = QChar(char16_t(c.unicode() - kPrivateBase));
     return out;
 }
 
@@ -240,17 +246,28 @@ QString toWindows(const QString& hostPath)
     const QString p = cleanMount(hostPath);
     const Drive* best = nullptr;
     for (const Drive& d : map()) {
-        const bool inside = d.mountPoint == "/" || p == d.mountPoint || p.startsWith(d.mountPoint + "/");
-        if (inside && (!best || d.mountPoint.size() > best->mountPoint.size()))
+        const QString& m = d.mountPoint;
+        const bool inside = m == "/" || (p.startsWith(m) && (p.size() == m.size() || p.at(m.size()) == '/'));
+        if (inside && (!best || m.size() > best->mountPoint.size()))
             best = &d;
     }
     if (!best)
         return QString();
-    const QString rest = best->mountPoint == "/" ? p.mid(1) : p.mid(best->mountPoint.size() + 1);
-    QStringList parts = rest.split('/', Qt::SkipEmptyParts);
-    for (QString& part : parts)
-        part = toWindowsName(part);
-    return QString(best->letter) + ":\\" + parts.join('\\');
+    // The names below the mount point, each mapped (see toWindowsName), joined by "\\".
+    const QStringView rest = QStringView(p).mid(best->mountPoint == "/" ? 1 : std::min(p.size(), best->mountPoint.size() + 1));
+    QString out = QString(best->letter) + ":\\";
+    out.reserve(out.size() + rest.size());
+    for (const QChar c : rest) {
+        if (c == '/') {
+            if (!out.endsWith('\\'))
+                out += '\\';
+        } else {
+            out += kForbidden.contains(c) ? QChar(char16_t(kPrivateBase + c.unicode())) : c;
+        }
+    }
+    if (out.size() > 3 && out.endsWith('\\'))
+        out.chop(1);
+    return out;
 }
 
 int driveType(QChar letter)

@@ -244,7 +244,9 @@ qint64 afterLeadingTags(binfile::Source& src)
     return std::min(at, src.size());
 }
 
-// The audio bytes of a file, read forward a large block at a time.
+// The audio bytes of a file, read forward a block at a time: a first block of 4 KB (where a
+// Xing or VBRI frame count is found), then blocks twice as large each time up to 64 KB (a scan
+// through every frame).
 class AudioWindow {
 public:
     AudioWindow(binfile::Source& src, qint64 end) : m_src(src), m_end(end) {}
@@ -255,7 +257,8 @@ public:
             return 0;
         if (at < m_base || at + 4 > m_base + m_bytes.size()) {
             m_base = at;
-            m_bytes = m_src.read(at, std::min<qint64>(kBlock, m_end - at));
+            m_bytes = m_src.read(at, std::min<qint64>(m_block, m_end - at));
+            m_block = std::min(kBlock, m_block * 2);
             if (m_bytes.size() < 4)
                 return 0;
         }
@@ -266,6 +269,7 @@ public:
 
 private:
     static constexpr qint64 kBlock = 64 * 1024;
+    qint64 m_block = 4096;
     binfile::Source& m_src;
     qint64 m_end;
     qint64 m_base = 0;

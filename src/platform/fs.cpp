@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,8 +118,14 @@ QString resolveShortName(const QString& hostFolder, const QString& name)
 FolderListings* g_listings = nullptr; // the listings host() keeps now, if any
 }
 
-// The folders searched while a FolderListings lives, each listed once.
+// The folders searched while a FolderListings lives, each listed once, and the folders looked
+// at, each looked at once.
 struct FolderListings::Kept {
+    struct Looked {
+        QString host; // the folder's host path, as host() gives it
+        bool isDir = false;
+    };
+    QHash<QString, Looked> looked; // by the host path as mapped, before any search
     struct Folder {
         bool indexed = false;
         QHash<QString, QString> byName; // case-folded name -> the first entry of that name
@@ -185,12 +192,29 @@ QString shortName(const QString& hostFolder, const QString& name)
     return alias(stem, ext, n + 1);
 }
 
-QString host(const QString& windowsPath)
+namespace {
+// The host path a Windows path maps to before any search; "" for one that names no place.
+QString mapped(const QString& windowsPath)
 {
     // No file anywhere has a NUL in its name (a damaged list may hold one).
     if (windowsPath.contains(QChar(u'\0')))
         return QString();
-    QString h = drives::toHost(windowsPath);
+    return drives::toHost(windowsPath);
+}
+
+QString resolve(const QString& mappedPath);
+}
+
+QString host(const QString& windowsPath)
+{
+    return resolve(mapped(windowsPath));
+}
+
+namespace {
+// The host path of a mapped path, with each missing component found without regard to case.
+QString resolve(const QString& mappedPath)
+{
+    const QString& h = mappedPath;
     if (h.isEmpty() || QFileInfo::exists(h))
         return h;
     // Resolve each component that is missing by a case-insensitive match, as Windows does.
@@ -203,7 +227,7 @@ QString host(const QString& windowsPath)
         if (!QFileInfo::exists(next)) {
             QString found;
             if (g_listings) {
-                found = g_listings->m_kept->find(cur, part);
+                found = g_listings->kept().find(cur, part);
             } else {
                 found = firstMatch(lookupEntries(cur), part);
                 if (found.isEmpty())
@@ -220,6 +244,78 @@ QString host(const QString& windowsPath)
         cur = next;
     }
     return cur;
+}
+
+// What one stat of a host path finds (following links), into a look.
+bool statInto(const QString& hostPath, Look& l)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+        return false;
+    l.kind = S_ISREG(st.st_mode) ? Look::Kind::File : S_ISDIR(st.st_mode) ? Look::Kind::Folder : Look::Kind::Other;
+    l.size = S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    return true;
+}
+}
+
+bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st)
+{
+    const QString m = mapped(windowsPath);
+    hostPath = m;
+    if (m.isEmpty())
+        return false;
+    if (::stat(QFile::encodeName(m).constData(), &st) == 0)
+        return true;
+    const int error = errno; // why it is not there, for the caller
+    hostPath = resolve(m);
+    if (hostPath == m) {
+        errno = error;
+        return false;
+    }
+    return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0;
+}
+
+Look look(const QString& path)
+{
+    Look l;
+    const QString m = mapped(path);
+    const qsizetype slash = m.lastIndexOf('/');
+    if (!g_listings || slash <= 0 || slash == m.size() - 1) {
+        l.host = resolve(m);
+        if (!l.host.isEmpty() && !statInto(l.host, l))
+            l.folderThere = QFileInfo(l.host).dir().exists();
+    } else {
+        // The folder from what was learnt of it, the name by one look.
+        FolderListings::Kept& kept = g_listings->kept();
+        const QString folder = m.left(slash), name = m.mid(slash + 1);
+        auto it = kept.looked.find(folder);
+        if (it == kept.looked.end()) {
+            FolderListings::Kept::Looked f;
+            f.host = resolve(folder);
+            f.isDir = QFileInfo(f.host).isDir();
+            it = kept.looked.insert(folder, f);
+        }
+        const QString folderPath = it->host.endsWith('/') ? it->host : it->host + "/";
+        l.host = folderPath + name;
+        l.folderThere = it->isDir;
+        if (it->isDir && !statInto(l.host, l)) {
+            const QString found = kept.find(it->host, name);
+            if (!found.isEmpty() && found != name) {
+                l.host = folderPath + found;
+                statInto(l.host, l);
+            }
+        }
+    }
+    if (l.kind == Look::Kind::File) {
+        // Opened without waiting, as canRead does.
+        const int fd = ::open(QFile::encodeName(l.host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            l.readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+            ::close(fd);
+        }
+    }
+    return l;
 }
 
 // An audio CD's track file, or the root of an optical drive holding an audio disc.
@@ -383,16 +479,108 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
 
 bool writeAll(const QString& path, const QByteArray& data)
 {
-    if (refusedForSize(path))
-        return false;
-    QSaveFile f(host(path));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
+    BlockWriter f(path);
+    return f.write(data) && f.commit();
+}
+
+BlockReader::BlockReader(const QString& path, qint64 cap)
+{
+    m_result.cap = cap;
+    m_host = host(path);
+    if (cdTrackFile(m_host, &m_bytes)) {
+        m_result.status = ReadResult::Status::Ok;
+        return;
     }
-    return f.commit();
+    // Only a plain file, looked at before it is opened: opening a pipe would wait for a writer.
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(m_host);
+    if (m_host.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    if (st.st_size > cap) {
+        ::close(fd);
+        m_result.status = ReadResult::Status::TooLarge;
+        m_result.size = st.st_size;
+        refused().insert(m_host);
+        return;
+    }
+    m_fd = fd;
+    m_result.status = ReadResult::Status::Ok;
+}
+
+BlockReader::~BlockReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qsizetype BlockReader::read(char* to, qsizetype max)
+{
+    if (!m_result || max <= 0)
+        return 0;
+    if (m_fd < 0) { // a track file
+        const qsizetype n = std::min<qsizetype>(max, m_bytes.size() - m_done);
+        std::memcpy(to, m_bytes.constData() + m_done, static_cast<size_t>(n));
+        m_done += n;
+        return n;
+    }
+    // One byte past the cap tells that the file grew past it.
+    const qsizetype want = static_cast<qsizetype>(std::min<qint64>(max, m_result.cap + 1 - m_done));
+    qsizetype got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(m_fd, to + got, static_cast<size_t>(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    m_done += got;
+    if (m_done > m_result.cap) {
+        m_result.status = ReadResult::Status::TooLarge;
+        m_result.size = m_done;
+        refused().insert(m_host);
+        return 0;
+    }
+    if (got < max) // the end: the file was taken in whole
+        refused().remove(m_host);
+    return got;
+}
+
+struct BlockWriter::File {
+    explicit File(const QString& hostPath) : file(hostPath) {}
+    QSaveFile file;
+};
+
+BlockWriter::BlockWriter(const QString& path)
+{
+    if (refusedForSize(path))
+        return;
+    m_file = std::make_unique<File>(host(path));
+    m_ok = m_file->file.open(QIODevice::WriteOnly);
+}
+
+BlockWriter::~BlockWriter() = default;
+
+bool BlockWriter::write(const QByteArray& bytes)
+{
+    if (m_ok && m_file->file.write(bytes) != bytes.size()) {
+        m_file->file.cancelWriting();
+        m_ok = false;
+    }
+    return m_ok;
+}
+
+bool BlockWriter::commit()
+{
+    m_ok = m_ok && m_file->file.commit();
+    return m_ok;
 }
 
 bool appendAll(const QString& path, const QByteArray& data)

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 // Every file operation of the program, on Windows paths (see drives.h).
 namespace fs {
@@ -13,7 +14,7 @@ namespace fs {
 QString host(const QString& windowsPath);
 
 // While one lives, host() lists each folder it has to search at most once and keeps what it
-// found: a load or save that looks up thousands of files of one folder lists it once, not once a
+// found (and look() each folder it looks at): a load or save that looks up thousands of files of one folder lists it once, not once a
 // file. A listing kept shows the folder as it was; so one lives no longer than the run that made
 // it (one load, one save), and what runs meanwhile in the event loop goes through outside().
 class FolderListings {
@@ -25,12 +26,33 @@ public:
     // Runs f with the listings set aside, so that f sees the folders as they are now.
     void outside(const std::function<void()>& f);
 
-private:
+    // What was learnt of the folders (for fs alone).
     struct Kept;
+    Kept& kept() { return *m_kept; }
+
+private:
     std::unique_ptr<Kept> m_kept;
     FolderListings* m_previous;
-    friend QString host(const QString& windowsPath);
 };
+
+// What one look at a path found: what the path names, and for a path that names nothing,
+// whether the folder it names it in is there.
+struct Look {
+    enum class Kind { Nothing, File, Folder, Other }; // Other: a pipe, socket or device
+    QString host;            // the host path, as host() gives it
+    Kind kind = Kind::Nothing;
+    qint64 size = -1;        // a file's length
+    bool readable = false;   // a file this program may open for reading (see canRead)
+    bool folderThere = false; // Nothing: the folder of the name is a folder
+};
+// Looks at a path once. While a FolderListings lives, each folder is looked at once as well: a
+// load of thousands of entries of a few folders looks at each entry's file and nothing else
+// again (and not even at that when its folder is not there).
+Look look(const QString& path);
+
+// host() and what stat() says of the place it names (following links), in one look where the
+// path is there as given; false when nothing is there (hostPath is set either way).
+bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st);
 
 bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file
@@ -82,6 +104,50 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out);
 // Writes the whole file through a temporary file renamed over the old one; false, writing
 // nothing, over a file refused for its size (see readAll).
 bool writeAll(const QString& path, const QByteArray& data);
+
+// A file read a block at a time, for a reader of a large file that holds one block in memory
+// rather than the whole file. It opens and refuses as readAll does: a missing or unreadable
+// file fails, one larger than `cap` is refused unread; a file that grows past the cap while it
+// is read ends there, refused (as readAll would have refused it).
+class BlockReader {
+public:
+    BlockReader(const QString& path, qint64 cap);
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+    // How the file was opened; once read to its end, how the reading ended.
+    const ReadResult& result() const { return m_result; }
+    // Reads up to `max` bytes into `to`: fewer only at the end of the file; 0 there.
+    qsizetype read(char* to, qsizetype max);
+
+private:
+    QString m_host;
+    ReadResult m_result;
+    int m_fd = -1;
+    QByteArray m_bytes; // a CD's track file, made up rather than read
+    qint64 m_done = 0;  // bytes read so far
+};
+
+// A file written a block at a time through a temporary file that replaces the old one when it
+// is committed, for a writer of a large file that holds one block in memory rather than the
+// whole file. Not committed (or failed), the old file stays as it was. It will not open over a
+// file refused for its size (see readAll).
+class BlockWriter {
+public:
+    explicit BlockWriter(const QString& path);
+    ~BlockWriter();
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    // False once anything failed; the writes after a failure do nothing.
+    bool ok() const { return m_ok; }
+    bool write(const QByteArray& bytes);
+    bool commit();
+
+private:
+    struct File;
+    std::unique_ptr<File> m_file;
+    bool m_ok = false;
+};
 bool appendAll(const QString& path, const QByteArray& data);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);

@@ -177,10 +177,29 @@ QDateTime now()
 
 QDate today() { return now().date(); }
 
+namespace {
+// The local time of day, as now() gives it. The system's conversion to local time looks at the
+// time zone file each time; within one second of UTC the local second is the same (offsets are
+// whole seconds), so one conversion a second serves every clock reading of that second.
+QTime timeOfDay()
+{
+    if (g_clock)
+        return g_clock().time();
+    static qint64 convertedSecond = -1;
+    static int secondStartMs = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = ms / 1000;
+    if (second != convertedSecond) {
+        secondStartMs = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::LocalTime).time().msecsSinceStartOfDay();
+        convertedSecond = second;
+    }
+    return QTime::fromMSecsSinceStartOfDay(secondStartMs + int(ms - second * 1000));
+}
+}
+
 double timer()
 {
-    const QTime t = now().time();
-    return t.msecsSinceStartOfDay() / 1000.0;
+    return timeOfDay().msecsSinceStartOfDay() / 1000.0;
 }
 
 qint64 tickCount()
@@ -193,8 +212,21 @@ qint64 tickCount()
     return clock.elapsed();
 }
 
-QString timeText(const QTime& t) { return t.toString("HH:mm:ss"); }
-QString timeText() { return timeText(now().time()); }
+QString timeText(const QTime& t)
+{
+    // As t.toString("HH:mm:ss") writes it, without reading a format each time (the log asks
+    // for one a line).
+    if (!t.isValid())
+        return QString();
+    const int parts[3] = {t.hour(), t.minute(), t.second()};
+    QString out(8, ':');
+    for (int i = 0; i < 3; ++i) {
+        out[3 * i] = QChar(char16_t('0' + parts[i] / 10));
+        out[3 * i + 1] = QChar(char16_t('0' + parts[i] % 10));
+    }
+    return out;
+}
+QString timeText() { return timeText(timeOfDay()); }
 QString dateText() { return today().toString("MM-dd-yyyy"); }
 
 void setClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }

@@ -33,6 +33,7 @@
 #include <QSignalBlocker>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace playlistMan {
@@ -433,7 +434,12 @@ struct Known {
     QHash<QString, songPtr> lines;
     QSet<const song*> added;
 
-    static QString nameAndSize(const QString& name, double size) { return name + QChar(0) + rt::str(size); }
+    static QString nameAndSize(const QString& name, double size)
+    {
+        // A whole size, nearly every one, written as rt::str writes it by a shorter way.
+        const bool whole = size == std::trunc(size) && std::fabs(size) < 1e15;
+        return name + QChar(0) + (whole ? QString::number(qint64(size)) : rt::str(size));
+    }
     // A new entry's own ID number, drawn again while the playlist or the library holds it. The
     // numbers come from the clock's second and 90,000 values: thousands of entries read within
     // one second would share some, and the next load would drop every entry but the first of
@@ -498,20 +504,29 @@ void fillEntry(song& s, const Collected& c, bool guess)
 
 // The load's redraws and turns of the event loop. The grid is drawn with each song while the
 // songs still fill its first page, then at most every tenth of a second: the list grows on
-// screen, and twenty thousand songs no longer mean twenty thousand redraws. The folder listings
-// the load keeps are set aside while the event loop runs.
+// screen, and twenty thousand songs no longer mean twenty thousand redraws. The window answers
+// after the first entry and then every hundredth of a second (not after every entry: twenty
+// thousand looks for events cost more than the entries). The folder listings the load keeps
+// are set aside while the event loop runs, and the lines it logged are written there once a
+// second.
 class LoadPace {
 public:
     explicit LoadPace(fs::FolderListings& listings) : m_listings(listings) { m_sinceDraw.start(); }
 
     void entryAdded(bool added)
     {
+        bool drew = false;
         if (added && listman::getMode() == 3 &&
             (getSongCount() <= listman::getVisibleRowCount() + 1 || m_sinceDraw.elapsed() >= kRedrawMs)) {
             refreshList();
             m_sinceDraw.restart();
+            drew = true;
         }
-        m_listings.outside(doEvents);
+        if (drew || !m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= kEventsMs) {
+            mainModule::debugLogBatch::turn();
+            m_listings.outside(doEvents);
+            m_sinceEvents.start();
+        }
     }
     // The songs that came after the last redraw.
     static void finish()
@@ -522,8 +537,10 @@ public:
 
 private:
     static constexpr qint64 kRedrawMs = 100;
+    static constexpr qint64 kEventsMs = 10;
     fs::FolderListings& m_listings;
     QElapsedTimer m_sinceDraw;
+    QElapsedTimer m_sinceEvents;
 };
 
 // The lines read since the last entry, which go with the next one, and the later listings of
@@ -580,9 +597,10 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
     const QString path = folder + "\\" + name;
     bool offline = true;
     double size = 5000000;
-    if (toolBox::fileExists(path)) {
+    qint64 length = 0;
+    if (toolBox::fileExists(path, &length)) {
         offline = false;
-        size = double(fs::length(path));
+        size = double(length);
     }
     const songPtr listed = known.listed(c.id, known.namesAndSizes, Known::nameAndSize(name, size));
     const bool duplicate = listed != nullptr;
@@ -868,6 +886,7 @@ void load(const QString& pathIn, bool makeCurrent)
     const int before = getSongCount();
     const quint64 changesBefore = g_changes;
     fs::FolderListings listings;
+    const mainModule::debugLogBatch logBatch; // a line for each entry that cannot be read
     LoadPace pace(listings);
     // The file the list is saved to next keeps its own lines outside the entries (an append
     // that makes its file current takes that file's).

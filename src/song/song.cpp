@@ -11,6 +11,8 @@
 #include "core/frmLog.h"
 #include <cmath>
 #include "platform/fs.h"
+#include <charconv>
+#include <cstring>
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "core/clsThread.h"
@@ -57,16 +59,82 @@ textIn::textIn(QByteArray bytes) : m_bytes(std::move(bytes))
     m_ansi = !QByteArrayView(m_bytes).sliced(m_pos).isValidUtf8();
 }
 
+namespace {
+// The bytes a reader of a file reads at a time.
+constexpr qsizetype kTextBlock = qsizetype(256) << 10;
+}
+
+textIn::textIn(fs::BlockReader& file) : m_file(&file)
+{
+    readBlock();
+    if (m_bytes.startsWith("\xEF\xBB\xBF")) {
+        m_pos = 3;
+        noteValidity();
+    }
+}
+
+void textIn::noteValidity()
+{
+    // The whole lines not read yet: the last one held may be cut inside a character.
+    qsizetype whole = m_bytes.size();
+    if (m_file)
+        while (whole > m_pos && m_bytes[whole - 1] != '\n' && m_bytes[whole - 1] != '\r')
+            --whole;
+    m_ansi = !QByteArrayView(m_bytes).sliced(m_pos, whole - m_pos).isValidUtf8();
+}
+
+bool textIn::readBlock()
+{
+    if (!m_file)
+        return false;
+    // The bytes not read yet go to the front of the other buffer and the next block after them.
+    // The last line read stays where it was, in this one, until the next line is read.
+    const bool lastLineValid =
+        m_lineStart < 0 || QByteArrayView(m_bytes).sliced(m_lineStart, m_pos - m_lineStart).isValidUtf8();
+    const qsizetype kept = m_bytes.size() - m_pos;
+    m_spare.resize(kept + kTextBlock);
+    if (kept > 0)
+        std::memcpy(m_spare.data(), m_bytes.constData() + m_pos, static_cast<size_t>(kept));
+    const qsizetype got = m_file->read(m_spare.data() + kept, kTextBlock);
+    m_spare.resize(kept + got);
+    std::swap(m_bytes, m_spare);
+    m_pos = 0;
+    m_lineStart = -1;
+    if (got <= 0)
+        m_file = nullptr; // the end of the file
+    noteValidity();
+    m_ansi = m_ansi || !lastLineValid;
+    return got > 0;
+}
+
+bool textIn::atEnd()
+{
+    return m_pos >= m_bytes.size() && !readBlock();
+}
+
 QByteArrayView textIn::readLineBytes()
 {
+    m_lineStart = -1; // the last line read need not stay
+    qsizetype end = m_pos;
+    for (;;) {
+        const qsizetype n = m_bytes.size();
+        const char* d = m_bytes.constData();
+        while (end < n && d[end] != '\r' && d[end] != '\n')
+            ++end;
+        // A line is whole at its line end, but a CR at the end of the block may be followed by LF.
+        if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
+            break;
+        // The unread bytes move to the front; at the end of the file what is held is the last line.
+        const qsizetype before = m_pos;
+        readBlock();
+        end -= before;
+    }
     const qsizetype n = m_bytes.size();
     if (m_pos >= n)
         return QByteArrayView();
     const char* d = m_bytes.constData();
-    qsizetype end = m_pos;
-    while (end < n && d[end] != '\r' && d[end] != '\n')
-        ++end;
     const QByteArrayView line(d + m_pos, end - m_pos);
+    m_lineStart = m_pos;
     m_pos = end;
     if (m_pos < n) {
         if (d[m_pos] == '\r' && m_pos + 1 < n && d[m_pos + 1] == '\n')
@@ -425,51 +493,96 @@ QString htmlText(const QString& value)
     return v;
 }
 
-QString flagText(bool b) { return b ? "true" : "false"; }
-
-// A number as rt::str writes it; whole numbers, nearly every number of a record, take a
-// shorter way to the same text.
-QString numText(double x)
-{
-    if (x == std::trunc(x) && std::fabs(x) < 1e15)
-        return QString::number(static_cast<qint64>(x));
-    return rt::str(x);
 }
 
+namespace {
+// The lines of a record: " name:value" and CR LF. A value of plain ASCII (nearly every one) is
+// copied as it is, with a line break in it made a blank (see oneLine); any other goes through
+// the encoder.
+class recordLines {
+public:
+    explicit recordLines(QByteArray& out) : m_out(out) {}
+
+    void text(const char* name, const QString& value)
+    {
+        const qsizetype nameLen = static_cast<qsizetype>(std::strlen(name));
+        const qsizetype old = m_out.size();
+        const qsizetype n = value.size();
+        m_out.resize(old + nameLen + n + 4);
+        char* p = m_out.data() + old;
+        *p++ = ' ';
+        std::memcpy(p, name, static_cast<size_t>(nameLen));
+        p += nameLen;
+        *p++ = ':';
+        const QChar* v = value.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = v[i].unicode();
+            if (c >= 0x80) {
+                m_out.resize(old + nameLen + 2);
+                m_out += oneLine(value).toUtf8();
+                m_out += "\r\n";
+                return;
+            }
+            *p++ = (c == '\r' || c == '\n') ? ' ' : static_cast<char>(c);
+        }
+        *p++ = '\r';
+        *p = '\n';
+    }
+    void latin1(const char* name, const char* value, qsizetype length)
+    {
+        m_out += ' ';
+        m_out.append(name);
+        m_out += ':';
+        m_out.append(value, length);
+        m_out += "\r\n";
+    }
+    // A number as rt::str writes it; whole numbers, nearly every number of a record, take a
+    // shorter way to the same text.
+    void number(const char* name, double x)
+    {
+        if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof(digits), static_cast<qint64>(x)).ptr;
+            latin1(name, digits, end - digits);
+        } else {
+            text(name, rt::str(x));
+        }
+    }
+    void flag(const char* name, bool b) { b ? latin1(name, "true", 4) : latin1(name, "false", 5); }
+
+private:
+    QByteArray& m_out;
+};
 }
 
 void song::saveSelf(textOut& f)
 {
-    auto key = [&f](const char* name, const QString& value) {
-        f.writeLatin1(" ");
-        f.writeLatin1(name);
-        f.writeLatin1(":");
-        f.writeLine(oneLine(value));
-    };
+    recordLines r(f.bytes());
+    auto key = [&r](const char* name, const QString& value) { r.text(name, value); };
     f.writeLine("<song>");
     key("IDnum", m_IDnum);
     key("shortFilename", m_shortFilename);
     key("longFilename", m_longFilename);
     key("path", m_folder);
-    key("size", numText(m_fileSize));
+    r.number("size", m_fileSize);
     key("title", m_title);
     key("artist", m_artist);
     key("album", m_album);
     key("genre", m_genre);
     key("mood", m_mood);
     key("duration", duration());
-    key("rating", numText(m_rating));
-    key("neverChoose", flagText(m_neverChoose));
-    key("neighborBefore", flagText(m_neighborBefore));
-    key("neighborAfter", flagText(m_neighborAfter));
-    key("offline", flagText(m_offline));
+    r.number("rating", m_rating);
+    r.flag("neverChoose", m_neverChoose);
+    r.flag("neighborBefore", m_neighborBefore);
+    r.flag("neighborAfter", m_neighborAfter);
+    r.flag("offline", m_offline);
     key("CDAfile", m_CDAfile);
-    key("trackNum", numText(trackNum()));
+    r.number("trackNum", trackNum());
     key("wavFile", m_wavFile);
     key("mp3File", m_mp3File);
     key("CDAbytes", m_CDABytes);
     key("volumeLabel", m_volumeLabel);
-    key("list", numText(m_listNum));
+    r.number("list", m_listNum);
     key("ID3_TrackNum", m_id3.TrackNum);
     key("ID3_EncodedBy", m_id3.EncodedBy);
     key("ID3_URL", m_id3.URL);
@@ -482,7 +595,7 @@ void song::saveSelf(textOut& f)
     key("ID3_Year", m_id3.Year);
     key("ID3_Comment", m_id3.Comment);
     key("ID3_Genre", m_id3.Genre);
-    key("ID3_tagVersion", numText(m_id3.tagVersion));
+    r.number("ID3_tagVersion", m_id3.tagVersion);
     for (int i = 0; i < m_remixCount; ++i)
         key("remix", m_remixIDs[i]);
     f.writeLine("</song>");
@@ -525,18 +638,19 @@ int recordKey(std::string_view key, int expected = kNone)
     return kNone;
 }
 
-// The numeric value of a record's number: plain whole numbers directly, anything else by rt::val.
-double numberValue(const QString& value)
+// The numeric value of a record's number: plain whole numbers straight from the bytes, anything
+// else from their text by rt::val.
+double numberValue(QByteArrayView bytes, const textIn& f)
 {
-    const qsizetype n = value.size();
-    qsizetype i = value.startsWith('-') ? 1 : 0;
+    const qsizetype n = bytes.size();
+    qsizetype i = bytes.startsWith('-') ? 1 : 0;
     if (n - i < 1 || n - i > 15)
-        return rt::val(value);
+        return rt::val(f.decode(bytes));
     qint64 v = 0;
     for (qsizetype j = i; j < n; ++j) {
-        const char16_t c = value[j].unicode();
+        const char c = bytes[j];
         if (c < '0' || c > '9')
-            return rt::val(value);
+            return rt::val(f.decode(bytes));
         v = v * 10 + (c - '0');
     }
     return static_cast<double>(i ? -v : v);
@@ -566,10 +680,10 @@ int recordKey(QByteArrayView raw, const textIn& f, int expected)
 }
 
 // A whole number for a 16-bit field; false when it does not fit.
-bool int16Value(const QString& value, int& out)
+bool int16Value(double value, int& out)
 {
     bool overflow = false;
-    const int v = rt::cInt(numberValue(value), &overflow);
+    const int v = rt::cInt(value, &overflow);
     if (overflow)
         return false;
     out = v;
@@ -607,7 +721,7 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
             break;
         }
         if (recordStart(line)) {
-            f.unreadLine(line);
+            f.unreadLine();
             break;
         }
         // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
@@ -627,10 +741,12 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
                               : which == kId3Genre ? &m_genre
                                                    : nullptr;
         const bool flag = which == kNeverChoose || which == kNeighborBefore || which == kNeighborAfter || which == kOffline;
-        const bool ownText = which == kIDnum || which == kRemix || which == kSize || which == kRating ||
-                             which == kList || which == kTrackNum || which == kId3TagVersion;
+        const bool numeric =
+            which == kSize || which == kRating || which == kList || which == kTrackNum || which == kId3TagVersion;
+        const bool ownText = which == kIDnum || which == kRemix;
         const bool isTrue = flag && bytes == "true";
-        QString value = flag                                  ? QString()
+        const double number = numeric ? numberValue(bytes, f) : 0;
+        QString value = flag || numeric                        ? QString()
                         : same && textIn::spells(bytes, *same) ? *same
                         : ownText                              ? f.decode(bytes)
                                                                : f.decodeShared(static_cast<size_t>(which), bytes);
@@ -643,27 +759,25 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
         case kShort: m_shortFilename = std::move(value); break;
         case kLong: m_longFilename = std::move(value); break;
         case kPath: folder(value); break;
-        case kSize: m_fileSize = numberValue(value); break;
+        case kSize: m_fileSize = number; break;
         case kTitle: m_title = std::move(value); break;
         case kArtist: m_artist = std::move(value); break;
         case kAlbum: m_album = std::move(value); break;
         case kGenre: genre(value); break;
         case kMood: mood(value); break;
         case kDuration: m_duration = std::move(value); break;
-        case kRating: whole = int16Value(value, m_rating) && whole; break;
+        case kRating: whole = int16Value(number, m_rating) && whole; break;
         case kNeverChoose: m_neverChoose = isTrue; break;
         case kNeighborBefore: m_neighborBefore = isTrue; break;
         case kNeighborAfter: m_neighborAfter = isTrue; break;
         case kOffline: m_offline = isTrue; break;
         case kVolumeLabel: m_volumeLabel = std::move(value); break;
-        case kList: {
-            const double v = numberValue(value);
-            if (v >= 0 && v <= 3)
-                m_listNum = rt::cInt(v);
+        case kList:
+            if (number >= 0 && number <= 3)
+                m_listNum = rt::cInt(number);
             break;
-        }
         case kCDAfile: m_CDAfile = std::move(value); break;
-        case kTrackNum: whole = int16Value(value, m_trackNum) && whole; break;
+        case kTrackNum: whole = int16Value(number, m_trackNum) && whole; break;
         case kWavFile: m_wavFile = std::move(value); break;
         case kMp3File: m_mp3File = std::move(value); break;
         case kCDABytes: m_CDABytes = std::move(value); break;
@@ -679,7 +793,7 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
         case kId3Year: m_id3.Year = std::move(value); break;
         case kId3Comment: m_id3.Comment = std::move(value); break;
         case kId3Genre: m_id3.Genre = std::move(value); break;
-        case kId3TagVersion: whole = int16Value(value, m_id3.tagVersion) && whole; break;
+        case kId3TagVersion: whole = int16Value(number, m_id3.tagVersion) && whole; break;
         case kRemix:
             m_remixIDs.resize(static_cast<size_t>(m_remixCount));
             m_remixIDs.push_back(std::move(value));
@@ -1059,6 +1173,14 @@ void song::analyizeID3()
             m_id3.tagVersion = 1;
         if (readID3v2(src))
             m_id3.tagVersion = 2;
+        // The length the song will show, from the same open file and the bytes already read: as
+        // setDuration(false) measures it. When the frames tell none, that is left to it (it
+        // estimates from the size).
+        if (m_duration.isEmpty() && src.isOpen()) {
+            const double seconds = toolBox::mp3Seconds(src);
+            if (seconds > 0)
+                m_duration = durationText(seconds);
+        }
     }
     if (m_artist == u"???" || m_artist.isEmpty())
         guessArtistName();

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace binfile { class FileSource; }
+namespace fs { class BlockReader; }
 
 // A text file being written: lines appended as UTF-8, each ended by CR LF. The record,
 // playlist and HTML writers of a song append to one; its owner writes the bytes out.
@@ -30,18 +31,26 @@ private:
 
 // A text file being read one line at a time: UTF-8, or Windows-1252 when the bytes are not
 // valid UTF-8 (decided for each piece read when the file as a whole is not); a line ends at
-// CR LF, CR or LF. The library and its records read from one.
+// CR LF, CR or LF. The library and its records read from one. It reads bytes held whole, or a
+// file a block at a time (only the block and the line being read are held).
 class textIn {
 public:
     textIn() = default;
     explicit textIn(QByteArray bytes);
-    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    explicit textIn(fs::BlockReader& file);
+    bool atEnd();
     // The next line without its line end; an empty text at the end of the file.
     QString readLine();
-    // The same as bytes of the file (valid until the reader goes away), and their text.
+    // The same as bytes of the file, valid until the next line is read (the last line read stays
+    // held while the next block is read).
     QByteArrayView readLineBytes();
-    // Goes back to the start of the line readLineBytes just gave, so that it is read again.
-    void unreadLine(QByteArrayView line) { m_pos = line.data() - m_bytes.constData(); }
+    // Goes back to the start of the line readLineBytes just gave, so that it is read again
+    // (nothing else may be read or asked in between).
+    void unreadLine()
+    {
+        if (m_lineStart >= 0)
+            m_pos = m_lineStart;
+    }
     QString decode(QByteArrayView bytes) const;
     // The text of bytes; when it equals the last text given for the same slot (a field of the
     // previous record, say), or a short text given before (a year, a track number, a length),
@@ -51,9 +60,19 @@ public:
     static bool spells(QByteArrayView bytes, const QString& text);
 
 private:
+    // Reads the next block of the file after the bytes not read yet; false at its end.
+    bool readBlock();
+    // Sets m_ansi by the bytes not read yet.
+    void noteValidity();
+
     QByteArray m_bytes;
+    QByteArray m_spare;         // reading a file: the other buffer
     qsizetype m_pos = 0;
+    qsizetype m_lineStart = -1; // where the last line read starts
+    // Not valid UTF-8 as a whole: the bytes held, or (reading a file a block at a time) the whole
+    // lines among them.
     bool m_ansi = false;
+    fs::BlockReader* m_file = nullptr;
     std::vector<QString> m_shared;
     struct ShortHash {
         using is_transparent = void;

@@ -3,6 +3,7 @@
 #include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
 #include "platform/events.h"
+#include "platform/runtime.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,7 +38,6 @@ TEST_F(ThreadTest, ADirCommandRunsToItsEndAndLeavesOnlyItsListing)
     EXPECT_TRUE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
     EXPECT_EQ(frmMain::get()->picHourglass->toolTip(),
               "Thread Command:[dir \"E:\\*.mp3\" /X /-c /on > \"" + appPath() + "\\dir.lst\"] Will timeout after 300 seconds.");
-    EXPECT_TRUE(t.isOpen()); // the first poll is in the launch's second
     ASSERT_TRUE(waitForEnd(t));
     EXPECT_TRUE(readFile(home() + "/dir.lst").contains("              a.mp3\r\n"));
     EXPECT_EQ(threadFiles(), QStringList());
@@ -101,4 +101,21 @@ TEST_F(ThreadTest, AWaitAcrossMidnightIsNotOverdueAndAgeZeroNeverAsks)
     EXPECT_FALSE(t.isOpen());
     EXPECT_TRUE(never.isOpen());
     EXPECT_EQ(threadFiles().size(), 2); // the other thread's lock and batch
+}
+
+// The wait learns that the batch ended when it ends, not at the next whole second: with the
+// clock standing still, the lock file's going is what ends it.
+TEST_F(ThreadTest, TheWaitEndsWhenTheBatchEndsNotAtTheNextSecond)
+{
+    fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
+    clsThread t;
+    ASSERT_TRUE(t.launch("rem nothing to do", 300));
+    QElapsedTimer guard; // only against a wait that never ends
+    guard.start();
+    bool open = true;
+    waitWhile([&] { return (open = t.isOpen()) && guard.elapsed() < 30000; });
+    EXPECT_FALSE(open);
+    EXPECT_EQ(threadFiles(), QStringList());
+    EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
+    EXPECT_EQ(rt::timeText(), "10:00:00");
 }

@@ -1,0 +1,166 @@
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "platform/fs.h"
+#include "song/song.h"
+#include "support/fixture.h"
+#include <QFile>
+#include <QTimer>
+#include <malloc.h>
+
+using namespace dialogs;
+
+namespace {
+
+class LibraryFileTest : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+    }
+    void TearDown() override
+    {
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        VqTest::TearDown();
+    }
+    // A library of `songs` songs as the program writes it, every field filled.
+    static QByteArray libraryText(int songs)
+    {
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= songs; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray artist = "Artist " + QByteArray::number(i % 97), album = "Album " + QByteArray::number(i % 211);
+            const QByteArray title = "Title number " + n;
+            b += "<song>\r\n IDnum:" + QByteArray::number(1000000 + i) + "\r\n shortFilename:TITLE~" + n +
+                 ".MP3\r\n longFilename:" + title + ".mp3\r\n path:D:\\Music\\" + artist + "\\" + album +
+                 "\r\n size:" + QByteArray::number(2000000 + i * 7) + "\r\n title:" + title + "\r\n artist:" +
+                 artist + "\r\n album:" + album + "\r\n genre:Rock\r\n mood:" + (i % 3 ? "" : "Calm") +
+                 "\r\n duration:" + QByteArray::number(i % 9) + ":" + QByteArray::number(10 + i % 50) +
+                 "\r\n rating:" + QByteArray::number(i % 11 * 10 - 50) +
+                 "\r\n neverChoose:false\r\n neighborBefore:false\r\n neighborAfter:false\r\n offline:false\r\n"
+                 " CDAfile:\r\n trackNum:0\r\n wavFile:\r\n mp3File:\r\n CDAbytes:\r\n volumeLabel:MUSIC_01\r\n"
+                 " list:0\r\n ID3_TrackNum:" +
+                 QByteArray::number(i % 20 + 1) +
+                 "\r\n ID3_EncodedBy:\r\n ID3_URL:\r\n ID3_Copywrite:\r\n ID3_OriginalArtist:\r\n ID3_Composer:\r\n"
+                 " ID3_Title:" +
+                 title + "\r\n ID3_Artist:" + artist + "\r\n ID3_Album:" + album + "\r\n ID3_Year:" +
+                 QByteArray::number(1960 + i % 60) + "\r\n ID3_Comment:" + (i % 5 ? "" : "Caf\xC3\xA9 comment") +
+                 "\r\n ID3_Genre:Rock\r\n ID3_tagVersion:2\r\n" +
+                 (i % 20 ? QByteArray() : " remix:" + QByteArray::number(1000000 + i - 1) + "\r\n") + "</song>\r\n";
+        }
+        return b;
+    }
+    // The bytes the program has allocated.
+    static qint64 allocated()
+    {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.uordblks + m.hblkhd);
+    }
+    // Runs f and gives the most memory it allocated beyond what was allocated before, as seen
+    // each time f lets the window answer.
+    static qint64 mostHeldWhile(const std::function<void()>& f)
+    {
+        const qint64 before = allocated();
+        qint64 most = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] { most = std::max(most, allocated() - before); });
+        look.start(0);
+        f();
+        return most;
+    }
+
+    // Opens a copy of a file of the test data as the library.
+    QString openCopy(const QString& name)
+    {
+        writeFile(tmp(name), readFile(QString(VQ_TEST_DATA) + "/" + name));
+        libraryMan::openLibrary(win(tmp(name)));
+        return tmp(name);
+    }
+};
+
+// A library of every kind of record (texts of several scripts, a line of Windows-1252, line
+// ends of each kind, a byte-order mark, numbers written otherwise, unknown keys, remixes) is saved
+// byte for byte as earlier versions of the program saved it.
+TEST_F(LibraryFileTest, SavedBytesAreThoseOfEarlierVersions)
+{
+    expectMsgBox("Overflow", vbOK);
+    const QString path = openCopy("library_mixed.vql");
+    ASSERT_EQ(libraryMan::getSongCount(), 5);
+    libraryMan::saveLibrary();
+    EXPECT_EQ(readFile(path), readFile(QString(VQ_TEST_DATA) + "/library_mixed_saved.vql"));
+}
+
+// A library of 12,000 songs (7.8 MB of text): its open holds a block of the file, not the whole
+// file, beside the songs it makes; its save holds a block of what it writes, not the whole text.
+// What the save writes is what was read, byte for byte, across the blocks of either.
+TEST_F(LibraryFileTest, OpenAndSaveHoldABlockOfTheFileAtATime)
+{
+    const QByteArray text = libraryText(12000);
+    ASSERT_GT(text.size(), 7 << 20);
+    writeFile(tmp("big.vql"), text);
+    frmMain::get();
+    const qint64 opening = mostHeldWhile([&] { libraryMan::openLibrary(win(tmp("big.vql"))); });
+    ASSERT_EQ(libraryMan::getSongCount(), 12000);
+    EXPECT_LT(opening, 4 << 20); // before the first song is made: a block of the file and small change
+    const qint64 saving = mostHeldWhile([] { libraryMan::saveLibrary(); });
+    EXPECT_LT(saving, 4 << 20);
+    EXPECT_GT(saving, 0); // it was seen
+    EXPECT_TRUE(readFile(tmp("big.vql")) == text);
+}
+
+// Read a block at a time, a file gives the lines it gives read whole: at every place a block
+// may end (inside a CR LF, inside a character, inside a line longer than a block, after the
+// line just read), with a byte-order mark, lines of Windows-1252 among lines of UTF-8, and a
+// last line without its end.
+TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
+{
+    QByteArray b = "\xEF\xBB\xBF" "first\r\n";
+    const QByteArray pieces[] = {"plain ascii line\r\n", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\r\n", "lf only\n",
+                                 "cr only\r", "\r\n", "na\xEFve ansi\r\n", "\xF0\x9F\x8E\xB5 four bytes\n", "\n"};
+    int k = 0;
+    while (b.size() < (3 << 20)) {
+        // At every 64 KB a CR LF or a three-byte character astride the boundary, or a line
+        // that ends right before it.
+        const qsizetype boundary = (b.size() / 65536 + 1) * 65536;
+        if (b.size() + 40 > boundary && b.size() < boundary) {
+            b += QByteArray(boundary - b.size() - 1, 'x');
+            const int kind = (boundary / 65536) % 8;
+            b += kind % 2 ? QByteArray("\r\n") : kind == 4 ? QByteArray("\xE6\x97\xA5\r\n") : QByteArray("\n");
+            continue;
+        }
+        b += pieces[k % 8];
+        b += QByteArray(k % 37, 'a' + k % 26);
+        ++k;
+        if (k == 5000)
+            b += QByteArray(700000, 'L') + "\r\n"; // longer than a block
+    }
+    b += "last line without its end \xC3\xA9";
+    // Once all UTF-8 but one line, once all UTF-8.
+    for (const QByteArray& bytes : {b, QByteArray(b).replace("na\xEFve", "naive")}) {
+        writeFile(tmp("lines.txt"), bytes);
+        fs::BlockReader file(win(tmp("lines.txt")), fs::cap::kSongList);
+        ASSERT_TRUE(file.result());
+        textIn blocks(file);
+        textIn whole(bytes);
+        int lines = 0;
+        while (!whole.atEnd()) {
+            ASSERT_FALSE(blocks.atEnd()) << "line " << lines;
+            const QString expected = whole.readLine();
+            if (lines % 2) {
+                ASSERT_EQ(blocks.readLine(), expected) << "line " << lines;
+            } else {
+                // The bytes of a line stay good while the reader looks for the next block.
+                const QByteArrayView bytes = blocks.readLineBytes();
+                blocks.atEnd();
+                ASSERT_EQ(blocks.decode(bytes), expected) << "line " << lines;
+            }
+            ++lines;
+        }
+        EXPECT_TRUE(blocks.atEnd());
+        EXPECT_GT(lines, 80000);
+    }
+}
+
+}

@@ -1,0 +1,120 @@
+#include "playlistTest.h"
+#include "support/fileLooks.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+#include <QDir>
+#include <QRegularExpression>
+#include <sys/stat.h>
+
+namespace {
+
+class LoadLooks : public PlaylistTest {
+protected:
+    // An MP3 file with an ID3v1 tag and a few frames.
+    static QByteArray taggedMp3(const QByteArray& title)
+    {
+        QByteArray frame(417, 0);
+        frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90);
+        QByteArray v1 = "TAG" + QByteArray(125, 0);
+        v1.replace(3, title.size(), title);
+        v1.replace(33, 6, "Artist");
+        return frame + frame + frame + v1;
+    }
+    // The text with the test's own folder (host and Windows forms) written as "<tmp>".
+    QString placed(QString text) const
+    {
+        text.replace(win(tmp()), "<tmp>");
+        text.replace(tmp(), "<tmp>");
+        text.replace(QDir(tmp()).dirName(), "<dir>"); // a guess from a folder's name
+        return text;
+    }
+    // What the load made of each entry, a line a song.
+    QString entries() const
+    {
+        QStringList out;
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+            songPtr s = playlistMan::getSongReference(n);
+            out << QStringList{QString::number(n), s->offline() ? "offline" : "online", rt::str(s->fileSize()),
+                               s->storedShortFilename(), s->longFilename(), s->folder(), s->title(), s->artist(),
+                               s->album(), s->duration(), QString::number(s->getID3TagVersion())}
+                       .join(" | ");
+        }
+        return placed(out.join('\n'));
+    }
+    // The log without its times.
+    QString logLines() const
+    {
+        static const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d: ", QRegularExpression::MultilineOption);
+        return placed(log()).remove(time).remove('\r').trimmed();
+    }
+};
+
+// A list of files of every kind a list names (found with and without the case of their names,
+// missing from a folder that exists or that does not, folders, a pipe, a drive that is not
+// there, relative paths, file addresses, web addresses, entries named twice) loads as earlier
+// versions loaded it: the same songs with the same details, the same lines in the log.
+TEST_F(LoadLooks, AListOfEveryKindOfEntryReadsAsBefore)
+{
+    writeFile(tmp("music/Song A.mp3"), taggedMp3("Tagged A"));
+    writeFile(tmp("music/Song B.mp3"), taggedMp3("Tagged B"));
+    writeFile(tmp("music/plain.mp3"), "not a song at all");
+    QDir().mkpath(tmp("music/folder.mp3"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(tmp("music/pipe.mp3")).constData(), 0600), 0);
+    const QByteArray t = tmp().toUtf8();
+    writeFile(tmp("list.m3u"), "#EXTM3U\r\n"
+                               "#EXTINF:10,First\r\n" +
+                                   t + "/music/Song A.mp3\r\n" + t + "/MUSIC/song b.MP3\r\n" + t +
+                                   "/music/missing.mp3\r\n" + t + "/gone/deeper/missing.mp3\r\n" + t +
+                                   "/gone/deeper/missing.mp3\r\n" + t + "/gone/other.mp3\r\n" + t +
+                                   "/music/folder.mp3\r\n" + t + "/music/pipe.mp3\r\n"
+                                   "music/plain.mp3\r\n"
+                                   "file://" +
+                                   t + "/music/Song%20A.mp3\r\n"
+                                       "Q:\\music\\nothere.mp3\r\n"
+                                       "http://example.org/stream.mp3\r\n" +
+                                   t + "/music/Song A.mp3\r\n");
+    QFile::remove(home() + "/debug.log");
+    playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
+    const QString now = entries() + "\n--\n" + logLines();
+    EXPECT_EQ(now, QString::fromUtf8(readFile(QString(VQ_TEST_DATA) + "/playlist_looks.txt")).trimmed());
+}
+
+// Opening a list of entries whose files are not there (a list carried over from another
+// computer): each entry's file is looked at once at most (not at all when its folder is known
+// not to be there), and the debug log, which gets a line for each, is opened for the lines
+// together, not once a line.
+TEST_F(LoadLooks, EachEntrysFileIsLookedAtOnceAndTheLogIsWrittenInOneGo)
+{
+    QDir().mkpath(tmp("here"));
+    QByteArray list = "#EXTM3U\r\n";
+    for (int i = 0; i < 300; ++i) {
+        list += "#EXTINF:100,Song " + QByteArray::number(i) + "\r\n";
+        // A third in folders that are not there, a third in a folder that is, a third in
+        // folders named in another case than the folder that is.
+        const QByteArray folder = i % 3 == 0 ? "gone/Album " + QByteArray::number(i % 7)
+                                  : i % 3 == 1 ? QByteArray("here")
+                                               : QByteArray("HERE");
+        list += tmp().toUtf8() + "/" + folder + "/Song " + QByteArray::number(i) + ".mp3\r\n";
+    }
+    writeFile(tmp("list.m3u"), list);
+    QFile::remove(home() + "/debug.log");
+    fileLooks looks(tmp());
+    playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 300);
+    EXPECT_EQ(log().count("76 : Path not found"), 100);
+    int entries = 0;
+    for (const auto& [path, count] : looks.looksByPath()) {
+        if (!QString::fromStdString(path).endsWith(".mp3"))
+            continue;
+        ++entries;
+        EXPECT_LE(count, 1) << path;
+    }
+    EXPECT_LE(entries, 200); // those in the folder that is there
+    for (const auto& [path, count] : looks.opensByPath())
+        EXPECT_FALSE(QString::fromStdString(path).endsWith(".mp3")) << path << " opened";
+    const auto logOpens = looks.opensByPath().find(QFile::encodeName(home() + "/debug.log").toStdString());
+    ASSERT_NE(logOpens, looks.opensByPath().end());
+    EXPECT_LE(logOpens->second, 5); // once a second at most, not once a line
+}
+
+}
