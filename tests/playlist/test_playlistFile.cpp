@@ -21,6 +21,44 @@ protected:
     {
         return QString::fromUtf8(readFile(hostPath)).split("\r\n");
     }
+
+    // Works the program's own save dialog as a user does: types the name into its name box and
+    // accepts; answers each question box with its Yes or OK button (yes) or closes it, noting
+    // its text.
+    void workTheSaveDialog(QTimer& user, const QString& typed, bool yes, QStringList& questions) const
+    {
+        dialogs::setResponder({});
+        QObject::connect(&user, &QTimer::timeout, [this, typed, yes, &questions] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || w->property("answered").toBool())
+                    continue;
+                if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                    d->setDirectory(tmp());
+                    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                    if (!name)
+                        continue;
+                    name->setText(typed);
+                    if (d->selectedFiles() != QStringList{tmp(typed)})
+                        continue;
+                    w->setProperty("answered", true);
+                    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+                } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
+                    w->setProperty("answered", true);
+                    questions << m->text();
+                    if (!yes) {
+                        QMetaObject::invokeMethod(m, "reject", Qt::QueuedConnection);
+                        continue;
+                    }
+                    for (QAbstractButton* b : m->buttons()) {
+                        const auto role = m->buttonRole(b);
+                        if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole)
+                            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+                    }
+                }
+            }
+        });
+        user.start(20);
+    }
 };
 
 TEST_F(FileTest, SaveWritesTheTaggedBlocksAndAsksForANameOnce)
@@ -52,36 +90,9 @@ TEST_F(FileTest, SavingOverAFileAsksOnceInTheRealDialogs)
     addNumbered(1);
     // The program's own dialogs, worked as a user would: the file is chosen in the save dialog,
     // every question is answered with its first button.
-    dialogs::setResponder({});
     QStringList questions;
     QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || w->property("answered").toBool())
-                continue;
-            if (auto* d = qobject_cast<QFileDialog*>(w)) {
-                // The name is typed into the dialog's name box, as a user does.
-                d->setDirectory(tmp());
-                auto* name = d->findChild<QLineEdit*>("fileNameEdit");
-                if (!name)
-                    continue;
-                name->setText("old.m3u");
-                if (d->selectedFiles() != QStringList{tmp("old.m3u")})
-                    continue;
-                w->setProperty("answered", true);
-                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
-                w->setProperty("answered", true);
-                questions << m->text();
-                for (QAbstractButton* b : m->buttons()) {
-                    const auto role = m->buttonRole(b);
-                    if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole)
-                        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-                }
-            }
-        }
-    });
-    user.start(20);
+    workTheSaveDialog(user, "old.m3u", true, questions);
     playlistMan::savePlaylist();
     user.stop();
     EXPECT_EQ(questions, QStringList({"Overwrite existing file?"}));
@@ -102,31 +113,9 @@ TEST_F(FileTest, ANameTypedWithoutAnExtensionIsSavedAsAPlaylistThatOpensAgain)
     QFile::remove(tmp("old.m3u"));
 
     // The program's own save dialog, with the name typed as a user does, without an extension.
-    dialogs::setResponder({});
     QStringList questions;
     QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() || w->property("answered").toBool())
-                continue;
-            if (auto* d = qobject_cast<QFileDialog*>(w)) {
-                d->setDirectory(tmp());
-                auto* name = d->findChild<QLineEdit*>("fileNameEdit");
-                if (!name)
-                    continue;
-                name->setText("Spellista åäö");
-                if (d->selectedFiles() != QStringList{tmp("Spellista åäö")})
-                    continue;
-                w->setProperty("answered", true);
-                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
-            } else if (auto* m = qobject_cast<QMessageBox*>(w)) {
-                w->setProperty("answered", true);
-                questions << m->text();
-                QMetaObject::invokeMethod(m, "reject", Qt::QueuedConnection);
-            }
-        }
-    });
-    user.start(20);
+    workTheSaveDialog(user, "Spellista åäö", false, questions);
     playlistMan::savePlaylist();
     user.stop();
     EXPECT_EQ(questions, QStringList());
