@@ -13,6 +13,7 @@
 #include "playlist/frmImportOther.h"
 #include "playlist/playlistMan.h"
 #include <QApplication>
+#include <QMouseEvent>
 
 // The main window's tests: every line logged, an empty library, the extra windows unloaded
 // afterwards.
@@ -46,6 +47,19 @@ protected:
         frmImportOther::unload();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         VqTest::TearDown();
+    }
+
+    // A left click as the mouse gives it: press and release on the middle of the control. The
+    // release is where the control acts, and returns only when the action has.
+    static void click(QWidget* w)
+    {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
     }
 
     // A library of songs "Song 1" .. "Song n" by "Artist", with ID numbers "id1" ..

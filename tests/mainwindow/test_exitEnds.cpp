@@ -25,18 +25,6 @@ enum class ExitBy { Menu, CloseBox };
 
 class ExitEnds : public MainWindowTest {
 protected:
-    // A left click as the mouse gives it: press and release on the middle of the control.
-    static void click(QWidget* w)
-    {
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    }
-
     // Starts the program with a library of one song, opens the windows, confirms Exit and ends
     // the process: 0 when the loop returned with code 0, only the exit question was asked and
     // the open edits were stored; 1 otherwise; 2 when the program was still running half a

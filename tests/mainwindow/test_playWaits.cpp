@@ -25,18 +25,6 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // A left click as the mouse gives it: press and release on the middle of the control. The
-    // release is where the control acts, and returns only when the action has.
-    static void click(QWidget* w)
-    {
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    }
     // The item chosen with the mouse from its open menu.
     static void choose(QAction* item)
     {
