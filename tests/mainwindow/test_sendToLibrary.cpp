@@ -223,24 +223,36 @@ TEST_F(SendToLibrary, TwoCopiesOfOneCleanedNameAtOnceEndInFilesOfTheirOwn)
 {
     // Two player files that both come home as "Song.mp3". The second is dragged as soon as the
     // batch of the first copy runs (its lock file is there): the first file is large, so that its
-    // copy is still on its way while the second copy chooses its name.
-    const qint64 firstSize = 8 << 20;
-    addPlayerSong("0001 Song.mp3", QByteArray(firstSize, 'f'));
-    addPlayerSong("0002 Song.mp3", "the second song");
-    ASSERT_EQ(mp3man::getSongCount(), 2);
+    // copy is still on its way while the second copy chooses its name. A busy machine can let the
+    // whole first copy pass before the look comes round: then all is tried again with a larger file.
+    qint64 firstSize = 8 << 20;
     bool secondDragged = false;
-    QTimer look;
-    look.setInterval(1);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (secondDragged || QDir(home()).entryList({"~*.lck"}, QDir::Files | QDir::Hidden).isEmpty() ||
-            !debugLog().contains("0001 Song.mp3 to "))
-            return;
-        secondDragged = true;
-        look.stop();
-        dragRowToLibrary(2);
-    });
-    look.start();
-    dragFirstRowToLibrary();
+    for (int attempt = 1; attempt <= 4 && !secondDragged; ++attempt) {
+        if (attempt > 1) {
+            firstSize *= 2;
+            libraryMan::closeLibrary(false);
+            libraryMan::setDirty(false);
+            mp3man::clearSongs();
+            for (const QFileInfo& copy : QDir(tmp("lib/import")).entryInfoList(QDir::Files))
+                QFile::remove(copy.filePath());
+            clearLog();
+        }
+        addPlayerSong("0001 Song.mp3", QByteArray(firstSize, 'f'));
+        addPlayerSong("0002 Song.mp3", "the second song");
+        ASSERT_EQ(mp3man::getSongCount(), 2);
+        QTimer look;
+        look.setInterval(1);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (secondDragged || QDir(home()).entryList({"~*.lck"}, QDir::Files | QDir::Hidden).isEmpty() ||
+                !debugLog().contains("0001 Song.mp3 to "))
+                return;
+            secondDragged = true;
+            look.stop();
+            dragRowToLibrary(2);
+        });
+        look.start();
+        dragFirstRowToLibrary();
+    }
     ASSERT_TRUE(secondDragged) << debugLog().toStdString();
     ASSERT_EQ(libraryMan::getSongCount(), 2);
     QStringList copies;
