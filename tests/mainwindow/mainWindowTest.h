@@ -51,9 +51,9 @@ protected:
 
     // A left click as the mouse gives it: press and release on the middle of the control. The
     // release is where the control acts, and returns only when the action has.
-    static void click(QWidget* w)
+    static void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
+    static void click(QWidget* w, const QPointF& at)
     {
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
         QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(w, &press);

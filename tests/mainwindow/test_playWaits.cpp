@@ -35,13 +35,7 @@ protected:
         ASSERT_TRUE(menu);
         menu->popup(QPoint(0, 0));
         QApplication::processEvents();
-        const QPointF at = menu->actionGeometry(item).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(menu, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(menu, &release);
+        click(menu, menu->actionGeometry(item).center());
     }
 
     // Runs `act` (a click that starts a wait) while a timer closes `window` `closeAfterMs` into
