@@ -38,6 +38,7 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/heap.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -390,6 +391,10 @@ void openLibrary(const QString& pathIn)
     doEvents();
 
     const int firstNew = getSongCount() + 1;
+    // Room for the songs the file can hold: every record the program writes takes more bytes
+    // than this, all its keys included.
+    constexpr qint64 kLeastRecordBytes = 512;
+    list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
     // A record with a number too big for its field keeps the rest of its details, and the
     // records after it are read: a save then keeps every song.
     int damaged = 0;
@@ -409,6 +414,8 @@ void openLibrary(const QString& pathIn)
         if (!idRead)
             s->IDnum(toolBox::makeRandomID());
         list().append(s);
+        if (whole && closed)
+            return;
         const QString record = rt::str(getSongCount() - firstNew + 1);
         if (!whole) {
             ++damaged;
@@ -424,11 +431,15 @@ void openLibrary(const QString& pathIn)
                                      " of [" + g_libraryFile + "]");
         }
     };
-    if (firstIsSong)
-        readRecord();
-    while (!f.atEnd()) {
-        if (song::recordStart(f.readLineBytes()))
+    {
+        // The songs and their texts take about twice the file's bytes.
+        const heap::Room room(file.length() * 5 / 2);
+        if (firstIsSong)
             readRecord();
+        while (!f.atEnd()) {
+            if (song::recordStart(f.readLineBytes()))
+                readRecord();
+        }
     }
     // A file that grew past the cap while it was read: the songs read so far stay, the file is
     // not saved over (a save would drop the rest of it).
