@@ -18,6 +18,13 @@ constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
 constexpr qint64 kMostRoom = qint64(1) << 30;
 // What the C library keeps at the top of its heap when it grows or gives memory back.
 constexpr int kUsualTopPad = 128 * 1024;
+// Setting any of its sizes stops the C library from moving two of them by itself as large blocks
+// come and go: they are set where it would move them for the program's largest buffers (blocks
+// of a file read or written, pictures). A block of up to this size is kept in the heap rather
+// than mapped (and its pages faulted in) each time one is made...
+constexpr int kMapAbove = 4 << 20;
+// ... and the heap gives back its top once this much of it is free.
+constexpr int kTrimAbove = 2 * kMapAbove;
 // A request the heap serves itself (one below the size given a mapping of its own).
 constexpr size_t kProbe = 64 * 1024;
 }
@@ -30,6 +37,8 @@ Room::Room(qint64 bytes)
     if (wanted < 4 * qint64(kLargePage))
         return;
     m_made = true;
+    mallopt(M_MMAP_THRESHOLD, kMapAbove);
+    mallopt(M_TRIM_THRESHOLD, kTrimAbove);
     // The heap grows by its top padding beyond a request that does not fit it, and keeps that
     // much when it gives memory back: requests until one fits neither a hole nor the top make
     // it grow.

@@ -9,8 +9,9 @@ namespace heap {
 // it grows by the rest at once; where the system offers large pages that new room is backed by
 // them, so that filling it costs the system one page fault every 2 MB rather than one every
 // 4 KB. What the load leaves untouched is never taken from the system (pages are given when
-// first written), and once the room is gone the heap gives back its unused top as before. Less
-// new room than a few large pages is not made.
+// first written), and once the room is gone the heap gives back its unused top. Less new room
+// than a few large pages is not made. Making one fixes the heap's sizes that the C library
+// otherwise moves by itself (blocks of up to 4 MB are kept in the heap, not mapped each time).
 class Room {
 public:
     explicit Room(qint64 bytes);

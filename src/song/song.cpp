@@ -623,6 +623,17 @@ constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// Whether two keys are the same (compared here: a key is a few bytes, every line has one).
+bool sameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The key of a lower-cased, trimmed key text (kNone when unknown).
 int recordKey(std::string_view key, int expected = kNone)
 {
@@ -632,10 +643,10 @@ int recordKey(std::string_view key, int expected = kNone)
             k[i] = kRecordKeys[i];
         return k;
     }();
-    if (expected > kNone && expected < kKeyCount && key == keys[static_cast<size_t>(expected)])
+    if (expected > kNone && expected < kKeyCount && sameKey(key, keys[static_cast<size_t>(expected)]))
         return expected;
     for (int k = 1; k < kKeyCount; ++k)
-        if (key == keys[k])
+        if (sameKey(key, keys[k]))
             return k;
     return kNone;
 }
