@@ -391,10 +391,6 @@ void openLibrary(const QString& pathIn)
     doEvents();
 
     const int firstNew = getSongCount() + 1;
-    // Room for the songs the file can hold: every record the program writes takes more bytes
-    // than this, all its keys included.
-    constexpr qint64 kLeastRecordBytes = 512;
-    list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
     // A record with a number too big for its field keeps the rest of its details, and the
     // records after it are read: a save then keeps every song.
     int damaged = 0;
@@ -432,8 +428,12 @@ void openLibrary(const QString& pathIn)
         }
     };
     {
-        // The songs and their texts take about twice the file's bytes.
+        // The songs and their texts take about twice the file's bytes; the list has room for as
+        // many songs as the file can hold (every record the program writes takes more bytes than
+        // this, all its keys included).
         const heap::Room room(file.length() * 5 / 2);
+        constexpr qint64 kLeastRecordBytes = 512;
+        list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
         if (firstIsSong)
             readRecord();
         while (!f.atEnd()) {
