@@ -1,7 +1,8 @@
 // Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
 // lengths, then times opening and saving them beside their floors: reading and decoding the
-// file's lines, and writing its bytes. The first open of a process (what start-up does) runs in a
-// process of its own, beside a process that only reads the lines; a reopen runs in this one.
+// file's lines, and writing its bytes. Each step prints its CPU milliseconds beside its floor's
+// and "x_floor", the ratio of the two. The first open of a process (what start-up does) runs in
+// a process of its own, beside a process that only reads the lines; a reopen runs in this one.
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -176,7 +177,12 @@ bool runChild(const char* what, const QString& path, StepCost& cost, double& pea
 }
 
 // The first open of a process, beside the first read of the lines in a process of its own. The
-// time shown is the open's own wall time; the counters hold both children's peak memory.
+// time shown is the open's own wall time. Besides the ratios of the best runs (x_floor, CPU;
+// x_floor_wall) it prints the ratio of the average CPU times (x_floor_avg): a first open fills
+// memory new to the process, and what the system takes to give it varies from run to run. The
+// counters hold both children's peak memory and page faults: the floor's are its copy of the
+// file; the open's are its songs, whose room in the heap comes in large pages where the system
+// offers them (one fault every 2 MB).
 void BM_FirstOpen(benchmark::State& state)
 {
     const QString path = library(int(state.range(0)));
@@ -196,6 +202,7 @@ void BM_FirstOpen(benchmark::State& state)
         faults += openFaults, floorFaults += readFaults;
     }
     costs.report(state);
+    state.counters["x_floor_avg"] = costs.floor.cpuMs > 0 ? costs.step.cpuMs / costs.floor.cpuMs : 0;
     state.counters["peak_MB"] = peak;
     state.counters["floor_peak_MB"] = floorPeak;
     state.counters["faults"] = faults / double(state.iterations());
@@ -268,7 +275,7 @@ void BM_IdLookups(benchmark::State& state)
 
 BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IdLookups)->Arg(100000);

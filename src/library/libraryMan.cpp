@@ -38,6 +38,7 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/heap.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -409,6 +410,8 @@ void openLibrary(const QString& pathIn)
         if (!idRead)
             s->IDnum(toolBox::makeRandomID());
         list().append(s);
+        if (whole && closed)
+            return;
         const QString record = rt::str(getSongCount() - firstNew + 1);
         if (!whole) {
             ++damaged;
@@ -424,11 +427,19 @@ void openLibrary(const QString& pathIn)
                                      " of [" + g_libraryFile + "]");
         }
     };
-    if (firstIsSong)
-        readRecord();
-    while (!f.atEnd()) {
-        if (song::recordStart(f.readLineBytes()))
+    {
+        // The songs and their texts take about twice the file's bytes; the list has room for as
+        // many songs as the file can hold (every record the program writes takes more bytes than
+        // this, all its keys included).
+        const heap::Room room(file.length() * 5 / 2);
+        constexpr qint64 kLeastRecordBytes = 512;
+        list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
+        if (firstIsSong)
             readRecord();
+        while (!f.atEnd()) {
+            if (song::recordStart(f.readLineBytes()))
+                readRecord();
+        }
     }
     // A file that grew past the cap while it was read: the songs read so far stay, the file is
     // not saved over (a save would drop the rest of it).

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -71,7 +72,7 @@ public:
     itemPtr ptr(int n) const;
     // Puts an item after the last one; its number is the caller's to set.
     void append(const itemPtr& item);
-    // Room for that many more items (a large load).
+    // Room for that many more items (a large load), in the ID index too.
     void reserve(int more);
     // No items, no view (the changed mark stays as it is).
     void clear();
@@ -296,7 +297,13 @@ private:
     QString m_playingID;
     bool m_useIndex = false;
     mutable bool m_indexValid = false;
-    mutable std::unordered_map<QString, int> m_firstByID; // lower-cased ID -> first number
+    // The hash of an ID. Not noexcept, so that the map keeps each key's hash beside it: a lookup
+    // or an insert then compares only the keys whose hash matches, rather than hashing again the
+    // key of every entry it passes (each a text elsewhere in memory).
+    struct idHash {
+        size_t operator()(const QString& id) const { return qHash(id); }
+    };
+    mutable std::unordered_map<QString, int, idHash> m_firstByID; // lower-cased ID -> first number
 };
 
 extern template class songList<song>;

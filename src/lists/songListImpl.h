@@ -105,6 +105,9 @@ template <class T>
 void songList<T>::reserve(int more)
 {
     m_items.reserve(m_items.size() + static_cast<size_t>(std::max(0, more)));
+    // An index kept on appends takes them without being rebuilt as it grows.
+    if (m_useIndex && m_indexValid)
+        m_firstByID.reserve(m_items.capacity());
 }
 
 template <class T>

@@ -489,6 +489,7 @@ BlockReader::BlockReader(const QString& path, qint64 cap)
     m_host = host(path);
     if (cdTrackFile(m_host, &m_bytes)) {
         m_result.status = ReadResult::Status::Ok;
+        m_length = m_bytes.size();
         return;
     }
     // Only a plain file, looked at before it is opened: opening a pipe would wait for a writer.
@@ -511,6 +512,7 @@ BlockReader::BlockReader(const QString& path, qint64 cap)
         return;
     }
     m_fd = fd;
+    m_length = st.st_size;
     m_result.status = ReadResult::Status::Ok;
 }
 

@@ -119,10 +119,13 @@ public:
     const ReadResult& result() const { return m_result; }
     // Reads up to `max` bytes into `to`: fewer only at the end of the file; 0 there.
     qsizetype read(char* to, qsizetype max);
+    // The file's length when it was opened; 0 when it did not open.
+    qint64 length() const { return m_length; }
 
 private:
     QString m_host;
     ReadResult m_result;
+    qint64 m_length = 0;
     int m_fd = -1;
     QByteArray m_bytes; // a CD's track file, made up rather than read
     qint64 m_done = 0;  // bytes read so far

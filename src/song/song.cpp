@@ -177,14 +177,16 @@ QString textIn::decodeShared(size_t slot, QByteArrayView bytes)
         return last;
     constexpr qsizetype kShort = 8;
     if (bytes.size() <= kShort) {
-        const std::string_view key(bytes.data(), static_cast<size_t>(bytes.size()));
-        const auto it = m_short.find(key);
-        if (it != m_short.end() && spells(bytes, it->second))
-            last = it->second;
-        else {
-            last = decode(bytes);
-            m_short.insert_or_assign(std::string(key), last);
-        }
+        // Kept by a hash of their bytes; a text of the same hash takes the place of the one there.
+        constexpr size_t kPlaces = 1024;
+        if (m_short.empty())
+            m_short.resize(kPlaces);
+        quint64 v = 0;
+        std::memcpy(&v, bytes.data(), static_cast<size_t>(bytes.size()));
+        QString& known = m_short[((v + static_cast<quint64>(bytes.size())) * 0x9E3779B97F4A7C15ull) >> 54];
+        if (!spells(bytes, known))
+            known = decode(bytes);
+        last = known;
         return last;
     }
     last = decode(bytes);
@@ -605,21 +607,32 @@ namespace {
 
 enum recordKey {
     kNone, kIDnum, kShort, kLong, kPath, kSize, kTitle, kArtist, kAlbum, kGenre, kMood, kDuration, kRating,
-    kNeverChoose, kNeighborBefore, kNeighborAfter, kOffline, kVolumeLabel, kList, kCDAfile, kTrackNum, kWavFile,
-    kMp3File, kCDABytes, kId3TrackNum, kId3EncodedBy, kId3URL, kId3Copywrite, kId3OriginalArtist, kId3Composer,
+    kNeverChoose, kNeighborBefore, kNeighborAfter, kOffline, kCDAfile, kTrackNum, kWavFile, kMp3File, kCDABytes,
+    kVolumeLabel, kList, kId3TrackNum, kId3EncodedBy, kId3URL, kId3Copywrite, kId3OriginalArtist, kId3Composer,
     kId3Title, kId3Artist, kId3Album, kId3Year, kId3Comment, kId3Genre, kId3TagVersion, kRemix
 };
 
-// The record keys in the order they are written (the order they are usually met).
+// The record keys in the order saveSelf writes them (the order they are usually met).
 const char* const kRecordKeys[] = {
     nullptr, "idnum", "shortfilename", "longfilename", "path", "size", "title", "artist", "album", "genre", "mood",
-    "duration", "rating", "neverchoose", "neighborbefore", "neighborafter", "offline", "volumelabel", "list",
-    "cdafile", "tracknum", "wavfile", "mp3file", "cdabytes", "id3_tracknum", "id3_encodedby", "id3_url",
+    "duration", "rating", "neverchoose", "neighborbefore", "neighborafter", "offline", "cdafile", "tracknum",
+    "wavfile", "mp3file", "cdabytes", "volumelabel", "list", "id3_tracknum", "id3_encodedby", "id3_url",
     "id3_copywrite", "id3_originalartist", "id3_composer", "id3_title", "id3_artist", "id3_album", "id3_year",
     "id3_comment", "id3_genre", "id3_tagversion", "remix"};
 constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Whether two keys are the same (compared here: a key is a few bytes, every line has one).
+bool sameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 // The key of a lower-cased, trimmed key text (kNone when unknown).
 int recordKey(std::string_view key, int expected = kNone)
@@ -630,10 +643,10 @@ int recordKey(std::string_view key, int expected = kNone)
             k[i] = kRecordKeys[i];
         return k;
     }();
-    if (expected > kNone && expected < kKeyCount && key == keys[static_cast<size_t>(expected)])
+    if (expected > kNone && expected < kKeyCount && sameKey(key, keys[static_cast<size_t>(expected)]))
         return expected;
     for (int k = 1; k < kKeyCount; ++k)
-        if (key == keys[k])
+        if (sameKey(key, keys[k]))
             return k;
     return kNone;
 }
@@ -697,14 +710,16 @@ bool song::recordEnd(QByteArrayView line, const textIn& f)
     qsizetype i = 0;
     while (i < line.size() && (isBlank(line[i]) || line[i] == '\r' || line[i] == '\n'))
         ++i;
-    if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x80)
+    if (i == line.size())
+        return false;
+    if (static_cast<unsigned char>(line[i]) >= 0x80)
         return QStringView(f.decode(line)).trimmed().startsWith(u"</song>");
-    return line.sliced(i).startsWith("</song>");
+    return line[i] == '<' && line.sliced(i).startsWith("</song>");
 }
 
 bool song::recordStart(QByteArrayView line)
 {
-    return line.size() >= 6 && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0;
+    return line.size() >= 6 && line[0] == '<' && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0;
 }
 
 bool song::loadSelf(textIn& f, bool* idRead, bool* closed)

@@ -74,11 +74,7 @@ private:
     bool m_ansi = false;
     fs::BlockReader* m_file = nullptr;
     std::vector<QString> m_shared;
-    struct ShortHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, ShortHash, std::equal_to<>> m_short;
+    std::vector<QString> m_short;
 };
 
 // The ID3 tag fields a song keeps.
