@@ -276,15 +276,17 @@ void debugLog(const QString& message, bool isError)
     try {
         const int level = frmSettings::get()->debugLogLevel();
         if (level == 0 || (level == 1 && isError)) {
-            const QString line = rt::timeText() + ": " + message;
             if (g_logBatches > 0) {
                 if (g_batchedLog.isEmpty())
                     g_batchedSince.start();
-                g_batchedLog += line.toUtf8() + "\r\n";
+                textfile::appendUtf8(g_batchedLog, rt::timeText());
+                g_batchedLog += ": ";
+                textfile::appendUtf8(g_batchedLog, message);
+                g_batchedLog += "\r\n";
                 if (g_batchedLog.size() >= 256 * 1024)
                     writeBatchedLog();
             } else {
-                textfile::appendLine(debugLogFile(), line); // a failed write is dropped
+                textfile::appendLine(debugLogFile(), rt::timeText() + ": " + message); // a failed write is dropped
             }
         }
     } catch (...) {

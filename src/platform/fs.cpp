@@ -8,11 +8,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringBuilder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace fs {
@@ -116,6 +118,23 @@ QString resolveShortName(const QString& hostFolder, const QString& name)
 }
 
 FolderListings* g_listings = nullptr; // the listings host() keeps now, if any
+
+// A name as a look-up without regard to case compares it: case-folded (plain ASCII, nearly every
+// name, by a shorter way to the same text).
+QString folded(QStringView name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar* w = out.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toString().toCaseFolded();
+        *w++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return out;
+}
+
+QString resolve(const QString& mappedPath);
 }
 
 // The folders searched while a FolderListings lives, each listed once, and the folders looked
@@ -124,10 +143,32 @@ struct FolderListings::Kept {
     struct Looked {
         QString host; // the folder's host path, as host() gives it
         bool isDir = false;
+        bool asMapped = false; // host is the path as mapped, and has no "/" at its end
     };
-    QHash<QString, Looked> looked; // by the host path as mapped, before any search
+    // A key of text looked up by a view of it, with no text made for the look-up.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_map<QString, Looked, TextHash, std::equal_to<>> looked; // by the host path as mapped, before any search
+
+    // What was learnt of a folder (by its path as mapped), looked at now when it is new.
+    const Looked& folder(QStringView mappedFolder)
+    {
+        auto it = looked.find(mappedFolder);
+        if (it == looked.end()) {
+            const QString key = mappedFolder.toString();
+            Looked f;
+            f.host = resolve(key);
+            f.isDir = QFileInfo(f.host).isDir();
+            f.asMapped = f.host == key && !f.host.endsWith('/');
+            it = looked.emplace(key, f).first;
+        }
+        return it->second;
+    }
     struct Folder {
         bool indexed = false;
+        bool whole = false; // the listing holds every entry: the folder could be read
         QHash<QString, QString> byName; // case-folded name -> the first entry of that name
         bool aliased = false;
         QHash<QString, QString> byAlias; // case-folded short name -> entry
@@ -139,23 +180,36 @@ struct FolderListings::Kept {
     {
         Folder& f = folders[hostFolder];
         if (!f.indexed) {
+            f.whole = ::access(QFile::encodeName(hostFolder.isEmpty() ? "." : hostFolder).constData(), R_OK) == 0;
             for (const QString& e : lookupEntries(hostFolder)) {
-                const QString key = e.toCaseFolded();
+                const QString key = folded(e);
                 if (!f.byName.contains(key))
                     f.byName.insert(key, e);
             }
             f.indexed = true;
         }
-        const QString folded = name.toCaseFolded();
-        QString found = f.byName.value(folded);
+        const QString key = folded(name);
+        QString found = f.byName.value(key);
         if (found.isEmpty() && name.contains('~')) {
             if (!f.aliased) {
                 f.byAlias = aliasIndex(hostFolder);
                 f.aliased = true;
             }
-            found = f.byAlias.value(folded);
+            found = f.byAlias.value(key);
         }
         return found;
+    }
+
+    // True when hostFolder was listed whole and holds no entry of the name in any case (nor can
+    // hold it as a short name): the name is not there, with no look of its own. Thousands of
+    // names missing from one folder are then told from the folder's one listing.
+    bool listedWithout(const QString& hostFolder, QStringView name) const
+    {
+        const auto it = folders.constFind(hostFolder);
+        if (it == folders.cend() || !it->indexed || !it->whole || name.contains(u'~') || name == u"." ||
+            name == u"..")
+            return false;
+        return !it->byName.contains(folded(name));
     }
 };
 
@@ -201,8 +255,6 @@ QString mapped(const QString& windowsPath)
         return QString();
     return drives::toHost(windowsPath);
 }
-
-QString resolve(const QString& mappedPath);
 }
 
 QString host(const QString& windowsPath)
@@ -287,21 +339,19 @@ Look look(const QString& path)
     } else {
         // The folder from what was learnt of it, the name by one look.
         FolderListings::Kept& kept = g_listings->kept();
-        const QString folder = m.left(slash), name = m.mid(slash + 1);
-        auto it = kept.looked.find(folder);
-        if (it == kept.looked.end()) {
-            FolderListings::Kept::Looked f;
-            f.host = resolve(folder);
-            f.isDir = QFileInfo(f.host).isDir();
-            it = kept.looked.insert(folder, f);
-        }
-        const QString folderPath = it->host.endsWith('/') ? it->host : it->host + "/";
-        l.host = folderPath + name;
-        l.folderThere = it->isDir;
-        if (it->isDir && !statInto(l.host, l)) {
-            const QString found = kept.find(it->host, name);
+        const FolderListings::Kept::Looked& f = kept.folder(QStringView(m).first(slash));
+        const QStringView name = QStringView(m).sliced(slash + 1);
+        const auto inFolder = [&f](QStringView entry) -> QString {
+            if (f.host.endsWith('/'))
+                return f.host % entry;
+            return f.host % QLatin1Char('/') % entry;
+        };
+        l.host = f.asMapped ? m : inFolder(name);
+        l.folderThere = f.isDir;
+        if (f.isDir && !kept.listedWithout(f.host, name) && !statInto(l.host, l)) {
+            const QString found = kept.find(f.host, name.toString());
             if (!found.isEmpty() && found != name) {
-                l.host = folderPath + found;
+                l.host = inFolder(found);
                 statInto(l.host, l);
             }
         }

@@ -31,8 +31,10 @@
 #include <QLocale>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStringBuilder>
 #include <QUrl>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -437,8 +439,19 @@ struct Known {
     static QString nameAndSize(const QString& name, double size)
     {
         // A whole size, nearly every one, written as rt::str writes it by a shorter way.
-        const bool whole = size == std::trunc(size) && std::fabs(size) < 1e15;
-        return name + QChar(0) + (whole ? QString::number(qint64(size)) : rt::str(size));
+        if (size == std::trunc(size) && std::fabs(size) < 1e15) {
+            char digits[24];
+            const char* end = std::to_chars(digits, digits + sizeof digits, qint64(size)).ptr;
+            return name % QChar(0) % QLatin1StringView(digits, end);
+        }
+        return name % QChar(0) % rt::str(size);
+    }
+    // Room for the songs a load adds.
+    void reserve(qsizetype songs)
+    {
+        ids.reserve(songs);
+        namesAndSizes.reserve(songs);
+        added.reserve(songs);
     }
     // A new entry's own ID number, drawn again while the playlist or the library holds it. The
     // numbers come from the clock's second and 90,000 values: thousands of entries read within
@@ -449,12 +462,12 @@ struct Known {
         for (int tries = 0; tries < 1000 && (ids.contains(s.IDnum()) || libraryMan::songIDExists(s.IDnum())); ++tries)
             s.IDnum(toolBox::makeRandomID());
     }
-    // fromFile: an entry the load added.
-    void add(const songPtr& s, bool fromFile = false)
+    // fromFile: an entry the load added. nameKey: the song's nameAndSize when known already.
+    void add(const songPtr& s, bool fromFile = false, const QString& nameKey = QString())
     {
         ids.insert(s->IDnum(), s);
         if (s->playlistLine().isEmpty())
-            namesAndSizes.insert(nameAndSize(s->longFilename(), s->fileSize()), s);
+            namesAndSizes.insert(nameKey.isNull() ? nameAndSize(s->longFilename(), s->fileSize()) : nameKey, s);
         else
             lines.insert(s->playlistLine(), s);
         if (fromFile)
@@ -591,10 +604,12 @@ struct Pending {
 };
 
 // One path line: a new song unless the playlist holds it already.
-void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line,
-              const QString& folder, const QString& name)
+// path: the entry's Windows path, its file name after `slash`.
+void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line, const QString& path,
+              qsizetype slash)
 {
-    const QString path = folder + "\\" + name;
+    const QString folder = path.left(slash);
+    const QString name = path.mid(slash + 1);
     bool offline = true;
     double size = 5000000;
     qint64 length = 0;
@@ -602,7 +617,8 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         offline = false;
         size = double(length);
     }
-    const songPtr listed = known.listed(c.id, known.namesAndSizes, Known::nameAndSize(name, size));
+    const QString nameKey = Known::nameAndSize(name, size);
+    const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
@@ -614,7 +630,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         if (!offline)
             s->analyizeID3();
         fillEntry(*s, c, true);
-        known.add(s, true);
+        known.add(s, true, nameKey);
         pending.giveTo(*s, line);
     } else {
         pending.notAdded(line, listed, known);
@@ -667,10 +683,10 @@ QString entryPath(const QString& line, const QString& playlistFile)
     };
     if (driveForm(line))
         return QString(line).replace('/', '\\');
-    if (line.startsWith("\\\\"))
+    if (line.startsWith(u"\\\\"))
         return line; // a network share
     QString host;
-    if (line.startsWith("file:", Qt::CaseInsensitive)) {
+    if (line.startsWith(u"file:", Qt::CaseInsensitive)) {
         const QUrl url(line);
         const QString hostName = url.host();
         if (!url.isLocalFile() || (!hostName.isEmpty() && hostName.compare("localhost", Qt::CaseInsensitive) != 0))
@@ -684,7 +700,7 @@ QString entryPath(const QString& line, const QString& playlistFile)
     } else if (line.startsWith('\\')) {
         // From the root of the playlist's drive.
         return playlistFile.left(2) + line;
-    } else if (line.contains("://")) {
+    } else if (line.contains(u"://")) {
         return QString(); // an address of another kind
     } else {
         // Relative to the playlist's folder; a Windows program writes "\\" between the names.
@@ -699,7 +715,7 @@ QString entryPath(const QString& line, const QString& playlistFile)
     }
     if (!host.startsWith('/'))
         return QString();
-    return drives::toWindows(QDir::cleanPath(host));
+    return drives::toWindows(host); // which cleans it first
 }
 
 // The longest path any system here takes; a longer line names no file.
@@ -713,6 +729,21 @@ bool entryLine(const QString& line)
         return true;
     return line.startsWith("#EXT", Qt::CaseInsensitive) && !line.startsWith("#EXTM3U", Qt::CaseInsensitive) &&
            !line.startsWith("#EXTENC", Qt::CaseInsensitive);
+}
+
+// Whether the line begins with `lower` (lower-case ASCII) in any case: line.left(n).toLower()
+// == lower, without making either text for a line of plain ASCII.
+bool beginsWith(const QString& line, QLatin1StringView lower)
+{
+    const qsizetype n = std::min(line.size(), lower.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c >= 0x80)
+            return line.left(lower.size()).toLower() == lower;
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(lower.at(i).unicode()))
+            return false;
+    }
+    return line.size() >= lower.size();
 }
 
 // What a load read.
@@ -732,6 +763,11 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Known known;
     Pending pending;
     pending.file = file;
+    qsizetype pathLines = 0;
+    for (const QString& line : lines)
+        pathLines += line.startsWith('#') ? 0 : 1;
+    known.reserve(getSongCount() + pathLines);
+    list().reserve(int(pathLines));
     for (int n = 1; n <= getSongCount(); ++n)
         known.add(list().ptr(n));
     const auto unreadable = [&result](const QString& line, const QString& why) {
@@ -752,7 +788,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
             inHead = false;
         }
         auto kind = song::m3uLine::Kept;
-        if (line.left(8).toLower() == "#extinf:") {
+        if (beginsWith(line, QLatin1StringView("#extinf:"))) {
             c.title = song::m3uInfoTitle(line);
             kind = song::m3uLine::Info;
         }
@@ -778,10 +814,10 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
                 addKeptEntry(c, known, pace, pending, line);
                 continue;
             }
-            addEntry(c, known, pace, pending, line, path.left(slash), path.mid(slash + 1));
+            addEntry(c, known, pace, pending, line, path, slash);
             continue;
         }
-        if (line.left(4).toLower() == "#vq_") {
+        if (beginsWith(line, QLatin1StringView("#vq_"))) {
             const qsizetype colon = line.indexOf(':');
             const QString key = colon < 0 ? QString() : line.left(colon).toLower();
             const QString value = line.mid(colon + 1).left(id3::kMaxText);

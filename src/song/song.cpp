@@ -38,18 +38,7 @@ void textOut::writeLine(QStringView line)
 
 void textOut::write(QStringView text)
 {
-    // Plain ASCII, the common case, is copied as it is; anything else goes through the encoder.
-    const qsizetype old = m_bytes.size();
-    m_bytes.resize(old + text.size());
-    char* out = m_bytes.data() + old;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            m_bytes.resize(old);
-            m_bytes += text.toUtf8();
-            return;
-        }
-        *out++ = static_cast<char>(c.unicode());
-    }
+    textfile::appendUtf8(m_bytes, text);
 }
 
 textIn::textIn(QByteArray bytes) : m_bytes(std::move(bytes))
@@ -318,13 +307,13 @@ QString song::copyFilename() const
 
 double song::fileSize() const
 {
-    const bool cda = getFileType().compare("cda", Qt::CaseInsensitive) == 0;
+    const auto cda = [this] { return getFileType().compare(u"cda", Qt::CaseInsensitive) == 0; };
     switch (m_listNum) {
     case 0:
     case 3: return m_fileSize;
-    case 1: return cda ? estimatedSize(true) : m_fileSize;
+    case 1: return cda() ? estimatedSize(true) : m_fileSize;
     case 2:
-        if (cda)
+        if (cda())
             return estimatedSize(!appLinks::get().isAudioDisc());
         return appLinks::get().isAudioDisc() ? appLinks::get().applySizeModifier(m_fileSize, getFileType()) : m_fileSize;
     default: return 0;
@@ -916,6 +905,7 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
     const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
     m_m3uLines.clear();
+    m_m3uLines.reserve(lines.size() + 2);
     bool own = false;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         m3uLine& line = lines[size_t(i)];
