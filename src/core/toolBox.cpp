@@ -116,19 +116,23 @@ namespace {
 // A letter: a character whose upper-case form is one of the ASCII letters A to Z.
 bool isLetter(QChar c)
 {
+    if (c.unicode() < 0x80)
+        return (c.unicode() >= u'A' && c.unicode() <= u'Z') || (c.unicode() >= u'a' && c.unicode() <= u'z');
     const int code = ansiCode(c.toUpper());
     return code >= 65 && code <= 90;
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// titleCase of a view of a text.
-QString titleCaseOf(QStringView text)
+// titleCase of a view of a text; dotsAsBlanks: each "_" and "." is read as a blank first.
+QString titleCaseOf(QStringView text, bool dotsAsBlanks = false)
 {
     QString out(text.size(), Qt::Uninitialized);
     QChar* w = out.data();
     bool capital = true;
     for (QChar c : text) {
+        if (dotsAsBlanks && (c == u'_' || c == u'.'))
+            c = u' ';
         const char16_t u = c.unicode();
         if (u == u' ')
             capital = true;
@@ -389,19 +393,13 @@ QString guessTitleFromFilename(const QString& fileName)
         const auto letter = std::find_if(part.begin(), part.end(), isLetter);
         return part.sliced(letter - part.begin());
     };
-    const qsizetype last = name.lastIndexOf(u'-');
+    const qsizetype last = name.lastIndexOf(QChar(u'-'));
     QStringView part = fromLetter(name.sliced(last + 1));
     if (part.isEmpty() && last >= 0) {
-        const qsizetype before = last == 0 ? -1 : name.lastIndexOf(u'-', last - 1);
+        const qsizetype before = last == 0 ? -1 : name.lastIndexOf(QChar(u'-'), last - 1);
         part = fromLetter(name.sliced(before + 1, last - before - 1));
     }
-    if (part.isEmpty())
-        return titleCaseOf(name);
-    QString guess = part.toString();
-    for (QChar& c : guess)
-        if (c == u'_' || c == u'.')
-            c = u' ';
-    return titleCaseOf(guess);
+    return part.isEmpty() ? titleCaseOf(name) : titleCaseOf(part, true);
 }
 
 QString guessFromFilenameParts(const QString& partName, const QString& fileName)
@@ -445,7 +443,7 @@ QString guessFromFolderName(const QString& folderPath)
     QStringView path = folderPath;
     if (path.endsWith(u'\\'))
         path.chop(1);
-    const QString result = titleCaseOf(path.sliced(path.lastIndexOf(u'\\') + 1));
+    const QString result = titleCaseOf(path.sliced(path.lastIndexOf(QChar(u'\\')) + 1));
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
     return result;
@@ -453,14 +451,16 @@ QString guessFromFolderName(const QString& folderPath)
 
 QString guessFromParentFolderName(const QString& folderPath)
 {
-    const QString path = dropTrailingBackslash(folderPath);
-    const int last = path.lastIndexOf(u'\\');
+    QStringView path = folderPath;
+    if (path.endsWith(u'\\'))
+        path.chop(1);
+    const qsizetype last = path.lastIndexOf(QChar(u'\\'));
     if (last <= 0)
         return QStringLiteral("Misc");
-    const int before = path.lastIndexOf(u'\\', last - 1);
+    const qsizetype before = path.lastIndexOf(QChar(u'\\'), last - 1);
     if (before < 0)
         return QStringLiteral("Misc");
-    const QString result = path.mid(before + 1, last - before - 1);
+    const QString result = path.sliced(before + 1, last - before - 1).toString();
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
     return result;
@@ -697,6 +697,8 @@ bool verifyFileSize(const QString& path, double size)
 
 bool isHttpAddress(const QString& text)
 {
+    if (text.isEmpty() || (text.front() != u'h' && text.front() != u'H'))
+        return false; // nearly every line of a list
     return text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive);
 }
 

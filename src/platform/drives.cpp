@@ -28,9 +28,9 @@ bool isClean(QStringView p)
         return p != u".";
     if (p.endsWith(u'/'))
         return false;
-    const char16_t* c = p.utf16();
-    qsizetype start = 0; // where the name being read starts
-    for (qsizetype i = 0; i <= n; ++i) {
+    // Each name, from one "/" to the next: none empty (but before a leading "/"), "." or "..".
+    const char16_t* const c = p.utf16();
+    for (qsizetype i = 0, start = 0; i <= n; ++i) {
         if (i < n && c[i] != u'/')
             continue;
         const qsizetype length = i - start;
@@ -66,6 +66,17 @@ bool mappedChar(char16_t u)
 {
     return u > kPrivateBase && u < kPrivateBase + 0x80 && forbidden(char16_t(u - kPrivateBase));
 }
+
+// The map's generation: each reading of it makes a new one.
+int g_generation = 0;
+
+// The last path toWindows gave, and the host path it came from, which toHost gives back for it
+// (a load maps each entry's path to its Windows form and then looks at the file by that).
+struct LastMapped {
+    int generation = -1;
+    QString windows, host;
+};
+thread_local LastMapped t_lastMapped;
 
 // "X=/folder[:KIND[:LABEL]]" -> a drive; false when the line is no such entry.
 bool parseEntry(const QString& line, Drive& d, bool& hasKind)
@@ -201,6 +212,7 @@ void load()
         if (d.label.isEmpty() && d.mountPoint == "/")
             d.label = labelOfDevice(QStorageInfo("/").device());
     g_loaded = true;
+    ++g_generation;
 }
 }
 
@@ -253,6 +265,8 @@ QString toHost(const QString& windowsPath)
 {
     if (windowsPath.size() < 2 || windowsPath.at(1) != ':' || !windowsPath.at(0).isLetter())
         return windowsPath;
+    if (t_lastMapped.generation == g_generation && windowsPath == t_lastMapped.windows)
+        return t_lastMapped.host;
     const Drive* d = find(windowsPath.at(0));
     if (!d)
         return QString();
@@ -266,8 +280,9 @@ QString toHost(const QString& windowsPath)
     begin[lead - 1] = u'/';
     char16_t* w = begin + lead;
     bool separator = true; // a "/" was the last character written
-    for (const QChar ch : QStringView(windowsPath).sliced(2)) {
-        const char16_t c = ch.unicode();
+    const char16_t* r = QStringView(windowsPath).utf16() + 2;
+    for (const char16_t* const end = r - 2 + windowsPath.size(); r != end; ++r) {
+        const char16_t c = *r;
         if (c == u'\\' || c == u'/') {
             if (!separator)
                 *w++ = u'/';
@@ -306,6 +321,7 @@ QString toWindows(const QString& hostPath)
     begin[2] = u'\\';
     char16_t* w = begin + 3;
     bool separator = true; // a "\\" was the last character written
+    bool privateUse = false; // a character toHost would read as a forbidden one
     for (const QChar ch : rest) {
         const char16_t c = ch.unicode();
         if (c == u'/') {
@@ -314,12 +330,18 @@ QString toWindows(const QString& hostPath)
             separator = true;
         } else {
             *w++ = forbidden(c) ? char16_t(kPrivateBase + c) : c;
+            privateUse = privateUse || mappedChar(c);
             separator = false;
         }
     }
     if (w - begin > 3 && separator)
         --w;
     out.truncate(w - begin);
+    // The path goes back to this host path unless the letter names another drive first, a name
+    // holds such a character or the path is not below the mount point as written (a relative
+    // path "below" "/").
+    if (!privateUse && find(best->letter) == best && (best->mountPoint != u"/" || p.startsWith(u'/')))
+        t_lastMapped = {g_generation, out, p};
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -76,6 +77,19 @@ QStringList lookupEntries(const QString& hostFolder)
 {
     return QDir(hostFolder.isEmpty() ? "." : hostFolder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The entries of a folder as the system gives them, unsorted; false when it cannot be read.
+bool readEntries(const QString& hostFolder, QStringList& entries)
+{
+    DIR* d = ::opendir(QFile::encodeName(hostFolder.isEmpty() ? "." : hostFolder).constData());
+    if (!d)
+        return false;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            entries << QFile::decodeName(e->d_name);
+    ::closedir(d);
+    return true;
 }
 
 // The first entry named `name` without regard to case, or "".
@@ -151,20 +165,36 @@ struct FolderListings::Kept {
         size_t operator()(QStringView text) const noexcept { return qHash(text); }
     };
     std::unordered_map<QString, Looked, TextHash, std::equal_to<>> looked; // by the host path as mapped, before any search
+    using Entry = std::pair<const QString, Looked>;
+    const Entry* last = nullptr; // the folder asked for last (a list's entries come an album at a time)
 
-    // What was learnt of a folder (by its path as mapped), looked at now when it is new.
+    // What was learnt of a folder (by its path as mapped), looked at now when it is new. Nothing
+    // is below a place that is not a folder: a folder in one (a list's album folders in an artist
+    // folder that is not there) is found not to be there, and its host path made, with no look.
     const Looked& folder(QStringView mappedFolder)
     {
-        auto it = looked.find(mappedFolder);
-        if (it == looked.end()) {
-            const QString key = mappedFolder.toString();
-            Looked f;
+        if (!last || mappedFolder != last->first)
+            last = &lookedAt(mappedFolder);
+        return last->second;
+    }
+    const Entry& lookedAt(QStringView mappedFolder)
+    {
+        if (const auto it = looked.find(mappedFolder); it != looked.end())
+            return *it;
+        const QString key = mappedFolder.toString();
+        const qsizetype slash = key.lastIndexOf('/');
+        const Looked* parent = nullptr;
+        if (slash > 0 && slash < key.size() - 1 && !key.contains(u"//"))
+            parent = &lookedAt(QStringView(key).first(slash)).second;
+        Looked f;
+        if (parent && !parent->isDir) {
+            f.host = parent->host % QLatin1Char('/') % QStringView(key).sliced(slash + 1);
+        } else {
             f.host = resolve(key);
             f.isDir = QFileInfo(f.host).isDir();
-            f.asMapped = f.host == key && !f.host.endsWith('/');
-            it = looked.emplace(key, f).first;
         }
-        return it->second;
+        f.asMapped = f.host == key && !f.host.endsWith('/');
+        return *looked.emplace(key, f).first;
     }
     struct Folder {
         bool indexed = false;
@@ -180,12 +210,7 @@ struct FolderListings::Kept {
     {
         Folder& f = folders[hostFolder];
         if (!f.indexed) {
-            f.whole = ::access(QFile::encodeName(hostFolder.isEmpty() ? "." : hostFolder).constData(), R_OK) == 0;
-            for (const QString& e : lookupEntries(hostFolder)) {
-                const QString key = folded(e);
-                if (!f.byName.contains(key))
-                    f.byName.insert(key, e);
-            }
+            index(f, hostFolder);
             f.indexed = true;
         }
         const QString key = folded(name);
@@ -198,6 +223,30 @@ struct FolderListings::Kept {
             found = f.byAlias.value(key);
         }
         return found;
+    }
+
+    // Each name's first entry in the order of lookupEntries. The folder is read as it comes;
+    // only one with two entries of a name in different cases is listed again in that order.
+    static void index(Folder& f, const QString& hostFolder)
+    {
+        QStringList entries;
+        f.whole = readEntries(hostFolder, entries);
+        bool twice = false;
+        for (const QString& e : entries) {
+            const QString key = folded(e);
+            if (f.byName.contains(key))
+                twice = true;
+            else
+                f.byName.insert(key, e);
+        }
+        if (!twice)
+            return;
+        f.byName.clear();
+        for (const QString& e : lookupEntries(hostFolder)) {
+            const QString key = folded(e);
+            if (!f.byName.contains(key))
+                f.byName.insert(key, e);
+        }
     }
 
     // True when hostFolder was listed whole and holds no entry of the name in any case (nor can

@@ -145,23 +145,6 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-void appendUtf8(QByteArray& out, QStringView text)
-{
-    const qsizetype old = out.size();
-    out.resize(old + text.size());
-    char* const w = out.data() + old;
-    const char16_t* const r = text.utf16();
-    char16_t all = 0; // every bit any character has
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        all |= r[i];
-        w[i] = static_cast<char>(r[i]);
-    }
-    if (all >= 0x80) {
-        out.resize(old);
-        out += text.toUtf8();
-    }
-}
-
 QByteArray encodeLines(const QStringList& lines)
 {
     QByteArray out;

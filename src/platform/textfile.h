@@ -17,8 +17,6 @@ QString decode(const QByteArray& bytes);
 void decodeAppend(QString& out, QByteArrayView bytes, const std::function<void()>& between = {}, qsizetype slice = 0);
 // Splits text into lines at CR LF, CR or LF; a final line break adds no empty line.
 QStringList splitLines(const QString& text);
-// Adds text as UTF-8 (plain ASCII, the common case, copied a character a byte).
-void appendUtf8(QByteArray& out, QStringView text);
 // Joins lines, each ended by CR LF.
 QByteArray encodeLines(const QStringList& lines);
 

@@ -427,25 +427,45 @@ struct Collected {
     bool bookmark = false;
 };
 
+// A long name with its size, as the duplicate test of a load compares them: the size as rt::str
+// writes it (sizes written alike are alike), a whole number as that number.
+struct NameAndSize {
+    QString name;
+    qint64 whole = 0; // the size written as a whole number, nearly every one
+    QString written;  // else the size as written
+
+    NameAndSize(const QString& longName, double size) : name(longName)
+    {
+        if (size == std::trunc(size) && std::fabs(size) < 1e15) {
+            whole = qint64(size);
+            return;
+        }
+        written = rt::str(size);
+        bool number = false;
+        const qint64 n = written.toLongLong(&number); // 5000000.000000001 is written "5000000"
+        if (number) {
+            whole = n;
+            written.clear();
+        }
+    }
+    bool operator==(const NameAndSize& other) const = default;
+};
+
+size_t qHash(const NameAndSize& key, size_t seed)
+{
+    const size_t h = qHash(key.name, seed ^ size_t(key.whole));
+    return key.written.isEmpty() ? h : h ^ qHash(key.written, seed);
+}
+
 // What the duplicate test of a load compares with: the ID numbers, the long names with their
 // sizes and the kept lines of the playlist's songs, each with its song, kept up to date as the
 // load adds songs; and which songs the load added.
 struct Known {
     QHash<QString, songPtr> ids;
-    QHash<QString, songPtr> namesAndSizes;
+    QHash<NameAndSize, songPtr> namesAndSizes;
     QHash<QString, songPtr> lines;
     QSet<const song*> added;
 
-    static QString nameAndSize(const QString& name, double size)
-    {
-        // A whole size, nearly every one, written as rt::str writes it by a shorter way.
-        if (size == std::trunc(size) && std::fabs(size) < 1e15) {
-            char digits[24];
-            const char* end = std::to_chars(digits, digits + sizeof digits, qint64(size)).ptr;
-            return name % QChar(0) % QLatin1StringView(digits, end);
-        }
-        return name % QChar(0) % rt::str(size);
-    }
     // Room for the songs a load adds.
     void reserve(qsizetype songs)
     {
@@ -456,18 +476,24 @@ struct Known {
     // A new entry's own ID number, drawn again while the playlist or the library holds it. The
     // numbers come from the clock's second and 90,000 values: thousands of entries read within
     // one second would share some, and the next load would drop every entry but the first of
-    // each number (or a library song would lend its details to a stranger).
-    void giveOwnID(song& s) const
+    // each number (or a library song would lend its details to a stranger). True when the number
+    // given is neither's.
+    bool giveOwnID(song& s) const
     {
-        for (int tries = 0; tries < 1000 && (ids.contains(s.IDnum()) || libraryMan::songIDExists(s.IDnum())); ++tries)
+        for (int tries = 0; tries < 1000; ++tries) {
+            const QString id = s.IDnum();
+            if (!ids.contains(id) && !libraryMan::songIDExists(id))
+                return true;
             s.IDnum(toolBox::makeRandomID());
+        }
+        return false;
     }
-    // fromFile: an entry the load added. nameKey: the song's nameAndSize when known already.
-    void add(const songPtr& s, bool fromFile = false, const QString& nameKey = QString())
+    // fromFile: an entry the load added. nameKey: the song's name and size when known already.
+    void add(const songPtr& s, bool fromFile = false, const NameAndSize* nameKey = nullptr)
     {
         ids.insert(s->IDnum(), s);
         if (s->playlistLine().isEmpty())
-            namesAndSizes.insert(nameKey.isNull() ? nameAndSize(s->longFilename(), s->fileSize()) : nameKey, s);
+            namesAndSizes.insert(nameKey ? *nameKey : NameAndSize(s->longFilename(), s->fileSize()), s);
         else
             lines.insert(s->playlistLine(), s);
         if (fromFile)
@@ -475,7 +501,8 @@ struct Known {
     }
     // The song a listing names when the list holds it already: by the block's ID number, else
     // by the listing's key in `byKey`; null when none.
-    songPtr listed(const QString& id, const QHash<QString, songPtr>& byKey, const QString& key) const
+    template <class Key>
+    songPtr listed(const QString& id, const QHash<Key, songPtr>& byKey, const Key& key) const
     {
         const songPtr byID = ids.value(id);
         return byID ? byID : byKey.value(key);
@@ -483,7 +510,8 @@ struct Known {
 };
 
 // Fills a new entry's details from the block's lines, the file's tags, guesses and the library.
-void fillEntry(song& s, const Collected& c, bool guess)
+// ownID: the entry has a number of its own, which no library song has.
+void fillEntry(song& s, const Collected& c, bool guess, bool ownID)
 {
     if (!c.id.isEmpty())
         s.IDnum(c.id);
@@ -508,7 +536,7 @@ void fillEntry(song& s, const Collected& c, bool guess)
         if (s.title().isEmpty())
             s.guessSongTitle();
     }
-    if (libraryMan::songIDExists(s.IDnum())) {
+    if (!ownID && libraryMan::songIDExists(s.IDnum())) {
         songPtr lib = libraryMan::getSongReference(s.IDnum());
         if (rt::val(lib->IDnum()) > 0)
             s.cloneSelf(*lib, 2);
@@ -566,7 +594,12 @@ struct Pending {
     // Later listings read since the last entry added: the entry they list, and the listing.
     std::vector<std::pair<songPtr, song::m3uRepeat>> repeats;
 
-    void add(const QString& line, song::m3uLine::Kind kind) { lines.push_back({line, kind}); }
+    void add(const QString& line, song::m3uLine::Kind kind)
+    {
+        if (lines.empty())
+            lines.reserve(2); // an entry's title line, and the room its block takes after it
+        lines.push_back({line, kind});
+    }
     // Hands the lines to the new entry, which comes next after the listings read before it.
     void giveTo(song& s, const QString& pathLine)
     {
@@ -617,20 +650,21 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         offline = false;
         size = double(length);
     }
-    const QString nameKey = Known::nameAndSize(name, size);
+    const NameAndSize nameKey(name, size);
     const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
-        if (c.id.isEmpty())
-            known.giveOwnID(*s);
+        bool ownID = c.id.isEmpty() && known.giveOwnID(*s);
         list().append(s);
         s->setList(3);
-        if (!offline)
+        if (!offline) {
             s->analyizeID3();
-        fillEntry(*s, c, true);
-        known.add(s, true, nameKey);
+            ownID = false; // its tag may have given it another number
+        }
+        fillEntry(*s, c, true, ownID);
+        known.add(s, true, &nameKey);
         pending.giveTo(*s, line);
     } else {
         pending.notAdded(line, listed, known);
@@ -654,14 +688,13 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, stream ? 0 : 5000000, QString(), shown.isEmpty() ? address : shown, QString(),
                 !stream, c.volume, QString());
-        if (c.id.isEmpty())
-            known.giveOwnID(*s);
+        const bool ownID = c.id.isEmpty() && known.giveOwnID(*s);
         s->playlistLine(line);
         list().append(s);
         s->setList(3);
         if (c.title.isEmpty())
             s->title(address);
-        fillEntry(*s, c, false);
+        fillEntry(*s, c, false, ownID);
         known.add(s, true);
         pending.giveTo(*s, QString());
     } else {

@@ -38,7 +38,18 @@ void textOut::writeLine(QStringView line)
 
 void textOut::write(QStringView text)
 {
-    textfile::appendUtf8(m_bytes, text);
+    // Plain ASCII, the common case, is copied as it is; anything else goes through the encoder.
+    const qsizetype old = m_bytes.size();
+    m_bytes.resize(old + text.size());
+    char* out = m_bytes.data() + old;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            m_bytes.resize(old);
+            m_bytes += text.toUtf8();
+            return;
+        }
+        *out++ = static_cast<char>(c.unicode());
+    }
 }
 
 textIn::textIn(QByteArray bytes) : m_bytes(std::move(bytes))
@@ -867,7 +878,7 @@ qsizetype song::m3uInfoComma(const QString& line)
 QString song::m3uInfoTitle(const QString& line)
 {
     const qsizetype comma = m3uInfoComma(line);
-    return (comma < 0 ? line : line.mid(comma + 1)).left(id3::kMaxText);
+    return comma < 0 ? line.left(id3::kMaxText) : line.mid(comma + 1, id3::kMaxText);
 }
 
 const QString* song::m3uOwnText(const QString& key) const
@@ -904,6 +915,19 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
     }
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
     const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
+    m_m3uPathLine = pathLine;
+    m_m3uTitle = m_title;
+    // Nearly every entry: the title line last and none of the program's lines. The lines stay
+    // (an earlier title line as written) and the block goes after them.
+    const auto isOwn = [](const m3uLine& l) { return l.kind == m3uLine::Own; };
+    if (info >= 0 && info == qsizetype(lines.size()) - 1 && std::none_of(lines.begin(), lines.end(), isOwn)) {
+        for (qsizetype i = 0; i < info; ++i)
+            if (lines[size_t(i)].kind == m3uLine::Info)
+                lines[size_t(i)].kind = m3uLine::Kept;
+        lines.push_back({QString(), m3uLine::Own});
+        m_m3uLines = std::move(lines);
+        return;
+    }
     m_m3uLines.clear();
     m_m3uLines.reserve(lines.size() + 2);
     bool own = false;
@@ -929,8 +953,6 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
         m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
         m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
     }
-    m_m3uPathLine = pathLine;
-    m_m3uTitle = m_title;
 }
 
 void song::forgetM3U()
