@@ -154,10 +154,20 @@ QString resolve(const QString& mappedPath);
 // The folders searched while a FolderListings lives, each listed once, and the folders looked
 // at, each looked at once.
 struct FolderListings::Kept {
+    struct Folder {
+        bool indexed = false;
+        bool whole = false; // the listing holds every entry: the folder could be read
+        QHash<QString, QString> byName; // case-folded name -> the first entry of that name
+        bool aliased = false;
+        QHash<QString, QString> byAlias; // case-folded short name -> entry
+    };
+    std::unordered_map<QString, Folder> folders; // by host path
+
     struct Looked {
         QString host; // the folder's host path, as host() gives it
         bool isDir = false;
         bool asMapped = false; // host is the path as mapped, and has no "/" at its end
+        mutable const Folder* listing = nullptr; // its listing, once it was listed
     };
     // A key of text looked up by a view of it, with no text made for the look-up.
     struct TextHash {
@@ -174,18 +184,19 @@ struct FolderListings::Kept {
     const Looked& folder(QStringView mappedFolder)
     {
         if (!last || mappedFolder != last->first)
-            last = &lookedAt(mappedFolder);
+            last = &lookedAt(mappedFolder, true);
         return last->second;
     }
-    const Entry& lookedAt(QStringView mappedFolder)
+    // byParent: what is learnt of the parent folder tells of this one (the parent is looked at).
+    const Entry& lookedAt(QStringView mappedFolder, bool byParent)
     {
         if (const auto it = looked.find(mappedFolder); it != looked.end())
             return *it;
         const QString key = mappedFolder.toString();
         const qsizetype slash = key.lastIndexOf('/');
         const Looked* parent = nullptr;
-        if (slash > 0 && slash < key.size() - 1 && !key.contains(u"//"))
-            parent = &lookedAt(QStringView(key).first(slash)).second;
+        if (byParent && slash > 0 && slash < key.size() - 1 && !key.contains(u"//"))
+            parent = &lookedAt(QStringView(key).first(slash), false).second;
         Looked f;
         if (parent && !parent->isDir) {
             f.host = parent->host % QLatin1Char('/') % QStringView(key).sliced(slash + 1);
@@ -196,14 +207,6 @@ struct FolderListings::Kept {
         f.asMapped = f.host == key && !f.host.endsWith('/');
         return *looked.emplace(key, f).first;
     }
-    struct Folder {
-        bool indexed = false;
-        bool whole = false; // the listing holds every entry: the folder could be read
-        QHash<QString, QString> byName; // case-folded name -> the first entry of that name
-        bool aliased = false;
-        QHash<QString, QString> byAlias; // case-folded short name -> entry
-    };
-    QHash<QString, Folder> folders;
 
     // The entry of hostFolder named `name` without regard to case, or by its short name; "".
     QString find(const QString& hostFolder, const QString& name)
@@ -249,16 +252,20 @@ struct FolderListings::Kept {
         }
     }
 
-    // True when hostFolder was listed whole and holds no entry of the name in any case (nor can
+    // True when the folder was listed whole and holds no entry of the name in any case (nor can
     // hold it as a short name): the name is not there, with no look of its own. Thousands of
     // names missing from one folder are then told from the folder's one listing.
-    bool listedWithout(const QString& hostFolder, QStringView name) const
+    bool listedWithout(const Looked& folder, QStringView name) const
     {
-        const auto it = folders.constFind(hostFolder);
-        if (it == folders.cend() || !it->indexed || !it->whole || name.contains(u'~') || name == u"." ||
-            name == u"..")
+        if (!folder.listing) {
+            const auto it = folders.find(folder.host);
+            if (it == folders.end() || !it->second.indexed)
+                return false;
+            folder.listing = &it->second;
+        }
+        if (!folder.listing->whole || name.contains(u'~') || name == u"." || name == u"..")
             return false;
-        return !it->byName.contains(folded(name));
+        return !folder.listing->byName.contains(folded(name));
     }
 };
 
@@ -397,7 +404,7 @@ Look look(const QString& path)
         };
         l.host = f.asMapped ? m : inFolder(name);
         l.folderThere = f.isDir;
-        if (f.isDir && !kept.listedWithout(f.host, name) && !statInto(l.host, l)) {
+        if (f.isDir && !kept.listedWithout(f, name) && !statInto(l.host, l)) {
             const QString found = kept.find(f.host, name.toString());
             if (!found.isEmpty() && found != name) {
                 l.host = inFolder(found);

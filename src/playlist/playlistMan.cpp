@@ -31,10 +31,8 @@
 #include <QLocale>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QStringBuilder>
 #include <QUrl>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -430,8 +428,8 @@ struct Collected {
 // A long name with its size, as the duplicate test of a load compares them: the size as rt::str
 // writes it (sizes written alike are alike), a whole number as that number.
 struct NameAndSize {
-    QString name;
     qint64 whole = 0; // the size written as a whole number, nearly every one
+    QString name;
     QString written;  // else the size as written
 
     NameAndSize(const QString& longName, double size) : name(longName)
@@ -719,7 +717,9 @@ QString entryPath(const QString& line, const QString& playlistFile)
     if (line.startsWith(u"\\\\"))
         return line; // a network share
     QString host;
-    if (line.startsWith(u"file:", Qt::CaseInsensitive)) {
+    if (line.startsWith('/')) {
+        host = line;
+    } else if (line.startsWith(u"file:", Qt::CaseInsensitive)) {
         const QUrl url(line);
         const QString hostName = url.host();
         if (!url.isLocalFile() || (!hostName.isEmpty() && hostName.compare("localhost", Qt::CaseInsensitive) != 0))
@@ -728,8 +728,6 @@ QString entryPath(const QString& line, const QString& playlistFile)
         // A Windows player's file URL: "file:///C:/Music/a.mp3".
         if (driveForm(host.mid(1)))
             return host.mid(1).replace('/', '\\');
-    } else if (line.startsWith('/')) {
-        host = line;
     } else if (line.startsWith('\\')) {
         // From the root of the playlist's drive.
         return playlistFile.left(2) + line;
