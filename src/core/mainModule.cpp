@@ -16,6 +16,7 @@
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
+#include <QStringBuilder>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -52,14 +53,14 @@ QString debugLogFile() { return App::Path() + "\\debug.log"; }
 // The lines of the debug log gathered while a batch lives, how many batches live, and since
 // when the lines gathered have not been written.
 int g_logBatches = 0;
-QByteArray g_batchedLog;
+QString g_batchedLog; // whole lines, each ended by CR LF
 QElapsedTimer g_batchedSince;
 
 void writeBatchedLog()
 {
     if (!g_batchedLog.isEmpty())
-        fs::appendAll(debugLogFile(), g_batchedLog); // a failed write is dropped
-    g_batchedLog.clear();
+        fs::appendAll(debugLogFile(), g_batchedLog.toUtf8()); // a failed write is dropped
+    g_batchedLog.resize(0); // its room stays for the next lines of the batch
 }
 
 // The seconds-since-midnight clock as single-precision text with 7 significant digits.
@@ -276,15 +277,14 @@ void debugLog(const QString& message, bool isError)
     try {
         const int level = frmSettings::get()->debugLogLevel();
         if (level == 0 || (level == 1 && isError)) {
-            const QString line = rt::timeText() + ": " + message;
             if (g_logBatches > 0) {
                 if (g_batchedLog.isEmpty())
                     g_batchedSince.start();
-                g_batchedLog += line.toUtf8() + "\r\n";
-                if (g_batchedLog.size() >= 256 * 1024)
+                g_batchedLog += rt::timeText() % u": " % message % u"\r\n";
+                if (g_batchedLog.size() >= 128 * 1024)
                     writeBatchedLog();
             } else {
-                textfile::appendLine(debugLogFile(), line); // a failed write is dropped
+                textfile::appendLine(debugLogFile(), rt::timeText() + ": " + message); // a failed write is dropped
             }
         }
     } catch (...) {
@@ -301,8 +301,10 @@ debugLogBatch::debugLogBatch() { ++g_logBatches; }
 
 debugLogBatch::~debugLogBatch()
 {
-    if (--g_logBatches == 0)
+    if (--g_logBatches == 0) {
         writeBatchedLog();
+        g_batchedLog = QString();
+    }
 }
 
 void debugLogBatch::turn()

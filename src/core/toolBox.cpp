@@ -11,11 +11,13 @@
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
+#include <QStringBuilder>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include "core/frmConfirm.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -114,11 +116,36 @@ namespace {
 // A letter: a character whose upper-case form is one of the ASCII letters A to Z.
 bool isLetter(QChar c)
 {
+    if (c.unicode() < 0x80)
+        return (c.unicode() >= u'A' && c.unicode() <= u'Z') || (c.unicode() >= u'a' && c.unicode() <= u'z');
     const int code = ansiCode(c.toUpper());
     return code >= 65 && code <= 90;
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// titleCase of a view of a text; dotsAsBlanks: each "_" and "." is read as a blank first.
+QString titleCaseOf(QStringView text, bool dotsAsBlanks = false)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* w = out.data();
+    bool capital = true;
+    for (QChar c : text) {
+        if (dotsAsBlanks && (c == u'_' || c == u'.'))
+            c = u' ';
+        const char16_t u = c.unicode();
+        if (u == u' ')
+            capital = true;
+        if (u >= 0x80)
+            *w++ = capital ? c.toUpper() : c.toLower();
+        else if (capital)
+            *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
+        else
+            *w++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        capital = capital && u == u' ';
+    }
+    return out;
+}
 
 // A name that would mean "this folder" or "the one above" on a device or in a batch line.
 bool onlyDots(const QString& s)
@@ -300,7 +327,12 @@ QString makeDeviceSafeName(const QString& text)
 {
     // Plain printable ASCII with nothing to drop or replace, the common case, stays as it is.
     if (std::all_of(text.begin(), text.end(), [](QChar ch) {
-            return ch.unicode() >= 32 && ch.unicode() < 127 && !QStringView(u"*:?/\\>|+\"<,&'").contains(ch);
+            switch (ch.unicode()) {
+            case u'*': case u':': case u'?': case u'/': case u'\\': case u'>': case u'|': case u'+': case u'"':
+            case u'<': case u',': case u'&': case u'\'':
+                return false;
+            default: return ch.unicode() >= 32 && ch.unicode() < 127;
+            }
         }))
         return onlyDots(text) ? QStringLiteral("_") : text;
     static const QString dropped = QStringLiteral("*:?/\\>|+\u00BF\u00AB\u00BB\"<");
@@ -349,29 +381,25 @@ QString makeDeviceSafeName(const QString& text)
 
 QString guessTitleFromFilename(const QString& fileName)
 {
-    const QString name = cutExtension(fileName);
-    QString current, previous;
-    bool started = false;
-    for (QChar c : name) {
-        if (c == u'-') {
-            previous = current;
-            current.clear();
-            started = false;
-            continue;
+    // The name without its extension; of its parts between "-", the last one from its first
+    // letter on, else the one before it so, else the whole name as it is.
+    QStringView name = fileName;
+    for (qsizetype i = name.size() - 1; i >= 1; --i)
+        if (name[i] == u'.') {
+            name.truncate(i);
+            break;
         }
-        if (!started) {
-            if (!isLetter(c))
-                continue;
-            started = true;
-        }
-        current += (c == u'_' || c == u'.') ? QChar(u' ') : c;
+    const auto fromLetter = [](QStringView part) {
+        const auto letter = std::find_if(part.begin(), part.end(), isLetter);
+        return part.sliced(letter - part.begin());
+    };
+    const qsizetype last = name.lastIndexOf(QChar(u'-'));
+    QStringView part = fromLetter(name.sliced(last + 1));
+    if (part.isEmpty() && last >= 0) {
+        const qsizetype before = last == 0 ? -1 : name.lastIndexOf(QChar(u'-'), last - 1);
+        part = fromLetter(name.sliced(before + 1, last - before - 1));
     }
-    QString guess = current;
-    if (guess.isEmpty())
-        guess = previous;
-    if (guess.isEmpty())
-        guess = name;
-    return titleCase(guess);
+    return part.isEmpty() ? titleCaseOf(name) : titleCaseOf(part, true);
 }
 
 QString guessFromFilenameParts(const QString& partName, const QString& fileName)
@@ -412,8 +440,10 @@ QString guessFromFilenameParts(const QString& partName, const QString& fileName)
 
 QString guessFromFolderName(const QString& folderPath)
 {
-    const QString path = dropTrailingBackslash(folderPath);
-    const QString result = titleCase(path.mid(path.lastIndexOf(u'\\') + 1));
+    QStringView path = folderPath;
+    if (path.endsWith(u'\\'))
+        path.chop(1);
+    const QString result = titleCaseOf(path.sliced(path.lastIndexOf(QChar(u'\\')) + 1));
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
     return result;
@@ -421,14 +451,16 @@ QString guessFromFolderName(const QString& folderPath)
 
 QString guessFromParentFolderName(const QString& folderPath)
 {
-    const QString path = dropTrailingBackslash(folderPath);
-    const int last = path.lastIndexOf(u'\\');
+    QStringView path = folderPath;
+    if (path.endsWith(u'\\'))
+        path.chop(1);
+    const qsizetype last = path.lastIndexOf(QChar(u'\\'));
     if (last <= 0)
         return QStringLiteral("Misc");
-    const int before = path.lastIndexOf(u'\\', last - 1);
+    const qsizetype before = path.lastIndexOf(QChar(u'\\'), last - 1);
     if (before < 0)
         return QStringLiteral("Misc");
-    const QString result = path.mid(before + 1, last - before - 1);
+    const QString result = path.sliced(before + 1, last - before - 1).toString();
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
     return result;
@@ -436,20 +468,7 @@ QString guessFromParentFolderName(const QString& folderPath)
 
 QString titleCase(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    bool capital = true;
-    for (QChar c : text) {
-        if (c == u' ')
-            capital = true;
-        if (capital) {
-            out += c.toUpper();
-            capital = c == u' ';
-        } else {
-            out += c.toLower();
-        }
-    }
-    return out;
+    return titleCaseOf(text);
 }
 
 bool fuzzyEquals(const QString& first, const QString& second)
@@ -553,7 +572,7 @@ QString g_lastFoundDrive;
 
 struct fileError {
     int number = 0; // 0: none
-    QString text;
+    const char* text = "";
 };
 
 // Why a file cannot be opened for reading, as the old file errors name it; its length when it can.
@@ -601,8 +620,13 @@ bool fileExists(const QString& path, qint64* length)
             g_lastFoundDrive = path.left(1);
         return true;
     }
-    if (e.number != 53)
-        mainModule::debugLog("Error accessing file [" + path + "].  " + QString::number(e.number) + " : " + e.text, true);
+    if (e.number != 53) {
+        char number[8];
+        const char* end = std::to_chars(number, number + sizeof number, e.number).ptr;
+        mainModule::debugLog(u"Error accessing file [" % path % u"].  " % QLatin1StringView(number, end) % u" : " %
+                                 QLatin1StringView(e.text),
+                             true);
+    }
     return false;
 }
 
@@ -673,6 +697,8 @@ bool verifyFileSize(const QString& path, double size)
 
 bool isHttpAddress(const QString& text)
 {
+    if (text.isEmpty() || (text.front() != u'h' && text.front() != u'H'))
+        return false; // nearly every line of a list
     return text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive);
 }
 
@@ -810,7 +836,17 @@ QString makeRandomID()
     do {
         n = static_cast<int>(rt::intPart(rt::rnd() * 99999 + 10000));
     } while (n > 99999);
-    return rt::str(rt::intPart(rt::timer())) + QString::number(n);
+    // The second's text is made once a second: a load gives thousands of songs their numbers.
+    static double second = -1;
+    static QString secondText;
+    const double now = rt::intPart(rt::timer());
+    if (now != second || secondText.isNull()) {
+        secondText = rt::str(now);
+        second = now;
+    }
+    char digits[8];
+    const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    return secondText % QLatin1StringView(digits, end);
 }
 
 // ---- Durations and CD track files

@@ -287,6 +287,8 @@ private:
     void renumberFrom(int first);
     void reorderedNow();
     void indexInvalid();
+    // An ID number as the index keeps it: lower-cased.
+    static QString idKey(const QString& id);
 
     hooks m_hooks;
     std::vector<itemPtr> m_items{nullptr}; // slot 0: the spare slot

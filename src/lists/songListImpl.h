@@ -98,7 +98,7 @@ void songList<T>::append(const itemPtr& item)
 {
     m_items.push_back(item);
     if (m_useIndex && m_indexValid)
-        m_firstByID.try_emplace(item->IDnum().toLower(), count());
+        m_firstByID.try_emplace(idKey(item->IDnum()), count());
 }
 
 template <class T>
@@ -223,16 +223,26 @@ int songList<T>::numByID(const QString& id) const
             m_firstByID.clear();
             m_firstByID.reserve(m_items.size());
             for (int n = 1; n <= count(); ++n)
-                m_firstByID.try_emplace(at(n).IDnum().toLower(), n);
+                m_firstByID.try_emplace(idKey(at(n).IDnum()), n);
             m_indexValid = true;
         }
-        const auto it = m_firstByID.find(id.toLower());
+        const auto it = m_firstByID.find(idKey(id));
         return it == m_firstByID.end() ? 0 : it->second;
     }
     for (int n = 1; n <= count(); ++n)
         if (at(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
             return n;
     return 0;
+}
+
+template <class T>
+QString songList<T>::idKey(const QString& id)
+{
+    // Nearly every ID is digits: plain ASCII without a capital stays as it is, unscanned.
+    const bool lower = std::all_of(id.begin(), id.end(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c.unicode() >= u'A' && c.unicode() <= u'Z');
+    });
+    return lower ? id : id.toLower();
 }
 
 template <class T>

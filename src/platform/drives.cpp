@@ -15,16 +15,68 @@ namespace {
 std::vector<Drive> g_map;
 bool g_loaded = false;
 
-const QString kForbidden = QStringLiteral("\"<>:|?*\\");
 constexpr char16_t kPrivateBase = 0xF000;
+
+// True when QDir::cleanPath would give the path back as it is: no empty, "." or ".." name and
+// no "/" at the end (but for "/" itself). Nearly every path the program maps is so already.
+bool isClean(QStringView p)
+{
+    const qsizetype n = p.size();
+    if (n == 0)
+        return false;
+    if (n == 1)
+        return p != u".";
+    if (p.endsWith(u'/'))
+        return false;
+    // Each name, from one "/" to the next: none empty (but before a leading "/"), "." or "..".
+    const char16_t* const c = p.utf16();
+    for (qsizetype i = 0, start = 0; i <= n; ++i) {
+        if (i < n && c[i] != u'/')
+            continue;
+        const qsizetype length = i - start;
+        if ((length == 0 && i > 0) || (length == 1 && c[start] == u'.') ||
+            (length == 2 && c[start] == u'.' && c[start + 1] == u'.'))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
 
 QString cleanMount(const QString& p)
 {
+    if (isClean(p))
+        return p;
     QString c = QDir::cleanPath(p);
     if (c.isEmpty())
         c = "/";
     return c;
 }
+
+// A character Windows forbids in names (see toWindowsName).
+bool forbidden(char16_t c)
+{
+    switch (c) {
+    case u'"': case u'<': case u'>': case u':': case u'|': case u'?': case u'*': case u'\\': return true;
+    default: return false;
+    }
+}
+
+// A forbidden character as it shows inside the program.
+bool mappedChar(char16_t u)
+{
+    return u > kPrivateBase && u < kPrivateBase + 0x80 && forbidden(char16_t(u - kPrivateBase));
+}
+
+// The map's generation: each reading of it makes a new one.
+int g_generation = 0;
+
+// The last path toWindows gave, and the host path it came from, which toHost gives back for it
+// (a load maps each entry's path to its Windows form and then looks at the file by that).
+struct LastMapped {
+    int generation = -1;
+    QString windows, host;
+};
+thread_local LastMapped t_lastMapped;
 
 // "X=/folder[:KIND[:LABEL]]" -> a drive; false when the line is no such entry.
 bool parseEntry(const QString& line, Drive& d, bool& hasKind)
@@ -160,24 +212,7 @@ void load()
         if (d.label.isEmpty() && d.mountPoint == "/")
             d.label = labelOfDevice(QStorageInfo("/").device());
     g_loaded = true;
-}
-
-// Splits the part of a Windows path after "X:" into host components.
-QString hostRest(const QString& rest)
-{
-    QString out;
-    out.reserve(rest.size());
-    for (const QChar c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!out.isEmpty() && !out.endsWith('/'))
-                out += '/';
-        } else {
-            out += c;
-        }
-    }
-    if (out.endsWith('/'))
-        out.chop(1);
-    return toHostName(out);
+    ++g_generation;
 }
 }
 
@@ -204,41 +239,65 @@ const Drive* find(QChar letter)
 
 QString toWindowsName(const QString& hostName)
 {
-    if (std::none_of(hostName.begin(), hostName.end(), [](QChar c) { return kForbidden.contains(c); }))
+    if (std::none_of(hostName.begin(), hostName.end(), [](QChar c) { return forbidden(c.unicode()); }))
         return hostName;
     QString out = hostName;
     for (QChar& c : out)
-        if (kForbidden.contains(c))
+        if (forbidden(c.unicode()))
             c = QChar(char16_t(kPrivateBase + c.unicode()));
     return out;
 }
 
 QString toHostName(const QString& windowsName)
 {
-    const auto mappedChar = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u > kPrivateBase && u < kPrivateBase + 0x80 && kForbidden.contains(QChar(char16_t(u - kPrivateBase)));
-    };
-    if (std::none_of(windowsName.begin(), windowsName.end(), mappedChar))
+    if (std::none_of(windowsName.begin(), windowsName.end(), [](QChar c) { return mappedChar(c.unicode()); }))
         return windowsName;
     QString out = windowsName;
     for (QChar& c : out)
-        if (mappedChar(c))
+        if (mappedChar(c.unicode()))
             c = QChar(char16_t(c.unicode() - kPrivateBase));
     return out;
 }
 
+// Both conversions write each character once into a text made at its longest (a load maps
+// thousands of paths).
 QString toHost(const QString& windowsPath)
 {
     if (windowsPath.size() < 2 || windowsPath.at(1) != ':' || !windowsPath.at(0).isLetter())
         return windowsPath;
+    if (t_lastMapped.generation == g_generation && windowsPath == t_lastMapped.windows)
+        return t_lastMapped.host;
     const Drive* d = find(windowsPath.at(0));
     if (!d)
         return QString();
-    const QString rest = hostRest(windowsPath.mid(2));
-    if (rest.isEmpty())
-        return d->mountPoint;
-    return d->mountPoint == "/" ? "/" + rest : d->mountPoint + "/" + rest;
+    // The mount point, then the names after "X:" joined by single "/" (runs of "\\" and "/"
+    // are one, those at either end none), each name in its host form (see toHostName).
+    const QString& mount = d->mountPoint;
+    const qsizetype lead = mount == u"/" ? 1 : mount.size() + 1;
+    QString out(lead + windowsPath.size() - 2, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    std::copy(mount.utf16(), mount.utf16() + mount.size(), begin);
+    begin[lead - 1] = u'/';
+    char16_t* w = begin + lead;
+    bool separator = true; // a "/" was the last character written
+    const char16_t* r = QStringView(windowsPath).utf16() + 2;
+    for (const char16_t* const end = r - 2 + windowsPath.size(); r != end; ++r) {
+        const char16_t c = *r;
+        if (c == u'\\' || c == u'/') {
+            if (!separator)
+                *w++ = u'/';
+            separator = true;
+        } else {
+            *w++ = mappedChar(c) ? char16_t(c - kPrivateBase) : c;
+            separator = false;
+        }
+    }
+    if (w == begin + lead)
+        return mount;
+    if (separator)
+        --w;
+    out.truncate(w - begin);
+    return out;
 }
 
 QString toWindows(const QString& hostPath)
@@ -247,26 +306,42 @@ QString toWindows(const QString& hostPath)
     const Drive* best = nullptr;
     for (const Drive& d : map()) {
         const QString& m = d.mountPoint;
-        const bool inside = m == "/" || (p.startsWith(m) && (p.size() == m.size() || p.at(m.size()) == '/'));
+        const bool inside = m == u"/" || (p.startsWith(m) && (p.size() == m.size() || p.at(m.size()) == '/'));
         if (inside && (!best || m.size() > best->mountPoint.size()))
             best = &d;
     }
     if (!best)
         return QString();
     // The names below the mount point, each mapped (see toWindowsName), joined by "\\".
-    const QStringView rest = QStringView(p).mid(best->mountPoint == "/" ? 1 : std::min(p.size(), best->mountPoint.size() + 1));
-    QString out = QString(best->letter) + ":\\";
-    out.reserve(out.size() + rest.size());
-    for (const QChar c : rest) {
-        if (c == '/') {
-            if (!out.endsWith('\\'))
-                out += '\\';
+    const QStringView rest = QStringView(p).mid(best->mountPoint == u"/" ? 1 : std::min(p.size(), best->mountPoint.size() + 1));
+    QString out(3 + rest.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    begin[0] = best->letter.unicode();
+    begin[1] = u':';
+    begin[2] = u'\\';
+    char16_t* w = begin + 3;
+    bool separator = true; // a "\\" was the last character written
+    bool privateUse = false; // a character toHost would read as a forbidden one
+    for (const QChar ch : rest) {
+        const char16_t c = ch.unicode();
+        if (c == u'/') {
+            if (!separator)
+                *w++ = u'\\';
+            separator = true;
         } else {
-            out += kForbidden.contains(c) ? QChar(char16_t(kPrivateBase + c.unicode())) : c;
+            *w++ = forbidden(c) ? char16_t(kPrivateBase + c) : c;
+            privateUse = privateUse || mappedChar(c);
+            separator = false;
         }
     }
-    if (out.size() > 3 && out.endsWith('\\'))
-        out.chop(1);
+    if (w - begin > 3 && separator)
+        --w;
+    out.truncate(w - begin);
+    // The path goes back to this host path unless the letter names another drive first, a name
+    // holds such a character or the path is not below the mount point as written (a relative
+    // path "below" "/").
+    if (!privateUse && find(best->letter) == best && (best->mountPoint != u"/" || p.startsWith(u'/')))
+        t_lastMapped = {g_generation, out, p};
     return out;
 }
 

@@ -8,11 +8,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringBuilder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace fs {
@@ -76,6 +79,19 @@ QStringList lookupEntries(const QString& hostFolder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// The entries of a folder as the system gives them, unsorted; false when it cannot be read.
+bool readEntries(const QString& hostFolder, QStringList& entries)
+{
+    DIR* d = ::opendir(QFile::encodeName(hostFolder.isEmpty() ? "." : hostFolder).constData());
+    if (!d)
+        return false;
+    while (const dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            entries << QFile::decodeName(e->d_name);
+    ::closedir(d);
+    return true;
+}
+
 // The first entry named `name` without regard to case, or "".
 QString firstMatch(const QStringList& entries, const QString& name)
 {
@@ -116,46 +132,140 @@ QString resolveShortName(const QString& hostFolder, const QString& name)
 }
 
 FolderListings* g_listings = nullptr; // the listings host() keeps now, if any
+
+// A name as a look-up without regard to case compares it: case-folded (plain ASCII, nearly every
+// name, by a shorter way to the same text).
+QString folded(QStringView name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar* w = out.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toString().toCaseFolded();
+        *w++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return out;
+}
+
+QString resolve(const QString& mappedPath);
 }
 
 // The folders searched while a FolderListings lives, each listed once, and the folders looked
 // at, each looked at once.
 struct FolderListings::Kept {
-    struct Looked {
-        QString host; // the folder's host path, as host() gives it
-        bool isDir = false;
-    };
-    QHash<QString, Looked> looked; // by the host path as mapped, before any search
     struct Folder {
         bool indexed = false;
+        bool whole = false; // the listing holds every entry: the folder could be read
         QHash<QString, QString> byName; // case-folded name -> the first entry of that name
         bool aliased = false;
         QHash<QString, QString> byAlias; // case-folded short name -> entry
     };
-    QHash<QString, Folder> folders;
+    std::unordered_map<QString, Folder> folders; // by host path
+
+    struct Looked {
+        QString host; // the folder's host path, as host() gives it
+        bool isDir = false;
+        bool asMapped = false; // host is the path as mapped, and has no "/" at its end
+        mutable const Folder* listing = nullptr; // its listing, once it was listed
+    };
+    // A key of text looked up by a view of it, with no text made for the look-up.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const noexcept { return qHash(text); }
+    };
+    std::unordered_map<QString, Looked, TextHash, std::equal_to<>> looked; // by the host path as mapped, before any search
+    using Entry = std::pair<const QString, Looked>;
+    const Entry* last = nullptr; // the folder asked for last (a list's entries come an album at a time)
+
+    // What was learnt of a folder (by its path as mapped), looked at now when it is new. Nothing
+    // is below a place that is not a folder: a folder in one (a list's album folders in an artist
+    // folder that is not there) is found not to be there, and its host path made, with no look.
+    const Looked& folder(QStringView mappedFolder)
+    {
+        if (!last || mappedFolder != last->first)
+            last = &lookedAt(mappedFolder, true);
+        return last->second;
+    }
+    // byParent: what is learnt of the parent folder tells of this one (the parent is looked at).
+    const Entry& lookedAt(QStringView mappedFolder, bool byParent)
+    {
+        if (const auto it = looked.find(mappedFolder); it != looked.end())
+            return *it;
+        const QString key = mappedFolder.toString();
+        const qsizetype slash = key.lastIndexOf('/');
+        const Looked* parent = nullptr;
+        if (byParent && slash > 0 && slash < key.size() - 1 && !key.contains(u"//"))
+            parent = &lookedAt(QStringView(key).first(slash), false).second;
+        Looked f;
+        if (parent && !parent->isDir) {
+            f.host = parent->host % QLatin1Char('/') % QStringView(key).sliced(slash + 1);
+        } else {
+            f.host = resolve(key);
+            f.isDir = QFileInfo(f.host).isDir();
+        }
+        f.asMapped = f.host == key && !f.host.endsWith('/');
+        return *looked.emplace(key, f).first;
+    }
 
     // The entry of hostFolder named `name` without regard to case, or by its short name; "".
     QString find(const QString& hostFolder, const QString& name)
     {
         Folder& f = folders[hostFolder];
         if (!f.indexed) {
-            for (const QString& e : lookupEntries(hostFolder)) {
-                const QString key = e.toCaseFolded();
-                if (!f.byName.contains(key))
-                    f.byName.insert(key, e);
-            }
+            index(f, hostFolder);
             f.indexed = true;
         }
-        const QString folded = name.toCaseFolded();
-        QString found = f.byName.value(folded);
+        const QString key = folded(name);
+        QString found = f.byName.value(key);
         if (found.isEmpty() && name.contains('~')) {
             if (!f.aliased) {
                 f.byAlias = aliasIndex(hostFolder);
                 f.aliased = true;
             }
-            found = f.byAlias.value(folded);
+            found = f.byAlias.value(key);
         }
         return found;
+    }
+
+    // Each name's first entry in the order of lookupEntries. The folder is read as it comes;
+    // only one with two entries of a name in different cases is listed again in that order.
+    static void index(Folder& f, const QString& hostFolder)
+    {
+        QStringList entries;
+        f.whole = readEntries(hostFolder, entries);
+        bool twice = false;
+        for (const QString& e : entries) {
+            const QString key = folded(e);
+            if (f.byName.contains(key))
+                twice = true;
+            else
+                f.byName.insert(key, e);
+        }
+        if (!twice)
+            return;
+        f.byName.clear();
+        for (const QString& e : lookupEntries(hostFolder)) {
+            const QString key = folded(e);
+            if (!f.byName.contains(key))
+                f.byName.insert(key, e);
+        }
+    }
+
+    // True when the folder was listed whole and holds no entry of the name in any case (nor can
+    // hold it as a short name): the name is not there, with no look of its own. Thousands of
+    // names missing from one folder are then told from the folder's one listing.
+    bool listedWithout(const Looked& folder, QStringView name) const
+    {
+        if (!folder.listing) {
+            const auto it = folders.find(folder.host);
+            if (it == folders.end() || !it->second.indexed)
+                return false;
+            folder.listing = &it->second;
+        }
+        if (!folder.listing->whole || name.contains(u'~') || name == u"." || name == u"..")
+            return false;
+        return !folder.listing->byName.contains(folded(name));
     }
 };
 
@@ -201,8 +311,6 @@ QString mapped(const QString& windowsPath)
         return QString();
     return drives::toHost(windowsPath);
 }
-
-QString resolve(const QString& mappedPath);
 }
 
 QString host(const QString& windowsPath)
@@ -287,21 +395,19 @@ Look look(const QString& path)
     } else {
         // The folder from what was learnt of it, the name by one look.
         FolderListings::Kept& kept = g_listings->kept();
-        const QString folder = m.left(slash), name = m.mid(slash + 1);
-        auto it = kept.looked.find(folder);
-        if (it == kept.looked.end()) {
-            FolderListings::Kept::Looked f;
-            f.host = resolve(folder);
-            f.isDir = QFileInfo(f.host).isDir();
-            it = kept.looked.insert(folder, f);
-        }
-        const QString folderPath = it->host.endsWith('/') ? it->host : it->host + "/";
-        l.host = folderPath + name;
-        l.folderThere = it->isDir;
-        if (it->isDir && !statInto(l.host, l)) {
-            const QString found = kept.find(it->host, name);
+        const FolderListings::Kept::Looked& f = kept.folder(QStringView(m).first(slash));
+        const QStringView name = QStringView(m).sliced(slash + 1);
+        const auto inFolder = [&f](QStringView entry) -> QString {
+            if (f.host.endsWith('/'))
+                return f.host % entry;
+            return f.host % QLatin1Char('/') % entry;
+        };
+        l.host = f.asMapped ? m : inFolder(name);
+        l.folderThere = f.isDir;
+        if (f.isDir && !kept.listedWithout(f, name) && !statInto(l.host, l)) {
+            const QString found = kept.find(f.host, name.toString());
             if (!found.isEmpty() && found != name) {
-                l.host = folderPath + found;
+                l.host = inFolder(found);
                 statInto(l.host, l);
             }
         }

@@ -226,7 +226,19 @@ QString timeText(const QTime& t)
     }
     return out;
 }
-QString timeText() { return timeText(timeOfDay()); }
+QString timeText()
+{
+    // Made once a second: the log asks for it a line.
+    static int shownSecond = -1;
+    static QString shown;
+    const QTime t = timeOfDay();
+    const int second = t.isValid() ? t.msecsSinceStartOfDay() / 1000 : -1;
+    if (second < 0 || second != shownSecond) {
+        shown = timeText(t);
+        shownSecond = second;
+    }
+    return shown;
+}
 QString dateText() { return today().toString("MM-dd-yyyy"); }
 
 void setClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }

@@ -425,36 +425,73 @@ struct Collected {
     bool bookmark = false;
 };
 
+// A long name with its size, as the duplicate test of a load compares them: the size as rt::str
+// writes it (sizes written alike are alike), a whole number as that number.
+struct NameAndSize {
+    qint64 whole = 0; // the size written as a whole number, nearly every one
+    QString name;
+    QString written;  // else the size as written
+
+    NameAndSize(const QString& longName, double size) : name(longName)
+    {
+        if (size == std::trunc(size) && std::fabs(size) < 1e15) {
+            whole = qint64(size);
+            return;
+        }
+        written = rt::str(size);
+        bool number = false;
+        const qint64 n = written.toLongLong(&number); // 5000000.000000001 is written "5000000"
+        if (number) {
+            whole = n;
+            written.clear();
+        }
+    }
+    bool operator==(const NameAndSize& other) const = default;
+};
+
+size_t qHash(const NameAndSize& key, size_t seed)
+{
+    const size_t h = qHash(key.name, seed ^ size_t(key.whole));
+    return key.written.isEmpty() ? h : h ^ qHash(key.written, seed);
+}
+
 // What the duplicate test of a load compares with: the ID numbers, the long names with their
 // sizes and the kept lines of the playlist's songs, each with its song, kept up to date as the
 // load adds songs; and which songs the load added.
 struct Known {
     QHash<QString, songPtr> ids;
-    QHash<QString, songPtr> namesAndSizes;
+    QHash<NameAndSize, songPtr> namesAndSizes;
     QHash<QString, songPtr> lines;
     QSet<const song*> added;
 
-    static QString nameAndSize(const QString& name, double size)
+    // Room for the songs a load adds.
+    void reserve(qsizetype songs)
     {
-        // A whole size, nearly every one, written as rt::str writes it by a shorter way.
-        const bool whole = size == std::trunc(size) && std::fabs(size) < 1e15;
-        return name + QChar(0) + (whole ? QString::number(qint64(size)) : rt::str(size));
+        ids.reserve(songs);
+        namesAndSizes.reserve(songs);
+        added.reserve(songs);
     }
     // A new entry's own ID number, drawn again while the playlist or the library holds it. The
     // numbers come from the clock's second and 90,000 values: thousands of entries read within
     // one second would share some, and the next load would drop every entry but the first of
-    // each number (or a library song would lend its details to a stranger).
-    void giveOwnID(song& s) const
+    // each number (or a library song would lend its details to a stranger). True when the number
+    // given is neither's.
+    bool giveOwnID(song& s) const
     {
-        for (int tries = 0; tries < 1000 && (ids.contains(s.IDnum()) || libraryMan::songIDExists(s.IDnum())); ++tries)
+        for (int tries = 0; tries < 1000; ++tries) {
+            const QString id = s.IDnum();
+            if (!ids.contains(id) && !libraryMan::songIDExists(id))
+                return true;
             s.IDnum(toolBox::makeRandomID());
+        }
+        return false;
     }
-    // fromFile: an entry the load added.
-    void add(const songPtr& s, bool fromFile = false)
+    // fromFile: an entry the load added. nameKey: the song's name and size when known already.
+    void add(const songPtr& s, bool fromFile = false, const NameAndSize* nameKey = nullptr)
     {
         ids.insert(s->IDnum(), s);
         if (s->playlistLine().isEmpty())
-            namesAndSizes.insert(nameAndSize(s->longFilename(), s->fileSize()), s);
+            namesAndSizes.insert(nameKey ? *nameKey : NameAndSize(s->longFilename(), s->fileSize()), s);
         else
             lines.insert(s->playlistLine(), s);
         if (fromFile)
@@ -462,7 +499,8 @@ struct Known {
     }
     // The song a listing names when the list holds it already: by the block's ID number, else
     // by the listing's key in `byKey`; null when none.
-    songPtr listed(const QString& id, const QHash<QString, songPtr>& byKey, const QString& key) const
+    template <class Key>
+    songPtr listed(const QString& id, const QHash<Key, songPtr>& byKey, const Key& key) const
     {
         const songPtr byID = ids.value(id);
         return byID ? byID : byKey.value(key);
@@ -470,7 +508,8 @@ struct Known {
 };
 
 // Fills a new entry's details from the block's lines, the file's tags, guesses and the library.
-void fillEntry(song& s, const Collected& c, bool guess)
+// ownID: the entry has a number of its own, which no library song has.
+void fillEntry(song& s, const Collected& c, bool guess, bool ownID)
 {
     if (!c.id.isEmpty())
         s.IDnum(c.id);
@@ -495,7 +534,7 @@ void fillEntry(song& s, const Collected& c, bool guess)
         if (s.title().isEmpty())
             s.guessSongTitle();
     }
-    if (libraryMan::songIDExists(s.IDnum())) {
+    if (!ownID && libraryMan::songIDExists(s.IDnum())) {
         songPtr lib = libraryMan::getSongReference(s.IDnum());
         if (rt::val(lib->IDnum()) > 0)
             s.cloneSelf(*lib, 2);
@@ -553,7 +592,12 @@ struct Pending {
     // Later listings read since the last entry added: the entry they list, and the listing.
     std::vector<std::pair<songPtr, song::m3uRepeat>> repeats;
 
-    void add(const QString& line, song::m3uLine::Kind kind) { lines.push_back({line, kind}); }
+    void add(const QString& line, song::m3uLine::Kind kind)
+    {
+        if (lines.empty())
+            lines.reserve(2); // an entry's title line, and the room its block takes after it
+        lines.push_back({line, kind});
+    }
     // Hands the lines to the new entry, which comes next after the listings read before it.
     void giveTo(song& s, const QString& pathLine)
     {
@@ -591,10 +635,12 @@ struct Pending {
 };
 
 // One path line: a new song unless the playlist holds it already.
-void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line,
-              const QString& folder, const QString& name)
+// path: the entry's Windows path, its file name after `slash`.
+void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line, const QString& path,
+              qsizetype slash)
 {
-    const QString path = folder + "\\" + name;
+    const QString folder = path.left(slash);
+    const QString name = path.mid(slash + 1);
     bool offline = true;
     double size = 5000000;
     qint64 length = 0;
@@ -602,19 +648,21 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         offline = false;
         size = double(length);
     }
-    const songPtr listed = known.listed(c.id, known.namesAndSizes, Known::nameAndSize(name, size));
+    const NameAndSize nameKey(name, size);
+    const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
-        if (c.id.isEmpty())
-            known.giveOwnID(*s);
+        bool ownID = c.id.isEmpty() && known.giveOwnID(*s);
         list().append(s);
         s->setList(3);
-        if (!offline)
+        if (!offline) {
             s->analyizeID3();
-        fillEntry(*s, c, true);
-        known.add(s, true);
+            ownID = false; // its tag may have given it another number
+        }
+        fillEntry(*s, c, true, ownID);
+        known.add(s, true, &nameKey);
         pending.giveTo(*s, line);
     } else {
         pending.notAdded(line, listed, known);
@@ -638,14 +686,13 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, stream ? 0 : 5000000, QString(), shown.isEmpty() ? address : shown, QString(),
                 !stream, c.volume, QString());
-        if (c.id.isEmpty())
-            known.giveOwnID(*s);
+        const bool ownID = c.id.isEmpty() && known.giveOwnID(*s);
         s->playlistLine(line);
         list().append(s);
         s->setList(3);
         if (c.title.isEmpty())
             s->title(address);
-        fillEntry(*s, c, false);
+        fillEntry(*s, c, false, ownID);
         known.add(s, true);
         pending.giveTo(*s, QString());
     } else {
@@ -667,10 +714,12 @@ QString entryPath(const QString& line, const QString& playlistFile)
     };
     if (driveForm(line))
         return QString(line).replace('/', '\\');
-    if (line.startsWith("\\\\"))
+    if (line.startsWith(u"\\\\"))
         return line; // a network share
     QString host;
-    if (line.startsWith("file:", Qt::CaseInsensitive)) {
+    if (line.startsWith('/')) {
+        host = line;
+    } else if (line.startsWith(u"file:", Qt::CaseInsensitive)) {
         const QUrl url(line);
         const QString hostName = url.host();
         if (!url.isLocalFile() || (!hostName.isEmpty() && hostName.compare("localhost", Qt::CaseInsensitive) != 0))
@@ -679,12 +728,10 @@ QString entryPath(const QString& line, const QString& playlistFile)
         // A Windows player's file URL: "file:///C:/Music/a.mp3".
         if (driveForm(host.mid(1)))
             return host.mid(1).replace('/', '\\');
-    } else if (line.startsWith('/')) {
-        host = line;
     } else if (line.startsWith('\\')) {
         // From the root of the playlist's drive.
         return playlistFile.left(2) + line;
-    } else if (line.contains("://")) {
+    } else if (line.contains(u"://")) {
         return QString(); // an address of another kind
     } else {
         // Relative to the playlist's folder; a Windows program writes "\\" between the names.
@@ -699,7 +746,7 @@ QString entryPath(const QString& line, const QString& playlistFile)
     }
     if (!host.startsWith('/'))
         return QString();
-    return drives::toWindows(QDir::cleanPath(host));
+    return drives::toWindows(host); // which cleans it first
 }
 
 // The longest path any system here takes; a longer line names no file.
@@ -713,6 +760,21 @@ bool entryLine(const QString& line)
         return true;
     return line.startsWith("#EXT", Qt::CaseInsensitive) && !line.startsWith("#EXTM3U", Qt::CaseInsensitive) &&
            !line.startsWith("#EXTENC", Qt::CaseInsensitive);
+}
+
+// Whether the line begins with `lower` (lower-case ASCII) in any case: line.left(n).toLower()
+// == lower, without making either text for a line of plain ASCII.
+bool beginsWith(const QString& line, QLatin1StringView lower)
+{
+    const qsizetype n = std::min(line.size(), lower.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = line.at(i).unicode();
+        if (c >= 0x80)
+            return line.left(lower.size()).toLower() == lower;
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(lower.at(i).unicode()))
+            return false;
+    }
+    return line.size() >= lower.size();
 }
 
 // What a load read.
@@ -732,6 +794,11 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Known known;
     Pending pending;
     pending.file = file;
+    qsizetype pathLines = 0;
+    for (const QString& line : lines)
+        pathLines += line.startsWith('#') ? 0 : 1;
+    known.reserve(getSongCount() + pathLines);
+    list().reserve(int(pathLines));
     for (int n = 1; n <= getSongCount(); ++n)
         known.add(list().ptr(n));
     const auto unreadable = [&result](const QString& line, const QString& why) {
@@ -752,7 +819,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
             inHead = false;
         }
         auto kind = song::m3uLine::Kept;
-        if (line.left(8).toLower() == "#extinf:") {
+        if (beginsWith(line, QLatin1StringView("#extinf:"))) {
             c.title = song::m3uInfoTitle(line);
             kind = song::m3uLine::Info;
         }
@@ -778,10 +845,10 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
                 addKeptEntry(c, known, pace, pending, line);
                 continue;
             }
-            addEntry(c, known, pace, pending, line, path.left(slash), path.mid(slash + 1));
+            addEntry(c, known, pace, pending, line, path, slash);
             continue;
         }
-        if (line.left(4).toLower() == "#vq_") {
+        if (beginsWith(line, QLatin1StringView("#vq_"))) {
             const qsizetype colon = line.indexOf(':');
             const QString key = colon < 0 ? QString() : line.left(colon).toLower();
             const QString value = line.mid(colon + 1).left(id3::kMaxText);

@@ -320,13 +320,13 @@ QString song::copyFilename() const
 
 double song::fileSize() const
 {
-    const bool cda = getFileType().compare("cda", Qt::CaseInsensitive) == 0;
+    const auto cda = [this] { return getFileType().compare(u"cda", Qt::CaseInsensitive) == 0; };
     switch (m_listNum) {
     case 0:
     case 3: return m_fileSize;
-    case 1: return cda ? estimatedSize(true) : m_fileSize;
+    case 1: return cda() ? estimatedSize(true) : m_fileSize;
     case 2:
-        if (cda)
+        if (cda())
             return estimatedSize(!appLinks::get().isAudioDisc());
         return appLinks::get().isAudioDisc() ? appLinks::get().applySizeModifier(m_fileSize, getFileType()) : m_fileSize;
     default: return 0;
@@ -893,7 +893,7 @@ qsizetype song::m3uInfoComma(const QString& line)
 QString song::m3uInfoTitle(const QString& line)
 {
     const qsizetype comma = m3uInfoComma(line);
-    return (comma < 0 ? line : line.mid(comma + 1)).left(id3::kMaxText);
+    return comma < 0 ? line.left(id3::kMaxText) : line.mid(comma + 1, id3::kMaxText);
 }
 
 const QString* song::m3uOwnText(const QString& key) const
@@ -930,7 +930,21 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
     }
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
     const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
+    m_m3uPathLine = pathLine;
+    m_m3uTitle = m_title;
+    // Nearly every entry: the title line last and none of the program's lines. The lines stay
+    // (an earlier title line as written) and the block goes after them.
+    const auto isOwn = [](const m3uLine& l) { return l.kind == m3uLine::Own; };
+    if (info >= 0 && info == qsizetype(lines.size()) - 1 && std::none_of(lines.begin(), lines.end(), isOwn)) {
+        for (qsizetype i = 0; i < info; ++i)
+            if (lines[size_t(i)].kind == m3uLine::Info)
+                lines[size_t(i)].kind = m3uLine::Kept;
+        lines.push_back({QString(), m3uLine::Own});
+        m_m3uLines = std::move(lines);
+        return;
+    }
     m_m3uLines.clear();
+    m_m3uLines.reserve(lines.size() + 2);
     bool own = false;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         m3uLine& line = lines[size_t(i)];
@@ -954,8 +968,6 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
         m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
         m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
     }
-    m_m3uPathLine = pathLine;
-    m_m3uTitle = m_title;
 }
 
 void song::forgetM3U()

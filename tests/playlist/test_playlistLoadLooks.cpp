@@ -117,4 +117,41 @@ TEST_F(LoadLooks, EachEntrysFileIsLookedAtOnceAndTheLogIsWrittenInOneGo)
     EXPECT_LE(logOpens->second, 5); // once a second at most, not once a line
 }
 
+// A list carried over from another computer names its songs in album folders of artist folders
+// that are not here, and files renamed in a folder that is: the album folders are known not to
+// be there from their artist's folder, and the names missing from the folder that is there from
+// its one listing, with no look at any of them of its own. The songs are the same.
+TEST_F(LoadLooks, FoldersInAMissingFolderAndNamesMissingFromAListedOneAreNotLookedAtEach)
+{
+    QDir().mkpath(tmp("here"));
+    for (int i = 0; i < 50; ++i)
+        writeFile(tmp("here/Track " + QString::number(i) + ".mp3"), "x");
+    QByteArray list = "#EXTM3U\r\n";
+    for (int i = 0; i < 300; ++i) {
+        list += tmp().toUtf8() + "/gone/Artist/Album " + QByteArray::number(i / 3) + "/Song " + QByteArray::number(i) +
+                ".mp3\r\n";
+        list += tmp().toUtf8() + "/here/Renamed " + QByteArray::number(i) + ".mp3\r\n";
+    }
+    writeFile(tmp("list.m3u"), list);
+    QFile::remove(home() + "/debug.log");
+    fileLooks looks(tmp());
+    playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 600);
+    int albums = 0, renamed = 0;
+    for (const auto& [path, count] : looks.looksByPath()) {
+        const QString p = QString::fromStdString(path);
+        albums += p.contains("/gone/Artist/") ? count : 0;
+        renamed += p.contains("/here/Renamed") ? count : 0;
+    }
+    EXPECT_EQ(albums, 0);
+    EXPECT_LE(renamed, 2); // before the folder is listed
+    for (int n = 1; n <= 600; ++n) {
+        const songPtr s = playlistMan::getSongReference(n);
+        EXPECT_TRUE(s->offline()) << n;
+        EXPECT_EQ(s->title(), n % 2 ? "Song " + QString::number(n / 2) : "Renamed " + QString::number(n / 2 - 1)) << n;
+        EXPECT_EQ(s->album(), n % 2 ? "Album " + QString::number(n / 6) : "Here") << n;
+    }
+    EXPECT_EQ(log().count("76 : Path not found"), 300);
+}
+
 }
