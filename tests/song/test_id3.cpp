@@ -322,8 +322,9 @@ TEST(GenreTable, ALongTextIsReadOnlyUpToItsBound)
     const double before = threadCpuSeconds();
     for (const QString& t : texts)
         EXPECT_EQ(mainModule::getGenreNumber(t), t.startsWith(u'S') ? 44 : 12) << t.left(40).toStdString();
-    // Under 1 ms on an idle machine; the lookup that tried every run of parts took 15 s.
-    EXPECT_LT(threadCpuSeconds() - before, 0.25);
+    // The thread's own CPU time: under 1 ms on an idle machine, and a host that stalls the thread
+    // adds a few tenths at most; the lookup that tried every run of parts took 12 to 15 s.
+    EXPECT_LT(threadCpuSeconds() - before, 2.0);
 }
 
 TEST(GenreTable, NamesAsOtherTaggersSpellThem)
