@@ -4,17 +4,25 @@
 // clocks a bench reads to set a step beside its floor (the same bytes read or written by a plain
 // loop): the thread's CPU time and the wall clock.
 #include "app/installLinks.h"
+#include "mainwindow/frmMain.h"
+#include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 inline std::unique_ptr<QApplication> startBenchProgram(int& argc, char** argv, const QTemporaryDir& dir)
 {
@@ -84,3 +92,104 @@ struct BesideFloor {
         state.counters["x_floor_wall"] = bestFloor.wallMs > 0 ? bestStep.wallMs / bestFloor.wallMs : 0;
     }
 };
+
+// A field of this process's status in megabytes ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
+inline double residentMB(const char* field)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<int>(strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The first open of a file in a process: this program run again as a child that opens the file
+// once ("--first-open") or only reads its lines ("--first-read"), the main window made as at
+// start-up, and says what that cost.
+namespace firstRun {
+
+inline bool isChild(int argc, char** argv)
+{
+    return argc == 3 && (qstrcmp(argv[1], "--first-open") == 0 || qstrcmp(argv[1], "--first-read") == 0);
+}
+
+// What one child's run cost: its step, its peak memory and the page faults of the step.
+struct Cost {
+    StepCost step;
+    double peakMB = 0;
+    double faults = 0;
+};
+
+inline bool run(const char* what, const QString& path, Cost& cost)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {what, path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != 4)
+        return false;
+    cost = {{f[0].toDouble(), f[1].toDouble()}, f[2].toDouble(), f[3].toDouble()};
+    return true;
+}
+
+// The child: the program started as at start-up (its main window made), then `open` or `read`
+// the file once and say what that cost on standard output ("cpu_ms wall_ms peak_MB faults").
+// `opened` says whether the open took. What a process does at its end is no part of the open.
+inline int child(int& argc, char** argv, const std::function<void(const QString&)>& open,
+                 const std::function<void(const QString&)>& read, const std::function<bool()>& opened)
+{
+    QTemporaryDir dir;
+    const auto app = startBenchProgram(argc, argv, dir);
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+    frmMain::get();
+    const bool isOpen = qstrcmp(argv[1], "--first-open") == 0;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const StepCost cost = measure([&] { isOpen ? open(path) : read(path); });
+    getrusage(RUSAGE_SELF, &after);
+    if (isOpen && !opened())
+        return 1;
+    std::printf("%.3f %.3f %.1f %ld\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"), after.ru_minflt - before.ru_minflt);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The first open of a process, beside the first read of the lines in a process of its own. The
+// time shown is the open's own wall time. Besides the ratios of the best runs (x_floor, CPU;
+// x_floor_wall) it prints the ratio of the average CPU times (x_floor_avg): a first open fills
+// memory new to the process, and what the system takes to give it varies from run to run. The
+// counters hold both children's peak memory and page faults: the floor's are its copy of the
+// file; the open's are its songs, whose room in the heap comes in large pages where the system
+// offers them (one fault every 2 MB).
+inline void besideFloor(benchmark::State& state, const QString& path)
+{
+    BesideFloor costs;
+    double peak = 0, floorPeak = 0, faults = 0, floorFaults = 0;
+    for (auto _ : state) {
+        Cost open, floor;
+        if (!run("--first-read", path, floor) || !run("--first-open", path, open)) {
+            state.SkipWithError("a child did not run");
+            return;
+        }
+        state.SetIterationTime(open.step.wallMs / 1000.0);
+        costs.add(open.step, floor.step);
+        peak = std::max(peak, open.peakMB), floorPeak = std::max(floorPeak, floor.peakMB);
+        faults += open.faults, floorFaults += floor.faults;
+    }
+    costs.report(state);
+    state.counters["x_floor_avg"] = costs.floor.cpuMs > 0 ? costs.step.cpuMs / costs.floor.cpuMs : 0;
+    state.counters["peak_MB"] = peak;
+    state.counters["floor_peak_MB"] = floorPeak;
+    state.counters["faults"] = faults / double(state.iterations());
+    state.counters["floor_faults"] = floorFaults / double(state.iterations());
+}
+
+}

@@ -25,19 +25,7 @@
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
-QString g_program;              // this program, run again for a first open
 QMap<int, QString> g_libraries; // Windows paths of the libraries made, by their number of songs
-
-double residentMB(const char* field)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(static_cast<int>(strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 QByteArray word(std::mt19937& rng, int minLen, int maxLen)
 {
@@ -158,56 +146,8 @@ void BM_ReadLinesFloor(benchmark::State& state)
         readLines(path);
 }
 
-// One run of this program as a child that opens (or only reads) a library once and tells what
-// that cost: "cpu_ms wall_ms peak_MB faults".
-bool runChild(const char* what, const QString& path, StepCost& cost, double& peakMB, double& faults)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(g_program, {what, path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        return false;
-    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 4)
-        return false;
-    cost = {f[0].toDouble(), f[1].toDouble()};
-    peakMB = f[2].toDouble();
-    faults = f[3].toDouble();
-    return true;
-}
-
-// The first open of a process, beside the first read of the lines in a process of its own. The
-// time shown is the open's own wall time. Besides the ratios of the best runs (x_floor, CPU;
-// x_floor_wall) it prints the ratio of the average CPU times (x_floor_avg): a first open fills
-// memory new to the process, and what the system takes to give it varies from run to run. The
-// counters hold both children's peak memory and page faults: the floor's are its copy of the
-// file; the open's are its songs, whose room in the heap comes in large pages where the system
-// offers them (one fault every 2 MB).
-void BM_FirstOpen(benchmark::State& state)
-{
-    const QString path = library(int(state.range(0)));
-    BesideFloor costs;
-    double peak = 0, floorPeak = 0, faults = 0, floorFaults = 0;
-    for (auto _ : state) {
-        StepCost open, floor;
-        double openPeak = 0, readPeak = 0, openFaults = 0, readFaults = 0;
-        if (!runChild("--first-read", path, floor, readPeak, readFaults) ||
-            !runChild("--first-open", path, open, openPeak, openFaults)) {
-            state.SkipWithError("a child did not run");
-            return;
-        }
-        state.SetIterationTime(open.wallMs / 1000.0);
-        costs.add(open, floor);
-        peak = std::max(peak, openPeak), floorPeak = std::max(floorPeak, readPeak);
-        faults += openFaults, floorFaults += readFaults;
-    }
-    costs.report(state);
-    state.counters["x_floor_avg"] = costs.floor.cpuMs > 0 ? costs.step.cpuMs / costs.floor.cpuMs : 0;
-    state.counters["peak_MB"] = peak;
-    state.counters["floor_peak_MB"] = floorPeak;
-    state.counters["faults"] = faults / double(state.iterations());
-    state.counters["floor_faults"] = floorFaults / double(state.iterations());
-}
+// The first open of a process, beside the first read of its lines in a process of its own.
+void BM_FirstOpen(benchmark::State& state) { firstRun::besideFloor(state, library(int(state.range(0)))); }
 
 // A reopen: the same library closed and opened again in this process.
 void BM_Reopen(benchmark::State& state)
@@ -281,45 +221,23 @@ BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark:
 BENCHMARK(BM_IdLookups)->Arg(100000);
 
 // The child of a first open: opens (or only reads) the library once, the main window made as at
-// start-up, and prints what that cost.
+// start-up.
 int firstOpenChild(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    const auto app = startBenchProgram(argc, argv, dir);
-    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
-        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
-        return dialogs::vbCancel;
-    });
-    const bool open = qstrcmp(argv[1], "--first-open") == 0;
-    const QString path = QString::fromLocal8Bit(argv[2]);
-    frmMain::get();
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    const StepCost cost = measure([&] {
-        if (open)
-            libraryMan::openLibrary(path);
-        else
-            readLines(path);
-    });
-    getrusage(RUSAGE_SELF, &after);
-    if (open && libraryMan::getSongCount() == 0)
-        return 1;
-    std::printf("%.3f %.3f %.1f %ld\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"), after.ru_minflt - before.ru_minflt);
-    std::fflush(stdout);
-    // What a process does at its end is no part of the open.
-    std::_Exit(0);
+    return firstRun::child(
+        argc, argv, [](const QString& path) { libraryMan::openLibrary(path); }, readLines,
+        [] { return libraryMan::getSongCount() > 0; });
 }
 
 }
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && (qstrcmp(argv[1], "--first-open") == 0 || qstrcmp(argv[1], "--first-read") == 0))
+    if (firstRun::isChild(argc, argv))
         return firstOpenChild(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);
-    g_program = QCoreApplication::applicationFilePath();
     // Any question would stop a timed run: answer it and say so.
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));

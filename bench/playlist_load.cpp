@@ -3,7 +3,8 @@
 // Playlist grid on screen, as an Open runs; and a list of 20,000 files missing from one large
 // folder that does exist (files renamed inside a big collection); and a list of two entries, one
 // a line of a megabyte that names no file, opened with the grid shown and saved. The loads of
-// lists of 20,000 entries are set beside their floor: reading the file's lines.
+// lists of 20,000 entries are set beside their floor: reading the file's lines. The first open of a
+// process runs in a process of its own, beside a process that only reads the lines.
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -90,6 +91,9 @@ void BM_LoadPlaylistOfMissingFiles(benchmark::State& state) { loadAll(state, g_p
 
 void BM_SavePlaylist(benchmark::State& state) { saveAll(state, g_path); }
 
+// The first open of a process, beside the first read of its lines in a process of its own.
+void BM_FirstOpenOfPlaylistOfMissingFiles(benchmark::State& state) { firstRun::besideFloor(state, g_path); }
+
 // The same load with the main window showing the Playlist, as the Open command runs it.
 void BM_LoadPlaylistWithTheGridShown(benchmark::State& state)
 {
@@ -138,6 +142,7 @@ void BM_SaveALineOfAMegabyte(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(fs::host(g_longPath)).size());
 }
 
+BENCHMARK(BM_FirstOpenOfPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlaylistWithTheGridShown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -146,10 +151,26 @@ BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_OpenALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The child of a first open: opens (or only reads) the playlist once, the main window made as at
+// start-up.
+int firstOpenChild(int argc, char** argv)
+{
+    return firstRun::child(
+        argc, argv, playlistMan::loadPlaylistContents,
+        [](const QString& path) {
+            QStringList lines;
+            textfile::readLines(path, lines);
+            benchmark::DoNotOptimize(lines);
+        },
+        [] { return playlistMan::getSongCount() == kEntries; });
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    if (firstRun::isChild(argc, argv))
+        return firstOpenChild(argc, argv);
     QTemporaryDir dir;
     const auto app = startBenchProgram(argc, argv, dir);
     // Any question would stop a timed run: answer it and say so.

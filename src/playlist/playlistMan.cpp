@@ -23,6 +23,7 @@
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "song/id3.h"
@@ -799,6 +800,10 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
         pathLines += line.startsWith('#') ? 0 : 1;
     known.reserve(getSongCount() + pathLines);
     list().reserve(int(pathLines));
+    // An entry takes some 1.5 KB of the heap (its song, texts and keys): a long list gets its
+    // room at once, in large pages where the system has them, rather than a page fault every
+    // 4 KB of it the first time the program holds so many songs.
+    const heap::Room room(pathLines * 2048);
     for (int n = 1; n <= getSongCount(); ++n)
         known.add(list().ptr(n));
     const auto unreadable = [&result](const QString& line, const QString& why) {
