@@ -391,6 +391,8 @@ TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFaile
     FeedServer server;
     ASSERT_TRUE(server.listening());
     server.routes["/gone.xml"] = answer("HTTP/1.1 404 Not Found", "Content-Type: text/html\r\n");
+    server.routes["/bad.xml"] = answer("HTTP/1.1 400 Bad Request"); // the lowest error status
+    server.routes["/private.xml"] = answer("HTTP/1.1 401 Unauthorized");
     server.routes["/broken.xml"] = "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n" +
                                    QByteArray::number(feed.size(), 16) + "\r\n" + feed + "\r\n0\r\n\r\n";
     server.routes["/old.xml"] = "HTTP/1.0 410 Gone\r\n\r\n" + feed; // read until the server closes
@@ -406,6 +408,8 @@ TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFaile
         QString at;     // the address that answered so, when not the feed's own
     } cases[] = {
         {"/gone.xml", "HTTP/1.1 404 Not Found; nothing was read", ""},
+        {"/bad.xml", "HTTP/1.1 400 Bad Request; nothing was read", ""},
+        {"/private.xml", "HTTP/1.1 401 Unauthorized; nothing was read", ""},
         {"/broken.xml", "HTTP/1.1 500 Internal Server Error; nothing was read", ""},
         {"/old.xml", "HTTP/1.0 410 Gone; nothing was read", ""},
         {"/to-file.xml", "HTTP/1.1 302 Moved to [file:///etc/passwd], which is not a web address; it is not followed", ""},
@@ -430,16 +434,17 @@ TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFaile
         EXPECT_EQ(rssMan::getFileCount(), 0);
         EXPECT_FALSE(rssMan::isDirty());
     }
-    EXPECT_EQ(server.requests.size(), 7 + rssMan::kMaxRedirects); // only web addresses were followed
+    const int feeds = static_cast<int>(std::size(cases));
+    EXPECT_EQ(server.requests.size(), feeds + rssMan::kMaxRedirects); // only web addresses were followed
 
     // A refresh of them all: each row ends in "Error", and the end counts them.
     rssMan::newFeedsList();
     writeFile(tmp("failing.rfl"), textfile::encodeLines(list));
     rssMan::openFeedsList(win(tmp("failing.rfl")));
-    for (int i = 1; i <= 7; ++i)
+    for (int i = 1; i <= feeds; ++i)
         EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(i, 2), "Error") << i;
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
-    EXPECT_EQ(status(), "7 of 7 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), QString("%1 of %1 feeds could not be fetched: see the log").arg(feeds));
     EXPECT_EQ(rssMan::getFileCount(), 0);
     EXPECT_FALSE(rssMan::isDirty());
 }
