@@ -1,5 +1,9 @@
 #include "platform/FlexGrid.h"
 #include "platform/sortedList.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(SortedList, OrdersWithoutCaseWithBarFirstAndTiesInOrdinalOrder)
@@ -86,4 +90,43 @@ TEST(FlexGrid, RowsOfTabbedCellsWidthsInTwipsAndAFixedHeader)
     EXPECT_EQ(grid.rows(), 3);
     EXPECT_EQ(grid.textMatrix(2, 0), "");
     EXPECT_EQ(grid.cellBackColor(2, 1), QColor());
+}
+
+// Columns widen to the texts they need only within the room the grid has beside them: a text
+// wider than that room takes the room and no more, the columns after it keep their widths, and
+// the columns never run past the grid's edge, where no scroll bar would reach them. Both ways a
+// grid widens its columns: once, as it is filled, and fitted as its texts are written.
+TEST(FlexGrid, ColumnsWidenToTheirTextsOnlyWithinTheGridsSpareRoom)
+{
+    const struct {
+        const char* how;
+        std::function<void(FlexGrid&)> widen;
+    } ways[] = {
+        {"widened once", [](FlexGrid& g) { g.widenColumnsToTexts(); }},
+        {"fitted to its texts", [](FlexGrid& g) { g.setColumnsFitTexts({0, 1, 2}); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        FlexGrid grid;
+        grid.setCols(3);
+        for (int c = 0; c < 3; ++c)
+            grid.setColWidth(c, 1500); // 100 px each: 100 px to spare in a grid of 400
+        grid.resize(400, 200);
+        grid.show();
+        QApplication::processEvents();
+        ASSERT_EQ(grid.viewport()->width(), 400);
+        QString longer; // a little wider than its column
+        while (grid.fontMetrics().horizontalAdvance(longer) < 120)
+            longer += 'm';
+        const QString widest = QString("W").repeated(200);  // far wider than the grid
+        grid.addItem(longer + "\t" + widest + "\tEnd");
+        way.widen(grid);
+        EXPECT_GT(grid.columnWidth(0), 100);                // the room goes from the left
+        EXPECT_LT(grid.columnWidth(0), 200);
+        EXPECT_EQ(grid.columnWidth(0) + grid.columnWidth(1), 300); // the rest of the room, no more
+        EXPECT_EQ(grid.columnWidth(2), 100);
+        EXPECT_EQ(grid.horizontalHeader()->length(), 400);
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0); // nothing lies past the edge
+        EXPECT_EQ(grid.width(), 400);
+    }
 }
