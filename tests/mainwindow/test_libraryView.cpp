@@ -260,6 +260,10 @@ TEST_F(LibraryView, ASearchOfSignsAloneFindsThemAsWrittenOrNothing)
         {"\uFF01\uFF01", {"2"}},             // ！！ full width
         {"\u2014", {"3"}},                   // —
         {" \U0001F3B5 ", {"4"}},             // 🎵 between blanks
+        // Blanks typed around the signs are no part of them.
+        {"  \u2665  ", {"1"}},
+        {"!! ", {"2"}},
+        {" \uFF01\uFF01", {"2"}},
         {"title:\u2665;artist:tessel", {"1"}}, // with a term of letters
     };
     for (const auto& c : found) {
