@@ -4,6 +4,7 @@
 #include "song/song.h"
 #include "support/fixture.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <malloc.h>
 
@@ -161,6 +162,54 @@ TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
         EXPECT_TRUE(blocks.atEnd());
         EXPECT_GT(lines, 80000);
     }
+}
+
+// A library file that grows past the size limit while it is read is refused there: the user is
+// told, the songs read so far stay, and the file is not saved over (a save would drop what it
+// holds past the part read). The file is of exactly the limit when it is opened, its room past
+// the songs a hole, which takes no disk, with a line end every 128 KB; it grows by a byte once
+// its reading has begun.
+TEST_F(LibraryFileTest, AFileThatGrowsPastTheSizeLimitWhileItIsReadIsRefusedAndKeepsItsSongs)
+{
+    const QByteArray songs = libraryText(3);
+    const QString path = tmp("growing.vql");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(songs), songs.size());
+        ASSERT_TRUE(f.resize(fs::cap::kSongList));
+        for (qint64 at = qint64(128) << 10; at < fs::cap::kSongList; at += qint64(128) << 10)
+            ASSERT_TRUE(f.seek(at) && f.write("\n") == 1);
+    }
+    // The window answers once the reading has begun, before the first song is made.
+    QTimer grow;
+    grow.setSingleShot(true);
+    QObject::connect(&grow, &QTimer::timeout, [&path] {
+        QFile f(path);
+        if (f.open(QIODevice::Append))
+            f.write("x");
+    });
+    grow.start(0);
+    const QString refusal = "File too large [" + win(path) + "] : " + QString::number(fs::cap::kSongList + 1) +
+                            " bytes, at most " + QString::number(fs::cap::kSongList);
+    expectMsgBox("Error #7\r\n" + refusal, vbOK);
+    libraryMan::openLibrary(win(path));
+    EXPECT_FALSE(grow.isActive()); // it grew while it was read
+    EXPECT_EQ(asked().size(), 1) << asked().join('\n').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in libraryMan.openLibrary() : " + refusal));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::songAt(3)->title(), "Title number 3");
+    // The save leaves the grown file as it is and says so.
+    libraryMan::setDirty(true);
+    expectMsgBox("Could not save the library to [" + win(path) + "]", vbOK);
+    libraryMan::saveLibrary();
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(QFileInfo(path).size(), fs::cap::kSongList + 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(songs.size()) == songs);
+    EXPECT_TRUE(f.seek(fs::cap::kSongList) && f.read(1) == "x");
 }
 
 }

@@ -87,6 +87,55 @@ TEST_F(PlatformBase, WholeFileReadsRefuseFilesOverTheirCap)
     EXPECT_FALSE(fs::readAll(appPath() + "\\pipe.txt", bytes, 100));
 }
 
+// A file read a block at a time is held to its cap as a whole read holds it: a file of exactly
+// the cap is read whole, one a byte over is refused unread, and one that grows past the cap while
+// it is read ends there, refused, and is not written over (a save would drop what it holds past
+// the part read).
+TEST_F(PlatformBase, BlockReadsTakeAFileOfTheCapAndRefuseOneThatIsOrGrowsPastIt)
+{
+    constexpr qint64 cap = 100;
+    constexpr qsizetype block = 60;
+    const struct {
+        const char* how;
+        qsizetype size;  // when the reader opens it
+        qsizetype grown; // once the first block is read
+        qsizetype taken; // the bytes the reads give
+        bool refused;
+    } cases[] = {
+        {"exactly the cap", 100, 100, 100, false},
+        {"a byte over", 101, 101, 0, true},
+        {"grows to the cap", 60, 100, 100, false},
+        {"grows a byte past the cap", 100, 101, block, true},
+        {"grows far past the cap", 60, 5000, block, true},
+    };
+    const QString path = appPath() + "\\list.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        writeFile(home() + "/list.txt", QByteArray(c.size, 'a'));
+        QByteArray read;
+        {
+            fs::BlockReader file(path, cap);
+            EXPECT_EQ(file.result().tooLarge(), c.size > cap);
+            char bytes[block];
+            for (qsizetype got = 0; (got = file.read(bytes, block)) > 0;) {
+                read.append(bytes, got);
+                if (read.size() == block) {
+                    QFile grow(home() + "/list.txt");
+                    ASSERT_TRUE(grow.open(QIODevice::Append));
+                    grow.write(QByteArray(c.grown - c.size, 'b'));
+                }
+            }
+            EXPECT_EQ(file.result().tooLarge(), c.refused);
+            EXPECT_EQ(bool(file.result()), !c.refused);
+        }
+        EXPECT_EQ(read.size(), c.taken);
+        EXPECT_EQ(fs::refusedForSize(path), c.refused);
+        EXPECT_EQ(fs::writeAll(path, "saved over"), !c.refused);
+        EXPECT_EQ(readFile(home() + "/list.txt").size(), c.refused ? c.grown : 10);
+        QFile::remove(home() + "/list.txt"); // a refused file is forgotten once it is gone
+    }
+}
+
 TEST(TextIn, ALineThatIsNotUtf8IsReadAsAnsiAndTheOthersStayUtf8)
 {
     // The line reader of the library and the device types: one damaged line must not change how
