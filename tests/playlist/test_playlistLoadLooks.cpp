@@ -4,6 +4,8 @@
 #include "platform/textfile.h"
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <sys/stat.h>
 
 namespace {
@@ -152,6 +154,60 @@ TEST_F(LoadLooks, FoldersInAMissingFolderAndNamesMissingFromAListedOneAreNotLook
         EXPECT_EQ(s->album(), n % 2 ? "Album " + QString::number(n / 6) : "Here") << n;
     }
     EXPECT_EQ(log().count("76 : Path not found"), 300);
+}
+
+// The log lines a load gathers go to the log while it runs, each once and in order: those of a
+// load that gathers more than one write takes, and those of a load that runs longer than a
+// second (the machine stalls once, early in it).
+TEST_F(LoadLooks, TheLogLinesALongLoadGathersAreWrittenEachOnce)
+{
+    const struct {
+        const char* how;
+        int entries;
+        bool stall;
+    } loads[] = {
+        {"over a write of lines", 2000, false},
+        {"over a second", 300, true},
+    };
+    showPlaylist(); // the list grows on screen, and the window answers as it is drawn
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.how);
+        playlistMan::reset();
+        QByteArray list;
+        for (int i = 0; i < load.entries; ++i)
+            list += tmp().toUtf8() + "/gone/Song " + QByteArray::number(i) + ".mp3\r\n";
+        writeFile(tmp("list.m3u"), list);
+        QFile::remove(home() + "/debug.log");
+        bool stalled = false, writtenMeanwhile = false;
+        QTimer stall, look;
+        stall.setSingleShot(true);
+        QObject::connect(&stall, &QTimer::timeout, [&stalled] {
+            QThread::msleep(1100);
+            stalled = true;
+        });
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            writtenMeanwhile = writtenMeanwhile || readFile(home() + "/debug.log").contains("\\Song 0.mp3]");
+        });
+        if (load.stall) {
+            stall.start(0);
+            look.start(0);
+        }
+        playlistMan::loadPlaylistContents(win(tmp("list.m3u")));
+        look.stop();
+        ASSERT_EQ(playlistMan::getSongCount(), load.entries);
+        EXPECT_EQ(stalled, load.stall);
+        if (load.stall)
+            EXPECT_TRUE(writtenMeanwhile); // at the first turn after the second
+        QStringList logged;
+        for (const QString& line : logLines().split('\n'))
+            if (line.contains("76 : Path not found"))
+                logged << line;
+        EXPECT_EQ(logged.size(), load.entries);
+        for (int i = 0; i < load.entries && logged.size() == load.entries; ++i)
+            ASSERT_EQ(logged[i], "Error accessing file [<tmp>\\gone\\Song " + QString::number(i) +
+                                     ".mp3].  76 : Path not found")
+                << i;
+    }
 }
 
 }
