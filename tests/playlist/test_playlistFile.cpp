@@ -210,6 +210,51 @@ TEST_F(FileTest, LoadReadsTagsPathsAndTheLibrarysDetails)
     EXPECT_FALSE(playlistMan::isDirty());
 }
 
+// A file that a player sync tagged with a library song's ID number (in its tag's comment) is
+// that library song: its entry shows the library's details with the library's number. A number
+// no library song has stays the entry's own, with the tag's details.
+TEST_F(FileTest, AnEntryWhoseTagCarriesALibrarySongsIDShowsThatSong)
+{
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:901\r\n title:Library Title\r\n"
+                              " artist:Library Artist\r\n mood:calm\r\n rating:70\r\n path:C:\\x\r\n"
+                              " longFilename:synced.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    // An MP3 frame and a version 1 tag whose comment carries the number, as a sync writes it.
+    const auto tagged = [](const QByteArray& title, const QByteArray& comment) {
+        QByteArray frame(417, 0);
+        frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90);
+        QByteArray tag = "TAG" + QByteArray(125, 0);
+        tag.replace(3, title.size(), title);
+        tag.replace(33, 10, "Tag Artist");
+        tag.replace(97, comment.size(), comment);
+        return frame + frame + tag;
+    };
+    writeFile(tmp("p/synced.mp3"), tagged("Tag Title", "VLQNID:901"));
+    writeFile(tmp("p/other.mp3"), tagged("Other Title", "VLQNID:902"));
+    writeFile(tmp("p/list.m3u"), "#EXTM3U\r\nsynced.mp3\r\nother.mp3\r\n");
+    playlistMan::loadPlaylistContents(win(tmp("p/list.m3u")));
+    ASSERT_EQ(playlistMan::getSongCount(), 2);
+    const struct {
+        QString id, title, artist, mood;
+        int rating;
+    } shown[] = {
+        {"901", "Library Title", "Library Artist", "calm", 70},
+        {"902", "Other Title", "Tag Artist", "", 0},
+    };
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const songPtr s = playlistMan::getSongReference(n);
+        const auto& want = shown[n - 1];
+        EXPECT_EQ(s->IDnum().toStdString(), want.id.toStdString());
+        EXPECT_EQ(s->title().toStdString(), want.title.toStdString());
+        EXPECT_EQ(s->artist().toStdString(), want.artist.toStdString());
+        EXPECT_EQ(s->mood().toStdString(), want.mood.toStdString());
+        EXPECT_EQ(s->rating(), want.rating);
+        EXPECT_EQ(s->folder(), win(tmp("p"))); // the file the list names
+        EXPECT_FALSE(s->offline());
+    }
+}
+
 TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
 {
     writeFile(tmp("m/a.mp3"), "a");
