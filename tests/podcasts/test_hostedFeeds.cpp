@@ -99,14 +99,22 @@ TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
     frmSettings::get()->txtRssTempPath->setText(win(temp));
     frmSettings::get()->chkShowBat->setChecked(false);
 
+    // The first download comes in three parts 400 ms apart: a wait for wget that looked again
+    // without sleeping would spend most of that second on the core. One that sleeps takes some
+    // 45 to 75 ms of the thread's CPU, with the main window's fast timers stopped (they tick
+    // whatever the wait does).
+    frmMain::get()->tmrPositionPlayer->stop();
+    frmMain::get()->tmrMouseScroll->stop();
     timespec cpu0{}, cpu1{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     QElapsedTimer clock;
     clock.start();
+    files.writeGapMs = 400;
     rssMan::sendFilesToAnotherMode(3, 1); // the Playlist: into the download folder
+    files.writeGapMs = 0;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1000.0 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
-    EXPECT_LT(cpuMs, 0.5 * static_cast<double>(clock.elapsed())); // the wait for wget sleeps
+    EXPECT_LT(cpuMs, 400.0) << cpuMs << " ms of CPU in " << clock.elapsed() << " ms";
     ASSERT_EQ(readFile(downloads + "/My Show.mp3"), media("my show"));
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     const songPtr onPlaylist = playlistMan::getSongReference(1);
