@@ -114,7 +114,9 @@ TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
     files.writeGapMs = 0;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1000.0 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
-    EXPECT_LT(cpuMs, 400.0) << cpuMs << " ms of CPU in " << clock.elapsed() << " ms";
+    const qint64 waited = clock.elapsed();
+    EXPECT_LT(cpuMs, 400.0) // the thread's CPU time
+        << cpuMs << " ms of CPU while the send took " << waited << " ms";
     ASSERT_EQ(readFile(downloads + "/My Show.mp3"), media("my show"));
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     const songPtr onPlaylist = playlistMan::getSongReference(1);
