@@ -41,48 +41,41 @@ bool namesFile(const song& s) { return s.playlistLine().isEmpty(); }
 
 bool marked(const song& s) { return s.deleteFile() && namesFile(s); }
 
-QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf('\\') + 1); }
-
-// The songs of the four lists by the names of the files they point at, gathered once for a run
-// over many entries (Empty Trash, a drive's entries): each entry then looks only at the songs
-// of its file name, not at every song of every list, and each file is looked at once in the run.
-// The lists may change while a run lets the window answer: the songs are gathered again when a
-// list has another count or other songs at its ends.
+// The files the songs of the four lists point at, gathered once for a run over many entries
+// (Empty Trash, a drive's entries): the songs by the names of their files, and, the first time
+// an entry of a name asks, the files those songs of the name reach. Each entry then costs one
+// look at its own file, not a walk over every song of every list. The lists may change while a
+// run lets the window answer: the songs are gathered again when a list has another count or
+// other songs at its ends.
 class ListFiles {
 public:
     // The list ("library", "MP3 player", "mix disc", "playlist") of a song that points at the
     // entry's file now, or "" when no song does. A song points at its own file and, on the MP3
     // player and mix disc lists, at its copy once that is online; it points at the entry's file
-    // when its path reaches the same file, also through another letter, another case of its
-    // names or a link. A list may have come to hold the entry's file again after the entry was
-    // trashed (a mix disc cleared and filled anew books the same copy names): then the file is
-    // the list's, and the trash never deletes it.
+    // when a path of its of the same file name (without regard to case) reaches that file, also
+    // through another letter, another case of its names or a link. A list may have come to hold
+    // the entry's file again after the entry was trashed (a mix disc cleared and filled anew
+    // books the same copy names): then the file is the list's, and the trash never deletes it.
     QString listUsing(const song& entry)
     {
         if (!m_gathered || m_shape != shapeNow())
             gather();
         const QString path = pathOf(entry);
-        const QString name = fileNameOf(path);
-        const auto it = m_byName.constFind(name.toCaseFolded());
-        if (it == m_byName.cend())
+        const auto it = m_byName.find(fileNameOf(path).toCaseFolded());
+        if (it == m_byName.end())
             return QString();
-        // The entry's file as it is now (it may have gone since the last look).
-        m_ids.remove(path);
         const FileId file = idOf(path);
         if (!file.isFile)
             return QString();
-        const auto named = [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; };
-        const auto reaches = [&](const QString& p) { return idOf(p) == file; };
-        for (const User& u : *it) {
-            const song& s = *u.s;
-            if (&s == &entry)
-                continue;
-            if ((named(s.shortFilename()) || named(s.longFilename())) &&
-                (reaches(pathOf(s)) || reaches(s.fullFilenameWithPath(true))))
-                return u.list;
-            if (copyOnline(s) && named(s.copyFilename()) && reaches(s.copyPath() + s.copyFilename()))
-                return u.list;
-        }
+        Name& name = *it;
+        if (!name.looked)
+            look(it.key(), name);
+        const auto users = name.byFile.constFind(file.key());
+        if (users == name.byFile.cend())
+            return QString();
+        for (const User* u : *users)
+            if (u->s.get() != &entry)
+                return u->list;
         return QString();
     }
 
@@ -96,26 +89,56 @@ private:
         bool isFile = false;
         dev_t dev = 0;
         ino_t ino = 0;
-        bool operator==(const FileId& o) const { return isFile && o.isFile && dev == o.dev && ino == o.ino; }
+        QByteArray key() const
+        {
+            return QByteArray::number(quint64(dev)) + ':' + QByteArray::number(quint64(ino));
+        }
     };
+    // The songs of one file name, in list order, and once looked at, the files they reach.
+    struct Name {
+        std::vector<User> users;
+        bool looked = false;
+        QHash<QByteArray, std::vector<const User*>> byFile;
+    };
+
+    static QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf('\\') + 1); }
 
     static bool copyOnline(const song& s)
     {
         return (s.listNum() == 1 || s.listNum() == 2) && !s.offline() && !s.copyPath().isEmpty();
     }
 
-    FileId idOf(const QString& path)
+    static FileId idOf(const QString& path)
     {
-        const auto it = m_ids.constFind(path);
-        if (it != m_ids.cend())
-            return *it;
-        FileId id;
         QString host;
         struct stat st {};
         if (fs::statHost(path, host, st) && S_ISREG(st.st_mode))
-            id = {true, st.st_dev, st.st_ino};
-        m_ids.insert(path, id);
-        return id;
+            return {true, st.st_dev, st.st_ino};
+        return {};
+    }
+
+    // The files the songs of the name reach: their own file (by its short and long name) when
+    // either name is this one, their copy when its name is this one.
+    static void look(const QString& folded, Name& name)
+    {
+        name.looked = true;
+        for (const User& u : name.users) {
+            const song& s = *u.s;
+            QStringList paths;
+            if (s.shortFilename().toCaseFolded() == folded || s.longFilename().toCaseFolded() == folded)
+                paths << pathOf(s) << s.fullFilenameWithPath(true);
+            if (copyOnline(s) && s.copyFilename().toCaseFolded() == folded)
+                paths << s.copyPath() + s.copyFilename();
+            paths.removeDuplicates();
+            for (const QString& p : paths) {
+                const FileId id = idOf(p);
+                if (!id.isFile)
+                    continue;
+                std::vector<const User*>& users = name.byFile[id.key()];
+                if (users.empty() || users.back() != &u)
+                    users.push_back(&u);
+            }
+        }
     }
 
     // Calls f(song, list name) for every song of the four lists, in the order library, MP3
@@ -152,7 +175,6 @@ private:
     void gather()
     {
         m_byName.clear();
-        m_ids.clear();
         m_shape = shapeNow();
         m_gathered = true;
         forEachListSong([this](const songPtr& s, const char* list) {
@@ -162,16 +184,15 @@ private:
             const QString shortName = s->shortFilename().toCaseFolded();
             const QString longName = s->longFilename().toCaseFolded();
             const QString copyName = copyOnline(*s) ? s->copyFilename().toCaseFolded() : QString();
-            m_byName[shortName].push_back({s, list});
+            m_byName[shortName].users.push_back({s, list});
             if (longName != shortName)
-                m_byName[longName].push_back({s, list});
+                m_byName[longName].users.push_back({s, list});
             if (!copyName.isEmpty() && copyName != shortName && copyName != longName)
-                m_byName[copyName].push_back({s, list});
+                m_byName[copyName].users.push_back({s, list});
         });
     }
 
-    QHash<QString, std::vector<User>> m_byName;
-    QHash<QString, FileId> m_ids; // by Windows path, looked at once a gathering
+    QHash<QString, Name> m_byName;
     std::vector<const void*> m_shape;
     bool m_gathered = false;
 };
