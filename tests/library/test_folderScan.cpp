@@ -221,7 +221,7 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
         EXPECT_EQ(asked().size(), askedBefore + 1);
         EXPECT_EQ(libraryMan::getSongCount(), 0);
         EXPECT_FALSE(QFile::exists(home() + "/dir.lst"));
-        // The next run of the loop is a program of its own.
+        // The next case starts with a main window of its own.
         frmMain::unload();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
