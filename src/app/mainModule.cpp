@@ -59,6 +59,9 @@ void confirmExit()
     // Asked again while the exit runs (the window's close box): it has been answered.
     if (frmMain::exists() && frmMain::get()->ending())
         return;
+    // A library load or save that runs ends first: the program would end in the middle of it.
+    if (libraryMan::refusedWhileBusy())
+        return;
     // Edits still open go where they belong first, so that the question covers them.
     frmMain::storeOpenEdits();
     const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),

@@ -1,4 +1,5 @@
 #include "library/libraryMan.h"
+#include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "lists/listView.h"
@@ -76,18 +77,51 @@ void setLibraryFileText(const QString& text)
 }
 int g_guessMode = 0;
 
+// Every change of the library, counted as the unsaved mark is set: a save that lets the window
+// answer tells by it whether the library changed meanwhile.
+quint64 g_changes = 0;
+
 // The library's songs (with an ID index: a library may hold 100,000 songs), its view and its
 // unsaved mark.
 songList<song>& list()
 {
     static songList<song> l = [] {
-        songList<song> made(
-            {.mode = 0, .name = "library", .markButton = 2, .markCaption = "Save Library", .redraw = refreshList});
+        songList<song> made({.mode = 0,
+                             .name = "library",
+                             .markButton = 2,
+                             .markCaption = "Save Library",
+                             .redraw = refreshList,
+                             .showChanged = [](bool changed) {
+                                 if (changed)
+                                     ++g_changes;
+                             }});
         made.useIDIndex();
         return made;
     }();
     return l;
 }
+
+// What runs on the library now and lets the window answer meanwhile. While a load or a save
+// runs, no other load or save starts and the list is not replaced, merged into or closed: the
+// save would write another list into its file, or the load's songs would go into another one.
+enum class Busy { No, Loading, Saving };
+Busy g_busy = Busy::No;
+
+// Sets what runs for its own lifetime, and then puts back what ran before.
+class BusyWith {
+public:
+    explicit BusyWith(Busy b) : m_before(g_busy) { g_busy = b; }
+    ~BusyWith() { g_busy = m_before; }
+    BusyWith(const BusyWith&) = delete;
+    BusyWith& operator=(const BusyWith&) = delete;
+
+private:
+    Busy m_before;
+};
+
+// When a command was last refused: the save's progress leaves the refusal standing a while.
+QElapsedTimer g_refusedAt;
+constexpr qint64 kRefusalShownMs = 3000;
 
 bool confirmVersionCheck()
 {
@@ -199,49 +233,82 @@ QString versionLine()
     return "<ver>" + mainModule::progVer() + "</ver>";
 }
 
+bool refusedWhileBusy()
+{
+    QString why;
+    if (g_busy == Busy::Loading)
+        why = "The library is still loading. Try again when it has finished.";
+    else if (g_busy == Busy::Saving)
+        why = "The library is still being saved. Try again when it has finished.";
+    if (why.isEmpty())
+        return false;
+    mainModule::setStatus(why, false);
+    g_refusedAt.start();
+    return true;
+}
+
 void saveLibrary()
 {
+    if (refusedWhileBusy())
+        return;
     if (g_libraryFile.isEmpty()) {
         dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
         return;
     }
-    // Cleared first, so a change made while the save runs marks the library again.
-    setDirty(false);
+    const BusyWith busy(Busy::Saving);
+    // The window answers while the save runs: the save writes the songs the library held when
+    // it started into the file it started with, and the library counts as saved only when that
+    // file is whole in place and nothing changed meanwhile.
+    const QString path = g_libraryFile;
+    const quint64 changesBefore = g_changes;
+    std::vector<songPtr> songs;
+    songs.reserve(static_cast<size_t>(getSongCount()));
+    for (int n = 1; n <= getSongCount(); ++n)
+        songs.push_back(list().ptr(n));
+    const qint64 count = static_cast<qint64>(songs.size());
+    g_refusedAt.invalidate();
     // Written a block at a time to a temporary file renamed over the old one: a failed save
     // leaves the old file whole, and a library of any size costs one block of memory.
     constexpr qsizetype kBlock = qsizetype(1) << 20;
-    fs::BlockWriter file(g_libraryFile);
+    fs::BlockWriter file(path);
     textOut f;
     f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
     int shown = -1;
-    for (int n = 1; file.ok() && n <= getSongCount(); ++n) {
-        songPtr s = list().ptr(n);
-        s->saveSelf(f);
+    for (qint64 i = 0; file.ok() && i < count; ++i) {
+        songs[static_cast<size_t>(i)]->saveSelf(f);
         if (f.bytes().size() >= kBlock) {
             file.write(f.bytes());
             f.bytes().resize(0);
         }
-        const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
+        const int percent = static_cast<int>((i + 1) * 100 / count);
         if (percent != shown) {
             shown = percent;
-            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+            // A command refused meanwhile stays readable a while.
+            if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+                frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
             doEvents();
         }
     }
     if (!file.write(f.bytes()) || !file.commit()) {
         setDirty(true);
-        mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + g_libraryFile + "]");
-        dialogs::msgBox("Could not save the library to [" + g_libraryFile + "]." + "\r\n" +
+        mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + path + "]");
+        mainModule::setStatus("Library not saved: could not write " + path, false);
+        dialogs::msgBox("Could not save the library to [" + path + "]." + "\r\n" +
                             "The file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbCritical);
         return;
     }
-    mainModule::setStatus("Saved " + g_libraryFile);
+    // A change made while the save let the window answer may not be in the file.
+    if (g_changes == changesBefore)
+        setDirty(false);
+    mainModule::setStatus("Saved " + path);
 }
 
 void saveLibraryAs()
 {
+    if (refusedWhileBusy())
+        return;
     const QString name = dialogs::getSaveFileNameOfKind("Save Library As", kLibraryFilter, g_libraryFile);
     if (name.isEmpty())
         return;
@@ -274,6 +341,8 @@ void storeOpenEdits()
 
 bool newLibrary()
 {
+    if (refusedWhileBusy())
+        return false;
     storeOpenEdits();
     if (isDirty() && !offerSave("Save current library before closing?"))
         return false;
@@ -296,6 +365,8 @@ bool newLibrary()
 
 bool closeLibrary(bool ask)
 {
+    if (refusedWhileBusy())
+        return false;
     if (ask)
         storeOpenEdits();
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
@@ -310,6 +381,8 @@ bool closeLibrary(bool ask)
 
 void openLibrary(const QString& pathIn)
 {
+    if (refusedWhileBusy())
+        return;
     QString path = pathIn;
     if (path.isEmpty()) {
         path = dialogs::getOpenFileName("Open Library", kLibraryFilter, QString());
@@ -373,6 +446,8 @@ void openLibrary(const QString& pathIn)
         storeOpenEdits();
     if (how != How::Append && isDirty() && !closeLibrary(true))
         return;
+    // From here the list is this file's: a save or another load waits until it is read.
+    const BusyWith loading(Busy::Loading);
     if (how == How::Append) {
         setLibraryFileText(g_libraryFileText + ";" + path);
         setDirty(true);
@@ -470,6 +545,8 @@ void openLibrary(const QString& pathIn)
 
 void mergeLibraries(const QStringList& lstLibraries)
 {
+    if (refusedWhileBusy())
+        return;
     const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
     if (name.isEmpty())
         return;
@@ -1455,6 +1532,8 @@ void stripAllGenreNumbers()
 
 void syncLibrary(const QString& path)
 {
+    if (refusedWhileBusy())
+        return;
     if (!toolBox::fileExists(path)) {
         dialogs::msgBox("Cannot sync: The FROM library file doesn't exist", dialogs::vbOKOnly);
         return;
@@ -1561,6 +1640,12 @@ QString fileKey(const QString& folder, const QString& longName)
     return f + QChar('\n') + longName;
 }
 
+// The exit was confirmed: a long run stops and says nothing more.
+bool exiting()
+{
+    return appLinks::get().programEnding();
+}
+
 QString listingFile()
 {
     return App::Path() + "\\dir.lst";
@@ -1568,6 +1653,8 @@ QString listingFile()
 
 void scanFolder(ListingLayout layout)
 {
+    if (refusedWhileBusy())
+        return;
     const QString listing = listingFile();
     QStringList types = toolBox::fileTypes();
     const QString command = scanCommand(layout, g_addRoot, types, listing);
@@ -1580,6 +1667,12 @@ void scanFolder(ListingLayout layout)
         clsThread thread;
         if (thread.launch(command, 300))
             thread.wait();
+    }
+    // The exit was confirmed while the listing was made: the scan stops here without a word
+    // (what it found is not added, and nothing is asked after the exit question).
+    if (exiting()) {
+        fs::remove(listing);
+        return;
     }
     if (layout == ListingLayout::Win9x)
         types = toolBox::fileTypes();
@@ -1648,6 +1741,11 @@ void scanFolder(ListingLayout layout)
             status->setText(tagPassStatus(n, getSongCount(), tagCounts));
             doEvents();
             sinceShown.start();
+            // The exit was confirmed meanwhile: "Goodbye!" stays, and nothing more is asked.
+            if (exiting()) {
+                fs::remove(listing);
+                return;
+            }
         }
         // The tag pass guesses the names the tags left empty.
         song& s = list().at(n);
@@ -1739,6 +1837,8 @@ QString tagPassStatus(int n, int count, const std::array<int, 3>& tagCounts)
 
 void showAddToLibrary()
 {
+    if (refusedWhileBusy())
+        return;
     if (getLibraryFile().isEmpty()) {
         if (dialogs::msgBox("No current library is open, create a new one now?", dialogs::vbOKCancel | dialogs::vbQuestion) ==
             dialogs::vbCancel)

@@ -12,7 +12,10 @@
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include <QHash>
 #include <QSet>
+#include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace trashMan {
@@ -38,39 +41,165 @@ bool namesFile(const song& s) { return s.playlistLine().isEmpty(); }
 
 bool marked(const song& s) { return s.deleteFile() && namesFile(s); }
 
-// The list ("library", "MP3 player", "mix disc", "playlist") of a song that points at the entry's
-// file now, or "" when no song does. A song points at its own file and, on the MP3 player and mix
-// disc lists, at its copy once that is online. A list may have come to hold the entry's file again
-// after the entry was trashed (a mix disc cleared and filled anew books the same copy names):
-// then the file is the list's, and the trash never deletes it.
-QString listUsingFile(const song& entry)
-{
-    const QString path = pathOf(entry);
-    const QString name = path.mid(path.lastIndexOf('\\') + 1);
-    const auto named = [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; };
-    const auto uses = [&](const songPtr& s) {
-        if (!s || s.get() == &entry || !s->playlistLine().isEmpty())
-            return false;
-        if ((named(s->shortFilename()) || named(s->longFilename())) &&
-            (fs::sameFile(pathOf(*s), path) || fs::sameFile(s->fullFilenameWithPath(true), path)))
-            return true;
-        const bool copyOnline = (s->listNum() == 1 || s->listNum() == 2) && !s->offline() && !s->copyPath().isEmpty();
-        return copyOnline && named(s->copyFilename()) && fs::sameFile(s->copyPath() + s->copyFilename(), path);
+// The files the songs of the four lists point at, gathered once for a run over many entries
+// (Empty Trash, a drive's entries): the songs by the names of their files, and, the first time
+// an entry of a name asks, the files those songs of the name reach. Each entry then costs one
+// look at its own file, not a walk over every song of every list. The lists may change while a
+// run lets the window answer: the songs are gathered again when a list has another count or
+// other songs at its ends.
+class ListFiles {
+public:
+    // The list ("library", "MP3 player", "mix disc", "playlist") of a song that points at the
+    // entry's file now, or "" when no song does. A song points at its own file and, on the MP3
+    // player and mix disc lists, at its copy once that is online; it points at the entry's file
+    // when a path of its of the same file name (without regard to case) reaches that file, also
+    // through another letter, another case of its names or a link. A list may have come to hold
+    // the entry's file again after the entry was trashed (a mix disc cleared and filled anew
+    // books the same copy names): then the file is the list's, and the trash never deletes it.
+    QString listUsing(const song& entry)
+    {
+        if (!m_gathered || m_shape != shapeNow())
+            gather();
+        const QString path = pathOf(entry);
+        const auto it = m_byName.find(fileNameOf(path).toCaseFolded());
+        if (it == m_byName.end())
+            return QString();
+        const FileId file = idOf(path);
+        if (!file.isFile)
+            return QString();
+        Name& name = *it;
+        if (!name.looked)
+            look(it.key(), name);
+        const auto users = name.byFile.constFind(file.key());
+        if (users == name.byFile.cend())
+            return QString();
+        for (const User* u : *users)
+            if (u->s.get() != &entry)
+                return u->list;
+        return QString();
+    }
+
+private:
+    struct User {
+        songPtr s;
+        const char* list;
     };
-    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
-        if (uses(libraryMan::songAt(n)))
-            return "library";
-    for (int n = 1; n <= mp3man::getSongCount(); ++n)
-        if (uses(mp3man::getSongReference(n)))
-            return "MP3 player";
-    for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
-        if (uses(mixDiscMan::songAt(n)))
-            return "mix disc";
-    for (int n = 1; n <= playlistMan::getSongCount(); ++n)
-        if (uses(playlistMan::getSongReference(n)))
-            return "playlist";
-    return QString();
-}
+    // A file of the file system, as stat() tells it.
+    struct FileId {
+        bool isFile = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        QByteArray key() const
+        {
+            return QByteArray::number(quint64(dev)) + ':' + QByteArray::number(quint64(ino));
+        }
+    };
+    // The songs of one file name, in list order, and once looked at, the files they reach.
+    struct Name {
+        std::vector<User> users;
+        bool looked = false;
+        QHash<QByteArray, std::vector<const User*>> byFile;
+    };
+
+    static QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf('\\') + 1); }
+
+    static bool copyOnline(const song& s)
+    {
+        return (s.listNum() == 1 || s.listNum() == 2) && !s.offline() && !s.copyPath().isEmpty();
+    }
+
+    static FileId idOf(const QString& path)
+    {
+        QString host;
+        struct stat st {};
+        if (fs::statHost(path, host, st) && S_ISREG(st.st_mode))
+            return {true, st.st_dev, st.st_ino};
+        return {};
+    }
+
+    // The files the songs of the name reach: their own file (by its short and long name) when
+    // either name is this one, their copy when its name is this one.
+    static void look(const QString& folded, Name& name)
+    {
+        name.looked = true;
+        for (const User& u : name.users) {
+            const song& s = *u.s;
+            QStringList paths;
+            if (s.shortFilename().toCaseFolded() == folded || s.longFilename().toCaseFolded() == folded)
+                paths << pathOf(s) << s.fullFilenameWithPath(true);
+            if (copyOnline(s) && s.copyFilename().toCaseFolded() == folded)
+                paths << s.copyPath() + s.copyFilename();
+            paths.removeDuplicates();
+            for (const QString& p : paths) {
+                const FileId id = idOf(p);
+                if (!id.isFile)
+                    continue;
+                std::vector<const User*>& users = name.byFile[id.key()];
+                if (users.empty() || users.back() != &u)
+                    users.push_back(&u);
+            }
+        }
+    }
+
+    // Calls f(song, list name) for every song of the four lists, in the order library, MP3
+    // player, mix disc, playlist.
+    static void forEachListSong(const std::function<void(const songPtr&, const char* list)>& f)
+    {
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+            f(libraryMan::songAt(n), "library");
+        for (int n = 1; n <= mp3man::getSongCount(); ++n)
+            f(mp3man::getSongReference(n), "MP3 player");
+        for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
+            f(mixDiscMan::songAt(n), "mix disc");
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+            f(playlistMan::getSongReference(n), "playlist");
+    }
+
+    // Each list's count and the songs at its ends.
+    static std::vector<const void*> shapeNow()
+    {
+        std::vector<const void*> shape;
+        const auto add = [&shape](int count, const songPtr& first, const songPtr& last) {
+            shape.push_back(reinterpret_cast<const void*>(static_cast<quintptr>(count)));
+            shape.push_back(first.get());
+            shape.push_back(last.get());
+        };
+        add(libraryMan::getSongCount(), libraryMan::songAt(1), libraryMan::songAt(libraryMan::getSongCount()));
+        add(mp3man::getSongCount(), mp3man::getSongReference(1), mp3man::getSongReference(mp3man::getSongCount()));
+        add(mixDiscMan::getSongCount(), mixDiscMan::songAt(1), mixDiscMan::songAt(mixDiscMan::getSongCount()));
+        add(playlistMan::getSongCount(), playlistMan::getSongReference(1),
+            playlistMan::getSongReference(playlistMan::getSongCount()));
+        return shape;
+    }
+
+    void gather()
+    {
+        m_byName.clear();
+        m_shape = shapeNow();
+        m_gathered = true;
+        forEachListSong([this](const songPtr& s, const char* list) {
+            // A web address or a playlist line that no drive holds points at no file.
+            if (!s || !s->playlistLine().isEmpty())
+                return;
+            const QString shortName = s->shortFilename().toCaseFolded();
+            const QString longName = s->longFilename().toCaseFolded();
+            const QString copyName = copyOnline(*s) ? s->copyFilename().toCaseFolded() : QString();
+            m_byName[shortName].users.push_back({s, list});
+            if (longName != shortName)
+                m_byName[longName].users.push_back({s, list});
+            if (!copyName.isEmpty() && copyName != shortName && copyName != longName)
+                m_byName[copyName].users.push_back({s, list});
+        });
+    }
+
+    QHash<QString, Name> m_byName;
+    std::vector<const void*> m_shape;
+    bool m_gathered = false;
+};
+
+// The lists' files gathered for the run over a drive's entries (deleteSongsOnDrive); null
+// otherwise.
+ListFiles* g_driveListFiles = nullptr;
 
 // True when the entry's file is to go: it is marked, and no song of a list uses it (that is
 // logged, and the file stays).
@@ -78,11 +207,27 @@ bool fileToDelete(const song& s)
 {
     if (!marked(s))
         return false;
-    const QString list = listUsingFile(s);
+    ListFiles once;
+    const QString list = (g_driveListFiles ? g_driveListFiles : &once)->listUsing(s);
     if (list.isEmpty())
         return true;
     mainModule::debugLog("Not deleting [" + pathOf(s) + "]: a song of the " + list + " list uses this file");
     return false;
+}
+
+// "1 file", "2 files".
+QString filesText(int count) { return QString::number(count) + (count == 1 ? " file" : " files"); }
+
+// The box that names the files kept, each with the list that uses it (the first ones of many).
+QString keptText(const QStringList& kept)
+{
+    constexpr int kNamed = 20;
+    QStringList lines = kept.mid(0, kNamed);
+    if (kept.size() > kNamed)
+        lines << "... and " + QString::number(kept.size() - kNamed) + " more (the debug log names them all)";
+    return (kept.size() == 1 ? QString("This file was not deleted, because a song of a list still uses it:")
+                             : QString("These files were not deleted, because songs of the lists still use them:")) +
+           "\r\n" + lines.join("\r\n");
 }
 
 void refillIfVisible()
@@ -253,11 +398,21 @@ void emptyTrash()
     mainModule::debugLog("Deleting files that I'm supposed to delete");
     bool ignore = false;
     QSet<const song*> deleted;
+    // The files a list still uses stay; the user is told of them all at once, at the end.
+    ListFiles listFiles;
+    QStringList kept;
     for (int n = 1; n <= getCount(); ++n) {
         const song& s = *g_trash[static_cast<size_t>(n)];
-        if (!fileToDelete(s))
+        if (!marked(s))
             continue;
         const QString path = pathOf(s);
+        const QString list = listFiles.listUsing(s);
+        if (!list.isEmpty()) {
+            // Logged at the usual level: the box below names only the first of many.
+            mainModule::debugLog("Not deleting [" + path + "]: a song of the " + list + " list uses this file", true);
+            kept << path + " (" + list + ")";
+            continue;
+        }
         mainModule::debugLog(" DEL --> " + path);
         while (true) {
             if (toolBox::killAndConfirm(path)) {
@@ -275,6 +430,9 @@ void emptyTrash()
                 // The entries whose files were deleted leave the trash; the others stay.
                 std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
                 fillTrashGrid();
+                mainModule::setStatus("Emptying the trash stopped: " + filesText(static_cast<int>(deleted.size())) +
+                                          " deleted, the other entries stay in the trash",
+                                      false);
                 return;
             }
             if (a == dialogs::vbIgnore) {
@@ -286,6 +444,15 @@ void emptyTrash()
     mainModule::debugLog(" --> Done");
     g_trash.assign(1, nullptr);
     fillTrashGrid();
+    QString said = "Trash emptied";
+    if (!deleted.isEmpty() || !kept.isEmpty())
+        said += ": " + filesText(static_cast<int>(deleted.size())) + " deleted";
+    if (!kept.isEmpty())
+        said += ", " + filesText(static_cast<int>(kept.size())) + " kept because a list still uses " +
+                (kept.size() == 1 ? "it" : "them");
+    mainModule::setStatus(said, false);
+    if (!kept.isEmpty())
+        dialogs::msgBox(keptText(kept), dialogs::vbOKOnly | dialogs::vbInformation);
 }
 
 void deleteSongsOnDrive(const QString& letter)
@@ -297,8 +464,15 @@ void deleteSongsOnDrive(const QString& letter)
     const QChar l = letter.isEmpty() ? QChar() : letter[0].toLower();
     g_onDrive = true;
     g_noToAll = false;
+    ListFiles listFiles;
+    g_driveListFiles = &listFiles;
     struct End {
-        ~End() { g_onDrive = false; g_noToAll = false; }
+        ~End()
+        {
+            g_onDrive = false;
+            g_noToAll = false;
+            g_driveListFiles = nullptr;
+        }
     } end;
     // Entries left behind (the user kept their file) are passed over, so the search ends.
     int from = 1;

@@ -1265,9 +1265,11 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuLibAddAudioCDTracks") {
         addAudioCD(0);
     } else if (item == "mnuLibToolsMergeLibraries") {
-        dialogs::showModal(frmMergeLibraries::get());
+        if (!libraryMan::refusedWhileBusy())
+            dialogs::showModal(frmMergeLibraries::get());
     } else if (item == "mnuLibToolsSync") {
-        dialogs::showModal(frmLibrarySync::get());
+        if (!libraryMan::refusedWhileBusy())
+            dialogs::showModal(frmLibrarySync::get());
     } else if (item == "mnuLibFindDupID") {
         libraryMan::findDuplicateIDs();
     } else if (item == "mnuLibGuessArtistName") {

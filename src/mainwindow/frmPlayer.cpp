@@ -1,4 +1,5 @@
 #include "mainwindow/frmPlayer.h"
+#include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
@@ -16,6 +17,14 @@ frmPlayer* g_instance = nullptr;
 constexpr int kPlayerHeight = 1560;
 // The serial of the last "Waiting for the sound system" message (0: none).
 int g_waitingSerial = 0;
+
+// Why the media backend cannot play, as its check answered.
+QString backendReason()
+{
+    QString reason;
+    MediaPlayer::backendCanPlay(&reason);
+    return reason;
+}
 
 // The wait for the sound system has ended, whatever came of it: its message goes, unless
 // something newer was said meanwhile. (Left standing, a withdrawn announcement would fade
@@ -73,6 +82,13 @@ frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std
         if (MediaPlayer::backendCheckRunning())
             mainModule::setStatus("The built-in player is not ready: the sound system has not answered yet. Try again "
                                   "in a moment.",
+                                  false);
+        else if (mainModule::noWMP() && frmSettings::get()->opnSongPlayer[1]->isChecked())
+            // The check failed while this play waited for it, and the program has just chosen
+            // the computer's own player: that is what the user is told.
+            mainModule::setStatus("The built-in player cannot play on this computer (" + backendReason() +
+                                      "): songs are now played by your computer's default media player. Play it "
+                                      "again to hear it there.",
                                   false);
         else
             mainModule::setStatus("The built-in player cannot play on this computer. Choose \"My computer's default "

@@ -362,16 +362,21 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     });
     tick.start(50);
     // The first Play waits for the check until the check reaches its limit, says so meanwhile,
-    // and then says that the player cannot play. The wait turns the message loop: about 60
-    // ticks of the timer on an idle machine, none at all if it blocked.
+    // and then says that the player cannot play and that the computer's own player now plays
+    // the songs (the program has just chosen it: the user is not told to choose it). The wait
+    // turns the message loop: about 60 ticks of the timer on an idle machine, none at all if it
+    // blocked.
     song s;
     s.init(1, 0, "a.mp3", "a.mp3", win(tmp("")), false, "", "");
     s.play(false);
     EXPECT_FALSE(MediaPlayer::backendCheckRunning()) << "Play gave up before the check did";
     EXPECT_GE(ticks, 5) << "the window stopped answering while Play waited";
     EXPECT_TRUE(saidWaiting);
-    EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer"))
-        << frmMain::get()->lbStatus->text().toStdString();
+    EXPECT_EQ(frmMain::get()->lbStatus->text(),
+              "The built-in player cannot play on this computer (the media backend did not answer within 5 "
+              "seconds): songs are now played by your computer's default media player. Play it again to hear it "
+              "there.");
+    EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
     EXPECT_TRUE(readFile(home() + "/debug.log").contains("the media backend did not answer within 5 seconds"));
     EXPECT_FALSE(frmPlayer::get()->wmp->usable());
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);

@@ -4,8 +4,12 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "platform/events.h"
 #include "platform/textfile.h"
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 
 using namespace dialogs;
@@ -181,6 +185,46 @@ TEST_F(ScanTest, SaveQuestionYesSavesTheLibrary)
     libraryMan::addToLibrary();
     EXPECT_FALSE(libraryMan::isDirty());
     EXPECT_TRUE(readFile(tmp("lib.vql")).contains("one.mp3"));
+}
+
+TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
+{
+    // A folder with nothing new (the scan would say so in a box), and one with a new song (it
+    // would ask whether to save): the user confirms File > Exit while the listing is made.
+    writeTree();
+    for (const bool somethingNew : {false, true}) {
+        SCOPED_TRACE(somethingNew ? "a new song" : "nothing new");
+        // The exit before stored the settings (the file types with them).
+        toolBox::clearFileTypes();
+        toolBox::saveFileType(1, "mp3");
+        libraryMan::setAddRoot(somethingNew ? "E:\\Music\\Tagged" : "E:\\Music\\Empty");
+        QDir().mkpath(playerDir() + "/Music/Empty");
+        frmMain* m = frmMain::get();
+        libraryMan::setDirty(true); // the exit question has something to say
+        const qsizetype askedBefore = asked().size();
+        bool confirmed = false;
+        QTimer::singleShot(0, m, [&] {
+            expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
+            m->menuItem("mnuFileExit")->trigger();
+            confirmed = true;
+        });
+        libraryMan::addToLibrary();
+        ASSERT_TRUE(confirmed) << log().toStdString();
+        // Nothing was asked after the exit question (the fixture fails on any question); the
+        // shut-down runs its stages and "Goodbye!" stands.
+        QElapsedTimer waited; // only a bound for stages that never come
+        waited.start();
+        while (m->endStage() < 4 && waited.elapsed() < 60000)
+            doEvents();
+        EXPECT_EQ(m->endStage(), 4);
+        EXPECT_EQ(status(), "Goodbye!");
+        EXPECT_EQ(asked().size(), askedBefore + 1);
+        EXPECT_EQ(libraryMan::getSongCount(), 0);
+        EXPECT_FALSE(QFile::exists(home() + "/dir.lst"));
+        // The next case starts with a main window of its own.
+        frmMain::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(ScanCommand, BothLayoutsQuoteOnlyCleanedValues)

@@ -1,6 +1,8 @@
 #include "libtest.h"
 #include "core/frmConfirm.h"
 #include "library/frmTrash.h"
+#include "support/loopMeter.h"
+#include <QDir>
 
 namespace {
 
@@ -203,6 +205,83 @@ TEST_F(TrashCan, EmptyTrashAbortKeepsWhatIsStillThereIgnoreGoesOn)
     trashMan::emptyTrash();
     EXPECT_EQ(trashMan::getCount(), 0);
     EXPECT_FALSE(fileThere(3));
+}
+
+TEST_F(TrashCan, EmptyTrashNamesTheFilesThatListsStillUseInOneBox)
+{
+    // Songs 1 to 4 go to the trash with their files; song 5 of the library has the file of
+    // song 2, and the playlist gets song 3's file afterwards.
+    QList<Song> songs;
+    for (int i = 1; i <= 4; ++i) {
+        writeFile(tmp("music/s" + QString::number(i) + ".mp3"), "x");
+        songs << Song{{"path", win(tmp("music"))}, {"longFilename", "s" + QString::number(i) + ".mp3"}};
+    }
+    songs << Song{{"path", win(tmp("music"))}, {"longFilename", "S2.MP3"}};
+    openSongs(songs);
+    for (int i = 1; i <= 4; ++i)
+        at(i)->setChecked("true");
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashCheckedSongs();
+    playlistMan::addDroppedFile(win(tmp("music/s3.mp3")));
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+
+    const QString folder = win(tmp("music"));
+    expectMsgBox("These files were not deleted, because songs of the lists still use them:\r\n" + folder +
+                     "\\s2.mp3 (library)\r\n" + folder + "\\s3.mp3 (playlist)",
+                 vbOK);
+    trashMan::emptyTrash();
+    EXPECT_EQ(asked().last().count("\r\n"), 2) << "one box names them all";
+    EXPECT_EQ(status(), "Trash emptied: 2 files deleted, 2 files kept because a list still uses them");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_FALSE(fileThere(1));
+    EXPECT_TRUE(fileThere(2));
+    EXPECT_TRUE(fileThere(3));
+    EXPECT_FALSE(fileThere(4));
+}
+
+// Empty Trash looks at the lists' songs once, not once for every marked file: its work is
+// measured against one look at them (the deletion of one marked entry, which looks at every
+// song of the lists once), in thread CPU, which a busy machine does not stretch.
+TEST_F(TrashCan, EmptyTrashLooksAtTheListsOnceNotOnceAFile)
+{
+    constexpr int kLibrary = 60000, kMarked = 300;
+    frmSettings::get()->opnDebugLog[2]->setChecked(true); // what is measured is the lists, not the log
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= kLibrary; ++i)
+        b += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n path:C:\\Music\\Album " +
+             QByteArray::number(i / 12) + "\r\n longFilename:Track " + QByteArray::number(i % 12) +
+             ".mp3\r\n offline:true\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), kLibrary);
+    const auto trashFile = [this](int i) {
+        writeFile(tmp("gone/t" + QString::number(i) + ".mp3"), "x");
+        auto s = std::make_shared<song>();
+        s->folder(win(tmp("gone")));
+        s->longFilename("t" + QString::number(i) + ".mp3");
+        s->deleteFile(true);
+        trashMan::addSong(s);
+    };
+    frmSettings::get()->chkConfirmDelete->setChecked(false);
+    // One look: the best of a few, so that a stall does not make it longer.
+    double onePass = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        trashFile(0);
+        const double before = threadCpuSeconds();
+        trashMan::deleteSong(1);
+        onePass = std::min(onePass, threadCpuSeconds() - before);
+    }
+    ASSERT_FALSE(QFile::exists(tmp("gone/t0.mp3")));
+    for (int i = 1; i <= kMarked; ++i)
+        trashFile(i);
+    const double before = threadCpuSeconds();
+    trashMan::emptyTrash();
+    const double emptying = threadCpuSeconds() - before;
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_TRUE(QDir(tmp("gone")).isEmpty());
+    // About 10 looks' worth on an idle machine (one gathering, and the files' deletions); a look
+    // for every file would be 300.
+    EXPECT_LT(emptying / onePass, 60) << emptying << " s against " << onePass << " s for one look";
 }
 
 TEST_F(TrashCan, WindowGridActsByColumn)

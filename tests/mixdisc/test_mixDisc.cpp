@@ -1037,8 +1037,17 @@ TEST_F(MixTest, EmptyingTheTrashLeavesEveryFileThatTheRefilledDiscHolds)
             mixDiscMan::syncMixDisc();
             ASSERT_EQ(status(), "Songs copied to Mix Disc folder");
 
+            // The files the new list holds again are named in one box.
+            QStringList heldAgain;
+            for (int n = 1; n <= 3; ++n)
+                if (before.contains(discFile(*mixDiscMan::songAt(n))))
+                    heldAgain << discFile(*mixDiscMan::songAt(n));
+            if (!heldAgain.isEmpty())
+                expectMsgBox("not deleted, because", dialogs::vbOK);
             trashMan::emptyTrash();
             EXPECT_EQ(trashMan::getCount(), 0);
+            for (const QString& name : heldAgain)
+                EXPECT_TRUE(asked().last().contains("E:\\Mix\\" + name + " (mix disc)")) << name.toStdString();
             QStringList listed;
             for (int n = 1; n <= 3; ++n) {
                 const songPtr s = mixDiscMan::songAt(n);

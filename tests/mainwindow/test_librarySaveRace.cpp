@@ -1,0 +1,171 @@
+#include "mainWindowTest.h"
+#include "core/appLinks.h"
+#include "core/mainModule.h"
+#include <QDir>
+#include <QTimer>
+#include <functional>
+
+// The library save lets the window answer at every percent: the user's commands come in while it
+// runs, through the real menu, buttons and drops. Each save is then read back from its file and
+// compared with what the user left.
+namespace {
+
+class LibrarySaveRace : public MainWindowTest {
+protected:
+    static constexpr int kSongs = 4000;
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        frmSettings::get()->chkNoDissolve->setChecked(true); // status lines show at once
+        f->show();
+    }
+
+    // ID number and title of every library song, in order.
+    static QStringList songsNow()
+    {
+        QStringList out;
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+            out << libraryMan::songAt(n)->IDnum() + "|" + libraryMan::songAt(n)->title();
+        return out;
+    }
+
+    // The songs the file holds, read back as the program opens it (into a fresh library).
+    QStringList songsInFile(const QString& path)
+    {
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        libraryMan::openLibrary(win(path));
+        return songsNow();
+    }
+
+    // Runs `act` once, from the event loop, while the save runs and has written `percent` or more.
+    // Returns the status line as the act left it (through `said`).
+    void duringTheSave(int percent, std::function<void()> act, QString* said = nullptr)
+    {
+        auto* t = new QTimer(f);
+        t->setInterval(0);
+        QObject::connect(t, &QTimer::timeout, f, [t, percent, act, said, this] {
+            const QString text = f->lbStatus->text();
+            if (!text.startsWith("Saving library ") || text.mid(15).section('%', 0, 0).toInt() < percent)
+                return;
+            t->stop();
+            t->deleteLater();
+            act();
+            if (said)
+                *said = f->lbStatus->text();
+        });
+        t->start();
+    }
+
+    QString libPath() const { return tmp("lib.vql"); }
+};
+
+TEST_F(LibrarySaveRace, CommandsThatWouldReplaceMergeIntoOrCloseTheLibraryWaitForTheSave)
+{
+    // A second library the commands could open or merge.
+    const QByteArray other = "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:other1\r\n title:Other\r\n</song>\r\n";
+    writeFile(tmp("other.vql"), other);
+    const QString refusal = "The library is still being saved. Try again when it has finished.";
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Command> commands = {
+        {"the New Library button", [this] { click(f->pbSubMenu[0]); }},
+        {"Library > New Library", [this] { f->menuItem("mnuLibNewLibrary")->trigger(); }},
+        {"Library > Open Library", [this] { f->menuItem("mnuLibOpenLibrary")->trigger(); }},
+        {"a dropped library file", [this] { listman::openDroppedItem(win(tmp("other.vql"))); }},
+        {"Merge Libraries", [this] { f->menuItem("mnuLibToolsMergeLibraries")->trigger(); }},
+        {"Sync song data", [this] { f->menuItem("mnuLibToolsSync")->trigger(); }},
+        {"Add to Library", [this] { f->menuItem("mnuLibAddToLibrary")->trigger(); }},
+        {"Save Library again", [this] { f->menuItem("mnuLibSaveLibrary")->trigger(); }},
+        {"Save As", [this] { f->menuItem("mnuLibSaveAs")->trigger(); }},
+        {"File > Exit", [this] { f->menuItem("mnuFileExit")->trigger(); }},
+        {"the window's close box", [this] { f->close(); }},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        libraryMan::closeLibrary(false);
+        openNumbered(kSongs);
+        libraryMan::songAt(7)->title("Edited title"); // the user's edit, not yet saved
+        libraryMan::setDirty(true);
+        const QStringList left = songsNow();
+        QString said;
+        duringTheSave(40, c.run, &said);
+        f->menuItem("mnuLibSaveLibrary")->trigger();
+
+        // Nothing was asked (the fixture fails on any question), the command said why it did
+        // nothing, the program goes on, and the save ended as a save.
+        EXPECT_EQ(said, refusal);
+        EXPECT_FALSE(f->ending());
+        EXPECT_FALSE(f->tmrEndProgram->isActive());
+        EXPECT_EQ(libraryMan::getLibraryFile(), win(libPath()));
+        EXPECT_EQ(f->lbStatus->text(), "Saved " + win(libPath()));
+        EXPECT_FALSE(libraryMan::isDirty());
+        EXPECT_EQ(songsNow(), left);
+        EXPECT_EQ(songsInFile(libPath()), left);
+        EXPECT_EQ(readFile(tmp("other.vql")), other);
+    }
+    // Once the save has ended, the commands work again.
+    expectOpenFile("Open Library", win(tmp("other.vql")));
+    expectMsgBox("Append to already loaded songs?", dialogs::vbNo);
+    f->menuItem("mnuLibOpenLibrary")->trigger();
+    EXPECT_EQ(songsNow(), QStringList{"other1|Other"});
+}
+
+TEST_F(LibrarySaveRace, ASaveWritesTheListItBeganWithAndAChangeMeanwhileLeavesTheLibraryUnsaved)
+{
+    openNumbered(kSongs);
+    libraryMan::setDirty(true);
+    const QStringList left = songsNow();
+    // Halfway, the user trashes the first song (keeping its file) and moves the last to the top.
+    duringTheSave(50, [] {
+        libraryMan::trashSong(1);
+        libraryMan::moveSongWithinList(libraryMan::getSongCount(), 1, true);
+    });
+    expectMsgBox("Delete audio file as well?", dialogs::vbNo);
+    f->menuItem("mnuLibSaveLibrary")->trigger();
+    EXPECT_EQ(f->lbStatus->text(), "Saved " + win(libPath()));
+    // The file holds the songs as they were when the save began; the changes are not in it, so
+    // the library is still unsaved.
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(libraryMan::getSongCount(), kSongs - 1);
+    EXPECT_EQ(songsInFile(libPath()), left);
+}
+
+TEST_F(LibrarySaveRace, AFailedSaveSaysSoOnTheStatusLineAndLeavesTheLibraryUnsaved)
+{
+    openNumbered(kSongs);
+    // Halfway, a folder takes the file's place: the finished file cannot be put there.
+    duringTheSave(50, [this] {
+        QFile::remove(libPath());
+        QDir().mkpath(libPath() + "/inside");
+    });
+    expectMsgBox("Could not save the library to [" + win(libPath()) + "].", dialogs::vbOK);
+    f->menuItem("mnuLibSaveLibrary")->trigger();
+    EXPECT_EQ(f->lbStatus->text(), "Library not saved: could not write " + win(libPath()));
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_TRUE(QFileInfo(libPath()).isDir());
+    QDir(libPath()).removeRecursively();
+}
+
+TEST_F(LibrarySaveRace, ASaveAskedForWhileALibraryLoadsWaitsAndTheFileKeepsItsSongs)
+{
+    openNumbered(kSongs);
+    const QStringList inFile = songsNow();
+    libraryMan::closeLibrary(false);
+    // The open lets the window answer before it reads: Save is pressed then.
+    QString said;
+    QTimer::singleShot(0, f, [this, &said] {
+        f->menuItem("mnuLibSaveLibrary")->trigger();
+        said = f->lbStatus->text();
+    });
+    libraryMan::openLibrary(win(libPath()));
+    EXPECT_EQ(said, "The library is still loading. Try again when it has finished.");
+    EXPECT_EQ(songsNow(), inFile);
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(songsInFile(libPath()), inFile);
+}
+
+}
