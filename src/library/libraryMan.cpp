@@ -199,18 +199,12 @@ QString versionLine()
     return "<ver>" + mainModule::progVer() + "</ver>";
 }
 
-void saveLibrary()
+bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)
 {
-    if (g_libraryFile.isEmpty()) {
-        dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
-        return;
-    }
-    // Cleared first, so a change made while the save runs marks the library again.
-    setDirty(false);
-    // Written a block at a time to a temporary file renamed over the old one: a failed save
+    // Written a block at a time to a temporary file renamed over the old one: a failed write
     // leaves the old file whole, and a library of any size costs one block of memory.
     constexpr qsizetype kBlock = qsizetype(1) << 20;
-    fs::BlockWriter file(g_libraryFile);
+    fs::BlockWriter file(path);
     textOut f;
     f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
@@ -225,11 +219,26 @@ void saveLibrary()
         const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
         if (percent != shown) {
             shown = percent;
-            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
-            doEvents();
+            if (progress)
+                progress(percent);
         }
     }
-    if (!file.write(f.bytes()) || !file.commit()) {
+    return file.write(f.bytes()) && file.commit();
+}
+
+void saveLibrary()
+{
+    if (g_libraryFile.isEmpty()) {
+        dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
+        return;
+    }
+    // Cleared first, so a change made while the save runs marks the library again.
+    setDirty(false);
+    const bool written = writeLibraryFile(g_libraryFile, [](int percent) {
+        frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+        doEvents();
+    });
+    if (!written) {
         setDirty(true);
         mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + g_libraryFile + "]");
         dialogs::msgBox("Could not save the library to [" + g_libraryFile + "]." + "\r\n" +
@@ -466,6 +475,28 @@ void openLibrary(const QString& pathIn)
         g_libraryFile.clear();
         list().redrawIfShown();
     }
+}
+
+bool openRecoveredLibrary(const QString& file, const QString& original)
+{
+    if (!fs::fileExists(file) || !closeLibrary(true))
+        return false;
+    const QString last = registry::getSetting("velloquin", "general", "libraryFile", QString());
+    // A library emptied and not saved comes back empty (the open would take it for no library).
+    QByteArray head;
+    if (!fs::readHead(file, 64 * 1024, head))
+        return false;
+    if (head.toLower().contains("<song>")) {
+        openLibrary(file);
+        if (getSongCount() == 0)
+            return false;
+    }
+    g_libraryFile = original;
+    setLibraryFileText(original);
+    registry::saveSetting("velloquin", "general", "libraryFile", original.isEmpty() ? last : original);
+    setDirty(true);
+    list().redrawIfShown();
+    return true;
 }
 
 void mergeLibraries(const QStringList& lstLibraries)
