@@ -1,4 +1,5 @@
 #include "fakeSessionManager.h"
+#include <QFile>
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 #include <chrono>
@@ -123,6 +124,11 @@ void FakeSessionManager::State::next()
     if (!registered || waiting || step >= script.size() || !client)
         return;
     const Step& s = script[step];
+    if (s.kind == Step::WaitFor) {
+        if (QFile::exists(s.file))
+            ++step;
+        return;
+    }
     waiting = true;
     if (s.kind == Step::SaveYourself) {
         note(QString("asked to save, interact style %1").arg(s.interactStyle));

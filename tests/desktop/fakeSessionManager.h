@@ -10,11 +10,13 @@
 // step after the other, on a thread of its own. It listens on local sockets only.
 class FakeSessionManager {
 public:
-    // A step: ask the program to save itself before the session ends, with the program allowed
-    // to ask the user (interactStyle 2, "any") or not (0, "none"); or end the session ("die").
+    // A step: wait until a file exists (the program has come so far); ask the program to save
+    // itself before the session ends, with the program allowed to ask the user (interactStyle 2,
+    // "any") or not (0, "none"); or end the session ("die").
     struct Step {
-        enum Kind { SaveYourself, Die } kind;
+        enum Kind { WaitFor, SaveYourself, Die } kind;
         int interactStyle = 0;
+        QString file;
     };
 
     FakeSessionManager();
@@ -29,7 +31,9 @@ public:
     // "interact done cancel=1", "save yourself done success=0", "closed", ...
     QStringList finish();
 
-private:
+    // What the manager's thread keeps (its XSMP callbacks reach it).
     struct State;
+
+private:
     std::unique_ptr<State> m;
 };
