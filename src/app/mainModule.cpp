@@ -52,6 +52,12 @@ bool readsTrue(const QString& value)
     return isNumber && d != 0;
 }
 
+// The exit question for the work not saved or synced now; "" when there is none.
+QString exitQuestionNow()
+{
+    return exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(), mixDiscMan::unsyncedChanges(),
+                         playlistMan::isDirty(), rssMan::isDirty(), trashMan::hasFilesToDelete()});
+}
 }
 
 QString commandLine() { return g_commandLine; }
@@ -64,9 +70,7 @@ void confirmExit()
         return;
     // Edits still open go where they belong first, so that the question covers them.
     frmMain::storeOpenEdits();
-    const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
-                                           mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
-                                           rssMan::isDirty(), trashMan::hasFilesToDelete()});
+    const QString question = exitQuestionNow();
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return;
     frmMain::get()->beginExit();
@@ -77,9 +81,7 @@ bool commitSessionData(const std::function<bool()>& mayAsk)
     if (Application::programEnded() || (frmMain::exists() && frmMain::get()->ending()))
         return true;
     frmMain::storeOpenEdits();
-    const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
-                                           mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
-                                           rssMan::isDirty(), trashMan::hasFilesToDelete()});
+    const QString question = exitQuestionNow();
     if (!question.isEmpty() && mayAsk()) {
         const int answer = dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin");
         // Ended meanwhile (a signal): it kept what there was to keep.
@@ -246,7 +248,6 @@ void startProgram()
 void Main(const QString& commandLine)
 {
     installLinks();
-    installEndRequests();
     g_trace.clear();
     g_commandLine = commandLine;
     g_startFeed.clear();
@@ -283,6 +284,7 @@ int Main(int argc, char** argv)
     app.setApplicationName("Velloquin");
     g_missingFaces = faces::useOwnFaces();
     ui::keepCaptionsReadable();
+    installEndRequests();
     return runProgram(commandLineFromArgs(app.arguments().mid(1)));
 }
 

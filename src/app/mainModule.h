@@ -34,7 +34,8 @@ void confirmExit();
 bool commitSessionData(const std::function<bool()>& mayAsk);
 // From now on a signal to end, the desktop session's end or a lost display ends the program at
 // once (frmMain::endAtOnce), and the session's request to keep the work reaches
-// commitSessionData.
+// commitSessionData. Called by the process entry point once the application exists (not by the
+// steps a test runs in its own test program: Ctrl+C still ends a test program).
 void installEndRequests();
 
 }

@@ -67,6 +67,8 @@ void removeRecovered(const QString& name)
 {
     fs::remove(pathOf(name));
     registry::deleteSetting("velloquin", kSection, name);
+    for (auto it = g_written.begin(); it != g_written.end();)
+        it = it->second.compare(name, Qt::CaseInsensitive) == 0 ? g_written.erase(it) : std::next(it);
 }
 
 // The recovery files in the folder, by kind and then name.
@@ -110,10 +112,8 @@ QStringList keepUnsavedLists()
         const auto written = g_written.find(i);
         if (!k.unsaved()) {
             // Saved since this run kept it: what was kept is older than the file.
-            if (written != g_written.end()) {
+            if (written != g_written.end())
                 removeRecovered(written->second);
-                g_written.erase(written);
-            }
             continue;
         }
         const QString name = written != g_written.end() ? written->second : freeName(k);
@@ -134,9 +134,8 @@ QStringList keepUnsavedLists()
 
 void forgetKeptLists()
 {
-    for (const auto& [i, name] : g_written)
-        removeRecovered(name);
-    g_written.clear();
+    while (!g_written.empty())
+        removeRecovered(g_written.begin()->second);
 }
 
 bool hasRecoveredLists() { return !recoveredFiles().empty(); }

@@ -39,45 +39,13 @@ protected:
     // True in the process a death test starts: it runs the test again up to the statement.
     static bool inChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
-    // The program started and left with unsaved work, after which `then` runs (with the run's
-    // "left" file written); the process ends with 0 when the loop returned 0 and the questions
-    // asked were those expected, 1 otherwise, 2 when the program still ran half a minute on.
-    [[noreturn]] void run(const QString& root, const std::function<void()>& then, int questions)
-    {
-        unsavedWork::prepare(root);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [this] {
-            fprintf(stderr, "still running half a minute on; questions %d: %s\n", static_cast<int>(asked().size()),
-                    qPrintable(asked().join(" | ")));
-            fflush(stderr);
-            std::_Exit(2);
-        });
-        QTimer start;
-        QObject::connect(&start, &QTimer::timeout, [&] {
-            if (QThread::currentThread()->loopLevel() == 0)
-                return;
-            start.stop();
-            unsavedWork::leave(root);
-            guard.start(30000);
-            unsavedWork::write(root + "/left", "");
-            then();
-        });
-        start.start(20);
-        const int code = mainModule::runProgram(QString());
-        fprintf(stderr, "returned %d, questions %d: %s\n", code, static_cast<int>(asked().size()),
-                qPrintable(asked().join(" | ")));
-        fflush(stderr);
-        std::_Exit(code == 0 && asked().size() == questions ? 0 : 1);
-    }
-
     // What the end kept: the settings with the edited script, the library with the stored
     // mood (when it was kept at all), and no work file.
     void expectKept(const QString& root, bool listsKept)
     {
         unsavedWork::useFolder(root);
         EXPECT_TRUE(registry::getSetting("velloquin", "plugins", "ripper").startsWith("rip it my way"));
-        EXPECT_EQ(unsavedWork::workFiles(root), QStringList());
+        EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
         if (listsKept) {
             EXPECT_EQ(unsavedWork::librarySongs(root + "/recovered-library.vql"),
                       QStringList({"Song 1|Calm|0", "Song 2||40"}));
@@ -94,7 +62,8 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayKeepsTheEditsAndUnsavedListsAndEndsCleanl
 {
     const QString root = unsavedWork::sharedFolder(tmp(), "display");
     unsavedWork::writeLists(root);
-    EXPECT_EXIT(run(root, [] { desktopSession::endServer(); }, 0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(unsavedWork::runThen(root, [] { desktopSession::endServer(); }, 0, asked()),
+                ::testing::ExitedWithCode(0), "");
     expectKept(root, true);
     EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on the loss of the display"));
 }
@@ -116,7 +85,7 @@ TEST_F(DesktopEnds, ALogoutAsksAsExitDoesAndCancelKeepsTheSessionUntilItEndsTheP
         {
             expectMsgBox("Are you sure you wish to exit? Warnings:\r\n * There are unsaved changes to the library",
                          dialogs::vbCancel);
-            run(root, [] {}, 1);
+            unsavedWork::runThen(root, [] {}, 1, asked());
         },
         ::testing::ExitedWithCode(0), "returned 0");
     EXPECT_EQ(manager.finish(), QStringList({"registered", "asked to save, interact style 2", "interact request",
@@ -141,7 +110,7 @@ TEST_F(DesktopEnds, ALogoutAnsweredOkEndsAsExitDoes)
     EXPECT_EXIT(
         {
             expectMsgBox("Are you sure you wish to exit? Warnings:", dialogs::vbOK);
-            run(root, [] {}, 1);
+            unsavedWork::runThen(root, [] {}, 1, asked());
         },
         ::testing::ExitedWithCode(0), "returned 0");
     const QStringList said = manager.finish();

@@ -1,6 +1,11 @@
 #include "mainWindowTest.h"
 #include "app/mainModule.h"
+#include "mainwindow/recoveryMan.h"
+#include "platform/textfile.h"
+#include "podcasts/rssMan.h"
 #include "support/unsavedWork.h"
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
@@ -16,37 +21,6 @@ namespace {
 
 class SessionEnds : public MainWindowTest {
 protected:
-    // The program started, left with unsaved work and ended by the signal; the process ends with 0
-    // when the loop returned 0 having asked nothing, 1 otherwise, 2 when it still ran half a
-    // minute after the signal.
-    [[noreturn]] void runToTheSignal(const QString& root, int number)
-    {
-        unsavedWork::prepare(root);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            fprintf(stderr, "still running half a minute after the signal\n");
-            fflush(stderr);
-            std::_Exit(2);
-        });
-        QTimer start;
-        QObject::connect(&start, &QTimer::timeout, [&] {
-            if (QThread::currentThread()->loopLevel() == 0)
-                return;
-            start.stop();
-            unsavedWork::leave(root);
-            guard.start(30000);
-            kill(getpid(), number);
-        });
-        start.start(20);
-
-        const int code = mainModule::runProgram(QString());
-        fprintf(stderr, "returned %d, questions %d: %s\n", code, static_cast<int>(asked().size()),
-                qPrintable(asked().join(" | ")));
-        fflush(stderr);
-        std::_Exit(code == 0 && asked().isEmpty() ? 0 : 1);
-    }
-
     // Ends the program by the signal, then starts it again and answers the offer of the playlist
     // (the library is opened); the lists come back as the user left them, and Save writes them.
     void endBySignalAndComeBack(int number, const QString& name, int playlistAnswer)
@@ -57,13 +31,15 @@ protected:
         const QString root = unsavedWork::sharedFolder(tmp(), name);
         unsavedWork::writeLists(root);
         const QByteArray libraryBefore = readFile(root + "/lib.vql");
-        EXPECT_EXIT(runToTheSignal(root, number), ::testing::ExitedWithCode(0), "returned 0");
+        EXPECT_EXIT(unsavedWork::runThen(
+                        root, [number] { kill(getpid(), number); }, 0, asked()),
+                    ::testing::ExitedWithCode(0), "returned 0");
         unsavedWork::forgetSharedFolder();
 
         // The end kept everything and left no work file; the user's own files are as they were.
         unsavedWork::useFolder(root);
         EXPECT_TRUE(registry::getSetting("velloquin", "plugins", "ripper").startsWith("rip it my way"));
-        EXPECT_EQ(unsavedWork::workFiles(root), QStringList());
+        EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
         EXPECT_EQ(readFile(root + "/lib.vql"), libraryBefore);
         EXPECT_EQ(unsavedWork::librarySongs(root + "/recovered-library.vql"),
                   QStringList({"Song 1|Calm|0", "Song 2||40"}));
@@ -92,6 +68,13 @@ protected:
             EXPECT_TRUE(playlistMan::isDirty());
             EXPECT_TRUE(status.contains("Opened the recovered playlist [" + listFile + "], not saved yet."))
                 << status.toStdString();
+            // Its entries name their files from its own folder, as written there.
+            EXPECT_EQ(playlistMan::getSongReference(1)->folder(), win(root + "/m"));
+            playlistMan::savePlaylist();
+            EXPECT_FALSE(playlistMan::isDirty());
+            const QString saved = QString::fromUtf8(readFile(root + "/list.m3u"));
+            EXPECT_TRUE(saved.contains("\r\nm/Song 1.mp3\r\n")) << saved.toStdString();
+            EXPECT_TRUE(saved.contains("Song 2.mp3")) << saved.toStdString();
         } else {
             EXPECT_EQ(playlistMan::getSongCount(), 0);
             EXPECT_TRUE(status.contains("Discarded the recovered playlist [" + listFile + "].")) << status.toStdString();
@@ -113,4 +96,57 @@ TEST_F(SessionEnds, SigtermKeepsTheEditsAndUnsavedListsAndTheNextStartOpensThem)
 TEST_F(SessionEnds, SighupKeepsTheEditsAndUnsavedListsAndTheNextStartDiscardsWhatTheUserSays)
 {
     endBySignalAndComeBack(SIGHUP, "sighup", dialogs::vbNo);
+}
+
+TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermFromItsFirstMoment)
+{
+    // The program itself, as the system starts and ends it.
+    const QString root = tmp("binary");
+    unsavedWork::prepare(root);
+    unsavedWork::useFolder(tmp()); // this test's own settings again
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELLOQUIN_HOME", root + "/prog");
+    env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(VQ_BIN_DIR "/Velloquin", {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Once it has started to log, it is told to end.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Starting program") && waited.elapsed() < 30000)
+        QThread::msleep(20);
+    program.terminate(); // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(30000)) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
+    EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on SIGTERM"));
+}
+
+TEST_F(SessionEnds, AFeedsListIsKeptOnlyWhenItsFeedsAreNotThoseOfItsFile)
+{
+    // Every fetch marks the list; its file holds only the feeds.
+    rssMan::rssFeed a, b;
+    a.url = "http://127.0.0.1:9/a.xml";
+    b.url = "http://127.0.0.1:9/b.xml";
+    textfile::writeLines(win(tmp("feeds.rfl")), rssMan::feedsListText(QVector<rssMan::rssFeed>{a, b}));
+    ASSERT_TRUE(rssMan::openRecoveredFeedsList(win(tmp("feeds.rfl")), win(tmp("feeds.rfl"))));
+    EXPECT_TRUE(rssMan::isDirty());
+    EXPECT_FALSE(recoveryMan::keepUnsavedLists().contains("feeds list"));
+    EXPECT_FALSE(QFile::exists(tmp("recovered-feeds.rfl")));
+
+    // A feed taken off the list is kept, and comes back so; the file stays as it was.
+    rssMan::removeFeed(b.url);
+    EXPECT_EQ(recoveryMan::keepUnsavedLists(), QStringList({"feeds list"}));
+    rssMan::reset();
+    expectMsgBox("Velloquin ended before the feeds list [" + win(tmp("feeds.rfl")) + "] was saved", dialogs::vbYes);
+    EXPECT_FALSE(recoveryMan::offerRecoveredLists());
+    EXPECT_EQ(rssMan::feedsListLines(), rssMan::feedsListText(QVector<rssMan::rssFeed>{a}));
+    EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("feeds.rfl")));
+    EXPECT_TRUE(rssMan::isDirty());
+    EXPECT_FALSE(QFile::exists(tmp("recovered-feeds.rfl")));
+    rssMan::reset();
 }

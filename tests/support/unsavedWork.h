@@ -1,4 +1,5 @@
 #pragma once
+#include "app/mainModule.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmSongDetails.h"
@@ -8,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
 
 // A program left with its work unsaved, as a user leaves it when an end comes that asks nothing
 // (a signal, the desktop session's end, a lost display): a library and a playlist opened and
@@ -52,7 +57,8 @@ inline void useFolder(const QString& root)
     drives::reload();
 }
 
-// The library file "lib.vql" of two songs, the playlist file "list.m3u" of the first.
+// The library file "lib.vql" of two songs, the playlist file "list.m3u" of the first (named from
+// the playlist's folder, as other players write it).
 inline void writeLists(const QString& root)
 {
     write(root + "/m/Song 1.mp3", "1");
@@ -64,7 +70,7 @@ inline void writeLists(const QString& root)
                QByteArray::number(i) + "\r\n path:" + folder + "\r\n longFilename:Song " + QByteArray::number(i) +
                ".mp3\r\n offline:false\r\n</song>\r\n";
     write(root + "/lib.vql", lib);
-    write(root + "/list.m3u", "#EXTM3U\r\n#EXTINF:,Song 1\r\n" + (root + "/m/Song 1.mp3").toUtf8() + "\r\n");
+    write(root + "/list.m3u", "#EXTM3U\r\n#EXTINF:,Song 1\r\nm/Song 1.mp3\r\n");
 }
 
 // Before the program starts: its settings (every line logged), and the work files of its run.
@@ -93,6 +99,42 @@ inline void leave(const QString& root)
     frmSettings* settings = frmSettings::get();
     settings->jumpToSection("plugins");
     settings->txtPluginScript[0]->setPlainText("rip it my way");
+}
+
+// Runs the program in this process as its entry point does (start-up, then its message loop),
+// leaves its work unsaved once the loop runs, writes the run's file "left" and calls `then`
+// (which brings the end). Ends the process: 0 when the loop returned 0 and `questions` questions
+// were asked (asked: the test's list of them), 1 otherwise, 2 when the program still ran half a
+// minute on.
+[[noreturn]] inline void runThen(const QString& root, const std::function<void()>& then, int questions,
+                                 const QStringList& asked)
+{
+    prepare(root);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&asked] {
+        fprintf(stderr, "still running half a minute on; questions %d: %s\n", static_cast<int>(asked.size()),
+                qPrintable(asked.join(" | ")));
+        fflush(stderr);
+        std::_Exit(2);
+    });
+    QTimer start;
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        start.stop();
+        leave(root);
+        guard.start(30000);
+        write(root + "/left", "");
+        then();
+    });
+    start.start(20);
+    mainModule::installEndRequests();
+    const int code = mainModule::runProgram(QString());
+    fprintf(stderr, "returned %d, questions %d: %s\n", code, static_cast<int>(asked.size()),
+            qPrintable(asked.join(" | ")));
+    fflush(stderr);
+    std::_Exit(code == 0 && asked.size() == questions ? 0 : 1);
 }
 
 // What is left of the run's work files.
