@@ -10,11 +10,13 @@
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "mainwindow/recoveryMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
 #include "moods/genreManager.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
+#include "platform/endRequests.h"
 #include "platform/events.h"
 #include "platform/faces.h"
 #include "platform/registry.h"
@@ -27,6 +29,7 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace mainModule {
@@ -49,6 +52,12 @@ bool readsTrue(const QString& value)
     return isNumber && d != 0;
 }
 
+// The exit question for the work not saved or synced now; "" when there is none.
+QString exitQuestionNow()
+{
+    return exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(), mixDiscMan::unsyncedChanges(),
+                         playlistMan::isDirty(), rssMan::isDirty(), trashMan::hasFilesToDelete()});
+}
 }
 
 QString commandLine() { return g_commandLine; }
@@ -64,12 +73,63 @@ void confirmExit()
         return;
     // Edits still open go where they belong first, so that the question covers them.
     frmMain::storeOpenEdits();
-    const QString question = exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
-                                           mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
-                                           rssMan::isDirty(), trashMan::hasFilesToDelete()});
+    const QString question = exitQuestionNow();
     if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
         return;
     frmMain::get()->beginExit();
+}
+
+bool commitSessionData(const std::function<bool()>& mayAsk)
+{
+    if (Application::programEnded() || (frmMain::exists() && frmMain::get()->ending()))
+        return true;
+    frmMain::storeOpenEdits();
+    const QString question = exitQuestionNow();
+    if (!question.isEmpty() && mayAsk()) {
+        const int answer = dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin");
+        // Ended meanwhile (a signal): it kept what there was to keep.
+        if (Application::programEnded())
+            return true;
+        if (answer != dialogs::vbOK)
+            return false;
+        frmMain::get()->beginExit();
+        return true;
+    }
+    // Nothing to ask, or leave to ask was not given: whatever ends the program now loses
+    // nothing. (This may be a save of the session only, which does not end it: the program runs
+    // on.)
+    if (settingsLoaded()) {
+        try {
+            if (!saveSettings())
+                logError("mainModule.commitSessionData",
+                         "75 Path/File access error: the settings could not be written to [" + registry::filePath() +
+                             "]");
+        } catch (...) {
+        }
+    }
+    recoveryMan::keepUnsavedLists();
+    return true;
+}
+
+void installEndRequests()
+{
+    endRequests::install([](const QString& why) {
+        if (frmMain::exists())
+            frmMain::get()->endAtOnce(why);
+        else
+            Application::endProgram(QCoreApplication::instance());
+    });
+    static bool connected = false;
+    if (connected || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    connected = true;
+    QObject::connect(
+        qGuiApp, &QGuiApplication::commitDataRequest, qGuiApp,
+        [](QSessionManager& manager) {
+            if (!commitSessionData([&manager] { return manager.allowsInteraction(); }))
+                manager.cancel();
+        },
+        Qt::DirectConnection);
 }
 
 void startProgram()
@@ -144,6 +204,14 @@ void startProgram()
         frmSplash::get()->activateWindow();
     }
 
+    // Lists kept at an earlier end that could ask nothing are offered back, over the window.
+    bool recovered = false, recoveredLibrary = false;
+    if (recoveryMan::hasRecoveredLists()) {
+        step("recoveryMan.offerRecoveredLists");
+        recovered = true;
+        recoveredLibrary = recoveryMan::offerRecoveredLists();
+    }
+
     if (!g_commandLine.isEmpty()) {
         // Logged on one line whatever it holds: a line break in it is written out.
         debugLog("Command line arguments [" + toolBox::escapeControls(g_commandLine) + "]");
@@ -155,7 +223,8 @@ void startProgram()
             step("libraryMan.openLibrary " + action.argument);
             libraryMan::openLibrary(action.argument);
         }
-    } else if (frmSettings::get()->chkAutoLoadLibrary->isChecked()) {
+    } else if (frmSettings::get()->chkAutoLoadLibrary->isChecked() && !recoveredLibrary) {
+        // (A recovered library opened is the later state of the last one.)
         const QString last = registry::getSetting("velloquin", "general", "libraryFile", "");
         if (!last.isEmpty()) {
             step("libraryMan.openLibrary " + last);
@@ -166,8 +235,11 @@ void startProgram()
     step("mp3man.loadDevices");
     mp3man::loadDevices();
 
-    step("mainModule.showTip");
-    showTipOnceRead();
+    // The status line says what became of the recovered lists, in place of a tip.
+    if (!recovered) {
+        step("mainModule.showTip");
+        showTipOnceRead();
+    }
 
     if (frmSettings::get()->chkCheckUpdate->isChecked()) {
         step("frmMain.checkUpdates");
@@ -215,6 +287,7 @@ int Main(int argc, char** argv)
     app.setApplicationName("Velloquin");
     g_missingFaces = faces::useOwnFaces();
     ui::keepCaptionsReadable();
+    installEndRequests();
     return runProgram(commandLineFromArgs(app.arguments().mid(1)));
 }
 

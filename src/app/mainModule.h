@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The program's start-up and shut-down: the entry point, the start-up sequence and the exit
 // question; the base it stands on (debug log, status line, settings store) is core/mainModule.
@@ -24,5 +25,17 @@ const QStringList& startupTrace();
 
 // Asks about unsaved work, then starts the main window's shut-down stages.
 void confirmExit();
+// The desktop session asks the program to keep its work (before a logout, or for a save of
+// the session that ends nothing: the two cannot be told apart). Where there is unsaved work and
+// mayAsk() gives leave to ask, the exit question is asked: OK starts the shut-down stages,
+// Cancel gives false (the session is to be kept from ending). Otherwise the open edits are
+// stored, the settings saved and the unsaved lists kept (recoveryMan), and the program runs on
+// until the session ends it.
+bool commitSessionData(const std::function<bool()>& mayAsk);
+// From now on a signal to end, the desktop session's end or a lost display ends the program at
+// once (frmMain::endAtOnce), and the session's request to keep the work reaches
+// commitSessionData. Called by the process entry point once the application exists (not by the
+// steps a test runs in its own test program: Ctrl+C still ends a test program).
+void installEndRequests();
 
 }

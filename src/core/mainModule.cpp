@@ -642,6 +642,13 @@ void migrateOldSettings()
     }
 }
 
+namespace {
+// The settings dialog the settings were last loaded into (its controls hold them).
+QPointer<frmSettings> g_settingsLoadedInto;
+}
+
+bool settingsLoaded() { return g_settingsLoadedInto && frmSettings::exists() && g_settingsLoadedInto == frmSettings::get(); }
+
 void loadSettings()
 {
     frmSettings* f = frmSettings::get();
@@ -772,6 +779,7 @@ void loadSettings()
     registry::endBatch();
     appLinks::get().loadDeviceTypes();
     appLinks::get().loadDyns();
+    g_settingsLoadedInto = f;
 }
 
 bool saveSettings()

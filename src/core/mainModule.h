@@ -119,6 +119,9 @@ void migrateOldSettings();
 // with a default for each missing key; writes the first-run defaults. Never fails: a value that
 // cannot be read or assigned is skipped.
 void loadSettings();
+// True once loadSettings has filled the settings dialog that exists now: a save before that
+// would write the controls' defaults over the stored settings.
+bool settingsLoaded();
 // Writes the live values back, as one write of the store, and clears frmSettings' changes mark.
 // Returns false when the store refused the write (the mark then stays); the caller reports it.
 bool saveSettings();

@@ -247,27 +247,15 @@ bool refusedWhileBusy()
     return true;
 }
 
-void saveLibrary()
+bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)
 {
-    if (refusedWhileBusy())
-        return;
-    if (g_libraryFile.isEmpty()) {
-        dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
-        return;
-    }
-    const BusyWith busy(Busy::Saving);
-    // The window answers while the save runs: the save writes the songs the library held when
-    // it started into the file it started with, and the library counts as saved only when that
-    // file is whole in place and nothing changed meanwhile.
-    const QString path = g_libraryFile;
-    const quint64 changesBefore = g_changes;
+    // The songs the library holds as the write starts: the window may answer while it runs.
     std::vector<songPtr> songs;
     songs.reserve(static_cast<size_t>(getSongCount()));
     for (int n = 1; n <= getSongCount(); ++n)
         songs.push_back(list().ptr(n));
     const qint64 count = static_cast<qint64>(songs.size());
-    g_refusedAt.invalidate();
-    // Written a block at a time to a temporary file renamed over the old one: a failed save
+    // Written a block at a time to a temporary file renamed over the old one: a failed write
     // leaves the old file whole, and a library of any size costs one block of memory.
     constexpr qsizetype kBlock = qsizetype(1) << 20;
     fs::BlockWriter file(path);
@@ -284,13 +272,35 @@ void saveLibrary()
         const int percent = static_cast<int>((i + 1) * 100 / count);
         if (percent != shown) {
             shown = percent;
-            // A command refused meanwhile stays readable a while.
-            if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
-                frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
-            doEvents();
+            if (progress)
+                progress(percent);
         }
     }
-    if (!file.write(f.bytes()) || !file.commit()) {
+    return file.write(f.bytes()) && file.commit();
+}
+
+void saveLibrary()
+{
+    if (refusedWhileBusy())
+        return;
+    if (g_libraryFile.isEmpty()) {
+        dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
+        return;
+    }
+    const BusyWith busy(Busy::Saving);
+    // The window answers while the save runs: the save writes the songs the library held when
+    // it started into the file it started with, and the library counts as saved only when that
+    // file is whole in place and nothing changed meanwhile.
+    const QString path = g_libraryFile;
+    const quint64 changesBefore = g_changes;
+    g_refusedAt.invalidate();
+    const bool written = writeLibraryFile(path, [](int percent) {
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+        doEvents();
+    });
+    if (!written) {
         setDirty(true);
         mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + path + "]");
         mainModule::setStatus("Library not saved: could not write " + path, false);
@@ -541,6 +551,28 @@ void openLibrary(const QString& pathIn)
         g_libraryFile.clear();
         list().redrawIfShown();
     }
+}
+
+bool openRecoveredLibrary(const QString& file, const QString& original)
+{
+    if (!fs::fileExists(file) || !closeLibrary(true))
+        return false;
+    const QString last = registry::getSetting("velloquin", "general", "libraryFile", QString());
+    // A library emptied and not saved comes back empty (the open would take it for no library).
+    QByteArray head;
+    if (!fs::readHead(file, 64 * 1024, head))
+        return false;
+    if (head.toLower().contains("<song>")) {
+        openLibrary(file);
+        if (getSongCount() == 0)
+            return false;
+    }
+    g_libraryFile = original;
+    setLibraryFileText(original);
+    registry::saveSetting("velloquin", "general", "libraryFile", original.isEmpty() ? last : original);
+    setDirty(true);
+    list().redrawIfShown();
+    return true;
 }
 
 void mergeLibraries(const QStringList& lstLibraries)

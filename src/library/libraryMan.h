@@ -42,6 +42,15 @@ void restoreSongObject(song& s);
 void verifyAllRemixes();
 // The version line of a library file written by this program.
 QString versionLine();
+// Writes the library as a library file (a temporary file renamed over the old one: a failed
+// write leaves the old file whole); progress hears each new percent. Asks nothing, and the
+// library's saved state stays as it was. False when the file could not be written.
+bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress = {});
+// Makes a library file written for the library kept at an end of the program the library, as
+// the user left it: its songs, its own file name (original; "" for a library that had none),
+// not saved. The library open now is closed first (asking when it has unsaved changes). False
+// when nothing was opened.
+bool openRecoveredLibrary(const QString& file, const QString& original);
 
 // Lookups by ID number: the first song whose ID matches without regard to case (0 if none),
 // that song itself (a blank song with ID "-1" when none, logged), and an exact match.

@@ -9,6 +9,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "mainwindow/frmSongDetails.h"
+#include "mainwindow/recoveryMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/genreManager.h"
 #include "players/mp3man.h"
@@ -224,6 +225,7 @@ void frmMain::runEndStage()
             break;
         case 3:
             deleteWorkFiles();
+            recoveryMan::forgetKeptLists();
             break;
         default:
             // "Goodbye!" is seen before the window goes: the end waits for its fade, a while at most.
@@ -241,6 +243,49 @@ void frmMain::runEndStage()
     } catch (...) {
     }
     m_inStage = false;
+}
+
+void frmMain::endAtOnce(const QString& why)
+{
+    if (Application::programEnded())
+        return;
+    // The user answered the exit question: what it let go of stays let go of.
+    const bool confirmed = m_exitConfirmed || m_endStage > 0;
+    mainModule::debugLog("Ending at once on " + why +
+                             (confirmed ? QString(": the exit was confirmed") : QString(": unsaved lists are kept")),
+                         false);
+    m_ending = true;
+    tmrEndProgram->stop();
+    tmrPlayback->stop();
+    tmrScanMp3Device->stop();
+    // First: from now on nothing is asked and every wait ends, so nothing below can wait for a
+    // user who is not there (a question of an edit's store, the save of a list).
+    Application::endProgram(this);
+    // Before the settings were loaded a save would write the defaults over them.
+    const bool saveSettings = mainModule::settingsLoaded() && m_endStage < 1;
+    if (!confirmed)
+        storeOpenEdits();
+    bool saved = true;
+    if (saveSettings) {
+        try {
+            saved = mainModule::saveSettings();
+        } catch (...) {
+            saved = false;
+        }
+    }
+    if (!saved)
+        mainModule::logError("frmMain.endAtOnce", "75 Path/File access error: the settings could not be written to [" +
+                                                      registry::filePath() + "]");
+    if (!confirmed)
+        recoveryMan::keepUnsavedLists();
+    if (m_endStage < 2)
+        listman::unhookMouseWheel();
+    if (m_endStage < 3) {
+        deleteWorkFiles();
+        if (confirmed)
+            recoveryMan::forgetKeptLists();
+    }
+    m_endStage = 4;
 }
 
 QStringList frmMain::workFiles()

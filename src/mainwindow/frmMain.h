@@ -93,6 +93,12 @@ public:
     // script boxes) go where they belong before the exit question, so that the question covers
     // them and nothing is asked after it.
     static void storeOpenEdits();
+    // Ends the program now, from within the handler that runs (an end the program cannot refuse:
+    // a signal, the desktop session's end, a lost display; why names it for the log): nothing is
+    // asked, every wait ends and the message loop returns. The open edits are stored, the
+    // settings saved and every unsaved list kept for the next start (recoveryMan); after a
+    // confirmed exit, its stages not yet run are run now instead. Then the work files go.
+    void endAtOnce(const QString& why);
     // The program is ending: the exit was confirmed, or it ends at once for the updater.
     bool ending() const { return m_ending || m_exitConfirmed || m_endStage > 0; }
     // ---- List modes, grid and search box

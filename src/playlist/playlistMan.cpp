@@ -987,25 +987,11 @@ void load(const QString& pathIn, bool makeCurrent)
     scrollToBookmark();
 }
 
-// The save. The window answers during a long one; it writes the songs the list held when it
-// started, and a list changed meanwhile stays unsaved.
-void save()
+// The text of the playlist's file `file` for the list as it is now: the songs it holds when
+// this starts (the window answers meanwhile), with the file's own lines outside the entries and
+// the later listings of entries that came from that file.
+QByteArray playlistText(const QString& file)
 {
-    const BusyWith busy(Busy::Saving);
-    if (g_playlistFile.isEmpty()) {
-        // The question below is the only one about overwriting.
-        const QString name = dialogs::getSaveFileNameOfKind("Save Playlist", kPlaylistFilter, QString(), false);
-        if (name.isEmpty())
-            return; // cancelled
-        if (toolBox::fileExists(name) &&
-            dialogs::msgBox("Overwrite existing file?", dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel) {
-            mainModule::setStatus("Playlist not saved", true);
-            return;
-        }
-        g_playlistFile = name;
-    }
-    const QString file = g_playlistFile;
-    const quint64 changesBefore = g_changes;
     std::vector<songPtr> songs;
     songs.reserve(static_cast<size_t>(getSongCount()));
     for (int n = 1; n <= getSongCount(); ++n)
@@ -1071,7 +1057,30 @@ void save()
     writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
-    if (!fs::writeAll(file, out.bytes())) {
+    return out.bytes();
+}
+
+// The save. The window answers during a long one; it writes the songs the list held when it
+// started, and a list changed meanwhile stays unsaved.
+void save()
+{
+    const BusyWith busy(Busy::Saving);
+    if (g_playlistFile.isEmpty()) {
+        // The question below is the only one about overwriting.
+        const QString name = dialogs::getSaveFileNameOfKind("Save Playlist", kPlaylistFilter, QString(), false);
+        if (name.isEmpty())
+            return; // cancelled
+        if (toolBox::fileExists(name) &&
+            dialogs::msgBox("Overwrite existing file?", dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel) {
+            mainModule::setStatus("Playlist not saved", true);
+            return;
+        }
+        g_playlistFile = name;
+    }
+    const QString file = g_playlistFile;
+    const quint64 changesBefore = g_changes;
+    const QByteArray text = playlistText(file);
+    if (!fs::writeAll(file, text)) {
         mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" + file + "]",
                              true);
         mainModule::setStatus("Playlist not saved", true);
@@ -1080,6 +1089,37 @@ void save()
     if (g_changes == changesBefore)
         setDirty(false);
 }
+}
+
+bool writeCopy(const QString& path)
+{
+    return fs::writeAll(path, playlistText(g_playlistFile));
+}
+
+bool openRecovered(const QString& file, const QString& original)
+{
+    if (isDirty() || refusedWhileBusy(true))
+        return false;
+    const BusyWith busy(Busy::Loading);
+    QStringList lines;
+    bool bom = false;
+    if (!readPlaylistFile(file, lines, &bom))
+        return false;
+    list().clear();
+    g_playlistFile = original;
+    fs::FolderListings listings;
+    const mainModule::debugLogBatch logBatch;
+    LoadPace pace(listings);
+    // Read as the file it was written for: its paths name files from there, and the later
+    // listings of entries go back into that file.
+    const ReadResult read = readPlaylist(original, lines, pace, true);
+    pace.finish();
+    g_fileHead = read.head;
+    g_fileTail = read.tail;
+    g_fileBOM = bom;
+    setDirty(true);
+    scrollToBookmark();
+    return true;
 }
 
 void openPlaylistAskForFilename()

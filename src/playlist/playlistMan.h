@@ -110,6 +110,14 @@ void openPlaylistAskForFilename();
 // Reads a playlist file (the current one for an empty path), appending or replacing.
 void loadPlaylistContents(const QString& path);
 void savePlaylist();
+// Writes the playlist to another file as a save would write it to its own file (the paths as
+// seen from its own file, which is where it will be read for), through a temporary file renamed
+// over the old one; asks nothing, and the saved state stays. False when it could not be written.
+bool writeCopy(const QString& path);
+// Makes a copy written by writeCopy the playlist, as the user left it: its songs, its own file
+// (original; "" for a playlist that had none), not saved. Only over a playlist without unsaved
+// changes; false when nothing was opened.
+bool openRecovered(const QString& file, const QString& original);
 
 // ---- HTML export
 // Writes the listed songs as an HTML table of the fields before the first empty one.

@@ -54,6 +54,8 @@ clsRssFile& item(double n) { return list().at(static_cast<int>(n)); }
 
 std::vector<rssFeed> g_feeds(1); // slot 0 unused
 QString g_feedsListFile;
+// A feeds list recovered at start-up: its feeds are fetched on the first visit to the list.
+bool g_fetchRecovered = false;
 int g_currentFeed = 0;
 QStringList g_seen;
 int g_seenLoaded = 0; // how many of g_seen came from "rss.old" (they come first)
@@ -870,6 +872,7 @@ void reset()
     list().setPlayingID(QString());
     g_feeds.resize(1);
     g_feedsListFile.clear();
+    g_fetchRecovered = false;
     g_currentFeed = 0;
     g_seen.clear();
     g_seenLoaded = 0;
@@ -1044,9 +1047,38 @@ void loadLastFeedsList()
 {
     if (list().count() != 0)
         return;
+    if (g_fetchRecovered) {
+        g_fetchRecovered = false;
+        refreshAllFeeds();
+        return;
+    }
     const QString last = registry::getSetting("velloquin", "rss", "feedsList", QString());
     if (!last.isEmpty())
         openFeedsList(last);
+}
+
+QStringList feedsListLines()
+{
+    return feedsListText(QVector<rssFeed>(g_feeds.begin() + 1, g_feeds.end()));
+}
+
+bool openRecoveredFeedsList(const QString& file, const QString& original)
+{
+    if (isDirty())
+        return false;
+    QStringList lines;
+    const fs::ReadResult read = textfile::readLines(file, lines, fs::cap::kMedium);
+    if (!read) {
+        mainModule::logError("rssMan.openFeedsList", read.tooLarge() ? read.refusal(file) : "53 File not found [" + file + "]");
+        return false;
+    }
+    newFeedsList();
+    for (const rssFeed& f : readFeedsListText(lines))
+        g_feeds.push_back(f);
+    g_feedsListFile = original;
+    g_fetchRecovered = feedCount() > 0;
+    setDirty(true);
+    return true;
 }
 
 void removeFeed(const QString& address)

@@ -55,6 +55,13 @@ void newFeedsList();
 // An empty path asks with the open dialog.
 void openFeedsList(QString path);
 void loadLastFeedsList();
+// The lines of the feeds list's file for the feeds as they are now.
+QStringList feedsListLines();
+// Makes a feeds list file written for the list kept at an end of the program the feeds list, as
+// the user left it: its feeds (fetched on the first visit to the list), its own file name
+// (original; "" for a list that had none), not saved. Only over a list without unsaved changes;
+// false when nothing was opened.
+bool openRecoveredFeedsList(const QString& file, const QString& original);
 void removeFeed(const QString& address);
 void showManageFeeds();
 // The feeds list file: seven lines a feed.

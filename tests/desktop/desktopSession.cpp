@@ -132,6 +132,12 @@ void stop()
     g_config.reset();
 }
 
+void endServer()
+{
+    if (g_server > 0)
+        kill(g_server, SIGTERM);
+}
+
 QString missing() { return g_missing; }
 
 QRect outerOnScreen(const QWidget* window)
