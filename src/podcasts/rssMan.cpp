@@ -1692,9 +1692,10 @@ void sendFilesToAnotherMode(int targetMode, double n)
 {
     if (!list().require(n, "rssMan.sendFilesToAnotherMode", "fileNum (%1) is invalid."))
         return;
-    // Each download lets the window work meanwhile: an item that left the list is passed over.
+    // Each download lets the window work meanwhile: an item that left the list is passed over,
+    // and the exit ends the sending.
     for (const std::shared_ptr<clsRssFile>& it : list().chosenWith(static_cast<int>(n)))
-        if (list().ptr(it->Num()) == it)
+        if (list().ptr(it->Num()) == it && !exiting())
             sendFileToMode(targetMode, it->Num());
 }
 
@@ -1704,12 +1705,15 @@ void sendFileToMode(int targetMode, double n)
         return;
     const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
     if (!beginDownload(n, targetMode == 1 || targetMode == 2)) {
-        mainModule::debugLog("Failed to download RSS file", true);
+        if (!exiting())
+            mainModule::debugLog("Failed to download RSS file", true);
         return;
     }
+    // The song points at the file this item's download made.
+    const QString file = it->downloadFile();
     song s;
-    s.init(0, it->fileSize(), QString(), clsRssFile::localFileName(it->FileName()), it->downloadedTo(), false,
-           QString(), QString());
+    s.init(0, it->fileSize(), QString(), file.mid(file.lastIndexOf(u'\\') + 1), it->downloadedTo(), false, QString(),
+           QString());
     s.artist(it->author());
     s.title(it->title());
     s.fileSize(it->fileSize());
@@ -1725,8 +1729,17 @@ bool beginDownload(double n, bool useTempFolder)
     if (!list().require(n, "rssMan.beginDownload", "fileNum (%1) is invalid."))
         return false;
     const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
+    if (exiting())
+        return false;
+    // One episode downloads at a time: its window shows it and can stop it.
+    if (clsRssFile::downloading()) {
+        mainModule::setStatus("An episode is downloading already: wait for it, or stop it", false);
+        return false;
+    }
     mainModule::setStatus("Launching downloader plugin...", false);
     const bool ok = it->download(useTempFolder);
+    if (exiting())
+        return false; // the exit ended the download: nothing more is said
     mainModule::setStatus(clsRssFile::shown(it->FileName()) + (ok ? " downloaded." : " download failed."), false);
     return ok;
 }
