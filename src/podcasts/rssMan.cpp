@@ -629,6 +629,8 @@ private:
                 m_reply.location = QString::fromUtf8(value);
             }
         }
+        m_reply.length = chunked ? -1 : m_length;
+        m_reply.chunked = chunked;
         if ((status >= 100 && status < 200) || status == 204 || status == 304 || (!chunked && m_length == 0)) {
             finish();
         } else if (chunked) {
@@ -792,8 +794,10 @@ QString replyText(QByteArrayView head, QByteArrayView body)
 }
 
 // Ends the current connection and reads what it brought: the reply goes to the parser, or the
-// fetch follows where it redirects.
-void finishReply()
+// fetch follows where it redirects. A reply that ended before its announced length or its last
+// chunk is a failed fetch (the items read whole stay), unless it was the program that stopped
+// reading it at the cap (capped).
+void finishReply(bool capped = false)
 {
     g_net->Close();
     if (g_replyRead)
@@ -844,6 +848,9 @@ void finishReply()
         return;
     }
     parseFeedData(replyText(r.head + "\r\n\r\n", r.body));
+    if (!r.complete && !capped && (r.length >= 0 || r.chunked))
+        failFetch(failed + "the reply was cut off after " + QString::number(r.body.size()) +
+                  (r.chunked ? " bytes, before its last chunk" : " of " + QString::number(r.length) + " bytes"));
 }
 
 }
@@ -1368,7 +1375,7 @@ void netRSS_DataArrival(qint64 /*bytesTotal*/)
         mainModule::debugLog("netRSS: the reply is larger than " + rt::str(kMaxReplyBytes / 1048576) +
                                  " MB; the rest is not read",
                              true);
-        finishReply();
+        finishReply(true);
         return;
     }
     // A server that keeps the connection open has sent all once its announced length or its
