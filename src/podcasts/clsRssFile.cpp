@@ -497,7 +497,10 @@ void clsRssFile::play()
             announce();
         return;
     }
-    frmPlayer::playURL(url, true, started);
+    // An item the player gives up on before its sound starts (an error page served as the
+    // episode, an address that does not answer) is said on the status line.
+    frmPlayer::playURL(url, true, started,
+                       [title] { mainModule::setStatus(title + " could not be played: see the log", false); });
 }
 
 bool clsRssFile::filterMatch(const QString& filterType, const QString& filterText)
