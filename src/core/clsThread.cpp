@@ -32,3 +32,5 @@ void clsThread::logError(const QString& procedure, const QString& detail)
 {
     mainModule::logError("clsThread." + procedure, detail);
 }
+
+bool clsThread::ending() { return batchThread::ending() || appLinks::get().programEnding(); }

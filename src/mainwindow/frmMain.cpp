@@ -20,6 +20,7 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/rssMan.h"
 #include "platform/Application.h"
+#include "platform/batchThread.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -189,6 +190,9 @@ void frmMain::beginExit()
     Application::refuseUserInput(this);
     tmrPlayback->stop();
     tmrScanMp3Device->stop();
+    // The outside programs end with the program: what they were making is not whole, and the
+    // waits for them return at once (no batch starts from now on).
+    batchThread::endAll();
     tmrEndProgram->start();
 }
 
@@ -2531,6 +2535,8 @@ bool frmMain::startUpdater()
                                           : shell::startProgram(updater, {argument});
     if (!started)
         return cannotStart();
+    // As at an exit: the outside programs end, and nothing they were making is kept.
+    batchThread::endAll();
     deleteWorkFiles(work);
     if (m_updaterStarter)
         return true; // tests: the start stands in for the end as well

@@ -47,12 +47,14 @@ frmPlayer* frmPlayer::get()
 
 bool frmPlayer::exists() { return g_instance != nullptr; }
 
-bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void()> onStarted)
+bool frmPlayer::playURL(const QString& url, bool showWindow, std::function<void()> onStarted,
+                        std::function<void()> onFailed)
 {
-    return handOver(url, showWindow, std::move(onStarted)) == HandOver::Playing;
+    return handOver(url, showWindow, std::move(onStarted), std::move(onFailed)) == HandOver::Playing;
 }
 
-frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std::function<void()> onStarted)
+frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std::function<void()> onStarted,
+                                        std::function<void()> onFailed)
 {
     const QString target = url; // the caller's text may go while the player waits
     // Once the exit is confirmed nothing starts.
@@ -64,6 +66,7 @@ frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std
     const int play = ++f->m_plays;
     f->withdrawAnnouncement(); // what played before has ended
     f->m_onStarted = std::move(onStarted);
+    f->m_onFailed = f->m_onStarted ? std::move(onFailed) : nullptr;
     const bool kept = f->wmp->setURL(target);
     endWaitingMessage();
     // The player may have waited for the sound system, and the user acted meanwhile: closed the
@@ -208,8 +211,16 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
                 g_waitingSerial = mainModule::statusSerial();
             });
     connect(wmp, &MediaPlayer::BackendWaitEnded, this, [] { endWaitingMessage(); });
-    // A file that cannot be played is skipped by the player; the log tells which and why.
-    connect(wmp, &MediaPlayer::Error, this, [](const QString& message) { mainModule::logError("frmPlayer.wmp", message); });
+    // A file that cannot be played is skipped by the player; the log tells which and why. A play
+    // whose sound had not started yet has failed: its caller says so.
+    connect(wmp, &MediaPlayer::Error, this, [this](const QString& message) {
+        mainModule::logError("frmPlayer.wmp", message);
+        if (m_onStarted && m_onFailed) {
+            auto failed = std::exchange(m_onFailed, nullptr);
+            m_onStarted = nullptr;
+            failed();
+        }
+    });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));
     resizeRule();
 }

@@ -17,9 +17,11 @@ public:
     // The hand-over of every play operation: loads the window when needed, gives its player the
     // file, playlist or address, shows the window (unless told not to) and places it.
     // onStarted runs once, when the sound has started; never when nothing of it could be
-    // played or another URL took its place first. False when nothing could be played at all
-    // (the reasons are in the debug log).
-    static bool playURL(const QString& url, bool showWindow, std::function<void()> onStarted = {});
+    // played or another URL took its place first. onFailed runs once when the player gave up
+    // on it before its sound started (it cannot be played; why is in the debug log). False when
+    // nothing could be played at all (the reasons are in the debug log).
+    static bool playURL(const QString& url, bool showWindow, std::function<void()> onStarted = {},
+                        std::function<void()> onFailed = {});
     // Plays the temporary playlist of a list's checkmarked entries: the status line shows
     // startedStatus once they play, or says that none of them can be found.
     static void playChecked(const QString& playlist, const QString& startedStatus);
@@ -48,13 +50,15 @@ protected:
 
 private:
     enum class HandOver { Playing, NothingPlayable, CannotPlay, Overtaken };
-    static HandOver handOver(const QString& url, bool showWindow, std::function<void()> onStarted);
+    static HandOver handOver(const QString& url, bool showWindow, std::function<void()> onStarted,
+                             std::function<void()> onFailed = {});
     explicit frmPlayer(QWidget* parent = nullptr);
     void glue(QAction* item);
     void resizeRule();
     // Takes back the status messages of the last announcement that have not shown yet.
     void withdrawAnnouncement();
     std::function<void()> m_onStarted;
+    std::function<void()> m_onFailed; // while m_onStarted waits
     int m_plays = 0; // counts the hand-overs, so that a hand-over that waited knows it was overtaken
     std::pair<int, int> m_announced{0, 0}; // the serials of the last announcement's status messages
     int m_width = 3075;

@@ -1,4 +1,5 @@
 #include "mixdisc/mixDiscMan.h"
+#include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
@@ -648,7 +649,8 @@ namespace {
 bool syncStep(bool firstStep)
 {
     doEvents();
-    if (!g_syncRunning || rt::val(frmFindFile::get()->userOp()) == 3)
+    // The exit ends the sync where it is: the songs not yet copied stay offline.
+    if (!g_syncRunning || rt::val(frmFindFile::get()->userOp()) == 3 || appLinks::get().programEnding())
         return false;
     if (firstStep)
         g_syncIndex = 0;

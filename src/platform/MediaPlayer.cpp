@@ -321,6 +321,10 @@ void MediaPlayer::setUpBackend()
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this, later](QMediaPlayer::PlaybackState s) {
         later([this, s] { backendPlaying(s == QMediaPlayer::PlayingState); });
     });
+    for (auto streams : {&QMediaPlayer::hasAudioChanged, &QMediaPlayer::hasVideoChanged})
+        connect(m_player, streams, this, [this, later] {
+            later([this] { backendPlaying(m_player->playbackState() == QMediaPlayer::PlayingState); });
+        });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this, later](QMediaPlayer::Error, const QString& text) {
         later([this, text] { entryFailed(text.isEmpty() ? QStringLiteral("the media backend cannot play it") : text); });
     });
@@ -462,8 +466,10 @@ void MediaPlayer::backendPlaying(bool playing)
             setState(Paused);
         return;
     }
-    // The backend says "playing" as soon as it is asked to; the sound starts once the media is in.
-    if (status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia)
+    // The backend says "playing" as soon as it is asked to; the sound starts once the media is in
+    // and holds sound or pictures (a web page served in place of a song is in, and holds neither).
+    if ((status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) &&
+        (m_player->hasAudio() || m_player->hasVideo()))
         setState(Playing);
 }
 

@@ -7,13 +7,17 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <csignal>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +44,135 @@ QString terminalProgram()
     return terminal;
 }
 
+// Reads /proc/<pid>/stat: the state letter and the process group; false when the process is gone.
+bool processState(const QString& pid, char& state, pid_t& group)
+{
+    QFile f("/proc/" + pid + "/stat");
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 3 || fields[0].isEmpty())
+        return false;
+    state = fields[0].at(0);
+    group = static_cast<pid_t>(fields[2].toLongLong());
+    return true;
+}
+
+QStringList processNumbers()
+{
+    QStringList numbers;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!name.isEmpty() && name.front().isDigit())
+            numbers << name;
+    return numbers;
+}
+
+// True while a process of one of the groups runs (a process that has ended but was not yet
+// collected by its parent runs no more).
+bool anyAlive(const std::set<pid_t>& groups)
+{
+    for (const QString& pid : processNumbers()) {
+        char state = 0;
+        pid_t group = 0;
+        if (processState(pid, state, group) && groups.count(group) && state != 'Z' && state != 'X')
+            return true;
+    }
+    return false;
+}
+
+// Sends the signal to every group and waits, a while at most, until none of their processes runs.
+bool signalAndWait(const std::set<pid_t>& groups, int signal, int msecs)
+{
+    for (pid_t g : groups)
+        kill(-g, signal);
+    QElapsedTimer clock;
+    clock.start();
+    while (anyAlive(groups)) {
+        if (clock.elapsed() > msecs)
+            return false;
+        usleep(10000);
+    }
+    return true;
+}
+
+}
+
+// One run of a batch: what is needed to end it, also after its object has gone (a run is known
+// until the batch has ended and its files are removed).
+struct batchThread::Run {
+    qint64 pid = 0;    // the command processor, or the terminal it runs in
+    QString lock;      // the lock file (a Windows path)
+    QString batch;     // the batch file (a Windows path)
+    bool stopped = false;
+    bool done = false; // ended, its files removed
+};
+
+namespace {
+std::vector<std::shared_ptr<batchThread::Run>> g_runs; // the runs not yet done
+
+void forget(const std::shared_ptr<batchThread::Run>& run)
+{
+    std::erase(g_runs, run);
+}
+
+// Ends the command processors of the runs and every program they started. A run whose batch
+// has ended already (its lock file is gone) has nothing left to end.
+void endProcesses(const std::vector<std::shared_ptr<batchThread::Run>>& runs)
+{
+    std::set<pid_t> groups;
+    QSet<QString> batches;
+    const pid_t own = getpgrp();
+    for (const auto& run : runs) {
+        if (!fs::fileExists(run->lock))
+            continue;
+        batches.insert(QFileInfo(fs::host(run->batch)).absoluteFilePath());
+        // A detached process runs in a session of its own, and the programs the batch runs stay
+        // in its process group. A group that is not its own (the process has gone and the
+        // number was reused) is left alone.
+        const pid_t pid = static_cast<pid_t>(run->pid);
+        const pid_t group = pid > 0 ? getpgid(pid) : -1;
+        if (group > 1 && group != own && getsid(pid) == group)
+            groups.insert(group);
+    }
+    if (batches.isEmpty())
+        return;
+    // The command processor of the batch, wherever it runs: a terminal gives it a session of
+    // its own, which ending the terminal does not end at once.
+    for (const QString& pid : processNumbers()) {
+        QFile f("/proc/" + pid + "/cmdline");
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = f.readAll().split('\0');
+        if (args.size() < 2 || QFileInfo(QString::fromLocal8Bit(args[0])).fileName() != "vqcmd")
+            continue;
+        QString batch;
+        for (const QByteArray& a : args)
+            if (!a.isEmpty())
+                batch = QString::fromLocal8Bit(a);
+        if (!batches.contains(QFileInfo(batch).absoluteFilePath()))
+            continue;
+        const pid_t group = getpgid(static_cast<pid_t>(pid.toLongLong()));
+        if (group > 1 && group != own)
+            groups.insert(group);
+    }
+    if (groups.empty())
+        return;
+    if (!signalAndWait(groups, SIGTERM, 2000))
+        signalAndWait(groups, SIGKILL, 1000);
+}
+
+// The files of an ended run go.
+void removeFiles(batchThread::Run& run)
+{
+    fs::remove(run.lock);
+    fs::remove(run.batch);
+    run.done = true;
+}
 }
 
 batchThread::batchThread() = default;
@@ -62,10 +195,12 @@ QString batchThread::makeID()
     return candidate;
 }
 
+bool batchThread::ending() { return Application::programEnded(); }
+
 bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
 {
-    // Nothing starts once the program has ended (its work files are gone already).
-    if (Application::programEnded())
+    // Nothing starts once the program is ending (its work files are going).
+    if (ending())
         return false;
     id = makeID();
     m_command = strCommand;
@@ -89,13 +224,18 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
         return false;
     }
     maxAge = maxAgeInSeconds;
+    m_run = std::make_shared<Run>();
+    m_run->lock = lock;
+    m_run->batch = batchFile();
     if (!start(batchShown())) {
         logError("launch", "cannot start the command processor for " + batchFile());
         m_lockWatch.reset();
         fs::remove(lock);
         fs::remove(batchFile());
+        m_run.reset();
         return false;
     }
+    g_runs.push_back(m_run);
     busy(Busy::Started, strCommand);
     waitStartSecond = secondOfDay();
     m_waitStartTick = rt::tickCount();
@@ -139,26 +279,47 @@ bool batchThread::start(bool shown)
     qint64 pid = 0;
     if (!p.startDetached(&pid))
         return false;
-    m_pid = pid;
+    m_run->pid = pid;
     return true;
 }
 
-void batchThread::stopProcesses()
+void batchThread::stop()
 {
-    if (m_pid <= 0)
+    if (!m_run || m_run->done)
         return;
-    // A detached process runs in a session of its own, and the programs the batch runs stay in
-    // its process group: the group is ended as a whole. A group that is not its own (the
-    // process has gone and the number was reused) is left alone.
-    const pid_t pid = static_cast<pid_t>(m_pid);
-    m_pid = 0;
-    const pid_t group = getpgid(pid);
-    if (group > 0 && group != getpgrp() && getsid(pid) == group)
-        kill(-group, SIGTERM);
+    endProcesses({m_run});
+    m_run->stopped = true;
+    cleanUp();
+}
+
+bool batchThread::stopped() const { return m_run && m_run->stopped; }
+
+void batchThread::endAll()
+{
+    const std::vector<std::shared_ptr<Run>> runs = std::exchange(g_runs, {});
+    endProcesses(runs);
+    for (const std::shared_ptr<Run>& run : runs) {
+        run->stopped = true;
+        removeFiles(*run);
+    }
 }
 
 bool batchThread::isOpen()
 {
+    if (!m_run)
+        return false; // never started
+    if (m_run->done) {
+        // Ended from outside (endAll): what is left is this object's own part.
+        if (m_lockWatch) {
+            m_lockWatch.reset();
+            busy(Busy::Ended, m_command);
+        }
+        return false;
+    }
+    if (ending()) {
+        stop();
+        return false;
+    }
     try {
         const int now = secondOfDay();
         if (lastLookSecond < 1)
@@ -186,7 +347,7 @@ bool batchThread::isOpen()
             if (answer == dialogs::vbYes) {
                 waitStartSecond = secondOfDay();
                 m_waitStartTick = rt::tickCount();
-                stopProcesses();
+                endProcesses({m_run});
                 start(true);
                 return true;
             }
@@ -196,8 +357,7 @@ bool batchThread::isOpen()
                 return true;
             }
             // Moving on ends what the batch was doing: nothing of it goes on behind the program.
-            stopProcesses();
-            cleanUp();
+            stop();
             return false;
         }
         return true;
@@ -210,13 +370,18 @@ bool batchThread::isOpen()
 void batchThread::wait()
 {
     waitWhile([this] { return isOpen(); });
+    // The program's end ended the wait: the batch ends with it.
+    if (m_run && !m_run->done)
+        stop();
 }
 
 void batchThread::cleanUp()
 {
+    if (!m_run || m_run->done)
+        return;
     m_lockWatch.reset();
+    forget(m_run);
+    removeFiles(*m_run);
     doEvents();
-    fs::remove(lockFile());
-    fs::remove(batchFile());
     busy(Busy::Ended, m_command);
 }

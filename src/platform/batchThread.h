@@ -32,8 +32,17 @@ public:
     // as the batch does.
     bool isOpen();
     // Waits until the batch has ended (isOpen is false), sleeping in the message loop between
-    // the looks at the lock file.
+    // the looks at the lock file. A wait that the program's end cut short stops the batch.
     void wait();
+    // Ends the batch now: the command processor and every program it started are ended, and
+    // the lock and batch files removed. The wait returns at its next look.
+    void stop();
+    // True when the batch did not run to its end: it was stopped (stop, endAll, the cancelled
+    // question) or the program ended while it ran. What it was to make is then not whole.
+    bool stopped() const;
+    // Ends every batch of this program that is still running, waited for or not, as stop does.
+    // The program's exit calls it once it is decided; no batch starts after it (see ending).
+    static void endAll();
 
     QString lockFile() const;
     QString batchFile() const;
@@ -52,16 +61,21 @@ protected:
     }
     // The caption of the question about an overdue batch.
     virtual QString questionTitle() const { return QStringLiteral("Velloquin"); }
+    // The program is ending: no batch starts, and a running one is stopped at its next look.
+    // By default once the program has ended (Application::programEnded).
+    virtual bool ending();
+
+public:
+    // One run of a batch, known to the program until the batch has ended.
+    struct Run;
 
 private:
     QString makeID();
     void cleanUp();
     bool start(bool shown);
-    // Ends the command processor of this run and every program it started.
-    void stopProcesses();
 
     QString m_command;
-    qint64 m_pid = 0; // the command processor (or the terminal it runs in) of this run
+    std::shared_ptr<Run> m_run; // the command processor (or the terminal it runs in) of this run
     // The wait is measured on a monotonic clock, so a wait across midnight is not overdue.
     qint64 m_waitStartTick = 0;
     // Watches the lock file while the batch runs; set when it changed since the last look.

@@ -1,4 +1,5 @@
 #include "players/mp3man.h"
+#include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
@@ -1137,7 +1138,8 @@ bool skipVolumeOf(song& s)
 bool syncStep(bool firstStep)
 {
     doEvents();
-    if (!g_syncRunning || frmFindFile::get()->userOp() == "3")
+    // The exit ends the sync where it is: the songs not yet copied stay offline.
+    if (!g_syncRunning || frmFindFile::get()->userOp() == "3" || appLinks::get().programEnding())
         return false;
     if (firstStep)
         g_syncIndex = 0;

@@ -1,4 +1,5 @@
 #include "podcasts/clsRssFile.h"
+#include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -7,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/events.h"
@@ -14,14 +16,57 @@
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "podcasts/frmRSSFeedDetails.h"
+#include "podcasts/frmRSSFileDownload.h"
 #include "podcasts/rssMan.h"
 #include "song/id3.h"
 #include "song/song.h"
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QUrl>
 
 namespace {
+
+// The download's work files beside the file it goes to: the part file the downloader writes,
+// its log, and the "ok" file the batch leaves when the downloader ended with success.
+const QString kWorkSuffixes[4] = {QString(), QStringLiteral(".part"), QStringLiteral(".part.log"),
+                                  QStringLiteral(".part.ok")};
+// The downloader's options: the server's responses in its log (their status, type and length are
+// checked), a progress line every 3 MB there, and a cut or stalled transfer tried three times
+// before it counts as failed.
+const QString kDownloaderOptions =
+    QStringLiteral("--server-response --progress=dot:mega --timeout=60 --tries=3 --waitretry=1");
+// How often the progress window is brought up to date.
+constexpr int kProgressMs = 250;
+// True while an item downloads.
+bool g_downloading = false;
+
+// The files the downloads of this run made, as they made them: a download of the same address
+// into the same folder refreshes its file, and no other download ever replaces it.
+struct madeFile {
+    QString path;
+    QString url;
+    qint64 size = -1;
+    qint64 modified = -1;
+};
+std::vector<madeFile> g_made;
+
+// The file that a download of the address made in the folder (ending in a backslash), when it is still
+// as that download left it; "" otherwise.
+QString earlierDownload(const QString& folder, const QString& url)
+{
+    for (const madeFile& m : g_made)
+        if (m.url == url && m.path.startsWith(folder, Qt::CaseInsensitive) && !m.path.mid(folder.size()).contains(u'\\') &&
+            fs::length(m.path) == m.size && fs::modifiedTime(m.path) == m.modified)
+            return m.path;
+    return QString();
+}
+
+void noteDownload(const QString& path, const QString& url)
+{
+    std::erase_if(g_made, [&](const madeFile& m) { return m.path.compare(path, Qt::CaseInsensitive) == 0; });
+    g_made.push_back({path, url, fs::length(path), fs::modifiedTime(path)});
+}
 
 // A cell of the grid row: at most as much as a song's text holds (the grid lays out every cell
 // it paints, and a feed's text may be far longer), a control character as a blank (a tab would
@@ -136,8 +181,100 @@ void clsRssFile::readDownloadedSize()
     m_fileSize = size < 0 ? 0 : static_cast<double>(size);
 }
 
+bool clsRssFile::downloading() { return g_downloading; }
+
+clsRssFile::serverAnswer clsRssFile::readServerAnswer(const QString& log)
+{
+    // The downloader writes each response's status line and headers indented by two blanks,
+    // between lines of its own; a redirect or a retry adds another response.
+    serverAnswer answer;
+    bool inResponse = false;
+    qint64 contentLength = -1;
+    qint64 rangeTotal = -1;
+    const auto finish = [&] {
+        if (inResponse)
+            answer.length = answer.status == 206 ? rangeTotal : contentLength;
+    };
+    for (const QString& raw : log.split(u'\n')) {
+        const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+        const bool indented = line.startsWith(u"  ") && !line.startsWith(u"   ");
+        const QString text = line.trimmed();
+        if (indented && text.startsWith(u"HTTP/")) {
+            finish();
+            answer = serverAnswer();
+            inResponse = true;
+            contentLength = rangeTotal = -1;
+            answer.status = text.section(u' ', 1, 1, QString::SectionSkipEmpty).toInt();
+            continue;
+        }
+        if (!inResponse)
+            continue;
+        if (!indented) {
+            // The response's head has ended; what follows is the downloader's own.
+            finish();
+            inResponse = false;
+            continue;
+        }
+        const qsizetype colon = text.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        const QString name = text.left(colon).trimmed().toLower();
+        const QString value = text.mid(colon + 1).trimmed();
+        bool ok = false;
+        if (name == u"content-type") {
+            answer.contentType = value.section(u';', 0, 0).trimmed().toLower();
+        } else if (name == u"content-length") {
+            const qint64 v = value.toLongLong(&ok);
+            if (ok && v >= 0)
+                contentLength = v;
+        } else if (name == u"content-range") {
+            // "bytes 500000-999999/1000000": the whole length follows the slash.
+            const qint64 v = value.section(u'/', 1).trimmed().toLongLong(&ok);
+            if (ok && v >= 0)
+                rangeTotal = v;
+        }
+    }
+    finish();
+    return answer;
+}
+
+QString clsRssFile::freeFileName(const QString& folder, const QString& name)
+{
+    const auto taken = [&](const QString& candidate) {
+        for (const QString& suffix : kWorkSuffixes)
+            if (fs::exists(folder + candidate + suffix))
+                return true;
+        return false;
+    };
+    QString candidate = name;
+    for (int n = 2; taken(candidate); ++n)
+        candidate = toolBox::numberedFilename(name, n);
+    return candidate;
+}
+
+bool clsRssFile::isWebPage(const QString& contentType, const QString& file)
+{
+    if (contentType != u"text/html" && contentType != u"application/xhtml+xml")
+        return false;
+    QByteArray head;
+    if (!fs::readHead(file, 512, head))
+        return false;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    head = head.trimmed();
+    return head.startsWith('<');
+}
+
 bool clsRssFile::download(bool useTempFolder)
 {
+    // Nothing starts once the exit is confirmed.
+    if (appLinks::get().programEnding())
+        return false;
+    // The progress window and the work files belong to one download.
+    if (g_downloading) {
+        mainModule::logError("rssFile.download", "[" + m_url + "] waits: another episode is downloading");
+        return false;
+    }
     frmSettings* settings = frmSettings::get();
     QString folder = batchText::clean((useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text());
     // The downloader is given web addresses only: anything else could be read by it as an option.
@@ -157,43 +294,121 @@ bool clsRssFile::download(bool useTempFolder)
         mainModule::logError("rssFile.download", "cannot make the folder [" + folder + "]");
         return false;
     }
-    // Whether a file of that name was there before: one that no download of ours put there is
-    // not noted as a download, so the exit leaves it alone.
-    const bool wasThere = fs::exists((folder.endsWith(u'\\') ? folder : folder + u'\\') + name);
-    // The download goes to a part file first: a failed one leaves an earlier copy as it was.
-    const QString partName = name + ".part";
-    const bool shown = settings->chkShowBat->isChecked();
-    settings->chkShowBat->setChecked(true);
+    const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';
+    // A download refreshes the file an earlier download of the same address made in that folder;
+    // otherwise it takes a name no file there has, so it never replaces another episode or a file
+    // of the user's. Two items whose addresses end in the same name get a file each.
+    const QString earlier = earlierDownload(inFolder, m_url);
+    const bool refresh = !earlier.isEmpty();
+    const QString target = refresh ? earlier : inFolder + freeFileName(inFolder, name);
+    const QString targetName = target.mid(target.lastIndexOf(u'\\') + 1);
+    // The download goes to a part file first: a failed one leaves an earlier copy as it was. The
+    // downloader writes what the server answered into a log beside it, and the batch leaves an
+    // "ok" file only when the downloader ended with success.
+    const QString partName = targetName + kWorkSuffixes[1];
+    const QString logName = targetName + kWorkSuffixes[2];
+    const QString okName = targetName + kWorkSuffixes[3];
+    const QString partFile = inFolder + partName, logFile = inFolder + logName, okFile = inFolder + okName;
+    const auto removeWorkFiles = [&] {
+        for (const QString& f : {partFile, logFile, okFile})
+            fs::remove(f);
+    };
+    removeWorkFiles(); // an "ok" file left by an earlier run must not stand for this one
     const QString q = "\"";
     const QString command = "@echo off\r\n" + folder.left(2) + "\r\ncd " + q + folder + q + "\r\n" + q +
-                            batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " -O " + q + partName + q + " " +
-                            q + batchText::clean(m_url) + q;
-    clsThread thread;
-    if (thread.launch(command, 900))
-        thread.wait();
-    settings->chkShowBat->setChecked(shown);
+                            batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " " + kDownloaderOptions +
+                            " --output-file=" + q + logName + q + " -O " + q + partName + q + " " + q +
+                            batchText::clean(m_url) + q + "\r\nif not errorlevel 1 echo done> " + q + okName + q;
 
-    if (!folder.endsWith(u'\\'))
-        folder += u'\\';
-    const QString expected = folder + name;
-    const QString partFile = folder + partName;
-    if (fs::length(partFile) <= 0) {
-        fs::remove(partFile);
+    g_downloading = true;
+    frmRSSFileDownload* window = frmRSSFileDownload::get();
+    window->begin(shown(m_title), targetName);
+    clsThread thread;
+    // The window shows how far it is and offers Stop, so the download never times out.
+    const bool launched = thread.launch(command, 0);
+    qint64 announced = -1;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    bool stopAsked = false;
+    if (launched) {
+        waitWhile([&] {
+            if (frmRSSFileDownload::exists() && frmRSSFileDownload::get()->stopAsked()) {
+                stopAsked = true;
+                return false;
+            }
+            if (sinceShown.elapsed() >= kProgressMs && frmRSSFileDownload::exists()) {
+                sinceShown.restart();
+                if (announced < 0) {
+                    QByteArray log;
+                    if (fs::readAll(logFile, log, fs::cap::kMedium))
+                        announced = readServerAnswer(QString::fromLatin1(log)).length;
+                }
+                const qint64 got = fs::length(partFile);
+                if (got >= 0)
+                    frmRSSFileDownload::get()->showProgress(got, announced);
+            }
+            return thread.isOpen();
+        });
+        // Stopped by the user, or the program ended meanwhile: the downloader ends now.
+        thread.stop();
+    }
+    const bool ending = Application::programEnded() || appLinks::get().programEnding();
+    if (frmRSSFileDownload::exists())
+        frmRSSFileDownload::get()->hide();
+    g_downloading = false;
+
+    // The download counts only when the downloader ended with success, the file has the length
+    // the server announced, and it is not a web page served in place of the episode.
+    QString why;
+    QByteArray logBytes;
+    fs::readAll(logFile, logBytes, fs::cap::kMedium);
+    const QString log = QString::fromUtf8(logBytes);
+    const serverAnswer answer = readServerAnswer(log);
+    const qint64 got = fs::length(partFile);
+    if (!launched) {
+        why = "the downloader could not be started";
+    } else if (stopAsked) {
+        why = "stopped by the user";
+    } else if (thread.stopped() || ending) {
+        why = "stopped: the program ended";
+    } else if (!fs::fileExists(okFile)) {
+        // The downloader's own last word says why.
+        QString said;
+        for (const QString& line : log.split(u'\n'))
+            if (!line.trimmed().isEmpty() && !line.front().isSpace())
+                said = line.trimmed();
+        why = "the downloader failed" + (said.isEmpty() ? QString() : ": " + toolBox::escapeControls(said.left(300)));
+    } else if (answer.length >= 0 && got != answer.length) {
+        why = "the server announced " + QString::number(answer.length) + " bytes and sent " +
+              QString::number(std::max<qint64>(got, 0));
+    } else if (got <= 0) {
+        why = "nothing was downloaded";
+    } else if (isWebPage(answer.contentType, partFile)) {
+        why = "the server sent a web page (" + answer.contentType + "), not an episode";
+    }
+    if (!why.isEmpty()) {
+        // After the exit nothing is said: the program has ended.
+        if (!ending)
+            mainModule::logError("rssFile.download", "[" + m_url + "] " + why);
+        removeWorkFiles();
         return false;
     }
-    if (!fs::move(partFile, expected, true)) {
-        mainModule::logError("rssFile.download", "cannot move the download to [" + expected + "]");
-        fs::remove(partFile);
+    fs::remove(logFile);
+    fs::remove(okFile);
+    if (!fs::move(partFile, target, true)) {
+        mainModule::logError("rssFile.download", "cannot move the download to [" + target + "]");
+        removeWorkFiles();
         return false;
     }
-    if (!toolBox::fileExists(expected))
+    if (!toolBox::fileExists(target))
         return false;
-    m_downloadedTo = folder;
-    m_downloadFile = expected;
+    noteDownload(target, m_url);
+    m_downloadedTo = inFolder;
+    m_downloadFile = target;
     readDownloadedSize();
     isNew(false);
     if (useTempFolder)
-        rssMan::recordTempDownload(expected, !wasThere);
+        rssMan::recordTempDownload(target, !refresh);
     return true;
 }
 
@@ -282,7 +497,10 @@ void clsRssFile::play()
             announce();
         return;
     }
-    frmPlayer::playURL(url, true, started);
+    // An item the player gives up on before its sound starts (an error page served as the
+    // episode, an address that does not answer) is said on the status line.
+    frmPlayer::playURL(url, true, started,
+                       [title] { mainModule::setStatus(title + " could not be played: see the log", false); });
 }
 
 bool clsRssFile::filterMatch(const QString& filterType, const QString& filterText)

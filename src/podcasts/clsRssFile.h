@@ -50,8 +50,13 @@ public:
     int gridRow() const { return m_gridRow; }
 
     // Downloads the file with the downloader plugin into the temporary or the download folder;
-    // true when the file is there afterwards.
+    // true when the whole file is there afterwards. It goes to a file of its own: the file an
+    // earlier download of the same address made in that folder this run (as it left it), or a
+    // name no file there has. The window shows how far it is and can stop it. One item
+    // downloads at a time.
     bool download(bool useTempFolder);
+    // True while an item downloads.
+    static bool downloading();
     // Inserts the item's row into the song grid at row r.
     void addToGrid(int r);
     void clearAllFields();
@@ -79,6 +84,23 @@ public:
     // True for the addresses that are played, downloaded and handed to the shell: http and https,
     // with no control character in them.
     static bool isWebAddress(const QString& address);
+
+    // What the server answered to a download, read from the downloader's log (its
+    // "--server-response" lines): the status, the content type and the whole length announced
+    // of the last response (-1 when it announced none).
+    struct serverAnswer {
+        int status = 0;
+        QString contentType;
+        qint64 length = -1;
+    };
+    static serverAnswer readServerAnswer(const QString& log);
+    // The name a download takes in a folder (ending in "\"): the name itself when neither it
+    // nor a work file of a download of that name is there, else the first such free name of
+    // "name (2).ext", "name (3).ext", ...
+    static QString freeFileName(const QString& folder, const QString& name);
+    // True when what a server sent is a web page (a login or error page), not an episode: an
+    // HTML content type, and markup at the start of the file.
+    static bool isWebPage(const QString& contentType, const QString& file);
 
 private:
     QString getSeenKey() const;

@@ -141,10 +141,16 @@ void frmRSSFeedDetails::lbcClick(int index)
         const clsRssFile* item = rssMan::fileAt(rssMan::shownFileNum());
         const QString address = item ? (index == 0 ? item->url() : item->RssUrl()) : txtStat[index]->text();
         // Addresses come from a feed: only web addresses are handed to the desktop.
-        if (clsRssFile::isWebAddress(address))
-            shell::openDocument(address);
-        else
+        if (!clsRssFile::isWebAddress(address)) {
             mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "not a web address [" + toolBox::escapeControls(address) + "]");
+            mainModule::setStatus("Not a web address: " + toolBox::escapeControls(clsRssFile::shown(address)), false);
+        } else if (!shell::openDocument(address)) {
+            // Said as Help and View Debug Log say it: nothing on the desktop took the address.
+            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "no program took the address [" + address + "]");
+            dialogs::msgBox("The address " + clsRssFile::shown(address) +
+                                " could not be opened: no web browser took it.",
+                            dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+        }
         break;
     }
     case 2:
@@ -152,8 +158,13 @@ void frmRSSFeedDetails::lbcClick(int index)
         break;
     case 3:
         // The download folder in the file manager; "(Not downloaded)" names no folder.
-        if (!fs::dirExists(txtStat[6]->text()) || !shell::openDocument(txtStat[6]->text()))
+        if (!fs::dirExists(txtStat[6]->text())) {
             mainModule::debugLog("explorer " + txtStat[6]->text() + " : no such folder", true);
+        } else if (!shell::openDocument(txtStat[6]->text())) {
+            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "no program took the folder [" + txtStat[6]->text() + "]");
+            dialogs::msgBox("The folder " + txtStat[6]->text() + " could not be opened: no file manager took it.",
+                            dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+        }
         break;
     case 4:
         setChanges(false);

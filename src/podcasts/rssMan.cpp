@@ -631,6 +631,8 @@ private:
                 m_reply.location = QString::fromUtf8(value);
             }
         }
+        m_reply.length = chunked ? -1 : m_length;
+        m_reply.chunked = chunked;
         if ((status >= 100 && status < 200) || status == 204 || status == 304 || (!chunked && m_length == 0)) {
             finish();
         } else if (chunked) {
@@ -794,8 +796,10 @@ QString replyText(QByteArrayView head, QByteArrayView body)
 }
 
 // Ends the current connection and reads what it brought: the reply goes to the parser, or the
-// fetch follows where it redirects.
-void finishReply()
+// fetch follows where it redirects. A reply that ended before its announced length or its last
+// chunk is a failed fetch (the items read whole stay), unless it was the program that stopped
+// reading it at the cap (capped).
+void finishReply(bool capped = false)
 {
     g_net->Close();
     if (g_replyRead)
@@ -846,6 +850,9 @@ void finishReply()
         return;
     }
     parseFeedData(replyText(r.head + "\r\n\r\n", r.body));
+    if (!r.complete && !capped && (r.length >= 0 || r.chunked))
+        failFetch(failed + "the reply was cut off after " + QString::number(r.body.size()) +
+                  (r.chunked ? " bytes, before its last chunk" : " of " + QString::number(r.length) + " bytes"));
 }
 
 }
@@ -1400,7 +1407,7 @@ void netRSS_DataArrival(qint64 /*bytesTotal*/)
         mainModule::debugLog("netRSS: the reply is larger than " + rt::str(kMaxReplyBytes / 1048576) +
                                  " MB; the rest is not read",
                              true);
-        finishReply();
+        finishReply(true);
         return;
     }
     // A server that keeps the connection open has sent all once its announced length or its
@@ -1724,9 +1731,10 @@ void sendFilesToAnotherMode(int targetMode, double n)
 {
     if (!list().require(n, "rssMan.sendFilesToAnotherMode", "fileNum (%1) is invalid."))
         return;
-    // Each download lets the window work meanwhile: an item that left the list is passed over.
+    // Each download lets the window work meanwhile: an item that left the list is passed over,
+    // and the exit ends the sending.
     for (const std::shared_ptr<clsRssFile>& it : list().chosenWith(static_cast<int>(n)))
-        if (list().ptr(it->Num()) == it)
+        if (list().ptr(it->Num()) == it && !exiting())
             sendFileToMode(targetMode, it->Num());
 }
 
@@ -1736,12 +1744,15 @@ void sendFileToMode(int targetMode, double n)
         return;
     const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
     if (!beginDownload(n, targetMode == 1 || targetMode == 2)) {
-        mainModule::debugLog("Failed to download RSS file", true);
+        if (!exiting())
+            mainModule::debugLog("Failed to download RSS file", true);
         return;
     }
+    // The song points at the file this item's download made.
+    const QString file = it->downloadFile();
     song s;
-    s.init(0, it->fileSize(), QString(), clsRssFile::localFileName(it->FileName()), it->downloadedTo(), false,
-           QString(), QString());
+    s.init(0, it->fileSize(), QString(), file.mid(file.lastIndexOf(u'\\') + 1), it->downloadedTo(), false, QString(),
+           QString());
     s.artist(it->author());
     s.title(it->title());
     s.fileSize(it->fileSize());
@@ -1757,8 +1768,17 @@ bool beginDownload(double n, bool useTempFolder)
     if (!list().require(n, "rssMan.beginDownload", "fileNum (%1) is invalid."))
         return false;
     const std::shared_ptr<clsRssFile> it = list().ptr(static_cast<int>(n));
+    if (exiting())
+        return false;
+    // One episode downloads at a time: its window shows it and can stop it.
+    if (clsRssFile::downloading()) {
+        mainModule::setStatus("An episode is downloading already: wait for it, or stop it", false);
+        return false;
+    }
     mainModule::setStatus("Launching downloader plugin...", false);
     const bool ok = it->download(useTempFolder);
+    if (exiting())
+        return false; // the exit ended the download: nothing more is said
     mainModule::setStatus(clsRssFile::shown(it->FileName()) + (ok ? " downloaded." : " download failed."), false);
     return ok;
 }

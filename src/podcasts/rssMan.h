@@ -81,6 +81,8 @@ struct httpReply {
     int status = 0;
     QString location;        // the Location header
     bool complete = false;   // the whole reply is in: its length or its last chunk was reached
+    qint64 length = -1;      // the length of the body the server announced; -1: none
+    bool chunked = false;    // the body comes in chunks and ends with the last one
     QString encoding;        // codings of the content other than identity and chunked ("gzip"): the
                              // request asks for none, so such a body cannot be read
     QByteArray head;

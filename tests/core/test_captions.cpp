@@ -37,6 +37,7 @@
 #include "playlist/frmImportOther.h"
 #include "podcasts/frmManageRssFeeds.h"
 #include "podcasts/frmRSSDownload.h"
+#include "podcasts/frmRSSFileDownload.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "mainwindow/frmSongDetails.h"
 #include "platform/FlexGrid.h"
@@ -66,7 +67,7 @@ QList<QWidget*> everyWindow()
             frmGenreList::get(), frmMood::get(), frmAddMP3Device::get(), frmCustomNamingStructure::get(),
             frmFindFile::get(), frmManageMp3Devices::get(), frmSyncMP3::get(), frmAddAudioCD::get(),
             frmFindCDTrack::get(), frmImportOther::get(), frmManageRssFeeds::get(), frmRSSDownload::get(),
-            frmRSSFeedDetails::get(), frmSongDetails::get(), frmSettings::get()};
+            frmRSSFileDownload::get(), frmRSSFeedDetails::get(), frmSongDetails::get(), frmSettings::get()};
 }
 
 }

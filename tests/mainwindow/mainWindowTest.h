@@ -49,18 +49,6 @@ protected:
         VqTest::TearDown();
     }
 
-    // A left click as the mouse gives it: press and release on the middle of the control. The
-    // release is where the control acts, and returns only when the action has.
-    static void click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
-    static void click(QWidget* w, const QPointF& at)
-    {
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    }
 
     // A library of songs "Song 1" .. "Song n" by "Artist", with ID numbers "id1" ..
     void openNumbered(int n, const QString& folder = "C:\\Music")

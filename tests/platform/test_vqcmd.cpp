@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
+#include <csignal>
 
 // Runs the command processor on a batch file in the program folder.
 class Vqcmd : public VqTest {
@@ -206,6 +209,64 @@ TEST_F(Vqcmd, RunsPluginsWithAnArgumentListAndHostPaths)
     EXPECT_EQ(QString::fromUtf8(readFile(home() + "/out.txt")),
               "[-dev=1,0]\n[" + playerDir() + "/Rip/a b.wav]\n[$I;x]\n[`id`]\n" + playerDir() + "/Rip\n");
     EXPECT_TRUE(err.contains("'" + appPath() + "\\plugins\\nosuchplugin.exe' is not recognized"));
+}
+
+TEST_F(Vqcmd, IfErrorlevelTestsTheExitCodeOfTheLastProgram)
+{
+    const QString out = " >> \"" + appPath() + "\\out.txt\"";
+    run({
+        "@echo off",
+        "sh -c \"exit 3\"",
+        "if errorlevel 3 echo three" + out,
+        "if errorlevel 4 echo four" + out,
+        "if not errorlevel 3 echo below three" + out,
+        "if not errorlevel 4 (echo below four" + out + ")",
+        "md \"" + appPath() + "\\made\"", // a command of its own leaves the code as it was
+        "if errorlevel 3 echo still three" + out,
+        "true",
+        "if errorlevel 1 echo one" + out,
+        "if not errorlevel 1 echo none" + out,
+    });
+    EXPECT_EQ(QString::fromUtf8(readFile(home() + "/out.txt")), "three\r\nbelow four\r\nstill three\r\nnone\r\n");
+}
+
+TEST_F(Vqcmd, TheProgramsOfABatchEndWithIt)
+{
+    writeFile(home() + "/t.bat", "@echo off\r\nsleep 120\r\n");
+    QProcess p;
+    p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
+    ASSERT_TRUE(p.waitForStarted());
+    // The program the batch runs: a child of the command processor.
+    const auto childOf = [](qint64 parent) {
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f("/proc/" + pid + "/stat");
+            if (!pid.front().isDigit() || !f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray stat = f.readAll();
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[0] != "Z" && fields[1].toLongLong() == parent)
+                return pid.toLongLong();
+        }
+        return qint64(0);
+    };
+    const auto alive = [](qint64 pid) {
+        QFile f("/proc/" + QString::number(pid) + "/stat");
+        return f.open(QIODevice::ReadOnly) && !f.readAll().contains(") Z ");
+    };
+    QElapsedTimer clock; // only a bound for a start or an end that never comes
+    clock.start();
+    qint64 sleeper = 0;
+    while (!(sleeper = childOf(p.processId())) && clock.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_NE(sleeper, 0);
+    p.kill(); // the command processor is ended at once, as a closed window or a stopped batch ends it
+    p.waitForFinished();
+    clock.restart();
+    while (alive(sleeper) && clock.elapsed() < 30000)
+        QThread::msleep(20);
+    EXPECT_FALSE(alive(sleeper));
+    if (alive(sleeper))
+        kill(static_cast<pid_t>(sleeper), SIGKILL);
 }
 
 TEST(DirListing, EmptyFolderAndGroupedNumbers)

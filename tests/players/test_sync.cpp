@@ -6,8 +6,12 @@
 #include "platform/ui.h"
 #include "support/batchSteps.h"
 #include "support/soundServer.h"
+#include "app/mainModule.h"
+#include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QThread>
+#include <cstdio>
 
 namespace {
 
@@ -587,6 +591,61 @@ TEST_F(Mp3Sync, TeaLinesPickATeaAndTheMiddleButtonStartsTheGame)
                        Qt::NoModifier);
     QCoreApplication::sendEvent(w->lblTea[1], &middle);
     EXPECT_TRUE(QFile::exists(home() + "/quorrick.exe"));
+}
+
+// The program run in its own message loop, as the user runs it: a sync copies songs to the
+// player, and the user confirms Exit once the first copies are there.
+class Mp3SyncExit : public Mp3Sync {
+protected:
+    static int copies(const QString& folder) { return static_cast<int>(QDir(folder).entryList(QDir::Files).size()); }
+    // Ends the process: 0 when the loop returned with no batch or lock file left and no copy
+    // made after the exit was confirmed (the one running then may have been done).
+    [[noreturn]] void exitDuringSync()
+    {
+        registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+        registry::saveSetting("velloquin", "general", "autoLoadLibrary", "0");
+        int atExit = -1;
+        QTimer start; // once the program's own loop runs: the songs, and the sync
+        QObject::connect(&start, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() == 0 || !frmMain::exists() || !frmMain::get()->isVisible())
+                return;
+            start.stop();
+            frmSettings::get()->chkShowBat->setChecked(false);
+            player("Standard");
+            for (int i = 1; i <= 60; ++i)
+                addFileSong("song" + QString::number(i) + ".mp3", "Disc A");
+            QTimer::singleShot(0, [] { mp3man::syncMP3(); });
+        });
+        start.start(20);
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&] {
+            if (copies(playerDir()) < 3)
+                return;
+            confirm.stop();
+            expectMsgBox("Are you sure you wish to exit? Warnings:", dialogs::vbOK);
+            atExit = copies(playerDir());
+            frmMain::get()->close();
+        });
+        confirm.start(5);
+        QTimer guard; // a program that did not end is ended here
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(1); });
+        guard.start(60000);
+        const int code = mainModule::runProgram(QString());
+        const int atEnd = copies(playerDir());
+        const QStringList work = QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files);
+        fprintf(stderr, "returned %d, copies at the exit %d, at the end %d, work files [%s]\n", code, atExit, atEnd,
+                qPrintable(work.join(", ")));
+        fflush(stderr);
+        std::_Exit(code == 0 && atExit > 0 && atEnd <= atExit + 1 && work.isEmpty() ? 0 : 1);
+    }
+};
+
+TEST_F(Mp3SyncExit, AnExitDuringASyncEndsItsBatchesAndLeavesNoWorkFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EXIT(exitDuringSync(), ::testing::ExitedWithCode(0), "returned 0");
 }
 
 }

@@ -7,6 +7,7 @@
 #include "platform/shell.h"
 #include "podcasts/frmRSSDownload.h"
 #include "podcasts/frmRSSFeedDetails.h"
+#include "podcasts/frmRSSFileDownload.h"
 #include "platform/Winsock.h"
 #include "podcasts/rssMan.h"
 #include <QCheckBox>
@@ -42,6 +43,7 @@ protected:
         Winsock::setExtraAuthorities({});
         frmRSSFeedDetails::unload();
         frmRSSDownload::unload();
+        frmRSSFileDownload::unload();
         rssMan::reset();
         listman::reset();
         VqTest::TearDown();

@@ -480,6 +480,60 @@ TEST_F(Feeds, KeepAliveAndChunkedRepliesGiveTheirItemsAtOnce)
     }
 }
 
+TEST_F(Feeds, AReplyCutShortIsAFailedFetchThatKeepsTheItemsReadWhole)
+{
+    QStringList lines = {"<rss><channel>"};
+    for (int i = 1; i <= 40; ++i)
+        lines << itemLines("Show " + QString::number(i), "http://h/show" + QString::number(i) + ".mp3");
+    lines << "</channel></rss>";
+    const QByteArray body = textfile::encodeLines(lines);
+    const QByteArray half = body.left(body.size() / 2);
+    const QByteArray chunked = FeedServer::chunked(body, 500);
+    FeedServer cutLength, cutChunks, whole;
+    ASSERT_TRUE(cutLength.listening() && cutChunks.listening() && whole.listening());
+    // The length of 40 items announced, and the connection closed half-way.
+    cutLength.reply = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n\r\n" + half;
+    // Every chunk but the last, which ends the reply.
+    cutChunks.reply = chunked.chopped(5);
+    ASSERT_TRUE(chunked.endsWith("0\r\n\r\n"));
+    whole.reply = FeedServer::withLength(textfile::encodeLines(itemLines("Whole", "http://h/whole.mp3")));
+    const struct {
+        const char* shape;
+        QString address;
+        int items; // those read whole
+        QString logged;
+    } cases[] = {
+        {"length", cutLength.address("/f.xml"), static_cast<int>(half.count("</item>")),
+         "netRSS Error: [" + cutLength.address("/f.xml") + "] the reply was cut off after " +
+             QString::number(half.size()) + " of " + QString::number(body.size()) + " bytes"},
+        {"chunks", cutChunks.address("/f.xml"), 40,
+         "netRSS Error: [" + cutChunks.address("/f.xml") + "] the reply was cut off after " +
+             QString::number(body.size()) + " bytes, before its last chunk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        rssMan::reset();
+        rssMan::addFeed(c.address);
+        EXPECT_EQ(rssMan::feedStatusLight(), "red");
+        EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+        EXPECT_TRUE(debugLog().contains(c.logged)) << debugLog().toStdString();
+        ASSERT_EQ(rssMan::getFileCount(), c.items);
+        EXPECT_GT(c.items, 10);
+        EXPECT_EQ(rssMan::fileAt(c.items)->title(), "Show " + QString::number(c.items));
+    }
+    // A refresh counts them among the feeds that failed.
+    rssMan::reset();
+    writeFile(tmp("three.rfl"), textfile::encodeLines({"<feed>", " url:" + cases[0].address, "</feed>", "<feed>",
+                                                       " url:" + cases[1].address, "</feed>", "<feed>",
+                                                       " url:" + whole.address("/f.xml"), "</feed>"}));
+    rssMan::openFeedsList(win(tmp("three.rfl")));
+    EXPECT_EQ(status(), "2 of 3 feeds could not be fetched: see the log");
+    EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
+    EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(2, 2), "Error");
+    EXPECT_EQ(rssMan::getFileCount(), cases[0].items + 40 + 1);
+}
+
 TEST_F(Feeds, HttpsAndRedirectsAreFollowed)
 {
     const TestCertificates certs(tmp("tls"));

@@ -1,14 +1,23 @@
 #include "podcastTest.h"
-#include "platform/textfile.h"
+#include "app/mainModule.h"
+#include "core/frmConfirm.h"
+#include "core/mainModule.h"
+#include "dripServer.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmPlayer.h"
+#include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include "song/song.h"
 #include "support/feedServer.h"
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <ctime>
 
 // Feeds as today's hosts serve them, fetched and downloaded through real peers: servers of our
@@ -216,5 +225,221 @@ TEST_F(HostedFeeds, ControlCharactersOfItemTextsAreReadAsBlanksAndNeverReachTheL
         EXPECT_TRUE(text.contains("Ep 1   Pilot !")) << text.toStdString();
         EXPECT_TRUE(text.contains("Ann B")) << text.toStdString();
         EXPECT_FALSE(toolBox::hasControls(QString(text).remove("\r\n"))) << text.toStdString();
+    }
+}
+
+TEST_F(HostedFeeds, EpisodesWhoseAddressesEndInTheSameNameGetAFileEach)
+{
+    FeedServer files;
+    ASSERT_TRUE(files.listening());
+    const QStringList paths = {"/download.mp3?id=1001", "/download.mp3?id=1002", "/download.mp3?id=1003",
+                               "/showA/episode.mp3", "/showB/episode.mp3"};
+    QStringList lines;
+    for (int i = 0; i < paths.size(); ++i) {
+        files.routes[paths[i].toUtf8()] = FeedServer::withLength(media(qPrintable("ep" + QString::number(i + 1))), "audio/mpeg");
+        lines << itemLines("Ep " + QString::number(i + 1), files.address(paths[i]));
+    }
+    parse(lines);
+    ASSERT_EQ(rssMan::getFileCount(), 5);
+    const QString down = tmp("down");
+    frmSettings::get()->txtRssDownloadPath->setText(win(down));
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(down + "/episode.mp3", "the user's own"); // a file no download made
+
+    // Three episodes of one feed to the Playlist, two shows' episodes to the Library.
+    for (int n = 1; n <= 3; ++n)
+        rssMan::checkFile(n, "t");
+    rssMan::sendFilesToAnotherMode(3, 1);
+    rssMan::checkAll(false);
+    rssMan::sendFilesToAnotherMode(0, 4);
+    rssMan::sendFilesToAnotherMode(0, 5);
+
+    const QStringList names = {"download.mp3", "download (2).mp3", "download (3).mp3", "episode (2).mp3",
+                               "episode (3).mp3"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        EXPECT_EQ(readFile(down + "/" + names[i]), media(qPrintable("ep" + QString::number(i + 1))));
+        EXPECT_EQ(rssMan::fileAt(i + 1)->downloadFile(), win(down) + "\\" + names[i]);
+    }
+    EXPECT_EQ(readFile(down + "/episode.mp3"), "the user's own");
+    ASSERT_EQ(playlistMan::getSongCount(), 3);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(playlistMan::getSongReference(i + 1)->longFilename(), names[i]) << i;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(libraryMan::songAt(i + 1)->longFilename(), names[i + 3]) << i;
+
+    // The same item again refreshes its own file.
+    files.routes["/showA/episode.mp3"] = FeedServer::withLength(media("ep4 again"), "audio/mpeg");
+    EXPECT_TRUE(rssMan::beginDownload(4, false));
+    EXPECT_EQ(readFile(down + "/episode (2).mp3"), media("ep4 again"));
+    EXPECT_EQ(QDir(down).entryList(QDir::Files).size(), 6); // the five episodes and the user's file
+}
+
+TEST_F(HostedFeeds, ACutDownloadAWebPageOrAStoppedOneFailsAndLeavesNothing)
+{
+    FeedServer files;
+    ASSERT_TRUE(files.listening());
+    // Announces 1,000,000 bytes and closes after 500,000 (every time it is asked).
+    files.routes["/half.mp3"] = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 1000000\r\n\r\n" +
+                                QByteArray(500000, 'h');
+    // A login page served with status 200 in place of the episode.
+    files.routes["/login.mp3"] = FeedServer::withLength(
+        "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n",
+        "text/html; charset=utf-8");
+    // A long episode, stopped in the window while it comes.
+    const QByteArray slowBody(1000000, 's');
+    DripServer slow("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 1000000\r\n\r\n" + slowBody, 20000,
+                    100);
+    const struct {
+        const char* name;
+        QString address;
+        QString cause;
+    } cases[] = {
+        {"half.mp3", files.address("/half.mp3"), "the downloader failed"},
+        {"login.mp3", files.address("/login.mp3"), "the server sent a web page (text/html), not an episode"},
+        {"long.mp3", slow.address("/long.mp3"), "stopped by the user"},
+    };
+    QStringList lines;
+    for (const auto& c : cases)
+        lines << itemLines(c.name, c.address);
+    parse(lines);
+    ASSERT_EQ(rssMan::getFileCount(), 3);
+    const QString down = tmp("down");
+    frmSettings::get()->txtRssDownloadPath->setText(win(down));
+    frmSettings::get()->chkShowBat->setChecked(false);
+
+    // The user presses Stop once the window shows how far the long one is.
+    QString progressAtStop;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!frmRSSFileDownload::exists() || !frmRSSFileDownload::get()->isVisible() ||
+            !frmRSSFileDownload::get()->lblFile->text().contains("long.mp3") ||
+            !frmRSSFileDownload::get()->lblProgress->text().contains(" of "))
+            return;
+        stopper.stop();
+        progressAtStop = frmRSSFileDownload::get()->lblProgress->text();
+        click(frmRSSFileDownload::get()->lbcStop);
+    });
+    stopper.start(20);
+
+    for (int n = 1; n <= 3; ++n) {
+        const auto& c = cases[n - 1];
+        SCOPED_TRACE(c.name);
+        const qsizetype logged = debugLog().size();
+        rssMan::sendFilesToAnotherMode(3, n);
+        EXPECT_EQ(status(), QString(c.name) + " download failed.");
+        EXPECT_TRUE(rssMan::fileAt(n)->isNew());
+        EXPECT_EQ(rssMan::fileAt(n)->downloadedTo(), "(Not downloaded)");
+        EXPECT_EQ(playlistMan::getSongCount(), 0);
+        EXPECT_EQ(QDir(down).entryList(QDir::Files), QStringList()); // no episode, part file or log
+        EXPECT_TRUE(debugLog().mid(logged).contains("Error in rssFile.download() : [" + c.address + "] " + c.cause))
+            << debugLog().mid(logged).toStdString();
+        EXPECT_FALSE(frmRSSFileDownload::get()->isVisible());
+    }
+    // The window showed the bytes and the share of the announced length; Stop ended the downloader.
+    EXPECT_TRUE(QRegularExpression("^\\d+ KB of 977 KB \\(\\d+%\\)$").match(progressAtStop).hasMatch())
+        << progressAtStop.toStdString();
+    EXPECT_TRUE(slow.clientGone());
+    EXPECT_EQ(QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files), QStringList());
+}
+
+namespace {
+// True while a process of this machine (one that has not ended) names the text in its command line.
+bool processNames(const QString& text)
+{
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f("/proc/" + pid + "/cmdline");
+        if (!pid.front().isDigit() || !f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        QFile stat("/proc/" + pid + "/stat");
+        const bool zombie = stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        if (!zombie && line.contains(text.toLocal8Bit()))
+            return true;
+    }
+    return false;
+}
+
+// The program run in its own message loop, as the user runs it: an episode downloads slowly
+// for the Playlist, and the user confirms Exit (or the updater takes over) once its part file
+// grows. Ends the process: 0 when the loop returned with the downloader ended, nothing
+// renamed, no song added and no work file left, in the download folder or the program's.
+class DownloadEnds : public HostedFeeds {
+protected:
+    [[noreturn]] void endDuringADownload(bool byUpdate)
+    {
+        const QString down = tmp("down");
+        frmSettings::get()->chkCheckUpdate->setChecked(false);
+        frmSettings::get()->chkAutoLoadLibrary->setChecked(false);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 2000000\r\n\r\n";
+        DripServer slow(head + QByteArray(2000000, 'b'), 20000, 100);
+        QTimer start; // once the program's own loop runs: the item, sent to the Playlist
+        QObject::connect(&start, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() == 0 || !frmMain::exists() || !frmMain::get()->isVisible())
+                return;
+            start.stop();
+            frmSettings::get()->txtRssDownloadPath->setText(win(down));
+            frmSettings::get()->chkShowBat->setChecked(false);
+            rssMan::parseFeedData("<item>\r\n<title>Big</title>\r\n<enclosure url=\"" + slow.address("/big2g.mp3") +
+                                  "\" length=\"2000000\" type=\"audio/mpeg\"/>\r\n</item>\r\n");
+            rssMan::setDirty(false);
+            QTimer::singleShot(0, [] { rssMan::sendFilesToAnotherMode(3, 1); });
+        });
+        start.start(20);
+        bool ended = false;
+        QTimer end; // the user ends the program while the episode comes
+        QObject::connect(&end, &QTimer::timeout, [&] {
+            if (QFileInfo(down + "/big2g.mp3.part").size() <= 0)
+                return;
+            end.stop();
+            ended = true;
+            if (byUpdate) {
+                // The updater is there and starts (its start stands in for it).
+                writeFile(home() + "/update", "#!/bin/sh\n");
+                shell::setStarter([](const QString&, const QStringList&, const QString&, shell::Show) { return true; });
+                // The offer of a newer version, answered with Update.
+                expectModal("", [](QWidget*) {
+                    frmConfirm::get()->cmd[1]->click();
+                    return 0;
+                });
+                mainModule::setStartupUpdateCheck(false);
+                frmMain::get()->notifyUpdate("9.9.9");
+            } else {
+                frmMain::get()->close();
+            }
+        });
+        end.start(20);
+        QTimer guard; // a program that did not end is ended here
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(1); });
+        guard.start(30000);
+        const int code = mainModule::runProgram(QString());
+        // At the return the downloader has ended and nothing of the download is left.
+        const bool downloaderGone = !processNames(slow.address("/big2g.mp3"));
+        const QStringList left = QDir(down).entryList(QDir::Files);
+        const QStringList work = QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files);
+        const bool nothingAdded = playlistMan::getSongCount() == 0 && rssMan::fileAt(1) && rssMan::fileAt(1)->isNew();
+        // Nothing of the program runs after its end: no file comes later.
+        QThread::msleep(1000);
+        const QStringList later = QDir(down).entryList(QDir::Files);
+        fprintf(stderr,
+                "ended %d, code %d, downloader gone %d, left [%s], later [%s], work files [%s], nothing added %d\n",
+                ended, code, downloaderGone, qPrintable(left.join(", ")), qPrintable(later.join(", ")),
+                qPrintable(work.join(", ")), nothingAdded);
+        fflush(stderr);
+        const bool clean = left.isEmpty() && later.isEmpty() && work.isEmpty();
+        std::_Exit(ended && code == 0 && downloaderGone && clean && nothingAdded ? 0 : 1);
+    }
+};
+}
+
+TEST_F(DownloadEnds, AnExitOrAnUpdateDuringADownloadEndsTheDownloaderAndLeavesNothingHalfDone)
+{
+    // The program's own loop runs, and ends, in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool byUpdate : {false, true}) {
+        SCOPED_TRACE(byUpdate ? "the updater starts" : "Exit");
+        EXPECT_EXIT(endDuringADownload(byUpdate), ::testing::ExitedWithCode(0), "ended 1");
     }
 }

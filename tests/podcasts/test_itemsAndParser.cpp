@@ -46,6 +46,44 @@ TEST_F(Items, DownloadNamesStayInsideTheFolder)
         EXPECT_FALSE(clsRssFile::isWebAddress("http://h/a" + QString(QChar(control)) + "b.mp3")) << int(control);
 }
 
+TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndItsWholeLength)
+{
+    const QString redirected = "--2024-01-01 10:00:00--  http://h/a.mp3\n"
+                               "HTTP request sent, awaiting response... \n"
+                               "  HTTP/1.1 302 Found\n"
+                               "  Location: http://cdn/a.mp3\n"
+                               "  Content-Length: 0\n"
+                               "Location: http://cdn/a.mp3 [following]\n"
+                               "  HTTP/1.1 200 OK\n"
+                               "  Content-Type: Audio/MPEG\n"
+                               "  Content-Length: 1000000\n"
+                               "Length: 1000000 (977K) [audio/mpeg]\n"
+                               "\n"
+                               "     0K ........ ........ ........ ........ ........ ........  3% 1M 1s\n";
+    const QString resumed = "  HTTP/1.1 200 OK\r\n  Content-Length: 1000000\r\nRetrying.\r\n"
+                            "  HTTP/1.1 206 Partial Content\r\n  Content-Range: bytes 500000-999999/1000000\r\n"
+                            "  Content-Length: 500000\r\n  Content-Type: audio/mpeg\r\n";
+    const QString page = "  HTTP/1.1 200 OK\n  Content-Type: text/html; charset=UTF-8\n  Transfer-Encoding: chunked\n";
+    const struct {
+        const char* shape;
+        QString log;
+        int status;
+        const char* type;
+        qint64 length;
+    } cases[] = {
+        {"redirected", redirected, 200, "audio/mpeg", 1000000},
+        {"resumed", resumed, 206, "audio/mpeg", 1000000},
+        {"no length", page, 200, "text/html", -1},
+        {"no answer", "Connecting to h|1.2.3.4|:80... failed: Connection refused.\n", 0, "", -1},
+    };
+    for (const auto& c : cases) {
+        const clsRssFile::serverAnswer a = clsRssFile::readServerAnswer(c.log);
+        EXPECT_EQ(a.status, c.status) << c.shape;
+        EXPECT_EQ(a.contentType, c.type) << c.shape;
+        EXPECT_EQ(a.length, c.length) << c.shape;
+    }
+}
+
 TEST_F(Items, GridRowShowsSizeNewMarkAndAddress)
 {
     parse(itemLines("Show 1", "http://h/a.mp3"));

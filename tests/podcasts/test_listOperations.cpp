@@ -376,3 +376,24 @@ TEST_F(RssList, TheCaptionNamesTheLastItemAskedWhateverOrderTheOpenersEndIn)
     EXPECT_EQ(desktop.arguments(),
               QStringList({"http://h/f1.mp3", "http://h/f2.mp3", "http://h/f1.mp3", "http://h/f2.mp3"}));
 }
+
+TEST_F(RssList, VisitSaysSoWhenNothingOnTheDesktopOpensTheAddress)
+{
+    // The desktop's real opener, with no program for web addresses or folders.
+    shell::setOpener({});
+    DesktopHandler desktop(tmp("desktop"));
+    makeItems(1);
+    rssMan::showFileDetails(1);
+    frmRSSFeedDetails* d = frmRSSFeedDetails::get();
+    expectMsgBox("The address http://h/f1.mp3 could not be opened: no web browser took it.", dialogs::vbOK);
+    d->lbcClick(0);
+    EXPECT_TRUE(debugLog().contains("Error in frmRSSFeedDetails.lbc_MouseUp() : no program took the address [http://h/f1.mp3]"))
+        << debugLog().toStdString();
+    // The download folder's Visit, for a folder that is there.
+    QDir().mkpath(tmp("dl"));
+    d->txtStat[6]->setText(win(tmp("dl")) + "\\");
+    expectMsgBox("could not be opened: no file manager took it.", dialogs::vbOK);
+    d->lbcClick(3);
+    EXPECT_EQ(asked().size(), 2);
+    EXPECT_TRUE(desktop.arguments().isEmpty());
+}

@@ -29,8 +29,14 @@ protected:
                         return;
                     c->setProperty("answered", true);
                     requests << request.left(request.indexOf("\r\n"));
-                    c->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
-                             QByteArray::number(mp3.size()) + "\r\nConnection: close\r\n\r\n" + mp3);
+                    // An error page served as an episode, with status 200.
+                    static const QByteArray page = "<!DOCTYPE html>\n<html><body>Please sign in.</body></html>\n";
+                    if (request.startsWith("GET /html.mp3 "))
+                        c->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                 QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                    else
+                        c->write("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                                 QByteArray::number(mp3.size()) + "\r\nConnection: close\r\n\r\n" + mp3);
                     c->disconnectFromHost();
                 });
             }
@@ -64,25 +70,29 @@ TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
 {
     ASSERT_TRUE(makeShow(1.0));
 
-    // An address where nothing answers: logged, and nothing claims it plays.
+    // An address where nothing answers, and a web page served as an episode: logged, nothing
+    // claims it plays, and the status line says it could not be played.
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QString gone = "http://127.0.0.1:" + QString::number(closed.serverPort()) + "/gone.mp3";
     closed.close();
-    parse(itemLines("Show", address("/show.mp3")) + itemLines("Gone", gone));
+    parse(itemLines("Show", address("/show.mp3")) + itemLines("Gone", gone) + itemLines("Page", address("/html.mp3")));
     clsRssFile* show = rssMan::fileAt(1);
-    clsRssFile* lost = rssMan::fileAt(2);
-    ASSERT_TRUE(show && lost && show->isNew() && lost->isNew());
-    frmMain::get()->lbStatus->setText("");
-
-    rssMan::playFile(2);
+    ASSERT_TRUE(show && show->isNew());
     MediaPlayer* wmp = frmPlayer::get()->wmp;
-    ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Stopped; }, 60000))
-        << "state " << wmp->playState();
-    EXPECT_TRUE(debugLog().contains("Error in frmPlayer.wmp() : ")) << debugLog().toStdString();
-    EXPECT_TRUE(debugLog().contains("[" + gone + "]")) << debugLog().toStdString();
-    EXPECT_TRUE(lost->isNew());
-    EXPECT_EQ(status(), "");
+    for (int n : {2, 3}) {
+        clsRssFile* lost = rssMan::fileAt(n);
+        SCOPED_TRACE(lost->title().toStdString());
+        ASSERT_TRUE(lost->isNew());
+        frmMain::get()->lbStatus->setText("Done updating RSS feeds");
+        rssMan::playFile(n);
+        ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Stopped; }, 60000))
+            << "state " << wmp->playState();
+        EXPECT_TRUE(debugLog().contains("Error in frmPlayer.wmp() : ")) << debugLog().toStdString();
+        EXPECT_TRUE(debugLog().contains("[" + lost->url() + "]")) << debugLog().toStdString();
+        EXPECT_TRUE(lost->isNew());
+        EXPECT_EQ(status(), lost->title() + " could not be played: see the log") << debugLog().toStdString();
+    }
 
     // The real one: status, caption and NEW mark change once the sound starts, not before.
     rssMan::playFile(1);
@@ -93,7 +103,7 @@ TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
     ASSERT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, 60000))
         << "state " << wmp->playState() << "\n"
         << debugLog().toStdString();
-    EXPECT_EQ(requests.value(0), "GET /show.mp3 HTTP/1.1");
+    EXPECT_EQ(requests.value(requests.size() - 1), "GET /show.mp3 HTTP/1.1");
     EXPECT_EQ(status(), "Now Playing --Show");
     EXPECT_EQ(frmMain::get()->windowTitle(), "Playing: Show");
     EXPECT_FALSE(show->isNew());

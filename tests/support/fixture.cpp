@@ -9,9 +9,12 @@
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QWidget>
 #include <sys/resource.h>
 
 void VqTest::SetUp()
@@ -170,4 +173,16 @@ double VqTest::processCpuSeconds()
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+void VqTest::click(QWidget* w) { click(w, QPointF(w->width() / 2.0, w->height() / 2.0)); }
+
+void VqTest::click(QWidget* w, const QPointF& at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }

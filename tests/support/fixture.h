@@ -2,11 +2,14 @@
 #include "platform/dialogs.h"
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QPointF>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 // Each test gets its own program folder, settings file and drive map:
 //   C: is "/", D: a "CD drive" and E: a "USB player", both on temporary folders.
@@ -51,6 +54,11 @@ protected:
 
     // The built-in player comes to the end of what it plays, and the playback watch ticks.
     static void playerReachesEnd();
+
+    // A left click as the mouse gives it: press and release on the middle of the control (or at
+    // a point of it). The release is where the control acts, and returns only when the action has.
+    static void click(QWidget* w);
+    static void click(QWidget* w, const QPointF& at);
 
     // Writes a file (host path), making its folders.
     static void writeFile(const QString& hostPath, const QByteArray& bytes);

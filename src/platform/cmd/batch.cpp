@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -414,13 +417,16 @@ void Batch::cmdIf(const QString& rest, int& next)
         negate = true;
         word = nextRaw(rest, p).toLower();
     }
-    if (word != "exist") {
-        fail("Only \"if exist\" is supported: if " + rest);
+    if (word != "exist" && word != "errorlevel") {
+        fail("Only \"if exist\" and \"if errorlevel\" are supported: if " + rest);
         return;
     }
-    const QString path = unquote(nextRaw(rest, p));
+    // "if errorlevel N": the exit code of the last outside program is N or more.
+    const QString operand = unquote(nextRaw(rest, p));
     QString command = rest.mid(p).trimmed();
-    if (path.isEmpty() || command.isEmpty()) {
+    bool isNumber = true;
+    const int level = operand.toInt(&isNumber);
+    if (operand.isEmpty() || command.isEmpty() || (word == "errorlevel" && !isNumber)) {
         fail("The syntax of the command is incorrect.");
         return;
     }
@@ -431,9 +437,12 @@ void Batch::cmdIf(const QString& rest, int& next)
         }
         command = command.mid(1, command.size() - 2).trimmed();
     }
-    const QString full = absolute(path);
-    const bool found = hasWildcard(nameOf(full)) ? !match(full).isEmpty() : fs::exists(full);
-    if (found != negate)
+    bool holds = m_code >= level;
+    if (word == "exist") {
+        const QString full = absolute(operand);
+        holds = hasWildcard(nameOf(full)) ? !match(full).isEmpty() : fs::exists(full);
+    }
+    if (holds != negate)
         runLine("@" + command, next);
 }
 
@@ -701,6 +710,14 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
         p.setStandardOutputFile(out.hostPath, QIODevice::Append);
     }
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // The program ends with the batch: when the command processor is ended (the program that
+    // started the batch stopped it, or its window was closed), nothing it started runs on.
+    const pid_t processor = getpid();
+    p.setChildProcessModifier([processor] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != processor)
+            _exit(1); // ended before the line above took hold
+    });
     p.start();
     if (!p.waitForStarted(-1)) {
         fail("Could not start " + program + ": " + p.errorString());

@@ -1,0 +1,94 @@
+#include "podcasts/frmRSSFileDownload.h"
+#include "platform/Application.h"
+#include "platform/faces.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include <QCloseEvent>
+#include <QPointer>
+
+namespace {
+QPointer<frmRSSFileDownload> g_instance;
+}
+
+frmRSSFileDownload* frmRSSFileDownload::get()
+{
+    if (!g_instance)
+        g_instance = new frmRSSFileDownload();
+    return g_instance;
+}
+
+bool frmRSSFileDownload::exists() { return !g_instance.isNull(); }
+
+void frmRSSFileDownload::unload() { Application::deleteWindow(std::exchange(g_instance, nullptr)); }
+
+frmRSSFileDownload::frmRSSFileDownload(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
+    setWindowTitle("Downloading Podcast Episode");
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::place(this, 0, 0, 6000, 1740);
+    setFixedSize(size());
+    QFont font = faces::font("Comic Sans MS", 9);
+    font.setBold(true);
+    setFont(font);
+    lblFile = new QLabel(this);
+    lblFile->setTextFormat(Qt::PlainText); // a feed's text is shown as it is
+    ui::place(lblFile, 120, 120, 5760, 315);
+    barProgress = new QProgressBar(this);
+    barProgress->setTextVisible(false);
+    ui::place(barProgress, 120, 540, 5760, 300);
+    lblProgress = new QLabel(this);
+    lblProgress->setTextFormat(Qt::PlainText);
+    ui::place(lblProgress, 120, 960, 4200, 315);
+    lbcStop = new LabelButton("Stop", this);
+    ui::place(lbcStop, 4560, 1260, 1320, 315);
+    lbcStop->onClick = [this] { lbcStopClick(); };
+}
+
+void frmRSSFileDownload::begin(const QString& title, const QString& fileName)
+{
+    m_stopAsked = false;
+    lblFile->setText(title.isEmpty() ? fileName : title + " (" + fileName + ")");
+    lblFile->setToolTip(lblFile->text());
+    lblProgress->setText("Connecting...");
+    barProgress->setRange(0, 100);
+    barProgress->setValue(0);
+    show();
+    raise();
+}
+
+QString frmRSSFileDownload::sizeText(qint64 bytes)
+{
+    if (bytes < 1048576)
+        return rt::format(rt::round(static_cast<double>(bytes) / 1024.0, 0), "0") + " KB";
+    return rt::format(rt::round(static_cast<double>(bytes) / 1048576.0, 1), "0.0") + " MB";
+}
+
+void frmRSSFileDownload::showProgress(qint64 bytes, qint64 length)
+{
+    if (length > 0) {
+        const int share = static_cast<int>(std::min<qint64>(100, bytes * 100 / length));
+        lblProgress->setText(sizeText(bytes) + " of " + sizeText(length) + " (" + QString::number(share) + "%)");
+        barProgress->setRange(0, 100);
+        barProgress->setValue(share);
+    } else {
+        lblProgress->setText(sizeText(bytes));
+        barProgress->setRange(0, 0); // the length is not known: the bar only shows that it goes on
+    }
+}
+
+void frmRSSFileDownload::lbcStopClick()
+{
+    m_stopAsked = true;
+    lblProgress->setText("Stopping...");
+}
+
+void frmRSSFileDownload::closeEvent(QCloseEvent* event)
+{
+    // Closed while a download runs, the window stops it; the download hides it when it has ended.
+    if (isVisible() && !m_stopAsked) {
+        event->ignore();
+        lbcStopClick();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include "core/frmSettings.h"
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+
+// "Downloading Podcast Episode": how far the download of an item is (bytes and, when the server
+// announced the length, the share done), and Stop, which ends the downloader. Closing the window
+// stops the download as well.
+class frmRSSFileDownload : public QWidget {
+    Q_OBJECT
+public:
+    using LabelButton = frmSettings::LabelButton;
+
+    static frmRSSFileDownload* get();
+    static bool exists();
+    static void unload();
+
+    QLabel* lblFile = nullptr;        // the item's title and the file it goes to
+    QLabel* lblProgress = nullptr;    // "12.5 MB of 40.0 MB (31%)"
+    QProgressBar* barProgress = nullptr;
+    LabelButton* lbcStop = nullptr;   // "Stop"
+
+    // A new download: shows the window with the item's title and file name, nothing done yet.
+    void begin(const QString& title, const QString& fileName);
+    // Bytes downloaded so far, of the announced length (below 0: not known).
+    void showProgress(qint64 bytes, qint64 length);
+    // Whether Stop was pressed (or the window closed) since begin.
+    bool stopAsked() const { return m_stopAsked; }
+    void lbcStopClick();
+
+    // A size as the window shows it: kilobytes below a megabyte, else megabytes with one decimal.
+    static QString sizeText(qint64 bytes);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit frmRSSFileDownload(QWidget* parent = nullptr);
+    bool m_stopAsked = false;
+};
