@@ -265,6 +265,8 @@ void frmMain::endAtOnce(const QString& why)
     // First: from now on nothing is asked and every wait ends, so nothing below can wait for a
     // user who is not there (a question of an edit's store, the save of a list).
     Application::endProgram(this);
+    // The outside programs of running batches end with the program, and leave no work file.
+    batchThread::endAll();
     // Before the settings were loaded a save would write the defaults over them.
     const bool saveSettings = mainModule::settingsLoaded() && m_endStage < 1;
     if (!confirmed)
