@@ -310,14 +310,22 @@ TEST_F(PlayWaits, AfterTheExitIsConfirmedNothingStartsAndGoodbyeIsTheLastWord)
 
     // Exit (nothing unsaved: no question), then Play while "Goodbye!" fades in, pressed with
     // the mouse and asked by the code, and a message given meanwhile.
+    // The fade's length follows the clock's steps (short in the first hours of the day): the
+    // press comes as soon as the first stage has put "Goodbye!" up, not after a fixed while.
     bool pressed = false;
     QTimer::singleShot(0, f, [this] { f->menuItem("mnuFileExit")->trigger(); });
-    QTimer::singleShot(250, f, [this, &pressed] {
+    QTimer press;
+    press.setInterval(1);
+    QObject::connect(&press, &QTimer::timeout, f, [this, &pressed, &press] {
+        if (f->endStage() < 1)
+            return;
+        press.stop();
         click(f->picPlay);
         libraryMan::playCheckedSongs();
         mainModule::setStatus("Something else", false);
         pressed = true;
     });
+    press.start();
     ASSERT_TRUE(soundServer::waitFor([this] { return f->endStage() == 4 && !f->tmrEndProgram->isActive(); }, kWait))
         << "stage " << f->endStage();
     EXPECT_TRUE(pressed);
