@@ -237,6 +237,8 @@ void saveLibrary()
                         dialogs::vbOKOnly | dialogs::vbCritical);
         return;
     }
+    // The file now holds the library: the next start opens it, as it would one opened.
+    registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
     mainModule::setStatus("Saved " + g_libraryFile);
 }
 
