@@ -660,6 +660,32 @@ void removeEmptyFolders(const QString& folder)
     }
 }
 
+QString makeFolderIn(const QString& parent, const QString& name, const QString& title, const QString& procedure)
+{
+    auto refuse = [&title](const QString& why) {
+        dialogs::msgBox(why, dialogs::vbOKOnly | dialogs::vbExclamation, title);
+        return QString();
+    };
+    if (parent.isEmpty())
+        return refuse("Choose a drive that is ready first: the new folder is made inside the folder shown.");
+    // A name is one folder: none of the characters Windows keeps out of names, and not "." or "..".
+    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+    const QString trimmed = name.trimmed();
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c) || c < QChar(32); }) ||
+        trimmed == "." || trimmed == ".." || trimmed.isEmpty())
+        return refuse("\"" + name + "\" cannot be the name of a folder: a name is not \".\" or \"..\" and holds none of "
+                      "the characters \\ / : * ? \" < > |.");
+    const QString folder = (parent.endsWith('\\') ? parent : parent + '\\') + name;
+    if (fs::exists(folder))
+        return refuse("There is already a folder or file named \"" + name + "\" in " + parent + ".");
+    if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
+        mainModule::logError(procedure, "could not make the folder " + folder);
+        return refuse("The folder " + folder + " could not be made: the drive may be full, read-only or not yours to "
+                      "write to.");
+    }
+    return folder;
+}
+
 QString getFileExtension(const QString& name)
 {
     const int p = name.lastIndexOf('.');

@@ -70,6 +70,11 @@ QString lastFoundDrive();
 // Deletes the file; true when it is gone.
 bool killAndConfirm(const QString& path);
 void removeEmptyFolders(const QString& folder);
+// "Create Folder" of a folder picker: makes the folder `name` inside `parent`, the folder its
+// list shows, and gives the new folder's path. Where it cannot (no folder shown, a name that is
+// no folder's, one already there, a drive that refuses), it says why in a message box headed
+// `title` and gives empty text; a folder that could not be made is logged under `procedure`.
+QString makeFolderIn(const QString& parent, const QString& name, const QString& title, const QString& procedure);
 QString getFileExtension(const QString& name);
 // A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3".
 QString numberedFilename(const QString& name, int n);
