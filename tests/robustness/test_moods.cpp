@@ -87,7 +87,10 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
         }
     }, {.count = 1500, .budgetMs = 5000});
     EXPECT_GE(runs, mutate::kLeastRuns);
-    // The one question a damaged file brings: that it was cut off, and what was kept.
+    // The questions a damaged file brings: that it was cut off, and what was kept; or, when it no
+    // longer holds a set, that it was refused.
     for (const QString& q : askedTexts)
-        EXPECT_TRUE(q.contains("was cut off: it ends in the middle of mood set")) << q.toStdString();
+        EXPECT_TRUE(q.contains("was cut off: it ends in the middle of mood set") ||
+                    q.contains(": it holds no mood set.\r\nYour mood sets were left as they were."))
+            << q.toStdString();
 }
