@@ -73,10 +73,17 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
 
     const int runs = mutate::run({seed}, 1621, [&](const QByteArray& bytes) {
         writeFile(tmp("sets.vqm"), bytes);
+        const QStringList before = moodSetFileLines();
+        const qsizetype questions = askedTexts.size();
         loadMoodSet(path);
         dropDeleted();
         ASSERT_GE(moodSetCount(), 1);
         ASSERT_LE(moodSetCount(), kMaxMoodSets);
+        // A file that no longer holds a set is refused: the sets stay as they were.
+        if (askedTexts.size() > questions && askedTexts.last().contains("it holds no mood set")) {
+            ASSERT_EQ(moodSetFileLines(), before);
+            return;
+        }
         for (int i = 1; i <= moodSetCount(); ++i) {
             const moodSet& s = getMoodSet(i);
             ASSERT_LE(s.name.size() + s.emo.size() + s.preset.size(), bytes.size());
