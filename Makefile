@@ -16,7 +16,13 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and what it runs (vqcmd, vqplaycheck, update, the game, plugins/), no test program.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Velloquin
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+	  echo "Velloquin is built in $(BUILD)/bin/, but it is a desktop program and no graphical session" >&2; \
+	  echo "is open here (neither DISPLAY nor WAYLAND_DISPLAY is set). Run it from a desktop, or" >&2; \
+	  echo "over ssh with X forwarding (ssh -X)." >&2; exit 1; fi
 	$(BUILD)/bin/Velloquin
 
 test: build

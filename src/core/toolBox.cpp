@@ -177,13 +177,15 @@ QString dropTrailingBackslash(const QString& path)
 enum class FuzzySide { EqualsFirst, EqualsSecond, ContainsFirst, ContainsSecond };
 
 // The scripts whose marks are accents: a word written without them is the same word ("elka",
-// "Ёлка"; "αθηνα", "Αθηνά"). Elsewhere a mark makes another letter or word (a kana voicing mark,
-// a vowel sign of Devanagari, Thai or Bengali) and is kept. A mark over a digit, a blank or a
-// sign is no part of a word.
+// "Ёлка"; "αθηνα", "Αθηνά"), as is a Hebrew or Arabic word without its vowel points, which
+// most writing leaves out ("שלום", "שָׁלוֹם"; "كتاب", "كِتَاب"). Elsewhere a mark makes another
+// letter or word (a kana voicing mark, a vowel sign of Devanagari, Thai or Bengali) and is kept.
+// A mark over a digit, a blank or a sign is no part of a word.
 bool marksAreAccents(QChar::Script script)
 {
     return script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic ||
-           script == QChar::Script_Common || script == QChar::Script_Inherited;
+           script == QChar::Script_Hebrew || script == QChar::Script_Arabic || script == QChar::Script_Common ||
+           script == QChar::Script_Inherited;
 }
 
 // A selector of how a character is drawn (emoji or text, a form of an ideograph): no letter.
@@ -218,12 +220,11 @@ bool codePageFold(char16_t upper, FuzzySide side, QString& reads)
 }
 
 // A text as the fuzzy compares read it: letters and digits of every script, upper-cased, "&"
-// as "AND" (but where the side drops it); compatibility forms (full- and half-width forms,
+// as "AND" (dropped when andWord is off); compatibility forms (full- and half-width forms,
 // ligatures, circled digits) as the characters they stand for; the accents of the alphabetic
 // scripts dropped, "ß" as "SS"; the marks of other scripts kept, composed with their letters.
-QString fuzzyReduce(const QString& text, FuzzySide side)
+QString fuzzyReduce(const QString& text, FuzzySide side, bool andWord = true)
 {
-    const bool andWord = side != FuzzySide::ContainsFirst;
 
     bool ascii = true;
     for (QChar ch : text)
@@ -487,8 +488,11 @@ bool fuzzyContains(const QString& first, const QString& second)
     if (first.isEmpty())
         return false;
     const QString b = fuzzyReduce(second, FuzzySide::ContainsSecond);
-    if (b.isEmpty() && !second.isEmpty()) {
-        // Signs alone ("♥", "!!", "—"): the signs themselves are looked for, never every text.
+    // Signs alone ("♥", "!!", "—", "&"): the signs themselves are looked for, never every text
+    // (nor every "and").
+    const bool signsAlone =
+        b.isEmpty() || (second.contains(u'&') && fuzzyReduce(second, FuzzySide::ContainsSecond, false).isEmpty());
+    if (signsAlone && !second.isEmpty()) {
         const QString signs = literalForm(second).trimmed();
         return !signs.isEmpty() && literalForm(first).contains(signs);
     }
@@ -658,6 +662,32 @@ void removeEmptyFolders(const QString& folder)
         fs::removeDir(path);
         path = path.left(i + 1);
     }
+}
+
+QString makeFolderIn(const QString& parent, const QString& name, const QString& title, const QString& procedure)
+{
+    auto refuse = [&title](const QString& why) {
+        dialogs::msgBox(why, dialogs::vbOKOnly | dialogs::vbExclamation, title);
+        return QString();
+    };
+    if (parent.isEmpty())
+        return refuse("Choose a drive that is ready first: the new folder is made inside the folder shown.");
+    // A name is one folder: none of the characters Windows keeps out of names, and not "." or "..".
+    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+    const QString trimmed = name.trimmed();
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c) || c < QChar(32); }) ||
+        trimmed == "." || trimmed == ".." || trimmed.isEmpty())
+        return refuse("\"" + name + "\" cannot be the name of a folder: a name is not \".\" or \"..\" and holds none of "
+                      "the characters \\ / : * ? \" < > |.");
+    const QString folder = (parent.endsWith('\\') ? parent : parent + '\\') + name;
+    if (fs::exists(folder))
+        return refuse("There is already a folder or file named \"" + name + "\" in " + parent + ".");
+    if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
+        mainModule::logError(procedure, "could not make the folder " + folder);
+        return refuse("The folder " + folder + " could not be made: the drive may be full, read-only or not yours to "
+                      "write to.");
+    }
+    return folder;
 }
 
 QString getFileExtension(const QString& name)

@@ -41,12 +41,13 @@ QString guessFromParentFolderName(const QString& folderPath);
 QString titleCase(const QString& text);
 // Texts compared as upper-case letters and digits only ("&" read as "AND"), of every script:
 // compatibility forms (full- and half-width) read as what they stand for, and the accents of
-// Latin, Greek and Cyrillic letters are dropped ("Grüße" reads as "GRUSSE"); the marks of
-// other scripts count (a kana voicing mark, a Devanagari vowel sign).
+// Latin, Greek and Cyrillic letters and the vowel points of Hebrew and Arabic are dropped
+// ("Grüße" reads as "GRUSSE"); the marks of other scripts count (a kana voicing mark, a
+// Devanagari vowel sign).
 bool fuzzyEquals(const QString& first, const QString& second);
-// True when the second text, reduced the same way, occurs in the first. A second text of signs
-// alone ("♥", "!!") is looked for as it reads (width and case folded), never found everywhere;
-// one of blanks alone is found nowhere.
+// True when the second text, reduced the same way, occurs in the first; "&" reads as "AND" in
+// both. A second text of signs alone ("♥", "!!", "&") is looked for as it reads (width and case
+// folded), never found everywhere; one of blanks alone is found nowhere.
 bool fuzzyContains(const QString& first, const QString& second);
 // "01 - Title" -> "Title".
 QString stripLeadingNumber(const QString& text);
@@ -70,6 +71,11 @@ QString lastFoundDrive();
 // Deletes the file; true when it is gone.
 bool killAndConfirm(const QString& path);
 void removeEmptyFolders(const QString& folder);
+// "Create Folder" of a folder picker: makes the folder `name` inside `parent`, the folder its
+// list shows, and gives the new folder's path. Where it cannot (no folder shown, a name that is
+// no folder's, one already there, a drive that refuses), it says why in a message box headed
+// `title` and gives empty text; a folder that could not be made is logged under `procedure`.
+QString makeFolderIn(const QString& parent, const QString& name, const QString& title, const QString& procedure);
 QString getFileExtension(const QString& name);
 // A file name with " (n)" before its extension: "Ember.mp3" and 2 give "Ember (2).mp3".
 QString numberedFilename(const QString& name, int n);

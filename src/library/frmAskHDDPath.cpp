@@ -1,9 +1,9 @@
 #include "library/frmAskHDDPath.h"
 #include "platform/Application.h"
+#include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
-#include "platform/fs.h"
 #include "platform/ui.h"
 #include <QDir>
 
@@ -93,10 +93,12 @@ void frmAskHDDPath::pbCreateFolderClick()
     const QString name = dialogs::inputBox("Enter folder name");
     if (name.isEmpty())
         return;
-    // Failures are ignored: the folder list stays where it was.
-    const QString folder = txtPath->text() + "\\" + name;
-    txtPath->setText(folder);
-    fs::makeDir(folder);
+    // Made inside the folder the list shows; where it cannot be, the user is told why and the
+    // list stays where it was.
+    const QString folder =
+        toolBox::makeFolderIn(Dir1->path(), name, "Create Folder", "frmAskHDDPath.pbCreateFolderClick");
+    if (folder.isEmpty())
+        return;
     Dir1->setPath(folder);
     txtPath->setText(Dir1->path());
 }

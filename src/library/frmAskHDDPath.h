@@ -30,7 +30,7 @@ public:
     void done(int result) override;
     void pbAcceptClick();
     void pbCancelClick();
-    // Asks for a name and makes that folder below the path box's folder.
+    // Asks for a name and makes that folder inside the folder the list shows, or says why not.
     void pbCreateFolderClick();
 
 private:

@@ -312,6 +312,8 @@ void saveLibrary()
     // A change made while the save let the window answer may not be in the file.
     if (g_changes == changesBefore)
         setDirty(false);
+    // The file now holds the library: the next start opens it, as it would one opened.
+    registry::saveSetting("velloquin", "general", "libraryFile", path);
     mainModule::setStatus("Saved " + path);
 }
 

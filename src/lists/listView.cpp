@@ -43,10 +43,13 @@ bool matchesAll(song& s, const QVector<FilterTerm>& terms)
 
 void reportFilterResult(int found)
 {
-    if (found > 0)
+    if (found > 0) {
         mainModule::setStatus("Search complete, found " + rt::str(found) + " results.", false);
-    else
-        dialogs::msgBox("No results found", dialogs::vbOKOnly);
+        return;
+    }
+    // The line tells this search's result, not the last one's, also once the box is closed.
+    mainModule::setStatus("No results found", false);
+    dialogs::msgBox("No results found", dialogs::vbOKOnly);
 }
 
 void reportFilterCleared(bool quiet, int count, const QString& noun)

@@ -24,7 +24,8 @@ struct FilterTerm {
 QVector<FilterTerm> filterTerms(const QString& defaultType, const QString& searchText);
 // True when the song matches every term (and so when there is none).
 bool matchesAll(song& s, const QVector<FilterTerm>& terms);
-// After a search: the number found on the status line, or "No results found" when none.
+// After a search: the number found on the status line, or "No results found" there and in a box
+// when none.
 void reportFilterResult(int found);
 // After a cleared search, unless quiet: how many items the list shows ("songs", "files").
 void reportFilterCleared(bool quiet, int count, const QString& noun);

@@ -124,7 +124,7 @@ public:
     // a key may hold "|"). An empty key function sorts nothing and leaves the view as it is.
     void sortBy(const std::function<QString(T&)>& key);
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
-    // result on the status line ("No results found" in a box when none).
+    // result on the status line ("No results found" there and in a box when none).
     void applyFilter(const QString& defaultType, const QString& searchText);
     // Drops the view; unless quiet, shows how many items ("songs", "files") the list shows.
     void clearFilter(bool quiet, const QString& noun);

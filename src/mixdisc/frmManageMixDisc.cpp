@@ -1,6 +1,7 @@
 #include "mixdisc/frmManageMixDisc.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/dialogs.h"
 #include "platform/fs.h"
@@ -211,35 +212,10 @@ void frmManageMixDisc::lbcNewFolder_Click()
     const QString name = dialogs::inputBox("Enter new folder name", "Create new folder", "My Mix Disc");
     if (name.isEmpty())
         return;
-    auto refuse = [](const QString& why) {
-        dialogs::msgBox(why, dialogs::vbOKOnly | dialogs::vbExclamation, "Create new folder");
-    };
-    if (Dir1->path().isEmpty()) {
-        refuse("Choose a drive that is ready first: the new folder is made inside the folder shown.");
+    const QString folder = toolBox::makeFolderIn(Dir1->path(), name, "Create new folder",
+                                                 "frmManageMixDisc.lbcNewFolder_Click");
+    if (folder.isEmpty())
         return;
-    }
-    // A name is one folder: none of the characters Windows keeps out of names, and not "." or "..".
-    static const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c) || c < QChar(32); }) ||
-        name.trimmed() == "." || name.trimmed() == ".." || name.trimmed().isEmpty()) {
-        refuse("\"" + name + "\" cannot be the name of a folder: a name is not \".\" or \"..\" and holds none of "
-               "the characters \\ / : * ? \" < > |.");
-        return;
-    }
-    QString base = Dir1->path();
-    if (!base.endsWith('\\'))
-        base += '\\';
-    const QString folder = base + name;
-    if (fs::exists(folder)) {
-        refuse("There is already a folder or file named \"" + name + "\" in " + Dir1->path() + ".");
-        return;
-    }
-    if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
-        mainModule::logError("frmManageMixDisc.lbcNewFolder_Click", "could not make the folder " + folder);
-        refuse("The folder " + folder + " could not be made: the drive may be full, read-only or not yours to "
-               "write to.");
-        return;
-    }
     Dir1->setPath(folder);
     File1->setPath(folder);
 }

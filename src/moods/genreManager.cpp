@@ -843,26 +843,30 @@ void loadMoodSet(const QString& path)
 {
     QStringList lines;
     QString error;
-    bool ok;
     moodSetCut cut;
+    // A file that cannot be read, or holds no mood set (an empty file, another kind of file
+    // picked by mistake), is refused before anything is replaced: the user's sets stay.
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
-    if (!read) {
-        clearMoodSets();
-        error = read.tooLarge() ? read.refusal(path) : "53 File not found";
-        ok = false;
-    } else {
-        ok = readMoodSetLines(lines, error, &cut);
+    const bool holdsASet = read && std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+                               return line.trimmed().compare(QLatin1String("<mood set>"), Qt::CaseInsensitive) == 0;
+                           });
+    if (!holdsASet) {
+        const QString why = !read ? (read.tooLarge() ? read.refusal(path) : "53 File not found")
+                                  : "the file " + path + " holds no mood set";
+        mainModule::logError("genreManager.loadMoodSet", why);
+        dialogs::msgBox("Couldn't load mood set file " + path + ": " +
+                            (read ? QString("it holds no mood set.") : QString("it could not be read.")) +
+                            "\r\nYour mood sets were left as they were.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return;
     }
-    if (!ok) {
+    if (!readMoodSetLines(lines, error, &cut)) {
         mainModule::logError("genreManager.loadMoodSet", error);
         // The rest of the mood ring needs a set to work on.
         if (setCount() == 0)
             createMoodSet();
         return;
     }
-    // A file without a set (empty, or every opening line damaged) leaves a fresh one.
-    if (setCount() == 0)
-        createMoodSet();
     drawMoodSetColumn();
     selectMoodSet(1);
     if (cut.set == 0) {

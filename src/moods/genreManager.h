@@ -111,6 +111,8 @@ struct moodSetCut {
 // comes back in cut.
 bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut = nullptr);
 void saveMoodSet(const QString& path);
+// Replaces the sets with those of the file. A file that cannot be read or holds no mood set is
+// refused with a message naming it, and the sets stay as they were.
 void loadMoodSet(const QString& path);
 
 // ---- Mood ring presets

@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/ui.h"
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -115,7 +116,10 @@ protected:
 };
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    ui::keepTitleBarsOnScreen();
+}
 
 Application::~Application()
 {

@@ -7,7 +7,8 @@ class QWidget;
 // A handler may run a nested event loop (a play that waits for the sound system, the desktop's
 // opener, a modal box, a download), and the user may close its window meanwhile; the window must
 // not go while its handler still runs. So a deletion of an object (deleteLater, deleteWindow)
-// waits until no event of the object, of its children or of its window is being handled.
+// waits until no event of the object, of its children or of its window is being handled. Every
+// window shown keeps its title bar on the screen (ui::keepTitleBarsOnScreen).
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
+#include <vector>
 
 namespace ui {
 
@@ -43,6 +46,71 @@ QPoint titleOnScreen(const QPoint& framePlace)
 }
 
 namespace {
+
+// Watches the windows shown until the desktop has framed them, and brings a title bar that lies
+// above the work area down onto it.
+class TitleWatch : public QObject {
+public:
+    TitleWatch()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !hasTitleBar(w))
+            return false;
+        // Only the X11 desktop frames windows where the program places them.
+        static const bool framing = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (!framing)
+            return false;
+        m_shown.push_back({w, 0});
+        if (!m_timer.isActive())
+            m_timer.start();
+        return false;
+    }
+
+private:
+    struct Shown {
+        QPointer<QWidget> window;
+        int looks;
+    };
+    static constexpr int kMostLooks = 100; // 2 s: a desktop that frames nothing in that time never will
+
+    static bool hasTitleBar(const QWidget* w)
+    {
+        const Qt::WindowType type = w->windowType();
+        const Qt::WindowFlags flags = w->windowFlags();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop &&
+               !(flags & Qt::FramelessWindowHint) && !(flags & Qt::X11BypassWindowManagerHint);
+    }
+
+    void look()
+    {
+        std::erase_if(m_shown, [](Shown& s) {
+            QWidget* w = s.window;
+            if (!w || !w->isVisible() || w->isMinimized() || ++s.looks > kMostLooks)
+                return true;
+            const QRect outer = w->frameGeometry();
+            if (outer == w->geometry())
+                return false; // not framed yet
+            const QPoint place = titleOnScreen(outer.topLeft());
+            if (place != outer.topLeft())
+                w->move(place);
+            return true;
+        });
+        if (m_shown.empty())
+            m_timer.stop();
+    }
+
+    QTimer m_timer;
+    std::vector<Shown> m_shown;
+};
 
 constexpr qreal kSmallestReadable = 6.0; // points
 
@@ -238,6 +306,16 @@ void fitListToItems(QListWidget* list)
     }
     const int frame = 2 * list->frameWidth();
     list->resize(std::max(list->width(), width + frame), std::max(list->height(), height + frame));
+}
+
+void keepTitleBarsOnScreen()
+{
+    static TitleWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new TitleWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
 }
 
 void keepCaptionsReadable()

@@ -26,6 +26,13 @@ int height(const QWidget* w);
 // area of the screen below it (or of the main screen) comes down to that top, so that the title
 // bar stays where the mouse can take it.
 QPoint titleOnScreen(const QPoint& framePlace);
+// From now on every window shown keeps its title bar on the screen: once the desktop has framed
+// it, a window whose title bar lies above the work area comes down to its top (titleOnScreen).
+// A window placed before its first showing is placed by its inside until the desktop has framed
+// it (the size of its frame is not known before), and one opened at the top of the screen would
+// have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
+// once by the application object.
+void keepTitleBarsOnScreen();
 
 // The windows were drawn for fonts that this machine may not have: the one it gives in their
 // place can be wider. A caption that no longer fits its label, check box, option button or

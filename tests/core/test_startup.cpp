@@ -17,6 +17,7 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/clsRssFile.h"
 #include "podcasts/rssMan.h"
+#include "song/song.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
@@ -172,6 +173,54 @@ TEST_F(StartUp, OptionalStepsFollowTheirSettings)
     mainModule::Main("FEED://" + feed.mid(7));
     EXPECT_TRUE(mainModule::startupTrace().contains("rssMan.addFeed " + feed));
     EXPECT_FALSE(mainModule::startupTrace().join('|').contains("openLibrary"));
+}
+
+// A library made with New Library and saved is the one the next start opens, and so is one
+// saved under another name; a save that failed leaves the last one saved.
+TEST_F(StartUp, TheNextStartOpensTheLibraryLastSaved)
+{
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, true);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    auto addSong = [](const QString& title) {
+        song one;
+        one.init(0, 3, title + ".mp3", title + ".mp3", "C:\\Music", true, "", "");
+        one.title(title);
+        ASSERT_TRUE(libraryMan::addSongObject(one, "t"));
+    };
+    auto nextStart = [] {
+        libraryMan::closeLibrary(false);
+        mainModule::Main(QString());
+    };
+
+    expectSaveFile("New Library", win(tmp("mine")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    addSong("Yesterday");
+    libraryMan::saveLibrary();
+    ASSERT_FALSE(libraryMan::isDirty());
+    nextStart();
+    EXPECT_TRUE(mainModule::startupTrace().contains("libraryMan.openLibrary " + win(tmp("mine.vql"))));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->title(), "Yesterday");
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("mine.vql")));
+
+    // Save As: the new file is the one.
+    addSong("Today");
+    expectSaveFile("Save Library As", win(tmp("copy.vql")));
+    libraryMan::saveLibraryAs();
+    nextStart();
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("copy.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Today");
+
+    // A file that could not be written is not the one.
+    expectSaveFile("Save Library As", win(tmp("no such folder")) + "\\lost.vql");
+    expectMsgBox("Could not save the library to", dialogs::vbOK);
+    libraryMan::saveLibraryAs();
+    nextStart();
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("copy.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+    libraryMan::closeLibrary(false);
 }
 
 TEST_F(StartUp, CommandLineIsLoggedAndHandedOn)

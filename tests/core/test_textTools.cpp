@@ -128,11 +128,17 @@ TEST(TextTools, FuzzyEqualsFoldsTheTwoSidesDifferently)
         EXPECT_EQ(toolBox::fuzzyEquals(c.a, c.b), c.eq) << c.a.toStdString() << " / " << c.b.toStdString();
 }
 
-TEST(TextTools, FuzzyContainsDropsAmpersandOnlyInTheSearchedText)
+TEST(TextTools, FuzzyContainsReadsAmpersandAlikeInBothTexts)
 {
     struct { QString a, b; bool in; } cases[] = {
-        {"Moss & Ember", "moss & ember", false},
+        {"Moss & Ember", "moss & ember", true},
         {"Moss and Ember", "moss & ember", true},
+        {"Moss & Ember", "moss and ember", true},
+        {"R&B Nights", "r&b", true},
+        {"Moss & Ember", "&", true},        // "&" alone is looked for as it is written
+        {"Moss & Ember", " & ", true},
+        {"The Band", "&", false},
+        {"Moss and Ember", "&", false},
         {"Lantern", "", true},
         {"", "", false},
         {"!!", "x", false},

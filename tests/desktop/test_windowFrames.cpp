@@ -6,6 +6,33 @@
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmSongDetails.h"
 #include "platform/registry.h"
+#include "app/frmAbout.h"
+#include "playlist/frmAddAudioCD.h"
+#include "players/frmAddMP3Device.h"
+#include "library/frmAddToLibrary.h"
+#include "library/frmAskHDDPath.h"
+#include "moods/frmAskMoodRing.h"
+#include "core/frmConfirm.h"
+#include "players/frmCustomNamingStructure.h"
+#include "mainwindow/frmExport.h"
+#include "playlist/frmFindCDTrack.h"
+#include "players/frmFindFile.h"
+#include "moods/frmGenreList.h"
+#include "playlist/frmImportOther.h"
+#include "library/frmLibrarySync.h"
+#include "core/frmLog.h"
+#include "mixdisc/frmManageMixDisc.h"
+#include "players/frmManageMp3Devices.h"
+#include "podcasts/frmManageRssFeeds.h"
+#include "library/frmMergeLibraries.h"
+#include "moods/frmMood.h"
+#include "podcasts/frmRSSDownload.h"
+#include "podcasts/frmRSSFeedDetails.h"
+#include "mainwindow/frmSearchAssist.h"
+#include "core/frmSettings.h"
+#include "players/frmSyncMP3.h"
+#include "mixdisc/frmSyncMixDisc.h"
+#include "library/frmTrash.h"
 #include <QApplication>
 #include <QScreen>
 
@@ -131,4 +158,77 @@ TEST_F(WindowFrames, AGluedMusicPlayerSitsAgainstTheMainWindowsFrame)
     EXPECT_EQ(player.bottom() + 1, main.top());
     EXPECT_EQ(player.left(), main.left());
     EXPECT_EQ(outerOnScreen(f), main) << "the main window stayed where it was";
+}
+
+namespace {
+// A window of the program: how it is made (hidden, as the program makes it) and let go of.
+struct Window {
+    const char* name;
+    std::function<QWidget*()> get;
+    std::function<void()> unload;
+};
+template <class W> Window window(const char* name)
+{
+    return {name, [] { return static_cast<QWidget*>(W::get()); }, [] { W::unload(); }};
+}
+} // namespace
+
+// The first opening of every window keeps its title bar on the screen, wherever the window was
+// placed before it: at the top of the screen by its inside (the item details of a feed), or by
+// a frame the desktop made of another size (a main window stored smaller than it can be).
+TEST_F(WindowFrames, EveryWindowsFirstOpeningKeepsItsTitleBarOnTheScreen)
+{
+    registry::saveSetting("velloquin", "windows", "mainTop", "0");
+    registry::saveSetting("velloquin", "windows", "mainLeft", "0");
+    registry::saveSetting("velloquin", "windows", "mainHeight", "1500");
+    mainModule::loadSettings();
+    frmMain* f = frmMain::get();
+    f->show();
+    const QRect main = framed(f);
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_EQ(main.top(), screenArea().top());
+
+    const Window windows[] = {
+        window<frmAbout>("frmAbout"),
+        window<frmAddAudioCD>("frmAddAudioCD"),
+        window<frmAddMP3Device>("frmAddMP3Device"),
+        window<frmAddToLibrary>("frmAddToLibrary"),
+        window<frmAskHDDPath>("frmAskHDDPath"),
+        window<frmAskMoodRing>("frmAskMoodRing"),
+        window<frmConfirm>("frmConfirm"),
+        window<frmCustomNamingStructure>("frmCustomNamingStructure"),
+        window<frmExport>("frmExport"),
+        window<frmFindCDTrack>("frmFindCDTrack"),
+        window<frmFindFile>("frmFindFile"),
+        window<frmGenreList>("frmGenreList"),
+        window<frmImportOther>("frmImportOther"),
+        window<frmLibrarySync>("frmLibrarySync"),
+        window<frmLog>("frmLog"),
+        window<frmManageMixDisc>("frmManageMixDisc"),
+        window<frmManageMp3Devices>("frmManageMp3Devices"),
+        window<frmManageRssFeeds>("frmManageRssFeeds"),
+        window<frmMergeLibraries>("frmMergeLibraries"),
+        window<frmMood>("frmMood"),
+        window<frmPlayer>("frmPlayer"),
+        window<frmRSSDownload>("frmRSSDownload"),
+        window<frmRSSFeedDetails>("frmRSSFeedDetails"),
+        window<frmSearchAssist>("frmSearchAssist"),
+        window<frmSettings>("frmSettings"),
+        window<frmSongDetails>("frmSongDetails"),
+        window<frmSyncMP3>("frmSyncMP3"),
+        window<frmSyncMixDisc>("frmSyncMixDisc"),
+        window<frmTrash>("frmTrash"),
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        QWidget* shown = w.get();
+        shown->show();
+        const QRect outer = framed(shown);
+        ASSERT_FALSE(outer.isEmpty());
+        EXPECT_GE(outer.top(), screenArea().top());
+        EXPECT_LE(outer.top(), screenArea().bottom());
+        shown->hide();
+        w.unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

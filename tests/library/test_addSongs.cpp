@@ -197,17 +197,48 @@ TEST_F(AddTest, ImportFolderWindowStartsFreshAtEveryOpening)
     EXPECT_EQ(libraryMan::getHDDCopyPath(false), "");
 }
 
-TEST_F(AddTest, ImportFolderWindowCreatesAFolder)
+// "Create Folder" makes the folder inside the one the list shows, also while the path box is
+// still empty as the window opens; where it cannot, it says why and everything stays.
+TEST_F(AddTest, ImportFolderWindowCreatesAFolderWhereItsListStands)
 {
+    const QString working = QDir::currentPath();
+    const QString start = tmp("start");
+    QDir().mkpath(start);
+    QDir::setCurrent(start);
     frmAskHDDPath* a = frmAskHDDPath::get();
+    QDir::setCurrent(working);
+    ASSERT_EQ(a->Dir1->path(), win(start));
+    ASSERT_EQ(a->txtPath->text(), "");
+
+    expectInputBox("Enter folder name", "New Music");
+    a->pbCreateFolderClick();
+    EXPECT_EQ(QDir(start).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"New Music"}));
+    EXPECT_EQ(a->Dir1->path(), win(start + "/New Music"));
+    EXPECT_EQ(a->txtPath->text(), win(start + "/New Music"));
+    expectInputBox("Enter folder name", ""); // cancelled: nothing made, nothing said
+    a->pbCreateFolderClick();
+
+    // On the player's drive; a name already there, or no folder's name, is refused with the reason.
     a->Drive1->setDrive("e");
-    expectInputBox("Enter folder name", "New");
+    expectInputBox("Enter folder name", "Imports");
     a->pbCreateFolderClick();
-    EXPECT_TRUE(QDir(playerDir() + "/New").exists());
-    EXPECT_EQ(a->txtPath->text(), "E:\\New");
-    expectInputBox("Enter folder name", "");
-    a->pbCreateFolderClick();
-    EXPECT_EQ(a->txtPath->text(), "E:\\New");
+    EXPECT_TRUE(QDir(playerDir() + "/Imports").exists());
+    EXPECT_EQ(a->txtPath->text(), "E:\\Imports");
+    a->Dir1->setPath("E:\\");
+    for (const QString& name : {QString("Imports"), QString("a\\b"), QString("..")}) {
+        SCOPED_TRACE(name.toStdString());
+        expectInputBox("Enter folder name", name);
+        expectMsgBox(name == "Imports" ? "There is already a folder or file named \"Imports\" in E:\\"
+                                       : "cannot be the name of a folder",
+                     vbOK);
+        a->pbCreateFolderClick();
+        EXPECT_EQ(a->txtPath->text(), "E:\\");
+    }
+    EXPECT_EQ(QDir(start).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"New Music"}));
+
+    a->Dir1->setPath("E:\\Imports");
+    a->pbAcceptClick();
+    EXPECT_EQ(libraryMan::getHDDCopyPath(true), "E:\\Imports");
 }
 
 // ---- Single songs

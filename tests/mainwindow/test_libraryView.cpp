@@ -282,8 +282,51 @@ TEST_F(LibraryView, ASearchOfSignsAloneFindsThemAsWrittenOrNothing)
     }
 }
 
-// Width and the accents of the alphabetic scripts do not count: a word typed without them finds
-// the word with them. The marks that make another letter do.
+// "&" reads alike in the search and in the song: typed as the song has it, or as "and", it finds
+// the song; alone it finds only the texts that hold it. The status line tells the last search's
+// result, also when it found nothing.
+TEST_F(LibraryView, AnAmpersandIsSearchedAsTheSongHasIt)
+{
+    open({{"Simon & Garfunkel", "Bookends", "America", "", "C:\\Music"},
+          {"Kite", "Salt", "Drum & Bass", "", "C:\\Music"},
+          {"Kite", "Salt", "R&B Night", "", "C:\\Music"},
+          {"The Band", "Stage Fright", "The Weight", "", "C:\\Music"},
+          {"Kite", "Salt", "Rock and Roll", "", "C:\\Music"}});
+    auto search = [this](const QString& text) {
+        f->txtFilter->setText(text);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f->pbApplyFilter, &press);
+        QApplication::sendEvent(f->pbApplyFilter, &release);
+    };
+    const struct {
+        QString text;
+        QStringList shown;
+    } cases[] = {
+        {"Simon & Garfunkel", {"1"}}, {"simon and garfunkel", {"1"}}, {"Drum & Bass", {"2"}},
+        {"drum and bass", {"2"}},     {"R&B", {"3"}},                 {"r & b", {"3"}},
+        {"&", {"1", "2", "3"}},       {" & ", {"1", "2", "3"}},       {"and", {"1", "2", "3", "4", "5"}},
+        {"rock & roll", {"5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        search(c.text);
+        EXPECT_EQ(shownNumbers(), c.shown);
+        EXPECT_EQ(f->lbStatus->text(), "Search complete, found " + QString::number(c.shown.size()) + " results.");
+    }
+
+    // Nothing found: every song shows, and the line says so, not the search before.
+    search("and");
+    expectMsgBox("No results found", vbOK);
+    search("&&");
+    EXPECT_EQ(shownNumbers(), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(f->lbStatus->text(), "No results found");
+}
+
+// Width, the accents of the alphabetic scripts and the vowel points of Hebrew and Arabic do not
+// count: a word typed without them finds the word with them. The marks that make another letter do.
 TEST_F(LibraryView, SearchFoldsWidthAndAccents)
 {
     open({{"\u0391\u03B8\u03B7\u03BD\u03AC", "\u03A3\u03C9\u03BA\u03C1\u03AC\u03C4\u03B7\u03C2", "a", "", "C:\\Music"}, // Αθηνά, Σωκράτης
@@ -293,7 +336,9 @@ TEST_F(LibraryView, SearchFoldsWidthAndAccents)
           {"\u5C71\u7530", "\u591C", "\u30C8\u30A6\u30AD\u30E7\u30A6", "", "C:\\Music"},          // トウキョウ
           {"\u5C71\u7530", "\u591C", "\u30AC\u30E9\u30B9", "", "C:\\Music"},                      // ガラス
           {"\u5C71\u7530", "\u591C", "\u30AB\u30E9\u30B9", "", "C:\\Music"},                      // カラス
-          {"Kite", "Caf\u00E9", "Rock", "", "C:\\Music"}});
+          {"Kite", "Caf\u00E9", "Rock", "", "C:\\Music"},
+          {"Kite", "Salt", "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD", "", "C:\\Music"},  // שָׁלוֹם
+          {"Kite", "Salt", "\u0643\u0650\u062A\u064E\u0627\u0628", "", "C:\\Music"}});     // كِتَاب
     const struct {
         QString text;
         QVector<int> found;
@@ -310,6 +355,11 @@ TEST_F(LibraryView, SearchFoldsWidthAndAccents)
         {"\uFF84\uFF73\uFF77\uFF6E\uFF73", {5}},                     // ﾄｳｷｮｳ half width
         {"\uFF76\uFF9E\uFF97\uFF7D", {6}},                           // ｶﾞﾗｽ: the voicing mark counts
         {"\uFF76\uFF97\uFF7D", {7}},                                 // ｶﾗｽ
+        {"\u05E9\u05DC\u05D5\u05DD", {9}},                      // שלום
+        {"\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD", {9}}, // שָׁלוֹם
+        {"\uFB2A\u05DC\u05D5\u05DD", {9}},                      // שׁלום, the pointed shin as one character
+        {"\u0643\u062A\u0627\u0628", {10}},                     // كتاب
+        {"\u0643\u0650\u062A\u064E\u0627\u0628", {10}},       // كِتَاب
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -3,6 +3,7 @@
 #include "moods/frmGenreList.h"
 #include "platform/ui.h"
 #include "moods/frmMood.h"
+#include "core/mainModule.h"
 #include "moods/genreManager.h"
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
@@ -99,15 +100,49 @@ TEST_F(MoodFiles, FailuresAreLoggedAndLeaveASetToWorkOn)
     EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));
     EXPECT_EQ(getMoodSet(1).dots[0].x, 0);
 
-    writeFile(tmp("empty.vqm"), "</mood set>\r\n");
-    loadMoodSet(win(tmp("empty.vqm")));
-    ASSERT_EQ(moodSetCount(), 1);
-    EXPECT_EQ(getMoodSet(1).name, "Set 1");
-
+    // A file that cannot be read is refused, and the sets stay.
+    expectMsgBox("Couldn't load mood set file " + win(tmp("missing.vqm")) + ": it could not be read.", vbOK);
     loadMoodSet(win(tmp("missing.vqm")));
     EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 53 File not found"));
-    ASSERT_EQ(moodSetCount(), 1) << "a new first set takes the place of the lost ones";
-    EXPECT_EQ(getMoodSet(1).name, "Set 1");
+    ASSERT_EQ(moodSetCount(), 1);
+    EXPECT_EQ(getMoodSet(1).name, "Far");
+}
+
+// A file that holds no mood set (an empty one, a song picked by mistake, a closing line alone)
+// is refused with a message naming it: the user's sets stay as they were.
+TEST_F(MoodFiles, AFileWithoutAMoodSetIsRefusedAndTheSetsStay)
+{
+    renameMoodSet(1, "Morning");
+    putDot(2, "Rock", 900, 900);
+    createMoodSet();
+    renameMoodSet(2, "Evening");
+    const QStringList before = moodSetFileLines();
+    ASSERT_EQ(moodSetCount(), 2);
+
+    QByteArray song("ID3\x03\0\0\0\0\0\x0A\xFF\xFB\x90\x64", 14);
+    for (int i = 0; i < 600; ++i)
+        song += char(i * 37 % 256);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"empty.vqm", ""}, {"song.mp3", song}, {"closing.vqm", "</mood set>\r\n name:Lone\r\n"}};
+    frmMood* w = frmMood::get();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        writeFile(tmp(file.name), file.bytes);
+        const QString path = win(tmp(file.name));
+        expectOpenFile("", path);
+        expectMsgBox("Couldn't load mood set file " + path +
+                         ": it holds no mood set.\r\nYour mood sets were left as they were.",
+                     vbOK);
+        mainModule::setStatus("before", false);
+        w->loadMoodSetFile();
+        EXPECT_EQ(moodSetFileLines(), before);
+        EXPECT_EQ(status(), "before");
+        EXPECT_TRUE(debugLog().contains("the file " + path + " holds no mood set"));
+    }
+    EXPECT_EQ(getMoodSet(2).name, "Evening");
+    EXPECT_EQ(getMoodSet(1).dots[2].genre, "Rock");
 }
 
 TEST_F(MoodFiles, EleventhSetInAFileOverwritesTheTenth)

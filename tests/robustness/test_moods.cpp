@@ -73,10 +73,17 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
 
     const int runs = mutate::run({seed}, 1621, [&](const QByteArray& bytes) {
         writeFile(tmp("sets.vqm"), bytes);
+        const QStringList before = moodSetFileLines();
+        const qsizetype questions = askedTexts.size();
         loadMoodSet(path);
         dropDeleted();
         ASSERT_GE(moodSetCount(), 1);
         ASSERT_LE(moodSetCount(), kMaxMoodSets);
+        // A file that no longer holds a set is refused: the sets stay as they were.
+        if (askedTexts.size() > questions && askedTexts.last().contains("it holds no mood set")) {
+            ASSERT_EQ(moodSetFileLines(), before);
+            return;
+        }
         for (int i = 1; i <= moodSetCount(); ++i) {
             const moodSet& s = getMoodSet(i);
             ASSERT_LE(s.name.size() + s.emo.size() + s.preset.size(), bytes.size());
@@ -87,7 +94,10 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
         }
     }, {.count = 1500, .budgetMs = 5000});
     EXPECT_GE(runs, mutate::kLeastRuns);
-    // The one question a damaged file brings: that it was cut off, and what was kept.
+    // The questions a damaged file brings: that it was cut off, and what was kept; or, when it no
+    // longer holds a set, that it was refused.
     for (const QString& q : askedTexts)
-        EXPECT_TRUE(q.contains("was cut off: it ends in the middle of mood set")) << q.toStdString();
+        EXPECT_TRUE(q.contains("was cut off: it ends in the middle of mood set") ||
+                    q.contains(": it holds no mood set.\r\nYour mood sets were left as they were."))
+            << q.toStdString();
 }
