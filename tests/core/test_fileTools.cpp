@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 #include "core/toolBox.h"
+#include "core/heldID.h"
+#include <QSet>
 #include "mainwindow/frmMain.h"
 #include "platform/PictureBox.h"
 #include "platform/ui.h"
@@ -169,6 +171,31 @@ TEST_F(FileToolsTest, RandomIdAndDeviceTag)
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
     writeFile(playerDir() + "/vlqn.nfo", "Pocket Player\r\nsecond\r\n");
     EXPECT_EQ(toolBox::readDeviceTag("E"), "Pocket Player");
+}
+
+// Once every number of the clock's second is held, a new number is one of the second after it
+// (after the day's last second, the first), and still none that is held.
+TEST_F(FileToolsTest, ARandomIdOnceItsSecondIsFullIsOneOfTheNextSecond)
+{
+    const std::vector<std::pair<QTime, QString>> cases{{QTime(0, 0, 7), "7"}, {QTime(23, 59, 59), "86399"}};
+    for (const auto& [time, second] : cases) {
+        fixClock(QDateTime(QDate(2024, 5, 1), time));
+        std::vector<heldID> full(90000);
+        for (int n = 10000; n <= 99999; ++n)
+            full[size_t(n - 10000)].hold(second + QString::number(n));
+        const QString next = time.second() == 7 ? "8" : "0";
+        std::vector<heldID> made(500);
+        QSet<QString> ids;
+        for (heldID& h : made) {
+            const QString id = toolBox::makeRandomID();
+            ASSERT_EQ(heldID::holders(id), 0) << id.toStdString();
+            ASSERT_EQ(id.size(), 6) << id.toStdString();
+            ASSERT_TRUE(id.startsWith(next)) << id.toStdString();
+            h.hold(id);
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids.size(), 500);
+    }
 }
 
 TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)
