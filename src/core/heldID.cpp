@@ -1,12 +1,99 @@
 #include "core/heldID.h"
-#include <QHash>
+#include <vector>
 
 namespace {
-// Each held number's key with the count of its holders. Never freed: songs that static lists
-// hold still let go of their numbers after every other static is gone.
-QHash<quint64, quint32>& held()
+// The held numbers' keys, each with the count of its holders: one array, open addressing with
+// linear probing. The array is one block, made anew only when it doubles: the songs of a large
+// load lie together in the heap, not between pieces of this table, and their room is whole again
+// once they are gone (a hash table of many small blocks, made as it fills, would leave it in
+// pieces, and the next large file read would have to map fresh memory).
+class Table {
+public:
+    bool contains(quint64 key) const { return count(key) > 0; }
+    quint32 count(quint64 key) const
+    {
+        if (m_slots.empty())
+            return 0;
+        const Slot& s = m_slots[find(key)];
+        return s.key == key ? s.count : 0;
+    }
+
+    void add(quint64 key)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        Slot& s = m_slots[find(key)];
+        if (s.key != key) {
+            s.key = key;
+            ++m_used;
+        }
+        ++s.count;
+    }
+
+    void remove(quint64 key)
+    {
+        if (m_slots.empty())
+            return;
+        size_t i = find(key);
+        if (m_slots[i].key != key || --m_slots[i].count > 0)
+            return;
+        // The keys after it that were pushed on past its slot move back, so that no search stops
+        // short of them at the slot now empty.
+        const size_t mask = m_slots.size() - 1;
+        for (size_t j = (i + 1) & mask; m_slots[j].key != 0; j = (j + 1) & mask) {
+            const size_t home = slotOf(m_slots[j].key);
+            const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = Slot{};
+        --m_used;
+    }
+
+private:
+    struct Slot {
+        quint64 key = 0; // 0: empty (no key is 0)
+        quint32 count = 0;
+    };
+
+    size_t slotOf(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
+    // The slot that holds the key, or the empty one where it would go.
+    size_t find(quint64 key) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = slotOf(key);
+        while (m_slots[i].key != 0 && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        const size_t size = old.empty() ? 1024 : old.size() * 2;
+        m_slots.assign(size, Slot{});
+        m_shift = 64;
+        for (size_t s = size; s > 1; s /= 2)
+            --m_shift;
+        for (const Slot& s : old)
+            if (s.key != 0)
+                m_slots[find(s.key)] = s;
+    }
+
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
+    size_t m_used = 0;
+    int m_shift = 64;
+};
+
+// Never freed: songs that static lists hold still let go of their numbers after every other
+// static is gone.
+Table& held()
 {
-    static auto* numbers = new QHash<quint64, quint32>();
+    static auto* numbers = new Table();
     return *numbers;
 }
 
@@ -56,7 +143,7 @@ void heldID::hold(const QString& id)
 int heldID::holders(const QString& id)
 {
     const quint64 k = keyOf(id);
-    return k == 0 ? 0 : int(held().value(k));
+    return k == 0 ? 0 : int(held().count(k));
 }
 
 bool heldID::isHeld(int second, int n)
@@ -82,17 +169,11 @@ quint64 heldID::keyOf(const QString& id)
 void heldID::add(quint64 key)
 {
     if (key != 0)
-        ++held()[key];
+        held().add(key);
 }
 
 void heldID::remove(quint64 key)
 {
-    if (key == 0)
-        return;
-    QHash<quint64, quint32>& numbers = held();
-    const auto it = numbers.find(key);
-    if (it == numbers.end())
-        return;
-    if (--*it == 0)
-        numbers.erase(it);
+    if (key != 0)
+        held().remove(key);
 }

@@ -196,6 +196,20 @@ TEST_F(FileToolsTest, ARandomIdOnceItsSecondIsFullIsOneOfTheNextSecond)
         }
         EXPECT_EQ(ids.size(), 500);
     }
+
+    // A number is held while any copy holds it, and only then.
+    std::vector<heldID> numbers(20000);
+    for (int i = 0; i < 20000; ++i)
+        numbers[size_t(i)].hold("7" + QString::number(10000 + i * 4));
+    std::vector<heldID> copies(numbers.begin(), numbers.begin() + 5000);
+    for (int i = 0; i < 20000; i += 2)
+        numbers[size_t(i)].hold(QString());
+    for (int i = 0; i < 20000; ++i) {
+        const QString id = "7" + QString::number(10000 + i * 4);
+        ASSERT_EQ(heldID::holders(id), (i % 2 ? 1 : 0) + (i < 5000 ? 1 : 0)) << i;
+    }
+    EXPECT_EQ(heldID::holders("712345"), 0);
+    EXPECT_EQ(heldID::holders("-1"), 0);
 }
 
 TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)
