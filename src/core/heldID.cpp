@@ -50,7 +50,10 @@ public:
         }
         m_slots[i] = Slot{};
         --m_used;
+        ++m_releases;
     }
+
+    quint64 releases() const { return m_releases; }
 
 private:
     struct Slot {
@@ -87,6 +90,7 @@ private:
     std::vector<Slot> m_slots; // a power of two of them, at most half used
     size_t m_used = 0;
     int m_shift = 64;
+    quint64 m_releases = 0;
 };
 
 // Never freed: songs that static lists hold still let go of their numbers after every other
@@ -149,6 +153,11 @@ int heldID::holders(const QString& id)
 bool heldID::isHeld(int second, int n)
 {
     return held().contains(key(quint64(second) * 100000 + quint64(n), digitCount(second) + 5));
+}
+
+quint64 heldID::releases()
+{
+    return held().releases();
 }
 
 quint64 heldID::keyOf(const QString& id)

@@ -24,6 +24,8 @@ public:
     // Whether the number of the seconds since midnight `second` followed by the five digits of n
     // (10000 to 99999), as makeRandomID writes it, is held.
     static bool isHeld(int second, int n);
+    // How many numbers have stopped being held so far (their last holder let go).
+    static quint64 releases();
 
 private:
     // The number as a key: its value and its count of digits; 0 for a text of another form.

@@ -847,13 +847,15 @@ QString makeRandomID()
     // the second comes back every day: a held number is drawn again, and once the second's
     // numbers keep being held (its 90,000 fill up), the draws go on in the seconds after it. While
     // the clock stays in its second, the draws begin in the second they last went on to: a second
-    // found crowded is not drawn from again and again.
+    // found crowded is not drawn from again and again (until numbers are let go).
     constexpr int kDrawsASecond = 4;
-    static int drawnAt = -1; // the clock's second at the last call
-    static int from = -1;    // the second the draws begin in while the clock shows drawnAt
+    static int drawnAt = -1;     // the clock's second at the last call
+    static quint64 released = 0; // the numbers let go by then
+    static int from = -1;        // the second the draws begin in while both stay
     const int now = static_cast<int>(rt::intPart(rt::timer())) % kSeconds;
-    if (now != drawnAt) {
+    if (now != drawnAt || heldID::releases() != released) {
         drawnAt = now;
+        released = heldID::releases();
         from = now;
     }
     int second = from;

@@ -177,7 +177,7 @@ TEST_F(FileToolsTest, RandomIdAndDeviceTag)
 // (after the day's last second, the first), and still none that is held.
 TEST_F(FileToolsTest, ARandomIdOnceItsSecondIsFullIsOneOfTheNextSecond)
 {
-    const std::vector<std::pair<QTime, QString>> cases{{QTime(0, 0, 7), "7"}, {QTime(23, 59, 59), "86399"}};
+    const std::vector<std::pair<QTime, QString>> cases{{QTime(23, 59, 59), "86399"}, {QTime(0, 0, 7), "7"}};
     for (const auto& [time, second] : cases) {
         fixClock(QDateTime(QDate(2024, 5, 1), time));
         std::vector<heldID> full(90000);
@@ -196,6 +196,8 @@ TEST_F(FileToolsTest, ARandomIdOnceItsSecondIsFullIsOneOfTheNextSecond)
         }
         EXPECT_EQ(ids.size(), 500);
     }
+    // Once they are let go, the numbers of the clock's second are drawn again.
+    EXPECT_TRUE(toolBox::makeRandomID().startsWith('7'));
 
     // A number is held while any copy holds it, and only then.
     std::vector<heldID> numbers(20000);
