@@ -4,7 +4,9 @@
 // folder that does exist (files renamed inside a big collection); and a list of two entries, one
 // a line of a megabyte that names no file, opened with the grid shown and saved. The loads of
 // lists of 20,000 entries are set beside their floor: reading the file's lines. The first open of a
-// process runs in a process of its own, beside a process that only reads the lines.
+// process runs in a process of its own, beside a process that only reads the lines. A reopen (the
+// list opened again in the same run) of 20,000 and of 200,000 entries gives the cost of an entry:
+// each takes an ID number of its own, and a long list must cost no more an entry than a short one.
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -19,21 +21,24 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 constexpr int kEntries = 20000;
+constexpr int kManyEntries = 200000;
 constexpr int kFolderFiles = 3000;
 QString g_path;      // Windows path of the playlist of missing folders
+QString g_manyPath;  // the same with kManyEntries entries
 QString g_largePath; // Windows path of the playlist of files missing from a large folder
 QString g_longPath;  // Windows path of the playlist with a line of a megabyte
 
-QByteArray makePlaylistText(const QString& missingFolder)
+QByteArray makePlaylistText(const QString& missingFolder, int entries = kEntries)
 {
     QByteArray b = "#EXTM3U\n";
-    for (int i = 1; i <= kEntries; ++i) {
+    for (int i = 1; i <= entries; ++i) {
         b += "#EXTINF:" + QByteArray::number(120 + i % 300) + ",Artist " + QByteArray::number(i % 97) + " - Song " +
              QByteArray::number(i) + "\n";
         b += missingFolder.toUtf8() + "/Album " + QByteArray::number(i % 211) + "/" +
@@ -91,6 +96,58 @@ void BM_LoadPlaylistOfMissingFiles(benchmark::State& state) { loadAll(state, g_p
 
 void BM_SavePlaylist(benchmark::State& state) { saveAll(state, g_path); }
 
+// Reopens of a list of state.range(0) entries: the CPU microseconds an entry takes at best, those
+// of reading its lines (part of the open), and how many entries share their ID number with another.
+void BM_ReopenPlaylistPerEntry(benchmark::State& state)
+{
+    const int entries = int(state.range(0));
+    const QString path = entries == kEntries ? g_path : g_manyPath;
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(path); // the first open of the run
+    double best = 0, bestWall = 0, bestLines = 0;
+    bool first = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        playlistMan::reset();
+        const StepCost lines = measure([&] {
+            QStringList read;
+            textfile::readLines(path, read);
+            benchmark::DoNotOptimize(read);
+        });
+        state.ResumeTiming();
+        const StepCost load = measure([&] { playlistMan::loadPlaylistContents(path); });
+        best = first ? load.cpuMs : std::min(best, load.cpuMs);
+        bestWall = first ? load.wallMs : std::min(bestWall, load.wallMs);
+        bestLines = first ? lines.cpuMs : std::min(bestLines, lines.cpuMs);
+        first = false;
+    }
+    if (playlistMan::getSongCount() != entries)
+        state.SkipWithError(("the playlist did not load whole: " + std::to_string(playlistMan::getSongCount())).c_str());
+    QSet<QString> ids;
+    for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+        ids.insert(playlistMan::getSongReference(n)->IDnum());
+    state.counters["us_per_entry"] = best * 1000 / entries;
+    state.counters["us_per_entry_wall"] = bestWall * 1000 / entries;
+    state.counters["lines_us_per_entry"] = bestLines * 1000 / entries;
+    state.counters["shared_ids"] = playlistMan::getSongCount() - ids.size();
+    // The long list keeps every entry through a save and a reopen (of a copy: the list timed
+    // stays another player's, without numbers of its own).
+    if (entries == kManyEntries) {
+        const QString copy = path.chopped(4) + "-saved.m3u";
+        QFile::remove(fs::host(copy));
+        QFile::copy(fs::host(path), fs::host(copy));
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(copy);
+        playlistMan::savePlaylist();
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(copy);
+        state.counters["kept_after_save"] = playlistMan::getSongCount();
+        if (playlistMan::getSongCount() != entries)
+            state.SkipWithError(("a save and a reopen kept " + std::to_string(playlistMan::getSongCount())).c_str());
+    }
+    playlistMan::reset();
+}
+
 // The first open of a process, beside the first read of its lines in a process of its own.
 void BM_FirstOpenOfPlaylistOfMissingFiles(benchmark::State& state) { firstRun::besideFloor(state, g_path); }
 
@@ -145,6 +202,7 @@ void BM_SaveALineOfAMegabyte(benchmark::State& state)
 BENCHMARK(BM_FirstOpenOfPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReopenPlaylistPerEntry)->Arg(kEntries)->Arg(kManyEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadPlaylistWithTheGridShown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -182,6 +240,8 @@ int main(int argc, char** argv)
     g_path = drives::toWindows(dir.filePath("list.m3u"));
     fs::writeAll(g_path, makePlaylistText(dir.filePath("gone")));
     QDir().mkpath(dir.filePath("large"));
+    g_manyPath = drives::toWindows(dir.filePath("many.m3u"));
+    fs::writeAll(g_manyPath, makePlaylistText(dir.filePath("gone"), kManyEntries));
     g_largePath = drives::toWindows(dir.filePath("renamed.m3u"));
     fs::writeAll(g_largePath, makeLargeFolderText(dir.filePath("large")));
     g_longPath = drives::toWindows(dir.filePath("long.m3u"));

@@ -1,4 +1,5 @@
 #include "core/toolBox.h"
+#include "core/heldID.h"
 #include "core/mainModule.h"
 #include "core/appLinks.h"
 #include "platform/binfile.h"
@@ -862,17 +863,57 @@ QString getHostFromURL(const QString& address)
 
 QString makeRandomID()
 {
+    constexpr int kSeconds = 86400;
+    constexpr int kLeast = 10000, kMost = 99999;
+    // Draws a number from 10,000 to 99,999, as the old generator did.
+    const auto draw = [] {
+        int n = 0;
+        do {
+            n = static_cast<int>(rt::intPart(rt::rnd() * 99999 + 10000));
+        } while (n > kMost);
+        return n;
+    };
+    // A number no song or feed item holds. A scan or a load makes thousands within one second and
+    // the second comes back every day: a held number is drawn again, and once the second's
+    // numbers keep being held (its 90,000 fill up), the draws go on in the seconds after it. While
+    // the clock stays in its second, the draws begin in the second they last went on to: a second
+    // found crowded is not drawn from again and again (until numbers are let go).
+    constexpr int kDrawsASecond = 4;
+    static int drawnAt = -1;     // the clock's second at the last call
+    static quint64 released = 0; // the numbers let go by then
+    static int from = -1;        // the second the draws begin in while both stay
+    const int now = static_cast<int>(rt::intPart(rt::timer())) % kSeconds;
+    if (now != drawnAt || heldID::releases() != released) {
+        drawnAt = now;
+        released = heldID::releases();
+        from = now;
+    }
+    int second = from;
     int n = 0;
-    do {
-        n = static_cast<int>(rt::intPart(rt::rnd() * 99999 + 10000));
-    } while (n > 99999);
-    // The second's text is made once a second: a load gives thousands of songs their numbers.
-    static double second = -1;
+    bool found = false;
+    for (int step = 0; step < kSeconds && !found; ++step) {
+        second = (from + step) % kSeconds;
+        for (int d = 0; d < kDrawsASecond && !found; ++d) {
+            n = draw();
+            found = !heldID::isHeld(second, n);
+        }
+    }
+    if (found)
+        from = second;
+    // Draws in every second found held numbers: the first free number in order.
+    for (int step = 0; step < kSeconds && !found; ++step) {
+        second = (from + step) % kSeconds;
+        for (n = kLeast; n <= kMost && !found; ++n)
+            found = !heldID::isHeld(second, n);
+        if (found)
+            --n;
+    }
+    // The second's text is made once for each second: a load gives thousands of songs their numbers.
+    static int textSecond = -1;
     static QString secondText;
-    const double now = rt::intPart(rt::timer());
-    if (now != second || secondText.isNull()) {
-        secondText = rt::str(now);
-        second = now;
+    if (second != textSecond || secondText.isNull()) {
+        secondText = rt::str(second);
+        textSecond = second;
     }
     char digits[8];
     const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;

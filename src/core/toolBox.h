@@ -109,7 +109,9 @@ QString compareVersion(const QString& line, const QString& programVersion);
 // The first line of the player's marker file on a drive ("" when there is none).
 QString readDeviceTag(const QString& driveLetter);
 QString getHostFromURL(const QString& address);
-// A new song ID number: the seconds since midnight followed by five random digits.
+// A new song ID number: the seconds since midnight followed by five random digits, one that no
+// song or feed item holds (heldID). When the numbers of this second keep being held, it is a
+// number of a second after it.
 QString makeRandomID();
 
 // ---- Durations and CD track files

@@ -391,6 +391,38 @@ bool closeLibrary(bool ask)
     return true;
 }
 
+namespace {
+// Of the songs `candidates`, those whose ID number a song before them holds, as a library written
+// by an earlier version can have them: each takes a new number, and the log says so. The lookups
+// by number then find every song. Returns how many took one.
+int tellApartSharedIDs(const std::vector<int>& candidates)
+{
+    if (candidates.empty())
+        return 0;
+    QHash<QString, int> holders; // each number with the first song that holds it
+    holders.reserve(getSongCount());
+    for (int n = 1; n <= getSongCount(); ++n)
+        if (const QString id = list().at(n).IDnum(); !holders.contains(id))
+            holders.insert(id, n);
+    const mainModule::debugLogBatch logBatch;
+    int told = 0;
+    for (const int n : candidates) {
+        song& s = list().at(n);
+        const QString old = s.IDnum();
+        const int holder = holders.value(old);
+        if (holder == n)
+            continue; // only another case of an earlier song's number
+        s.IDnum(toolBox::makeRandomID());
+        ++told;
+        mainModule::debugLog("libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title() +
+                                 "] had the ID number " + old + " of song " + QString::number(holder) +
+                                 ", it now has the ID number " + s.IDnum(),
+                             true);
+    }
+    return told;
+}
+}
+
 void openLibrary(const QString& pathIn)
 {
     if (refusedWhileBusy())
@@ -486,17 +518,25 @@ void openLibrary(const QString& pathIn)
     // where the next one begins.
     std::vector<songPtr> cuts;
     bool cutAtEnd = false;
+    // The records without an ID number: each gets the new one init would have given it once the
+    // file is read, so that no number the file holds is made for one of them.
+    std::vector<songPtr> unnumbered;
+    // The songs whose ID number the ID index held already (in any case) when they came: the ones
+    // that share a number with a song before them are among them. The index is made up to date
+    // now (a lookup makes it), and the appends keep it so.
+    std::vector<int> sharing;
+    list().numByID(QString());
     auto readRecord = [&] {
-        // A new song as init makes one for no file; only a record without an ID number needs
-        // the new ID number init would have given it (making one costs a clock reading).
+        // A new song as init makes one for no file.
         auto s = std::make_shared<song>();
         s->setNum(getSongCount() + 1, true);
         bool idRead = false;
         bool closed = false;
         const bool whole = s->loadSelf(f, &idRead, &closed);
         if (!idRead)
-            s->IDnum(toolBox::makeRandomID());
-        list().append(s);
+            unnumbered.push_back(s);
+        if (!list().append(s) && idRead)
+            sharing.push_back(getSongCount());
         if (whole && closed)
             return;
         const QString record = rt::str(getSongCount() - firstNew + 1);
@@ -536,6 +576,10 @@ void openLibrary(const QString& pathIn)
         showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
     if (!cuts.empty())
         showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + g_libraryFile + "]");
+    for (const songPtr& s : unnumbered)
+        s->IDnum(toolBox::makeRandomID());
+    if (tellApartSharedIDs(sharing) > 0)
+        setDirty(true);
 
     verifyNeighborLinks();
     verifyAllRemixes();
@@ -653,10 +697,10 @@ void mergeLibraries(const QStringList& lstLibraries)
     }
 }
 
-void restoreSongObject(song& s)
+bool restoreSongObject(song& s)
 {
-    list().restore(s, "libraryMan.restoreSongObject", "library",
-                   [](int from, int to) { moveSongWithinList(from, to, true); });
+    return list().restore(s, "libraryMan.restoreSongObject", "library",
+                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
 }
 
 void verifyAllRemixes()

@@ -38,7 +38,9 @@ bool closeLibrary(bool ask);
 void openLibrary(const QString& path);
 // Writes one library file from the given library files, then offers to open it.
 void mergeLibraries(const QStringList& lstLibraries);
-void restoreSongObject(song& s);
+// Takes back a copy of a trashed song at its old number (under a new ID number when the list
+// holds its own meanwhile); false when it was refused: a CD track the list holds already.
+bool restoreSongObject(song& s);
 void verifyAllRemixes();
 // The version line of a library file written by this program.
 QString versionLine();

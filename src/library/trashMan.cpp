@@ -347,22 +347,31 @@ void restoreSong(int n)
     if (!validEntry(n, "restoreSong"))
         return;
     songPtr s = g_trash[static_cast<size_t>(n)];
-    s->deleteFile(false);
+    const bool marked = s->deleteFile();
+    s->deleteFile(false); // the song comes back without the mark
+    bool back = true;
     switch (s->listNum()) {
     case 0:
-        libraryMan::restoreSongObject(*s);
+        back = libraryMan::restoreSongObject(*s);
         break;
     case 1:
-        mp3man::restoreSongObject(*s);
+        back = mp3man::restoreSongObject(*s);
         break;
     case 2:
-        mixDiscMan::restoreSongObject(*s);
+        back = mixDiscMan::restoreSongObject(*s);
         break;
     case 3:
-        playlistMan::restoreSongObject(*s);
+        back = playlistMan::restoreSongObject(*s);
         break;
     default:
         break;
+    }
+    // Refused (a CD track its list holds already): the entry stays as it was.
+    if (!back) {
+        s->deleteFile(marked);
+        mainModule::setStatus(s->title() + " is on its list already, it stays in the trash", false);
+        refillIfVisible();
+        return;
     }
     deleteSong(n);
 }
@@ -386,8 +395,13 @@ void toggleDeleteFile(int n)
 
 void restoreAll()
 {
-    while (getCount() > 0) {
-        restoreSong(1);
+    // An entry that stays (its list refused it) is passed over, so the walk ends.
+    int n = 1;
+    while (n <= getCount()) {
+        const songPtr s = entry(n);
+        restoreSong(n);
+        if (entry(n) == s)
+            ++n;
         doEvents();
     }
 }

@@ -19,7 +19,8 @@ bool hasFilesToDelete();
 void fillTrashGrid();
 // Deletes the entry's file when it is marked and allowed, then removes the entry.
 void deleteSong(int n);
-// Gives the entry back to its list and removes it.
+// Gives the entry back to its list and removes it; an entry its list refuses (a CD track the list
+// holds already) stays, and the status line says so.
 void restoreSong(int n);
 // Asks, then flips the entry's delete mark.
 void toggleDeleteFile(int n);

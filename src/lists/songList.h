@@ -70,8 +70,9 @@ public:
     T& at(int n) const;
     // Item n; nullptr outside 1 to the count.
     itemPtr ptr(int n) const;
-    // Puts an item after the last one; its number is the caller's to set.
-    void append(const itemPtr& item);
+    // Puts an item after the last one; its number is the caller's to set. False when the ID
+    // index (in use and up to date) held its ID number, in any case, already.
+    bool append(const itemPtr& item);
     // Room for that many more items (a large load), in the ID index too.
     void reserve(int more);
     // No items, no view (the changed mark stays as it is).
@@ -245,10 +246,12 @@ public:
     // or another number; false then.
     static bool handTo(song& s, int targetMode, int ownMode)
         requires std::is_same_v<T, song>;
-    // Takes back a copy of a trashed song: refused (logged "<where>", "a song with this ID number
-    // already exists") when its ID is listed; otherwise appended unchecked, "<title> restored to
-    // <place>" on the status line, moved back to its old number through moveBack (the manager's
-    // single move), the list marked changed and redrawn. Returns the copy, or nullptr.
+    // Takes back a copy of a trashed song: appended unchecked, "<title> restored to <place>" on
+    // the status line, moved back to its old number through moveBack (the manager's single move),
+    // the list marked changed and redrawn. When the list holds its ID number meanwhile, the copy
+    // takes a new one (logged under where); a CD track, whose number is its track's id, is refused
+    // then (logged "<where>", "a song with this ID number already exists"). Returns the copy, or
+    // nullptr.
     itemPtr restore(song& s, const QString& where, const QString& place,
                     const std::function<void(int from, int to)>& moveBack)
         requires std::is_same_v<T, song>;

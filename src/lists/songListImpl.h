@@ -94,11 +94,12 @@ typename songList<T>::itemPtr songList<T>::ptr(int n) const
 }
 
 template <class T>
-void songList<T>::append(const itemPtr& item)
+bool songList<T>::append(const itemPtr& item)
 {
     m_items.push_back(item);
     if (m_useIndex && m_indexValid)
-        m_firstByID.try_emplace(idKey(item->IDnum()), count());
+        return m_firstByID.try_emplace(idKey(item->IDnum()), count()).second;
+    return true;
 }
 
 template <class T>
@@ -894,13 +895,22 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
                                                    const std::function<void(int from, int to)>& moveBack)
     requires std::is_same_v<T, song>
 {
-    if (holdsID(s.IDnum())) {
+    const bool taken = holdsID(s.IDnum());
+    // A CD track's number is the id of its track on the disc: the list holds that very track.
+    if (taken && s.getFileType().toLower() == u"cda") {
         mainModule::logError(where, "a song with this ID number already exists");
         return nullptr;
     }
     auto copy = std::make_shared<song>();
     copy->cloneSelf(s, 0);
     copy->setChecked("false");
+    // Its number was given to another song meanwhile: the song comes back under a new one.
+    if (taken) {
+        copy->IDnum(toolBox::makeRandomID());
+        mainModule::debugLog(where + " : a song of the " + m_hooks.name + " has the ID number " + s.IDnum() + ", [" +
+                                 copy->title() + "] is restored with the new ID number " + copy->IDnum(),
+                             true);
+    }
     append(copy);
     setChanged(true); // the song is back: a change, wherever it lands
     mainModule::setStatus(copy->title() + " restored to " + place, false);

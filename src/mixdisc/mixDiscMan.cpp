@@ -333,10 +333,10 @@ void addDroppedFile(const QString& path)
     addSong(*s, QString(), false);
 }
 
-void restoreSongObject(song& theSong)
+bool restoreSongObject(song& theSong)
 {
-    list().restore(theSong, "mixDiscMan.restoreSongObject", "the mix disc",
-                   [](int from, int to) { moveSongWithinList(from, to, true); });
+    return list().restore(theSong, "mixDiscMan.restoreSongObject", "the mix disc",
+                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
 }
 
 void trashSong(double songNum)

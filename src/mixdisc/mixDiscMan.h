@@ -60,7 +60,9 @@ int getSongCount();
 songPtr songAt(int n);
 void addSong(song& theSong, const QString& offlineText, bool quiet);
 void addDroppedFile(const QString& path);
-void restoreSongObject(song& theSong);
+// Takes back a copy of a trashed song at its old number (under a new ID number when the list
+// holds its own meanwhile); false when it was refused: a CD track the list holds already.
+bool restoreSongObject(song& theSong);
 void trashSong(double songNum);
 void trashCheckedSongs();
 void clearList();

@@ -828,10 +828,10 @@ int getSongCount() { return list().count(); }
 
 void clearSongs() { list().clear(); }
 
-void restoreSongObject(song& s)
+bool restoreSongObject(song& s)
 {
-    list().restore(s, "mp3man.restoreSongObject", "mp3 player",
-                   [](int from, int to) { moveSongWithinList(from, to, true); });
+    return list().restore(s, "mp3man.restoreSongObject", "mp3 player",
+                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
 }
 
 void refreshList()

@@ -119,7 +119,9 @@ void exploreDevice98(int deviceNum);
 int getSongCount();
 // Empties the list and its view (tests).
 void clearSongs();
-void restoreSongObject(song& s);
+// Takes back a copy of a trashed song at its old number (under a new ID number when the list
+// holds its own meanwhile); false when it was refused: a CD track the list holds already.
+bool restoreSongObject(song& s);
 void refreshList();
 void checkSong(double songNum, const QString& force);
 void checkAll(bool check);

@@ -127,10 +127,10 @@ void reset()
     list().setPlayingID(QString());
 }
 
-void restoreSongObject(song& s)
+bool restoreSongObject(song& s)
 {
-    list().restore(s, "playlistMan.restoreSongObject", "playlist",
-                   [](int from, int to) { moveSongWithinList(from, to, true); });
+    return list().restore(s, "playlistMan.restoreSongObject", "playlist",
+                          [](int from, int to) { moveSongWithinList(from, to, true); }) != nullptr;
 }
 
 void refreshList() { list().drawRows(); }
@@ -464,6 +464,8 @@ struct Known {
     QHash<NameAndSize, songPtr> namesAndSizes;
     QHash<QString, songPtr> lines;
     QSet<const song*> added;
+    // The new entries that took a number of their own since an entry listed before held theirs.
+    int renumbered = 0;
 
     // Room for the songs a load adds.
     void reserve(qsizetype songs)
@@ -472,20 +474,35 @@ struct Known {
         namesAndSizes.reserve(songs);
         added.reserve(songs);
     }
-    // A new entry's own ID number, drawn again while the playlist or the library holds it. The
-    // numbers come from the clock's second and 90,000 values: thousands of entries read within
-    // one second would share some, and the next load would drop every entry but the first of
-    // each number (or a library song would lend its details to a stranger). True when the number
-    // given is neither's.
-    bool giveOwnID(song& s) const
+    // Whether a listing with the number of `listed`, the entry that holds it, names that entry's
+    // file: the same long name in any case with the same size, or the same kept line. Then it is a
+    // later listing of the entry; else two songs share the number (a file written by an earlier
+    // version, whose numbers could repeat), and the listing is an entry of its own.
+    static bool namesEntry(const song& listed, const NameAndSize& nameKey)
     {
-        for (int tries = 0; tries < 1000; ++tries) {
-            const QString id = s.IDnum();
-            if (!ids.contains(id) && !libraryMan::songIDExists(id))
-                return true;
+        const NameAndSize own(listed.longFilename(), listed.fileSize());
+        return listed.playlistLine().isEmpty() && own.whole == nameKey.whole && own.written == nameKey.written &&
+               own.name.compare(nameKey.name, Qt::CaseInsensitive) == 0;
+    }
+    static bool namesEntry(const song& listed, const QString& line) { return listed.playlistLine() == line; }
+    // The ID number of a new entry that an entry listed before holds (the block's number, or one
+    // its file's tag gave it): the new entry takes a number of its own, the log says so, and the
+    // list is changed. `taken` is the block's number when that was another entry's; ownID: the
+    // entry's number is one made for it, which no other song holds.
+    void tellApart(song& s, bool ownID, QString taken, int lineNum)
+    {
+        const songPtr other = ownID ? nullptr : ids.value(s.IDnum());
+        if (other && other.get() != &s) {
+            taken = s.IDnum();
             s.IDnum(toolBox::makeRandomID());
         }
-        return false;
+        if (taken.isEmpty())
+            return;
+        ++renumbered;
+        mainModule::debugLog("playlistMan.loadPlaylistContents() : the entry of line " + QString::number(lineNum) +
+                                 " [" + s.longFilename().left(260) + "] had the ID number " + taken +
+                                 " of an entry listed before it, it now has the ID number " + s.IDnum(),
+                             true);
     }
     // fromFile: an entry the load added. nameKey: the song's name and size when known already.
     void add(const songPtr& s, bool fromFile = false, const NameAndSize* nameKey = nullptr)
@@ -498,13 +515,19 @@ struct Known {
         if (fromFile)
             added.insert(s.get());
     }
-    // The song a listing names when the list holds it already: by the block's ID number, else
-    // by the listing's key in `byKey`; null when none.
+    // The song a listing names when the list holds it already: by the block's ID number while
+    // that entry has the listing's file, else by the listing's key in `byKey`; null when none.
+    // A block number that another file's entry holds is moved to `taken`.
     template <class Key>
-    songPtr listed(const QString& id, const QHash<Key, songPtr>& byKey, const Key& key) const
+    songPtr listed(QString& id, const QHash<Key, songPtr>& byKey, const Key& key, QString& taken) const
     {
-        const songPtr byID = ids.value(id);
-        return byID ? byID : byKey.value(key);
+        if (const songPtr byID = id.isEmpty() ? nullptr : ids.value(id)) {
+            if (namesEntry(*byID, key))
+                return byID;
+            taken = id;
+            id.clear();
+        }
+        return byKey.value(key);
     }
 };
 
@@ -650,12 +673,14 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         size = double(length);
     }
     const NameAndSize nameKey(name, size);
-    const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey);
+    QString taken;
+    const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey, taken);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, size, QString(), name, folder, offline, c.volume, QString());
-        bool ownID = c.id.isEmpty() && known.giveOwnID(*s);
+        // Without a number of the block's, the entry's new one is held by no other song.
+        bool ownID = c.id.isEmpty();
         list().append(s);
         s->setList(3);
         if (!offline) {
@@ -663,6 +688,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
             ownID = false; // its tag may have given it another number
         }
         fillEntry(*s, c, true, ownID);
+        known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true, &nameKey);
         pending.giveTo(*s, line);
     } else {
@@ -678,7 +704,8 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
 // holds, since the grid lays out its texts at every paint.
 void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, const QString& line)
 {
-    const songPtr listed = known.listed(c.id, known.lines, line);
+    QString taken;
+    const songPtr listed = known.listed(c.id, known.lines, line, taken);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         const QString address = line.trimmed().left(id3::kMaxText);
@@ -687,13 +714,14 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         auto s = std::make_shared<song>();
         s->init(getSongCount() + 1, stream ? 0 : 5000000, QString(), shown.isEmpty() ? address : shown, QString(),
                 !stream, c.volume, QString());
-        const bool ownID = c.id.isEmpty() && known.giveOwnID(*s);
+        const bool ownID = c.id.isEmpty();
         s->playlistLine(line);
         list().append(s);
         s->setList(3);
         if (c.title.isEmpty())
             s->title(address);
         fillEntry(*s, c, false, ownID);
+        known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true);
         pending.giveTo(*s, QString());
     } else {
@@ -782,6 +810,8 @@ bool beginsWith(const QString& line, QLatin1StringView lower)
 struct ReadResult {
     // The lines that could not be read (each logged); they were passed over.
     int unreadable = 0;
+    // The entries that took a new ID number, since an entry listed before held theirs.
+    int renumbered = 0;
     QStringList head, tail;
 };
 
@@ -892,6 +922,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
         }
         pending.add(line, kind);
     }
+    result.renumbered = known.renumbered;
     // Lines after the last entry: read and forgotten, but the file keeps them.
     pending.attachRepeats(QString());
     if (current) {
@@ -980,7 +1011,8 @@ void load(const QString& pathIn, bool makeCurrent)
                               true);
     // A change made while the load let the window answer (a song dropped or trashed) is not
     // in the file: the list stays unsaved.
-    if (replace && g_changes == changesBefore)
+    // Entries told apart by new ID numbers: the file no longer holds what the list does.
+    if (replace && g_changes == changesBefore && read.renumbered == 0)
         setDirty(false);
     else if (getSongCount() > before)
         setDirty(true);

@@ -20,8 +20,9 @@ QString getPlaylistFile();
 // Forgets the playlist: no songs, no view, saved, no file, playback off.
 void reset();
 
-// Takes back a copy of a trashed song at its old number, unless its ID number is listed.
-void restoreSongObject(song& s);
+// Takes back a copy of a trashed song at its old number (under a new ID number when the list
+// holds its own meanwhile); false when it was refused: a CD track the list holds already.
+bool restoreSongObject(song& s);
 // Redraws the visible rows of the grid from the slider's value, in view order.
 void refreshList();
 // Ticks ("t..."), clears ("f...") or toggles (anything else) one song's checkmark.

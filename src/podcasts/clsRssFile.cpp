@@ -105,6 +105,7 @@ void clsRssFile::cloneSelf(const clsRssFile& s)
     m_downloadFile = s.m_downloadFile;
     m_server = s.m_server;
     m_IDnum = s.m_IDnum;
+    m_heldID = s.m_heldID;
     m_isNew = s.m_isNew;
 }
 
@@ -114,6 +115,7 @@ void clsRssFile::init(int n)
     m_FileName = fileNameFromUrl(m_url);
     m_offline = true;
     m_IDnum = toolBox::makeRandomID();
+    m_heldID.hold(m_IDnum);
     m_isNew = rssMan::isUnseen(getSeenKey());
 }
 
@@ -456,6 +458,7 @@ void clsRssFile::clearAllFields()
     m_author.clear();
     m_downloadFile.clear();
     m_IDnum.clear();
+    m_heldID.hold(m_IDnum);
     m_fileSize = 0;
     m_gridRow = 0;
     m_downloadTemp = 0;

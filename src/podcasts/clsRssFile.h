@@ -1,4 +1,5 @@
 #pragma once
+#include "core/heldID.h"
 #include <QString>
 #include <QStringList>
 
@@ -122,6 +123,7 @@ private:
     QString m_downloadFile;
     QString m_server;
     QString m_IDnum;
+    heldID m_heldID; // m_IDnum, held: no new number repeats it
     bool m_isNew = false;
     bool m_offline = false;
     bool m_checked = false;

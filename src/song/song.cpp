@@ -203,6 +203,7 @@ void song::setID(const QString& id)
     if (id == m_IDnum)
         return;
     m_IDnum = id;
+    m_heldID.hold(id);
     appLinks::get().songIDChanged(this);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/heldID.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -354,6 +355,7 @@ private:
     QString m_duration;
     ID3Tag m_id3;
     QString m_IDnum;
+    heldID m_heldID; // m_IDnum, held: no new number repeats it
     bool m_checked = false;
     int m_rating = 0;
     bool m_neverChoose = false;

@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 #include "core/toolBox.h"
+#include "core/heldID.h"
+#include <QSet>
 #include "mainwindow/frmMain.h"
 #include "platform/PictureBox.h"
 #include "platform/ui.h"
@@ -169,6 +171,47 @@ TEST_F(FileToolsTest, RandomIdAndDeviceTag)
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
     writeFile(playerDir() + "/vlqn.nfo", "Pocket Player\r\nsecond\r\n");
     EXPECT_EQ(toolBox::readDeviceTag("E"), "Pocket Player");
+}
+
+// Once every number of the clock's second is held, a new number is one of the second after it
+// (after the day's last second, the first), and still none that is held.
+TEST_F(FileToolsTest, ARandomIdOnceItsSecondIsFullIsOneOfTheNextSecond)
+{
+    const std::vector<std::pair<QTime, QString>> cases{{QTime(23, 59, 59), "86399"}, {QTime(0, 0, 7), "7"}};
+    for (const auto& [time, second] : cases) {
+        fixClock(QDateTime(QDate(2024, 5, 1), time));
+        std::vector<heldID> full(90000);
+        for (int n = 10000; n <= 99999; ++n)
+            full[size_t(n - 10000)].hold(second + QString::number(n));
+        const QString next = time.second() == 7 ? "8" : "0";
+        std::vector<heldID> made(500);
+        QSet<QString> ids;
+        for (heldID& h : made) {
+            const QString id = toolBox::makeRandomID();
+            ASSERT_EQ(heldID::holders(id), 0) << id.toStdString();
+            ASSERT_EQ(id.size(), 6) << id.toStdString();
+            ASSERT_TRUE(id.startsWith(next)) << id.toStdString();
+            h.hold(id);
+            ids.insert(id);
+        }
+        EXPECT_EQ(ids.size(), 500);
+    }
+    // Once they are let go, the numbers of the clock's second are drawn again.
+    EXPECT_TRUE(toolBox::makeRandomID().startsWith('7'));
+
+    // A number is held while any copy holds it, and only then.
+    std::vector<heldID> numbers(20000);
+    for (int i = 0; i < 20000; ++i)
+        numbers[size_t(i)].hold("7" + QString::number(10000 + i * 4));
+    std::vector<heldID> copies(numbers.begin(), numbers.begin() + 5000);
+    for (int i = 0; i < 20000; i += 2)
+        numbers[size_t(i)].hold(QString());
+    for (int i = 0; i < 20000; ++i) {
+        const QString id = "7" + QString::number(10000 + i * 4);
+        ASSERT_EQ(heldID::holders(id), (i % 2 ? 1 : 0) + (i < 5000 ? 1 : 0)) << i;
+    }
+    EXPECT_EQ(heldID::holders("712345"), 0);
+    EXPECT_EQ(heldID::holders("-1"), 0);
 }
 
 TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)

@@ -3,14 +3,17 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/events.h"
+#include "mainwindow/listman.h"
 #include "platform/textfile.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFile>
+#include <QSet>
 
 using namespace dialogs;
 using libraryMan::ListingLayout;
@@ -225,6 +228,45 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
         frmMain::unload();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A scan of 2,000 files within one second gives each song a number of its own: the save writes
+// 2,000 different ID numbers, and every song trashed and restored comes back.
+TEST_F(ScanTest, ScannedSongsEachHaveANumberOfTheirOwnAndAllComeBackFromTheTrash)
+{
+    fixClock(QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)));
+    for (int i = 1; i <= 2000; ++i)
+        writeFile(playerDir() + QString("/Many/%1.mp3").arg(i, 4, 10, QChar('0')), "x");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    libraryMan::setAddRoot("E:\\Many");
+    expectMsgBox("Done, save library now?", vbYes);
+    libraryMan::addToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 2000);
+    QSet<QString> saved;
+    int lines = 0;
+    for (const QByteArray& line : readFile(tmp("lib.vql")).split('\n'))
+        if (line.startsWith(" IDnum:")) {
+            saved.insert(QString::fromUtf8(line.mid(7)).trimmed());
+            ++lines;
+        }
+    EXPECT_EQ(lines, 2000);
+    EXPECT_EQ(saved.size(), 2000);
+
+    const QStringList scanned = songs();
+    listman::switchMode(3); // the library's grid is not drawn at every song
+    libraryMan::checkAll(true);
+    expectMsgBox("Delete audio files as well", vbNo);
+    libraryMan::trashCheckedSongs();
+    ASSERT_EQ(libraryMan::getSongCount(), 0);
+    ASSERT_EQ(trashMan::getCount(), 2000);
+    trashMan::restoreAll();
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_EQ(libraryMan::getSongCount(), 2000);
+    EXPECT_TRUE(songs() == scanned); // each one back in its place
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        EXPECT_EQ(libraryMan::getSongNumByID(libraryMan::songAt(n)->IDnum()), n);
+    listman::switchMode(0);
 }
 
 TEST(ScanCommand, BothLayoutsQuoteOnlyCleanedValues)

@@ -3,8 +3,11 @@
 #include "platform/fs.h"
 #include "song/song.h"
 #include "support/fixture.h"
+#include "core/frmSettings.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <tuple>
 #include <QTimer>
 #include <malloc.h>
 
@@ -210,6 +213,87 @@ TEST_F(LibraryFileTest, AFileThatGrowsPastTheSizeLimitWhileItIsReadIsRefusedAndK
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(songs.size()) == songs);
     EXPECT_TRUE(f.seek(fs::cap::kSongList) && f.read(1) == "x");
+}
+
+// Records without an ID number line take numbers of their own, however many are read within one
+// second; nothing else of a record changes, and the save writes the numbers they took.
+TEST_F(LibraryFileTest, RecordsWithoutAnIDNumberOpenWithNumbersOfTheirOwn)
+{
+    fixClock(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)));
+    // The records as the program writes them, without their remix links (to numbers no song
+    // holds now) and without their ID number lines.
+    QList<QByteArray> lines = libraryText(2000).split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.startsWith(" remix:"); });
+    QByteArray without;
+    for (const QByteArray& line : lines)
+        if (!line.startsWith(" IDnum:"))
+            without += line + '\n';
+    without.chop(1);
+    writeFile(tmp("noids.vql"), without);
+    libraryMan::openLibrary(win(tmp("noids.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2000);
+    QSet<QString> ids;
+    QByteArray expected;
+    int n = 0;
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith(" IDnum:")) {
+            expected += line + '\n';
+            continue;
+        }
+        const QString id = libraryMan::songAt(++n)->IDnum();
+        ids.insert(id);
+        EXPECT_EQ(libraryMan::getSongNumByID(id), n);
+        expected += " IDnum:" + id.toUtf8() + "\r\n";
+    }
+    expected.chop(1);
+    EXPECT_EQ(ids.size(), 2000);
+    libraryMan::saveLibrary();
+    EXPECT_TRUE(readFile(tmp("noids.vql")) == expected);
+}
+
+// A library written by an earlier version may hold two songs with one ID number: the later one
+// takes a new number, the log says so and the library counts as changed. Every other line of the
+// file is saved as it was read.
+TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
+{
+    QByteArray text = libraryText(6);
+    text.replace("IDnum:1000004", "IDnum:1000001"); // song 4 has song 1's number
+    text.replace("IDnum:1000006", "IDnum:1000001"); // and song 6 too
+    text.replace("IDnum:1000005", "IDnum:x1000002"); // song 5 has song 2's
+    text.replace("IDnum:1000002", "IDnum:x1000002");
+    text.replace("IDnum:1000003", "IDnum:X1000002"); // song 3's differs in case: a number of its own
+    writeFile(tmp("shared.vql"), text);
+    frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    libraryMan::openLibrary(win(tmp("shared.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 6);
+    EXPECT_TRUE(libraryMan::isDirty());
+    QSet<QString> ids;
+    for (int n = 1; n <= 6; ++n)
+        ids.insert(libraryMan::songAt(n)->IDnum());
+    EXPECT_EQ(ids.size(), 6);
+    EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "1000001");
+    EXPECT_EQ(libraryMan::songAt(2)->IDnum(), "x1000002");
+    EXPECT_EQ(libraryMan::songAt(3)->IDnum(), "X1000002");
+    for (const int n : {1, 4, 5, 6})
+        EXPECT_EQ(libraryMan::getSongNumByID(libraryMan::songAt(n)->IDnum()), n);
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    for (const auto& [n, id, holder] : {std::tuple{4, "1000001", 1}, {5, "x1000002", 2}, {6, "1000001", 1}})
+        EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : song %1 [Title number %1] had the ID number %2 of song "
+                                         "%3, it now has the ID number %4")
+                                     .arg(n)
+                                     .arg(id)
+                                     .arg(holder)
+                                     .arg(libraryMan::songAt(n)->IDnum())))
+            << n;
+    libraryMan::saveLibrary();
+    QByteArray expected = text;
+    const qsizetype song5 = expected.lastIndexOf("IDnum:x1000002");
+    expected.replace(song5, 14, "IDnum:" + libraryMan::songAt(5)->IDnum().toUtf8());
+    const qsizetype song4 = expected.indexOf("IDnum:1000001", expected.indexOf("IDnum:1000001") + 1);
+    expected.replace(song4, 13, "IDnum:" + libraryMan::songAt(4)->IDnum().toUtf8());
+    const qsizetype song6 = expected.lastIndexOf("IDnum:1000001");
+    expected.replace(song6, 13, "IDnum:" + libraryMan::songAt(6)->IDnum().toUtf8());
+    EXPECT_EQ(readFile(tmp("shared.vql")).toStdString(), expected.toStdString());
 }
 
 }

@@ -613,10 +613,16 @@ TEST_F(LibraryTest, RestoreFromTrash)
     EXPECT_EQ(libraryMan::getSongNumByID("gone"), 3);
     EXPECT_EQ(libraryMan::getSongNumByID("s10"), 11);
 
-    libraryMan::restoreSongObject(trashed); // its ID is in the library now
-    EXPECT_EQ(libraryMan::getSongCount(), 11);
+    // Its ID number is in the library now: it comes back under a new one.
+    EXPECT_TRUE(libraryMan::restoreSongObject(trashed));
+    ASSERT_EQ(libraryMan::getSongCount(), 12);
+    EXPECT_EQ(titleOf(3), "Back");
+    const QString id = libraryMan::songAt(3)->IDnum();
+    EXPECT_NE(id, "gone");
+    EXPECT_EQ(libraryMan::getSongNumByID("gone"), 4);
     EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
-                    .contains("Error in libraryMan.restoreSongObject() : a song with this ID number already exists"));
+                    .contains("libraryMan.restoreSongObject : a song of the library has the ID number gone, [Back] is "
+                              "restored with the new ID number " + id));
 }
 
 }

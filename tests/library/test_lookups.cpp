@@ -100,7 +100,8 @@ TEST_F(Lookups, ContentSearchStartsTwentySongsBeforeTheLastHit)
 
 TEST_F(Lookups, DuplicateIDsAreCountedFromBothSides)
 {
-    openSongs({{{"IDnum", "7"}, {"artist", "A"}}, {{"IDnum", "8"}}, {{"IDnum", "7"}, {"title", "T"}}});
+    openSongs({{{"IDnum", "7"}, {"artist", "A"}}, {{"IDnum", "8"}}, {{"IDnum", "9"}, {"title", "T"}}});
+    at(3)->IDnum("7"); // given another song's number in place
     libraryMan::findDuplicateIDs();
     EXPECT_EQ(status(), "Found 2 songs with duplicate id numbers, view debug.log file.");
     EXPECT_TRUE(log().contains("Song 1 artist:A album: title:Song 1 ID:7\r\nSong 3 artist: album: title:T ID:7"));

@@ -91,18 +91,53 @@ TEST_F(TrashCan, CheckedSongsGoTogetherAndComeBackInOrder)
     EXPECT_EQ(status(), "Entries deleted: 0");
 }
 
-TEST_F(TrashCan, RestoringASongTheListHoldsDropsTheEntry)
+// A song whose number another song of its list took meanwhile comes back under a new number. A CD
+// track's number is its track on the disc: when its list holds that track, the entry stays in the
+// trash, and Restore All passes it over.
+TEST_F(TrashCan, ASongWhoseNumberWasTakenComesBackUnderANewOne)
 {
     openWithFiles(2);
     expectMsgBox(kOne, vbNo);
     libraryMan::trashSong(1);
-    trashMan::addSong(at(1)); // the same ID number is in the library again
-    at(1)->IDnum("id1");
+    at(1)->IDnum("id1"); // the number is in the library again
     clearLog();
-    trashMan::restoreSong(2);
-    EXPECT_TRUE(log().contains("Error in libraryMan.restoreSongObject() : a song with this ID number already exists"));
-    EXPECT_EQ(trashMan::getCount(), 1);
-    EXPECT_EQ(libraryMan::getSongCount(), 1);
+    trashMan::restoreSong(1);
+    EXPECT_EQ(trashMan::getCount(), 0);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(at(1)->longFilename(), "s1.mp3");
+    EXPECT_EQ(at(2)->IDnum(), "id1");
+    const QString id = at(1)->IDnum();
+    EXPECT_NE(id, "id1");
+    EXPECT_EQ(libraryMan::getSongNumByID(id), 1);
+    EXPECT_EQ(libraryMan::getSongNumByID("id1"), 2);
+    EXPECT_EQ(status(), "Song 1 moved to number 1"); // back at its old number
+    EXPECT_TRUE(log().contains("libraryMan.restoreSongObject : a song of the library has the ID number id1, [Song 1] "
+                               "is restored with the new ID number " + id));
+    EXPECT_FALSE(log().contains("Error in"));
+
+    const QString cdID = QString(88, 'A');
+    const auto track = [&cdID](const QString& title) {
+        song s;
+        s.init(1, 0, "Track01.cda", "Track01.cda", "D:", false, "", cdID);
+        s.title(title);
+        return s;
+    };
+    expectMsgBox(kOne, vbNo);
+    libraryMan::trashSong(2);
+    song listed = track("On the list");
+    playlistMan::addSong(listed, "false", true);
+    auto trashed = std::make_shared<song>(track("In the trash"));
+    trashed->setList(3);
+    trashed->deleteFile(true);
+    trashMan::addSong(trashed);
+    trashMan::restoreAll();
+    ASSERT_EQ(trashMan::getCount(), 1);
+    EXPECT_EQ(trashMan::entry(1), trashed);
+    EXPECT_TRUE(trashed->deleteFile()); // as it was
+    EXPECT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::getSongCount(), 2); // the library's song came back
+    EXPECT_EQ(status(), "In the trash is on its list already, it stays in the trash");
+    EXPECT_TRUE(log().contains("Error in playlistMan.restoreSongObject() : a song with this ID number already exists"));
 }
 
 TEST_F(TrashCan, DeletingEntries)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -296,6 +297,56 @@ TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
         EXPECT_TRUE(status().startsWith("Could not read the playlist file"));
     }
     EXPECT_TRUE(log().contains("Error in playlistMan.loadPlaylistContents() : 53 File not found"));
+}
+
+// A playlist written by an earlier version may give two of its songs one ID number: the later one
+// is an entry of its own under a new number (the log says so, the list is changed), while a song
+// listed twice under its number stays one entry. Saved, only the new numbers differ.
+TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApart)
+{
+    for (const char* name : {"a", "b", "c"})
+        writeFile(tmp(QString("m/%1.mp3").arg(name)), name);
+    const auto block = [](const QString& id, const QString& title, const QString& line) {
+        return "#EXTINF:," + title + "\r\n#VQ_IDNUM:" + id + "\r\n#VQ_ARTIST:Ar\r\n#VQ_ALBUM:Al\r\n#VQ_TITLE:" + title +
+               "\r\n#VQ_GENRE:\r\n#VQ_RATING:0\r\n#VQ_VOLUME:\r\n#VQ_BOOKMARK:False\r\n" + line + "\r\n";
+    };
+    const QString stream = "http://127.0.0.1:9/radio";
+    const QString original = "#EXTM3U\r\n" + block("712345", "A", tmp("m/a.mp3")) + block("754321", "B", tmp("m/b.mp3")) +
+                             block("712345", "C", tmp("m/c.mp3")) + block("712345", "A", tmp("m/a.mp3")) +
+                             block("754321", "Radio", stream);
+    writeFile(tmp("shared.m3u"), original.toUtf8());
+    playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
+
+    ASSERT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
+    EXPECT_TRUE(playlistMan::isDirty());
+    const QString c = playlistMan::getSongReference(3)->IDnum(), radio = playlistMan::getSongReference(4)->IDnum();
+    EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "712345");
+    EXPECT_EQ(playlistMan::getSongReference(2)->IDnum(), "754321");
+    EXPECT_EQ(QSet<QString>({"712345", "754321", c, radio}).size(), 4);
+    EXPECT_TRUE(log().contains("playlistMan.loadPlaylistContents() : the entry of line 31 [c.mp3] had the ID number "
+                               "712345 of an entry listed before it, it now has the ID number " + c));
+    EXPECT_TRUE(log().contains("the entry of line 51 [radio] had the ID number 754321 of an entry listed before it, it "
+                               "now has the ID number " + radio));
+
+    playlistMan::savePlaylist();
+    QString expected = original;
+    const auto renumber = [&expected](const QString& title, const QString& id) {
+        const qsizetype at = expected.indexOf("#EXTINF:," + title + "\r\n#VQ_IDNUM:");
+        expected.replace(at + 21 + title.size(), 6, id);
+    };
+    renumber("C", c);
+    renumber("Radio", radio);
+    EXPECT_EQ(readFile(tmp("shared.m3u")).toStdString(), expected.toStdString());
+    EXPECT_FALSE(playlistMan::isDirty());
+
+    // Opened again, the file holds each number once: the same entries, saved as they were.
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
+    EXPECT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
+    EXPECT_EQ(playlistMan::getSongReference(3)->IDnum(), c);
+    EXPECT_FALSE(playlistMan::isDirty());
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(tmp("shared.m3u")).toStdString(), expected.toStdString());
 }
 
 TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveTheirPathsAsWritten)

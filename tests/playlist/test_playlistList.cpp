@@ -223,9 +223,14 @@ TEST_F(ListTest, RestoredSongReturnsToItsNumber)
     playlistMan::restoreSongObject(late);
     EXPECT_EQ(titles().last(), "L");
 
-    playlistMan::restoreSongObject(back); // its ID number is listed
-    EXPECT_EQ(playlistMan::getSongCount(), 7);
-    EXPECT_TRUE(log().contains("Error in playlistMan.restoreSongObject() : a song with this ID number already exists"));
+    // Its ID number is listed: it comes back under a new one.
+    EXPECT_TRUE(playlistMan::restoreSongObject(back));
+    EXPECT_EQ(titles(), QStringList({"S1", "B", "B", "S2", "S3", "S4", "S5", "L"}));
+    const QString id = playlistMan::getSongReference(2)->IDnum();
+    EXPECT_NE(id, "back");
+    EXPECT_EQ(playlistMan::getSongReference(3)->IDnum(), "back");
+    EXPECT_TRUE(log().contains("playlistMan.restoreSongObject : a song of the playlist has the ID number back, [B] is "
+                               "restored with the new ID number " + id));
 }
 
 // ---- Moving songs

@@ -3,6 +3,8 @@
 #include "library/libraryMan.h"
 #include "platform/runtime.h"
 #include "song/song.h"
+#include <QSet>
+#include <memory>
 
 namespace {
 
@@ -132,6 +134,33 @@ TEST_F(SongTest, InitGivesIdsAndRemixPositionsAreBounded)
     EXPECT_EQ(r.remix(2.4), "222");
     EXPECT_EQ(r.remix(0), "");
     EXPECT_EQ(r.remix(3), "");
+}
+
+// A scan makes thousands of songs within one second, and the second of the day comes back every
+// day: a new song's number is never one another song holds, a copy's included.
+TEST_F(SongTest, ANewSongsNumberIsNoneAnotherSongHolds)
+{
+    fixClock(QDateTime(QDate(2024, 1, 1), QTime(0, 0, 7)));
+    std::vector<std::unique_ptr<song>> songs;
+    QSet<QString> ids;
+    for (int i = 0; i < 3000; ++i) {
+        songs.push_back(std::make_unique<song>());
+        songs.back()->init(i + 1, 100, "", "s.mp3", "C:\\Music", false, "", "");
+        ids.insert(songs.back()->IDnum());
+    }
+    EXPECT_EQ(ids.size(), 3000);
+
+    // The same draw as a song of another day at this second: a copy holds it after the song went.
+    rt::randomize(11);
+    auto first = std::make_unique<song>();
+    first->init(1, 0, "", "a.mp3", "", false, "", "");
+    const song copy = *first;
+    first.reset();
+    rt::randomize(11);
+    song next;
+    next.init(2, 0, "", "b.mp3", "", false, "", "");
+    EXPECT_EQ(next.IDnum().size(), 6);
+    EXPECT_NE(next.IDnum(), copy.IDnum());
 }
 
 TEST_F(SongTest, GetMinutesLogsDurationWithoutColon)

@@ -1,0 +1,188 @@
+#include "core/heldID.h"
+#include <vector>
+
+namespace {
+// The held numbers' keys, each with the count of its holders: one array, open addressing with
+// linear probing. The array is one block, made anew only when it doubles: the songs of a large
+// load lie together in the heap, not between pieces of this table, and their room is whole again
+// once they are gone (a hash table of many small blocks, made as it fills, would leave it in
+// pieces, and the next large file read would have to map fresh memory).
+class Table {
+public:
+    bool contains(quint64 key) const { return count(key) > 0; }
+    quint32 count(quint64 key) const
+    {
+        if (m_slots.empty())
+            return 0;
+        const Slot& s = m_slots[find(key)];
+        return s.key == key ? s.count : 0;
+    }
+
+    void add(quint64 key)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        Slot& s = m_slots[find(key)];
+        if (s.key != key) {
+            s.key = key;
+            ++m_used;
+        }
+        ++s.count;
+    }
+
+    void remove(quint64 key)
+    {
+        if (m_slots.empty())
+            return;
+        size_t i = find(key);
+        if (m_slots[i].key != key || --m_slots[i].count > 0)
+            return;
+        // The keys after it that were pushed on past its slot move back, so that no search stops
+        // short of them at the slot now empty.
+        const size_t mask = m_slots.size() - 1;
+        for (size_t j = (i + 1) & mask; m_slots[j].key != 0; j = (j + 1) & mask) {
+            const size_t home = slotOf(m_slots[j].key);
+            const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!between) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = Slot{};
+        --m_used;
+        ++m_releases;
+    }
+
+    quint64 releases() const { return m_releases; }
+
+private:
+    struct Slot {
+        quint64 key = 0; // 0: empty (no key is 0)
+        quint32 count = 0;
+    };
+
+    size_t slotOf(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
+    // The slot that holds the key, or the empty one where it would go.
+    size_t find(quint64 key) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = slotOf(key);
+        while (m_slots[i].key != 0 && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        const size_t size = old.empty() ? 1024 : old.size() * 2;
+        m_slots.assign(size, Slot{});
+        m_shift = 64;
+        for (size_t s = size; s > 1; s /= 2)
+            --m_shift;
+        for (const Slot& s : old)
+            if (s.key != 0)
+                m_slots[find(s.key)] = s;
+    }
+
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
+    size_t m_used = 0;
+    int m_shift = 64;
+    quint64 m_releases = 0;
+};
+
+// Never freed: songs that static lists hold still let go of their numbers after every other
+// static is gone.
+Table& held()
+{
+    static auto* numbers = new Table();
+    return *numbers;
+}
+
+int digitCount(int n)
+{
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+constexpr quint64 key(quint64 value, int digits) { return value * 16 + quint64(digits); }
+}
+
+heldID::heldID(const heldID& other) : m_key(other.m_key)
+{
+    add(m_key);
+}
+
+heldID& heldID::operator=(const heldID& other)
+{
+    if (other.m_key != m_key) {
+        remove(m_key);
+        m_key = other.m_key;
+        add(m_key);
+    }
+    return *this;
+}
+
+heldID::~heldID()
+{
+    remove(m_key);
+}
+
+void heldID::hold(const QString& id)
+{
+    const quint64 k = keyOf(id);
+    if (k == m_key)
+        return;
+    remove(m_key);
+    m_key = k;
+    add(m_key);
+}
+
+int heldID::holders(const QString& id)
+{
+    const quint64 k = keyOf(id);
+    return k == 0 ? 0 : int(held().count(k));
+}
+
+bool heldID::isHeld(int second, int n)
+{
+    return held().contains(key(quint64(second) * 100000 + quint64(n), digitCount(second) + 5));
+}
+
+quint64 heldID::releases()
+{
+    return held().releases();
+}
+
+quint64 heldID::keyOf(const QString& id)
+{
+    const qsizetype size = id.size();
+    if (size < 6 || size > 10)
+        return 0;
+    quint64 value = 0;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        if (u < u'0' || u > u'9')
+            return 0;
+        value = value * 10 + (u - u'0');
+    }
+    return key(value, int(size));
+}
+
+void heldID::add(quint64 key)
+{
+    if (key != 0)
+        held().add(key);
+}
+
+void heldID::remove(quint64 key)
+{
+    if (key != 0)
+        held().remove(key);
+}
