@@ -1,6 +1,8 @@
 // Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
 // lengths, then times opening and saving them beside their floors: reading and decoding the
-// file's lines, and writing its bytes. Each step prints its CPU milliseconds beside its floor's
+// file's lines, and writing its bytes. Libraries of a few songs, one of which has a title of 12 to
+// 100 MB, and a file of as many bytes without a line break (a wrong file picked), are opened
+// beside the same floor. Each step prints its CPU milliseconds beside its floor's
 // and "x_floor", the ratio of the two. The first open of a process (what start-up does) runs in
 // a process of its own, beside a process that only reads the lines; a reopen runs in this one.
 #include "benchHome.h"
@@ -133,6 +135,46 @@ void readLines(const QString& path)
     benchmark::DoNotOptimize(chars);
 }
 
+// A library of three songs whose second has a title of `megabytes` MB; or, with `breaks` false,
+// a file of as many bytes without a line break. Made on first use.
+QString longLineLibrary(int megabytes, bool breaks)
+{
+    const QString name = QString("long%1%2.vql").arg(megabytes).arg(breaks ? "" : "-unbroken");
+    const QString path = drives::toWindows(g_dir->filePath(name));
+    if (!fs::fileExists(path)) {
+        const QByteArray title(qsizetype(megabytes) << 20, 't');
+        const QByteArray song = "<song>\r\n IDnum:1234512345\r\n longFilename:a.mp3\r\n path:D:\\Music\r\n title:";
+        fs::writeAll(path, breaks ? "<ver>3.7.3</ver>\r\n" + song + "first\r\n</song>\r\n" + song + title +
+                                        "\r\n artist:Long\r\n</song>\r\n" + song + "last\r\n</song>\r\n"
+                                  : "<song> title:" + title);
+    }
+    return path;
+}
+
+// An open of a library with one long line (or of a file without line breaks), beside reading
+// its lines whole.
+void BM_OpenALongLine(benchmark::State& state)
+{
+    const bool breaks = state.range(1) != 0;
+    const QString path = longLineLibrary(int(state.range(0)), breaks);
+    BesideFloor costs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const StepCost floor = measure([&] { readLines(path); });
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        state.ResumeTiming();
+        const StepCost open = measure([&] { libraryMan::openLibrary(path); });
+        costs.add(open, floor);
+    }
+    if (libraryMan::getSongCount() != (breaks ? 3 : 1))
+        state.SkipWithError("the library did not load");
+    costs.report(state);
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
+    fs::remove(path);
+}
+
 void BM_NewSongIds(benchmark::State& state)
 {
     for (auto _ : state)
@@ -219,6 +261,11 @@ BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IdLookups)->Arg(100000);
+BENCHMARK(BM_OpenALongLine)
+    ->ArgsProduct({{12, 25, 50, 100}, {1}})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The child of a first open: opens (or only reads) the library once, the main window made as at
 // start-up.
@@ -238,8 +285,12 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);
-    // Any question would stop a timed run: answer it and say so.
+    // Any question would stop a timed run: answer it and say so. A file without line breaks
+    // is opened on purpose (it is not a library, and its one record has no end).
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text.startsWith("This does not appear to be a Velloquin Library file.") ||
+            q.text.contains("The library file ends inside a song record"))
+            return dialogs::vbYes;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

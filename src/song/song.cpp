@@ -67,20 +67,29 @@ constexpr qsizetype kTextBlock = qsizetype(256) << 10;
 textIn::textIn(fs::BlockReader& file) : m_file(&file)
 {
     readBlock();
-    if (m_bytes.startsWith("\xEF\xBB\xBF")) {
+    // The mark is valid UTF-8: the lines after it are what they were with it.
+    if (m_bytes.startsWith("\xEF\xBB\xBF"))
         m_pos = 3;
-        noteValidity();
-    }
 }
 
-void textIn::noteValidity()
+void textIn::noteValidity(qsizetype from)
 {
-    // The whole lines not read yet: the last one held may be cut inside a character.
+    // The whole lines not looked at yet: the last line held may be cut inside a character. Only
+    // the bytes from `from` on can end one.
     qsizetype whole = m_bytes.size();
-    if (m_file)
-        while (whole > m_pos && m_bytes[whole - 1] != '\n' && m_bytes[whole - 1] != '\r')
-            --whole;
-    m_ansi = !QByteArrayView(m_bytes).sliced(m_pos, whole - m_pos).isValidUtf8();
+    const qsizetype least = std::max(from, m_checked);
+    if (m_file && whole > least) {
+        const char* d = m_bytes.constData();
+        const size_t n = static_cast<size_t>(whole - least);
+        const char* lf = static_cast<const char*>(memrchr(d + least, '\n', n));
+        const char* cr = static_cast<const char*>(memrchr(d + least, '\r', n));
+        const char* end = !lf ? cr : !cr ? lf : std::max(lf, cr); // null when neither is there
+        whole = end ? end - d + 1 : least;
+    }
+    if (whole <= m_checked)
+        return;
+    m_ansi = m_ansi || !QByteArrayView(m_bytes).sliced(m_checked, whole - m_checked).isValidUtf8();
+    m_checked = whole;
 }
 
 bool textIn::readBlock()
@@ -92,6 +101,9 @@ bool textIn::readBlock()
     const bool lastLineValid =
         m_lineStart < 0 || QByteArrayView(m_bytes).sliced(m_lineStart, m_pos - m_lineStart).isValidUtf8();
     const qsizetype kept = m_bytes.size() - m_pos;
+    // Room a long line left in the other buffer goes back: a block and the bytes kept fill it now.
+    if (m_spare.capacity() > 2 * (kept + kTextBlock))
+        m_spare = QByteArray();
     m_spare.resize(kept + kTextBlock);
     if (kept > 0)
         std::memcpy(m_spare.data(), m_bytes.constData() + m_pos, static_cast<size_t>(kept));
@@ -102,8 +114,29 @@ bool textIn::readBlock()
     m_lineStart = -1;
     if (got <= 0)
         m_file = nullptr; // the end of the file
-    noteValidity();
-    m_ansi = m_ansi || !lastLineValid;
+    m_ansi = !lastLineValid;
+    m_checked = 0;
+    noteValidity(0);
+    return got > 0;
+}
+
+bool textIn::extendLine()
+{
+    // The line holds the front of the buffer: the next block goes after it. The room is made once
+    // for the rest of the file (the line cannot be longer; pages it does not fill are never
+    // touched), so the line is not copied as it grows; a file that grows meanwhile gets room
+    // that doubles. Only the new bytes are looked at for the line's end.
+    const qsizetype old = m_bytes.size();
+    if (m_bytes.capacity() < old + kTextBlock) {
+        const qint64 rest = m_file->remaining();
+        m_bytes.reserve(old + kTextBlock + static_cast<qsizetype>(rest > 0 ? rest : old));
+    }
+    m_bytes.resize(old + kTextBlock);
+    const qsizetype got = m_file->read(m_bytes.data() + old, kTextBlock);
+    m_bytes.resize(old + got);
+    if (got <= 0)
+        m_file = nullptr;
+    noteValidity(old);
     return got > 0;
 }
 
@@ -124,10 +157,15 @@ QByteArrayView textIn::readLineBytes()
         // A line is whole at its line end, but a CR at the end of the block may be followed by LF.
         if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
             break;
-        // The unread bytes move to the front; at the end of the file what is held is the last line.
-        const qsizetype before = m_pos;
-        readBlock();
-        end -= before;
+        // The unread bytes move to the front, and a line that holds the front already grows
+        // where it is; at the end of the file what is held is the last line.
+        if (m_pos == 0) {
+            extendLine();
+        } else {
+            const qsizetype before = m_pos;
+            readBlock();
+            end -= before;
+        }
     }
     const qsizetype n = m_bytes.size();
     if (m_pos >= n)

@@ -3,6 +3,7 @@
 #include "platform/fs.h"
 #include "song/song.h"
 #include "support/fixture.h"
+#include "support/loopMeter.h"
 #include <QFile>
 #include <QTimer>
 #include <malloc.h>
@@ -161,6 +162,67 @@ TEST_F(LibraryFileTest, AFileReadABlockAtATimeGivesTheLinesOfTheWholeFile)
         EXPECT_TRUE(blocks.atEnd());
         EXPECT_GT(lines, 80000);
     }
+}
+
+// A line of many blocks (a damaged record, a file without line breaks picked by mistake) reads as
+// it reads in the whole file, a byte of Windows-1252 inside it too, and at about the cost of
+// reading the file whole: each of its bytes is moved and looked at a few times, not once for
+// every block that follows it.
+TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
+{
+    const auto lines = [](textIn& in) {
+        QStringList out;
+        while (!in.atEnd())
+            out << in.decode(in.readLineBytes());
+        return out;
+    };
+    QByteArray line(3 << 20, 'x');
+    line[2 << 20] = '\xE9';
+    for (const QByteArray& bytes : {"first\r\n" + line + "\r\nafter caf\xC3\xA9\r\nand caf\xE9\r\nlast", line + "\r", line}) {
+        SCOPED_TRACE(bytes.size());
+        writeFile(tmp("long.txt"), bytes);
+        fs::BlockReader file(win(tmp("long.txt")), fs::cap::kSongList);
+        ASSERT_TRUE(file.result());
+        textIn blocks(file), whole(bytes);
+        const QStringList expected = lines(whole), read = lines(blocks);
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i)
+            EXPECT_TRUE(read[i] == expected[i]) << "line " << i;
+        EXPECT_TRUE(expected.contains(QString::fromLatin1(line)));
+    }
+
+    // The cost, beside reading the file whole: the bytes read and the lines found in them. The
+    // least of a few runs of each: the first run of either may pay for memory new to the process.
+    writeFile(tmp("long.txt"), QByteArray(16 << 20, 'y') + "\r\nnext\r\n");
+    const QString path = win(tmp("long.txt"));
+    const auto cost = [&path](bool whole) {
+        const double start = threadCpuSeconds();
+        qsizetype n = 0;
+        fs::BlockReader file(path, fs::cap::kSongList);
+        QByteArray bytes;
+        if (whole)
+            fs::readAll(path, bytes);
+        textIn in = whole ? textIn(std::move(bytes)) : textIn(file);
+        while (!in.atEnd())
+            n += in.readLineBytes().size();
+        EXPECT_EQ(n, (16 << 20) + 4);
+        return threadCpuSeconds() - start;
+    };
+    double wholeCpu = 1e9, blocksCpu = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        wholeCpu = std::min(wholeCpu, cost(true));
+        blocksCpu = std::min(blocksCpu, cost(false));
+    }
+    EXPECT_LT(blocksCpu, 4 * wholeCpu + 0.01) << blocksCpu << " s against " << wholeCpu << " s";
+
+    // Opened as a library, a record with a long title keeps it whole, and the next record follows.
+    writeFile(tmp("long.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:1\r\n title:" + line +
+                                   "\r\n artist:Long\r\n</song>\r\n<song>\r\n IDnum:2\r\n title:Next\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("long.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(libraryMan::songAt(1)->title(), QString::fromLatin1(line));
+    EXPECT_EQ(libraryMan::songAt(1)->artist(), "Long");
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Next");
 }
 
 }
