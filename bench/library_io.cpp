@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,12 +256,94 @@ void BM_IdLookups(benchmark::State& state)
     }
 }
 
+// The process's resident size in megabytes, from /proc/self/statm.
+double residentNowMB()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The child of a close: the program started as at start-up, then the library opened, then closed
+// (or replaced by `next`, when given); says the resident sizes before the open, with the library
+// open and after the close ("before open closed" in MB) on standard output.
+int closeChild(int& argc, char** argv)
+{
+    QTemporaryDir dir;
+    const auto app = startBenchProgram(argc, argv, dir);
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text.startsWith("Append to already loaded songs?"))
+            return dialogs::vbNo;
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+    frmMain::get();
+    const double before = residentNowMB();
+    libraryMan::openLibrary(QString::fromLocal8Bit(argv[2]));
+    if (libraryMan::getSongCount() == 0)
+        return 1;
+    const double open = residentNowMB();
+    if (argc > 3)
+        libraryMan::openLibrary(QString::fromLocal8Bit(argv[3]));
+    else
+        libraryMan::closeLibrary(false);
+    std::printf("%.1f %.1f %.1f\n", before, open, residentNowMB());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Runs the child of a close with these libraries; its three sizes, or false.
+bool runCloseChild(const QStringList& libraries, double& before, double& open, double& closed)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{"--close"} + libraries);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != 3)
+        return false;
+    before = f[0].toDouble(), open = f[1].toDouble(), closed = f[2].toDouble();
+    return true;
+}
+
+// The memory a closed library held, given back: the process's resident size before the open,
+// with the library open, and once it is closed, measured in a process of its own; "x_before"
+// is the size after the close against the size before the open. With a second argument of 1
+// the library is replaced by one of a tenth of its songs, and "x_before" sets the size after
+// that against a process that opened only the smaller one.
+void BM_CloseGivesBackMemory(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const bool replace = state.range(1) != 0;
+    double before = 0, open = 0, closed = 0, alone = 0;
+    for (auto _ : state) {
+        double b = 0, c = 0;
+        if (!runCloseChild(replace ? QStringList{library(songs), library(songs / 10)} : QStringList{library(songs)},
+                           before, open, closed) ||
+            (replace && !runCloseChild({library(songs / 10)}, b, alone, c))) {
+            state.SkipWithError("a child did not run");
+            return;
+        }
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_open_MB"] = open;
+    state.counters["rss_closed_MB"] = closed;
+    if (replace)
+        state.counters["rss_smaller_alone_MB"] = alone;
+    const double reference = replace ? alone : before;
+    state.counters["x_before"] = reference > 0 ? closed / reference : 0;
+}
+
 BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IdLookups)->Arg(100000);
+BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALongLine)
     ->ArgsProduct({{12, 25, 50, 100}, {1}})
     ->Args({100, 0})
@@ -282,6 +365,8 @@ int main(int argc, char** argv)
 {
     if (firstRun::isChild(argc, argv))
         return firstOpenChild(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--close") == 0)
+        return closeChild(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);

@@ -301,6 +301,8 @@ bool closeLibrary(bool ask)
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
     list().clear();
+    // The memory the songs held leaves the process with them.
+    heap::giveBack();
     g_libraryFile.clear();
     setLibraryFileText(QString());
     // What was not saved was let go of (No): the empty list has nothing left to save.
@@ -379,7 +381,10 @@ void openLibrary(const QString& pathIn)
         g_libraryFile = path;
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
     } else {
+        const bool held = getSongCount() > 0;
         list().clear();
+        if (held)
+            heap::giveBack(); // the songs let go of leave the process with their memory
         setDirty(false);
         g_libraryFile = path;
         setLibraryFileText(path);

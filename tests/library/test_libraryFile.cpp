@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTimer>
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace dialogs;
 
@@ -70,6 +71,16 @@ protected:
         look.start(0);
         f();
         return most;
+    }
+
+    // The process's resident size in bytes.
+    static qint64 resident()
+    {
+        QFile f("/proc/self/statm");
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = f.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
     }
 
     // Opens a copy of a file of the test data as the library.
@@ -223,6 +234,39 @@ TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
     EXPECT_EQ(libraryMan::songAt(1)->title(), QString::fromLatin1(line));
     EXPECT_EQ(libraryMan::songAt(1)->artist(), "Long");
     EXPECT_EQ(libraryMan::songAt(2)->title(), "Next");
+}
+
+// A library let go of hands its memory back to the system: once closed by a new library, or
+// replaced by another, the process holds about what it held before the open (what the songs of
+// the library in its place take aside).
+TEST_F(LibraryFileTest, AClosedOrReplacedLibraryGivesItsMemoryBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory on purpose";
+#endif
+    writeFile(tmp("big.vql"), libraryText(30000));
+    writeFile(tmp("small.vql"), libraryText(10));
+    frmMain::get();
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "closed");
+        const qint64 before = resident();
+        libraryMan::openLibrary(win(tmp("big.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), 30000);
+        const qint64 open = resident();
+        ASSERT_GT(open - before, 20 << 20) << "the songs take room";
+        if (replace) {
+            expectMsgBox("Append to already loaded songs?", vbNo);
+            libraryMan::openLibrary(win(tmp("small.vql")));
+            ASSERT_EQ(libraryMan::getSongCount(), 10);
+        } else {
+            expectSaveFile("New Library", win(tmp("new.vql")));
+            ASSERT_TRUE(libraryMan::newLibrary());
+            ASSERT_EQ(libraryMan::getSongCount(), 0);
+        }
+        EXPECT_LT(resident() - before, (open - before) / 5)
+            << before / 1024 << " KB before, " << open / 1024 << " KB open, " << resident() / 1024 << " KB after";
+        libraryMan::closeLibrary(false);
+    }
 }
 
 }
