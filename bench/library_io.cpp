@@ -228,11 +228,17 @@ void BM_SaveLibrary(benchmark::State& state)
     libraryMan::saveLibrary();
     QByteArray bytes;
     fs::readAll(path, bytes);
+    // The floor replaces a file of its own each time, as the save replaces the library file.
     const QString floorPath = drives::toWindows(g_dir->filePath("floor.vql"));
+    fs::writeAll(floorPath, bytes);
     BesideFloor costs;
     for (auto _ : state) {
+        // Each starts with nothing left to write out of the system's cache: the write-out of one
+        // file does not fall into the other's time, however the system spreads it.
         state.PauseTiming();
+        ::sync();
         const StepCost floor = measure([&] { fs::writeAll(floorPath, bytes); });
+        ::sync();
         state.ResumeTiming();
         const StepCost save = measure([] { libraryMan::saveLibrary(); });
         costs.add(save, floor);
@@ -341,7 +347,7 @@ BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IdLookups)->Arg(100000);
 BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALongLine)

@@ -214,6 +214,11 @@ void saveLibrary()
     textOut f;
     f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
+    // The progress shows, and the window answers, as the percentage grows, at most every
+    // hundredth of a second: more often is more than the eye can see, and in a small library
+    // would cost the save more than its songs.
+    constexpr qint64 kShowMs = 10;
+    QElapsedTimer sinceShown;
     int shown = -1;
     for (int n = 1; file.ok() && n <= getSongCount(); ++n) {
         songPtr s = list().ptr(n);
@@ -225,8 +230,11 @@ void saveLibrary()
         const int percent = static_cast<int>(static_cast<qint64>(n) * 100 / getSongCount());
         if (percent != shown) {
             shown = percent;
-            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
-            doEvents();
+            if (!sinceShown.isValid() || sinceShown.elapsed() >= kShowMs) {
+                frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+                doEvents();
+                sinceShown.start();
+            }
         }
     }
     if (!file.write(f.bytes()) || !file.commit()) {
