@@ -566,7 +566,7 @@ public:
         end(p + N - 1);
     }
     template <size_t N>
-    void text(const char (&name)[N], const QString& value)
+    [[gnu::always_inline]] void text(const char (&name)[N], const QString& value)
     {
         const qsizetype n = value.size();
         char* p = start(name, n);
@@ -582,7 +582,7 @@ public:
     // A number as rt::str writes it; whole numbers, nearly every number of a record, take a
     // shorter way to the same text.
     template <size_t N>
-    void number(const char (&name)[N], double x)
+    [[gnu::always_inline]] void number(const char (&name)[N], double x)
     {
         if (x == std::trunc(x) && std::fabs(x) < 1e15) {
             char* p = start(name, 24);
@@ -592,7 +592,7 @@ public:
         }
     }
     template <size_t N>
-    void flag(const char (&name)[N], bool b)
+    [[gnu::always_inline]] void flag(const char (&name)[N], bool b)
     {
         char* p = start(name, 5);
         std::memcpy(p, b ? "true" : "false", 5);
