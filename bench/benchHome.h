@@ -63,8 +63,9 @@ inline StepCost measure(const std::function<void()>& step)
 }
 
 // A step's runs and its floor's, set beside each other as counters: the step's CPU milliseconds
-// a run and the floor's, and "x_floor" (CPU) and "x_floor_wall", the ratios of the step's best
-// run to the floor's best (the machine's other work only ever adds to a run).
+// a run and the floor's, the CPU milliseconds of the best run of each, and "x_floor" (CPU) and
+// "x_floor_wall", the ratios of the step's best run to the floor's best (the machine's other
+// work only ever adds to a run).
 struct BesideFloor {
     StepCost step, floor;         // sums
     StepCost bestStep, bestFloor; // least of each
@@ -88,6 +89,8 @@ struct BesideFloor {
             return;
         state.counters["cpu_ms"] = step.cpuMs / runs;
         state.counters["floor_cpu_ms"] = floor.cpuMs / runs;
+        state.counters["best_cpu_ms"] = bestStep.cpuMs;
+        state.counters["floor_best_cpu_ms"] = bestFloor.cpuMs;
         state.counters["x_floor"] = bestFloor.cpuMs > 0 ? bestStep.cpuMs / bestFloor.cpuMs : 0;
         state.counters["x_floor_wall"] = bestFloor.wallMs > 0 ? bestStep.wallMs / bestFloor.wallMs : 0;
     }

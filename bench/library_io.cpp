@@ -1,6 +1,8 @@
 // Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
 // lengths, then times opening and saving them beside their floors: reading and decoding the
-// file's lines, and writing its bytes. Each step prints its CPU milliseconds beside its floor's
+// file's lines, and writing its bytes. Libraries of a few songs, one of which has a title of 12 to
+// 100 MB, and a file of as many bytes without a line break (a wrong file picked), are opened
+// beside the same floor. Each step prints its CPU milliseconds beside its floor's
 // and "x_floor", the ratio of the two. The first open of a process (what start-up does) runs in
 // a process of its own, beside a process that only reads the lines; a reopen runs in this one.
 #include "benchHome.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +136,46 @@ void readLines(const QString& path)
     benchmark::DoNotOptimize(chars);
 }
 
+// A library of three songs whose second has a title of `megabytes` MB; or, with `breaks` false,
+// a file of as many bytes without a line break. Made on first use.
+QString longLineLibrary(int megabytes, bool breaks)
+{
+    const QString name = QString("long%1%2.vql").arg(megabytes).arg(breaks ? "" : "-unbroken");
+    const QString path = drives::toWindows(g_dir->filePath(name));
+    if (!fs::fileExists(path)) {
+        const QByteArray title(qsizetype(megabytes) << 20, 't');
+        const QByteArray song = "<song>\r\n IDnum:1234512345\r\n longFilename:a.mp3\r\n path:D:\\Music\r\n title:";
+        fs::writeAll(path, breaks ? "<ver>3.7.3</ver>\r\n" + song + "first\r\n</song>\r\n" + song + title +
+                                        "\r\n artist:Long\r\n</song>\r\n" + song + "last\r\n</song>\r\n"
+                                  : "<song> title:" + title);
+    }
+    return path;
+}
+
+// An open of a library with one long line (or of a file without line breaks), beside reading
+// its lines whole.
+void BM_OpenALongLine(benchmark::State& state)
+{
+    const bool breaks = state.range(1) != 0;
+    const QString path = longLineLibrary(int(state.range(0)), breaks);
+    BesideFloor costs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const StepCost floor = measure([&] { readLines(path); });
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        state.ResumeTiming();
+        const StepCost open = measure([&] { libraryMan::openLibrary(path); });
+        costs.add(open, floor);
+    }
+    if (libraryMan::getSongCount() != (breaks ? 3 : 1))
+        state.SkipWithError("the library did not load");
+    costs.report(state);
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
+    fs::remove(path);
+}
+
 void BM_NewSongIds(benchmark::State& state)
 {
     for (auto _ : state)
@@ -185,11 +228,17 @@ void BM_SaveLibrary(benchmark::State& state)
     libraryMan::saveLibrary();
     QByteArray bytes;
     fs::readAll(path, bytes);
+    // The floor replaces a file of its own each time, as the save replaces the library file.
     const QString floorPath = drives::toWindows(g_dir->filePath("floor.vql"));
+    fs::writeAll(floorPath, bytes);
     BesideFloor costs;
     for (auto _ : state) {
+        // Each starts with nothing left to write out of the system's cache: the write-out of one
+        // file does not fall into the other's time, however the system spreads it.
         state.PauseTiming();
+        ::sync();
         const StepCost floor = measure([&] { fs::writeAll(floorPath, bytes); });
+        ::sync();
         state.ResumeTiming();
         const StepCost save = measure([] { libraryMan::saveLibrary(); });
         costs.add(save, floor);
@@ -213,12 +262,99 @@ void BM_IdLookups(benchmark::State& state)
     }
 }
 
+// The process's resident size in megabytes, from /proc/self/statm.
+double residentNowMB()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// The child of a close: the program started as at start-up, then the library opened, then closed
+// (or replaced by `next`, when given); says the resident sizes before the open, with the library
+// open and after the close ("before open closed" in MB) on standard output.
+int closeChild(int& argc, char** argv)
+{
+    QTemporaryDir dir;
+    const auto app = startBenchProgram(argc, argv, dir);
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text.startsWith("Append to already loaded songs?"))
+            return dialogs::vbNo;
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+    frmMain::get();
+    const double before = residentNowMB();
+    libraryMan::openLibrary(QString::fromLocal8Bit(argv[2]));
+    if (libraryMan::getSongCount() == 0)
+        return 1;
+    const double open = residentNowMB();
+    if (argc > 3)
+        libraryMan::openLibrary(QString::fromLocal8Bit(argv[3]));
+    else
+        libraryMan::closeLibrary(false);
+    std::printf("%.1f %.1f %.1f\n", before, open, residentNowMB());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Runs the child of a close with these libraries; its three sizes, or false.
+bool runCloseChild(const QStringList& libraries, double& before, double& open, double& closed)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{"--close"} + libraries);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return false;
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != 3)
+        return false;
+    before = f[0].toDouble(), open = f[1].toDouble(), closed = f[2].toDouble();
+    return true;
+}
+
+// The memory a closed library held, given back: the process's resident size before the open,
+// with the library open, and once it is closed, measured in a process of its own; "x_before"
+// is the size after the close against the size before the open. With a second argument of 1
+// the library is replaced by one of a tenth of its songs, and "x_before" sets the size after
+// that against a process that opened only the smaller one.
+void BM_CloseGivesBackMemory(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const bool replace = state.range(1) != 0;
+    double before = 0, open = 0, closed = 0, alone = 0;
+    for (auto _ : state) {
+        double b = 0, c = 0;
+        if (!runCloseChild(replace ? QStringList{library(songs), library(songs / 10)} : QStringList{library(songs)},
+                           before, open, closed) ||
+            (replace && !runCloseChild({library(songs / 10)}, b, alone, c))) {
+            state.SkipWithError("a child did not run");
+            return;
+        }
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_open_MB"] = open;
+    state.counters["rss_closed_MB"] = closed;
+    if (replace)
+        state.counters["rss_smaller_alone_MB"] = alone;
+    const double reference = replace ? alone : before;
+    state.counters["x_before"] = reference > 0 ? closed / reference : 0;
+}
+
 BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IdLookups)->Arg(100000);
+BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenALongLine)
+    ->ArgsProduct({{12, 25, 50, 100}, {1}})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The child of a first open: opens (or only reads) the library once, the main window made as at
 // start-up.
@@ -235,11 +371,17 @@ int main(int argc, char** argv)
 {
     if (firstRun::isChild(argc, argv))
         return firstOpenChild(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--close") == 0)
+        return closeChild(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);
-    // Any question would stop a timed run: answer it and say so.
+    // Any question would stop a timed run: answer it and say so. A file without line breaks
+    // is opened on purpose (it is not a library, and its one record has no end).
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text.startsWith("This does not appear to be a Velloquin Library file.") ||
+            q.text.contains("The library file ends inside a song record"))
+            return dialogs::vbYes;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

@@ -2,11 +2,12 @@
 // exists (a player's list carried to another computer), and saves it again; the same with the
 // Playlist grid on screen, as an Open runs; and a list of 20,000 files missing from one large
 // folder that does exist (files renamed inside a big collection); and a list of two entries, one
-// a line of a megabyte that names no file, opened with the grid shown and saved. The loads of
-// lists of 20,000 entries are set beside their floor: reading the file's lines. The first open of a
-// process runs in a process of its own, beside a process that only reads the lines. A reopen (the
-// list opened again in the same run) of 20,000 and of 200,000 entries gives the cost of an entry:
-// each takes an ID number of its own, and a long list must cost no more an entry than a short one.
+// a line of a megabyte that names no file, opened with the grid shown and saved; and lists with
+// one line of 12 to 100 MB. The loads of lists of 20,000 entries and of the long lines are set
+// beside their floor: reading the file's lines. The first open of a process runs in a process of
+// its own, beside a process that only reads the lines. A reopen (the list opened again in the same
+// run) of 20,000 and of 200,000 entries gives the cost of an entry: each takes an ID number of its
+// own, and a long list must cost no more an entry than a short one.
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -34,6 +35,7 @@ QString g_path;      // Windows path of the playlist of missing folders
 QString g_manyPath;  // the same with kManyEntries entries
 QString g_largePath; // Windows path of the playlist of files missing from a large folder
 QString g_longPath;  // Windows path of the playlist with a line of a megabyte
+QTemporaryDir* g_dir = nullptr;
 
 QByteArray makePlaylistText(const QString& missingFolder, int entries = kEntries)
 {
@@ -199,6 +201,46 @@ void BM_SaveALineOfAMegabyte(benchmark::State& state)
     state.counters["bytes"] = double(QFileInfo(fs::host(g_longPath)).size());
 }
 
+// A list whose one long line is a line that names no file (0), a host path (1) or an entry's
+// title (2), of `megabytes` MB; made on first use.
+QString longLineList(int megabytes, int kind)
+{
+    const QString path = drives::toWindows(g_dir->filePath(QString("long%1-%2.m3u").arg(megabytes).arg(kind)));
+    if (!fs::fileExists(path)) {
+        const QByteArray bytes(qsizetype(megabytes) << 20, 'y');
+        const QByteArray after = "#EXTINF:-1,After\n" + g_dir->filePath("gone/after.mp3").toUtf8() + "\n";
+        fs::writeAll(path, kind == 0   ? "#EXTM3U\n" + bytes + "\n" + after
+                           : kind == 1 ? "#EXTM3U\n/" + bytes + "/x.mp3\n" + after
+                                       : "#EXTM3U\n#EXTINF:-1," + bytes + "\n" +
+                                             g_dir->filePath("gone/long.mp3").toUtf8() + "\n" + after);
+    }
+    return path;
+}
+
+// The open of a list with one long line, beside reading its lines whole.
+void BM_OpenALongLine(benchmark::State& state)
+{
+    const QString path = longLineList(int(state.range(0)), int(state.range(1)));
+    BesideFloor costs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        playlistMan::reset();
+        const StepCost floor = measure([&] {
+            QStringList lines;
+            textfile::readLines(path, lines);
+            benchmark::DoNotOptimize(lines);
+        });
+        state.ResumeTiming();
+        const StepCost load = measure([&] { playlistMan::loadPlaylistContents(path); });
+        costs.add(load, floor);
+    }
+    if (playlistMan::getSongCount() != 2)
+        state.SkipWithError("the playlist did not load whole");
+    costs.report(state);
+    playlistMan::reset();
+    fs::remove(path);
+}
+
 BENCHMARK(BM_FirstOpenOfPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_LoadPlaylistOfMissingFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SavePlaylist)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -208,6 +250,7 @@ BENCHMARK(BM_LoadFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_SaveFilesMissingFromALargeFolder)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveALineOfAMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenALongLine)->ArgsProduct({{12, 25, 50, 100}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The child of a first open: opens (or only reads) the playlist once, the main window made as at
 // start-up.
@@ -230,6 +273,7 @@ int main(int argc, char** argv)
     if (firstRun::isChild(argc, argv))
         return firstOpenChild(argc, argv);
     QTemporaryDir dir;
+    g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);
     // Any question would stop a timed run: answer it and say so.
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {

@@ -36,6 +36,7 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent)
     txtLog = new QPlainTextEdit(this);
     txtLog->setObjectName("txtLog");
     txtLog->setReadOnly(true);
+    txtLog->setUndoRedoEnabled(false); // text added to the log is not kept a second time to undo
     txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -54,10 +55,21 @@ void frmLog::resizeEvent(QResizeEvent* event)
 
 void frmLog::setText(const QString& text)
 {
+    // Nearly always the text held with a message added: only the message goes into the box, so
+    // that a message costs what it holds, not what the log holds (a CR left at the end could
+    // pair with an LF that comes next: then the box is filled anew).
+    const bool adds = !m_text.isEmpty() && !m_text.endsWith('\r') && text.size() >= m_text.size() &&
+                      QStringView(text).first(m_text.size()) == m_text;
+    QString shown = adds ? text.mid(m_text.size()) : text;
     m_text = text;
-    QString shown = text;
     shown.replace("\r\n", "\n");
-    txtLog->setPlainText(shown);
+    if (adds) {
+        QTextCursor end(txtLog->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(shown);
+    } else {
+        txtLog->setPlainText(shown);
+    }
     txtLog->moveCursor(QTextCursor::End);
     txtLog->ensureCursorVisible();
 }

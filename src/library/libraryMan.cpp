@@ -262,6 +262,11 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
     textOut f;
     f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
+    // The progress shows, and the window answers, as the percentage grows, at most every
+    // hundredth of a second: more often is more than the eye can see, and in a small library
+    // would cost the save more than its songs.
+    constexpr qint64 kShowMs = 10;
+    QElapsedTimer sinceShown;
     int shown = -1;
     for (qint64 i = 0; file.ok() && i < count; ++i) {
         songs[static_cast<size_t>(i)]->saveSelf(f);
@@ -272,8 +277,10 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
         const int percent = static_cast<int>((i + 1) * 100 / count);
         if (percent != shown) {
             shown = percent;
-            if (progress)
+            if (progress && (!sinceShown.isValid() || sinceShown.elapsed() >= kShowMs)) {
                 progress(percent);
+                sinceShown.start();
+            }
         }
     }
     return file.write(f.bytes()) && file.commit();
@@ -384,6 +391,8 @@ bool closeLibrary(bool ask)
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
     list().clear();
+    // The memory the songs held leaves the process with them.
+    heap::giveBack();
     g_libraryFile.clear();
     setLibraryFileText(QString());
     // What was not saved was let go of (No): the empty list has nothing left to save.
@@ -498,7 +507,10 @@ void openLibrary(const QString& pathIn)
         g_libraryFile = path;
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
     } else {
+        const bool held = getSongCount() > 0;
         list().clear();
+        if (held)
+            heap::giveBack(); // the songs let go of leave the process with their memory
         setDirty(false);
         g_libraryFile = path;
         setLibraryFileText(path);

@@ -113,10 +113,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     tmrPlayback = new QTimer(this);
     tmrPlayback->setInterval(100);
     connect(tmrPlayback, &QTimer::timeout, this, &frmMain::tmrPlayback_Timer);
+    // The player follows the window's moves and changes of state: each starts the timer once, and
+    // a run of them places the player once, a moment after the last. Nothing runs while the
+    // window stays where it is, so the idle program sleeps.
     tmrPositionPlayer = new QTimer(this);
     tmrPositionPlayer->setInterval(2);
+    tmrPositionPlayer->setSingleShot(true);
     connect(tmrPositionPlayer, &QTimer::timeout, this, &frmMain::tmrPositionPlayer_Timer);
-    tmrPositionPlayer->start();
     tmrScanMp3Device = new QTimer(this);
     tmrScanMp3Device->setInterval(5000);
     connect(tmrScanMp3Device, &QTimer::timeout, this, [] { mp3man::scanDevices(); });
@@ -2272,6 +2275,20 @@ void frmMain::tmrPositionPlayer_Timer()
 {
     if (frmPlayer::exists() && frmPlayer::get()->isVisible() && !isMinimized() && !isMaximized())
         frmPlayer::get()->position();
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (frmPlayer::exists() && frmPlayer::get()->isVisible())
+        tmrPositionPlayer->start();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && frmPlayer::exists() && frmPlayer::get()->isVisible())
+        tmrPositionPlayer->start();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)

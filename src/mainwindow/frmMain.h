@@ -33,7 +33,7 @@ public:
     QAction* menuItem(const QString& name) const;
     QTimer* tmrEndProgram = nullptr;   // the shut-down stages, one per 50 ms tick
     QTimer* tmrPlayback = nullptr;     // continuous playback: play-button animation and next song
-    QTimer* tmrPositionPlayer = nullptr; // keeps a glued player window at the main window
+    QTimer* tmrPositionPlayer = nullptr; // places a glued player window after the main window moved
     QTimer* tmrScanMp3Device = nullptr;  // looks for the MP3 players again
     std::array<QTimer*, 2> tmrScroll{};  // repeat of the up and down arrows
     QTimer* tmrMouseScroll = nullptr;    // middle-button scrolling
@@ -224,6 +224,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

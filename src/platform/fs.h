@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <algorithm>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -121,6 +122,8 @@ public:
     qsizetype read(char* to, qsizetype max);
     // The file's length when it was opened; 0 when it did not open.
     qint64 length() const { return m_length; }
+    // The bytes of that length not read yet.
+    qint64 remaining() const { return std::max<qint64>(0, m_length - m_done); }
 
 private:
     QString m_host;

@@ -67,9 +67,17 @@ Room::~Room()
     if (m_made)
         mallopt(M_TOP_PAD, kUsualTopPad);
 }
+
+void giveBack()
+{
+    // The heap gives back only its free top by itself; what a large list held lies below the
+    // objects made after it, and stays resident until it is handed back page by page.
+    malloc_trim(0);
+}
 #else
 Room::Room(qint64) {}
 Room::~Room() {}
+void giveBack() {}
 #endif
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QtGlobal>
 
-// The program's heap, as a large load asks for it.
+// The program's heap, as a large load asks for it and as a list let go of gives it back.
 namespace heap {
 
 // Room in the heap for a large load of small objects (the songs of a library of 100,000 songs
@@ -22,5 +22,9 @@ public:
 private:
     bool m_made = false;
 };
+
+// Hands back to the system the pages of the heap that hold nothing, wherever they lie (not only
+// at its top): what a large list held, once it is let go of, leaves the process.
+void giveBack();
 
 }

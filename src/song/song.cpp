@@ -13,6 +13,9 @@
 #include "platform/fs.h"
 #include <charconv>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "core/clsThread.h"
@@ -67,20 +70,29 @@ constexpr qsizetype kTextBlock = qsizetype(256) << 10;
 textIn::textIn(fs::BlockReader& file) : m_file(&file)
 {
     readBlock();
-    if (m_bytes.startsWith("\xEF\xBB\xBF")) {
+    // The mark is valid UTF-8: the lines after it are what they were with it.
+    if (m_bytes.startsWith("\xEF\xBB\xBF"))
         m_pos = 3;
-        noteValidity();
-    }
 }
 
-void textIn::noteValidity()
+void textIn::noteValidity(qsizetype from)
 {
-    // The whole lines not read yet: the last one held may be cut inside a character.
+    // The whole lines not looked at yet: the last line held may be cut inside a character. Only
+    // the bytes from `from` on can end one.
     qsizetype whole = m_bytes.size();
-    if (m_file)
-        while (whole > m_pos && m_bytes[whole - 1] != '\n' && m_bytes[whole - 1] != '\r')
-            --whole;
-    m_ansi = !QByteArrayView(m_bytes).sliced(m_pos, whole - m_pos).isValidUtf8();
+    const qsizetype least = std::max(from, m_checked);
+    if (m_file && whole > least) {
+        const char* d = m_bytes.constData();
+        const size_t n = static_cast<size_t>(whole - least);
+        const char* lf = static_cast<const char*>(memrchr(d + least, '\n', n));
+        const char* cr = static_cast<const char*>(memrchr(d + least, '\r', n));
+        const char* end = !lf ? cr : !cr ? lf : std::max(lf, cr); // null when neither is there
+        whole = end ? end - d + 1 : least;
+    }
+    if (whole <= m_checked)
+        return;
+    m_ansi = m_ansi || !QByteArrayView(m_bytes).sliced(m_checked, whole - m_checked).isValidUtf8();
+    m_checked = whole;
 }
 
 bool textIn::readBlock()
@@ -92,6 +104,9 @@ bool textIn::readBlock()
     const bool lastLineValid =
         m_lineStart < 0 || QByteArrayView(m_bytes).sliced(m_lineStart, m_pos - m_lineStart).isValidUtf8();
     const qsizetype kept = m_bytes.size() - m_pos;
+    // Room a long line left in the other buffer goes back: a block and the bytes kept fill it now.
+    if (m_spare.capacity() > 2 * (kept + kTextBlock))
+        m_spare = QByteArray();
     m_spare.resize(kept + kTextBlock);
     if (kept > 0)
         std::memcpy(m_spare.data(), m_bytes.constData() + m_pos, static_cast<size_t>(kept));
@@ -102,8 +117,29 @@ bool textIn::readBlock()
     m_lineStart = -1;
     if (got <= 0)
         m_file = nullptr; // the end of the file
-    noteValidity();
-    m_ansi = m_ansi || !lastLineValid;
+    m_ansi = !lastLineValid;
+    m_checked = 0;
+    noteValidity(0);
+    return got > 0;
+}
+
+bool textIn::extendLine()
+{
+    // The line holds the front of the buffer: the next block goes after it. The room is made once
+    // for the rest of the file (the line cannot be longer; pages it does not fill are never
+    // touched), so the line is not copied as it grows; a file that grows meanwhile gets room
+    // that doubles. Only the new bytes are looked at for the line's end.
+    const qsizetype old = m_bytes.size();
+    if (m_bytes.capacity() < old + kTextBlock) {
+        const qint64 rest = m_file->remaining();
+        m_bytes.reserve(old + kTextBlock + static_cast<qsizetype>(rest > 0 ? rest : old));
+    }
+    m_bytes.resize(old + kTextBlock);
+    const qsizetype got = m_file->read(m_bytes.data() + old, kTextBlock);
+    m_bytes.resize(old + got);
+    if (got <= 0)
+        m_file = nullptr;
+    noteValidity(old);
     return got > 0;
 }
 
@@ -124,10 +160,15 @@ QByteArrayView textIn::readLineBytes()
         // A line is whole at its line end, but a CR at the end of the block may be followed by LF.
         if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
             break;
-        // The unread bytes move to the front; at the end of the file what is held is the last line.
-        const qsizetype before = m_pos;
-        readBlock();
-        end -= before;
+        // The unread bytes move to the front, and a line that holds the front already grows
+        // where it is; at the end of the file what is held is the last line.
+        if (m_pos == 0) {
+            extendLine();
+        } else {
+            const qsizetype before = m_pos;
+            readBlock();
+            end -= before;
+        }
     }
     const qsizetype n = m_bytes.size();
     if (m_pos >= n)
@@ -230,7 +271,9 @@ int song::trackNum() const
     // A CD track's number is byte 22 of its CD id, kept in IDnum until the track is encoded.
     const QString& id = m_IDnum.size() == 88 ? m_IDnum : m_CDABytes;
     if (id.size() != 88) {
-        if (getFileType().toLower() == "cda")
+        // The type looked at in place: a save asks every song.
+        const QString& name = m_shortFilename.isEmpty() ? m_longFilename : m_shortFilename;
+        if (QStringView(name).sliced(name.lastIndexOf('.') + 1).compare(u"cda", Qt::CaseInsensitive) == 0)
             mainModule::debugLog("song ( " + rt::str(m_num) +
                                      " ) does appear to be a cd audio track, yet I was unable to locate the track number",
                                  true);
@@ -499,109 +542,174 @@ QString htmlText(const QString& value)
 }
 
 namespace {
-// The lines of a record: " name:value" and CR LF. A value of plain ASCII (nearly every one) is
-// copied as it is, with a line break in it made a blank (see oneLine); any other goes through
-// the encoder.
+// The lines of a record: " name:value" and CR LF, written straight into the bytes of the file
+// being made, in room made a few kilobytes at a time. A value of plain ASCII (nearly every one)
+// is copied as it is, eight characters at a time where the processor can, with a line break in
+// it made a blank (see oneLine); any other goes through the encoder.
 class recordLines {
 public:
-    explicit recordLines(QByteArray& out) : m_out(out) {}
-
-    void text(const char* name, const QString& value)
+    explicit recordLines(QByteArray& out) : m_out(out)
     {
-        const qsizetype nameLen = static_cast<qsizetype>(std::strlen(name));
-        const qsizetype old = m_out.size();
-        const qsizetype n = value.size();
-        m_out.resize(old + nameLen + n + 4);
-        char* p = m_out.data() + old;
-        *p++ = ' ';
-        std::memcpy(p, name, static_cast<size_t>(nameLen));
-        p += nameLen;
-        *p++ = ':';
-        const QChar* v = value.constData();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = v[i].unicode();
-            if (c >= 0x80) {
-                m_out.resize(old + nameLen + 2);
-                m_out += oneLine(value).toUtf8();
-                m_out += "\r\n";
-                return;
-            }
-            *p++ = (c == '\r' || c == '\n') ? ' ' : static_cast<char>(c);
-        }
-        *p++ = '\r';
-        *p = '\n';
+        const qsizetype used = m_out.size();
+        m_out.resize(used + kRoom);
+        m_at = m_out.data() + used;
+        m_end = m_out.data() + m_out.size();
     }
-    void latin1(const char* name, const char* value, qsizetype length)
+    ~recordLines() { m_out.resize(m_at - m_out.constData()); }
+    recordLines(const recordLines&) = delete;
+    recordLines& operator=(const recordLines&) = delete;
+
+    template <size_t N>
+    void line(const char (&text)[N])
     {
-        m_out += ' ';
-        m_out.append(name);
-        m_out += ':';
-        m_out.append(value, length);
-        m_out += "\r\n";
+        char* p = room(N + 1);
+        std::memcpy(p, text, N - 1);
+        end(p + N - 1);
+    }
+    template <size_t N>
+    [[gnu::always_inline]] void text(const char (&name)[N], const QString& value)
+    {
+        const qsizetype n = value.size();
+        char* p = start(name, n);
+        if (n == 0 || ascii(p, reinterpret_cast<const char16_t*>(value.constData()), n)) {
+            end(p + n);
+        } else {
+            const QByteArray bytes = oneLine(value).toUtf8();
+            p = start(name, bytes.size());
+            std::memcpy(p, bytes.constData(), static_cast<size_t>(bytes.size()));
+            end(p + bytes.size());
+        }
     }
     // A number as rt::str writes it; whole numbers, nearly every number of a record, take a
     // shorter way to the same text.
-    void number(const char* name, double x)
+    template <size_t N>
+    [[gnu::always_inline]] void number(const char (&name)[N], double x)
     {
         if (x == std::trunc(x) && std::fabs(x) < 1e15) {
-            char digits[24];
-            const auto end = std::to_chars(digits, digits + sizeof(digits), static_cast<qint64>(x)).ptr;
-            latin1(name, digits, end - digits);
+            char* p = start(name, 24);
+            end(std::to_chars(p, p + 24, static_cast<qint64>(x)).ptr);
         } else {
             text(name, rt::str(x));
         }
     }
-    void flag(const char* name, bool b) { b ? latin1(name, "true", 4) : latin1(name, "false", 5); }
+    template <size_t N>
+    [[gnu::always_inline]] void flag(const char (&name)[N], bool b)
+    {
+        char* p = start(name, 5);
+        std::memcpy(p, b ? "true" : "false", 5);
+        end(p + (b ? 4 : 5));
+    }
 
 private:
+    static constexpr qsizetype kRoom = 4096;
+
+    // Where `length` bytes may be written.
+    char* room(qsizetype length)
+    {
+        if (m_end - m_at < length) {
+            const qsizetype used = m_at - m_out.constData();
+            m_out.resize(used + std::max(length, kRoom));
+            m_at = m_out.data() + used;
+            m_end = m_out.data() + m_out.size();
+        }
+        return m_at;
+    }
+    // Writes " name:" with room for a value of up to `length` bytes and the line end after it;
+    // where the value goes.
+    template <size_t N>
+    char* start(const char (&name)[N], qsizetype length)
+    {
+        char* p = room(N + length + 3);
+        *p++ = ' ';
+        std::memcpy(p, name, N - 1);
+        p += N - 1;
+        *p++ = ':';
+        return p;
+    }
+    // Ends the line whose last byte is before p.
+    void end(char* p)
+    {
+        p[0] = '\r';
+        p[1] = '\n';
+        m_at = p + 2;
+    }
+    // Copies n characters of plain ASCII to `to`, a line break made a blank; false (with `to`
+    // written in part) when one is not plain ASCII.
+    [[gnu::always_inline]] static bool ascii(char* to, const char16_t* from, qsizetype n)
+    {
+        qsizetype i = 0;
+#ifdef __SSE2__
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i odd = _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf));
+            const __m128i bad = _mm_or_si128(_mm_and_si128(v, high), odd);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(bad, _mm_setzero_si128())) != 0xFFFF)
+                break; // the characters are looked at one by one below
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(v, v));
+        }
+#endif
+        for (; i < n; ++i) {
+            const char16_t c = from[i];
+            if (c >= 0x80)
+                return false;
+            to[i] = (c == '\r' || c == '\n') ? ' ' : static_cast<char>(c);
+        }
+        return true;
+    }
+
     QByteArray& m_out;
+    char* m_at;  // where the next line goes: m_out holds the bytes before it
+    char* m_end; // the end of the room made in m_out
 };
 }
 
 void song::saveSelf(textOut& f)
 {
     recordLines r(f.bytes());
-    auto key = [&r](const char* name, const QString& value) { r.text(name, value); };
-    f.writeLine("<song>");
-    key("IDnum", m_IDnum);
-    key("shortFilename", m_shortFilename);
-    key("longFilename", m_longFilename);
-    key("path", m_folder);
+    r.line("<song>");
+    r.text("IDnum", m_IDnum);
+    r.text("shortFilename", m_shortFilename);
+    r.text("longFilename", m_longFilename);
+    r.text("path", m_folder);
     r.number("size", m_fileSize);
-    key("title", m_title);
-    key("artist", m_artist);
-    key("album", m_album);
-    key("genre", m_genre);
-    key("mood", m_mood);
-    key("duration", duration());
+    r.text("title", m_title);
+    r.text("artist", m_artist);
+    r.text("album", m_album);
+    r.text("genre", m_genre);
+    r.text("mood", m_mood);
+    if (m_duration.isEmpty())
+        duration(); // measured now
+    r.text("duration", m_duration);
     r.number("rating", m_rating);
     r.flag("neverChoose", m_neverChoose);
     r.flag("neighborBefore", m_neighborBefore);
     r.flag("neighborAfter", m_neighborAfter);
     r.flag("offline", m_offline);
-    key("CDAfile", m_CDAfile);
+    r.text("CDAfile", m_CDAfile);
     r.number("trackNum", trackNum());
-    key("wavFile", m_wavFile);
-    key("mp3File", m_mp3File);
-    key("CDAbytes", m_CDABytes);
-    key("volumeLabel", m_volumeLabel);
+    r.text("wavFile", m_wavFile);
+    r.text("mp3File", m_mp3File);
+    r.text("CDAbytes", m_CDABytes);
+    r.text("volumeLabel", m_volumeLabel);
     r.number("list", m_listNum);
-    key("ID3_TrackNum", m_id3.TrackNum);
-    key("ID3_EncodedBy", m_id3.EncodedBy);
-    key("ID3_URL", m_id3.URL);
-    key("ID3_Copywrite", m_id3.Copywrite);
-    key("ID3_OriginalArtist", m_id3.OriginalArtist);
-    key("ID3_Composer", m_id3.Composer);
-    key("ID3_Title", m_id3.Title);
-    key("ID3_Artist", m_id3.Artist);
-    key("ID3_Album", m_id3.Album);
-    key("ID3_Year", m_id3.Year);
-    key("ID3_Comment", m_id3.Comment);
-    key("ID3_Genre", m_id3.Genre);
+    r.text("ID3_TrackNum", m_id3.TrackNum);
+    r.text("ID3_EncodedBy", m_id3.EncodedBy);
+    r.text("ID3_URL", m_id3.URL);
+    r.text("ID3_Copywrite", m_id3.Copywrite);
+    r.text("ID3_OriginalArtist", m_id3.OriginalArtist);
+    r.text("ID3_Composer", m_id3.Composer);
+    r.text("ID3_Title", m_id3.Title);
+    r.text("ID3_Artist", m_id3.Artist);
+    r.text("ID3_Album", m_id3.Album);
+    r.text("ID3_Year", m_id3.Year);
+    r.text("ID3_Comment", m_id3.Comment);
+    r.text("ID3_Genre", m_id3.Genre);
     r.number("ID3_tagVersion", m_id3.tagVersion);
     for (int i = 0; i < m_remixCount; ++i)
-        key("remix", m_remixIDs[i]);
-    f.writeLine("</song>");
+        r.text("remix", m_remixIDs[i]);
+    r.line("</song>");
 }
 
 namespace {

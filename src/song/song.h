@@ -63,16 +63,21 @@ public:
 private:
     // Reads the next block of the file after the bytes not read yet; false at its end.
     bool readBlock();
-    // Sets m_ansi by the bytes not read yet.
-    void noteValidity();
+    // Reads the next block of the file after the line being read, which starts the buffer;
+    // false at its end.
+    bool extendLine();
+    // Adds to m_ansi the whole lines held that were not looked at yet (see m_checked); a line
+    // end can be only at `from` or after it.
+    void noteValidity(qsizetype from);
 
     QByteArray m_bytes;
     QByteArray m_spare;         // reading a file: the other buffer
     qsizetype m_pos = 0;
     qsizetype m_lineStart = -1; // where the last line read starts
     // Not valid UTF-8 as a whole: the bytes held, or (reading a file a block at a time) the whole
-    // lines among them.
+    // lines among them not read yet, and the last line read.
     bool m_ansi = false;
+    qsizetype m_checked = 0;    // reading a file: the whole lines held up to here were looked at
     fs::BlockReader* m_file = nullptr;
     std::vector<QString> m_shared;
     std::vector<QString> m_short;

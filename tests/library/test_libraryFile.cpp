@@ -4,12 +4,14 @@
 #include "song/song.h"
 #include "support/fixture.h"
 #include "core/frmSettings.h"
+#include "support/loopMeter.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <tuple>
 #include <QTimer>
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace dialogs;
 
@@ -73,6 +75,16 @@ protected:
         look.start(0);
         f();
         return most;
+    }
+
+    // The process's resident size in bytes.
+    static qint64 resident()
+    {
+        QFile f("/proc/self/statm");
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = f.readAll().split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
     }
 
     // Opens a copy of a file of the test data as the library.
@@ -294,6 +306,100 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
     const qsizetype song6 = expected.lastIndexOf("IDnum:1000001");
     expected.replace(song6, 13, "IDnum:" + libraryMan::songAt(6)->IDnum().toUtf8());
     EXPECT_EQ(readFile(tmp("shared.vql")).toStdString(), expected.toStdString());
+}
+
+// A line of many blocks (a damaged record, a file without line breaks picked by mistake) reads as
+// it reads in the whole file, a byte of Windows-1252 inside it too, and at about the cost of
+// reading the file whole: each of its bytes is moved and looked at a few times, not once for
+// every block that follows it.
+TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
+{
+    const auto lines = [](textIn& in) {
+        QStringList out;
+        while (!in.atEnd())
+            out << in.decode(in.readLineBytes());
+        return out;
+    };
+    QByteArray line(3 << 20, 'x');
+    line[2 << 20] = '\xE9';
+    for (const QByteArray& bytes : {"first\r\n" + line + "\r\nafter caf\xC3\xA9\r\nand caf\xE9\r\nlast", line + "\r", line}) {
+        SCOPED_TRACE(bytes.size());
+        writeFile(tmp("long.txt"), bytes);
+        fs::BlockReader file(win(tmp("long.txt")), fs::cap::kSongList);
+        ASSERT_TRUE(file.result());
+        textIn blocks(file), whole(bytes);
+        const QStringList expected = lines(whole), read = lines(blocks);
+        ASSERT_EQ(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i)
+            EXPECT_TRUE(read[i] == expected[i]) << "line " << i;
+        EXPECT_TRUE(expected.contains(QString::fromLatin1(line)));
+    }
+
+    // The cost, beside reading the file whole: the bytes read and the lines found in them. The
+    // least of a few runs of each: the first run of either may pay for memory new to the process.
+    writeFile(tmp("long.txt"), QByteArray(16 << 20, 'y') + "\r\nnext\r\n");
+    const QString path = win(tmp("long.txt"));
+    const auto cost = [&path](bool whole) {
+        const double start = threadCpuSeconds();
+        qsizetype n = 0;
+        fs::BlockReader file(path, fs::cap::kSongList);
+        QByteArray bytes;
+        if (whole)
+            fs::readAll(path, bytes);
+        textIn in = whole ? textIn(std::move(bytes)) : textIn(file);
+        while (!in.atEnd())
+            n += in.readLineBytes().size();
+        EXPECT_EQ(n, (16 << 20) + 4);
+        return threadCpuSeconds() - start;
+    };
+    double wholeCpu = 1e9, blocksCpu = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        wholeCpu = std::min(wholeCpu, cost(true));
+        blocksCpu = std::min(blocksCpu, cost(false));
+    }
+    EXPECT_LT(blocksCpu, 4 * wholeCpu + 0.01) << blocksCpu << " s against " << wholeCpu << " s";
+
+    // Opened as a library, a record with a long title keeps it whole, and the next record follows.
+    writeFile(tmp("long.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:1\r\n title:" + line +
+                                   "\r\n artist:Long\r\n</song>\r\n<song>\r\n IDnum:2\r\n title:Next\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("long.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(libraryMan::songAt(1)->title(), QString::fromLatin1(line));
+    EXPECT_EQ(libraryMan::songAt(1)->artist(), "Long");
+    EXPECT_EQ(libraryMan::songAt(2)->title(), "Next");
+}
+
+// A library let go of hands its memory back to the system: once closed by a new library, or
+// replaced by another, the process holds about what it held before the open (what the songs of
+// the library in its place take aside).
+TEST_F(LibraryFileTest, AClosedOrReplacedLibraryGivesItsMemoryBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps freed memory on purpose";
+#endif
+    writeFile(tmp("big.vql"), libraryText(30000));
+    writeFile(tmp("small.vql"), libraryText(10));
+    frmMain::get();
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "closed");
+        const qint64 before = resident();
+        libraryMan::openLibrary(win(tmp("big.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), 30000);
+        const qint64 open = resident();
+        ASSERT_GT(open - before, 20 << 20) << "the songs take room";
+        if (replace) {
+            expectMsgBox("Append to already loaded songs?", vbNo);
+            libraryMan::openLibrary(win(tmp("small.vql")));
+            ASSERT_EQ(libraryMan::getSongCount(), 10);
+        } else {
+            expectSaveFile("New Library", win(tmp("new.vql")));
+            ASSERT_TRUE(libraryMan::newLibrary());
+            ASSERT_EQ(libraryMan::getSongCount(), 0);
+        }
+        EXPECT_LT(resident() - before, (open - before) / 5)
+            << before / 1024 << " KB before, " << open / 1024 << " KB open, " << resident() / 1024 << " KB after";
+        libraryMan::closeLibrary(false);
+    }
 }
 
 }

@@ -2,7 +2,12 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmImages.h"
 #include "platform/ui.h"
+#include "platform/events.h"
 #include "podcasts/rssMan.h"
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 class PlayerAndTimers : public MainWindowTest {
@@ -39,6 +44,41 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
     placeMain(1500, 1500, 9990, 7995);
     f->tmrPositionPlayer_Timer();
     EXPECT_EQ(p->geometry().topLeft(), free);
+}
+
+// Left alone, the program sleeps: with the main window and a glued player on screen, nothing
+// wakes it over half a second (a timer that ticked every few milliseconds woke it hundreds of
+// times a second). When the main window moves, the player follows it.
+TEST_F(PlayerAndTimers, TheIdleProgramSleepsAndThePlayerFollowsAMove)
+{
+    f->show();
+    placeMain(495, 1005, 9990, 7995);
+    frmPlayer* p = frmPlayer::get();
+    p->show();
+    p->position();
+    const auto glued = [&] { return p->frameGeometry().topLeft() == f->frameGeometry().bottomLeft() + QPoint(0, 1); };
+    waitWhile([&] { return !glued(); });
+    ASSERT_TRUE(glued());
+
+    int ticks = 0, wakeUps = 0;
+    const QMetaObject::Connection tick = QObject::connect(f->tmrPositionPlayer, &QTimer::timeout, [&] { ++ticks; });
+    const QMetaObject::Connection awake =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+    QEventLoop idle;
+    QTimer::singleShot(500, &idle, &QEventLoop::quit);
+    idle.exec();
+    QObject::disconnect(tick);
+    QObject::disconnect(awake);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_LT(wakeUps, 25) << wakeUps;
+
+    // Moved by the user (or the system): the player is put back against it.
+    f->move(f->pos() + QPoint(37, 23));
+    QElapsedTimer waited;
+    waited.start();
+    waitWhile([&] { return !glued() && waited.elapsed() < 10000; });
+    EXPECT_TRUE(glued()) << "main at " << f->frameGeometry().x() << "," << f->frameGeometry().bottom() << ", player at "
+                         << p->frameGeometry().x() << "," << p->frameGeometry().y();
 }
 
 TEST_F(PlayerAndTimers, ThePositionMenuReadsOnTheBlackWindow)
@@ -121,7 +161,7 @@ TEST_F(PlayerAndTimers, TimersHaveTheirIntervals)
     EXPECT_EQ(f->tmrPlayback->interval(), 100);
     EXPECT_FALSE(f->tmrPlayback->isActive());
     EXPECT_EQ(f->tmrPositionPlayer->interval(), 2);
-    EXPECT_TRUE(f->tmrPositionPlayer->isActive());
+    EXPECT_FALSE(f->tmrPositionPlayer->isActive()); // it runs once after a move
     EXPECT_EQ(f->tmrScanMp3Device->interval(), 5000);
     EXPECT_EQ(f->tmrScroll[0]->interval(), 250);
     EXPECT_EQ(f->tmrMouseScroll->interval(), 10);

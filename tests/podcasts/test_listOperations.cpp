@@ -351,8 +351,13 @@ TEST_F(RssList, TheDesktopsPlayerIsHandedOnlyTheWebAddressesOfTheCheckmarkedItem
 TEST_F(RssList, TheCaptionNamesTheLastItemAskedWhateverOrderTheOpenersEndIn)
 {
     // The desktop's real opener, with a player of the test's own for web addresses that takes
-    // four seconds to come up for the first item.
-    shell::setOpener({});
+    // four seconds to come up for the first item. What the program hands the opener, and in
+    // which order, is noted as it hands it over; the openers then run as the machine lets them.
+    QStringList asked;
+    shell::setOpener([&asked](const QString& target) {
+        asked << target;
+        return shell::openWithDesktop(target);
+    });
     DesktopHandler desktop(tmp("desktop"));
     ASSERT_TRUE(desktop.registerForScheme("http"));
     frmSettings::get()->opnSongPlayer[1]->setChecked(true);
@@ -373,8 +378,13 @@ TEST_F(RssList, TheCaptionNamesTheLastItemAskedWhateverOrderTheOpenersEndIn)
         EXPECT_FALSE(rssMan::fileAt(1)->isNew());
         EXPECT_FALSE(rssMan::fileAt(2)->isNew());
     }
-    EXPECT_EQ(desktop.arguments(),
-              QStringList({"http://h/f1.mp3", "http://h/f2.mp3", "http://h/f1.mp3", "http://h/f2.mp3"}));
+    const QStringList expected{"http://h/f1.mp3", "http://h/f2.mp3", "http://h/f1.mp3", "http://h/f2.mp3"};
+    EXPECT_EQ(asked.join(' ').toStdString(), expected.join(' ').toStdString());
+    // Each reached the player, in whatever order the openers got to it.
+    QStringList given = desktop.arguments(), sorted = expected;
+    given.sort();
+    sorted.sort();
+    EXPECT_EQ(given.join(' ').toStdString(), sorted.join(' ').toStdString());
 }
 
 TEST_F(RssList, VisitSaysSoWhenNothingOnTheDesktopOpensTheAddress)

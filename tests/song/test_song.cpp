@@ -391,6 +391,22 @@ TEST_F(SongTest, LineBreaksInValuesCannotForgeRecordLines)
     textOut m3u;
     a.saveToM3U(m3u);
     EXPECT_EQ(QString::fromUtf8(m3u.bytes()).split("\r\n").size(), 11);
+
+    // Wherever a line break or a letter beyond ASCII falls in a value (among the first eight
+    // characters, after them, last), the value is written on its line as UTF-8, breaks made blanks.
+    const QString values[] = {"plain ascii longer than eight", "twelve chars\nthen more", "0123456789abcdef\r",
+                              "sixteen letters: caf\u00E9", "\u65E5\u672C", "x", "", "abcdefgh"};
+    for (const QString& v : values) {
+        song c;
+        c.init(1, 0, "", "x.mp3", "C:\\m", false, "", "");
+        c.duration("1:00");
+        c.title(v);
+        textOut bytes;
+        c.saveSelf(bytes);
+        QString written = v;
+        written.replace('\r', ' ').replace('\n', ' ');
+        EXPECT_TRUE(bytes.bytes().contains("\r\n title:" + written.trimmed().toUtf8() + "\r\n")) << v.toStdString();
+    }
 }
 
 TEST_F(SongTest, PlaylistLines)
