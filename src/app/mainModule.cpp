@@ -69,7 +69,8 @@ void confirmExit()
     if (frmMain::exists() && frmMain::get()->ending())
         return;
     // A library load or save that runs ends first: the program would end in the middle of it.
-    if (libraryMan::refusedWhileBusy())
+    // A folder scan stops at the exit.
+    if (libraryMan::refusedWhileBusy(true))
         return;
     // Edits still open go where they belong first, so that the question covers them.
     frmMain::storeOpenEdits();

@@ -13,6 +13,7 @@
 #include "library/frmLibrarySync.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/binfile.h"
@@ -28,11 +29,13 @@
 #include <QSet>
 #include <QUrl>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "mainwindow/frmSongDetails.h"
@@ -45,6 +48,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/textfile.h"
 #include "moods/genreManager.h"
@@ -52,8 +56,10 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <optional>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include "core/frmSettings.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -104,7 +110,7 @@ songList<song>& list()
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving };
+enum class Busy { No, Loading, Saving, Adding };
 Busy g_busy = Busy::No;
 
 // Sets what runs for its own lifetime, and then puts back what ran before.
@@ -233,13 +239,15 @@ QString versionLine()
     return "<ver>" + mainModule::progVer() + "</ver>";
 }
 
-bool refusedWhileBusy()
+bool refusedWhileBusy(bool toExit)
 {
     QString why;
     if (g_busy == Busy::Loading)
         why = "The library is still loading. Try again when it has finished.";
     else if (g_busy == Busy::Saving)
         why = "The library is still being saved. Try again when it has finished.";
+    else if (g_busy == Busy::Adding && !toExit)
+        why = "Songs are still being added to the library. Try again when that has finished.";
     if (why.isEmpty())
         return false;
     mainModule::setStatus(why, false);
@@ -520,6 +528,23 @@ void openLibrary(const QString& pathIn)
     // half a second each.
     mainModule::setStatus("Reading library file contents...", false);
     doEvents();
+    // The window answers while the file is read, a block at a time and at least every 50 ms
+    // however long its lines: it draws itself and shows how far the read is, a close of the
+    // window or a library command is refused with a word (see refusedWhileBusy), and the
+    // user's clicks and keys wait until the library is read, as they could change the list
+    // the records go into.
+    auto inputHeld = std::make_unique<QObject>();
+    Application::refuseUserInput(inputHeld.get());
+    QElapsedTimer sinceTurn;
+    const qint64 length = std::max<qint64>(1, file.length());
+    file.onEachBlock([&sinceTurn, length](qint64 done) {
+        if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
+            return;
+        sinceTurn.start();
+        frmMain::get()->lbStatus->setText("Reading library file contents... " +
+                                          QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
+        doEvents();
+    });
 
     const int firstNew = getSongCount() + 1;
     // A record with a number too big for its field keeps the rest of its details, and the
@@ -580,6 +605,8 @@ void openLibrary(const QString& pathIn)
                 readRecord();
         }
     }
+    file.onEachBlock({});
+    inputHeld.reset();
     // A file that grew past the cap while it was read: the songs read so far stay, the file is
     // not saved over (a save would drop the rest of it).
     if (file.result().tooLarge())
@@ -1748,6 +1775,10 @@ void scanFolder(ListingLayout layout)
     const QString listing = listingFile();
     QStringList types = toolBox::fileTypes();
     const QString command = scanCommand(layout, g_addRoot, types, listing);
+    // While the folder is listed and the tags are read the window answers: the songs go into the
+    // library the scan began with, so nothing may replace, close or save it meanwhile (an exit
+    // may: the scan then stops without a word).
+    std::optional<BusyWith> adding(std::in_place, Busy::Adding);
 
     // 3. Have the command processor list the folder tree. A listing left by an earlier scan
     // is removed first, so a command that never ran reads as an empty listing.
@@ -1843,6 +1874,7 @@ void scanFolder(ListingLayout layout)
         tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
     }
 
+    adding.reset();
     // 8. Save or keep as unsaved; the listing has served.
     if (dialogs::msgBox("Done, save library now?", dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes)
         saveLibrary();

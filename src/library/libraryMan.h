@@ -23,10 +23,11 @@ void setDirty(bool flag);
 int getGuessMode();
 void setGuessMode(int mode);
 
-// True (and said on the status line) while the library is being loaded or saved: a command
-// that would save, replace, merge into or close the library, or end the program, waits until
-// that has finished. The window answers meanwhile.
-bool refusedWhileBusy();
+// True (and said on the status line) while the library is being loaded, saved or added to from
+// a folder: a command that would save, replace, merge into or close the library, or end the
+// program (toExit; an exit stops a folder scan instead), waits until that has finished. The
+// window answers meanwhile.
+bool refusedWhileBusy(bool toExit = false);
 // Writes the songs the library holds now into the library file (a change made while it runs
 // leaves the library unsaved); "Saved " and the file, or the failure, on the status line.
 void saveLibrary();

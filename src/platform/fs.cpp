@@ -652,12 +652,16 @@ qsizetype BlockReader::read(char* to, qsizetype max)
     m_done += got;
     if (m_done > m_result.cap) {
         m_result.status = ReadResult::Status::TooLarge;
-        m_result.size = m_done;
+        // The refusal tells the size the file has grown to, not the byte past the cap read.
+        struct stat st {};
+        m_result.size = ::fstat(m_fd, &st) == 0 && st.st_size > m_done ? st.st_size : m_done;
         refused().insert(m_host);
         return 0;
     }
     if (got < max) // the end: the file was taken in whole
         refused().remove(m_host);
+    if (m_onBlock)
+        m_onBlock(m_done);
     return got;
 }
 

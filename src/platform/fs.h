@@ -124,9 +124,13 @@ public:
     qint64 length() const { return m_length; }
     // The bytes of that length not read yet.
     qint64 remaining() const { return std::max<qint64>(0, m_length - m_done); }
+    // Called after each block read from the file (with the bytes read so far): a long read lets
+    // the window answer from it, whatever the lengths of the lines it is read in.
+    void onEachBlock(std::function<void(qint64 done)> call) { m_onBlock = std::move(call); }
 
 private:
     QString m_host;
+    std::function<void(qint64 done)> m_onBlock;
     ReadResult m_result;
     qint64 m_length = 0;
     int m_fd = -1;

@@ -88,6 +88,15 @@ protected:
         return now;
     }
     static QRect screenArea() { return QApplication::primaryScreen()->availableGeometry(); }
+    // The outer rectangle once framed; a title bar the frame put above the screen is brought down
+    // by the program a moment after the desktop framed the window (later on a busy machine).
+    static QRect framedOnScreen(const QWidget* w)
+    {
+        const QRect first = framed(w);
+        if (first.isEmpty() || first.top() >= screenArea().top())
+            return first;
+        return framedWhere(w, [](const QRect& r) { return r.top() >= screenArea().top(); });
+    }
 };
 
 } // namespace
@@ -184,7 +193,7 @@ TEST_F(WindowFrames, EveryWindowsFirstOpeningKeepsItsTitleBarOnTheScreen)
     mainModule::loadSettings();
     frmMain* f = frmMain::get();
     f->show();
-    const QRect main = framed(f);
+    const QRect main = framedOnScreen(f);
     ASSERT_FALSE(main.isEmpty());
     EXPECT_EQ(main.top(), screenArea().top());
 
@@ -223,7 +232,7 @@ TEST_F(WindowFrames, EveryWindowsFirstOpeningKeepsItsTitleBarOnTheScreen)
         SCOPED_TRACE(w.name);
         QWidget* shown = w.get();
         shown->show();
-        const QRect outer = framed(shown);
+        const QRect outer = framedOnScreen(shown);
         ASSERT_FALSE(outer.isEmpty());
         EXPECT_GE(outer.top(), screenArea().top());
         EXPECT_LE(outer.top(), screenArea().bottom());

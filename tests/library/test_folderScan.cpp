@@ -230,6 +230,36 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
     }
 }
 
+// While the folder is listed the window answers: a command that would replace, close or save the
+// library is refused with a word, and the songs found go into the library the scan began with.
+TEST_F(ScanTest, ALibraryCommandWhileTheFolderIsListedIsRefusedAndTheSongsGoWhereTheScanBegan)
+{
+    writeTree();
+    const QByteArray other = "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:other1\r\n title:Other\r\n</song>\r\n";
+    writeFile(tmp("other.vql"), other);
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    libraryMan::setAddRoot("E:\\Music\\Tagged");
+    const QString refusal = "Songs are still being added to the library. Try again when that has finished.";
+    QStringList said;
+    QTimer::singleShot(0, frmMain::get(), [&] {
+        libraryMan::openLibrary(win(tmp("other.vql")));
+        said << status();
+        libraryMan::newLibrary();
+        said << status();
+        libraryMan::saveLibrary();
+        said << status();
+    });
+    expectMsgBox("Done, save library now?", vbYes);
+    libraryMan::addToLibrary();
+    EXPECT_EQ(said, QStringList({refusal, refusal, refusal}));
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->longFilename(), "t.mp3");
+    EXPECT_TRUE(readFile(tmp("lib.vql")).contains("t.mp3"));
+    EXPECT_EQ(readFile(tmp("other.vql")), other);
+}
+
 // A scan of 2,000 files within one second gives each song a number of its own: the save writes
 // 2,000 different ID numbers, and every song trashed and restored comes back.
 TEST_F(ScanTest, ScannedSongsEachHaveANumberOfTheirOwnAndAllComeBackFromTheTrash)

@@ -40,6 +40,8 @@ protected:
     }
 
     // Runs `act` once, from the event loop, while the save runs and has written `percent` or more.
+    // The save lets the window answer at most every hundredth of a second: the first turn (at 0 %)
+    // is the one a test can count on, however fast the machine.
     // Returns the status line as the act left it (through `said`).
     void duringTheSave(int percent, std::function<void()> act, QString* said = nullptr)
     {
@@ -92,7 +94,7 @@ TEST_F(LibrarySaveRace, CommandsThatWouldReplaceMergeIntoOrCloseTheLibraryWaitFo
         libraryMan::setDirty(true);
         const QStringList left = songsNow();
         QString said;
-        duringTheSave(40, c.run, &said);
+        duringTheSave(0, c.run, &said);
         f->menuItem("mnuLibSaveLibrary")->trigger();
 
         // Nothing was asked (the fixture fails on any question), the command said why it did
@@ -119,8 +121,9 @@ TEST_F(LibrarySaveRace, ASaveWritesTheListItBeganWithAndAChangeMeanwhileLeavesTh
     openNumbered(kSongs);
     libraryMan::setDirty(true);
     const QStringList left = songsNow();
-    // Halfway, the user trashes the first song (keeping its file) and moves the last to the top.
-    duringTheSave(50, [] {
+    // While it runs, the user trashes the first song (keeping its file) and moves the last to the
+    // top.
+    duringTheSave(0, [] {
         libraryMan::trashSong(1);
         libraryMan::moveSongWithinList(libraryMan::getSongCount(), 1, true);
     });
@@ -137,8 +140,8 @@ TEST_F(LibrarySaveRace, ASaveWritesTheListItBeganWithAndAChangeMeanwhileLeavesTh
 TEST_F(LibrarySaveRace, AFailedSaveSaysSoOnTheStatusLineAndLeavesTheLibraryUnsaved)
 {
     openNumbered(kSongs);
-    // Halfway, a folder takes the file's place: the finished file cannot be put there.
-    duringTheSave(50, [this] {
+    // While it runs, a folder takes the file's place: the finished file cannot be put there.
+    duringTheSave(0, [this] {
         QFile::remove(libPath());
         QDir().mkpath(libPath() + "/inside");
     });
@@ -168,4 +171,45 @@ TEST_F(LibrarySaveRace, ASaveAskedForWhileALibraryLoadsWaitsAndTheFileKeepsItsSo
     EXPECT_EQ(songsInFile(libPath()), inFile);
 }
 
+
+// A library read lets the window answer at every block it reads, one line of many blocks too
+// (a title of megabytes, a file without line breaks picked by mistake): the window draws itself
+// and shows how far the read is, while the user's clicks wait and a close or a library command is
+// refused with a word. The library is then the file's, whole.
+TEST_F(LibrarySaveRace, ALibraryBeingReadLetsTheWindowAnswerAndRefusesWhatWouldChangeIt)
+{
+    const QByteArray title(8 << 20, 'x');
+    writeFile(libPath(), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:one\r\n title:First\r\n</song>\r\n"
+                         "<song>\r\n IDnum:two\r\n title:" + title + "\r\n</song>\r\n"
+                         "<song>\r\n IDnum:three\r\n title:Third\r\n</song>\r\n");
+    const QString refusal = "The library is still loading. Try again when it has finished.";
+    int turnsInTheLongLine = 0;
+    QString shown, afterClose, afterClick;
+    auto* t = new QTimer(f);
+    t->setInterval(0);
+    QObject::connect(t, &QTimer::timeout, f, [&, t] {
+        if (libraryMan::getSongCount() != 1)
+            return;
+        if (turnsInTheLongLine++ > 0)
+            return;
+        shown = f->lbStatus->text();
+        f->close();
+        afterClose = f->lbStatus->text();
+        mainModule::setStatus("Something else", false);
+        click(f->pbSubMenu[0]); // New Library: the click waits until the library is read
+        afterClick = f->lbStatus->text();
+    });
+    t->start();
+    libraryMan::openLibrary(win(libPath()));
+    t->stop();
+    EXPECT_GE(turnsInTheLongLine, 1) << "the window did not answer while the long line was read";
+    EXPECT_TRUE(shown.startsWith("Reading library file contents... ")) << shown.toStdString();
+    EXPECT_EQ(afterClose, refusal);
+    EXPECT_EQ(afterClick, "Something else");
+    EXPECT_FALSE(f->ending());
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::songAt(2)->title().size(), title.size());
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(libPath()));
+    EXPECT_FALSE(libraryMan::isDirty());
+}
 }

@@ -127,6 +127,9 @@ TEST_F(PlatformBase, BlockReadsTakeAFileOfTheCapAndRefuseOneThatIsOrGrowsPastIt)
             }
             EXPECT_EQ(file.result().tooLarge(), c.refused);
             EXPECT_EQ(bool(file.result()), !c.refused);
+            // The refusal tells the size the file has, not the bytes read up to the cap.
+            if (c.refused)
+                EXPECT_EQ(file.result().size, c.grown);
         }
         EXPECT_EQ(read.size(), c.taken);
         EXPECT_EQ(fs::refusedForSize(path), c.refused);
