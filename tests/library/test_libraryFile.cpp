@@ -65,13 +65,16 @@ protected:
         return qint64(m.uordblks + m.hblkhd);
     }
     // Runs f and gives the most memory it allocated beyond what was allocated before, as seen
-    // each time f lets the window answer.
-    static qint64 mostHeldWhile(const std::function<void()>& f)
+    // each time f lets the window answer (while `when` holds).
+    static qint64 mostHeldWhile(const std::function<void()>& f, const std::function<bool()>& when = {})
     {
         const qint64 before = allocated();
         qint64 most = 0;
         QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] { most = std::max(most, allocated() - before); });
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!when || when())
+                most = std::max(most, allocated() - before);
+        });
         look.start(0);
         f();
         return most;
@@ -117,9 +120,13 @@ TEST_F(LibraryFileTest, OpenAndSaveHoldABlockOfTheFileAtATime)
     ASSERT_GT(text.size(), 7 << 20);
     writeFile(tmp("big.vql"), text);
     frmMain::get();
-    const qint64 opening = mostHeldWhile([&] { libraryMan::openLibrary(win(tmp("big.vql"))); });
+    // Before the first song is made: a block of the file and small change (the window answers
+    // again as the songs are read, which then hold their own memory).
+    const qint64 opening = mostHeldWhile([&] { libraryMan::openLibrary(win(tmp("big.vql"))); },
+                                         [] { return libraryMan::getSongCount() == 0; });
     ASSERT_EQ(libraryMan::getSongCount(), 12000);
-    EXPECT_LT(opening, 4 << 20); // before the first song is made: a block of the file and small change
+    EXPECT_LT(opening, 4 << 20);
+    EXPECT_GT(opening, 0); // it was seen
     const qint64 saving = mostHeldWhile([] { libraryMan::saveLibrary(); });
     EXPECT_LT(saving, 4 << 20);
     EXPECT_GT(saving, 0); // it was seen
