@@ -431,7 +431,8 @@ int tellApartSharedIDs(const std::vector<int>& candidates)
             continue; // only another case of an earlier song's number
         s.IDnum(toolBox::makeRandomID());
         ++told;
-        mainModule::debugLog("libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title() +
+        // The title names the song; a damaged record's title of megabytes is not written out whole.
+        mainModule::debugLog("libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) +
                                  "] had the ID number " + old + " of song " + QString::number(holder) +
                                  ", it now has the ID number " + s.IDnum(),
                              true);

@@ -908,7 +908,7 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     if (taken) {
         copy->IDnum(toolBox::makeRandomID());
         mainModule::debugLog(where + " : a song of the " + m_hooks.name + " has the ID number " + s.IDnum() + ", [" +
-                                 copy->title() + "] is restored with the new ID number " + copy->IDnum(),
+                                 copy->title().left(260) + "] is restored with the new ID number " + copy->IDnum(),
                              true);
     }
     append(copy);

@@ -281,6 +281,9 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
     text.replace("IDnum:1000005", "IDnum:x1000002"); // song 5 has song 2's
     text.replace("IDnum:1000002", "IDnum:x1000002");
     text.replace("IDnum:1000003", "IDnum:X1000002"); // song 3's differs in case: a number of its own
+    // Song 6's title is of a megabyte (a damaged record): the log names it by its start.
+    const QString longTitle = "Title number 6" + QString(1 << 20, 'x');
+    text.replace("title:Title number 6", "title:" + longTitle.toUtf8());
     writeFile(tmp("shared.vql"), text);
     frmSettings::get()->opnDebugLog[0]->setChecked(true);
     libraryMan::openLibrary(win(tmp("shared.vql")));
@@ -297,13 +300,15 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
         EXPECT_EQ(libraryMan::getSongNumByID(libraryMan::songAt(n)->IDnum()), n);
     const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
     for (const auto& [n, id, holder] : {std::tuple{4, "1000001", 1}, {5, "x1000002", 2}, {6, "1000001", 1}})
-        EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : song %1 [Title number %1] had the ID number %2 of song "
-                                         "%3, it now has the ID number %4")
+        EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : song %1 [%2] had the ID number %3 of song "
+                                         "%4, it now has the ID number %5")
                                      .arg(n)
+                                     .arg(n == 6 ? longTitle.left(260) : QString("Title number %1").arg(n))
                                      .arg(id)
                                      .arg(holder)
                                      .arg(libraryMan::songAt(n)->IDnum())))
             << n;
+    EXPECT_LT(log.size(), 64 * 1024);
     libraryMan::saveLibrary();
     QByteArray expected = text;
     const qsizetype song5 = expected.lastIndexOf("IDnum:x1000002");
