@@ -14,6 +14,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <xcb/xcb.h>
+#include <cstdlib>
 #include <vector>
 
 namespace ui {
@@ -47,6 +51,62 @@ QPoint titleOnScreen(const QPoint& framePlace)
 
 namespace {
 
+// A window as the window manager has framed and shown it: the place of its inside on the screen
+// and the frame around it, both read from the X server at each call. None while the window is
+// not framed and shown yet. Qt's own idea of them can lag behind, or be one it read while the
+// window manager was still making the frame, and then stays wrong.
+struct Framed {
+    QPoint inside;
+    QMargins frame;
+};
+std::optional<Framed> framedOnScreen(const QWidget* w)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWindow* handle = w->windowHandle();
+    if (!x11 || !x11->connection() || !handle)
+        return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    const auto win = xcb_window_t(w->winId());
+    static xcb_atom_t extents = XCB_ATOM_NONE;
+    if (extents == XCB_ATOM_NONE) {
+        static const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        if (!a)
+            return std::nullopt;
+        extents = a->atom;
+        free(a);
+    }
+    // Asked together, answered in turn.
+    const auto attrCookie = xcb_get_window_attributes(c, win);
+    const auto treeCookie = xcb_query_tree(c, win);
+    const auto extentsCookie = xcb_get_property(c, 0, win, extents, XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_window_attributes_reply_t* attr = xcb_get_window_attributes_reply(c, attrCookie, nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, treeCookie, nullptr);
+    xcb_get_property_reply_t* prop = xcb_get_property_reply(c, extentsCookie, nullptr);
+    std::optional<Framed> framed;
+    // Shown (its frame mapped), inside a frame (its parent is not the screen's root), and the
+    // frame's size told: the window manager has placed it.
+    if (attr && tree && prop && attr->map_state == XCB_MAP_STATE_VIEWABLE && tree->parent != tree->root &&
+        prop->type == XCB_ATOM_CARDINAL && prop->format == 32 && xcb_get_property_value_length(prop) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(prop));
+        xcb_translate_coordinates_reply_t* at =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, tree->root, 0, 0), nullptr);
+        if (at) {
+            // The server counts in device pixels, the program in its own.
+            const qreal ratio = handle->devicePixelRatio() > 0 ? handle->devicePixelRatio() : 1.0;
+            const auto own = [ratio](int n) { return qRound(n / ratio); };
+            // _NET_FRAME_EXTENTS: left, right, top, bottom
+            framed = Framed{QPoint(own(at->dst_x), own(at->dst_y)),
+                            QMargins(own(int(v[0])), own(int(v[2])), own(int(v[1])), own(int(v[3])))};
+            free(at);
+        }
+    }
+    free(attr);
+    free(tree);
+    free(prop);
+    return framed;
+}
+
 // Watches the windows shown until the desktop has framed them, and brings a title bar that lies
 // above the work area down onto it.
 class TitleWatch : public QObject {
@@ -69,7 +129,7 @@ protected:
         static const bool framing = QGuiApplication::platformName() == QLatin1String("xcb");
         if (!framing)
             return false;
-        m_shown.push_back({w, 0});
+        m_shown.push_back({w, {}, 0});
         if (!m_timer.isActive())
             m_timer.start();
         return false;
@@ -78,9 +138,14 @@ protected:
 private:
     struct Shown {
         QPointer<QWidget> window;
-        int looks;
+        QElapsedTimer since; // from the first look
+        int onScreen;        // looks in a row that found the framed title bar on the screen
     };
-    static constexpr int kMostLooks = 100; // 2 s: a desktop that frames nothing in that time never will
+    // A desktop that frames nothing in 5 s never will; once framed, a window is followed until its
+    // title bar has been seen on the screen a few times (the window manager may place it again a
+    // moment after it framed it).
+    static constexpr int kMostMs = 5000;
+    static constexpr int kSeenOnScreen = 3;
 
     static bool hasTitleBar(const QWidget* w)
     {
@@ -94,15 +159,22 @@ private:
     {
         std::erase_if(m_shown, [](Shown& s) {
             QWidget* w = s.window;
-            if (!w || !w->isVisible() || w->isMinimized() || ++s.looks > kMostLooks)
+            if (!s.since.isValid())
+                s.since.start();
+            if (!w || !w->isVisible() || w->isMinimized() || s.since.elapsed() > kMostMs)
                 return true;
-            const QRect outer = w->frameGeometry();
-            if (outer == w->geometry())
+            const std::optional<Framed> framed = framedOnScreen(w);
+            if (!framed)
                 return false; // not framed yet
-            const QPoint place = titleOnScreen(outer.topLeft());
-            if (place != outer.topLeft())
-                w->move(place);
-            return true;
+            const QPoint frameOffset(framed->frame.left(), framed->frame.top());
+            const QPoint outer = framed->inside - frameOffset;
+            const QPoint place = titleOnScreen(outer);
+            if (place == outer)
+                return ++s.onScreen >= kSeenOnScreen;
+            // Placed by its inside, which the window manager keeps where it is asked.
+            s.onScreen = 0;
+            w->setGeometry(QRect(place + frameOffset, w->size()));
+            return false;
         });
         if (m_shown.empty())
             m_timer.stop();
