@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QUrl>
 #include <cmath>
@@ -112,18 +113,6 @@ songList<song>& list()
 // save would write another list into its file, or the load's songs would go into another one.
 enum class Busy { No, Loading, Saving, Adding };
 Busy g_busy = Busy::No;
-
-// Sets what runs for its own lifetime, and then puts back what ran before.
-class BusyWith {
-public:
-    explicit BusyWith(Busy b) : m_before(g_busy) { g_busy = b; }
-    ~BusyWith() { g_busy = m_before; }
-    BusyWith(const BusyWith&) = delete;
-    BusyWith& operator=(const BusyWith&) = delete;
-
-private:
-    Busy m_before;
-};
 
 // When a command was last refused: the save's progress leaves the refusal standing a while.
 QElapsedTimer g_refusedAt;
@@ -302,7 +291,7 @@ void saveLibrary()
         dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
         return;
     }
-    const BusyWith busy(Busy::Saving);
+    const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
     // The window answers while the save runs: the save writes the songs the library held when
     // it started into the file it started with, and the library counts as saved only when that
     // file is whole in place and nothing changed meanwhile.
@@ -509,7 +498,7 @@ void openLibrary(const QString& pathIn)
     if (how != How::Append && isDirty() && !closeLibrary(true))
         return;
     // From here the list is this file's: a save or another load waits until it is read.
-    const BusyWith loading(Busy::Loading);
+    const QScopedValueRollback<Busy> loading(g_busy, Busy::Loading); // put back at the end
     if (how == How::Append) {
         setLibraryFileText(g_libraryFileText + ";" + path);
         setDirty(true);
@@ -1779,7 +1768,7 @@ void scanFolder(ListingLayout layout)
     // While the folder is listed and the tags are read the window answers: the songs go into the
     // library the scan began with, so nothing may replace, close or save it meanwhile (an exit
     // may: the scan then stops without a word).
-    std::optional<BusyWith> adding(std::in_place, Busy::Adding);
+    std::optional<QScopedValueRollback<Busy>> adding(std::in_place, g_busy, Busy::Adding);
 
     // 3. Have the command processor list the folder tree. A listing left by an earlier scan
     // is removed first, so a command that never ran reads as an empty listing.

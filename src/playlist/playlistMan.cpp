@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -74,18 +75,6 @@ bool g_fileBOM = false;
 // another's file. While a fill runs, no load starts.
 enum class Busy { No, Loading, Saving, Filling };
 Busy g_busy = Busy::No;
-
-// Sets what runs for its own lifetime, and then puts back what ran before.
-class BusyWith {
-public:
-    explicit BusyWith(Busy b) : m_before(g_busy) { g_busy = b; }
-    ~BusyWith() { g_busy = m_before; }
-    BusyWith(const BusyWith&) = delete;
-    BusyWith& operator=(const BusyWith&) = delete;
-
-private:
-    Busy m_before;
-};
 
 // True (and said on the status line) when a command that changes the whole list must wait.
 bool refusedWhileBusy(bool alsoDuringFill = false)
@@ -957,7 +946,7 @@ void load(const QString& pathIn, bool makeCurrent)
 {
     if (refusedWhileBusy(true))
         return;
-    const BusyWith busy(Busy::Loading);
+    const QScopedValueRollback<Busy> busy(g_busy, Busy::Loading); // put back at the end
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
     QStringList lines;
     bool bom = false;
@@ -1096,7 +1085,7 @@ QByteArray playlistText(const QString& file)
 // started, and a list changed meanwhile stays unsaved.
 void save()
 {
-    const BusyWith busy(Busy::Saving);
+    const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
     if (g_playlistFile.isEmpty()) {
         // The question below is the only one about overwriting.
         const QString name = dialogs::getSaveFileNameOfKind("Save Playlist", kPlaylistFilter, QString(), false);
@@ -1132,7 +1121,7 @@ bool openRecovered(const QString& file, const QString& original)
 {
     if (isDirty() || refusedWhileBusy(true))
         return false;
-    const BusyWith busy(Busy::Loading);
+    const QScopedValueRollback<Busy> busy(g_busy, Busy::Loading); // put back at the end
     QStringList lines;
     bool bom = false;
     if (!readPlaylistFile(file, lines, &bom))
@@ -1352,7 +1341,7 @@ void pickRandomSongs(bool useMoodRing)
         listView::reportNoSongPassesLimits();
         return;
     }
-    const BusyWith busy(Busy::Filling);
+    const QScopedValueRollback<Busy> busy(g_busy, Busy::Filling); // put back at the end
     const double target = std::max(1.0, rt::intPart(libraryMan::getSongCount() * 0.1));
     double added = 0;
     listView::runFill(
