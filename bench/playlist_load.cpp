@@ -62,8 +62,8 @@ QByteArray makeLargeFolderText(const QString& folder)
     return b;
 }
 
-// Loads beside reading the lines of the same file.
-void loadAll(benchmark::State& state, const QString& path)
+// Loads beside reading the lines of the same file; the list holds `entries` songs after each.
+void loadAll(benchmark::State& state, const QString& path, int entries = kEntries)
 {
     BesideFloor costs;
     for (auto _ : state) {
@@ -78,7 +78,7 @@ void loadAll(benchmark::State& state, const QString& path)
         const StepCost load = measure([&] { playlistMan::loadPlaylistContents(path); });
         costs.add(load, floor);
     }
-    if (playlistMan::getSongCount() != kEntries)
+    if (playlistMan::getSongCount() != entries)
         state.SkipWithError(("the playlist did not load whole: " + std::to_string(playlistMan::getSongCount())).c_str());
     costs.report(state);
     state.counters["songs"] = playlistMan::getSongCount();
@@ -221,22 +221,7 @@ QString longLineList(int megabytes, int kind)
 void BM_OpenALongLine(benchmark::State& state)
 {
     const QString path = longLineList(int(state.range(0)), int(state.range(1)));
-    BesideFloor costs;
-    for (auto _ : state) {
-        state.PauseTiming();
-        playlistMan::reset();
-        const StepCost floor = measure([&] {
-            QStringList lines;
-            textfile::readLines(path, lines);
-            benchmark::DoNotOptimize(lines);
-        });
-        state.ResumeTiming();
-        const StepCost load = measure([&] { playlistMan::loadPlaylistContents(path); });
-        costs.add(load, floor);
-    }
-    if (playlistMan::getSongCount() != 2)
-        state.SkipWithError("the playlist did not load whole");
-    costs.report(state);
+    loadAll(state, path, 2);
     playlistMan::reset();
     fs::remove(path);
 }
