@@ -152,12 +152,10 @@ QString longLineLibrary(int megabytes, bool breaks)
     return path;
 }
 
-// An open of a library with one long line (or of a file without line breaks), beside reading
-// its lines whole.
-void BM_OpenALongLine(benchmark::State& state)
+// Opens the library again and again, each open beside reading its lines whole; the library holds
+// `songs` songs after each.
+void reopenBesideFloor(benchmark::State& state, const QString& path, int songs)
 {
-    const bool breaks = state.range(1) != 0;
-    const QString path = longLineLibrary(int(state.range(0)), breaks);
     BesideFloor costs;
     for (auto _ : state) {
         state.PauseTiming();
@@ -168,9 +166,18 @@ void BM_OpenALongLine(benchmark::State& state)
         const StepCost open = measure([&] { libraryMan::openLibrary(path); });
         costs.add(open, floor);
     }
-    if (libraryMan::getSongCount() != (breaks ? 3 : 1))
+    if (libraryMan::getSongCount() != songs)
         state.SkipWithError("the library did not load");
     costs.report(state);
+}
+
+// An open of a library with one long line (or of a file without line breaks), beside reading
+// its lines whole.
+void BM_OpenALongLine(benchmark::State& state)
+{
+    const bool breaks = state.range(1) != 0;
+    const QString path = longLineLibrary(int(state.range(0)), breaks);
+    reopenBesideFloor(state, path, breaks ? 3 : 1);
     libraryMan::closeLibrary(false);
     libraryMan::setDirty(false);
     fs::remove(path);
@@ -197,20 +204,8 @@ void BM_Reopen(benchmark::State& state)
 {
     const int songs = int(state.range(0));
     const QString path = library(songs);
-    BesideFloor costs;
     openAfresh(path);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const StepCost floor = measure([&] { readLines(path); });
-        libraryMan::closeLibrary(false);
-        libraryMan::setDirty(false);
-        state.ResumeTiming();
-        const StepCost open = measure([&] { libraryMan::openLibrary(path); });
-        costs.add(open, floor);
-    }
-    if (libraryMan::getSongCount() != songs)
-        state.SkipWithError("the library did not load");
-    costs.report(state);
+    reopenBesideFloor(state, path, songs);
     state.counters["songs"] = libraryMan::getSongCount();
     state.counters["rss_MB"] = residentMB("VmRSS:");
 }
