@@ -36,6 +36,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/listman.h"
+#include "mainwindow/recoveryMan.h"
 #include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
@@ -113,6 +114,10 @@ songList<song>& list()
 // save would write another list into its file, or the load's songs would go into another one.
 enum class Busy { No, Loading, Saving, Adding };
 Busy g_busy = Busy::No;
+// While a load runs: how many of the library's songs it held before the load began. Those are
+// the library an end of the program keeps meanwhile (the songs of an appended file count only
+// once the whole file is read).
+int g_songsBeforeLoad = 0;
 
 // When a command was last refused: the save's progress leaves the refusal standing a while.
 QElapsedTimer g_refusedAt;
@@ -247,9 +252,11 @@ bool refusedWhileBusy(bool toExit)
 bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)
 {
     // The songs the library holds as the write starts: the window may answer while it runs.
+    // While a load runs, those it held before the load began.
+    const int held = g_busy == Busy::Loading ? std::min(g_songsBeforeLoad, getSongCount()) : getSongCount();
     std::vector<songPtr> songs;
-    songs.reserve(static_cast<size_t>(getSongCount()));
-    for (int n = 1; n <= getSongCount(); ++n)
+    songs.reserve(static_cast<size_t>(held));
+    for (int n = 1; n <= held; ++n)
         songs.push_back(list().ptr(n));
     const qint64 count = static_cast<qint64>(songs.size());
     // Written a block at a time to a temporary file renamed over the old one: a failed write
@@ -316,8 +323,10 @@ void saveLibrary()
     // A change made while the save let the window answer may not be in the file.
     if (g_changes == changesBefore)
         setDirty(false);
-    // The file now holds the library: the next start opens it, as it would one opened.
+    // The file now holds the library: the next start opens it, as it would one opened, and asks
+    // nothing about a copy kept of it at an end (one that came during this save included).
     registry::saveSetting("velloquin", "general", "libraryFile", path);
+    recoveryMan::forgetSavedLists();
     mainModule::setStatus("Saved " + path);
 }
 
@@ -430,7 +439,10 @@ int tellApartSharedIDs(const std::vector<int>& candidates)
 }
 }
 
-void openLibrary(const QString& pathIn)
+namespace {
+// Opens a library file (see openLibrary). recovered: a recovery file, which the settings never
+// name as the library's file.
+void readLibrary(const QString& pathIn, bool recovered)
 {
     if (refusedWhileBusy())
         return;
@@ -497,12 +509,14 @@ void openLibrary(const QString& pathIn)
         storeOpenEdits();
     if (how != How::Append && isDirty() && !closeLibrary(true))
         return;
+    // The program ended while it asked: nothing more is read.
+    if (Application::programEnded())
+        return;
     // From here the list is this file's: a save or another load waits until it is read.
     const QScopedValueRollback<Busy> loading(g_busy, Busy::Loading); // put back at the end
+    // An appended file's songs join the library, under that file's name and unsaved, once the
+    // whole file is read: an end of the program meanwhile keeps the library as it was.
     if (how == How::Append) {
-        setLibraryFileText(g_libraryFileText + ";" + path);
-        setDirty(true);
-        g_libraryFile = path;
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
     } else {
         const bool held = getSongCount() > 0;
@@ -513,11 +527,30 @@ void openLibrary(const QString& pathIn)
         g_libraryFile = path;
         setLibraryFileText(path);
     }
-    registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
+    g_songsBeforeLoad = getSongCount();
+    // An end of the program stops the load (the end kept what there was to keep): the library
+    // is left as it was before the load, the songs read of an appended file taken off again.
+    const auto stopAtEnd = [&how, &path] {
+        if (how == How::Append) {
+            const bool dirty = isDirty();
+            list().removeIf([](song& s) { return s.getNum() > g_songsBeforeLoad; });
+            setDirty(dirty);
+        } else {
+            list().clear();
+            g_libraryFile.clear();
+        }
+        mainModule::debugLog("libraryMan.openLibrary() : the program ended while [" + toolBox::escapeControls(path) +
+                                 "] was read; the library is left as it was before",
+                             false);
+    };
     // The load's two messages show at once: a status bar dissolve would hold the load back by
     // half a second each.
     mainModule::setStatus("Reading library file contents...", false);
     doEvents();
+    if (Application::programEnded()) {
+        stopAtEnd();
+        return;
+    }
     // The window answers while the file is read, a block at a time and at least every 50 ms
     // however long its lines: it draws itself and shows how far the read is, a close of the
     // window or a library command is refused with a word (see refusedWhileBusy), and the
@@ -527,13 +560,15 @@ void openLibrary(const QString& pathIn)
     Application::refuseUserInput(inputHeld.get());
     QElapsedTimer sinceTurn;
     const qint64 length = std::max<qint64>(1, file.length());
-    file.onEachBlock([&sinceTurn, length](qint64 done) {
-        if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
+    bool endCame = false;
+    file.onEachBlock([&sinceTurn, &endCame, length](qint64 done) {
+        if (endCame || (sinceTurn.isValid() && sinceTurn.elapsed() < 50))
             return;
         sinceTurn.start();
         frmMain::get()->lbStatus->setText("Reading library file contents... " +
                                           QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
         doEvents();
+        endCame = Application::programEnded();
     });
 
     const int firstNew = getSongCount() + 1;
@@ -560,6 +595,8 @@ void openLibrary(const QString& pathIn)
         bool idRead = false;
         bool closed = false;
         const bool whole = s->loadSelf(f, &idRead, &closed);
+        if (endCame)
+            return; // the record the end came in is not taken
         if (!idRead)
             unnumbered.push_back(s);
         if (!list().append(s) && idRead)
@@ -569,7 +606,7 @@ void openLibrary(const QString& pathIn)
         const QString record = rt::str(getSongCount() - firstNew + 1);
         if (!whole) {
             ++damaged;
-            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + record + " of [" + g_libraryFile + "]");
+            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + record + " of [" + path + "]");
         }
         if (!closed) {
             cuts.push_back(s);
@@ -578,7 +615,7 @@ void openLibrary(const QString& pathIn)
                                  "62 Input past end of file: " +
                                      (cutAtEnd ? "the file ends inside record " + record
                                                : "record " + record + " has no end, the next one begins inside it") +
-                                     " of [" + g_libraryFile + "]");
+                                     " of [" + path + "]");
         }
     };
     {
@@ -590,21 +627,32 @@ void openLibrary(const QString& pathIn)
         list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
         if (firstIsSong)
             readRecord();
-        while (!f.atEnd()) {
+        while (!endCame && !f.atEnd()) {
             if (song::recordStart(f.readLineBytes()))
                 readRecord();
         }
     }
     file.onEachBlock({});
     inputHeld.reset();
+    if (endCame) {
+        stopAtEnd();
+        return;
+    }
+    if (how == How::Append) {
+        setLibraryFileText(g_libraryFileText + ";" + path);
+        setDirty(true);
+        g_libraryFile = path;
+    }
+    if (!recovered)
+        registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
     // A file that grew past the cap while it was read: the songs read so far stay, the file is
     // not saved over (a save would drop the rest of it).
     if (file.result().tooLarge())
         refuseLibraryFile("libraryMan.openLibrary", path, file.result());
     if (damaged)
-        showError(6, "Overflow", "\r\nFilename [" + g_libraryFile + "]");
+        showError(6, "Overflow", "\r\nFilename [" + path + "]");
     if (!cuts.empty())
-        showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + g_libraryFile + "]");
+        showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + path + "]");
     for (const songPtr& s : unnumbered)
         s->IDnum(toolBox::makeRandomID());
     if (tellApartSharedIDs(sharing) > 0)
@@ -628,6 +676,13 @@ void openLibrary(const QString& pathIn)
     }
 }
 
+}
+
+void openLibrary(const QString& path)
+{
+    readLibrary(path, false);
+}
+
 bool openRecoveredLibrary(const QString& file, const QString& original)
 {
     if (!fs::fileExists(file) || !closeLibrary(true))
@@ -638,8 +693,9 @@ bool openRecoveredLibrary(const QString& file, const QString& original)
     if (!fs::readHead(file, 64 * 1024, head))
         return false;
     if (head.toLower().contains("<song>")) {
-        openLibrary(file);
-        if (getSongCount() == 0)
+        readLibrary(file, true);
+        // An end of the program stopped the load: the recovery file stays for the next start.
+        if (getSongCount() == 0 || Application::programEnded())
             return false;
     }
     g_libraryFile = original;

@@ -1,6 +1,7 @@
 #include "mainwindow/recoveryMan.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -58,7 +59,7 @@ const std::array<Kind, 3>& kinds()
     return k;
 }
 
-// The recovery file this run wrote for each kind (by its index), by name.
+// The recovery file this run wrote for each kind (by its index), or the one it opened, by name.
 std::map<size_t, QString> g_written;
 
 QString pathOf(const QString& name) { return folder() + "\\" + name; }
@@ -85,6 +86,37 @@ std::vector<std::pair<size_t, QString>> recoveredFiles()
                 out.emplace_back(i, name);
     }
     return out;
+}
+
+// Whether the first bytes of a recovery file are those of a whole file of its kind: text (no
+// control character but tabs and line ends), a library beginning with its version line, a
+// playlist with its header, a feeds list empty or holding a feed.
+bool wholeOfItsKind(const Kind& k, QByteArray head)
+{
+    for (const char c : head)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    head = head.toLower();
+    if (k.key == "library")
+        return head.startsWith("<ver>");
+    if (k.key == "playlist")
+        return head.startsWith("#extm3u");
+    return head.trimmed().isEmpty() || head.contains("<feed>");
+}
+
+// A recovery file that cannot be opened goes out of the way of the next starts, kept: the name it
+// takes ("" when it could not be moved).
+QString setAside(const QString& name)
+{
+    QString aside = name + ".unreadable";
+    for (int n = 2; fs::exists(pathOf(aside)); ++n)
+        aside = name + ".unreadable-" + QString::number(n);
+    if (!fs::move(pathOf(name), pathOf(aside), false))
+        return QString();
+    registry::deleteSetting("velloquin", kSection, name);
+    return aside;
 }
 
 // A name no recovery file has yet.
@@ -138,6 +170,16 @@ void forgetKeptLists()
         removeRecovered(g_written.begin()->second);
 }
 
+void forgetSavedLists()
+{
+    QStringList saved;
+    for (const auto& [i, name] : g_written)
+        if (!kinds()[i].unsaved())
+            saved << name;
+    for (const QString& name : saved)
+        removeRecovered(name);
+}
+
 bool hasRecoveredLists() { return !recoveredFiles().empty(); }
 
 bool offerRecoveredLists()
@@ -155,6 +197,21 @@ bool offerRecoveredLists()
         const auto found = originals.find(name.toLower());
         const QString original = found != originals.end() ? found->second : QString();
         const QString named = original.isEmpty() ? "an unsaved new " + k.what : "the " + k.what + " [" + original + "]";
+        QByteArray head;
+        if (!fs::readHead(pathOf(name), 64 * 1024, head) || !wholeOfItsKind(k, head)) {
+            const QString aside = setAside(name);
+            const QString where = aside.isEmpty() ? QString() : pathOf(aside);
+            mainModule::logError("recoveryMan.offerRecoveredLists",
+                                 "the recovery file [" + pathOf(name) + "] is not a whole " + k.what + " file" +
+                                     (aside.isEmpty() ? QString(" and could not be moved aside")
+                                                      : ", it was moved to [" + where + "]"));
+            dialogs::msgBox("The recovery file [" + pathOf(name) + "] is not a whole " + k.what +
+                                " file, so it was not opened." +
+                                (aside.isEmpty() ? QString() : "\r\nIt is kept, as [" + where + "]."),
+                            dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+            said << "Did not open the recovery file [" + pathOf(name) + "]: it is not a whole " + k.what + " file.";
+            continue;
+        }
         const int answer = dialogs::msgBox(
             "Velloquin ended before " + named + " was saved, and kept it as it was.\r\n"
             "   YES = Open the recovered " + k.what + " (it is not saved until you save it)\r\n"
@@ -164,9 +221,16 @@ bool offerRecoveredLists()
                                                  : "the recovered " + k.what + " [" + original + "]";
         if (answer == dialogs::vbYes) {
             if (k.open(pathOf(name), original)) {
-                removeRecovered(name);
+                // The file stays until the list is saved or an exit lets it go; a list kept
+                // earlier in this run that this one replaced was let go of at the user's word.
+                const auto before = g_written.find(i);
+                if (before != g_written.end() && before->second.compare(name, Qt::CaseInsensitive) != 0)
+                    removeRecovered(before->second);
+                g_written[i] = name;
                 libraryOpened = libraryOpened || i == 0;
                 said << "Opened " + which + ", not saved yet.";
+            } else if (Application::programEnded()) {
+                said << "Kept " + which + " for the next start.";
             } else {
                 said << "Could not open " + which + "; it is kept in [" + pathOf(name) + "].";
             }

@@ -16,14 +16,19 @@ QString folder();
 // write that fails half-way leaves no half list) and removes the recovery file this run wrote
 // earlier for a list saved since. Asks nothing. Gives the lists kept ("library", ...).
 QStringList keepUnsavedLists();
-// Removes the recovery files this run wrote: the user answered the exit question.
+// Removes the recovery files this run wrote or opened: the user answered the exit question.
 void forgetKeptLists();
+// Removes the recovery file this run wrote or opened of each list that has no unsaved change
+// now: called once a list was saved whole (an end during the save kept it meanwhile).
+void forgetSavedLists();
 // True when a recovered list waits to be offered.
 bool hasRecoveredLists();
 // Offers each recovered list back, one question a list naming it: Yes opens it as the user left
 // it (not saved; Save writes to the file it had), No discards it; a question left without an
-// answer keeps it for the next start. Says on the status line what it did. True when a library
-// was opened.
+// answer keeps it for the next start. A list opened keeps its recovery file until it is saved or
+// an exit lets it go (an end while it is read keeps the file as it is). A file that is not a
+// whole file of its kind is not offered: a box names it, and it is set aside under another name.
+// Says on the status line what it did. True when a library was opened.
 bool offerRecoveredLists();
 
 }

@@ -11,6 +11,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
+#include "mainwindow/recoveryMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "moods/frmAskMoodRing.h"
@@ -1109,6 +1110,7 @@ void save()
     }
     if (g_changes == changesBefore)
         setDirty(false);
+    recoveryMan::forgetSavedLists();
 }
 }
 

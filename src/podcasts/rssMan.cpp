@@ -6,6 +6,7 @@
 #include "mainwindow/frmMain.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
+#include "mainwindow/recoveryMan.h"
 #include "platform/Winsock.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
@@ -988,6 +989,7 @@ void saveFeedsList()
         return;
     }
     setDirty(false);
+    recoveryMan::forgetSavedLists();
 }
 
 void saveFeedsListAs()

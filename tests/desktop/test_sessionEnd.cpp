@@ -120,3 +120,34 @@ TEST_F(DesktopEnds, ALogoutAnsweredOkEndsAsExitDoes)
     // The user let the unsaved lists go, as at Exit.
     expectKept(root, false);
 }
+
+TEST_F(DesktopEnds, TheDisplayGoingAwayWhileTheRecoveredLibraryLoadsKeepsItAndTheSettingsNameTheUsersOwnLibrary)
+{
+    const QString root = unsavedWork::sharedFolder(tmp(), "recoveredLoad");
+    unsavedWork::writeLists(root);
+    // A library long enough to be read over many turns of the event loop.
+    const QByteArray kept = unsavedWork::manySongs(root, 1, 60000);
+    unsavedWork::write(root + "/recovered-library.vql", kept);
+    unsavedWork::useFolder(root);
+    const QString libFile = win(root + "/lib.vql");
+    registry::saveSetting("velloquin", "general", "libraryFile", libFile);
+    registry::saveSetting("velloquin", "recovery", "recovered-library.vql", libFile);
+    // Yes to the offer, and the display goes while the recovered library is read.
+    EXPECT_EXIT(
+        {
+            expectMsgBox("Velloquin ended before the library [" + libFile + "] was saved", [] {
+                unsavedWork::atSecondTurn([] { desktopSession::endServer(); });
+                return dialogs::vbYes;
+            });
+            unsavedWork::runFromStart(root, 1, asked());
+        },
+        ::testing::ExitedWithCode(0), "");
+    unsavedWork::forgetSharedFolder();
+    unsavedWork::useFolder(root);
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
+    // The settings name the user's own library file (a No to the offer at the next start opens
+    // it), and the recovery file is as it was.
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+    EXPECT_EQ(readFile(root + "/recovered-library.vql"), kept);
+}

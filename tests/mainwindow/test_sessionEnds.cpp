@@ -21,6 +21,13 @@ namespace {
 
 class SessionEnds : public MainWindowTest {
 protected:
+    void TearDown() override
+    {
+        // The recovery files a test opened are not the next test's.
+        recoveryMan::forgetKeptLists();
+        MainWindowTest::TearDown();
+    }
+
     // Ends the program by the signal, then starts it again and answers the offer of the playlist
     // (the library is opened); the lists come back as the user left them, and Save writes them.
     void endBySignalAndComeBack(int number, const QString& name, int playlistAnswer)
@@ -57,8 +64,9 @@ protected:
         EXPECT_EQ(libraryMan::songAt(2)->rating(), 40);
         EXPECT_TRUE(libraryMan::isDirty());
         EXPECT_EQ(libraryMan::getLibraryFile(), libFile);
-        EXPECT_FALSE(QFile::exists(root + "/recovered-library.vql"));
-        EXPECT_FALSE(QFile::exists(root + "/recovered-playlist.m3u"));
+        // A list opened keeps its recovery file until it is saved; one discarded loses it.
+        EXPECT_TRUE(QFile::exists(root + "/recovered-library.vql"));
+        EXPECT_EQ(QFile::exists(root + "/recovered-playlist.m3u"), playlistAnswer == dialogs::vbYes);
         const QString status = f->lbStatus->text();
         EXPECT_TRUE(status.contains("Opened the recovered library [" + libFile + "], not saved yet."))
             << status.toStdString();
@@ -72,6 +80,7 @@ protected:
             EXPECT_EQ(playlistMan::getSongReference(1)->folder(), win(root + "/m"));
             playlistMan::savePlaylist();
             EXPECT_FALSE(playlistMan::isDirty());
+            EXPECT_FALSE(QFile::exists(root + "/recovered-playlist.m3u"));
             const QString saved = QString::fromUtf8(readFile(root + "/list.m3u"));
             EXPECT_TRUE(saved.contains("\r\nm/Song 1.mp3\r\n")) << saved.toStdString();
             EXPECT_TRUE(saved.contains("Song 2.mp3")) << saved.toStdString();
@@ -80,10 +89,27 @@ protected:
             EXPECT_TRUE(status.contains("Discarded the recovered playlist [" + listFile + "].")) << status.toStdString();
         }
 
-        // Save writes the library the user left into its own file.
+        // Save writes the library the user left into its own file, and its recovery file goes: an
+        // end from now on keeps nothing, and the next start offers nothing.
         libraryMan::saveLibrary();
         EXPECT_FALSE(libraryMan::isDirty());
         EXPECT_EQ(unsavedWork::librarySongs(root + "/lib.vql"), QStringList({"Song 1|Calm|0", "Song 2||40"}));
+        EXPECT_FALSE(QFile::exists(root + "/recovered-library.vql"));
+        EXPECT_EQ(recoveryMan::keepUnsavedLists(), QStringList());
+        EXPECT_FALSE(recoveryMan::hasRecoveredLists());
+    }
+
+    // The settings of a run whose library file is "lib.vql", with a recovery file of that library
+    // (bytes) waiting for the next start.
+    static QString recoveryWaits(const QString& root, const QByteArray& bytes)
+    {
+        unsavedWork::writeLists(root);
+        unsavedWork::write(root + "/recovered-library.vql", bytes);
+        unsavedWork::useFolder(root);
+        const QString libFile = win(root + "/lib.vql");
+        registry::saveSetting("velloquin", "general", "libraryFile", libFile);
+        registry::saveSetting("velloquin", "recovery", "recovered-library.vql", libFile);
+        return libFile;
     }
 };
 }
@@ -147,6 +173,193 @@ TEST_F(SessionEnds, AFeedsListIsKeptOnlyWhenItsFeedsAreNotThoseOfItsFile)
     EXPECT_EQ(rssMan::feedsListLines(), rssMan::feedsListText(QVector<rssMan::rssFeed>{a}));
     EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("feeds.rfl")));
     EXPECT_TRUE(rssMan::isDirty());
+    // Its recovery file stays until the list is saved.
+    EXPECT_TRUE(QFile::exists(tmp("recovered-feeds.rfl")));
+    rssMan::saveFeedsList();
     EXPECT_FALSE(QFile::exists(tmp("recovered-feeds.rfl")));
+    EXPECT_EQ(recoveryMan::keepUnsavedLists(), QStringList());
     rssMan::reset();
+}
+
+// Songs enough that a load or a save takes many turns of the event loop, however fast the machine.
+constexpr int kMany = 60000;
+
+TEST_F(SessionEnds, AnEndWhileTheRecoveredLibraryLoadsKeepsItsRecoveryFileForTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "recoveredLoad");
+    const QByteArray kept = unsavedWork::manySongs(root, 1, kMany);
+    const QString libFile = recoveryWaits(root, kept);
+    // Yes to the offer, and SIGTERM while the recovered library is read.
+    EXPECT_EXIT(
+        {
+            expectMsgBox("Velloquin ended before the library [" + libFile + "] was saved", [] {
+                unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                return dialogs::vbYes;
+            });
+            unsavedWork::runFromStart(root, 1, asked());
+        },
+        ::testing::ExitedWithCode(0), "returned 0");
+    unsavedWork::forgetSharedFolder();
+
+    // The end came while the file was read and kept it as it was; the settings name the user's
+    // own library file.
+    unsavedWork::useFolder(root);
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("Ending at once on SIGTERM")) << log.toStdString();
+    EXPECT_TRUE(log.contains("the program ended while [" + win(root + "/recovered-library.vql") + "] was read"))
+        << log.toStdString();
+    EXPECT_EQ(readFile(root + "/recovered-library.vql"), kept);
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+
+    // The next start offers it again, and it comes back whole.
+    expectMsgBox("Velloquin ended before the library [" + libFile + "] was saved", dialogs::vbYes);
+    mainModule::Main(QString());
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_EQ(libraryMan::getSongCount(), kMany);
+    EXPECT_EQ(libraryMan::getLibraryFile(), libFile);
+    EXPECT_TRUE(libraryMan::isDirty());
+}
+
+TEST_F(SessionEnds, AnEndWhileTheRecoveredPlaylistLoadsKeepsItsRecoveryFileForTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "recoveredPlaylist");
+    QByteArray kept = "#EXTM3U\r\n";
+    for (int i = 1; i <= kMany / 4; ++i)
+        kept += "#EXTINF:,Song " + QByteArray::number(i) + "\r\nm/Song " + QByteArray::number(i) + ".mp3\r\n";
+    unsavedWork::writeLists(root);
+    unsavedWork::write(root + "/recovered-playlist.m3u", kept);
+    unsavedWork::useFolder(root);
+    const QString listFile = win(root + "/list.m3u");
+    registry::saveSetting("velloquin", "recovery", "recovered-playlist.m3u", listFile);
+    // Yes to the offer, and SIGTERM while the recovered playlist is read.
+    EXPECT_EXIT(
+        {
+            expectMsgBox("Velloquin ended before the playlist [" + listFile + "] was saved", [] {
+                unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                return dialogs::vbYes;
+            });
+            unsavedWork::runFromStart(root, 1, asked());
+        },
+        ::testing::ExitedWithCode(0), "returned 0");
+    unsavedWork::forgetSharedFolder();
+
+    unsavedWork::useFolder(root);
+    EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on SIGTERM"));
+    EXPECT_EQ(readFile(root + "/recovered-playlist.m3u"), kept);
+    expectMsgBox("Velloquin ended before the playlist [" + listFile + "] was saved", dialogs::vbYes);
+    mainModule::Main(QString());
+    EXPECT_EQ(asked().size(), 1);
+    EXPECT_EQ(playlistMan::getSongCount(), kMany / 4);
+    EXPECT_EQ(playlistMan::getPlaylistFile(), listFile);
+}
+
+TEST_F(SessionEnds, AnEndDuringAnAppendStopsItAndKeepsTheLibraryAsItWasBefore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "append");
+    unsavedWork::writeLists(root);
+    const QByteArray big = unsavedWork::manySongs(root, 3, kMany);
+    unsavedWork::write(root + "/big.vql", big);
+    const QByteArray libraryBefore = readFile(root + "/lib.vql");
+    // The library of two songs, changed, and then Library > Open of a big one, Yes (append):
+    // SIGHUP while it is read.
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [this, root] {
+                        expectMsgBox("Append to already loaded songs?", dialogs::vbYes);
+                        expectMsgBox("If you save the library, all songs will be stored in", dialogs::vbOK);
+                        unsavedWork::atSecondTurn([] { kill(getpid(), SIGHUP); });
+                        libraryMan::openLibrary(win(root + "/big.vql"));
+                        fprintf(stderr, "the load returned with %d songs\n", libraryMan::getSongCount());
+                    },
+                    2, asked()),
+                ::testing::ExitedWithCode(0), "the load returned with 2 songs");
+    unsavedWork::forgetSharedFolder();
+
+    // The library was kept as it was before the append, under its own name; both files are whole.
+    unsavedWork::useFolder(root);
+    const QString libFile = win(root + "/lib.vql");
+    EXPECT_EQ(readFile(root + "/big.vql"), big);
+    EXPECT_EQ(readFile(root + "/lib.vql"), libraryBefore);
+    EXPECT_EQ(unsavedWork::librarySongs(root + "/recovered-library.vql"), QStringList({"Song 1|Calm|0", "Song 2||40"}));
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+    expectMsgBox("Velloquin ended before the library [" + libFile + "] was saved", dialogs::vbYes);
+    expectMsgBox("Velloquin ended before the playlist", dialogs::vbNo);
+    mainModule::Main(QString());
+    EXPECT_EQ(asked().size(), 2);
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(libraryMan::getLibraryFile(), libFile);
+}
+
+TEST_F(SessionEnds, AnEndDuringASaveLetsTheSaveFinishAndTheNextStartAsksNothingAboutTheLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "save");
+    unsavedWork::writeLists(root);
+    unsavedWork::write(root + "/lib.vql", unsavedWork::manySongs(root, 1, kMany));
+    // The library changed, its edits stored, and Save: SIGTERM while it writes.
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [] {
+                        frmMain::storeOpenEdits();
+                        unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                        libraryMan::saveLibrary();
+                    },
+                    0, asked()),
+                ::testing::ExitedWithCode(0), "returned 0");
+    unsavedWork::forgetSharedFolder();
+
+    // The end came while the library was unsaved and kept it; the save then finished whole, and
+    // what the end kept of the library went.
+    unsavedWork::useFolder(root);
+    const QString libFile = win(root + "/lib.vql");
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("The unsaved library [" + libFile + "] was kept")) << log.toStdString();
+    const QStringList saved = unsavedWork::librarySongs(root + "/lib.vql");
+    EXPECT_EQ(saved.size(), kMany);
+    EXPECT_EQ(saved.mid(0, 2), QStringList({"Song 1|Calm|0", "Song 2||40"}));
+    EXPECT_FALSE(QFile::exists(root + "/recovered-library.vql"));
+    // The next start asks only about the playlist, which was not saved.
+    expectMsgBox("Velloquin ended before the playlist", dialogs::vbNo);
+    mainModule::Main(QString());
+    ASSERT_EQ(asked().size(), 1);
+    EXPECT_TRUE(asked().value(0).contains("playlist")) << asked().value(0).toStdString();
+}
+
+TEST_F(SessionEnds, ARecoveryFileThatIsNotAWholeLibraryIsSetAsideWithABoxAndTheLibraryLoadsAsUsual)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"empty", QByteArray()},
+        {"text", "Things to do:\r\nsort the records\r\n<song> is not a version line\r\n"},
+        {"binary", QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00<song>\x00\x01", 18)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString root = tmp(row.name);
+        const QString libFile = recoveryWaits(root, row.bytes);
+        unsavedWork::prepare(root);
+        registry::saveSetting("velloquin", "general", "autoLoadLibrary", "1");
+        const QString recovered = win(root + "/recovered-library.vql");
+        const int askedBefore = static_cast<int>(asked().size());
+        expectMsgBox("The recovery file [" + recovered + "] is not a whole library file, so it was not opened.\r\n"
+                     "It is kept, as [" + recovered + ".unreadable].",
+                     dialogs::vbOK);
+        mainModule::Main(QString());
+        EXPECT_EQ(asked().size(), askedBefore + 1);
+        // The library file of the settings, loaded as at any start.
+        EXPECT_EQ(libraryMan::getSongCount(), 2);
+        EXPECT_EQ(libraryMan::getLibraryFile(), libFile);
+        EXPECT_FALSE(libraryMan::isDirty());
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+        // Kept aside, whole, where no later start finds it.
+        EXPECT_FALSE(QFile::exists(root + "/recovered-library.vql"));
+        EXPECT_EQ(readFile(root + "/recovered-library.vql.unreadable"), row.bytes);
+        EXPECT_FALSE(recoveryMan::hasRecoveredLists());
+        libraryMan::closeLibrary(false);
+    }
 }

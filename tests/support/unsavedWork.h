@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 // A program left with its work unsaved, as a user leaves it when an end comes that asks nothing
 // (a signal, the desktop session's end, a lost display): a library and a playlist opened and
@@ -71,6 +72,39 @@ inline void writeLists(const QString& root)
                ".mp3\r\n offline:false\r\n</song>\r\n";
     write(root + "/lib.vql", lib);
     write(root + "/list.m3u", "#EXTM3U\r\n#EXTINF:,Song 1\r\nm/Song 1.mp3\r\n");
+}
+
+// A library file of the songs "Song <first>" .. "Song <last>" of the run's folder "m" (each with
+// its duration, which a save would otherwise look up): a library long enough that its load or save takes many turns of
+// the event loop.
+inline QByteArray manySongs(const QString& root, int first, int last)
+{
+    const QByteArray folder = drives::toWindows(root + "/m").toUtf8();
+    QByteArray lib = "<ver>3.7.3</ver>\r\n";
+    lib.reserve(static_cast<qsizetype>(last - first + 1) * 140);
+    for (int i = first; i <= last; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        lib += "<song>\r\n IDnum:id" + n + "\r\n artist:Artist\r\n title:Song " + n + "\r\n path:" + folder +
+               "\r\n longFilename:Song " + n + ".mp3\r\n duration:3:00\r\n offline:false\r\n</song>\r\n";
+    }
+    return lib;
+}
+
+// Runs `act` once, at the second turn of the event loop from now. A long load or save lets the
+// window answer a turn at a time (the first right as it begins), so this is in the middle of
+// its work; a signal sent then reaches the program at the turn after.
+inline void atSecondTurn(const std::function<void()>& act)
+{
+    auto* timer = new QTimer;
+    auto turns = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, turns, act] {
+        if (++*turns < 2)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start(0);
 }
 
 // Before the program starts: its settings (every line logged), and the work files of its run.
@@ -137,6 +171,28 @@ inline void leave(const QString& root)
     std::_Exit(code == 0 && asked.size() == questions ? 0 : 1);
 }
 
+// Runs the program in this process from its start as its entry point does (what it offers at
+// the start included), then its message loop. Ends the process as runThen does.
+[[noreturn]] inline void runFromStart(const QString& root, int questions, const QStringList& asked)
+{
+    prepare(root);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&asked] {
+        fprintf(stderr, "still running half a minute on; questions %d: %s\n", static_cast<int>(asked.size()),
+                qPrintable(asked.join(" | ")));
+        fflush(stderr);
+        std::_Exit(2);
+    });
+    guard.start(30000);
+    mainModule::installEndRequests();
+    const int code = mainModule::runProgram(QString());
+    fprintf(stderr, "returned %d, questions %d: %s\n", code, static_cast<int>(asked.size()),
+            qPrintable(asked.join(" | ")));
+    fflush(stderr);
+    std::_Exit(code == 0 && asked.size() == questions ? 0 : 1);
+}
+
 // What is left of the run's work files.
 inline QStringList workFiles(const QString& root)
 {
@@ -148,8 +204,13 @@ inline QStringList librarySongs(const QString& path)
 {
     QStringList songs;
     QString title, mood, rating;
-    for (const QString& raw : QString::fromUtf8(read(path)).split("\r\n")) {
-        const QString line = raw.trimmed();
+    const QByteArray bytes = read(path);
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = bytes.indexOf("\r\n", at);
+        if (end < 0)
+            end = bytes.size();
+        const QString line = QString::fromUtf8(QByteArrayView(bytes).sliced(at, end - at)).trimmed();
+        at = end + 2;
         const QString key = line.section(':', 0, 0).toLower(), value = line.section(':', 1);
         if (line == "<song>")
             title = mood = rating = QString();
