@@ -363,3 +363,36 @@ TEST_F(SessionEnds, ARecoveryFileThatIsNotAWholeLibraryIsSetAsideWithABoxAndTheL
         libraryMan::closeLibrary(false);
     }
 }
+
+TEST_F(SessionEnds, EachKindOfRecoveryFileIsOfferedOnlyWhenItIsAWholeFileOfItsKind)
+{
+    // An emptied list is kept as a whole file too: an emptied library is its version line alone,
+    // an emptied feeds list no line at all.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* what; // "" when it is offered
+    } rows[] = {
+        {"recovered-library.vql", "<ver>3.7.3</ver>\r\n", ""},
+        {"recovered-feeds.rfl", "", ""},
+        {"recovered-playlist.m3u", QByteArray("#EXTM3U\r\n\x00\x01\x02\x03", 13), "playlist"},
+        {"recovered-playlist.m3u", "m/Song 1.mp3\r\n", "playlist"},
+        {"recovered-feeds.rfl", "https://127.0.0.1:9/a.xml\r\n", "feeds list"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name + std::string(" ") + row.bytes.toStdString());
+        writeFile(tmp(row.name), row.bytes);
+        const QString path = win(tmp(row.name));
+        if (*row.what) {
+            expectMsgBox("The recovery file [" + path + "] is not a whole " + row.what + " file", dialogs::vbOK);
+            recoveryMan::offerRecoveredLists();
+            EXPECT_EQ(readFile(tmp(row.name) + ".unreadable"), row.bytes);
+            QFile::remove(tmp(row.name) + ".unreadable");
+        } else {
+            expectMsgBox("Velloquin ended before", dialogs::vbNo);
+            recoveryMan::offerRecoveredLists();
+        }
+        EXPECT_FALSE(QFile::exists(tmp(row.name)));
+        EXPECT_FALSE(recoveryMan::hasRecoveredLists());
+    }
+}
