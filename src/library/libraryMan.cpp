@@ -527,12 +527,15 @@ void openLibrary(const QString& pathIn)
     Application::refuseUserInput(inputHeld.get());
     QElapsedTimer sinceTurn;
     const qint64 length = std::max<qint64>(1, file.length());
+    g_refusedAt.invalidate();
     file.onEachBlock([&sinceTurn, length](qint64 done) {
         if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
             return;
         sinceTurn.start();
-        frmMain::get()->lbStatus->setText("Reading library file contents... " +
-                                          QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Reading library file contents... " +
+                                              QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
         doEvents();
     });
 
