@@ -193,10 +193,18 @@ TEST_F(ScanTest, SaveQuestionYesSavesTheLibrary)
 TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
 {
     // A folder with nothing new (the scan would say so in a box), and one with a new song (it
-    // would ask whether to save): the user confirms File > Exit while the listing is made.
+    // would ask whether to save): the user confirms File > Exit while the listing is made, or
+    // once the songs are listed and their tags are read.
     writeTree();
-    for (const bool somethingNew : {false, true}) {
-        SCOPED_TRACE(somethingNew ? "a new song" : "nothing new");
+    const struct {
+        const char* name;
+        bool somethingNew;
+        bool whileTagsAreRead;
+    } cases[] = {
+        {"nothing new", false, false}, {"a new song", true, false}, {"while the tags are read", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool somethingNew = c.somethingNew;
         // The exit before stored the settings (the file types with them).
         toolBox::clearFileTypes();
         toolBox::saveFileType(1, "mp3");
@@ -206,12 +214,18 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
         libraryMan::setDirty(true); // the exit question has something to say
         const qsizetype askedBefore = asked().size();
         bool confirmed = false;
-        QTimer::singleShot(0, m, [&] {
+        QTimer exit;
+        QObject::connect(&exit, &QTimer::timeout, m, [&] {
+            if (c.whileTagsAreRead && !status().startsWith("Analyzing ID3 tags"))
+                return;
+            exit.stop();
             expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
             m->menuItem("mnuFileExit")->trigger();
             confirmed = true;
         });
+        exit.start(0);
         libraryMan::addToLibrary();
+        exit.stop();
         ASSERT_TRUE(confirmed) << log().toStdString();
         // Nothing was asked after the exit question (the fixture fails on any question); the
         // shut-down runs its stages and "Goodbye!" stands.
@@ -222,7 +236,8 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
         EXPECT_EQ(m->endStage(), 4);
         EXPECT_EQ(status(), "Goodbye!");
         EXPECT_EQ(asked().size(), askedBefore + 1);
-        EXPECT_EQ(libraryMan::getSongCount(), 0);
+        // Once listed, the songs are in the list (not saved); before, none is.
+        EXPECT_EQ(libraryMan::getSongCount(), c.whileTagsAreRead ? 1 : 0);
         EXPECT_FALSE(QFile::exists(home() + "/dir.lst"));
         // The next case starts with a main window of its own.
         frmMain::unload();
