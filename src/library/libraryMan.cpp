@@ -1772,6 +1772,7 @@ void scanFolder(ListingLayout layout)
     // library the scan began with, so nothing may replace, close or save it meanwhile (an exit
     // may: the scan then stops without a word).
     std::optional<QScopedValueRollback<Busy>> adding(std::in_place, g_busy, Busy::Adding);
+    g_refusedAt.invalidate();
 
     // 3. Have the command processor list the folder tree. A listing left by an earlier scan
     // is removed first, so a command that never ran reads as an empty listing.
@@ -1852,7 +1853,9 @@ void scanFolder(ListingLayout layout)
     QElapsedTimer sinceShown;
     for (int n = firstNew; n <= getSongCount(); ++n) {
         if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
-            status->setText(tagPassStatus(n, getSongCount(), tagCounts));
+            // A command refused meanwhile stays readable a while.
+            if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+                status->setText(tagPassStatus(n, getSongCount(), tagCounts));
             doEvents();
             sinceShown.start();
             // The exit was confirmed meanwhile: "Goodbye!" stays, and nothing more is asked.

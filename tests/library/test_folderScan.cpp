@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <QSet>
@@ -384,6 +385,41 @@ TEST(ListingParse, ColumnsOfFileLines)
         const auto files = libraryMan::parseListing({dirLine, c.line}, c.layout, c.types);
         EXPECT_EQ(fields(files, true).join(";").toStdString(), c.expected.toStdString()) << c.line.toStdString();
     }
+}
+
+// A command refused while the scan reads the tags stays readable on the status line: the tag
+// pass's next count does not write over it at once.
+TEST_F(ScanTest, ARefusalWhileTheTagsAreReadStaysOnTheStatusLine)
+{
+    for (int i = 1; i <= 5; ++i)
+        writeFile(playerDir() + QString("/Album/%1.mp3").arg(i), "x");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    libraryMan::setAddRoot("E:\\Album");
+    const QString refusal = "Songs are still being added to the library. Try again when that has finished.";
+    QStringList said; // at the refusal, and at the tag pass's next count
+    QTimer save;
+    QObject::connect(&save, &QTimer::timeout, frmMain::get(), [&] {
+        if (said.isEmpty()) {
+            if (!status().startsWith("Analyzing ID3 tags [1 / 5 songs]"))
+                return;
+            libraryMan::saveLibrary();
+            said << status();
+            // The count shows again once a hundredth of a second has passed.
+            QThread::msleep(20);
+            return;
+        }
+        save.stop();
+        said << status();
+    });
+    save.start(0);
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+    save.stop();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[0], refusal);
+    EXPECT_EQ(said[1], refusal);
+    EXPECT_EQ(libraryMan::getSongCount(), 5);
 }
 
 }
