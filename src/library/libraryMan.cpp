@@ -499,6 +499,7 @@ void openLibrary(const QString& pathIn)
         return;
     // From here the list is this file's: a save or another load waits until it is read.
     const QScopedValueRollback<Busy> loading(g_busy, Busy::Loading); // put back at the end
+    g_refusedAt.invalidate();
     if (how == How::Append) {
         setLibraryFileText(g_libraryFileText + ";" + path);
         setDirty(true);
@@ -527,7 +528,6 @@ void openLibrary(const QString& pathIn)
     Application::refuseUserInput(inputHeld.get());
     QElapsedTimer sinceTurn;
     const qint64 length = std::max<qint64>(1, file.length());
-    g_refusedAt.invalidate();
     file.onEachBlock([&sinceTurn, length](qint64 done) {
         if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
             return;

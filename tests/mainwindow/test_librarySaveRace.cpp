@@ -230,9 +230,10 @@ TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
     auto* t = new QTimer(f);
     t->setInterval(0);
     QObject::connect(t, &QTimer::timeout, f, [&, t] {
-        if (libraryMan::getSongCount() != 1) // inside the long line
-            return;
         if (said.isEmpty()) {
+            // The read's first showing of how far it is: most of the file is still to come.
+            if (!f->lbStatus->text().startsWith("Reading library file contents... "))
+                return;
             f->menuItem("mnuLibSaveLibrary")->trigger();
             said << f->lbStatus->text();
             sinceRefusal.start();
@@ -240,6 +241,8 @@ TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
             QThread::msleep(60);
             return;
         }
+        if (libraryMan::getSongCount() == 3) // read
+            return;
         t->stop();
         nextTurnAfter = sinceRefusal.elapsed();
         said << f->lbStatus->text();
@@ -247,7 +250,7 @@ TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
     t->start();
     libraryMan::openLibrary(win(libPath()));
     t->stop();
-    ASSERT_EQ(said.size(), 2) << "the read let the window answer once only in its long line";
+    ASSERT_EQ(said.size(), 2) << "the read did not let the window answer after the refusal";
     EXPECT_EQ(said[0], refusal);
     // (A turn that came seconds later, on a stalled machine, may show the percent again.)
     if (nextTurnAfter < 2000)
