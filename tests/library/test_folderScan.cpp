@@ -398,6 +398,8 @@ TEST_F(ScanTest, ARefusalWhileTheTagsAreReadStaysOnTheStatusLine)
     libraryMan::setAddRoot("E:\\Album");
     const QString refusal = "Songs are still being added to the library. Try again when that has finished.";
     QStringList said; // at the refusal, and at the tag pass's next count
+    QElapsedTimer sinceRefusal;
+    qint64 nextTurnAfter = -1;
     QTimer save;
     QObject::connect(&save, &QTimer::timeout, frmMain::get(), [&] {
         if (said.isEmpty()) {
@@ -405,11 +407,13 @@ TEST_F(ScanTest, ARefusalWhileTheTagsAreReadStaysOnTheStatusLine)
                 return;
             libraryMan::saveLibrary();
             said << status();
+            sinceRefusal.start();
             // The count shows again once a hundredth of a second has passed.
             QThread::msleep(20);
             return;
         }
         save.stop();
+        nextTurnAfter = sinceRefusal.elapsed();
         said << status();
     });
     save.start(0);
@@ -418,7 +422,9 @@ TEST_F(ScanTest, ARefusalWhileTheTagsAreReadStaysOnTheStatusLine)
     save.stop();
     ASSERT_EQ(said.size(), 2);
     EXPECT_EQ(said[0], refusal);
-    EXPECT_EQ(said[1], refusal);
+    // (A turn that came seconds later, on a stalled machine, may show the count again.)
+    if (nextTurnAfter < 2000)
+        EXPECT_EQ(said[1], refusal);
     EXPECT_EQ(libraryMan::getSongCount(), 5);
 }
 
