@@ -516,6 +516,7 @@ void readLibrary(const QString& pathIn, bool recovered)
     const QScopedValueRollback<Busy> loading(g_busy, Busy::Loading); // put back at the end
     // An appended file's songs join the library, under that file's name and unsaved, once the
     // whole file is read: an end of the program meanwhile keeps the library as it was.
+    g_refusedAt.invalidate();
     if (how == How::Append) {
         dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
     } else {
@@ -565,8 +566,10 @@ void readLibrary(const QString& pathIn, bool recovered)
         if (endCame || (sinceTurn.isValid() && sinceTurn.elapsed() < 50))
             return;
         sinceTurn.start();
-        frmMain::get()->lbStatus->setText("Reading library file contents... " +
-                                          QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Reading library file contents... " +
+                                              QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
         doEvents();
         endCame = Application::programEnded();
     });
@@ -1825,6 +1828,7 @@ void scanFolder(ListingLayout layout)
     // library the scan began with, so nothing may replace, close or save it meanwhile (an exit
     // may: the scan then stops without a word).
     std::optional<QScopedValueRollback<Busy>> adding(std::in_place, g_busy, Busy::Adding);
+    g_refusedAt.invalidate();
 
     // 3. Have the command processor list the folder tree. A listing left by an earlier scan
     // is removed first, so a command that never ran reads as an empty listing.
@@ -1905,7 +1909,9 @@ void scanFolder(ListingLayout layout)
     QElapsedTimer sinceShown;
     for (int n = firstNew; n <= getSongCount(); ++n) {
         if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
-            status->setText(tagPassStatus(n, getSongCount(), tagCounts));
+            // A command refused meanwhile stays readable a while.
+            if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+                status->setText(tagPassStatus(n, getSongCount(), tagCounts));
             doEvents();
             sinceShown.start();
             // The exit was confirmed meanwhile: "Goodbye!" stays, and nothing more is asked.

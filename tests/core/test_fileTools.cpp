@@ -247,4 +247,37 @@ TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)
     QFile::remove(marker);
 }
 
+// A number let go of leaves every other number held, also where the table that keeps them runs
+// past its end. The table places a number by the top bits of its key (the number times 16 plus its
+// count of digits) times 2^64/phi, and goes on at its start when that place is taken: a number
+// whose product begins with 24 ones belongs at the last place of a table of any size up to 2^24,
+// one whose product begins with 24 zeros at the first. With one of each held, the second lies at
+// the first place; once the first is let go, it must still be found there (a number lost would
+// be made again for another song).
+TEST_F(FileToolsTest, ANumberLetGoOfAtTheEndOfTheTableLeavesTheNumbersAfterItHeld)
+{
+    // Ten-digit numbers from the given one on whose product begins with 24 ones (or zeros).
+    const auto numbersAt = [](quint64 from, bool last, int count) {
+        QStringList found;
+        for (quint64 value = from; found.size() < count && value <= 9999999999ull; ++value) {
+            const quint64 top = ((value * 16 + 10) * 0x9E3779B97F4A7C15ull) >> 40;
+            if (top == (last ? 0xFFFFFFu : 0u))
+                found << QString::number(value);
+        }
+        return found;
+    };
+    const QStringList atEnd = numbersAt(1000000000, true, 3), atStart = numbersAt(1000000000, false, 3);
+    ASSERT_EQ(atEnd.size(), 3);
+    ASSERT_EQ(atStart.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        heldID first, second;
+        first.hold(atEnd[i]);
+        second.hold(atStart[i]);
+        first.hold(QString());
+        EXPECT_EQ(heldID::holders(atEnd[i]), 0);
+        EXPECT_EQ(heldID::holders(atStart[i]), 1);
+    }
+}
+
 }

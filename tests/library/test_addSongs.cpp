@@ -312,4 +312,43 @@ TEST_F(AddTest, DroppedFileIsAddedUnlessHeld)
     EXPECT_EQ(libraryMan::getSongCount(), 2);
 }
 
+// The import folder's "Create Folder" asks for the name, and a folder it cannot make is refused
+// in a box of its own title that says why in full.
+TEST_F(AddTest, ImportFolderCreateFolderSaysWhatItAsksAndWhyItRefuses)
+{
+    frmAskHDDPath* a = frmAskHDDPath::get();
+    EXPECT_EQ(a->pbCreateFolder->text(), "Create Folder");
+    a->Drive1->setDrive("e");
+    a->Dir1->setPath("E:\\");
+    QDir().mkpath(playerDir() + "/Imports");
+    const QString tooLong(300, 'a');
+    const struct {
+        QString name;
+        QString said;
+    } cases[] = {
+        {"Imports", "There is already a folder or file named \"Imports\" in E:\\."},
+        {"a:b", "\"a:b\" cannot be the name of a folder: a name is not \".\" or \"..\" and holds none of the "
+                "characters \\ / : * ? \" < > |."},
+        {tooLong, "The folder E:\\" + tooLong + " could not be made: the drive may be full, read-only or not yours to "
+                  "write to."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        QList<dialogs::Question> questions;
+        dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
+            questions << q;
+            return q.kind == dialogs::Kind::InputBox ? QVariant(c.name) : QVariant(int(vbOK));
+        });
+        a->pbCreateFolderClick();
+        ASSERT_EQ(questions.size(), 2);
+        EXPECT_EQ(questions[0].kind, dialogs::Kind::InputBox);
+        EXPECT_EQ(questions[0].text, "Enter folder name");
+        EXPECT_EQ(questions[1].kind, dialogs::Kind::MsgBox);
+        EXPECT_EQ(questions[1].title, "Create Folder");
+        EXPECT_EQ(questions[1].text, c.said);
+        EXPECT_EQ(a->Dir1->path(), "E:\\");
+    }
+    EXPECT_EQ(QDir(playerDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Imports"}));
+}
+
 }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <QSet>
@@ -193,10 +194,18 @@ TEST_F(ScanTest, SaveQuestionYesSavesTheLibrary)
 TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
 {
     // A folder with nothing new (the scan would say so in a box), and one with a new song (it
-    // would ask whether to save): the user confirms File > Exit while the listing is made.
+    // would ask whether to save): the user confirms File > Exit while the listing is made, or
+    // once the songs are listed and their tags are read.
     writeTree();
-    for (const bool somethingNew : {false, true}) {
-        SCOPED_TRACE(somethingNew ? "a new song" : "nothing new");
+    const struct {
+        const char* name;
+        bool somethingNew;
+        bool whileTagsAreRead;
+    } cases[] = {
+        {"nothing new", false, false}, {"a new song", true, false}, {"while the tags are read", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool somethingNew = c.somethingNew;
         // The exit before stored the settings (the file types with them).
         toolBox::clearFileTypes();
         toolBox::saveFileType(1, "mp3");
@@ -206,12 +215,18 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
         libraryMan::setDirty(true); // the exit question has something to say
         const qsizetype askedBefore = asked().size();
         bool confirmed = false;
-        QTimer::singleShot(0, m, [&] {
+        QTimer exit;
+        QObject::connect(&exit, &QTimer::timeout, m, [&] {
+            if (c.whileTagsAreRead && !status().startsWith("Analyzing ID3 tags"))
+                return;
+            exit.stop();
             expectMsgBox("Are you sure you wish to exit? Warnings:", vbOK);
             m->menuItem("mnuFileExit")->trigger();
             confirmed = true;
         });
+        exit.start(0);
         libraryMan::addToLibrary();
+        exit.stop();
         ASSERT_TRUE(confirmed) << log().toStdString();
         // Nothing was asked after the exit question (the fixture fails on any question); the
         // shut-down runs its stages and "Goodbye!" stands.
@@ -222,7 +237,8 @@ TEST_F(ScanTest, AnExitConfirmedWhileTheFolderIsListedEndsTheScanWithoutAWord)
         EXPECT_EQ(m->endStage(), 4);
         EXPECT_EQ(status(), "Goodbye!");
         EXPECT_EQ(asked().size(), askedBefore + 1);
-        EXPECT_EQ(libraryMan::getSongCount(), 0);
+        // Once listed, the songs are in the list (not saved); before, none is.
+        EXPECT_EQ(libraryMan::getSongCount(), c.whileTagsAreRead ? 1 : 0);
         EXPECT_FALSE(QFile::exists(home() + "/dir.lst"));
         // The next case starts with a main window of its own.
         frmMain::unload();
@@ -369,6 +385,47 @@ TEST(ListingParse, ColumnsOfFileLines)
         const auto files = libraryMan::parseListing({dirLine, c.line}, c.layout, c.types);
         EXPECT_EQ(fields(files, true).join(";").toStdString(), c.expected.toStdString()) << c.line.toStdString();
     }
+}
+
+// A command refused while the scan reads the tags stays readable on the status line: the tag
+// pass's next count does not write over it at once.
+TEST_F(ScanTest, ARefusalWhileTheTagsAreReadStaysOnTheStatusLine)
+{
+    for (int i = 1; i <= 5; ++i)
+        writeFile(playerDir() + QString("/Album/%1.mp3").arg(i), "x");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    libraryMan::setAddRoot("E:\\Album");
+    const QString refusal = "Songs are still being added to the library. Try again when that has finished.";
+    QStringList said; // at the refusal, and at the tag pass's next count
+    QElapsedTimer sinceRefusal;
+    qint64 nextTurnAfter = -1;
+    QTimer save;
+    QObject::connect(&save, &QTimer::timeout, frmMain::get(), [&] {
+        if (said.isEmpty()) {
+            if (!status().startsWith("Analyzing ID3 tags [1 / 5 songs]"))
+                return;
+            libraryMan::saveLibrary();
+            said << status();
+            sinceRefusal.start();
+            // The count shows again once a hundredth of a second has passed.
+            QThread::msleep(20);
+            return;
+        }
+        save.stop();
+        nextTurnAfter = sinceRefusal.elapsed();
+        said << status();
+    });
+    save.start(0);
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+    save.stop();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said[0], refusal);
+    // (A turn that came seconds later, on a stalled machine, may show the count again.)
+    if (nextTurnAfter < 2000)
+        EXPECT_EQ(said[1], refusal);
+    EXPECT_EQ(libraryMan::getSongCount(), 5);
 }
 
 }

@@ -5,6 +5,8 @@
 #include "support/fixture.h"
 #include "core/frmSettings.h"
 #include "support/loopMeter.h"
+#include "core/toolBox.h"
+#include "platform/runtime.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -412,6 +414,75 @@ TEST_F(LibraryFileTest, AClosedOrReplacedLibraryGivesItsMemoryBack)
             << before / 1024 << " KB before, " << open / 1024 << " KB open, " << resident() / 1024 << " KB after";
         libraryMan::closeLibrary(false);
     }
+}
+
+// A title or an artist set with line breaks in it is written as one line, each break a blank:
+// the file reopens with the same songs, every field in its place. Short values, values of eight
+// characters and more, and values beyond plain ASCII alike.
+TEST_F(LibraryFileTest, ATitleOrArtistWithLineBreaksIsWrittenAsOneLine)
+{
+    const struct {
+        QString title, artist;
+    } cases[] = {
+        {"A\nB", "C\rD"},
+        {"Ab\r\n album:Forged", "Long artist\nname here"},
+        {"Caf\u00E9\r\n</song>\r\n<song>", "\u0416\u0416\n genre:Forged"},
+    };
+    writeFile(tmp("breaks.vql"), libraryText(4));
+    libraryMan::openLibrary(win(tmp("breaks.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+        libraryMan::songAt(i + 1)->title(cases[i].title);
+        libraryMan::songAt(i + 1)->artist(cases[i].artist);
+    }
+    libraryMan::saveLibrary();
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("breaks.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 4);
+    ASSERT_GE(libraryMan::getSongCount(), 4);
+    const auto oneLine = [](QString v) { return v.replace('\r', ' ').replace('\n', ' ').toStdString(); };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const songPtr s = libraryMan::songAt(i + 1);
+        EXPECT_EQ(s->title().toStdString(), oneLine(cases[i].title));
+        EXPECT_EQ(s->artist().toStdString(), oneLine(cases[i].artist));
+        EXPECT_EQ(s->album(), "Album " + QString::number(i + 1));
+        EXPECT_EQ(s->genre(), "Rock");
+        EXPECT_EQ(s->IDnum(), QString::number(1000001 + i));
+    }
+    EXPECT_EQ(libraryMan::songAt(4)->title(), "Title number 4");
+}
+
+// Records without an ID number take theirs once the whole file is read: a number the generator
+// would give the first of them is held by a record later in the file, and that record keeps it.
+TEST_F(LibraryFileTest, ARecordWithoutAnIDNumberNeverTakesTheNumberOfALaterRecord)
+{
+    fixClock(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)));
+    // The numbers the generator gives next from this seed.
+    constexpr double kSeed = 71;
+    rt::randomize(kSeed);
+    QStringList next;
+    for (int i = 0; i < 3; ++i)
+        next << toolBox::makeRandomID();
+    ASSERT_EQ(QSet<QString>(next.begin(), next.end()).size(), 3);
+    QByteArray text = "<ver>3.7.3</ver>\r\n<song>\r\n title:Unnumbered\r\n</song>\r\n";
+    for (int i = 0; i < 3; ++i)
+        text += "<song>\r\n IDnum:" + next[i].toUtf8() + "\r\n title:Later " + QByteArray::number(i + 1) +
+                "\r\n</song>\r\n";
+    writeFile(tmp("later.vql"), text);
+    frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    rt::randomize(kSeed);
+    libraryMan::openLibrary(win(tmp("later.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(libraryMan::songAt(i + 2)->IDnum(), next[i]) << i;
+        EXPECT_EQ(libraryMan::getSongNumByID(next[i]), i + 2) << i;
+    }
+    const QString own = libraryMan::songAt(1)->IDnum();
+    EXPECT_FALSE(own.isEmpty());
+    EXPECT_FALSE(next.contains(own)) << own.toStdString();
+    EXPECT_EQ(libraryMan::getSongNumByID(own), 1);
+    EXPECT_FALSE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("had the ID number"));
 }
 
 }

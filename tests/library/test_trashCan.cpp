@@ -350,4 +350,63 @@ TEST_F(TrashCan, WindowGridActsByColumn)
     EXPECT_FALSE(trashMan::hasFilesToDelete());
 }
 
+// A player's or the mix disc's copy of a song may have a name of its own ("0001-....mp3", a
+// numbered disc file). An entry of the trash that names that file (an earlier entry of the
+// list, whose file a sync gave to another song since) keeps it while the list's song uses it.
+TEST_F(TrashCan, EmptyTrashKeepsACopyThatAListsSongHoldsUnderAnotherName)
+{
+    writeFile(tmp("music/Song One.mp3"), "one");
+    writeFile(tmp("music/Song Two.mp3"), "two");
+    openSongs({Song{{"path", win(tmp("music"))}, {"longFilename", "Song One.mp3"}},
+               Song{{"path", win(tmp("music"))}, {"longFilename", "Song Two.mp3"}}});
+    const struct {
+        const char* list;
+        QString folder; // the copy's folder on the player's drive
+        QString name;   // the copy's own name
+    } cases[] = {
+        {"MP3 player", "E:\\Music\\", "0001-Song One.mp3"},
+        {"mix disc", "E:\\Mix\\", "01 Song Two.mp3"},
+    };
+    mp3man::addSong(*at(1), "false", true);
+    mixDiscMan::addSong(*at(2), "false", true);
+    ASSERT_EQ(mp3man::getSongCount(), 1);
+    ASSERT_EQ(mixDiscMan::getSongCount(), 1);
+    const songPtr copies[] = {mp3man::getSongReference(1), mixDiscMan::songAt(1)};
+    QStringList kept;
+    for (int i = 0; i < 2; ++i) {
+        const auto& c = cases[i];
+        const songPtr& copy = copies[i];
+        copy->offline(false);
+        copy->copyPath(c.folder);
+        copy->copyFilename(c.name);
+        writeFile(playerDir() + "/" + QString(c.folder).mid(3).replace('\\', '/') + c.name, "copy");
+        // The earlier entry of that file, trashed with its file.
+        auto earlier = std::make_shared<song>();
+        earlier->listNum(i + 1);
+        earlier->folder(c.folder.chopped(1));
+        earlier->longFilename(c.name);
+        earlier->deleteFile(true);
+        trashMan::addSong(earlier);
+        kept << c.folder + c.name + " (" + c.list + ")";
+    }
+    // And one whose file no list uses.
+    writeFile(playerDir() + "/Music/gone.mp3", "gone");
+    auto gone = std::make_shared<song>();
+    gone->listNum(1);
+    gone->folder("E:\\Music");
+    gone->longFilename("gone.mp3");
+    gone->deleteFile(true);
+    trashMan::addSong(gone);
+
+    expectMsgBox("These files were not deleted, because songs of the lists still use them:\r\n" + kept.join("\r\n"), vbOK);
+    trashMan::emptyTrash();
+    EXPECT_EQ(status(), "Trash emptied: 1 file deleted, 2 files kept because a list still uses them");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    EXPECT_EQ(readFile(playerDir() + "/Music/0001-Song One.mp3"), "copy");
+    EXPECT_EQ(readFile(playerDir() + "/Mix/01 Song Two.mp3"), "copy");
+    EXPECT_FALSE(QFile::exists(playerDir() + "/Music/gone.mp3"));
+    EXPECT_EQ(readFile(tmp("music/Song One.mp3")), "one");
+    EXPECT_EQ(readFile(tmp("music/Song Two.mp3")), "two");
+}
+
 }

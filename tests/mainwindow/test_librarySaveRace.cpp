@@ -2,7 +2,9 @@
 #include "core/appLinks.h"
 #include "core/mainModule.h"
 #include <QDir>
+#include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <functional>
 
 // The library save lets the window answer at every percent: the user's commands come in while it
@@ -210,6 +212,50 @@ TEST_F(LibrarySaveRace, ALibraryBeingReadLetsTheWindowAnswerAndRefusesWhatWouldC
     ASSERT_EQ(libraryMan::getSongCount(), 3);
     EXPECT_EQ(libraryMan::songAt(2)->title().size(), title.size());
     EXPECT_EQ(libraryMan::getLibraryFile(), win(libPath()));
+    EXPECT_FALSE(libraryMan::isDirty());
+}
+
+// A command refused while a library is read stays readable on the status line: the read's next
+// showing of how far it is does not put its percent over the refusal at once.
+TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
+{
+    const QByteArray title(8 << 20, 'x');
+    writeFile(libPath(), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:one\r\n title:First\r\n</song>\r\n"
+                         "<song>\r\n IDnum:two\r\n title:" + title + "\r\n</song>\r\n"
+                         "<song>\r\n IDnum:three\r\n title:Third\r\n</song>\r\n");
+    const QString refusal = "The library is still loading. Try again when it has finished.";
+    QStringList said; // at the refusal, and at the read's next turn
+    qint64 nextTurnAfter = -1;
+    QElapsedTimer sinceRefusal;
+    auto* t = new QTimer(f);
+    t->setInterval(0);
+    QObject::connect(t, &QTimer::timeout, f, [&, t] {
+        if (said.isEmpty()) {
+            // The read's first showing of how far it is: most of the file is still to come.
+            if (!f->lbStatus->text().startsWith("Reading library file contents... "))
+                return;
+            f->menuItem("mnuLibSaveLibrary")->trigger();
+            said << f->lbStatus->text();
+            sinceRefusal.start();
+            // The read shows how far it is at most every 50 ms: its next turn shows it again.
+            QThread::msleep(60);
+            return;
+        }
+        if (libraryMan::getSongCount() == 3) // read
+            return;
+        t->stop();
+        nextTurnAfter = sinceRefusal.elapsed();
+        said << f->lbStatus->text();
+    });
+    t->start();
+    libraryMan::openLibrary(win(libPath()));
+    t->stop();
+    ASSERT_EQ(said.size(), 2) << "the read did not let the window answer after the refusal";
+    EXPECT_EQ(said[0], refusal);
+    // (A turn that came seconds later, on a stalled machine, may show the percent again.)
+    if (nextTurnAfter < 2000)
+        EXPECT_EQ(said[1], refusal);
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
     EXPECT_FALSE(libraryMan::isDirty());
 }
 }

@@ -1,4 +1,6 @@
 #include "support/fixture.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmImages.h"
@@ -6,6 +8,8 @@
 #include "mainwindow/listman.h"
 #include "platform/ui.h"
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 
 using namespace dialogs;
@@ -511,6 +515,32 @@ TEST_F(LibraryView, AViewGoesWithTheLibraryItShowed)
     listman::refreshList();
     EXPECT_EQ(shownNumbers(), QStringList({"1", "2"}));
     EXPECT_EQ(libraryMan::songAt(1)->title(), "Song 1");
+}
+
+// With the status line's dissolve on, a search that finds nothing says so on the line at once,
+// while its box is up, and the line keeps saying it once the dissolve of the message before
+// would have ended.
+TEST_F(LibraryView, NoResultsFoundStandsOnTheStatusLineWhileTheLastMessageDissolves)
+{
+    open({{"Kite", "Salt", "Drum & Bass", "", "C:\\Music"}, {"Kite", "Salt", "Rock", "", "C:\\Music"}});
+    frmSettings::get()->chkNoDissolve->setChecked(false);
+    mainModule::setFadeHook({}); // the line fades on its own timer, as in the program
+    f->txtFilter->clear();
+    click(f->pbApplyFilter); // the filter cleared: its message begins to dissolve in
+    ASSERT_TRUE(mainModule::statusFading());
+    QString whileAsked;
+    expectMsgBox("No results found", [&] {
+        whileAsked = f->lbStatus->text();
+        return int(vbOK);
+    });
+    f->txtFilter->setText("jazz");
+    click(f->pbApplyFilter);
+    EXPECT_EQ(whileAsked, "No results found");
+    QElapsedTimer waited; // only a bound for a dissolve that never ends
+    waited.start();
+    while (mainModule::statusFading() && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(f->lbStatus->text(), "No results found");
 }
 
 }

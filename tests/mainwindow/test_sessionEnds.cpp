@@ -124,32 +124,36 @@ TEST_F(SessionEnds, SighupKeepsTheEditsAndUnsavedListsAndTheNextStartDiscardsWha
     endBySignalAndComeBack(SIGHUP, "sighup", dialogs::vbNo);
 }
 
-TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermFromItsFirstMoment)
+TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermOrSigintFromItsFirstMoment)
 {
-    // The program itself, as the system starts and ends it.
-    const QString root = tmp("binary");
-    unsavedWork::prepare(root);
-    unsavedWork::useFolder(tmp()); // this test's own settings again
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELLOQUIN_HOME", root + "/prog");
-    env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(VQ_BIN_DIR "/Velloquin", {});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    // Once it has started to log, it is told to end.
-    QElapsedTimer waited;
-    waited.start();
-    while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Starting program") && waited.elapsed() < 30000)
-        QThread::msleep(20);
-    program.terminate(); // SIGTERM
-    ASSERT_TRUE(program.waitForFinished(30000)) << program.readAll().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
-    EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on SIGTERM"));
+    // The program itself, as the system starts and ends it, and as Ctrl+C in its terminal ends it.
+    for (const auto& [number, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+        SCOPED_TRACE(name);
+        const QString root = tmp(QString("binary-") + name);
+        unsavedWork::prepare(root);
+        unsavedWork::useFolder(tmp()); // this test's own settings again
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELLOQUIN_HOME", root + "/prog");
+        env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(VQ_BIN_DIR "/Velloquin", {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        // Once it has started to log, it is told to end.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Starting program") &&
+               waited.elapsed() < 30000)
+            QThread::msleep(20);
+        kill(pid_t(program.processId()), number);
+        ASSERT_TRUE(program.waitForFinished(30000)) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
+        EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains(QString("Ending at once on ") + name));
+    }
 }
 
 TEST_F(SessionEnds, AFeedsListIsKeptOnlyWhenItsFeedsAreNotThoseOfItsFile)
