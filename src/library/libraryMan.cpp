@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QUrl>
@@ -111,7 +112,7 @@ songList<song>& list()
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving, Adding };
+enum class Busy { No, Loading, Saving, Adding, Merging };
 Busy g_busy = Busy::No;
 
 // When a command was last refused: the save's progress leaves the refusal standing a while.
@@ -235,6 +236,8 @@ bool refusedWhileBusy(bool toExit)
         why = "The library is still loading. Try again when it has finished.";
     else if (g_busy == Busy::Saving)
         why = "The library is still being saved. Try again when it has finished.";
+    else if (g_busy == Busy::Merging)
+        why = "Libraries are still being merged. Try again when that has finished.";
     else if (g_busy == Busy::Adding && !toExit)
         why = "Songs are still being added to the library. Try again when that has finished.";
     if (why.isEmpty())
@@ -650,34 +653,87 @@ bool openRecoveredLibrary(const QString& file, const QString& original)
     return true;
 }
 
-void mergeLibraries(const QStringList& lstLibraries)
+namespace {
+bool isAscii(QByteArrayView bytes)
 {
-    if (refusedWhileBusy())
-        return;
-    const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
-    if (name.isEmpty())
-        return;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The text after the colon of a record's line when its key is `key` (in any letter case, blanks
+// around it), trimmed; nothing for a line of another key.
+std::optional<QString> keyValue(QByteArrayView line, const char* key, const textIn& in)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0 || line.first(colon).trimmed().compare(QByteArrayView(key), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return in.decode(line.sliced(colon + 1)).trimmed();
+}
+
+// Writes the merged file `name` from the library files; false when it was not written (the
+// user was told why). Song records an input holds cut short (it ends inside one, or one lost its
+// "</song>"): the merged file closes each with what it holds, and `cuts` names them.
+bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QStringList& cuts)
+{
+    // The files are read and written a block at a time: libraries of half a million songs are
+    // some 350 MB of text each. Meanwhile the window answers as the open lets it: it shows how
+    // far the merge is, the user's clicks wait, and a library command or the exit is refused
+    // with a word (a save could write into a file being merged, an open could give the merged
+    // file's name to another list).
+    const QScopedValueRollback<Busy> merging(g_busy, Busy::Merging); // put back at the end
+    g_refusedAt.invalidate();
+    qint64 total = 0;
+    for (const QString& path : lstLibraries)
+        total += std::max<qint64>(0, fs::length(path));
+    total = std::max<qint64>(1, total);
+    qint64 before = 0; // the bytes of the files read whole
+    mainModule::setStatus("Merging libraries...", false);
+    // The progress goes from the status line however the merge ends.
+    const auto progressGone = qScopeGuard([] {
+        if (frmMain::get()->lbStatus->text().startsWith("Merging libraries..."))
+            mainModule::setStatus(QString(), false);
+    });
+    doEvents();
+    auto inputHeld = std::make_unique<QObject>();
+    Application::refuseUserInput(inputHeld.get());
+    QElapsedTimer sinceTurn;
+    const auto turn = [&sinceTurn, &before, total](qint64 done) {
+        if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
+            return;
+        sinceTurn.start();
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Merging libraries... " +
+                                              QString::number(std::min<qint64>(100, (before + done) * 100 / total)) +
+                                              "%");
+        doEvents();
+    };
+
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter writer(name);
     textOut out;
+    out.bytes().reserve(kBlock + 64 * 1024);
     out.writeLine(versionLine());
-    // Song records an input holds cut short (it ends inside one, or one lost its "</song>"): the
-    // merged file closes each with what it holds, and the user is told.
-    QStringList cuts;
     for (const QString& path : lstLibraries) {
-        QByteArray bytes;
-        const fs::ReadResult read = readLibraryFile("libraryMan.mergeLibraries", path, bytes);
-        if (read.tooLarge())
-            return;
-        if (!read) {
-            showError(53, "File not found", "\r\nFilename [" + path + "]");
-            return;
+        fs::BlockReader file(path, fs::cap::kSongList);
+        if (file.result().tooLarge()) {
+            refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
+            return false;
         }
-        textIn in(std::move(bytes));
+        if (!file.result()) {
+            showError(53, "File not found", "\r\nFilename [" + path + "]");
+            return false;
+        }
+        file.onEachBlock(turn);
+        textIn in(file);
         int records = 0;
         bool inRecord = false;
-        QString title, file; // of the record being copied
+        QString title, longName; // of the record being copied
         const auto closeCut = [&] {
             out.writeLine("</song>");
-            const QString shown = !title.isEmpty() ? title : file;
+            const QString shown = !title.isEmpty() ? title : longName;
             cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
             mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
                                                                   QString::number(records) + " of [" + path +
@@ -685,33 +741,68 @@ void mergeLibraries(const QStringList& lstLibraries)
         };
         while (!in.atEnd()) {
             const QByteArrayView bytes = in.readLineBytes();
-            const QString line = in.decode(bytes);
             if (song::recordStart(bytes)) {
                 if (inRecord)
                     closeCut();
                 inRecord = true;
                 ++records;
                 title.clear();
-                file.clear();
+                longName.clear();
             } else if (inRecord && song::recordEnd(bytes, in)) {
                 inRecord = false;
             } else if (inRecord) {
-                const QString key = line.section(':', 0, 0).trimmed().toLower();
-                if (key == "title")
-                    title = line.section(':', 1).trimmed();
-                else if (key == "longfilename")
-                    file = line.section(':', 1).trimmed();
+                if (const auto t = keyValue(bytes, "title", in))
+                    title = *t;
+                else if (const auto f = keyValue(bytes, "longFilename", in))
+                    longName = *f;
             }
-            if (line.left(5).toLower() != "<ver>")
-                out.writeLine(line);
+            if (bytes.size() >= 5 && bytes.first(5).compare("<ver>", Qt::CaseInsensitive) == 0)
+                continue;
+            // A line of plain ASCII is the same bytes in the merged file; any other is written
+            // as UTF-8 from its text.
+            if (isAscii(bytes)) {
+                out.bytes() += bytes;
+                out.endLine();
+            } else {
+                out.writeLine(in.decode(bytes));
+            }
+            if (out.bytes().size() >= kBlock) {
+                if (!writer.write(out.bytes()))
+                    break;
+                out.bytes().resize(0);
+            }
         }
         if (inRecord)
             closeCut();
+        file.onEachBlock({});
+        // A file that grew past the limit while it was read: the merged file would miss the rest.
+        if (file.result().tooLarge()) {
+            refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
+            return false;
+        }
+        if (!writer.ok())
+            break;
+        before += file.length();
     }
-    if (!fs::writeAll(name, out.bytes())) {
+    inputHeld.reset();
+    if (!writer.write(out.bytes()) || !writer.commit()) {
         showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
-        return;
+        return false;
     }
+    return true;
+}
+}
+
+void mergeLibraries(const QStringList& lstLibraries)
+{
+    if (refusedWhileBusy())
+        return;
+    const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
+    if (name.isEmpty())
+        return;
+    QStringList cuts;
+    if (!writeMergedLibrary(name, lstLibraries, cuts))
+        return;
     QString question = "Merge complete, load the new (merged) library file now?";
     if (!cuts.isEmpty())
         question = "The libraries were merged, but " +
@@ -1650,6 +1741,12 @@ void syncLibrary(const QString& path)
         return;
     }
     frmLibrarySync* w = frmLibrarySync::get();
+    QPointer<frmLibrarySync> window(w);
+    // The box shows every line the sync logged once it ends, however it ends.
+    const auto logShown = qScopeGuard([&window] {
+        if (window)
+            window->showLog();
+    });
     w->addLog("Loading song data from " + path);
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
@@ -1691,7 +1788,6 @@ void syncLibrary(const QString& path)
     QHash<QString, QVector<int>> byName;
     for (size_t j = 0; j < others.size(); ++j)
         byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
-    QPointer<frmLibrarySync> window(w);
     auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
         // The user closed the window: the sync stops, but the songs already synced still get
