@@ -654,22 +654,13 @@ bool openRecoveredLibrary(const QString& file, const QString& original)
 }
 
 namespace {
+// True when the bytes are plain ASCII.
 bool isAscii(QByteArrayView bytes)
 {
     for (const char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
-}
-
-// The text after the colon of a record's line when its key is `key` (in any letter case, blanks
-// around it), trimmed; nothing for a line of another key.
-std::optional<QString> keyValue(QByteArrayView line, const char* key, const textIn& in)
-{
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || line.first(colon).trimmed().compare(QByteArrayView(key), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return in.decode(line.sliced(colon + 1)).trimmed();
 }
 
 // Writes the merged file `name` from the library files; false when it was not written (the
@@ -751,10 +742,14 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
             } else if (inRecord && song::recordEnd(bytes, in)) {
                 inRecord = false;
             } else if (inRecord) {
-                if (const auto t = keyValue(bytes, "title", in))
-                    title = *t;
-                else if (const auto f = keyValue(bytes, "longFilename", in))
-                    longName = *f;
+                // The record's title and file name name it when it is cut short.
+                if (const qsizetype colon = bytes.indexOf(':'); colon > 0) {
+                    const QByteArrayView key = bytes.first(colon).trimmed();
+                    if (key.compare("title", Qt::CaseInsensitive) == 0)
+                        title = in.decode(bytes.sliced(colon + 1)).trimmed();
+                    else if (key.compare("longFilename", Qt::CaseInsensitive) == 0)
+                        longName = in.decode(bytes.sliced(colon + 1)).trimmed();
+                }
             }
             if (bytes.size() >= 5 && bytes.first(5).compare("<ver>", Qt::CaseInsensitive) == 0)
                 continue;
