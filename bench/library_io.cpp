@@ -1,12 +1,14 @@
 // Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
 // lengths, then times opening and saving them beside their floors: reading and decoding the
-// file's lines, and writing its bytes. Libraries of a few songs, one of which has a title of 12 to
+// file's lines, and writing its bytes. A sync of a library from another file and a merge of two
+// library files are timed beside the save of the same library. Libraries of a few songs, one of which has a title of 12 to
 // 100 MB, and a file of as many bytes without a line break (a wrong file picked), are opened
 // beside the same floor. Each step prints its CPU milliseconds beside its floor's
 // and "x_floor", the ratio of the two. The first open of a process (what start-up does) runs in
 // a process of its own, beside a process that only reads the lines; a reopen runs in this one.
 #include "benchHome.h"
 #include "core/toolBox.h"
+#include "library/frmLibrarySync.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
@@ -20,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <random>
 #include <sys/resource.h>
@@ -29,6 +32,7 @@ namespace {
 
 QTemporaryDir* g_dir = nullptr;
 QMap<int, QString> g_libraries; // Windows paths of the libraries made, by their number of songs
+QString g_mergedName;           // what the merge's save dialog answers
 
 QByteArray word(std::mt19937& rng, int minLen, int maxLen)
 {
@@ -244,6 +248,98 @@ void BM_SaveLibrary(benchmark::State& state)
     fs::remove(floorPath);
 }
 
+// The save of the library open now, timed once; its cost beside a sync or a merge of the same
+// library.
+StepCost saveOnce()
+{
+    return measure([] { libraryMan::saveLibrary(); });
+}
+
+// A sync of a library of `songs` songs from a file of `from` songs (its first `from` songs: every
+// one of them matches), the sync window shown as it is when the user syncs; beside the save of the
+// same library. "x_save" is the sync's CPU time against the save's.
+void BM_SyncLibrary(benchmark::State& state)
+{
+    const int songs = int(state.range(0)), from = int(state.range(1));
+    const QString path = library(songs), other = library(from);
+    openAfresh(path);
+    if (libraryMan::getSongCount() != songs) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    StepCost sync, best;
+    int runs = 0;
+    for (auto _ : state) {
+        frmLibrarySync* w = frmLibrarySync::get();
+        w->show();
+        const StepCost c = measure([&] { libraryMan::syncLibrary(other); });
+        if (!w->txtLog->toPlainText().endsWith("Library sync complete, yet unsaved at this time.\n")) {
+            state.SkipWithError("the sync did not finish");
+            return;
+        }
+        frmLibrarySync::unload();
+        sync.cpuMs += c.cpuMs, sync.wallMs += c.wallMs;
+        best = runs++ ? StepCost{std::min(best.cpuMs, c.cpuMs), std::min(best.wallMs, c.wallMs)} : c;
+    }
+    const StepCost save = saveOnce();
+    state.counters["cpu_ms"] = sync.cpuMs / runs;
+    state.counters["wall_ms"] = sync.wallMs / runs;
+    state.counters["us_per_song"] = best.cpuMs * 1000.0 / songs;
+    state.counters["save_cpu_ms"] = save.cpuMs;
+    state.counters["save_wall_ms"] = save.wallMs;
+    state.counters["x_save"] = save.cpuMs > 0 ? best.cpuMs / save.cpuMs : 0;
+}
+
+// A merge of a library of `songs` songs with one of `more`, beside the save of the library of
+// `songs` songs. A timer of no interval counts the turns of the message loop while the merge
+// runs: "most_between_turns_ms" is the longest the window went without answering.
+void BM_MergeLibraries(benchmark::State& state)
+{
+    const int songs = int(state.range(0)), more = int(state.range(1));
+    const QStringList inputs{library(songs), library(more)};
+    const QString merged = drives::toWindows(g_dir->filePath("merged.vql"));
+    g_mergedName = merged;
+    StepCost merge, best;
+    int runs = 0, turns = 0;
+    double most = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTurn;
+        QTimer ticks;
+        ticks.setInterval(0);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            if (sinceTurn.isValid())
+                most = std::max(most, double(sinceTurn.nsecsElapsed()) / 1e6);
+            sinceTurn.start();
+            ++turns;
+        });
+        ticks.start();
+        const StepCost c = measure([&] { libraryMan::mergeLibraries(inputs); });
+        ticks.stop();
+        if (fs::length(merged) < fs::length(inputs[0])) {
+            state.SkipWithError("the merge did not write its file");
+            return;
+        }
+        merge.cpuMs += c.cpuMs, merge.wallMs += c.wallMs;
+        best = runs++ ? StepCost{std::min(best.cpuMs, c.cpuMs), std::min(best.wallMs, c.wallMs)} : c;
+    }
+    fs::remove(merged);
+    openAfresh(inputs[0]);
+    if (libraryMan::getSongCount() != songs) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    const StepCost save = saveOnce();
+    libraryMan::closeLibrary(false);
+    state.counters["cpu_ms"] = merge.cpuMs / runs;
+    state.counters["wall_ms"] = merge.wallMs / runs;
+    state.counters["turns"] = double(turns) / runs;
+    state.counters["most_between_turns_ms"] = most;
+    state.counters["save_cpu_ms"] = save.cpuMs;
+    state.counters["save_wall_ms"] = save.wallMs;
+    state.counters["x_save"] = save.cpuMs > 0 ? best.cpuMs / save.cpuMs : 0;
+    state.counters["x_save_wall"] = save.wallMs > 0 ? best.wallMs / save.wallMs : 0;
+}
+
 void BM_IdLookups(benchmark::State& state)
 {
     const int songs = int(state.range(0));
@@ -343,6 +439,8 @@ BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IdLookups)->Arg(100000);
 BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALongLine)
@@ -377,6 +475,10 @@ int main(int argc, char** argv)
         if (q.text.startsWith("This does not appear to be a Velloquin Library file.") ||
             q.text.contains("The library file ends inside a song record"))
             return dialogs::vbYes;
+        if (q.kind == dialogs::Kind::SaveFile && q.title == "Merge Libraries")
+            return g_mergedName;
+        if (q.text == "Merge complete, load the new (merged) library file now?")
+            return dialogs::vbNo;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

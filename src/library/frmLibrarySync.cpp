@@ -50,6 +50,8 @@ frmLibrarySync::frmLibrarySync() : libraryToolWindow("frmLibrarySync", "Sync Lib
     pBar = new QProgressBar(this);
     pBar->setTextVisible(false);
     ui::place(pBar, 60, 4020, 7395, 255);
+    m_showLater.setSingleShot(true);
+    connect(&m_showLater, &QTimer::timeout, this, &frmLibrarySync::showLog);
 }
 
 void frmLibrarySync::done(int result)
@@ -63,11 +65,34 @@ void frmLibrarySync::done(int result)
 
 void frmLibrarySync::addLog(const QString& message)
 {
-    if (txtLog->toPlainText().size() > 32000)
-        txtLog->clear();
+    if (m_logSize > 32000) {
+        m_emptyFirst = true;
+        m_waiting.clear();
+        m_logSize = 0;
+    }
     // The box shows each CR LF line end as one line break.
-    txtLog->moveCursor(QTextCursor::End);
-    txtLog->insertPlainText(message + "\n");
+    m_waiting += message;
+    m_waiting += u'\n';
+    m_logSize += message.size() + 1;
+    if (!m_sinceShown.isValid() || m_sinceShown.elapsed() >= kLogShownMs)
+        showLog();
+    else if (!m_showLater.isActive())
+        m_showLater.start(kLogShownMs);
+}
+
+void frmLibrarySync::showLog()
+{
+    m_showLater.stop();
+    m_sinceShown.start();
+    if (m_emptyFirst)
+        txtLog->clear();
+    m_emptyFirst = false;
+    if (!m_waiting.isEmpty()) {
+        // One edit for all the lines that came.
+        txtLog->moveCursor(QTextCursor::End);
+        txtLog->insertPlainText(m_waiting);
+        m_waiting.clear();
+    }
     txtLog->moveCursor(QTextCursor::End);
 }
 

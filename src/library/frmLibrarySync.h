@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QProgressBar>
+#include <QTimer>
 #include <array>
 
 // "Sync Library with another": copies the details of another library file's songs into the
@@ -24,8 +26,13 @@ public:
     QPlainTextEdit* txtLog = nullptr;
     QProgressBar* pBar = nullptr;
 
-    // Appends a line to the log (emptied first when it holds more than 32000 characters).
+    // Appends a line to the log (emptied first when it holds more than 32000 characters). The
+    // box shows the lines that came at most every kLogShownMs: a sync logs several lines a
+    // song, and laying out the box for each would cost far more than the sync itself.
     void addLog(const QString& message);
+    // Shows the lines the box does not show yet.
+    void showLog();
+    static constexpr int kLogShownMs = 10;
     // Asks for the other library file.
     void browseLibraryFile();
 
@@ -40,4 +47,9 @@ protected:
 private:
     frmLibrarySync();
     ui::Activation m_activation;
+    QString m_waiting;          // the lines not shown yet
+    bool m_emptyFirst = false;  // the box is emptied before they are shown
+    qsizetype m_logSize = 0;    // the characters of the log, shown or not
+    QElapsedTimer m_sinceShown;
+    QTimer m_showLater;         // shows the last lines once no more come
 };

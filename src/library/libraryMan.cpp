@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QUrl>
@@ -112,7 +113,7 @@ songList<song>& list()
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving, Adding };
+enum class Busy { No, Loading, Saving, Adding, Merging };
 Busy g_busy = Busy::No;
 // While a load runs: how many of the library's songs it held before the load began. Those are
 // the library an end of the program keeps meanwhile (the songs of an appended file count only
@@ -240,6 +241,8 @@ bool refusedWhileBusy(bool toExit)
         why = "The library is still loading. Try again when it has finished.";
     else if (g_busy == Busy::Saving)
         why = "The library is still being saved. Try again when it has finished.";
+    else if (g_busy == Busy::Merging)
+        why = "Libraries are still being merged. Try again when that has finished.";
     else if (g_busy == Busy::Adding && !toExit)
         why = "Songs are still being added to the library. Try again when that has finished.";
     if (why.isEmpty())
@@ -709,6 +712,147 @@ bool openRecoveredLibrary(const QString& file, const QString& original)
     return true;
 }
 
+namespace {
+// True when the bytes are plain ASCII.
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Writes the merged file `name` from the library files; false when it was not written (the
+// user was told why). Song records an input holds cut short (it ends inside one, or one lost its
+// "</song>"): the merged file closes each with what it holds, and `cuts` names them.
+bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QStringList& cuts)
+{
+    // The files are read and written a block at a time: libraries of half a million songs are
+    // some 350 MB of text each. Meanwhile the window answers as the open lets it: it shows how
+    // far the merge is, the user's clicks wait, and a library command or the exit is refused
+    // with a word (a save could write into a file being merged, an open could give the merged
+    // file's name to another list).
+    const QScopedValueRollback<Busy> merging(g_busy, Busy::Merging); // put back at the end
+    g_refusedAt.invalidate();
+    qint64 total = 0;
+    for (const QString& path : lstLibraries)
+        total += std::max<qint64>(0, fs::length(path));
+    total = std::max<qint64>(1, total);
+    qint64 before = 0; // the bytes of the files read whole
+    mainModule::setStatus("Merging libraries...", false);
+    // The progress goes from the status line however the merge ends.
+    const auto progressGone = qScopeGuard([] {
+        if (frmMain::get()->lbStatus->text().startsWith("Merging libraries..."))
+            mainModule::setStatus(QString(), false);
+    });
+    doEvents();
+    auto inputHeld = std::make_unique<QObject>();
+    Application::refuseUserInput(inputHeld.get());
+    QElapsedTimer sinceTurn;
+    const auto turn = [&sinceTurn, &before, total](qint64 done) {
+        if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
+            return;
+        sinceTurn.start();
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Merging libraries... " +
+                                              QString::number(std::min<qint64>(100, (before + done) * 100 / total)) +
+                                              "%");
+        doEvents();
+    };
+    // An end of the program meanwhile stops the merge: the merged file is not made.
+    const auto ended = [] { return Application::programEnded(); };
+
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter writer(name);
+    textOut out;
+    out.bytes().reserve(kBlock + 64 * 1024);
+    out.writeLine(versionLine());
+    for (const QString& path : lstLibraries) {
+        fs::BlockReader file(path, fs::cap::kSongList);
+        if (file.result().tooLarge()) {
+            refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
+            return false;
+        }
+        if (!file.result()) {
+            showError(53, "File not found", "\r\nFilename [" + path + "]");
+            return false;
+        }
+        file.onEachBlock(turn);
+        textIn in(file);
+        int records = 0;
+        bool inRecord = false;
+        QString title, longName; // of the record being copied
+        const auto closeCut = [&] {
+            out.writeLine("</song>");
+            const QString shown = !title.isEmpty() ? title : longName;
+            cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
+            mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
+                                                                  QString::number(records) + " of [" + path +
+                                                                  "] is cut short");
+        };
+        while (!in.atEnd() && !ended()) {
+            const QByteArrayView bytes = in.readLineBytes();
+            if (song::recordStart(bytes)) {
+                if (inRecord)
+                    closeCut();
+                inRecord = true;
+                ++records;
+                title.clear();
+                longName.clear();
+            } else if (inRecord && song::recordEnd(bytes, in)) {
+                inRecord = false;
+            } else if (inRecord) {
+                // The record's title and file name name it when it is cut short.
+                if (const qsizetype colon = bytes.indexOf(':'); colon > 0) {
+                    const QByteArrayView key = bytes.first(colon).trimmed();
+                    if (key.compare("title", Qt::CaseInsensitive) == 0)
+                        title = in.decode(bytes.sliced(colon + 1)).trimmed();
+                    else if (key.compare("longFilename", Qt::CaseInsensitive) == 0)
+                        longName = in.decode(bytes.sliced(colon + 1)).trimmed();
+                }
+            }
+            if (bytes.size() >= 5 && bytes.first(5).compare("<ver>", Qt::CaseInsensitive) == 0)
+                continue;
+            // A line of plain ASCII is the same bytes in the merged file; any other is written
+            // as UTF-8 from its text.
+            if (isAscii(bytes)) {
+                out.bytes() += bytes;
+                out.endLine();
+            } else {
+                out.writeLine(in.decode(bytes));
+            }
+            if (out.bytes().size() >= kBlock) {
+                if (!writer.write(out.bytes()))
+                    break;
+                out.bytes().resize(0);
+            }
+        }
+        if (inRecord)
+            closeCut();
+        file.onEachBlock({});
+        // A file that grew past the limit while it was read: the merged file would miss the rest.
+        if (file.result().tooLarge()) {
+            refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
+            return false;
+        }
+        if (!writer.ok() || ended())
+            break;
+        before += file.length();
+    }
+    inputHeld.reset();
+    if (ended()) {
+        mainModule::debugLog("The program ended while libraries were merged: [" + name + "] was not made", false);
+        return false;
+    }
+    if (!writer.write(out.bytes()) || !writer.commit()) {
+        showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
+        return false;
+    }
+    return true;
+}
+}
+
 void mergeLibraries(const QStringList& lstLibraries)
 {
     if (refusedWhileBusy())
@@ -716,61 +860,9 @@ void mergeLibraries(const QStringList& lstLibraries)
     const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
     if (name.isEmpty())
         return;
-    textOut out;
-    out.writeLine(versionLine());
-    // Song records an input holds cut short (it ends inside one, or one lost its "</song>"): the
-    // merged file closes each with what it holds, and the user is told.
     QStringList cuts;
-    for (const QString& path : lstLibraries) {
-        QByteArray bytes;
-        const fs::ReadResult read = readLibraryFile("libraryMan.mergeLibraries", path, bytes);
-        if (read.tooLarge())
-            return;
-        if (!read) {
-            showError(53, "File not found", "\r\nFilename [" + path + "]");
-            return;
-        }
-        textIn in(std::move(bytes));
-        int records = 0;
-        bool inRecord = false;
-        QString title, file; // of the record being copied
-        const auto closeCut = [&] {
-            out.writeLine("</song>");
-            const QString shown = !title.isEmpty() ? title : file;
-            cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
-            mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
-                                                                  QString::number(records) + " of [" + path +
-                                                                  "] is cut short");
-        };
-        while (!in.atEnd()) {
-            const QByteArrayView bytes = in.readLineBytes();
-            const QString line = in.decode(bytes);
-            if (song::recordStart(bytes)) {
-                if (inRecord)
-                    closeCut();
-                inRecord = true;
-                ++records;
-                title.clear();
-                file.clear();
-            } else if (inRecord && song::recordEnd(bytes, in)) {
-                inRecord = false;
-            } else if (inRecord) {
-                const QString key = line.section(':', 0, 0).trimmed().toLower();
-                if (key == "title")
-                    title = line.section(':', 1).trimmed();
-                else if (key == "longfilename")
-                    file = line.section(':', 1).trimmed();
-            }
-            if (line.left(5).toLower() != "<ver>")
-                out.writeLine(line);
-        }
-        if (inRecord)
-            closeCut();
-    }
-    if (!fs::writeAll(name, out.bytes())) {
-        showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
+    if (!writeMergedLibrary(name, lstLibraries, cuts))
         return;
-    }
     QString question = "Merge complete, load the new (merged) library file now?";
     if (!cuts.isEmpty())
         question = "The libraries were merged, but " +
@@ -1709,6 +1801,12 @@ void syncLibrary(const QString& path)
         return;
     }
     frmLibrarySync* w = frmLibrarySync::get();
+    QPointer<frmLibrarySync> window(w);
+    // The box shows every line the sync logged once it ends, however it ends.
+    const auto logShown = qScopeGuard([&window] {
+        if (window)
+            window->showLog();
+    });
     w->addLog("Loading song data from " + path);
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
@@ -1750,7 +1848,6 @@ void syncLibrary(const QString& path)
     QHash<QString, QVector<int>> byName;
     for (size_t j = 0; j < others.size(); ++j)
         byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
-    QPointer<frmLibrarySync> window(w);
     auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
         // The user closed the window: the sync stops, but the songs already synced still get

@@ -26,7 +26,7 @@ void setGuessMode(int mode);
 // True (and said on the status line) while the library is being loaded, saved or added to from
 // a folder: a command that would save, replace, merge into or close the library, or end the
 // program (toExit; an exit stops a folder scan instead), waits until that has finished. The
-// window answers meanwhile.
+// window answers meanwhile. A merge of library files counts as a load.
 bool refusedWhileBusy(bool toExit = false);
 // Writes the songs the library holds now into the library file (a change made while it runs
 // leaves the library unsaved); "Saved " and the file, or the failure, on the status line.
@@ -37,7 +37,8 @@ bool newLibrary();
 bool closeLibrary(bool ask);
 // An empty path asks with the open dialog.
 void openLibrary(const QString& path);
-// Writes one library file from the given library files, then offers to open it.
+// Writes one library file from the given library files, then offers to open it. The window
+// answers while the files are read, as it does while a library is read.
 void mergeLibraries(const QStringList& lstLibraries);
 // Takes back a copy of a trashed song at its old number (under a new ID number when the list
 // holds its own meanwhile); false when it was refused: a CD track the list holds already.

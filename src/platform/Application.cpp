@@ -92,17 +92,18 @@ bool isUserInput(QEvent::Type t)
     }
 }
 
-// Lets the user's input through only to a modal box.
+// Lets the user's input through only to a modal box shown since the refusal began: not to a
+// modal window that was open then (the window a long command runs from).
 class InputRefusal : public QObject {
 public:
-    using QObject::QObject;
+    explicit InputRefusal(QObject* owner) : QObject(owner), m_modalBefore(QApplication::activeModalWidget()) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!isUserInput(event->type()))
             return false;
-        if (const QWidget* modal = QApplication::activeModalWidget()) {
+        if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_modalBefore) {
             if (watched->isWidgetType()) {
                 const auto* w = static_cast<const QWidget*>(watched);
                 if (w == modal || modal->isAncestorOf(w))
@@ -113,6 +114,9 @@ protected:
         }
         return true;
     }
+
+private:
+    const QPointer<QWidget> m_modalBefore;
 };
 }
 

@@ -23,7 +23,8 @@ public:
     // otherwise it is hidden now and deleted once they have all returned.
     static void deleteWindow(QWidget* window);
     // From now on, and as long as owner lives, the user's mouse, keys, wheel and drops reach no
-    // window of the program but a modal box shown meanwhile (a question that must be answered).
+    // window of the program but a modal box shown meanwhile (a question that must be answered);
+    // a modal window open when the refusal begins gets none either.
     static void refuseUserInput(QObject* owner);
     // Ends the program for good: its message loop returns once the handler that runs now has,
     // every wait nested in it ends (waitWhile, doEvents and waitEvents return at once, a modal

@@ -6,7 +6,9 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -278,6 +280,62 @@ TEST_F(SyncAndCopies, ClosingTheWindowMidwayStillChecksTheLinksAndRedraws)
     EXPECT_FALSE(at(2)->neighborBefore());
     EXPECT_EQ(frmMain::get()->grid->textMatrix(1, 1), "Synced");
     EXPECT_TRUE(libraryMan::isDirty());
+}
+
+// The sync's log holds every line it logged, in order, while the box takes them in batches: at
+// most one edit of the box for every kLogShownMs the sync ran, and one more for the last lines,
+// rather than one edit (and layout) for each of its lines. Past 32000 characters the box starts
+// again.
+TEST_F(SyncAndCopies, TheSyncLogHoldsEveryLineInOrderAndTheBoxTakesThemInBatches)
+{
+    constexpr int kSongs = 400;
+    const QString from = win(tmp("other.vql"));
+    QByteArray other = "<ver>3.7.3</ver>\r\n";
+    QList<Song> songs;
+    QString lines;
+    int found = 0;
+    for (int i = 1; i <= kSongs; ++i) {
+        const QString name = "s" + QString::number(i) + ".mp3";
+        songs << Song{{"longFilename", name}, {"size", "100"}};
+        lines += "Looking for a match for # " + QString::number(i) + " " + name + "\n";
+        if (i % 3 == 0)
+            continue;
+        // Songs 1, 4, 7, ... match; songs 2, 5, 8, ... have another size in the other file.
+        other += "<song>\r\n IDnum:o" + QByteArray::number(i) + "\r\n longFilename:" + name.toUtf8() +
+                 "\r\n size:" + (i % 3 == 1 ? "100" : "5") + "\r\n</song>\r\n";
+        ++found;
+        lines += i % 3 == 1 ? " -> File name match found\n -> Size matches, syncing...\n"
+                            : " -> File name match found\n -> Size mismatch\n";
+    }
+    writeFile(tmp("other.vql"), other);
+    const QString expected = "Loading song data from " + from + "\n -> Done, found " + QString::number(found) +
+                             " songs.\n" + lines + "Updating neighbor links...\nLibrary sync complete, yet unsaved at this time.\n";
+    ASSERT_LT(expected.size(), 32000);
+    openSongs(songs);
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    int edits = 0;
+    QObject::connect(w->txtLog->document(), &QTextDocument::contentsChange, w, [&edits] { ++edits; });
+    QElapsedTimer ran;
+    ran.start();
+    libraryMan::syncLibrary(from);
+    const qint64 ms = ran.elapsed();
+    EXPECT_EQ(w->txtLog->toPlainText(), expected);
+    EXPECT_EQ(at(4)->IDnum(), "o4");
+    EXPECT_EQ(at(5)->IDnum(), "id5");
+    EXPECT_LE(edits, 2 + ms / frmLibrarySync::kLogShownMs) << expected.count('\n') << " lines in " << ms << " ms";
+
+    // Over 32000 characters, the next line empties the box first.
+    frmLibrarySync::unload();
+    w = frmLibrarySync::get();
+    w->show();
+    const QString half(16000, 'x');
+    w->addLog(half);
+    w->addLog(half);
+    w->addLog("after");
+    w->showLog();
+    EXPECT_EQ(w->txtLog->toPlainText(), "after\n");
+    frmLibrarySync::unload();
 }
 
 TEST_F(SyncAndCopies, SyncAndMergeWindowsStartFreshAtEveryOpening)

@@ -1,6 +1,7 @@
 #include "mainWindowTest.h"
 #include "core/appLinks.h"
 #include "core/mainModule.h"
+#include "library/frmMergeLibraries.h"
 #include <QDir>
 #include <QThread>
 #include <QTimer>
@@ -257,5 +258,88 @@ TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
         EXPECT_EQ(said[1], refusal);
     ASSERT_EQ(libraryMan::getSongCount(), 3);
     EXPECT_FALSE(libraryMan::isDirty());
+}
+
+// A merge lets the window answer as a library read does, at every block it reads: it shows how
+// far the merge is, the user's clicks wait (in the merge window too), and a command that would
+// replace, save or close the library, or end the program, is refused with a word. The merged
+// file, opened, saved and opened again, holds every song of both files in order.
+TEST_F(LibrarySaveRace, AMergeLetsTheWindowAnswerAndRefusesWhatWouldChangeTheLibrary)
+{
+    openNumbered(kSongs);
+    QStringList all = songsNow();
+    QByteArray more = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= 3; ++i) {
+        more += "<song>\r\n IDnum:more" + QByteArray::number(i) + "\r\n title:More " + QByteArray::number(i) +
+                "\r\n</song>\r\n";
+        all << "more" + QString::number(i) + "|More " + QString::number(i);
+    }
+    writeFile(tmp("more.vql"), more);
+    const QByteArray library = readFile(libPath());
+
+    frmMergeLibraries* merge = frmMergeLibraries::get();
+    merge->setWindowModality(Qt::ApplicationModal); // as the menu shows it
+    merge->show();
+    merge->lstLibraries->addItem(win(libPath()));
+    merge->lstLibraries->addItem(win(tmp("more.vql")));
+    struct Command {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Command> commands = {
+        {"Library > Open Library", [this] { f->menuItem("mnuLibOpenLibrary")->trigger(); }},
+        {"Library > New Library", [this] { f->menuItem("mnuLibNewLibrary")->trigger(); }},
+        {"Save Library", [this] { f->menuItem("mnuLibSaveLibrary")->trigger(); }},
+        {"Merge Libraries", [this] { f->menuItem("mnuLibToolsMergeLibraries")->trigger(); }},
+        {"File > Exit", [this] { f->menuItem("mnuFileExit")->trigger(); }},
+        {"the window's close box", [this] { f->close(); }},
+    };
+    int turns = 0;
+    QString shown;
+    QStringList said;
+    bool mergeWindowShown = false;
+    QString afterClick;
+    auto* t = new QTimer(f);
+    t->setInterval(0);
+    QObject::connect(t, &QTimer::timeout, f, [&] {
+        if (!f->lbStatus->text().startsWith("Merging libraries... ") || turns++ > 0)
+            return;
+        shown = f->lbStatus->text();
+        for (const Command& c : commands) {
+            mainModule::setStatus(QString(), false);
+            c.run();
+            said << QString(c.name) + ": " + f->lbStatus->text();
+        }
+        mainModule::setStatus("Something else", false);
+        click(merge->lbcCancel);
+        mergeWindowShown = merge->isVisible();
+        click(f->pbSubMenu[0]); // New Library
+        afterClick = f->lbStatus->text();
+    });
+    t->start();
+    expectSaveFile("Merge Libraries", win(tmp("merged.vql")));
+    expectMsgBox("Merge complete, load the new (merged) library file now?", dialogs::vbYes);
+    click(merge->lbcSaveAs);
+    t->stop();
+
+    EXPECT_GE(turns, 1) << "the window did not answer during the merge";
+    EXPECT_TRUE(shown.contains('%')) << shown.toStdString();
+    const QString refusal = "Libraries are still being merged. Try again when that has finished.";
+    QStringList refused;
+    for (const Command& c : commands)
+        refused << QString(c.name) + ": " + refusal;
+    EXPECT_EQ(said, refused);
+    EXPECT_TRUE(mergeWindowShown) << "a click closed the merge window while it merged";
+    EXPECT_EQ(afterClick, "Something else");
+    EXPECT_FALSE(f->ending());
+    EXPECT_FALSE(frmMergeLibraries::exists());
+    EXPECT_EQ(readFile(libPath()), library);
+
+    // The merged library is open; saved and opened again, it holds every song.
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("merged.vql")));
+    EXPECT_EQ(songsNow(), all);
+    f->menuItem("mnuLibSaveLibrary")->trigger();
+    EXPECT_EQ(f->lbStatus->text(), "Saved " + win(tmp("merged.vql")));
+    EXPECT_EQ(songsInFile(tmp("merged.vql")), all);
 }
 }
