@@ -654,8 +654,9 @@ void loadSettings()
     frmSettings* f = frmSettings::get();
     registry::beginBatch();
 
-    // The main window's place, as stored: the place of its frame, whose title bar stays on the
-    // screen; its size is the size of its inside. And the bar lock.
+    // The main window's place, as stored: the place of its frame, whose title bar and top-left
+    // corner stay on the screen (a place above, beside or below the screen comes onto it, with
+    // or without a window manager); its size is the size of its inside. And the bar lock.
     QMainWindow* main = appLinks::get().mainWindow();
     QPoint place = main->pos();
     QSize size = main->size();
@@ -669,7 +670,7 @@ void loadSettings()
     if (readTwips("mainHeight", "8070", &n))
         size.setHeight(std::max(0, n));
     main->resize(size);
-    main->move(ui::titleOnScreen(place));
+    main->move(ui::titleOnScreen(place, main->frameGeometry().size()));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);

@@ -62,12 +62,14 @@ frmAskHDDPath::frmAskHDDPath(QWidget* parent)
     ui::place(pbCancel, 3900, 4560, 1485, 255);
     pbCancel->onClick = [this] { pbCancelClick(); };
 
-    // Nothing is preset: the path box is empty and the folder list shows the current folder.
+    // The folder list starts at the current folder, and the path box with the folder it shows:
+    // Accept at once takes the folder the user sees highlighted.
     const QString start = drives::toWindows(QDir::currentPath());
     if (!start.isEmpty()) {
         Drive1->setDrive(start);
         Dir1->setPath(start);
         File1->setPath(Dir1->path());
+        txtPath->setText(File1->path());
     }
     Drive1->onChange = [this] { Dir1->setPath(Drive1->drive().left(1) + ":\\"); };
     Dir1->onChange = [this] {
@@ -78,6 +80,12 @@ frmAskHDDPath::frmAskHDDPath(QWidget* parent)
 
 void frmAskHDDPath::pbAcceptClick()
 {
+    // An emptied path box names no folder: the window stays open for the user to choose one.
+    if (txtPath->text().trimmed().isEmpty()) {
+        dialogs::msgBox("Choose the folder where the songs are to be saved: the path box is empty.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation, "Set Import Folder");
+        return;
+    }
     libraryMan::setHDDCopyPath(txtPath->text());
     accept();
 }

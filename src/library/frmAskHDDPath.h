@@ -6,8 +6,9 @@
 #include <QLineEdit>
 
 // The "Set Import Folder" window: the user picks the folder into which imported songs are
-// copied. Accept stores the path box's text as the import folder, Cancel stores empty text;
-// closing with the close box stores nothing.
+// copied. The path box starts with the folder the list shows. Accept stores the path box's text
+// as the import folder (an empty box is refused with a word), Cancel stores empty text; closing
+// with the close box stores nothing.
 class frmAskHDDPath : public QDialog {
     Q_OBJECT
 public:

@@ -223,6 +223,12 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
     });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));
     resizeRule();
+    // Glued, it is placed again each time the desktop has framed it (at its first showing the
+    // frame is not known yet) or changed its frame.
+    ui::onFrameChange(this, [this] {
+        if (isVisible())
+            position();
+    });
 }
 
 void frmPlayer::glue(QAction* item)
@@ -278,14 +284,16 @@ void frmPlayer::position()
         return;
     // Frames against frames: a glued player is as wide as the main window with their frames, and
     // its frame touches the main window's frame, never covering its title bar or status line.
-    const QRect mg = m->frameGeometry();
-    const int frameWidth = frameGeometry().width() - width();
+    // The frames are the desktop's (until it has framed the player, its frame is not known: it
+    // is placed again once it is framed).
+    const QRect mg = m->geometry().marginsAdded(ui::frameOf(m));
+    const QMargins frame = ui::frameOf(this);
     if (mnuGlueBottom->isChecked()) {
-        setWidthTwips(ui::twips(std::max(1, mg.width() - frameWidth)));
-        move(mg.left(), mg.bottom() + 1);
+        setWidthTwips(ui::twips(std::max(1, mg.width() - frame.left() - frame.right())));
+        ui::moveFrame(this, QPoint(mg.left(), mg.bottom() + 1));
     } else if (mnuGlueTop->isChecked()) {
-        setWidthTwips(ui::twips(std::max(1, mg.width() - frameWidth)));
-        move(mg.left(), mg.top() - frameGeometry().height());
+        setWidthTwips(ui::twips(std::max(1, mg.width() - frame.left() - frame.right())));
+        ui::moveFrame(this, QPoint(mg.left(), mg.top() - (height() + frame.top() + frame.bottom())));
     } else {
         setWidthTwips(3165);
     }

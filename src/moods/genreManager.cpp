@@ -113,12 +113,17 @@ void showMoodFilter()
     if (!w || w->cmbEmo->count() == 0)
         return;
     w->cmbEmo->setCurrentIndex(0);
-    const QString emo = current().emo.toLower();
-    for (int i = 0; i < w->cmbEmo->count(); ++i)
-        if (w->cmbEmo->itemText(i).toLower() == emo) {
-            w->cmbEmo->setCurrentIndex(i);
-            break;
-        }
+    const QString emo = current().emo;
+    if (selectEqual(w->cmbEmo, emo))
+        return;
+    if (emo.isEmpty() || emo.left(2) == "0-") {
+        selectEqual(w->cmbEmo, "0-Any");
+        return;
+    }
+    // A mood that no song of the library has (a set from a file, songs changed since) is still
+    // the filter the fill uses: the list shows it rather than "0-Any".
+    frmMood::addSorted(w->cmbEmo, emo);
+    selectEqual(w->cmbEmo, emo);
 }
 
 void showFillProgress(int percent)
@@ -320,7 +325,8 @@ void listLibraryMoods()
     w->cmbEmo->addItem("0-Any");
     for (const QString& m : g_libraryMoods)
         frmMood::addSorted(w->cmbEmo, m);
-    w->cmbEmo->setCurrentIndex(0);
+    // Refilled, the list still shows the filter of the current set.
+    showMoodFilter();
 }
 
 QStringList libraryMoods()

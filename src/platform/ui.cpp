@@ -1,8 +1,10 @@
 #include "platform/ui.h"
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <optional>
 #include <QCheckBox>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -32,10 +35,10 @@ int top(const QWidget* w) { return twips(w->y()); }
 int width(const QWidget* w) { return twips(w->width()); }
 int height(const QWidget* w) { return twips(w->height()); }
 
-QPoint titleOnScreen(const QPoint& framePlace)
+QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize)
 {
-    // On a work area already: it stays. Above one (the nearest below it whose width holds it,
-    // else the main screen's): it comes down to its top.
+    // On a work area already: it stays. Above one (the nearest below it whose width holds it):
+    // it comes down to its top.
     std::optional<int> top;
     for (QScreen* s : QGuiApplication::screens()) {
         const QRect a = s->availableGeometry();
@@ -44,9 +47,28 @@ QPoint titleOnScreen(const QPoint& framePlace)
         if (framePlace.x() >= a.left() && framePlace.x() <= a.right() && framePlace.y() < a.top())
             top = std::min(top.value_or(a.top()), a.top());
     }
-    if (!top && QGuiApplication::primaryScreen())
-        top = QGuiApplication::primaryScreen()->availableGeometry().top();
-    return top ? QPoint(framePlace.x(), std::max(framePlace.y(), *top)) : framePlace;
+    if (top)
+        return QPoint(framePlace.x(), *top);
+    // Beside or below every work area: onto the nearest (the main screen's when it is as near),
+    // wholly where it fits, else by its top-left corner. Left of it, a window that still reaches
+    // onto it keeps its place (pushed part way off by the user); one wholly off comes to its edge.
+    const QScreen* nearest = QGuiApplication::primaryScreen();
+    const auto distance = [&framePlace](const QRect& a) {
+        const int dx = std::max({a.left() - framePlace.x(), 0, framePlace.x() - a.right()});
+        const int dy = std::max({a.top() - framePlace.y(), 0, framePlace.y() - a.bottom()});
+        return qint64(dx) * dx + qint64(dy) * dy;
+    };
+    for (QScreen* s : QGuiApplication::screens())
+        if (!nearest || distance(s->availableGeometry()) < distance(nearest->availableGeometry()))
+            nearest = s;
+    if (!nearest)
+        return framePlace;
+    const QRect a = nearest->availableGeometry();
+    const int width = std::max(1, frameSize.width()), height = std::max(1, frameSize.height());
+    int x = std::min(framePlace.x(), std::max(a.left(), a.right() + 1 - width));
+    if (x + width <= a.left())
+        x = a.left();
+    return QPoint(x, std::clamp(framePlace.y(), a.top(), std::max(a.top(), a.bottom() + 1 - height)));
 }
 
 namespace {
@@ -59,23 +81,38 @@ struct Framed {
     QPoint inside;
     QMargins frame;
 };
-std::optional<Framed> framedOnScreen(const QWidget* w)
+// The X connection, where the program runs on an X server.
+xcb_connection_t* x11Connection()
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    const QWindow* handle = w->windowHandle();
-    if (!x11 || !x11->connection() || !handle)
-        return std::nullopt;
-    xcb_connection_t* c = x11->connection();
-    const auto win = xcb_window_t(w->winId());
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The property in which the window manager tells the size of a window's frame.
+xcb_atom_t frameExtentsAtom(xcb_connection_t* c)
+{
     static xcb_atom_t extents = XCB_ATOM_NONE;
     if (extents == XCB_ATOM_NONE) {
         static const char name[] = "_NET_FRAME_EXTENTS";
         xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
         if (!a)
-            return std::nullopt;
+            return XCB_ATOM_NONE;
         extents = a->atom;
         free(a);
     }
+    return extents;
+}
+
+std::optional<Framed> framedOnScreen(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    const QWindow* handle = w->windowHandle();
+    if (!c || !handle || !w->internalWinId())
+        return std::nullopt;
+    const auto win = xcb_window_t(w->internalWinId());
+    const xcb_atom_t extents = frameExtentsAtom(c);
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
     // Asked together, answered in turn.
     const auto attrCookie = xcb_get_window_attributes(c, win);
     const auto treeCookie = xcb_query_tree(c, win);
@@ -105,6 +142,36 @@ std::optional<Framed> framedOnScreen(const QWidget* w)
     free(tree);
     free(prop);
     return framed;
+}
+
+// The frame the window manager has made round a window (framed: its parent is not the root),
+// as the X server tells it now; none while it has not framed it.
+std::optional<QMargins> frameExtents(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    const QWindow* handle = w->windowHandle();
+    if (!c || !handle || !w->internalWinId())
+        return std::nullopt;
+    const auto win = xcb_window_t(w->internalWinId());
+    const xcb_atom_t extents = frameExtentsAtom(c);
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    const auto treeCookie = xcb_query_tree(c, win);
+    const auto extentsCookie = xcb_get_property(c, 0, win, extents, XCB_ATOM_CARDINAL, 0, 4);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, treeCookie, nullptr);
+    xcb_get_property_reply_t* prop = xcb_get_property_reply(c, extentsCookie, nullptr);
+    std::optional<QMargins> frame;
+    if (tree && prop && tree->parent != tree->root && prop->type == XCB_ATOM_CARDINAL && prop->format == 32 &&
+        xcb_get_property_value_length(prop) == 16) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(prop));
+        const qreal ratio = handle->devicePixelRatio() > 0 ? handle->devicePixelRatio() : 1.0;
+        const auto own = [ratio](uint32_t n) { return qRound(int(n) / ratio); };
+        // _NET_FRAME_EXTENTS: left, right, top, bottom
+        frame = QMargins(own(v[0]), own(v[2]), own(v[1]), own(v[3]));
+    }
+    free(tree);
+    free(prop);
+    return frame;
 }
 
 // Watches the windows shown until the desktop has framed them, and brings a title bar that lies
@@ -168,7 +235,7 @@ private:
                 return false; // not framed yet
             const QPoint frameOffset(framed->frame.left(), framed->frame.top());
             const QPoint outer = framed->inside - frameOffset;
-            const QPoint place = titleOnScreen(outer);
+            const QPoint place = titleOnScreen(outer, w->size().grownBy(framed->frame));
             if (place == outer)
                 return ++s.onScreen >= kSeenOnScreen;
             // Placed by its inside, which the window manager keeps where it is asked.
@@ -182,6 +249,43 @@ private:
 
     QTimer m_timer;
     std::vector<Shown> m_shown;
+};
+
+// Tells the windows it watches each time the window manager has made or changed their frames:
+// the X server reports every change of a window's frame extents as a change of its property.
+class FrameWatch : public QAbstractNativeEventFilter {
+public:
+    void watch(QWidget* window, std::function<void()> changed)
+    {
+        std::erase_if(m_watched, [window](const Watched& w) { return !w.window || w.window == window; });
+        m_watched.push_back({window, std::move(changed)});
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        xcb_connection_t* c = x11Connection();
+        if (!c || p->atom != frameExtentsAtom(c))
+            return false;
+        std::erase_if(m_watched, [](const Watched& w) { return !w.window; });
+        for (const Watched& w : m_watched)
+            if (w.window->internalWinId() == WId(p->window))
+                // From the event loop, once Qt has taken the news of the frame as well.
+                QMetaObject::invokeMethod(w.window, w.changed, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    struct Watched {
+        QPointer<QWidget> window;
+        std::function<void()> changed;
+    };
+    std::vector<Watched> m_watched;
 };
 
 constexpr qreal kSmallestReadable = 6.0; // points
@@ -388,6 +492,33 @@ void keepTitleBarsOnScreen()
     watch = new TitleWatch;
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
+}
+
+QMargins frameOf(const QWidget* window)
+{
+    if (const std::optional<QMargins> frame = frameExtents(window))
+        return *frame;
+    const QRect outer = window->frameGeometry(), inner = window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+void moveFrame(QWidget* window, const QPoint& framePlace)
+{
+    const QMargins frame = frameOf(window);
+    window->setGeometry(QRect(framePlace + QPoint(frame.left(), frame.top()), window->size()));
+}
+
+void onFrameChange(QWidget* window, std::function<void()> changed)
+{
+    static FrameWatch* watch = nullptr;
+    if (!qApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (!watch) {
+        watch = new FrameWatch;
+        qApp->installNativeEventFilter(watch);
+    }
+    watch->watch(window, std::move(changed));
 }
 
 void keepCaptionsReadable()

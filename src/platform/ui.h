@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 
 class QListWidget;
 
@@ -23,9 +24,11 @@ int height(const QWidget* w);
 
 // Top-level windows are placed by their frames (QWidget::move, pos(), frameGeometry()): the
 // place of a window's title bar, as the user sees it. A frame place with its top above the work
-// area of the screen below it (or of the main screen) comes down to that top, so that the title
-// bar stays where the mouse can take it.
-QPoint titleOnScreen(const QPoint& framePlace);
+// area of the screen below it comes down to that top, so that the title bar stays where the
+// mouse can take it. One beside or below every work area (a place stored on a larger screen, or
+// one that is gone) comes onto the nearest, wholly where a frame of frameSize fits on it, else
+// by its top-left corner; a window left of the screen that still reaches onto it stays.
+QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize());
 // From now on every window shown keeps its title bar on the screen: once the desktop has framed
 // it, a window whose title bar lies above the work area comes down to its top (titleOnScreen).
 // A window placed before its first showing is placed by its inside until the desktop has framed
@@ -33,6 +36,18 @@ QPoint titleOnScreen(const QPoint& framePlace);
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
+
+// The frame the desktop has put round a shown window, as the X server tells it now; Qt's own idea
+// of it where the desktop frames nothing or has not framed the window yet (Qt's can lag behind
+// the desktop's: a window placed before its first showing would be placed by its inside).
+QMargins frameOf(const QWidget* window);
+// Places a top-level window by its frame, the frame as the desktop has made it (frameOf).
+void moveFrame(QWidget* window, const QPoint& framePlace);
+// Calls `changed` from the event loop each time the desktop has made the window's frame or
+// changed it: once the window manager has framed it at a showing, and when the frame's size
+// changes. Nothing where the desktop frames no windows. One call per window; a later call
+// replaces it.
+void onFrameChange(QWidget* window, std::function<void()> changed);
 
 // The windows were drawn for fonts that this machine may not have: the one it gives in their
 // place can be wider. A caption that no longer fits its label, check box, option button or

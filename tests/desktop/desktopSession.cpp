@@ -55,6 +55,14 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+// A number of xwininfo's answer ("Absolute upper-left X:  120"); INT_MIN when it has none.
+int infoValue(const QString& info, const QString& key)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression("^\\s*" + key + ":\\s*(-?\\d+)\\s*$", QRegularExpression::MultilineOption).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
+}
+
 bool managerRunning()
 {
     return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
@@ -138,6 +146,30 @@ void endServer()
         kill(g_server, SIGTERM);
 }
 
+bool endManager()
+{
+    if (g_manager <= 0)
+        return false;
+    kill(g_manager, SIGTERM);
+    const bool ended = waitpid(g_manager, nullptr, 0) == g_manager;
+    g_manager = 0;
+    // The mark it leaves on the screen goes too: the next one sets it once it runs.
+    run("xprop", {"-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
+    return ended && !managerRunning();
+}
+
+bool startManager()
+{
+    if (g_manager > 0)
+        return managerRunning();
+    g_manager = launch("openbox", {"--sm-disable"});
+    QElapsedTimer t;
+    t.start();
+    while (!managerRunning() && t.elapsed() < 20000)
+        QThread::msleep(50);
+    return managerRunning();
+}
+
 QString missing() { return g_missing; }
 
 QRect outerOnScreen(const QWidget* window)
@@ -145,11 +177,7 @@ QRect outerOnScreen(const QWidget* window)
     const QString id = QString::number(window->winId());
     // The inside on the screen: "Absolute upper-left X:  120", ..., "Width: 683", "Height: 540".
     const QString info = run("xwininfo", {"-id", id});
-    const auto value = [&info](const QString& key) {
-        const QRegularExpressionMatch m =
-            QRegularExpression("^\\s*" + key + ":\\s*(-?\\d+)\\s*$", QRegularExpression::MultilineOption).match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-    };
+    const auto value = [&info](const QString& key) { return infoValue(info, key); };
     // The frame the window manager put round it: "_NET_FRAME_EXTENTS(CARDINAL) = l, r, t, b".
     const QRegularExpressionMatch e = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
                                           .match(run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
@@ -160,6 +188,19 @@ QRect outerOnScreen(const QWidget* window)
     const int l = e.captured(1).toInt(), r = e.captured(2).toInt(), top = e.captured(3).toInt(),
               b = e.captured(4).toInt();
     return QRect(x - l, y - top, w + l + r, h + top + b);
+}
+
+QRect shownOnScreen(const QWidget* window)
+{
+    const QString info = run("xwininfo", {"-id", QString::number(window->winId())});
+    if (!info.contains("Map State: IsViewable"))
+        return QRect();
+    const auto value = [&info](const QString& key) { return infoValue(info, key); };
+    const int x = value("Absolute upper-left X"), y = value("Absolute upper-left Y"), w = value("Width"),
+              h = value("Height");
+    if (x == INT_MIN || y == INT_MIN || w == INT_MIN || h == INT_MIN)
+        return QRect();
+    return QRect(x, y, w, h);
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

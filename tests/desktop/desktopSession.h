@@ -19,6 +19,10 @@ void start();
 void stop();
 // Ends the X server alone, as a display that goes away under its programs.
 void endServer();
+// Ends the window manager alone, as on a display where none runs; starts it again. False when
+// it did not end or start.
+bool endManager();
+bool startManager();
 // Empty while the desktop runs; otherwise why it does not.
 QString missing();
 
@@ -26,6 +30,9 @@ QString missing();
 // the window manager give it once the window is shown and framed; an empty rectangle when that
 // cannot be read.
 QRect outerOnScreen(const QWidget* window);
+// A window's rectangle on the screen where no window manager frames it (its inside is all of
+// it), once the X server shows it; an empty rectangle while it does not.
+QRect shownOnScreen(const QWidget* window);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 

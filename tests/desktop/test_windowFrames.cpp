@@ -137,36 +137,102 @@ TEST_F(WindowFrames, TheMainWindowAndSongDetailsKeepTheirTitleBarsOnTheScreen)
     }
 }
 
+// The player as the user first sees it: shown by a Play on a fresh start, placed by nothing but
+// the program's own event loop. Once the desktop has framed it, it sits against the main
+// window's frame, as wide as it, and the status line stays in sight; so again for a player
+// made anew, and glued to the top.
 TEST_F(WindowFrames, AGluedMusicPlayerSitsAgainstTheMainWindowsFrame)
 {
+    mainModule::loadSettings(); // nothing stored: the first start
     frmMain* f = frmMain::get();
-    f->move(120, 300);
     f->show();
-    const QRect main = framed(f);
+    const QRect main = framedOnScreen(f);
     ASSERT_FALSE(main.isEmpty());
-    frmPlayer* p = frmPlayer::get();
-    ASSERT_TRUE(p->mnuGlueBottom->isChecked());
-    p->show();
-    p->position();
-    // Placed again from the main window's timer, as the program does all along.
-    framed(p);
-    f->tmrPositionPlayer_Timer();
-    QRect player = framedWhere(p, [&](const QRect& r) { return r.top() == main.bottom() + 1; });
-    // Below the frame: the status line ("Playing 2 songs.") stays in sight.
-    EXPECT_EQ(player.top(), main.bottom() + 1);
-    EXPECT_EQ(player.left(), main.left());
-    EXPECT_EQ(player.width(), main.width());
+    writeFile(tmp("a.mp3"), "x");
     const QRect status(f->lbStatus->mapToGlobal(QPoint(0, 0)), f->lbStatus->size());
-    EXPECT_LT(status.bottom(), player.top());
-    EXPECT_GE(status.bottom(), main.top());
+    ASSERT_GE(status.top(), main.top());
+    ASSERT_LE(status.bottom(), main.bottom());
 
+    const auto below = [&](const QRect& r) { return r.top() == main.bottom() + 1 && r.width() == main.width(); };
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+        frmPlayer* p = frmPlayer::get();
+        ASSERT_TRUE(p->mnuGlueBottom->isChecked());
+        framedWhere(p, below);
+        const QRect player = framed(p); // and there it stays
+        EXPECT_EQ(player.top(), main.bottom() + 1);
+        EXPECT_EQ(player.left(), main.left());
+        EXPECT_EQ(player.width(), main.width());
+        EXPECT_LT(status.bottom(), player.top()) << "the status line is covered";
+        frmPlayer::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Glued to the top of a main window the user moved down: it follows the move.
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    frmPlayer* p = frmPlayer::get();
     p->mnuGlueTop->trigger();
-    framed(p);
-    f->tmrPositionPlayer_Timer();
-    player = framedWhere(p, [&](const QRect& r) { return r.bottom() + 1 == main.top(); });
-    EXPECT_EQ(player.bottom() + 1, main.top());
-    EXPECT_EQ(player.left(), main.left());
-    EXPECT_EQ(outerOnScreen(f), main) << "the main window stayed where it was";
+    f->move(main.topLeft() + QPoint(20, 300));
+    const QRect moved = framedWhere(f, [&](const QRect& r) { return r.topLeft() == main.topLeft() + QPoint(20, 300); });
+    framedWhere(p, [&](const QRect& r) { return r.bottom() + 1 == moved.top(); });
+    const QRect player = framed(p);
+    EXPECT_EQ(player.bottom() + 1, moved.top());
+    EXPECT_EQ(player.left(), moved.left());
+    EXPECT_EQ(player.width(), moved.width());
+    EXPECT_EQ(outerOnScreen(f), moved) << "the main window stayed where it was";
+}
+
+// A main window stored beside or below the screen (on a larger screen, or one that is gone) opens
+// with its top-left corner and its title bar on the screen, where a window manager runs and where
+// none does.
+TEST_F(WindowFrames, AMainWindowStoredOffTheScreenOpensOnIt)
+{
+    struct Stored {
+        const char* left;
+        const char* top;
+    };
+    const Stored places[] = {{"30000", "1500"}, {"1500", "30000"}, {"30000", "30000"}, {"-30000", "1500"}};
+    struct Restart {
+        bool ended = false;
+        ~Restart()
+        {
+            if (ended)
+                desktopSession::startManager();
+        }
+    } restart;
+    for (const bool manager : {true, false}) {
+        if (!manager) {
+            restart.ended = true;
+            ASSERT_TRUE(desktopSession::endManager());
+        }
+        for (const Stored& stored : places) {
+            SCOPED_TRACE(std::string(manager ? "window manager, " : "no window manager, ") + stored.left + ", " +
+                         stored.top);
+            registry::saveSetting("velloquin", "windows", "mainLeft", stored.left);
+            registry::saveSetting("velloquin", "windows", "mainTop", stored.top);
+            mainModule::loadSettings();
+            frmMain* f = frmMain::get();
+            f->show();
+            QRect outer;
+            if (manager) {
+                outer = framedOnScreen(f);
+            } else {
+                waitFor([&] { return !(outer = desktopSession::shownOnScreen(f)).isEmpty(); });
+            }
+            ASSERT_FALSE(outer.isEmpty());
+            const QRect area = screenArea();
+            ASSERT_LT(outer.width(), area.width());
+            EXPECT_TRUE(area.contains(outer.topLeft())) << outer.x() << "," << outer.y();
+            // The title bar whole on the screen, but for the frame's border at its right.
+            const int border = outer.width() - f->width();
+            EXPECT_LE(outer.right(), area.right() + border) << outer.x() << "," << outer.y();
+            frmMain::unload();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    restart.ended = false;
+    EXPECT_TRUE(desktopSession::startManager());
 }
 
 namespace {

@@ -178,8 +178,12 @@ TEST_F(AddTest, ImportFolderCachedAndAsked)
     EXPECT_EQ(libraryMan::getHDDCopyPath(false), "E:");
 }
 
+// Every opening starts afresh, its path box holding the folder its list shows, so that Accept at
+// once takes the folder the user sees; a path box the user emptied is refused with a word, and
+// the window stays for a choice.
 TEST_F(AddTest, ImportFolderWindowStartsFreshAtEveryOpening)
 {
+    const QString listed = win(QDir::currentPath());
     frmSettings::get()->chkAskLibHDDCopyPath->setChecked(true);
     expectModal("Set Import Folder", [](QWidget* w) {
         auto* a = static_cast<frmAskHDDPath*>(w);
@@ -188,17 +192,33 @@ TEST_F(AddTest, ImportFolderWindowStartsFreshAtEveryOpening)
         return 0;
     });
     EXPECT_EQ(libraryMan::getHDDCopyPath(false), "E:\\Typed");
-    expectModal("Set Import Folder", [](QWidget* w) {
+    expectModal("Set Import Folder", [&](QWidget* w) {
         auto* a = static_cast<frmAskHDDPath*>(w);
-        EXPECT_EQ(a->txtPath->text(), "");
-        a->pbCancelClick();
+        EXPECT_EQ(a->Dir1->path(), listed);
+        EXPECT_EQ(a->txtPath->text(), listed);
+        a->pbAcceptClick();
         return 0;
     });
-    EXPECT_EQ(libraryMan::getHDDCopyPath(false), "");
+    EXPECT_EQ(libraryMan::getHDDCopyPath(false), listed);
+
+    for (const QString& emptied : {QString(""), QString("   ")}) {
+        expectModal("Set Import Folder", [&](QWidget* w) {
+            auto* a = static_cast<frmAskHDDPath*>(w);
+            a->txtPath->setText(emptied);
+            expectMsgBox("Choose the folder where the songs are to be saved: the path box is empty.", vbOK);
+            a->pbAcceptClick();
+            EXPECT_TRUE(frmAskHDDPath::exists()) << "the window waits for a folder";
+            EXPECT_EQ(libraryMan::getHDDCopyPath(true), listed) << "nothing stored yet";
+            a->pbCancelClick();
+            return 0;
+        });
+        EXPECT_EQ(libraryMan::getHDDCopyPath(false), "");
+        libraryMan::setHDDCopyPath(listed);
+    }
 }
 
-// "Create Folder" makes the folder inside the one the list shows, also while the path box is
-// still empty as the window opens; where it cannot, it says why and everything stays.
+// "Create Folder" makes the folder inside the one the list shows; where it cannot, it says why
+// and everything stays.
 TEST_F(AddTest, ImportFolderWindowCreatesAFolderWhereItsListStands)
 {
     const QString working = QDir::currentPath();
@@ -208,7 +228,7 @@ TEST_F(AddTest, ImportFolderWindowCreatesAFolderWhereItsListStands)
     frmAskHDDPath* a = frmAskHDDPath::get();
     QDir::setCurrent(working);
     ASSERT_EQ(a->Dir1->path(), win(start));
-    ASSERT_EQ(a->txtPath->text(), "");
+    ASSERT_EQ(a->txtPath->text(), win(start));
 
     expectInputBox("Enter folder name", "New Music");
     a->pbCreateFolderClick();

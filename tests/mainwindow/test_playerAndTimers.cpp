@@ -46,10 +46,10 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
     EXPECT_EQ(p->geometry().topLeft(), free);
 }
 
-// Left alone, the program sleeps: with the main window and a glued player on screen, nothing
-// wakes it over half a second (a timer that ticked every few milliseconds woke it hundreds of
-// times a second). When the main window moves, the player follows it.
-TEST_F(PlayerAndTimers, TheIdleProgramSleepsAndThePlayerFollowsAMove)
+// When the main window moves, the glued player follows it; then, left alone, the program sleeps:
+// nothing wakes it over half a second (a docking timer that kept ticking every few milliseconds
+// after a move woke it hundreds of times a second).
+TEST_F(PlayerAndTimers, ThePlayerFollowsAMoveAndThenTheIdleProgramSleeps)
 {
     f->show();
     placeMain(495, 1005, 9990, 7995);
@@ -60,8 +60,19 @@ TEST_F(PlayerAndTimers, TheIdleProgramSleepsAndThePlayerFollowsAMove)
     waitWhile([&] { return !glued(); });
     ASSERT_TRUE(glued());
 
-    int ticks = 0, wakeUps = 0;
+    int ticks = 0;
     const QMetaObject::Connection tick = QObject::connect(f->tmrPositionPlayer, &QTimer::timeout, [&] { ++ticks; });
+    // Moved by the user (or the system): the player is put back against it.
+    f->move(f->pos() + QPoint(37, 23));
+    QElapsedTimer waited;
+    waited.start();
+    waitWhile([&] { return (!glued() || ticks == 0) && waited.elapsed() < 10000; });
+    EXPECT_TRUE(glued()) << "main at " << f->frameGeometry().x() << "," << f->frameGeometry().bottom() << ", player at "
+                         << p->frameGeometry().x() << "," << p->frameGeometry().y();
+    ASSERT_GE(ticks, 1) << "the docking timer placed it";
+
+    ticks = 0;
+    int wakeUps = 0;
     const QMetaObject::Connection awake =
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
     QEventLoop idle;
@@ -71,14 +82,7 @@ TEST_F(PlayerAndTimers, TheIdleProgramSleepsAndThePlayerFollowsAMove)
     QObject::disconnect(awake);
     EXPECT_EQ(ticks, 0);
     EXPECT_LT(wakeUps, 25) << wakeUps;
-
-    // Moved by the user (or the system): the player is put back against it.
-    f->move(f->pos() + QPoint(37, 23));
-    QElapsedTimer waited;
-    waited.start();
-    waitWhile([&] { return !glued() && waited.elapsed() < 10000; });
-    EXPECT_TRUE(glued()) << "main at " << f->frameGeometry().x() << "," << f->frameGeometry().bottom() << ", player at "
-                         << p->frameGeometry().x() << "," << p->frameGeometry().y();
+    EXPECT_TRUE(glued());
 }
 
 TEST_F(PlayerAndTimers, ThePositionMenuReadsOnTheBlackWindow)

@@ -184,3 +184,43 @@ TEST_F(MoodWindows, TheGenreCombosShowTheirOwnEntriesInFull)
                 << entry << " in a field of " << field.width() << " px";
     }
 }
+
+// Each time the window comes back (after a message box, when a fill opens it again), its mood
+// list is filled anew from the library and still shows the mood the current set filters by:
+// the mood the user chose, or one that no song has (a set from a file).
+TEST_F(MoodWindows, TheMoodListShowsTheSetsFilterEachTimeTheWindowComesBack)
+{
+    openLibrary({"Rock|Happy|", "Pop|Sad|", "Jazz||"});
+    frmMood* w = frmMood::get();
+    w->show();
+    ASSERT_EQ(w->cmbEmo->currentText(), "0-Any");
+    ASSERT_EQ(w->cmbEmo->count(), 3);
+
+    // Chosen by the user from the list.
+    const int sad = w->cmbEmo->findText("Sad");
+    ASSERT_GE(sad, 0);
+    w->cmbEmo->setCurrentIndex(sad);
+    emit w->cmbEmo->activated(sad);
+    ASSERT_EQ(getMoodSet(1).emo, "Sad");
+    for (int again = 0; again < 2; ++again) {
+        w->hide();
+        w->show();
+        EXPECT_EQ(w->cmbEmo->currentText(), "Sad");
+        EXPECT_EQ(getMoodSet(1).emo, "Sad");
+        EXPECT_EQ(w->cmbEmo->count(), 3);
+    }
+
+    // Set 1 filters by a mood no song has: it is listed, as the set has it.
+    getMoodSet(1).emo = "calm";
+    w->hide();
+    w->show();
+    EXPECT_EQ(w->cmbEmo->currentText(), "calm");
+    EXPECT_EQ(getMoodSet(1).emo, "calm");
+    EXPECT_GE(w->cmbEmo->findText("Happy"), 0);
+
+    // Any mood: "0-Any".
+    getMoodSet(1).emo = "0-Any";
+    w->hide();
+    w->show();
+    EXPECT_EQ(w->cmbEmo->currentText(), "0-Any");
+}
