@@ -33,6 +33,10 @@ QPoint titleOnScreen(const QPoint& framePlace);
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
+// Where no window manager keeps an owned window above its owner (the windows are the screen's
+// own, unframed), puts the window right above its owner when the owner lies above it. Where one
+// does, or off X11, nothing changes.
+void keepAbove(QWidget* window, const QWidget* owner);
 
 // The windows were drawn for fonts that this machine may not have: the one it gives in their
 // place can be wider. A caption that no longer fits its label, check box, option button or

@@ -106,11 +106,7 @@ void start()
     // The window manager with its own settings as installed, none of the user's.
     g_config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", g_config->path().toLocal8Bit());
-    g_manager = launch("openbox", {"--sm-disable"});
-    t.restart();
-    while (!managerRunning() && t.elapsed() < 20000)
-        QThread::msleep(50);
-    if (!managerRunning()) {
+    if (!startManager()) {
         g_missing = "the window manager (openbox) did not start";
         stop();
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -130,6 +126,26 @@ void stop()
         *pid = 0;
     }
     g_config.reset();
+}
+
+void endManager()
+{
+    if (g_manager > 0) {
+        kill(g_manager, SIGTERM);
+        waitpid(g_manager, nullptr, 0);
+    }
+    g_manager = 0;
+}
+
+bool startManager()
+{
+    if (g_manager <= 0)
+        g_manager = launch("openbox", {"--sm-disable"});
+    QElapsedTimer t;
+    t.start();
+    while (!managerRunning() && t.elapsed() < 20000)
+        QThread::msleep(50);
+    return managerRunning();
 }
 
 void endServer()

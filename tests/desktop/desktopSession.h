@@ -19,6 +19,9 @@ void start();
 void stop();
 // Ends the X server alone, as a display that goes away under its programs.
 void endServer();
+// Ends the window manager alone (the windows stay, unframed), and starts it again; true once it runs.
+void endManager();
+bool startManager();
 // Empty while the desktop runs; otherwise why it does not.
 QString missing();
 
