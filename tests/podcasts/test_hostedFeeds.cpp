@@ -554,7 +554,7 @@ namespace {
     QTimer kill;
     QObject::connect(&kill, &QTimer::timeout, [&] {
         for (const QFileInfo& f : QDir(down).entryInfoList(QDir::Files))
-            if (f.size() > 0 && f.fileName().contains(".part"))
+            if (f.size() > 0 && f.fileName().endsWith(".part"))
                 raise(SIGKILL);
     });
     kill.start(20);
