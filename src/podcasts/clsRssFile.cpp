@@ -351,7 +351,7 @@ bool clsRssFile::isWebPage(const QByteArray& head)
     return false;
 }
 
-void clsRssFile::removeLeftovers(const QStringList& folders)
+void clsRssFile::removeLeftovers()
 {
     // A download's batch names its folder and its work files. One whose lock file is gone has
     // ended; one that still runs (of another copy of the program, or the download of a run that
@@ -373,7 +373,7 @@ void clsRssFile::removeLeftovers(const QStringList& folders)
         else
             fs::remove(home + "\\" + name);
     }
-    for (const QString& folder : folders) {
+    for (const QString& folder : {downloadFolder(false), downloadFolder(true)}) {
         if (folder.isEmpty() || !fs::dirExists(folder))
             continue;
         const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';
@@ -425,7 +425,7 @@ bool clsRssFile::download(bool useTempFolder)
     const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';
     // What downloads of an earlier run left behind goes first: it is neither an episode nor
     // in the way of one.
-    removeLeftovers({downloadFolder(false), downloadFolder(true)});
+    removeLeftovers();
     // A download refreshes the file an earlier download of the same address made in that folder;
     // otherwise it takes a name no file there has, so it never replaces another episode or a file
     // of the user's. Two items whose addresses end in the same name get a file each.

@@ -110,10 +110,11 @@ public:
     // What the user can mend about the last download that failed ("the folder ... cannot be
     // written"); empty when there is nothing.
     QString downloadProblem() const { return m_downloadProblem; }
-    // Removes what downloads of an earlier run left behind (the program ended before they did):
-    // the work files in the folders that no running batch holds, and the ended downloads' batch
-    // files in the program folder.
-    static void removeLeftovers(const QStringList& folders);
+    // Removes what downloads of an earlier run left behind (the program was ended before they
+    // were): their work files in the download and the temporary folder that no running batch
+    // holds, and the ended downloads' batch files in the program folder. At the start, and before
+    // each download.
+    static void removeLeftovers();
 
 private:
     QString getSeenKey() const;

@@ -43,7 +43,8 @@ protected:
 
 private:
     explicit frmRSSFileDownload(QWidget* parent = nullptr);
+    // Makes the window the main window's own and puts it over the main window, below its menus.
     void placeOver(QMainWindow* main);
     bool m_stopAsked = false;
-    QTimer m_keepAbove;
+    QTimer m_keepAbove; // while shown: back above the main window where no window manager keeps it there
 };
