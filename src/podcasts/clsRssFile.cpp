@@ -287,7 +287,10 @@ QString clsRssFile::fitName(const QString& name, const QString& added)
     // The extension stays (a short one: a long "extension" is part of the name); the stem gives way.
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool hasExtension = dot > 0 && name.size() - dot <= 16;
-    QString stem = hasExtension ? name.left(dot) : name;
+    // No more characters than bytes fit (a name of an address may be megabytes long).
+    QString stem = (hasExtension ? name.left(dot) : name).left(kMaxNameBytes + 1);
+    if (stem.size() > 1 && stem.back().isHighSurrogate())
+        stem.chop(1);
     const QString extension = hasExtension ? name.mid(dot) : QString();
     const auto bytes = [&] { return (stem + added + extension).toUtf8().size(); };
     while (bytes() > kMaxNameBytes && !stem.isEmpty()) {

@@ -143,6 +143,7 @@ TEST_F(Items, DownloadNamesFitTheFolder)
         {stem + ".mp3", "", stem + ".mp3"},                                     // 252 characters: as it is
         {stem + ".mp3", " (2)", QString(247, u'e') + " (2).mp3"},              // the stem gives way to the number
         {QString(300, u'x') + ".ogg", "", QString(251, u'x') + ".ogg"},        // longer than a folder holds
+        {QString(1 << 20, u'y') + ".mp3", " (3)", QString(247, u'y') + " (3).mp3"}, // a megabyte of an address
         {QString(200, u'\u00e9') + ".mp3", "", QString(125, u'\u00e9') + ".mp3"}, // two bytes a character
         {QString::fromUtf8("\U0001F3B5").repeated(130) + ".mp3", "", QString::fromUtf8("\U0001F3B5").repeated(62) + ".mp3"},
         // four bytes a character, never cut in two
