@@ -27,6 +27,7 @@
 #include "players/mp3man.h"
 #include "playlist/frmFindCDTrack.h"
 #include "playlist/playlistMan.h"
+#include "podcasts/clsRssFile.h"
 #include "podcasts/rssMan.h"
 #include <QApplication>
 #include <QSessionManager>
@@ -182,6 +183,8 @@ void startProgram()
 
     step("mainModule.buildDriveTable");
     buildDriveTable();
+    // What podcast downloads of an earlier run left behind goes (that run was ended before them).
+    clsRssFile::removeLeftovers();
     step("libraryMan.loadRecents");
     libraryMan::loadRecents();
 

@@ -521,6 +521,40 @@ void onFrameChange(QWidget* window, std::function<void()> changed)
     watch->watch(window, std::move(changed));
 }
 
+void keepAbove(QWidget* window, const QWidget* owner)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window->windowHandle() || !owner->windowHandle() || !window->isVisible() ||
+        !owner->isVisible())
+        return;
+    xcb_connection_t* c = x11->connection();
+    const auto own = xcb_window_t(window->winId());
+    const auto other = xcb_window_t(owner->winId());
+    // The root's children, bottom to top. A window manager's frames are its children instead of
+    // the windows themselves: the window manager keeps an owned window above its owner.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    int ownAt = -1, otherAt = -1;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        if (children[i] == own)
+            ownAt = i;
+        else if (children[i] == other)
+            otherAt = i;
+    }
+    free(tree);
+    if (ownAt < 0 || otherAt < 0 || ownAt > otherAt)
+        return;
+    // Right above the owner: the windows of other programs keep their places.
+    const uint32_t values[] = {other, XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, own, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
+}
+
 void keepCaptionsReadable()
 {
     static CaptionWatch* watch = nullptr;

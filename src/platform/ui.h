@@ -36,6 +36,10 @@ QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize())
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
+// Where no window manager keeps an owned window above its owner (the windows are the screen's
+// own, unframed), puts the window right above its owner when the owner lies above it. Where one
+// does, or off X11, nothing changes.
+void keepAbove(QWidget* window, const QWidget* owner);
 
 // The frame the desktop has put round a shown window, as the X server tells it now; Qt's own idea
 // of it where the desktop frames nothing or has not framed the window yet (Qt's can lag behind

@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
+#include "platform/textfile.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/frmRSSFileDownload.h"
 #include "podcasts/rssMan.h"
@@ -23,14 +24,19 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
 
-// The download's work files beside the file it goes to: the part file the downloader writes,
-// its log, and the "ok" file the batch leaves when the downloader ended with success.
-const QString kWorkSuffixes[4] = {QString(), QStringLiteral(".part"), QStringLiteral(".part.log"),
-                                  QStringLiteral(".part.ok")};
+// The download's work files in the folder it goes to: the part file the downloader writes, its
+// log, and the "ok" file the batch leaves when the downloader ended with success. They go under
+// short names of their own ("~download1.part"), so they fit wherever the episode's name fits,
+// and what a download of an earlier run left behind is known as the program's own.
+const QString kWorkPrefix = QStringLiteral("~download");
+const QString kWorkSuffixes[3] = {QStringLiteral(".part"), QStringLiteral(".part.log"), QStringLiteral(".part.ok")};
+// The longest name a folder holds, in bytes.
+constexpr int kMaxNameBytes = 255;
 // The downloader's options: the server's responses in its log (their status, type and length are
 // checked), a progress line every 3 MB there, and a cut or stalled transfer tried three times
 // before it counts as failed.
@@ -66,6 +72,35 @@ void noteDownload(const QString& path, const QString& url)
 {
     std::erase_if(g_made, [&](const madeFile& m) { return m.path.compare(path, Qt::CaseInsensitive) == 0; });
     g_made.push_back({path, url, fs::length(path), fs::modifiedTime(path)});
+}
+
+// The folder a download goes to, as the settings name it (no "\\" at its end but at a drive's).
+QString downloadFolder(bool useTempFolder)
+{
+    const frmSettings* settings = frmSettings::get();
+    QString folder = batchText::clean((useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text());
+    while (folder.size() > 3 && folder.endsWith(u'\\'))
+        folder.chop(1);
+    return folder;
+}
+
+// A work file of a download: "~download12.part", ".part.log" or ".part.ok"; its work name
+// ("~download12") in `work`.
+bool isWorkFile(const QString& name, QString& work)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QString stem = name.left(dot), rest = name.mid(dot);
+    bool digits = stem.size() > kWorkPrefix.size();
+    for (qsizetype i = kWorkPrefix.size(); i < stem.size(); ++i)
+        digits = digits && stem[i].isDigit() && stem[i].unicode() < 128;
+    if (!stem.startsWith(kWorkPrefix, Qt::CaseInsensitive) || !digits ||
+        std::none_of(std::begin(kWorkSuffixes), std::end(kWorkSuffixes),
+                     [&](const QString& suffix) { return rest.compare(suffix, Qt::CaseInsensitive) == 0; }))
+        return false;
+    work = stem;
+    return true;
 }
 
 // A cell of the grid row: at most as much as a song's text holds (the grid lays out every cell
@@ -189,15 +224,21 @@ clsRssFile::serverAnswer clsRssFile::readServerAnswer(const QString& log)
 {
     // The downloader writes each response's status line and headers indented by two blanks,
     // between lines of its own; a redirect or a retry adds another response.
+    // Only a success's body is saved: a redirect's page (a tracking or CDN hop) or an error's is not,
+    // and its length is not the download's.
     serverAnswer answer;
     bool inResponse = false;
     qint64 contentLength = -1;
     qint64 rangeTotal = -1;
+    qint64 savedLength = -1;
     const auto finish = [&] {
-        if (inResponse)
-            answer.length = answer.status == 206 ? rangeTotal : contentLength;
+        if (inResponse && answer.status >= 200 && answer.status < 300)
+            savedLength = answer.status == 206 ? rangeTotal : contentLength;
     };
-    for (const QString& raw : log.split(u'\n')) {
+    // A line the downloader is still writing is not read yet: "Content-Length: 40" may become 4000000.
+    QStringList lines = log.split(u'\n');
+    lines.removeLast();
+    for (const QString& raw : lines) {
         const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
         const bool indented = line.startsWith(u"  ") && !line.startsWith(u"   ");
         const QString text = line.trimmed();
@@ -237,34 +278,120 @@ clsRssFile::serverAnswer clsRssFile::readServerAnswer(const QString& log)
         }
     }
     finish();
+    answer.length = savedLength;
     return answer;
+}
+
+QString clsRssFile::fitName(const QString& name, const QString& added)
+{
+    // The extension stays (a short one: a long "extension" is part of the name); the stem gives way.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0 && name.size() - dot <= 16;
+    // No more characters than bytes fit (a name of an address may be megabytes long).
+    QString stem = (hasExtension ? name.left(dot) : name).left(kMaxNameBytes + 1);
+    if (stem.size() > 1 && stem.back().isHighSurrogate())
+        stem.chop(1);
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    const auto bytes = [&] { return (stem + added + extension).toUtf8().size(); };
+    while (bytes() > kMaxNameBytes && !stem.isEmpty()) {
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+        // No blank or dot is left at the cut.
+        while (stem.endsWith(u' ') || stem.endsWith(u'.'))
+            stem.chop(1);
+    }
+    return stem + added + extension;
 }
 
 QString clsRssFile::freeFileName(const QString& folder, const QString& name)
 {
-    const auto taken = [&](const QString& candidate) {
-        for (const QString& suffix : kWorkSuffixes)
-            if (fs::exists(folder + candidate + suffix))
-                return true;
-        return false;
-    };
-    QString candidate = name;
-    for (int n = 2; taken(candidate); ++n)
-        candidate = toolBox::numberedFilename(name, n);
+    QString candidate = fitName(name, QString());
+    for (int n = 2; fs::exists(folder + candidate); ++n)
+        candidate = fitName(name, " (" + QString::number(n) + ")");
     return candidate;
 }
 
-bool clsRssFile::isWebPage(const QString& contentType, const QString& file)
+bool clsRssFile::isWebPage(const QByteArray& head)
 {
-    if (contentType != u"text/html" && contentType != u"application/xhtml+xml")
-        return false;
-    QByteArray head;
-    if (!fs::readHead(file, 512, head))
-        return false;
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head.remove(0, 3);
-    head = head.trimmed();
-    return head.startsWith('<');
+    // The start as text, in the form its byte-order mark names (a page's markup is ASCII).
+    QString text;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        QStringDecoder decode(head.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = decode(head.mid(2));
+    } else {
+        text = QString::fromLatin1(head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head);
+    }
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; };
+    // "<html" names the element only when the name ends there ("<html>", "<html lang=en>").
+    const auto startsTag = [&](qsizetype at, QStringView tag) {
+        if (!QStringView(text).mid(at).startsWith(tag, Qt::CaseInsensitive))
+            return false;
+        const qsizetype after = at + tag.size();
+        return after >= text.size() || isBlank(text[after]) || text[after] == u'>' || text[after] == u'/';
+    };
+    qsizetype at = 0;
+    while (true) {
+        while (at < text.size() && isBlank(text[at]))
+            ++at;
+        // An XML declaration or a comment may come before the document's start.
+        const bool declaration = QStringView(text).mid(at).startsWith(u"<?xml", Qt::CaseInsensitive);
+        const bool comment = QStringView(text).mid(at).startsWith(u"<!--");
+        if (!declaration && !comment)
+            break;
+        const qsizetype end = text.indexOf(declaration ? u"?>" : u"-->", at);
+        if (end < 0)
+            return false;
+        at = end + (declaration ? 2 : 3);
+    }
+    if (QStringView(text).mid(at).startsWith(u"<!doctype", Qt::CaseInsensitive)) {
+        qsizetype name = at + 9;
+        while (name < text.size() && isBlank(text[name]))
+            ++name;
+        return name > at + 9 && startsTag(name, u"html");
+    }
+    for (const char16_t* tag : {u"<html", u"<head", u"<body", u"<title", u"<meta"})
+        if (startsTag(at, tag))
+            return true;
+    return false;
+}
+
+void clsRssFile::removeLeftovers()
+{
+    // A download's batch names its folder and its work files. One whose lock file is gone has
+    // ended; one that still runs (of another copy of the program, or the download of a run that
+    // was ended before it) keeps its files.
+    const QString home = App::Path();
+    QStringList running;
+    for (const QString& name : fs::listFiles(home)) {
+        if (name.size() <= 10 || !name.startsWith(u"thread", Qt::CaseInsensitive) ||
+            !name.endsWith(u".bat", Qt::CaseInsensitive))
+            continue;
+        QByteArray bytes;
+        if (!fs::readHead(home + "\\" + name, fs::cap::kSmall, bytes))
+            continue;
+        const QString text = textfile::decode(bytes);
+        if (!text.contains(" -O \"" + kWorkPrefix, Qt::CaseInsensitive))
+            continue; // not a download's
+        if (fs::exists(home + "\\~" + name.mid(6, name.size() - 10) + ".lck"))
+            running << text;
+        else
+            fs::remove(home + "\\" + name);
+    }
+    for (const QString& folder : {downloadFolder(false), downloadFolder(true)}) {
+        if (folder.isEmpty() || !fs::dirExists(folder))
+            continue;
+        const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';
+        for (const QString& name : fs::listFiles(folder)) {
+            QString work;
+            if (!isWorkFile(name, work))
+                continue;
+            const bool held = std::any_of(running.begin(), running.end(), [&](const QString& text) {
+                return text.contains("cd \"" + folder + "\"", Qt::CaseInsensitive) &&
+                       text.contains("\"" + work + kWorkSuffixes[0] + "\"", Qt::CaseInsensitive);
+            });
+            if (!held)
+                fs::remove(inFolder + name);
+        }
+    }
 }
 
 bool clsRssFile::download(bool useTempFolder)
@@ -277,8 +404,8 @@ bool clsRssFile::download(bool useTempFolder)
         mainModule::logError("rssFile.download", "[" + m_url + "] waits: another episode is downloading");
         return false;
     }
-    frmSettings* settings = frmSettings::get();
-    QString folder = batchText::clean((useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text());
+    m_downloadProblem.clear();
+    const QString folder = downloadFolder(useTempFolder);
     // The downloader is given web addresses only: anything else could be read by it as an option.
     if (!isWebAddress(m_url)) {
         mainModule::logError("rssFile.download", "not a web address [" + toolBox::escapeControls(m_url) + "]");
@@ -290,13 +417,18 @@ bool clsRssFile::download(bool useTempFolder)
         mainModule::logError("rssFile.download", "no file name in [" + m_url + "]");
         return false;
     }
-    while (folder.size() > 3 && folder.endsWith(u'\\'))
-        folder.chop(1);
-    if (!fs::dirExists(folder) && !fs::makeDir(folder)) {
-        mainModule::logError("rssFile.download", "cannot make the folder [" + folder + "]");
+    // A folder the files cannot go to is named, so the user can mend it.
+    const auto folderProblem = [&](const QString& problem) {
+        m_downloadProblem = "the folder " + folder + " " + problem;
+        mainModule::logError("rssFile.download", "[" + m_url + "] the folder [" + folder + "] " + problem);
         return false;
-    }
+    };
+    if (!fs::dirExists(folder) && !fs::makeDir(folder))
+        return folderProblem("cannot be made");
     const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';
+    // What downloads of an earlier run left behind goes first: it is neither an episode nor
+    // in the way of one.
+    removeLeftovers();
     // A download refreshes the file an earlier download of the same address made in that folder;
     // otherwise it takes a name no file there has, so it never replaces another episode or a file
     // of the user's. Two items whose addresses end in the same name get a file each.
@@ -306,16 +438,26 @@ bool clsRssFile::download(bool useTempFolder)
     const QString targetName = target.mid(target.lastIndexOf(u'\\') + 1);
     // The download goes to a part file first: a failed one leaves an earlier copy as it was. The
     // downloader writes what the server answered into a log beside it, and the batch leaves an
-    // "ok" file only when the downloader ended with success.
-    const QString partName = targetName + kWorkSuffixes[1];
-    const QString logName = targetName + kWorkSuffixes[2];
-    const QString okName = targetName + kWorkSuffixes[3];
+    // "ok" file only when the downloader ended with success. They take the first short name of
+    // which the folder has none.
+    QString work;
+    for (int n = 1; work.isEmpty(); ++n) {
+        const QString candidate = kWorkPrefix + QString::number(n);
+        if (std::none_of(std::begin(kWorkSuffixes), std::end(kWorkSuffixes),
+                         [&](const QString& suffix) { return fs::exists(inFolder + candidate + suffix); }))
+            work = candidate;
+    }
+    const QString partName = work + kWorkSuffixes[0];
+    const QString logName = work + kWorkSuffixes[1];
+    const QString okName = work + kWorkSuffixes[2];
     const QString partFile = inFolder + partName, logFile = inFolder + logName, okFile = inFolder + okName;
     const auto removeWorkFiles = [&] {
         for (const QString& f : {partFile, logFile, okFile})
             fs::remove(f);
     };
-    removeWorkFiles(); // an "ok" file left by an earlier run must not stand for this one
+    // The folder takes the files: the log is made now (the downloader writes it anew).
+    if (!fs::writeAll(logFile, QByteArray()))
+        return folderProblem("cannot be written");
     const QString q = "\"";
     const QString command = "@echo off\r\n" + folder.left(2) + "\r\ncd " + q + folder + q + "\r\n" + q +
                             batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " " + kDownloaderOptions +
@@ -385,8 +527,9 @@ bool clsRssFile::download(bool useTempFolder)
               QString::number(std::max<qint64>(got, 0));
     } else if (got <= 0) {
         why = "nothing was downloaded";
-    } else if (isWebPage(answer.contentType, partFile)) {
-        why = "the server sent a web page (" + answer.contentType + "), not an episode";
+    } else if (QByteArray head; fs::readHead(partFile, 1024, head) && isWebPage(head)) {
+        why = "the server sent a web page" + (answer.contentType.isEmpty() ? QString() : " (" + answer.contentType + ")") +
+              ", not an episode";
     }
     if (!why.isEmpty()) {
         // After the exit nothing is said: the program has ended.

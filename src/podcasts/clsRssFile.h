@@ -87,21 +87,34 @@ public:
     static bool isWebAddress(const QString& address);
 
     // What the server answered to a download, read from the downloader's log (its
-    // "--server-response" lines): the status, the content type and the whole length announced
-    // of the last response (-1 when it announced none).
+    // "--server-response" lines): the status and the content type of the last response, and
+    // the whole length announced by the last success among them (2xx: the response being saved,
+    // not a redirect's page), -1 while none announced one. A log still being written gives what
+    // it holds so far.
     struct serverAnswer {
         int status = 0;
         QString contentType;
         qint64 length = -1;
     };
     static serverAnswer readServerAnswer(const QString& log);
-    // The name a download takes in a folder (ending in "\"): the name itself when neither it
-    // nor a work file of a download of that name is there, else the first such free name of
-    // "name (2).ext", "name (3).ext", ...
+    // The name made short enough for a folder to hold with `added` (" (2)") before its
+    // extension: at most 255 bytes, the end of the name before the extension cut.
+    static QString fitName(const QString& name, const QString& added);
+    // The name a download takes in a folder (ending in "\"): the name itself when no file there
+    // has it, else the first such free name of "name (2).ext", "name (3).ext", ...; each fitted.
     static QString freeFileName(const QString& folder, const QString& name);
-    // True when what a server sent is a web page (a login or error page), not an episode: an
-    // HTML content type, and markup at the start of the file.
-    static bool isWebPage(const QString& contentType, const QString& file);
+    // True when the start of what a server sent is a web page (a login or error page), not an
+    // episode, whatever type the server gave it: after blanks, a byte-order mark, an XML
+    // declaration or comments, an HTML document type or an html, head, body, title or meta tag.
+    static bool isWebPage(const QByteArray& head);
+    // What the user can mend about the last download that failed ("the folder ... cannot be
+    // written"); empty when there is nothing.
+    QString downloadProblem() const { return m_downloadProblem; }
+    // Removes what downloads of an earlier run left behind (the program was ended before they
+    // were): their work files in the download and the temporary folder that no running batch
+    // holds, and the ended downloads' batch files in the program folder. At the start, and before
+    // each download.
+    static void removeLeftovers();
 
 private:
     QString getSeenKey() const;
@@ -127,4 +140,5 @@ private:
     bool m_isNew = false;
     bool m_offline = false;
     bool m_checked = false;
+    QString m_downloadProblem;
 };

@@ -1,10 +1,14 @@
 #include "podcasts/frmRSSFileDownload.h"
+#include "mainwindow/frmMain.h"
 #include "platform/Application.h"
 #include "platform/faces.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 
 namespace {
 QPointer<frmRSSFileDownload> g_instance;
@@ -42,6 +46,35 @@ frmRSSFileDownload::frmRSSFileDownload(QWidget* parent) : QWidget(parent, Qt::To
     lbcStop = new LabelButton("Stop", this);
     ui::place(lbcStop, 4560, 1260, 1320, 315);
     lbcStop->onClick = [this] { lbcStopClick(); };
+    // Where no window manager keeps it above the main window, it is put back there when the main
+    // window came above it.
+    m_keepAbove.setInterval(250);
+    connect(&m_keepAbove, &QTimer::timeout, this, [this] {
+        if (isVisible() && parentWidget())
+            ui::keepAbove(this, parentWidget());
+    });
+}
+
+void frmRSSFileDownload::placeOver(QMainWindow* main)
+{
+    // The window belongs to the main window: the desktop keeps it above it, and it goes with it.
+    if (parentWidget() != main)
+        setParent(main, windowFlags());
+    // Over the middle of the main window, and below its menu bar with room for a title bar, so
+    // that File, RSS and Help stay in sight; on the screen the main window is on.
+    const QRect outer = main->frameGeometry();
+    const QRect bar(main->menuBar()->mapToGlobal(QPoint(0, 0)), main->menuBar()->size());
+    const int titleRoom = std::max(geometry().top() - frameGeometry().top(), 32);
+    const QSize frame = frameGeometry().size();
+    int x = outer.center().x() - frame.width() / 2;
+    int y = std::max(outer.center().y() - frame.height() / 2, bar.bottom() + 1 + titleRoom);
+    QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+        y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    }
+    move(x, y);
 }
 
 void frmRSSFileDownload::begin(const QString& title, const QString& fileName)
@@ -52,8 +85,11 @@ void frmRSSFileDownload::begin(const QString& title, const QString& fileName)
     lblProgress->setText("Connecting...");
     barProgress->setRange(0, 100);
     barProgress->setValue(0);
+    if (frmMain::exists())
+        placeOver(frmMain::get());
     show();
     raise();
+    m_keepAbove.start();
 }
 
 QString frmRSSFileDownload::sizeText(qint64 bytes)
@@ -80,6 +116,12 @@ void frmRSSFileDownload::lbcStopClick()
 {
     m_stopAsked = true;
     lblProgress->setText("Stopping...");
+}
+
+void frmRSSFileDownload::hideEvent(QHideEvent* event)
+{
+    m_keepAbove.stop();
+    QWidget::hideEvent(event);
 }
 
 void frmRSSFileDownload::closeEvent(QCloseEvent* event)

@@ -1781,7 +1781,10 @@ bool beginDownload(double n, bool useTempFolder)
     const bool ok = it->download(useTempFolder);
     if (exiting())
         return false; // the exit ended the download: nothing more is said
-    mainModule::setStatus(clsRssFile::shown(it->FileName()) + (ok ? " downloaded." : " download failed."), false);
+    // A failure the user can mend says what it is.
+    const QString problem = ok || it->downloadProblem().isEmpty() ? QString() : ": " + it->downloadProblem();
+    mainModule::setStatus(clsRssFile::shown(it->FileName()) + (ok ? " downloaded." : " download failed" + problem + "."),
+                          false);
     return ok;
 }
 

@@ -138,6 +138,38 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     libraryMan::closeLibrary(false);
 }
 
+TEST_F(StartUp, WhatPodcastDownloadsOfAnEndedRunLeftGoesAndARunningDownloadKeepsItsFiles)
+{
+    // The download folder as first set up, a download's batch as the program writes it.
+    const QString down = home() + "/My RSS Feeds";
+    const auto batch = [&](const QString& work) {
+        return ("@echo off\r\nC:\r\ncd \"" + win(down) + "\"\r\n\"" + appPath() +
+                "\\plugins\\wget.exe\" --server-response --output-file=\"" + work + ".part.log\" -O \"" + work +
+                ".part\" \"http://127.0.0.1:20000/ep.mp3\"\r\nif not errorlevel 1 echo done> \"" + work +
+                ".part.ok\"\r\n:killLockFile\r\n")
+            .toUtf8();
+    };
+    // Ended (its lock file is gone) when the run before was killed: its batch and work files stay.
+    writeFile(home() + "/thread11.bat", batch("~download1"));
+    for (const char* suffix : {".part", ".part.log", ".part.ok"})
+        writeFile(down + "/~download1" + suffix, "left");
+    // Still running, for another copy of the program.
+    writeFile(home() + "/thread22.bat", batch("~download2"));
+    writeFile(home() + "/~22.lck", "10:00:00");
+    writeFile(down + "/~download2.part", "coming");
+    // The user's own files, and another batch of the program's.
+    writeFile(down + "/ep.mp3", "an episode");
+    writeFile(down + "/~download.part", "the user's");
+    writeFile(down + "/~download3.part.bak", "the user's");
+    writeFile(home() + "/thread33.bat", "copy a b\r\n");
+
+    mainModule::Main(QString());
+    EXPECT_EQ(QDir(down).entryList(QDir::Files),
+              QStringList({"ep.mp3", "~download.part", "~download2.part", "~download3.part.bak"}));
+    EXPECT_EQ(QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files),
+              QStringList({"thread22.bat", "thread33.bat", "~22.lck"}));
+}
+
 TEST_F(StartUp, AfterAnUpdateTheMainWindowStartsMinimised)
 {
     setLogLevel(0);

@@ -114,11 +114,7 @@ void start()
     // The window manager with its own settings as installed, none of the user's.
     g_config = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", g_config->path().toLocal8Bit());
-    g_manager = launch("openbox", {"--sm-disable"});
-    t.restart();
-    while (!managerRunning() && t.elapsed() < 20000)
-        QThread::msleep(50);
-    if (!managerRunning()) {
+    if (!startManager()) {
         g_missing = "the window manager (openbox) did not start";
         stop();
         qputenv("QT_QPA_PLATFORM", "offscreen");

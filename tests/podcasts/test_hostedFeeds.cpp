@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -283,10 +284,13 @@ TEST_F(HostedFeeds, ACutDownloadAWebPageOrAStoppedOneFailsAndLeavesNothing)
     // Announces 1,000,000 bytes and closes after 500,000 (every time it is asked).
     files.routes["/half.mp3"] = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 1000000\r\n\r\n" +
                                 QByteArray(500000, 'h');
-    // A login page served with status 200 in place of the episode.
+    // A login page served with status 200 in place of the episode, as a web page and as bytes.
     files.routes["/login.mp3"] = FeedServer::withLength(
         "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n",
         "text/html; charset=utf-8");
+    files.routes["/login2.mp3"] = FeedServer::withLength(
+        "\r\n<html>\r\n<head><title>Log in</title></head>\r\n<body><form action=/login>Log in</form></body>\r\n</html>\r\n",
+        "application/octet-stream");
     // A long episode, stopped in the window while it comes.
     const QByteArray slowBody(1000000, 's');
     DripServer slow("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 1000000\r\n\r\n" + slowBody, 20000,
@@ -298,13 +302,15 @@ TEST_F(HostedFeeds, ACutDownloadAWebPageOrAStoppedOneFailsAndLeavesNothing)
     } cases[] = {
         {"half.mp3", files.address("/half.mp3"), "the downloader failed"},
         {"login.mp3", files.address("/login.mp3"), "the server sent a web page (text/html), not an episode"},
+        {"login2.mp3", files.address("/login2.mp3"),
+         "the server sent a web page (application/octet-stream), not an episode"},
         {"long.mp3", slow.address("/long.mp3"), "stopped by the user"},
     };
     QStringList lines;
     for (const auto& c : cases)
         lines << itemLines(c.name, c.address);
     parse(lines);
-    ASSERT_EQ(rssMan::getFileCount(), 3);
+    ASSERT_EQ(rssMan::getFileCount(), int(std::size(cases)));
     const QString down = tmp("down");
     frmSettings::get()->txtRssDownloadPath->setText(win(down));
     frmSettings::get()->chkShowBat->setChecked(false);
@@ -323,7 +329,7 @@ TEST_F(HostedFeeds, ACutDownloadAWebPageOrAStoppedOneFailsAndLeavesNothing)
     });
     stopper.start(20);
 
-    for (int n = 1; n <= 3; ++n) {
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
         const auto& c = cases[n - 1];
         SCOPED_TRACE(c.name);
         const qsizetype logged = debugLog().size();
@@ -341,6 +347,95 @@ TEST_F(HostedFeeds, ACutDownloadAWebPageOrAStoppedOneFailsAndLeavesNothing)
     EXPECT_TRUE(QRegularExpression("^\\d+ KB of 977 KB \\(\\d+%\\)$").match(progressAtStop).hasMatch())
         << progressAtStop.toStdString();
     EXPECT_TRUE(slow.clientGone());
+    EXPECT_EQ(QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files), QStringList());
+}
+
+TEST_F(HostedFeeds, BehindARedirectPageTheWindowShowsTheEpisodesTotalAndAudioIsKeptWhateverItsType)
+{
+    FeedServer files;
+    ASSERT_TRUE(files.listening());
+    files.writeGapMs = 600; // each reply in three parts: the window shows the episode coming
+    // A tracking hop with a page of its own in front of the episode on the CDN.
+    const QByteArray episode = "ID3" + QByteArray(4000000 - 3, 'e');
+    files.routes["/track/ep.mp3"] = "HTTP/1.1 302 Found\r\nLocation: " + files.address("/cdn/ep.mp3").toUtf8() +
+                                    "\r\nContent-Type: text/html\r\nContent-Length: 600\r\n\r\n" +
+                                    "<html><body>Moved</body></html>" + QByteArray(569, ' ');
+    files.routes["/cdn/ep.mp3"] = FeedServer::withLength(episode, "audio/mpeg");
+    // Audio whose first byte is "<", served as a web page.
+    const QByteArray lessThan = QByteArray("<\x01\x9a\xff\0\x10", 6) + QByteArray(5000, 'a');
+    files.routes["/lt.mp3"] = FeedServer::withLength(lessThan, "text/html");
+    parse(itemLines("Ep", files.address("/track/ep.mp3")) + itemLines("Lt", files.address("/lt.mp3")));
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    const QString down = tmp("down");
+    frmSettings::get()->txtRssDownloadPath->setText(win(down));
+    frmSettings::get()->chkShowBat->setChecked(false);
+
+    // What the window says, each time it changes.
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!frmRSSFileDownload::exists() || !frmRSSFileDownload::get()->isVisible())
+            return;
+        const QString text = frmRSSFileDownload::get()->lblProgress->text();
+        if (shown.isEmpty() || shown.last() != text)
+            shown << text;
+    });
+    watch.start(20);
+    EXPECT_TRUE(rssMan::beginDownload(1, false));
+    EXPECT_EQ(status(), "ep.mp3 downloaded.");
+    EXPECT_EQ(readFile(down + "/ep.mp3"), episode);
+    const QStringList totals = shown.filter(" of ");
+    ASSERT_FALSE(totals.isEmpty()) << shown.join(" | ").toStdString();
+    for (const QString& text : totals)
+        EXPECT_TRUE(QRegularExpression("^[\\d.]+ [KM]B of 3\\.8 MB \\(\\d+%\\)$").match(text).hasMatch())
+            << shown.join(" | ").toStdString();
+
+    EXPECT_TRUE(rssMan::beginDownload(2, false));
+    EXPECT_EQ(status(), "lt.mp3 downloaded.");
+    EXPECT_EQ(readFile(down + "/lt.mp3"), lessThan);
+    EXPECT_EQ(QDir(down).entryList(QDir::Files), QStringList({"ep.mp3", "lt.mp3"}));
+}
+
+TEST_F(HostedFeeds, ANameAsLongAsAFolderHoldsDownloadsAndAFolderThatCannotBeWrittenIsNamed)
+{
+    FeedServer files;
+    ASSERT_TRUE(files.listening());
+    const QString longName = QString(246, u'n') + ".mp3"; // 250 characters: the folder holds it
+    files.routes[("/" + longName).toUtf8()] = FeedServer::withLength(media("long"), "audio/mpeg");
+    files.routes["/ro.mp3"] = FeedServer::withLength(media("ro"), "audio/mpeg");
+    parse(itemLines("Long", files.address("/" + longName)) + itemLines("Ro", files.address("/ro.mp3")));
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    const QString down = tmp("down");
+    frmSettings::get()->txtRssDownloadPath->setText(win(down));
+    frmSettings::get()->chkShowBat->setChecked(false);
+    EXPECT_TRUE(rssMan::beginDownload(1, false));
+    EXPECT_EQ(readFile(down + "/" + longName), media("long"));
+    EXPECT_EQ(QDir(down).entryList(QDir::Files), QStringList{longName});
+
+    // A folder the program may not write into (made immutable when the tests run as root).
+    const QString ro = tmp("ro");
+    QDir().mkpath(ro);
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
+    const bool root = QFile(ro + "/probe").open(QIODevice::WriteOnly);
+    if (root) {
+        QFile::remove(ro + "/probe");
+        if (QProcess::execute("chattr", {"+i", ro}) != 0) {
+            QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "cannot make a read-only folder here";
+        }
+    }
+    frmSettings::get()->txtRssDownloadPath->setText(win(ro));
+    const qsizetype logged = debugLog().size();
+    const bool downloaded = rssMan::beginDownload(2, false);
+    if (root)
+        QProcess::execute("chattr", {"-i", ro});
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(downloaded);
+    EXPECT_EQ(status(), "ro.mp3 download failed: the folder " + win(ro) + " cannot be written.");
+    EXPECT_TRUE(debugLog().mid(logged).contains("[" + files.address("/ro.mp3") + "] the folder [" + win(ro) +
+                                                "] cannot be written"))
+        << debugLog().mid(logged).toStdString();
+    EXPECT_EQ(QDir(ro).entryList(QDir::Files), QStringList());
     EXPECT_EQ(QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files), QStringList());
 }
 
@@ -390,7 +485,8 @@ protected:
         bool ended = false;
         QTimer end; // the user ends the program while the episode comes
         QObject::connect(&end, &QTimer::timeout, [&] {
-            if (QFileInfo(down + "/big2g.mp3.part").size() <= 0)
+            const QFileInfoList parts = QDir(down).entryInfoList({"*.part"}, QDir::Files);
+            if (parts.isEmpty() || parts.first().size() <= 0)
                 return;
             end.stop();
             ended = true;
@@ -442,4 +538,71 @@ TEST_F(DownloadEnds, AnExitOrAnUpdateDuringADownloadEndsTheDownloaderAndLeavesNo
         SCOPED_TRACE(byUpdate ? "the updater starts" : "Exit");
         EXPECT_EXIT(endDuringADownload(byUpdate), ::testing::ExitedWithCode(0), "ended 1");
     }
+}
+
+namespace {
+// The download of an earlier run that was killed while its episode came: the program ends at
+// once (SIGKILL), the downloader goes on and finishes on its own.
+[[noreturn]] void killedDuringADownload(const QString& home, const QString& down, const QString& downAsSeen,
+                                        const QString& address)
+{
+    qputenv("VELLOQUIN_HOME", home.toUtf8());
+    frmSettings::get()->txtRssDownloadPath->setText(downAsSeen);
+    frmSettings::get()->chkShowBat->setChecked(false);
+    rssMan::parseFeedData("<item>\r\n<title>Ep</title>\r\n<enclosure url=\"" + address +
+                          "\" length=\"2000000\" type=\"audio/mpeg\"/>\r\n</item>\r\n");
+    QTimer kill;
+    QObject::connect(&kill, &QTimer::timeout, [&] {
+        for (const QFileInfo& f : QDir(down).entryInfoList(QDir::Files))
+            if (f.size() > 0 && f.fileName().endsWith(".part"))
+                raise(SIGKILL);
+    });
+    kill.start(20);
+    rssMan::beginDownload(1, false);
+    std::_Exit(0); // the download ended before it was killed
+}
+}
+
+TEST_F(HostedFeeds, WhatTheDownloadOfAKilledRunLeftIsRemovedAndNeverTakesTheEpisodesName)
+{
+    // The killed run is this test run anew in a process of its own: it takes the server, the
+    // program folder and the download folder of this one from the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const shareVar = "VQ_TEST_KILLED_RUN";
+    const QStringList shared = qEnvironmentVariable(shareVar).split(u'\n');
+    std::unique_ptr<DripServer> slow;
+    QString home = this->home(), down = tmp("down"), address;
+    const QByteArray body = "ID3" + QByteArray(2000000 - 3, 'k');
+    if (shared.size() == 3) {
+        home = shared[0];
+        down = shared[1];
+        address = shared[2];
+    } else {
+        slow = std::make_unique<DripServer>(
+            "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 2000000\r\n\r\n" + body, 100000, 100);
+        address = slow->address("/ep.mp3");
+        qputenv(shareVar, QStringList({home, down, address}).join(u'\n').toUtf8());
+    }
+    EXPECT_EXIT(killedDuringADownload(home, down, win(down), address), ::testing::KilledBySignal(SIGKILL), "");
+    qunsetenv(shareVar);
+
+    // The downloader finishes on its own, and its batch ends.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QDir(home).entryList({"~*.lck"}, QDir::Files).isEmpty() && waited.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_EQ(QDir(home).entryList({"~*.lck"}, QDir::Files), QStringList());
+    ASSERT_NE(QDir(home).entryList({"thread*.bat"}, QDir::Files), QStringList()) << "the killed run left its batch";
+    ASSERT_NE(QDir(down).entryList(QDir::Files), QStringList()) << "the killed run left its work files";
+
+    // The next download of the item takes the episode's own name and leaves nothing else.
+    frmSettings::get()->txtRssDownloadPath->setText(win(down));
+    frmSettings::get()->chkShowBat->setChecked(false);
+    rssMan::parseFeedData("<item>\r\n<title>Ep</title>\r\n<enclosure url=\"" + address +
+                          "\" length=\"2000000\" type=\"audio/mpeg\"/>\r\n</item>\r\n");
+    EXPECT_TRUE(rssMan::beginDownload(1, false));
+    EXPECT_EQ(rssMan::fileAt(1)->downloadFile(), win(down) + "\\ep.mp3");
+    EXPECT_EQ(readFile(down + "/ep.mp3"), body);
+    EXPECT_EQ(QDir(down).entryList(QDir::Files), QStringList{"ep.mp3"});
+    EXPECT_EQ(QDir(home).entryList({"thread*.bat", "~*.lck"}, QDir::Files), QStringList());
 }

@@ -46,7 +46,7 @@ TEST_F(Items, DownloadNamesStayInsideTheFolder)
         EXPECT_FALSE(clsRssFile::isWebAddress("http://h/a" + QString(QChar(control)) + "b.mp3")) << int(control);
 }
 
-TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndItsWholeLength)
+TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndTheWholeLengthOfWhatIsSaved)
 {
     const QString redirected = "--2024-01-01 10:00:00--  http://h/a.mp3\n"
                                "HTTP request sent, awaiting response... \n"
@@ -64,6 +64,19 @@ TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndItsWholeLength)
                             "  HTTP/1.1 206 Partial Content\r\n  Content-Range: bytes 500000-999999/1000000\r\n"
                             "  Content-Length: 500000\r\n  Content-Type: audio/mpeg\r\n";
     const QString page = "  HTTP/1.1 200 OK\n  Content-Type: text/html; charset=UTF-8\n  Transfer-Encoding: chunked\n";
+    // A tracking hop whose redirect has a page of its own: its length is not the episode's, as the
+    // log is read while it grows and once it is whole.
+    const QString hop = "HTTP request sent, awaiting response... \n"
+                        "  HTTP/1.1 302 Found\n"
+                        "  Content-Type: text/html\n"
+                        "  Content-Length: 600\n"
+                        "  Location: http://cdn/a.mp3\n"
+                        "Location: http://cdn/a.mp3 [following]\n";
+    const QString hopThenEpisode = hop + "--2024-01-01 10:00:00--  http://cdn/a.mp3\n"
+                                         "  HTTP/1.1 200 OK\n"
+                                         "  Content-Type: audio/mpeg\n"
+                                         "  Content-Length: 4000000\n"
+                                         "Length: 4000000 (3.8M) [audio/mpeg]\n";
     const struct {
         const char* shape;
         QString log;
@@ -75,12 +88,72 @@ TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndItsWholeLength)
         {"resumed", resumed, 206, "audio/mpeg", 1000000},
         {"no length", page, 200, "text/html", -1},
         {"no answer", "Connecting to h|1.2.3.4|:80... failed: Connection refused.\n", 0, "", -1},
+        {"behind a hop, so far", hop, 302, "text/html", -1},
+        {"behind a hop", hopThenEpisode, 200, "audio/mpeg", 4000000},
+        {"a line still written", "  HTTP/1.1 200 OK\n  Content-Length: 40", 200, "", -1},
+        {"an error after the episode's head", hopThenEpisode + "Retrying.\n  HTTP/1.1 503 Busy\n  Content-Length: 90\n",
+         503, "", 4000000},
     };
     for (const auto& c : cases) {
         const clsRssFile::serverAnswer a = clsRssFile::readServerAnswer(c.log);
         EXPECT_EQ(a.status, c.status) << c.shape;
         EXPECT_EQ(a.contentType, c.type) << c.shape;
         EXPECT_EQ(a.length, c.length) << c.shape;
+    }
+}
+
+TEST_F(Items, AWebPageIsKnownByItsFirstBytesNotByItsType)
+{
+    QByteArray utf16 = "\xFF\xFE";
+    for (char c : QByteArray(" <!DOCTYPE html><html>"))
+        utf16 += QByteArray(1, c) + '\0';
+    const struct {
+        QByteArray head;
+        bool page;
+    } cases[] = {
+        {"<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Please sign in.</body></html>\n", true},
+        {"\xEF\xBB\xBF \r\n\t<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", true},
+        {utf16, true},
+        {"<?xml version=\"1.0\"?>\n<!-- served by the login service -->\n<html xmlns=\"x\">", true},
+        {"<HTML>", true},
+        {"\n<head><meta charset=utf-8>", true},
+        {"<body onload=go()>", true},
+        {"<title>404</title>", true},
+        {QByteArray("<\x01\x9a\xff\0\x10 audio that starts with a less-than sign", 44), false},
+        {QByteArray("ID3\x04\0\0\0\0\0\x21<html>", 15), false},
+        {"<htmlish>", false},
+        {"<!doctype htmlx>", false},
+        {"<?xml version=\"1.0\"?><rss version=\"2.0\">", false},
+        {"<!-- a comment that never ends <html>", false},
+        {"", false},
+        {"   ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clsRssFile::isWebPage(c.head), c.page) << c.head.left(40).toStdString();
+}
+
+TEST_F(Items, DownloadNamesFitTheFolder)
+{
+    const QString stem = QString(248, u'e');
+    const struct {
+        QString name;
+        QString added;
+        QString fitted;
+    } cases[] = {
+        {stem + ".mp3", "", stem + ".mp3"},                                     // 252 characters: as it is
+        {stem + ".mp3", " (2)", QString(247, u'e') + " (2).mp3"},              // the stem gives way to the number
+        {QString(300, u'x') + ".ogg", "", QString(251, u'x') + ".ogg"},        // longer than a folder holds
+        {QString(1 << 20, u'y') + ".mp3", " (3)", QString(247, u'y') + " (3).mp3"}, // a megabyte of an address
+        {QString(200, u'\u00e9') + ".mp3", "", QString(125, u'\u00e9') + ".mp3"}, // two bytes a character
+        {QString::fromUtf8("\U0001F3B5").repeated(130) + ".mp3", "", QString::fromUtf8("\U0001F3B5").repeated(62) + ".mp3"},
+        // four bytes a character, never cut in two
+        {"ep. " + QString(260, u'z'), "", "ep. " + QString(251, u'z')},          // no extension: the end goes
+        {QString(250, u'a') + " .. .mp3", "", QString(250, u'a') + ".mp3"},     // no blank or dot at the cut
+    };
+    for (const auto& c : cases) {
+        const QString fitted = clsRssFile::fitName(c.name, c.added);
+        EXPECT_EQ(fitted, c.fitted) << c.name.size();
+        EXPECT_LE(fitted.toUtf8().size(), 255);
     }
 }
 
