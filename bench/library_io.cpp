@@ -29,7 +29,8 @@
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
-QMap<int, QString> g_libraries; // Windows paths of the libraries made, by their number of songs (negative: unique numbers)
+// Windows paths of the libraries made, by their number of songs (negative: each number its own).
+QMap<int, QString> g_libraries;
 
 QByteArray word(std::mt19937& rng, int minLen, int maxLen)
 {

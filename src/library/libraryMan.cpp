@@ -455,7 +455,8 @@ int tellApartSharedIDs(const std::vector<int>& candidates)
             continue;
         }
         // The title names the song; a damaged record's title of megabytes is not written out whole.
-        const QString named = "libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) + "]";
+        const QString named =
+            "libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) + "]";
         const QString holding = "the ID number " + old + " of song " + QString::number(holder);
         if (s.getFileType().toLower() == u"cda") {
             mainModule::debugLog(named + " is the CD track of song " + QString::number(holder) + ", both keep " + old,
@@ -1849,8 +1850,9 @@ void ownNumberOfCopy(int n, const QString& where)
     if (holder == n || holder == 0)
         return;
     s.IDnum(toolBox::makeRandomID());
-    mainModule::debugLog(where + " : [" + s.fullFilenameWithPath(false).left(260) + "] carries the ID number " + tagged +
-                             " of song " + QString::number(holder) + " in its tag, it has the ID number " + s.IDnum(),
+    mainModule::debugLog(where + " : [" + s.fullFilenameWithPath(false).left(260) + "] carries the ID number " +
+                             tagged + " of song " + QString::number(holder) + " in its tag, it has the ID number " +
+                             s.IDnum(),
                          true);
 }
 

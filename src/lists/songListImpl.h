@@ -883,12 +883,14 @@ bool songList<T>::holdsEntryOf(const song& s) const
     requires std::is_same_v<T, song>
 {
     const auto bare = [](const QString& folder) { return folder.endsWith('\\') ? folder.chopped(1) : folder; };
+    const auto sameFile = [&](const song& listed) {
+        return listed.playlistLine().isEmpty() && listed.fileSize() == s.fileSize() &&
+               listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
+               bare(listed.folder()).compare(bare(s.folder()), Qt::CaseInsensitive) == 0;
+    };
     for (int n = 1; n <= count(); ++n) {
         const song& listed = at(n);
-        if (!s.playlistLine().isEmpty() ? listed.playlistLine() == s.playlistLine()
-                                        : listed.playlistLine().isEmpty() && listed.fileSize() == s.fileSize() &&
-                                              listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
-                                              bare(listed.folder()).compare(bare(s.folder()), Qt::CaseInsensitive) == 0)
+        if (s.playlistLine().isEmpty() ? sameFile(listed) : listed.playlistLine() == s.playlistLine())
             return true;
     }
     return false;

@@ -228,7 +228,8 @@ TEST_F(MixTest, TrashMarksOnlyCopiesInTheOutputFolderAndRestoreComesBackInPlace)
     EXPECT_EQ(titles(), QStringList({"four", "two", "five"}));
     // The song is on the list again: it is not listed twice.
     EXPECT_FALSE(mixDiscMan::restoreSongObject(*trashMan::entry(before + 1)));
-    EXPECT_TRUE(log().contains("mixDiscMan.restoreSongObject : the mix disc lists [two] already, it stays in the trash"));
+    EXPECT_TRUE(
+        log().contains("mixDiscMan.restoreSongObject : the mix disc lists [two] already, it stays in the trash"));
     EXPECT_EQ(titles(), QStringList({"four", "two", "five"}));
 
     // Clearing from the last song up: a checkmarked song takes every checkmarked one with it.

@@ -169,7 +169,8 @@ TEST_F(PlayerList, TrashMarksOnlyCopiesOnAPlayerAndRestoreReturnsToTheOldPlace)
     // The song is on the list again: it is not listed twice.
     EXPECT_FALSE(mp3man::restoreSongObject(*trashMan::entry(1)));
     EXPECT_EQ(placement(), QStringList({"onplayer.mp3@1", "two@1", "three@1", "four@1"}));
-    EXPECT_TRUE(log().contains("mp3man.restoreSongObject : the mp3 player lists [onplayer.mp3] already, it stays in the trash"));
+    EXPECT_TRUE(log().contains(
+        "mp3man.restoreSongObject : the mp3 player lists [onplayer.mp3] already, it stays in the trash"));
 
     // Checkmarked songs go together unless the song goes alone; emptying takes every song.
     mp3man::checkSong(2, "true");

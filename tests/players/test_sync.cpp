@@ -226,8 +226,10 @@ TEST_F(Mp3Sync, CopiesOnAPlayerComeBackUnderNumbersOfTheirOwn)
     }
     mp3man::syncMP3();
     ASSERT_EQ(status(), "Songs copied to MP3 Player");
-    for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(readFile(playerDir() + QString("/Music/Tune %1.mp3").arg(i)).right(128).contains("vlqnID:" + ids[i - 1].toUtf8()));
+    for (int i = 1; i <= 3; ++i) {
+        const QByteArray tag = readFile(playerDir() + QString("/Music/Tune %1.mp3").arg(i)).right(128);
+        ASSERT_TRUE(tag.contains("vlqnID:" + ids[i - 1].toUtf8())) << i;
+    }
 
     playlistMan::addSong(*libraryMan::songAt(1), "false", true);
     playlistMan::addDroppedFile("E:\\Music\\Tune 1.mp3");

@@ -366,7 +366,8 @@ TEST_F(FileTest, AnEntryIsTheLibrarySongOfItsOwnFileWhateverTheOrder)
         return "<song>\r\n IDnum:712345\r\n longFilename:" + name + "\r\n path:" + win(tmp("m")) +
                "\r\n title:" + title + "\r\n rating:" + QString::number(rating) + "\r\n</song>\r\n";
     };
-    writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("a.mp3", "Song A", 50) + record("b.mp3", "Song B", -20)).toUtf8());
+    writeFile(tmp("lib.vql"),
+              ("<ver>3.7.3</ver>\r\n" + record("a.mp3", "Song A", 50) + record("b.mp3", "Song B", -20)).toUtf8());
     libraryMan::openLibrary(win(tmp("lib.vql")));
     ASSERT_EQ(libraryMan::getSongCount(), 2);
     const QString b = libraryMan::songAt(2)->IDnum();
@@ -377,7 +378,8 @@ TEST_F(FileTest, AnEntryIsTheLibrarySongOfItsOwnFileWhateverTheOrder)
     for (const bool bFirst : {true, false}) {
         SCOPED_TRACE(bFirst ? "b.mp3 first" : "a.mp3 first");
         playlistMan::reset();
-        writeFile(tmp("old.m3u"), ("#EXTM3U\r\n" + (bFirst ? block("b.mp3") + block("a.mp3") : block("a.mp3") + block("b.mp3"))).toUtf8());
+        const QString entries = bFirst ? block("b.mp3") + block("a.mp3") : block("a.mp3") + block("b.mp3");
+        writeFile(tmp("old.m3u"), ("#EXTM3U\r\n" + entries).toUtf8());
         playlistMan::loadPlaylistContents(win(tmp("old.m3u")));
         ASSERT_EQ(playlistMan::getSongCount(), 2);
         const songPtr entryB = playlistMan::getSongReference(bFirst ? 1 : 2);

@@ -226,7 +226,8 @@ TEST_F(ListTest, RestoredSongReturnsToItsNumber)
     // Its ID number is listed: it is not listed twice.
     EXPECT_FALSE(playlistMan::restoreSongObject(back));
     EXPECT_EQ(titles(), QStringList({"S1", "B", "S2", "S3", "S4", "S5", "L"}));
-    EXPECT_TRUE(log().contains("playlistMan.restoreSongObject : the playlist lists [B] already, it stays in the trash"));
+    EXPECT_TRUE(
+        log().contains("playlistMan.restoreSongObject : the playlist lists [B] already, it stays in the trash"));
 }
 
 // ---- Moving songs
