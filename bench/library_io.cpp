@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,8 +32,9 @@
 namespace {
 
 QTemporaryDir* g_dir = nullptr;
-QMap<int, QString> g_libraries; // Windows paths of the libraries made, by their number of songs
-QString g_mergedName;           // what the merge's save dialog answers
+// Windows paths of the libraries made, by their number of songs (negative: each number its own).
+QMap<int, QString> g_libraries;
+QString g_mergedName; // what the merge's save dialog answers
 
 QByteArray word(std::mt19937& rng, int minLen, int maxLen)
 {
@@ -54,16 +56,24 @@ QByteArray words(std::mt19937& rng, int count)
     return out;
 }
 
-// The library file as the program writes it.
-QByteArray makeLibraryText(int songs)
+// The library file as the program writes it. Its ID numbers are drawn as the program drew them,
+// so a few songs of a large library share one (a library of 500,000 has about a dozen such);
+// with `unique`, every song's is its own (the few that would repeat one are drawn again).
+QByteArray makeLibraryText(int songs, bool unique = false)
 {
     std::mt19937 rng(7);
+    std::mt19937 again(11); // the second draws: the rest of the file stays as it is
+    QSet<QByteArray> drawn;
     QByteArray b = "<ver>3.7.3</ver>\r\n";
     b.reserve(qsizetype(songs) * 800);
     auto key = [&b](const char* k, const QByteArray& v) { b += ' '; b += k; b += ':'; b += v; b += "\r\n"; };
     for (int i = 1; i <= songs; ++i) {
         const QByteArray artist = words(rng, 2), album = words(rng, 3), title = words(rng, 3);
-        const QByteArray id = QByteArray::number(10000 + i % 86400) + QByteArray::number(10000 + rng() % 89999);
+        QByteArray id = QByteArray::number(10000 + i % 86400) + QByteArray::number(10000 + rng() % 89999);
+        while (unique && drawn.contains(id))
+            id = QByteArray::number(10000 + i % 86400) + QByteArray::number(10000 + again() % 89999);
+        if (unique)
+            drawn.insert(id);
         const QByteArray name = QByteArray::number(i % 20 + 1).rightJustified(2, '0') + " " + title + ".mp3";
         b += "<song>\r\n";
         key("IDnum", id);
@@ -109,16 +119,30 @@ QByteArray makeLibraryText(int songs)
     return b;
 }
 
-// The Windows path of a library of `songs` songs, made on first use.
-QString library(int songs)
+// The Windows path of a library of `songs` songs, made on first use; `unique`: no two songs share
+// an ID number.
+QString library(int songs, bool unique = false)
 {
-    if (!g_libraries.contains(songs)) {
-        const QString path = drives::toWindows(g_dir->filePath(QString("library%1.vql").arg(songs)));
-        fs::writeAll(path, makeLibraryText(songs));
-        std::printf("library of %d songs: %.1f MB\n", songs, double(fs::length(path)) / (1024.0 * 1024.0));
-        g_libraries.insert(songs, path);
+    const int key = unique ? -songs : songs;
+    if (!g_libraries.contains(key)) {
+        const QString path =
+            drives::toWindows(g_dir->filePath(QString("library%1%2.vql").arg(songs).arg(unique ? "-unique" : "")));
+        const QByteArray text = makeLibraryText(songs, unique);
+        fs::writeAll(path, text);
+        // The songs whose number a song before them has.
+        QSet<QByteArray> ids;
+        int shared = 0;
+        for (qsizetype at = text.indexOf("IDnum:"); at >= 0; at = text.indexOf("IDnum:", at + 6)) {
+            const QByteArray id = text.mid(at + 6, text.indexOf('\r', at) - at - 6);
+            if (ids.contains(id))
+                ++shared;
+            ids.insert(id);
+        }
+        std::printf("library of %d songs: %.1f MB, %d songs share a number with a song before them\n", songs,
+                    double(fs::length(path)) / (1024.0 * 1024.0), shared);
+        g_libraries.insert(key, path);
     }
-    return g_libraries.value(songs);
+    return g_libraries.value(key);
 }
 
 void openAfresh(const QString& path)
@@ -203,11 +227,13 @@ void BM_ReadLinesFloor(benchmark::State& state)
 // The first open of a process, beside the first read of its lines in a process of its own.
 void BM_FirstOpen(benchmark::State& state) { firstRun::besideFloor(state, library(int(state.range(0)))); }
 
-// A reopen: the same library closed and opened again in this process.
+// A reopen: the same library closed and opened again in this process. A second argument of 1:
+// the library whose songs each have a number of their own (beside it, the library as drawn,
+// where a few share one, shows what telling them apart costs).
 void BM_Reopen(benchmark::State& state)
 {
     const int songs = int(state.range(0));
-    const QString path = library(songs);
+    const QString path = library(songs, state.range(1) != 0);
     openAfresh(path);
     reopenBesideFloor(state, path, songs);
     state.counters["songs"] = libraryMan::getSongCount();
@@ -437,7 +463,12 @@ void BM_CloseGivesBackMemory(benchmark::State& state)
 BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_Reopen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Reopen)
+    ->Args({100000, 0})
+    ->Args({500000, 1})
+    ->Args({500000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(2);

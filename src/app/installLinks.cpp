@@ -122,7 +122,7 @@ public:
     {
         return libraryMan::findSongIDBySizeAndName(fileSize, longName, tolerance);
     }
-    void songIDChanged(const song* s) override { libraryMan::songIDChanged(s); }
+    void songIDChanged(const song* s, const QString& oldID) override { libraryMan::songIDChanged(s, oldID); }
     void setLibraryDirty(bool flag) override { libraryMan::setDirty(flag); }
     int guessMode() override { return libraryMan::getGuessMode(); }
     void setGuessMode(int mode) override { libraryMan::setGuessMode(mode); }

@@ -84,7 +84,8 @@ public:
     virtual bool librarySongIDExists(const QString& id) = 0;
     virtual std::shared_ptr<song> librarySong(const QString& id) = 0; // getSongReference
     virtual QString findLibrarySongIDBySizeAndName(double fileSize, const QString& longName, double tolerance) = 0;
-    virtual void songIDChanged(const song* s) = 0;
+    // A song's ID number changed from oldID (the library keeps its ID index up to date).
+    virtual void songIDChanged(const song* s, const QString& oldID) = 0;
     virtual void setLibraryDirty(bool flag) = 0;
     virtual int guessMode() = 0;
     virtual void setGuessMode(int mode) = 0;

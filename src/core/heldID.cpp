@@ -150,6 +150,11 @@ int heldID::holders(const QString& id)
     return k == 0 ? 0 : int(held().count(k));
 }
 
+bool heldID::counts(const QString& id)
+{
+    return keyOf(id) != 0;
+}
+
 bool heldID::isHeld(int second, int n)
 {
     return held().contains(key(quint64(second) * 100000 + quint64(n), digitCount(second) + 5));

@@ -21,6 +21,8 @@ public:
 
     // How many objects hold the number (0 for a text of another form).
     static int holders(const QString& id);
+    // Whether the text is of the form counted here (holders then says how many hold it).
+    static bool counts(const QString& id);
     // Whether the number of the seconds since midnight `second` followed by the five digits of n
     // (10000 to 99999), as makeRandomID writes it, is held.
     static bool isHeld(int second, int n);

@@ -920,6 +920,28 @@ QString makeRandomID()
     return secondText % QLatin1StringView(digits, end);
 }
 
+QString makeDerivedID(const QString& seed, const std::function<bool(const QString&)>& taken)
+{
+    // FNV-1a over the seed's UTF-16 code units, then a step of a 64-bit LCG for each refusal.
+    quint64 h = 0xcbf29ce484222325ull;
+    for (const QChar c : seed) {
+        h ^= c.unicode();
+        h *= 0x100000001b3ull;
+    }
+    constexpr int kTries = 1000;
+    for (int i = 0; i < kTries; ++i) {
+        // The high bits are the better mixed.
+        const quint64 v = h >> 16;
+        const int second = static_cast<int>(v % 86400);
+        const int n = 10000 + static_cast<int>((v / 86400) % 90000);
+        const QString id = rt::str(second) + QString::number(n);
+        if (!taken(id))
+            return id;
+        h = h * 6364136223846793005ull + 1442695040888963407ull;
+    }
+    return makeRandomID();
+}
+
 // ---- Durations and CD track files
 
 QString getCDABytes(const QString& path)

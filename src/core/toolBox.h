@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 namespace binfile { class Source; }
@@ -113,6 +114,10 @@ QString getHostFromURL(const QString& address);
 // song or feed item holds (heldID). When the numbers of this second keep being held, it is a
 // number of a second after it.
 QString makeRandomID();
+// A song ID number of the same form made from seed text: the same seed gives the same number at
+// every run, on every machine. A number that taken() refuses is passed over for the next one the
+// seed gives; after many refusals, a new random number.
+QString makeDerivedID(const QString& seed, const std::function<bool(const QString&)>& taken);
 
 // ---- Durations and CD track files
 // Every byte of a file as two upper-case hexadecimal digits (the id of a CD track); "" on failure.

@@ -2,6 +2,7 @@
 #include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
+#include "core/heldID.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "core/mainModule.h"
@@ -109,6 +110,10 @@ songList<song>& list()
     }();
     return l;
 }
+
+// The numbers of the library's file that songs were told apart from at an open, each with the new
+// numbers of the songs that had it: a list entry under such a number may be one of theirs.
+QHash<QString, QStringList> g_toldApart;
 
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
@@ -400,6 +405,7 @@ bool closeLibrary(bool ask)
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
     list().clear();
+    g_toldApart.clear();
     // The memory the songs held leaves the process with them.
     heap::giveBack();
     g_libraryFile.clear();
@@ -410,36 +416,103 @@ bool closeLibrary(bool ask)
 }
 
 namespace {
+QString bareFolder(const QString& folder)
+{
+    return folder.endsWith('\\') ? folder.chopped(1) : folder;
+}
+
+bool sameFile(const song& a, const song& b)
+{
+    return libraryMan::sameFile(a, b.folder(), b.longFilename());
+}
+
+// Whether an entry of the MP3 Player, Mix Disc or Playlist list under the ID number id is an
+// entry of the song's file (kept from when the library was open before).
+bool entryOfFile(const QString& id, const song& s)
+{
+    if (const int n = playlistMan::getSongNumByID(id); n > 0 && sameFile(*playlistMan::getSongReference(n), s))
+        return true;
+    if (const double n = mp3man::getSongNumByID(id); n > 0 && sameFile(*mp3man::getSongReference(n), s))
+        return true;
+    if (const double n = mixDiscMan::getSongNumByID(id); n > 0 && sameFile(*mixDiscMan::getSongReference(n), s))
+        return true;
+    return false;
+}
+
 // Of the songs `candidates`, those whose ID number a song before them holds, as a library written
-// by an earlier version can have them: each takes a new number, and the log says so. The lookups
-// by number then find every song. Returns how many took one.
+// by an earlier version can have them: each takes a number of its own, and the log says so. The
+// number is made from the file's record (its old number, its file, and how many records of that
+// file had that number before it), so the same file gives the same numbers at every open and the
+// lists saved meanwhile find their songs again; no other song of the library holds it, nor
+// anything else but an entry of that song's own file. A CD track keeps its number: it is its
+// track's identity on the disc. The ID index is kept as the numbers change, not made anew.
+// Returns how many took a new number.
 int tellApartSharedIDs(const std::vector<int>& candidates)
 {
     if (candidates.empty())
         return 0;
-    QHash<QString, int> holders; // each number with the first song that holds it
-    holders.reserve(getSongCount());
-    for (int n = 1; n <= getSongCount(); ++n)
-        if (const QString id = list().at(n).IDnum(); !holders.contains(id))
-            holders.insert(id, n);
     const mainModule::debugLogBatch logBatch;
+    // The candidates that kept their numbers (another case of an earlier song's number), by number.
+    QHash<QString, int> kept;
+    // How many records of a number and a file were told apart so far.
+    QHash<QString, int> seen;
     int told = 0;
     for (const int n : candidates) {
         song& s = list().at(n);
         const QString old = s.IDnum();
-        const int holder = holders.value(old);
-        if (holder == n)
-            continue; // only another case of an earlier song's number
-        s.IDnum(toolBox::makeRandomID());
-        ++told;
+        const int first = list().numByID(old);
+        const int holder = first > 0 && first != n && list().at(first).IDnum() == old ? first : kept.value(old);
+        if (holder == 0) {
+            kept.insert(old, n);
+            continue;
+        }
         // The title names the song; a damaged record's title of megabytes is not written out whole.
-        mainModule::debugLog("libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) +
-                                 "] had the ID number " + old + " of song " + QString::number(holder) +
-                                 ", it now has the ID number " + s.IDnum(),
-                             true);
+        const QString named =
+            "libraryMan.openLibrary() : song " + QString::number(n) + " [" + s.title().left(260) + "]";
+        const QString holding = "the ID number " + old + " of song " + QString::number(holder);
+        if (s.getFileType().toLower() == u"cda") {
+            mainModule::debugLog(named + " is the CD track of song " + QString::number(holder) + ", both keep " + old,
+                                 true);
+            continue;
+        }
+        const QString file = fileLookupKey(s.folder(), s.longFilename());
+        const QString seed = old + '\n' + file + '\n' + QString::number(seen[old + '\n' + file]++);
+        s.IDnum(toolBox::makeDerivedID(seed, [&s](const QString& id) {
+            if (list().numByID(id) > 0)
+                return true;
+            return heldID::holders(id) > 0 && !entryOfFile(id, s);
+        }));
+        g_toldApart[old] << s.IDnum();
+        ++told;
+        mainModule::debugLog(named + " had " + holding + ", it now has the ID number " + s.IDnum(), true);
     }
     return told;
 }
+}
+
+bool sameFile(const song& s, const QString& folder, const QString& longName)
+{
+    return s.longFilename().compare(longName, Qt::CaseInsensitive) == 0 &&
+           bareFolder(s.folder()).compare(bareFolder(folder), Qt::CaseInsensitive) == 0;
+}
+
+QString fileLookupKey(const QString& folder, const QString& longName)
+{
+    return (bareFolder(folder) + '\\' + longName).toLower();
+}
+
+std::vector<songPtr> songsListedAs(const QString& id)
+{
+    std::vector<songPtr> out;
+    const auto add = [&out](const QString& number) {
+        const songPtr s = list().ptr(list().numByID(number));
+        if (s && s->IDnum() == number)
+            out.push_back(s);
+    };
+    add(id);
+    for (const QString& number : g_toldApart.value(id))
+        add(number);
+    return out;
 }
 
 namespace {
@@ -525,6 +598,7 @@ void readLibrary(const QString& pathIn, bool recovered)
     } else {
         const bool held = getSongCount() > 0;
         list().clear();
+        g_toldApart.clear();
         if (held)
             heap::giveBack(); // the songs let go of leave the process with their memory
         setDirty(false);
@@ -659,10 +733,12 @@ void readLibrary(const QString& pathIn, bool recovered)
         showError(6, "Overflow", "\r\nFilename [" + path + "]");
     if (!cuts.empty())
         showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + path + "]");
+    // The songs that share a number are told apart first: their numbers do not depend on the new
+    // random ones. Telling them apart is no change of the library: the next open tells them apart
+    // alike.
+    tellApartSharedIDs(sharing);
     for (const songPtr& s : unnumbered)
         s->IDnum(toolBox::makeRandomID());
-    if (tellApartSharedIDs(sharing) > 0)
-        setDirty(true);
 
     verifyNeighborLinks();
     verifyAllRemixes();
@@ -911,9 +987,14 @@ bool songIDExists(const QString& id)
     return list().holdsID(id);
 }
 
-void songIDChanged(const song* s)
+int idIndexBuilds()
 {
-    list().idChanged(s);
+    return list().indexBuilds();
+}
+
+void songIDChanged(const song* s, const QString& oldID)
+{
+    list().idChanged(s, oldID);
 }
 
 // ---- Lookups
@@ -1914,6 +1995,23 @@ QString listingFile()
     return App::Path() + "\\dir.lst";
 }
 
+// Song n came into the library from its file. A copy made for a player carries its library
+// song's number in its tag; when another song of the library holds that number, the new song
+// takes a number of its own (the song it was copied from keeps its number), and the log says so.
+void ownNumberOfCopy(int n, const QString& where)
+{
+    song& s = list().at(n);
+    const QString tagged = s.IDnum();
+    const int holder = list().numByID(tagged);
+    if (holder == n || holder == 0)
+        return;
+    s.IDnum(toolBox::makeRandomID());
+    mainModule::debugLog(where + " : [" + s.fullFilenameWithPath(false).left(260) + "] carries the ID number " +
+                             tagged + " of song " + QString::number(holder) + " in its tag, it has the ID number " +
+                             s.IDnum(),
+                         true);
+}
+
 void scanFolder(ListingLayout layout)
 {
     if (refusedWhileBusy())
@@ -2020,6 +2118,7 @@ void scanFolder(ListingLayout layout)
         // The tag pass guesses the names the tags left empty.
         song& s = list().at(n);
         s.analyizeID3();
+        ownNumberOfCopy(n, "libraryMan.scanFolder");
         tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
     }
 
@@ -2200,6 +2299,7 @@ void addDroppedFile(const QString& path)
     s->analyizeID3();
     list().append(s);
     s->setNum(getSongCount(), false);
+    ownNumberOfCopy(getSongCount(), "libraryMan.addDroppedFile");
     setDirty(true);
     refreshList();
 }

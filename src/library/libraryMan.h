@@ -61,8 +61,17 @@ bool openRecoveredLibrary(const QString& file, const QString& original);
 int getSongNumByID(const QString& id);
 songPtr getSongReference(const QString& id);
 bool songIDExists(const QString& id);
-// Tells the library that a song's ID number changed (kept in its ID index).
-void songIDChanged(const song* s);
+// Whether the song's file is folder\longName (in any case; a trailing backslash of the folder
+// aside), and the key of that file for a lookup table: the same for every file sameFile finds alike.
+bool sameFile(const song& s, const QString& folder, const QString& longName);
+QString fileLookupKey(const QString& folder, const QString& longName);
+// The library songs a list entry under the ID number id may be: the song that holds it, then
+// the songs told apart from it at the open (they shared it in the file); empty when none.
+std::vector<songPtr> songsListedAs(const QString& id);
+// How many times the library's ID index was made from all its songs so far.
+int idIndexBuilds();
+// Tells the library that a song's ID number changed from oldID (kept in its ID index).
+void songIDChanged(const song* s, const QString& oldID);
 
 
 // ---- Folder scan and adding songs

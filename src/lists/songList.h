@@ -96,10 +96,14 @@ public:
     // True when an item's ID number equals id exactly.
     bool holdsID(const QString& id) const;
     // Keeps an ID index for numByID (for large lists): built on first use, kept on appends and
-    // rebuilt after anything else changed the order or an ID number. idChanged tells the list
-    // that an item's ID number changed (items of other lists are ignored).
+    // rebuilt after anything else changed the order. idChanged tells the list that an item's ID
+    // number changed from oldID (items of other lists are ignored): the index takes the new
+    // number as it stands, and is rebuilt only when the item was the first of its old number
+    // while something else may hold that number still.
     void useIDIndex();
-    void idChanged(const T* item);
+    void idChanged(const T* item, const QString& oldID);
+    // How many times the ID index was made from the whole list so far.
+    int indexBuilds() const;
     // The item a details window shows, found again: n while item n still has the ID number id,
     // else the item with that ID; -1 when it left the list while n still names an item; n
     // itself otherwise (a number outside the list, for the caller to refuse).
@@ -235,6 +239,10 @@ public:
     // case or the same ID number (a dropped file that is listed already).
     bool holdsFile(const song& s) const
         requires std::is_same_v<T, song>;
+    // True when a listed entry is of the same file as s: the same folder and long name in any
+    // case with the same size, or for a line of a playlist naming no file here the same line.
+    bool holdsEntryOf(const song& s) const
+        requires std::is_same_v<T, song>;
     // A song made from one dropped file (a Windows path) for list listNum: its size, names and
     // folder, offline as given, and for another list than the library the library's details when
     // the library holds that file (found by size and name). nullptr (logged under where "cannot
@@ -250,8 +258,9 @@ public:
     // the status line, moved back to its old number through moveBack (the manager's single move),
     // the list marked changed and redrawn. When the list holds its ID number meanwhile, the copy
     // takes a new one (logged under where); a CD track, whose number is its track's id, is refused
-    // then (logged "<where>", "a song with this ID number already exists"). Returns the copy, or
-    // nullptr.
+    // then (logged "<where>", "a song with this ID number already exists"). The MP3 Player, Mix
+    // Disc and Playlist lists refuse (logged) a song whose ID number or file (holdsEntryOf) they
+    // list already: it was added again meanwhile. Returns the copy, or nullptr.
     itemPtr restore(song& s, const QString& where, const QString& place,
                     const std::function<void(int from, int to)>& moveBack)
         requires std::is_same_v<T, song>;
@@ -302,6 +311,7 @@ private:
     QString m_playingID;
     bool m_useIndex = false;
     mutable bool m_indexValid = false;
+    mutable int m_indexBuilds = 0;
     // The hash of an ID. Not noexcept, so that the map keeps each key's hash beside it: a lookup
     // or an insert then compares only the keys whose hash matches, rather than hashing again the
     // key of every entry it passes (each a text elsewhere in memory).

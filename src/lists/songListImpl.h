@@ -5,6 +5,7 @@
 #include "lists/songList.h"
 #include "core/appLinks.h"
 #include "core/frmSettings.h"
+#include "core/heldID.h"
 #include "lists/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -221,6 +222,7 @@ int songList<T>::numByID(const QString& id) const
 {
     if (m_useIndex) {
         if (!m_indexValid) {
+            ++m_indexBuilds;
             m_firstByID.clear();
             m_firstByID.reserve(m_items.size());
             for (int n = 1; n <= count(); ++n)
@@ -267,11 +269,30 @@ void songList<T>::useIDIndex()
 }
 
 template <class T>
-void songList<T>::idChanged(const T* item)
+void songList<T>::idChanged(const T* item, const QString& oldID)
 {
     const int n = item ? itemNum(*item) : 0;
-    if (m_indexValid && inRange(n) && m_items[static_cast<size_t>(n)].get() == item)
-        m_indexValid = false;
+    if (!m_useIndex || !m_indexValid || !inRange(n) || m_items[static_cast<size_t>(n)].get() != item)
+        return;
+    // The old number leaves the index when this item was its first holder and nothing holds it
+    // now; when something else may, the next holder is not known here.
+    const auto old = m_firstByID.find(idKey(oldID));
+    if (old != m_firstByID.end() && old->second == n) {
+        if (!heldID::counts(oldID) || heldID::holders(oldID) > 0) {
+            m_indexValid = false;
+            return;
+        }
+        m_firstByID.erase(old);
+    }
+    const auto [entry, added] = m_firstByID.try_emplace(idKey(item->IDnum()), n);
+    if (!added && entry->second > n)
+        entry->second = n;
+}
+
+template <class T>
+int songList<T>::indexBuilds() const
+{
+    return m_indexBuilds;
 }
 
 template <class T>
@@ -858,6 +879,24 @@ bool songList<T>::holdsFile(const song& s) const
 }
 
 template <class T>
+bool songList<T>::holdsEntryOf(const song& s) const
+    requires std::is_same_v<T, song>
+{
+    const auto bare = [](const QString& folder) { return folder.endsWith('\\') ? folder.chopped(1) : folder; };
+    const auto sameFile = [&](const song& listed) {
+        return listed.playlistLine().isEmpty() && listed.fileSize() == s.fileSize() &&
+               listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
+               bare(listed.folder()).compare(bare(s.folder()), Qt::CaseInsensitive) == 0;
+    };
+    for (int n = 1; n <= count(); ++n) {
+        const song& listed = at(n);
+        if (s.playlistLine().isEmpty() ? sameFile(listed) : listed.playlistLine() == s.playlistLine())
+            return true;
+    }
+    return false;
+}
+
+template <class T>
 typename songList<T>::itemPtr songList<T>::droppedSong(const QString& path, int listNum, bool offline,
                                                        const QString& where)
     requires std::is_same_v<T, song>
@@ -899,6 +938,14 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
     // A CD track's number is the id of its track on the disc: the list holds that very track.
     if (taken && s.getFileType().toLower() == u"cda") {
         mainModule::logError(where, "a song with this ID number already exists");
+        return nullptr;
+    }
+    // An entry of the player, disc or playlist list is a song or a file: added again after it was
+    // trashed, it is listed already, and a second entry would copy and show it twice.
+    if (m_hooks.mode >= 1 && m_hooks.mode <= 3 && (taken || holdsEntryOf(s))) {
+        mainModule::debugLog(where + " : the " + m_hooks.name + " lists [" + s.title().left(260) +
+                                 "] already, it stays in the trash",
+                             false);
         return nullptr;
     }
     auto copy = std::make_shared<song>();

@@ -733,15 +733,43 @@ void explore(int n, bool win9x)
                 s.guessAlbumName();
             if (s.title().isEmpty() || s.title() == "???")
                 s.guessSongTitle();
+            // The library song the copy is: by the number in its tag, of the songs that had that
+            // number in the library's file the one not listed yet whose file name it has, else
+            // the first not listed; without a number, by its size and name.
             QString id;
-            if (!s.IDnum().isEmpty() && libraryMan::songIDExists(s.IDnum()))
-                id = s.IDnum();
-            else
+            if (!s.IDnum().isEmpty() && libraryMan::songIDExists(s.IDnum())) {
+                const std::vector<songPtr> songs = libraryMan::songsListedAs(s.IDnum());
+                songPtr pick;
+                for (const songPtr& lib : songs) {
+                    if (list().holdsID(lib->IDnum()))
+                        continue;
+                    if (!pick)
+                        pick = lib;
+                    if (lib->longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 ||
+                        lib->copyFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0) {
+                        pick = lib;
+                        break;
+                    }
+                }
+                if (pick)
+                    id = pick->IDnum();
+            } else {
                 id = libraryMan::findSongIDBySizeAndName(s.fileSize(), s.longFilename(), 0);
+            }
             if (!id.isEmpty()) {
                 const songPtr lib = libraryMan::getSongReference(id);
                 if (lib && rt::val(lib->IDnum()) > 0)
                     s.cloneSelf(*lib, 2);
+            }
+            // A second copy under a number the list holds (two copies tagged alike) is listed
+            // too, under a number of its own.
+            if (list().holdsID(s.IDnum())) {
+                const QString tagged = s.IDnum();
+                s.IDnum(toolBox::makeRandomID());
+                mainModule::debugLog("mp3man.exploreDevice : [" + s.fullFilenameWithPath(false).left(260) +
+                                         "] has the ID number " + tagged +
+                                         " of another song of the player, it is listed with the ID number " + s.IDnum(),
+                                     true);
             }
             const int before = getSongCount();
             addSong(s, "false", !win9x);

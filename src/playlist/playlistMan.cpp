@@ -1,6 +1,7 @@
 #include "playlist/playlistMan.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
+#include "core/heldID.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "core/mainModule.h"
@@ -298,6 +299,15 @@ void addDroppedFile(const QString& path)
     if (!s || list().holdsFile(*s))
         return;
     s->analyizeID3();
+    // A copy made for a player carries its library song's number in its tag: when an entry of the
+    // playlist holds that number, the copy is an entry of its own under a number of its own.
+    if (list().holdsID(s->IDnum())) {
+        const QString tagged = s->IDnum();
+        s->IDnum(toolBox::makeRandomID());
+        mainModule::debugLog("playlistMan.addDroppedFile : [" + path.left(260) + "] carries the ID number " + tagged +
+                                 " of an entry of the playlist in its tag, it has the ID number " + s->IDnum(),
+                             true);
+    }
     addSong(*s, QString(), false);
 }
 
@@ -454,8 +464,42 @@ struct Known {
     QHash<NameAndSize, songPtr> namesAndSizes;
     QHash<QString, songPtr> lines;
     QSet<const song*> added;
-    // The new entries that took a number of their own since an entry listed before held theirs.
-    int renumbered = 0;
+    // How many entries of a number and a file (or line) took a number of their own so far.
+    QHash<QString, int> toldApart;
+    // The library's songs by their files (folder and long name, lower case), made when first asked.
+    QHash<QString, songPtr> libraryFiles;
+    bool libraryFilesMade = false;
+
+    // The library song that an entry of the file folder\name listed under the number id is: of
+    // those that had the number in the library's file, the one of that file; else, when the
+    // number's song has another file, the library's song of that file; else the number's song.
+    // nullptr when no library song has the number.
+    songPtr librarySongOf(const QString& id, const QString& folder, const QString& name)
+    {
+        const std::vector<songPtr> songs = id.isEmpty() ? std::vector<songPtr>{} : libraryMan::songsListedAs(id);
+        if (songs.empty())
+            return nullptr;
+        for (const songPtr& s : songs)
+            if (libraryMan::sameFile(*s, folder, name))
+                return s;
+        if (folder.isEmpty()) // an address, or a line naming no file here
+            return songs.front();
+        if (!libraryFilesMade) {
+            libraryFilesMade = true;
+            libraryFiles.reserve(libraryMan::getSongCount());
+            for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+                const songPtr s = libraryMan::songAt(n);
+                const QString key = libraryMan::fileLookupKey(s->folder(), s->longFilename());
+                if (!libraryFiles.contains(key))
+                    libraryFiles.insert(key, s);
+            }
+        }
+        // The library may have changed meanwhile: the song found must still have the file.
+        if (const songPtr own = libraryFiles.value(libraryMan::fileLookupKey(folder, name));
+            own && libraryMan::sameFile(*own, folder, name) && libraryMan::songIDExists(own->IDnum()))
+            return own;
+        return songs.front();
+    }
 
     // Room for the songs a load adds.
     void reserve(qsizetype songs)
@@ -476,19 +520,24 @@ struct Known {
     }
     static bool namesEntry(const song& listed, const QString& line) { return listed.playlistLine() == line; }
     // The ID number of a new entry that an entry listed before holds (the block's number, or one
-    // its file's tag gave it): the new entry takes a number of its own, the log says so, and the
-    // list is changed. `taken` is the block's number when that was another entry's; ownID: the
+    // its file's tag gave it): the new entry takes a number of its own, and the log says so. The
+    // number is made from the number, the entry's file or line and how many entries of both were
+    // told apart before it: the same file gives the same numbers at every load, so the list is
+    // not changed by it. `taken` is the block's number when that was another entry's; ownID: the
     // entry's number is one made for it, which no other song holds.
     void tellApart(song& s, bool ownID, QString taken, int lineNum)
     {
         const songPtr other = ownID ? nullptr : ids.value(s.IDnum());
-        if (other && other.get() != &s) {
+        if (other && other.get() != &s)
             taken = s.IDnum();
-            s.IDnum(toolBox::makeRandomID());
-        }
         if (taken.isEmpty())
             return;
-        ++renumbered;
+        const QString file = s.playlistLine().isEmpty() ? libraryMan::fileLookupKey(s.folder(), s.longFilename())
+                                                        : s.playlistLine();
+        const QString key = taken + '\n' + file;
+        s.IDnum(toolBox::makeDerivedID(key + '\n' + QString::number(toldApart[key]++), [this](const QString& id) {
+            return ids.contains(id) || heldID::holders(id) > 0;
+        }));
         mainModule::debugLog("playlistMan.loadPlaylistContents() : the entry of line " + QString::number(lineNum) +
                                  " [" + s.longFilename().left(260) + "] had the ID number " + taken +
                                  " of an entry listed before it, it now has the ID number " + s.IDnum(),
@@ -521,9 +570,10 @@ struct Known {
     }
 };
 
-// Fills a new entry's details from the block's lines, the file's tags, guesses and the library.
-// ownID: the entry has a number of its own, which no library song has.
-void fillEntry(song& s, const Collected& c, bool guess, bool ownID)
+// Fills a new entry's details from the block's lines, the file's tags, guesses and the library
+// song of its file (Known::librarySongOf). ownID: the entry has a number of its own, which no
+// library song has.
+void fillEntry(song& s, const Collected& c, bool guess, bool ownID, Known& known)
 {
     if (!c.id.isEmpty())
         s.IDnum(c.id);
@@ -548,9 +598,9 @@ void fillEntry(song& s, const Collected& c, bool guess, bool ownID)
         if (s.title().isEmpty())
             s.guessSongTitle();
     }
-    if (!ownID && libraryMan::songIDExists(s.IDnum())) {
-        songPtr lib = libraryMan::getSongReference(s.IDnum());
-        if (rt::val(lib->IDnum()) > 0)
+    if (!ownID) {
+        const songPtr lib = known.librarySongOf(s.IDnum(), s.folder(), s.longFilename());
+        if (lib && rt::val(lib->IDnum()) > 0)
             s.cloneSelf(*lib, 2);
     }
 }
@@ -663,6 +713,10 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         size = double(length);
     }
     const NameAndSize nameKey(name, size);
+    // The block's number names the library song of this file: of the songs that shared it in the
+    // library's file, this file's own (whatever the order of the entries).
+    if (const songPtr lib = known.librarySongOf(c.id, folder, name))
+        c.id = lib->IDnum();
     QString taken;
     const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey, taken);
     const bool duplicate = listed != nullptr;
@@ -677,7 +731,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
             s->analyizeID3();
             ownID = false; // its tag may have given it another number
         }
-        fillEntry(*s, c, true, ownID);
+        fillEntry(*s, c, true, ownID, known);
         known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true, &nameKey);
         pending.giveTo(*s, line);
@@ -710,7 +764,7 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
         s->setList(3);
         if (c.title.isEmpty())
             s->title(address);
-        fillEntry(*s, c, false, ownID);
+        fillEntry(*s, c, false, ownID, known);
         known.tellApart(*s, ownID, taken, pending.lineNum);
         known.add(s, true);
         pending.giveTo(*s, QString());
@@ -800,8 +854,6 @@ bool beginsWith(const QString& line, QLatin1StringView lower)
 struct ReadResult {
     // The lines that could not be read (each logged); they were passed over.
     int unreadable = 0;
-    // The entries that took a new ID number, since an entry listed before held theirs.
-    int renumbered = 0;
     QStringList head, tail;
 };
 
@@ -912,7 +964,6 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
         }
         pending.add(line, kind);
     }
-    result.renumbered = known.renumbered;
     // Lines after the last entry: read and forgotten, but the file keeps them.
     pending.attachRepeats(QString());
     if (current) {
@@ -1001,8 +1052,8 @@ void load(const QString& pathIn, bool makeCurrent)
                               true);
     // A change made while the load let the window answer (a song dropped or trashed) is not
     // in the file: the list stays unsaved.
-    // Entries told apart by new ID numbers: the file no longer holds what the list does.
-    if (replace && g_changes == changesBefore && read.renumbered == 0)
+    // Entries told apart by new ID numbers are no change: the next load tells them apart alike.
+    if (replace && g_changes == changesBefore)
         setDirty(false);
     else if (getSongCount() > before)
         setDirty(true);

@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include <charconv>
 #include <cstring>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -243,9 +244,9 @@ void song::setID(const QString& id)
 {
     if (id == m_IDnum)
         return;
-    m_IDnum = id;
+    const QString old = std::exchange(m_IDnum, id);
     m_heldID.hold(id);
-    appLinks::get().songIDChanged(this);
+    appLinks::get().songIDChanged(this, old);
 }
 
 QString song::duration()

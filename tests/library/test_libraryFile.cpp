@@ -273,9 +273,10 @@ TEST_F(LibraryFileTest, RecordsWithoutAnIDNumberOpenWithNumbersOfTheirOwn)
 }
 
 // A library written by an earlier version may hold two songs with one ID number: the later one
-// takes a new number, the log says so and the library counts as changed. Every other line of the
-// file is saved as it was read.
-TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
+// takes a new number and the log says so. The file gives the same numbers at every open, so the
+// library is not changed by it; and the ID index is kept as the numbers change, not made anew.
+// Saved, every other line of the file is as it was read.
+TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApartAlikeAtEveryOpen)
 {
     QByteArray text = libraryText(6);
     text.replace("IDnum:1000004", "IDnum:1000001"); // song 4 has song 1's number
@@ -288,18 +289,23 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
     text.replace("title:Title number 6", "title:" + longTitle.toUtf8());
     writeFile(tmp("shared.vql"), text);
     frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    const int builds = libraryMan::idIndexBuilds();
     libraryMan::openLibrary(win(tmp("shared.vql")));
     ASSERT_EQ(libraryMan::getSongCount(), 6);
-    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_FALSE(libraryMan::isDirty());
     QSet<QString> ids;
-    for (int n = 1; n <= 6; ++n)
+    QStringList first;
+    for (int n = 1; n <= 6; ++n) {
         ids.insert(libraryMan::songAt(n)->IDnum());
+        first << libraryMan::songAt(n)->IDnum();
+    }
     EXPECT_EQ(ids.size(), 6);
     EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "1000001");
     EXPECT_EQ(libraryMan::songAt(2)->IDnum(), "x1000002");
     EXPECT_EQ(libraryMan::songAt(3)->IDnum(), "X1000002");
     for (const int n : {1, 4, 5, 6})
         EXPECT_EQ(libraryMan::getSongNumByID(libraryMan::songAt(n)->IDnum()), n);
+    EXPECT_EQ(libraryMan::idIndexBuilds(), builds);
     const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
     for (const auto& [n, id, holder] : {std::tuple{4, "1000001", 1}, {5, "x1000002", 2}, {6, "1000001", 1}})
         EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : song %1 [%2] had the ID number %3 of song "
@@ -311,6 +317,15 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
                                      .arg(libraryMan::songAt(n)->IDnum())))
             << n;
     EXPECT_LT(log.size(), 64 * 1024);
+
+    // Opened again without a save: every song has the number it had.
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("shared.vql")));
+    QStringList again;
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        again << libraryMan::songAt(n)->IDnum();
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(libraryMan::isDirty());
     libraryMan::saveLibrary();
     QByteArray expected = text;
     const qsizetype song5 = expected.lastIndexOf("IDnum:x1000002");
@@ -320,6 +335,31 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApart)
     const qsizetype song6 = expected.lastIndexOf("IDnum:1000001");
     expected.replace(song6, 13, "IDnum:" + libraryMan::songAt(6)->IDnum().toUtf8());
     EXPECT_EQ(readFile(tmp("shared.vql")).toStdString(), expected.toStdString());
+}
+
+// Two records of one CD track (two libraries that imported one disc, merged): the track's number
+// is its identity on the disc, so both keep it, with their track number; the log says so.
+TEST_F(LibraryFileTest, TwoRecordsOfOneCDTrackBothKeepItsNumber)
+{
+    // A table of contents' bytes as hex text, the track number (3) in byte 22.
+    QString cdID = QString(88, '0');
+    cdID.replace(44, 2, "03");
+    const auto record = [&cdID](const QString& title) {
+        return "<song>\r\n IDnum:" + cdID + "\r\n shortFilename:Track03.cda\r\n longFilename:Track03.cda\r\n" +
+               " path:D:\r\n size:44\r\n title:" + title + "\r\n trackNum:3\r\n</song>\r\n";
+    };
+    writeFile(tmp("cd.vql"), ("<ver>3.7.3</ver>\r\n" + record("One") + record("Two")).toUtf8());
+    frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    libraryMan::openLibrary(win(tmp("cd.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(libraryMan::songAt(n)->IDnum(), cdID) << n;
+        EXPECT_EQ(libraryMan::songAt(n)->trackNum(), 3) << n;
+    }
+    EXPECT_FALSE(libraryMan::isDirty());
+    const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+    EXPECT_TRUE(log.contains("libraryMan.openLibrary() : song 2 [Two] is the CD track of song 1, both keep " + cdID));
+    EXPECT_FALSE(log.contains("it now has the ID number"));
 }
 
 // A line of many blocks (a damaged record, a file without line breaks picked by mistake) reads as

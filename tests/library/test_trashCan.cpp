@@ -1,5 +1,6 @@
 #include "libtest.h"
 #include "core/frmConfirm.h"
+#include "core/toolBox.h"
 #include "library/frmTrash.h"
 #include "support/loopMeter.h"
 #include <QDir>
@@ -138,6 +139,55 @@ TEST_F(TrashCan, ASongWhoseNumberWasTakenComesBackUnderANewOne)
     EXPECT_EQ(libraryMan::getSongCount(), 2); // the library's song came back
     EXPECT_EQ(status(), "In the trash is on its list already, it stays in the trash");
     EXPECT_TRUE(log().contains("Error in playlistMan.restoreSongObject() : a song with this ID number already exists"));
+}
+
+// On the MP3 Player, Mix Disc and Playlist lists, a song trashed and then added again is listed
+// already: a restore would list it twice (shown, copied and synced twice). The entry stays in the
+// trash and the status line says so; a file listed again under another number is held too.
+TEST_F(TrashCan, ASongListedAgainSinceItWasTrashedStaysInTheTrash)
+{
+    openWithFiles(2);
+    const struct {
+        const char* name;
+        std::function<void(song&)> add;
+        std::function<void()> trashFirst;
+        std::function<int()> count;
+        std::function<songPtr(int)> entry;
+    } lists[] = {
+        {"mp3 player", [](song& s) { mp3man::addSong(s, "t", true); }, [] { mp3man::trashSong(1, true); },
+         mp3man::getSongCount, [](int n) { return mp3man::getSongReference(n); }},
+        {"mix disc", [](song& s) { mixDiscMan::addSong(s, "t", true); }, [] { mixDiscMan::trashSong(1); },
+         mixDiscMan::getSongCount, [](int n) { return mixDiscMan::getSongReference(n); }},
+        {"playlist", [](song& s) { playlistMan::addSong(s, "false", true); }, [] { playlistMan::trashSong(1); },
+         playlistMan::getSongCount, [](int n) { return playlistMan::getSongReference(n); }},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        l.add(*at(1));
+        l.add(*at(2));
+        l.trashFirst();
+        ASSERT_EQ(l.count(), 1);
+        ASSERT_EQ(trashMan::getCount(), 1);
+        l.add(*at(1)); // added again
+        ASSERT_EQ(l.count(), 2);
+        trashMan::restoreSong(1);
+        EXPECT_EQ(l.count(), 2);
+        ASSERT_EQ(trashMan::getCount(), 1);
+        EXPECT_EQ(status(), "Song 1 is on its list already, it stays in the trash");
+
+        // The same file under another number (a file dropped again takes a new one).
+        const songPtr trashed = trashMan::entry(1);
+        trashed->IDnum(toolBox::makeRandomID());
+        trashMan::restoreSong(1);
+        EXPECT_EQ(l.count(), 2);
+        EXPECT_EQ(trashMan::getCount(), 1);
+        // Another file comes back.
+        trashed->longFilename("other.mp3");
+        trashMan::restoreSong(1);
+        EXPECT_EQ(l.count(), 3);
+        EXPECT_EQ(trashMan::getCount(), 0);
+        EXPECT_EQ(l.entry(1)->longFilename(), "other.mp3");
+    }
 }
 
 TEST_F(TrashCan, DeletingEntries)

@@ -226,11 +226,11 @@ TEST_F(MixTest, TrashMarksOnlyCopiesInTheOutputFolderAndRestoreComesBackInPlace)
     add("five", MB);
     mixDiscMan::restoreSongObject(*trashMan::entry(before + 1)); // "two", trashed as number 2
     EXPECT_EQ(titles(), QStringList({"four", "two", "five"}));
-    // Its number is on the list again: it comes back under a new one.
-    mixDiscMan::restoreSongObject(*trashMan::entry(before + 1));
-    EXPECT_TRUE(log().contains("mixDiscMan.restoreSongObject : a song of the mix disc has the ID number "));
-    EXPECT_EQ(titles(), QStringList({"four", "two", "two", "five"}));
-    EXPECT_NE(mixDiscMan::songAt(2)->IDnum(), mixDiscMan::songAt(3)->IDnum());
+    // The song is on the list again: it is not listed twice.
+    EXPECT_FALSE(mixDiscMan::restoreSongObject(*trashMan::entry(before + 1)));
+    EXPECT_TRUE(
+        log().contains("mixDiscMan.restoreSongObject : the mix disc lists [two] already, it stays in the trash"));
+    EXPECT_EQ(titles(), QStringList({"four", "two", "five"}));
 
     // Clearing from the last song up: a checkmarked song takes every checkmarked one with it.
     mixDiscMan::songAt(2)->setChecked("true");

@@ -105,6 +105,53 @@ TEST_F(Exploring, ExploringAPlayerAddsItsNewSongsMatchedWithTheLibrary)
     EXPECT_EQ(status(), "Known Title added to mp3 player");
 }
 
+// Copies on a player tagged with one number are each listed. Songs that shared a number in the
+// library's file (an earlier version's) are each the song of their own copy, whatever the order
+// of the copies; a second copy of one song is listed under a number of its own, with its tag.
+TEST_F(Exploring, CopiesTaggedWithOneNumberAreEachListed)
+{
+    const auto record = [](const QString& id, const QString& name, const QString& title) {
+        return "<song>\r\n IDnum:" + id + "\r\n longFilename:" + name + "\r\n path:C:\\Music\r\n size:3000\r\n title:" +
+               title + "\r\n</song>\r\n";
+    };
+    writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("712345", "z.mp3", "Song Z") +
+                               record("712345", "b.mp3", "Song B") + record("754321", "c.mp3", "Song C"))
+                                  .toUtf8());
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    const QString z = libraryMan::songAt(1)->IDnum(), b = libraryMan::songAt(2)->IDnum();
+    ASSERT_EQ(z, "712345");
+    ASSERT_NE(b, z);
+    // The listing names them in order: b.mp3 comes before z.mp3.
+    const auto copy = [](const QString& tagTitle, const QString& id) {
+        return QByteArray(2000, 'x') + toolBox::makeID3v1Tag(tagTitle, "Ar", "Al", "2001", "vlqnID:" + id, 0);
+    };
+    writeFile(playerDir() + "/b.mp3", copy("Tag B", "712345"));
+    writeFile(playerDir() + "/z.mp3", copy("Tag Z", "712345"));
+    writeFile(playerDir() + "/c1.mp3", copy("Tag C1", "754321"));
+    writeFile(playerDir() + "/c2.mp3", copy("Tag C2", "754321"));
+
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+
+    QMap<QString, songPtr> byFile;
+    for (int n = 1; n <= mp3man::getSongCount(); ++n)
+        byFile.insert(mp3man::getSongReference(n)->longFilename(), mp3man::getSongReference(n));
+    ASSERT_EQ(byFile.keys(), QStringList({"b.mp3", "c1.mp3", "c2.mp3", "z.mp3"}));
+    EXPECT_EQ(byFile["b.mp3"]->IDnum(), b);
+    EXPECT_EQ(byFile["b.mp3"]->title(), "Song B");
+    EXPECT_EQ(byFile["z.mp3"]->IDnum(), z);
+    EXPECT_EQ(byFile["z.mp3"]->title(), "Song Z");
+    EXPECT_EQ(byFile["c1.mp3"]->IDnum(), "754321");
+    EXPECT_EQ(byFile["c1.mp3"]->title(), "Song C");
+    const QString own = byFile["c2.mp3"]->IDnum();
+    EXPECT_FALSE(libraryMan::songIDExists(own));
+    EXPECT_NE(own, "754321");
+    EXPECT_EQ(byFile["c2.mp3"]->title(), "Tag C2");
+    EXPECT_TRUE(log().contains("mp3man.exploreDevice : [E:\\c2.mp3] has the ID number 754321 of another song of the "
+                               "player, it is listed with the ID number " + own));
+}
+
 TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer)
 {
     const QStringList empty;

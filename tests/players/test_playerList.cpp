@@ -166,13 +166,11 @@ TEST_F(PlayerList, TrashMarksOnlyCopiesOnAPlayerAndRestoreReturnsToTheOldPlace)
     EXPECT_EQ(placement(), QStringList({"two@1", "three@1", "four@1"}));
     mp3man::restoreSongObject(*trashMan::entry(1));
     EXPECT_EQ(placement(), QStringList({"onplayer.mp3@1", "two@1", "three@1", "four@1"}));
-    // Its number is on the list again: it comes back under a new one.
-    mp3man::restoreSongObject(*trashMan::entry(1));
-    EXPECT_EQ(placement(), QStringList({"onplayer.mp3@1", "onplayer.mp3@1", "two@1", "three@1", "four@1"}));
-    EXPECT_NE(mp3man::getSongReference(1)->IDnum(), mp3man::getSongReference(2)->IDnum());
-    EXPECT_TRUE(log().contains("mp3man.restoreSongObject : a song of the mp3 player has the ID number "));
-    mp3man::trashSong(1, false);
+    // The song is on the list again: it is not listed twice.
+    EXPECT_FALSE(mp3man::restoreSongObject(*trashMan::entry(1)));
     EXPECT_EQ(placement(), QStringList({"onplayer.mp3@1", "two@1", "three@1", "four@1"}));
+    EXPECT_TRUE(log().contains(
+        "mp3man.restoreSongObject : the mp3 player lists [onplayer.mp3] already, it stays in the trash"));
 
     // Checkmarked songs go together unless the song goes alone; emptying takes every song.
     mp3man::checkSong(2, "true");

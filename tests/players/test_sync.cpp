@@ -2,6 +2,7 @@
 #include "playertest.h"
 #include "core/toolBox.h"
 #include "players/frmFindFile.h"
+#include "playlist/playlistMan.h"
 #include "players/frmSyncMP3.h"
 #include "platform/ui.h"
 #include "support/batchSteps.h"
@@ -9,6 +10,7 @@
 #include "app/mainModule.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QMouseEvent>
 #include <QThread>
 #include <cstdio>
@@ -193,6 +195,69 @@ TEST_F(Mp3Sync, OnlyMp3CopiesTakeATagAndOtherCopiesComeBackWithTheirDetails)
     found.sort();
     expected.sort();
     EXPECT_EQ(found.join("\n").toStdString(), expected.join("\n").toStdString());
+}
+
+// Copies synced to a player carry their library songs' numbers in their tags. Brought into the
+// library again (a drop, and Add Music with the player's drive as the root), each copy is a song
+// of its own under a number of its own, and the library's songs keep theirs. Dropped onto the
+// Playlist beside its library song, a copy is an entry of its own too.
+TEST_F(Mp3Sync, CopiesOnAPlayerComeBackUnderNumbersOfTheirOwn)
+{
+    // A player whose copies are named by their titles, in "Music", and carry a version 1 tag.
+    clsMP3DeviceType titles;
+    titles.name("Titles");
+    titles.rootFolder("Music");
+    titles.fileNamingMethod(3);
+    titles.writeID3v1Tag(true);
+    player("Titles", {titles});
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 0.2));
+    QStringList ids;
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QString("Song %1.mp3").arg(i);
+        ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("src/" + name), {"--tt", "Song", "--id3v2-only"}));
+        song s;
+        s.init(1, QFileInfo(tmp("src/" + name)).size(), name, name, win(tmp("src")), true, "A", QString());
+        s.title(QString("Tune %1").arg(i));
+        ASSERT_TRUE(libraryMan::addSongObject(s, "false"));
+        ids << libraryMan::songAt(i)->IDnum();
+        libraryMan::sendSongsToAnotherMode(1, i);
+    }
+    mp3man::syncMP3();
+    ASSERT_EQ(status(), "Songs copied to MP3 Player");
+    for (int i = 1; i <= 3; ++i) {
+        const QByteArray tag = readFile(playerDir() + QString("/Music/Tune %1.mp3").arg(i)).right(128);
+        ASSERT_TRUE(tag.contains("vlqnID:" + ids[i - 1].toUtf8())) << i;
+    }
+
+    playlistMan::addSong(*libraryMan::songAt(1), "false", true);
+    playlistMan::addDroppedFile("E:\\Music\\Tune 1.mp3");
+    ASSERT_EQ(playlistMan::getSongCount(), 2);
+    EXPECT_EQ(playlistMan::getSongID(1), ids[0]);
+    const QString dropped = playlistMan::getSongID(2);
+    EXPECT_NE(dropped, ids[0]);
+    EXPECT_EQ(playlistMan::getSongReference(2)->folder(), "E:\\Music");
+
+    libraryMan::addDroppedFile("E:\\Music\\Tune 1.mp3");
+    ASSERT_EQ(libraryMan::getSongCount(), 4);
+    libraryMan::setAddRoot("E:");
+    expectMsgBox("Done, save library now?", dialogs::vbNo);
+    libraryMan::addToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 6);
+    QSet<QString> numbers;
+    for (int n = 1; n <= 6; ++n)
+        numbers.insert(libraryMan::songAt(n)->IDnum());
+    EXPECT_EQ(numbers.size(), 6);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(libraryMan::songAt(i)->IDnum(), ids[i - 1]);
+        EXPECT_EQ(libraryMan::songAt(i + 3)->folder(), "E:\\Music");
+        EXPECT_EQ(libraryMan::getSongNumByID(libraryMan::songAt(i + 3)->IDnum()), i + 3);
+    }
+    EXPECT_TRUE(log().contains("libraryMan.scanFolder : [E:\\Music\\Tune 2.mp3] carries the ID number " + ids[1] +
+                               " of song 2 in its tag, it has the ID number "));
+    libraryMan::findDuplicateIDs();
+    EXPECT_EQ(status(), "Found 0 songs with duplicate id numbers, what a relief!");
 }
 
 TEST_F(Mp3Sync, SourcesOnOtherDrivesAndOnThePlayer)

@@ -300,9 +300,10 @@ TEST_F(FileTest, RoundTripAndQuestionsBeforeReplacing)
 }
 
 // A playlist written by an earlier version may give two of its songs one ID number: the later one
-// is an entry of its own under a new number (the log says so, the list is changed), while a song
-// listed twice under its number stays one entry. Saved, only the new numbers differ.
-TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApart)
+// is an entry of its own under a new number (the log says so), while a song listed twice under its
+// number stays one entry. The file gives the same numbers at every load: the list is not changed
+// by it. Saved, only the new numbers differ.
+TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApartAlikeAtEveryLoad)
 {
     for (const char* name : {"a", "b", "c"})
         writeFile(tmp(QString("m/%1.mp3").arg(name)), name);
@@ -318,7 +319,7 @@ TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApart)
     playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
 
     ASSERT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
-    EXPECT_TRUE(playlistMan::isDirty());
+    EXPECT_FALSE(playlistMan::isDirty());
     const QString c = playlistMan::getSongReference(3)->IDnum(), radio = playlistMan::getSongReference(4)->IDnum();
     EXPECT_EQ(playlistMan::getSongReference(1)->IDnum(), "712345");
     EXPECT_EQ(playlistMan::getSongReference(2)->IDnum(), "754321");
@@ -327,6 +328,11 @@ TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApart)
                                "712345 of an entry listed before it, it now has the ID number " + c));
     EXPECT_TRUE(log().contains("the entry of line 51 [radio] had the ID number 754321 of an entry listed before it, it "
                                "now has the ID number " + radio));
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("shared.m3u")));
+    ASSERT_EQ(titles(), QStringList({"A", "B", "C", "Radio"}));
+    EXPECT_EQ(playlistMan::getSongReference(3)->IDnum(), c);
+    EXPECT_EQ(playlistMan::getSongReference(4)->IDnum(), radio);
 
     playlistMan::savePlaylist();
     QString expected = original;
@@ -347,6 +353,50 @@ TEST_F(FileTest, EntriesSharingAnIDNumberAreToldApart)
     EXPECT_FALSE(playlistMan::isDirty());
     playlistMan::savePlaylist();
     EXPECT_EQ(readFile(tmp("shared.m3u")).toStdString(), expected.toStdString());
+}
+
+// A library and a playlist written by an earlier version may both give two songs one ID number.
+// Each entry is the library song of its own file, whatever the order of the entries; and the
+// library opened again gives that song the number it had, which the entry holds.
+TEST_F(FileTest, AnEntryIsTheLibrarySongOfItsOwnFileWhateverTheOrder)
+{
+    writeFile(tmp("m/a.mp3"), "a");
+    writeFile(tmp("m/b.mp3"), "bb");
+    const auto record = [this](const QString& name, const QString& title, int rating) {
+        return "<song>\r\n IDnum:712345\r\n longFilename:" + name + "\r\n path:" + win(tmp("m")) +
+               "\r\n title:" + title + "\r\n rating:" + QString::number(rating) + "\r\n</song>\r\n";
+    };
+    writeFile(tmp("lib.vql"),
+              ("<ver>3.7.3</ver>\r\n" + record("a.mp3", "Song A", 50) + record("b.mp3", "Song B", -20)).toUtf8());
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    const QString b = libraryMan::songAt(2)->IDnum();
+    ASSERT_NE(b, "712345");
+    const auto block = [this](const QString& name) {
+        return "#EXTINF:,Old\r\n#VQ_IDNUM:712345\r\n#VQ_TITLE:Old\r\n#VQ_RATING:0\r\n" + tmp("m/" + name) + "\r\n";
+    };
+    for (const bool bFirst : {true, false}) {
+        SCOPED_TRACE(bFirst ? "b.mp3 first" : "a.mp3 first");
+        playlistMan::reset();
+        const QString entries = bFirst ? block("b.mp3") + block("a.mp3") : block("a.mp3") + block("b.mp3");
+        writeFile(tmp("old.m3u"), ("#EXTM3U\r\n" + entries).toUtf8());
+        playlistMan::loadPlaylistContents(win(tmp("old.m3u")));
+        ASSERT_EQ(playlistMan::getSongCount(), 2);
+        const songPtr entryB = playlistMan::getSongReference(bFirst ? 1 : 2);
+        const songPtr entryA = playlistMan::getSongReference(bFirst ? 2 : 1);
+        EXPECT_EQ(entryB->longFilename(), "b.mp3");
+        EXPECT_EQ(entryB->IDnum(), b);
+        EXPECT_EQ(entryB->title(), "Song B");
+        EXPECT_EQ(entryB->rating(), -20);
+        EXPECT_EQ(entryA->IDnum(), "712345");
+        EXPECT_EQ(entryA->title(), "Song A");
+        EXPECT_EQ(entryA->rating(), 50);
+    }
+    // The playlist holds song B's number: opened again, the library gives song B that number.
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    EXPECT_EQ(libraryMan::songAt(2)->IDnum(), b);
+    EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "712345");
 }
 
 TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveTheirPathsAsWritten)

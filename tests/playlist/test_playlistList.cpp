@@ -223,14 +223,11 @@ TEST_F(ListTest, RestoredSongReturnsToItsNumber)
     playlistMan::restoreSongObject(late);
     EXPECT_EQ(titles().last(), "L");
 
-    // Its ID number is listed: it comes back under a new one.
-    EXPECT_TRUE(playlistMan::restoreSongObject(back));
-    EXPECT_EQ(titles(), QStringList({"S1", "B", "B", "S2", "S3", "S4", "S5", "L"}));
-    const QString id = playlistMan::getSongReference(2)->IDnum();
-    EXPECT_NE(id, "back");
-    EXPECT_EQ(playlistMan::getSongReference(3)->IDnum(), "back");
-    EXPECT_TRUE(log().contains("playlistMan.restoreSongObject : a song of the playlist has the ID number back, [B] is "
-                               "restored with the new ID number " + id));
+    // Its ID number is listed: it is not listed twice.
+    EXPECT_FALSE(playlistMan::restoreSongObject(back));
+    EXPECT_EQ(titles(), QStringList({"S1", "B", "S2", "S3", "S4", "S5", "L"}));
+    EXPECT_TRUE(
+        log().contains("playlistMan.restoreSongObject : the playlist lists [B] already, it stays in the trash"));
 }
 
 // ---- Moving songs
