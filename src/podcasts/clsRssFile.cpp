@@ -373,6 +373,8 @@ bool clsRssFile::download(bool useTempFolder)
         why = "stopped by the user";
     } else if (thread.stopped() || ending) {
         why = "stopped: the program ended";
+    } else if (thread.lost() && !fs::fileExists(okFile)) {
+        why = "the command processor ended before the download did";
     } else if (!fs::fileExists(okFile)) {
         // The downloader's own last word says why.
         QString said;
