@@ -204,6 +204,7 @@ bool signalAndWait(const std::vector<Target>& targets, int signal, int msecs)
 struct batchThread::Run {
     QString lock;      // the lock file (a Windows path)
     QString batch;     // the batch file (a Windows path)
+    QStringList workFiles; // removed when the program's end stops the batch
     bool stopped = false;
     bool lost = false; // the command processor ended before the batch's last line
     bool done = false; // ended, its files removed
@@ -363,6 +364,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     m_run = std::make_shared<Run>();
     m_run->lock = lock;
     m_run->batch = batchFile();
+    m_run->workFiles = m_workFiles;
     if (!start(batchShown())) {
         logError("launch", "cannot start the command processor for " + batchFile());
         m_lockWatch.reset();
@@ -457,6 +459,8 @@ void batchThread::stop()
     cleanUp();
 }
 
+void batchThread::removeWhenEnded(const QStringList& files) { m_workFiles = files; }
+
 bool batchThread::stopped() const { return m_run && m_run->stopped; }
 
 bool batchThread::lost() const { return m_run && m_run->lost; }
@@ -467,6 +471,8 @@ void batchThread::endAll()
     endProcesses(runs);
     for (const std::shared_ptr<Run>& run : runs) {
         run->stopped = true;
+        for (const QString& file : run->workFiles)
+            fs::remove(file);
         removeFiles(*run);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QFileSystemWatcher;
@@ -49,6 +50,10 @@ public:
     // Ends every batch of this program that is still running, waited for or not, as stop does.
     // The program's exit calls it once it is decided; no batch starts after it (see ending).
     static void endAll();
+    // Files the batch makes that are of no use unless it runs to its end (a download's part
+    // file and log). The program's end (endAll) removes them with the lock and batch files: the
+    // code that waits for the batch may not run again then. Given before the launch.
+    void removeWhenEnded(const QStringList& files);
 
     QString lockFile() const;
     QString batchFile() const;
@@ -82,6 +87,7 @@ private:
     void watchProcessor();
 
     QString m_command;
+    QStringList m_workFiles;
     std::shared_ptr<Run> m_run; // the command processor (or the terminal it runs in) of this run
     // The wait is measured on a monotonic clock, so a wait across midnight is not overdue.
     qint64 m_waitStartTick = 0;

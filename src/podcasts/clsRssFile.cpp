@@ -326,6 +326,7 @@ bool clsRssFile::download(bool useTempFolder)
     frmRSSFileDownload* window = frmRSSFileDownload::get();
     window->begin(shown(m_title), targetName);
     clsThread thread;
+    thread.removeWhenEnded({partFile, logFile, okFile});
     // The window shows how far it is and offers Stop, so the download never times out.
     const bool launched = thread.launch(command, 0);
     qint64 announced = -1;

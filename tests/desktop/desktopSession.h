@@ -17,7 +17,8 @@ namespace desktopSession {
 void start();
 // Ends both (also done when the test program dies first).
 void stop();
-// Ends the X server alone, as a display that goes away under its programs.
+// Ends the X server alone, as a display that goes away under its programs; returns once it has
+// gone.
 void endServer();
 // Empty while the desktop runs; otherwise why it does not.
 QString missing();
