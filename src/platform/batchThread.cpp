@@ -93,6 +93,18 @@ QStringList commandLine(pid_t pid)
 // or nothing.
 int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
+// False on a system without process descriptors (before Linux 5.3).
+bool processDescriptorsWork()
+{
+    static const bool work = [] {
+        const int fd = pidfdOpen(getpid());
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0 || errno != ENOSYS;
+    }();
+    return work;
+}
+
 // Sends through the descriptor, to the process or (scope "group") to the process group it
 // leads. The kernel reaches the group through the process's own entry, not its number: a group
 // formed later under the same number is not reached.
@@ -308,7 +320,6 @@ void removeFiles(batchThread::Run& run)
     fs::remove(run.lock);
     fs::remove(run.batch);
     run.done = true;
-    run.release();
 }
 }
 
@@ -420,13 +431,14 @@ bool batchThread::start(bool shown)
         return false;
     // The process is taken at once, while it runs the batch; a batch run so soon that it has
     // ended already leaves nothing to take.
+    m_processorWatch.reset();
+    m_terminalWatch.reset();
     m_run->release();
     m_run->terminalGoneTick = -1;
     m_run->inTerminal = program != vqcmd;
     m_run->startedPid = static_cast<pid_t>(pid);
     m_run->startedFd = takeProcess(m_run->startedPid, QFileInfo(batch).absoluteFilePath(), !m_run->inTerminal);
-    if (m_run->startedFd < 0 && errno == ENOSYS)
-        m_run->watched = false;
+    m_run->watched = processDescriptorsWork();
     return true;
 }
 
