@@ -35,6 +35,7 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
     DripServer slow(head + QByteArray(1000000, 's'), 10000, 100); // ten seconds at least
     parse(itemLines("one.mp3", slow.address("/one.mp3")) + itemLines("two.mp3", slow.address("/two.mp3")));
     ASSERT_EQ(rssMan::getFileCount(), 2);
+    const int songs = playlistMan::getSongCount();
     const QString down = tmp("down");
     frmSettings::get()->txtRssDownloadPath->setText(win(down));
     frmSettings::get()->chkShowBat->setChecked(false);
@@ -104,5 +105,5 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
         EXPECT_EQ(QDir(down).entryList(QDir::Files), QStringList());
         EXPECT_EQ(QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files), QStringList());
     }
-    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    EXPECT_EQ(playlistMan::getSongCount(), songs); // nothing was added
 }
