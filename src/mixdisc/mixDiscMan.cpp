@@ -124,6 +124,51 @@ bool burnerReady()
     return false;
 }
 
+// The burner's batch: its script, then lines that leave in the result file what the script's
+// last program ended with (its error level; 9009 is the command processor's "not found"). An
+// "exit" that ends the script (written to close its window) goes: the command processor ends
+// after the result lines all the same, and its window with it.
+QString burnBatch(const QString& script, const QString& resultFile)
+{
+    QStringList lines = textfile::splitLines(script);
+    while (!lines.isEmpty()) {
+        QString last = lines.back().trimmed();
+        if (last.startsWith(u'@'))
+            last.remove(0, 1);
+        if (!last.isEmpty() && last.compare("exit", Qt::CaseInsensitive) != 0)
+            break;
+        lines.removeLast();
+    }
+    const QString to = "> \"" + batchText::clean(resultFile) + '"';
+    lines << "if not errorlevel 1 echo done" + to << "if errorlevel 1 echo failed" + to
+          << "if errorlevel 9009 echo not found" + to;
+    return lines.join("\r\n");
+}
+
+// The name of the program a burner script runs last, as the user wrote it, without its folder.
+QString burnerName(const QString& script)
+{
+    static const QStringList internal{"rem",  "echo", "exit",  "cd",   "chdir", "goto", "if",
+                                      "md",   "mkdir", "del",  "erase", "copy", "move", "dir"};
+    const QStringList lines = textfile::splitLines(script);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line = it->trimmed();
+        if (line.startsWith(u'@'))
+            line.remove(0, 1);
+        if (line.isEmpty() || line.startsWith(u':') || (line.size() == 2 && line.at(1) == u':'))
+            continue;
+        QString word;
+        if (line.startsWith(u'"'))
+            word = line.mid(1).section(u'"', 0, 0);
+        else
+            word = line.section(u' ', 0, 0);
+        if (internal.contains(word, Qt::CaseInsensitive))
+            continue;
+        return word.mid(std::max(word.lastIndexOf(u'\\'), word.lastIndexOf(u'/')) + 1);
+    }
+    return QString();
+}
+
 // The path of the file that a song of the list holds in the output folder: its own file.
 QString ownFile(const song& s) { return noFinalBackslash(s.folder()) + "\\" + s.longFilename(); }
 
@@ -850,13 +895,43 @@ void burnCD()
     const bool shown = showBat->isChecked();
     showBat->setChecked(true);
     mainModule::debugLog("Burn cd command [" + command + "]");
+    // The burn counts as done only when the burner said so: the batch leaves what its last
+    // program ended with in a result file.
+    const QString resultFile = App::Path() + "\\~burnResult.lst";
+    fs::remove(resultFile);
+    bool launched = false, stopped = false, lost = false;
     {
         clsThread t;
-        t.launch(command, 0);
+        launched = t.launch(burnBatch(command, resultFile), 0);
         t.wait();
+        stopped = t.stopped();
+        lost = t.lost();
+    }
+    QStringList result;
+    textfile::readLines(resultFile, result, fs::cap::kSmall);
+    fs::remove(resultFile);
+    const QString said = result.value(0).trimmed();
+    const QString burner = burnerName(command);
+    const QString named = burner.isEmpty() ? QString() : " " + burner;
+    QString failure;
+    if (!launched)
+        failure = "The disc was not burned: the burner could not be started";
+    else if (stopped)
+        failure = "The disc was not burned: the burn was stopped";
+    else if (said == u"not found")
+        failure = "The disc was not burned: the burner" + named + " ended with an error: no such program was found";
+    else if (said == u"failed")
+        failure = "The disc was not burned: the burner" + named + " ended with an error";
+    else if (said != u"done")
+        failure = lost ? "The disc may not have been burned: the burner ended before its result could be read"
+                       : "The disc may not have been burned: the burner left no result";
+    showBat->setChecked(shown);
+    if (!failure.isEmpty()) {
+        mainModule::logError("mixDiscMan.burnCD", failure + " [" + command + "]");
+        mainModule::setStatus(failure, false);
+        return;
     }
     mainModule::setStatus("Done burning CD", false);
-    showBat->setChecked(shown);
 }
 
 // ---- Folder exploration

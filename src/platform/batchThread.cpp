@@ -14,10 +14,12 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSet>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <cerrno>
 #include <csignal>
-#include <set>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -72,27 +74,134 @@ QStringList processNumbers()
     return numbers;
 }
 
-// True while a process of one of the groups runs (a process that has ended but was not yet
-// collected by its parent runs no more).
-bool anyAlive(const std::set<pid_t>& groups)
+// The arguments of a running process, its program first; empty when it is gone.
+QStringList commandLine(pid_t pid)
 {
+    QFile f("/proc/" + QString::number(pid) + "/cmdline");
+    QStringList args;
+    if (!f.open(QIODevice::ReadOnly))
+        return args;
+    for (const QByteArray& a : f.readAll().split('\0'))
+        if (!a.isEmpty())
+            args << QString::fromLocal8Bit(a);
+    return args;
+}
+
+// A process is known by a process file descriptor (pidfd), never by its number alone: the
+// number of a process that has ended may be given to any other process, while the descriptor
+// stays with the process it was taken for, and a signal sent through it reaches that process
+// or nothing.
+int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+// False on a system without process descriptors (before Linux 5.3).
+bool processDescriptorsWork()
+{
+    static const bool work = [] {
+        const int fd = pidfdOpen(getpid());
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0 || errno != ENOSYS;
+    }();
+    return work;
+}
+
+// Sends through the descriptor, to the process or (scope "group") to the process group it
+// leads. The kernel reaches the group through the process's own entry, not its number: a group
+// formed later under the same number is not reached.
+constexpr unsigned kProcessGroup = 1u << 2; // PIDFD_SIGNAL_PROCESS_GROUP
+bool pidfdSignal(int fd, int signal, unsigned scope = 0)
+{
+    return syscall(SYS_pidfd_send_signal, fd, signal, nullptr, scope) == 0;
+}
+
+// True once the process of the descriptor has ended.
+bool hasEnded(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+// The descriptor of the process of that number, when it runs this batch file (the last
+// argument of its command line; the batch file's name is drawn at random for each run), and
+// for the command processor itself when it must be that: -1 otherwise. The descriptor is
+// taken first, and the process found alive through it after its command line was read, so
+// the command line read was that process's own.
+int takeProcess(pid_t pid, const QString& batchHost, bool processorOnly)
+{
+    if (pid <= 0)
+        return -1;
+    const int fd = pidfdOpen(pid);
+    if (fd < 0)
+        return -1;
+    const QStringList args = commandLine(pid);
+    const bool runsBatch = args.size() >= 2 && QFileInfo(args.back()).absoluteFilePath() == batchHost &&
+                           (!processorOnly || QFileInfo(args.front()).fileName() == "vqcmd");
+    if (!runsBatch || hasEnded(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The command processor that runs this batch file, wherever it was started from; -1 when none
+// runs it.
+int findProcessor(const QString& batchHost, pid_t& pid)
+{
+    for (const QString& number : processNumbers()) {
+        const pid_t candidate = static_cast<pid_t>(number.toLongLong());
+        const QStringList args = commandLine(candidate);
+        if (args.size() < 2 || QFileInfo(args.front()).fileName() != "vqcmd" ||
+            QFileInfo(args.back()).absoluteFilePath() != batchHost)
+            continue;
+        const int fd = takeProcess(candidate, batchHost, true);
+        if (fd >= 0) {
+            pid = candidate;
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// One process to end, with the process group it leads: the command processor with the
+// programs it runs, or the terminal it runs in.
+struct Target {
+    int fd;
+    pid_t pid;
+};
+
+// Signals the process's group, or the process alone where it leads no group.
+void signalTarget(const Target& t, int signal)
+{
+    if (!pidfdSignal(t.fd, signal, kProcessGroup))
+        pidfdSignal(t.fd, signal);
+}
+
+// True while the process runs, or a process of its group does (one that has ended but was not
+// yet collected by its parent runs no more). The members are told by the group's number only
+// while the group is known to exist: its number is not given to another process meanwhile.
+bool targetRuns(const Target& t)
+{
+    if (!hasEnded(t.fd))
+        return true;
+    if (!pidfdSignal(t.fd, 0, kProcessGroup))
+        return false;
     for (const QString& pid : processNumbers()) {
         char state = 0;
         pid_t group = 0;
-        if (processState(pid, state, group) && groups.count(group) && state != 'Z' && state != 'X')
+        if (processState(pid, state, group) && group == t.pid && state != 'Z' && state != 'X')
             return true;
     }
     return false;
 }
 
-// Sends the signal to every group and waits, a while at most, until none of their processes runs.
-bool signalAndWait(const std::set<pid_t>& groups, int signal, int msecs)
+// Signals every target and waits, a while at most, until none of them runs.
+bool signalAndWait(const std::vector<Target>& targets, int signal, int msecs)
 {
-    for (pid_t g : groups)
-        kill(-g, signal);
+    for (const Target& t : targets)
+        signalTarget(t, signal);
     QElapsedTimer clock;
     clock.start();
-    while (anyAlive(groups)) {
+    while (std::any_of(targets.begin(), targets.end(), targetRuns)) {
         if (clock.elapsed() > msecs)
             return false;
         usleep(10000);
@@ -105,11 +214,77 @@ bool signalAndWait(const std::set<pid_t>& groups, int signal, int msecs)
 // One run of a batch: what is needed to end it, also after its object has gone (a run is known
 // until the batch has ended and its files are removed).
 struct batchThread::Run {
-    qint64 pid = 0;    // the command processor, or the terminal it runs in
     QString lock;      // the lock file (a Windows path)
     QString batch;     // the batch file (a Windows path)
+    QStringList workFiles; // removed when the program's end stops the batch
     bool stopped = false;
+    bool lost = false; // the command processor ended before the batch's last line
     bool done = false; // ended, its files removed
+    // The process started for the batch: the command processor, or the terminal it runs in;
+    // -1 when it could not be taken (it had ended already).
+    int startedFd = -1;
+    pid_t startedPid = 0;
+    bool inTerminal = false;
+    // Under a terminal, the command processor once it was found running the batch.
+    int processorFd = -1;
+    pid_t processorPid = 0;
+    // Under a terminal: when the terminal was first seen ended with no command processor
+    // found (a terminal may hand its command to a terminal server and end); -1 while not.
+    qint64 terminalGoneTick = -1;
+    // False where the system cannot tell (no process descriptors): then the lock file alone
+    // tells whether the batch runs, and nothing is signalled.
+    bool watched = true;
+
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() { release(); }
+    void release()
+    {
+        for (int* fd : {&startedFd, &processorFd})
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
+    }
+    QString batchHost() const { return QFileInfo(fs::host(batch)).absoluteFilePath(); }
+
+    // Takes the command processor that runs the batch under a terminal, once it runs.
+    void findOwnProcessor()
+    {
+        if (inTerminal && processorFd < 0)
+            processorFd = findProcessor(batchHost(), processorPid);
+    }
+    // True once the command processor has ended: what it left behind (its lock file, a
+    // terminal window) does not keep the batch running.
+    bool processorGone()
+    {
+        if (!watched)
+            return false;
+        if (!inTerminal)
+            return startedFd < 0 || hasEnded(startedFd);
+        findOwnProcessor();
+        if (processorFd >= 0)
+            return hasEnded(processorFd);
+        if (startedFd >= 0 && !hasEnded(startedFd)) {
+            terminalGoneTick = -1;
+            return false;
+        }
+        if (terminalGoneTick < 0)
+            terminalGoneTick = rt::tickCount();
+        return rt::tickCount() - terminalGoneTick >= 5000;
+    }
+    // The processes to end for the batch, each known by its descriptor.
+    std::vector<Target> targets()
+    {
+        std::vector<Target> list;
+        findOwnProcessor();
+        if (processorFd >= 0)
+            list.push_back({processorFd, processorPid});
+        if (startedFd >= 0)
+            list.push_back({startedFd, startedPid});
+        return list;
+    }
 };
 
 namespace {
@@ -121,49 +296,22 @@ void forget(const std::shared_ptr<batchThread::Run>& run)
 }
 
 // Ends the command processors of the runs and every program they started. A run whose batch
-// has ended already (its lock file is gone) has nothing left to end.
+// has ended already (its lock file is gone) has nothing left to end. Only the processes taken
+// for a run are signalled (the command processor runs in a session and process group of its
+// own, with the programs of the batch): never a process by a number that may be another's now.
 void endProcesses(const std::vector<std::shared_ptr<batchThread::Run>>& runs)
 {
-    std::set<pid_t> groups;
-    QSet<QString> batches;
-    const pid_t own = getpgrp();
+    std::vector<Target> targets;
     for (const auto& run : runs) {
         if (!fs::fileExists(run->lock))
             continue;
-        batches.insert(QFileInfo(fs::host(run->batch)).absoluteFilePath());
-        // A detached process runs in a session of its own, and the programs the batch runs stay
-        // in its process group. A group that is not its own (the process has gone and the
-        // number was reused) is left alone.
-        const pid_t pid = static_cast<pid_t>(run->pid);
-        const pid_t group = pid > 0 ? getpgid(pid) : -1;
-        if (group > 1 && group != own && getsid(pid) == group)
-            groups.insert(group);
+        for (const Target& t : run->targets())
+            targets.push_back(t);
     }
-    if (batches.isEmpty())
+    if (targets.empty())
         return;
-    // The command processor of the batch, wherever it runs: a terminal gives it a session of
-    // its own, which ending the terminal does not end at once.
-    for (const QString& pid : processNumbers()) {
-        QFile f("/proc/" + pid + "/cmdline");
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> args = f.readAll().split('\0');
-        if (args.size() < 2 || QFileInfo(QString::fromLocal8Bit(args[0])).fileName() != "vqcmd")
-            continue;
-        QString batch;
-        for (const QByteArray& a : args)
-            if (!a.isEmpty())
-                batch = QString::fromLocal8Bit(a);
-        if (!batches.contains(QFileInfo(batch).absoluteFilePath()))
-            continue;
-        const pid_t group = getpgid(static_cast<pid_t>(pid.toLongLong()));
-        if (group > 1 && group != own)
-            groups.insert(group);
-    }
-    if (groups.empty())
-        return;
-    if (!signalAndWait(groups, SIGTERM, 2000))
-        signalAndWait(groups, SIGKILL, 1000);
+    if (!signalAndWait(targets, SIGTERM, 2000))
+        signalAndWait(targets, SIGKILL, 1000);
 }
 
 // The files of an ended run go.
@@ -211,10 +359,10 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     }
     // Watched from before the batch starts, so that its end is never missed. Where the file
     // system cannot tell, the look once a second remains.
-    m_lockChanged = false;
+    m_lookNow = false;
     m_lockWatch = std::make_unique<QFileSystemWatcher>();
     m_lockWatch->addPath(fs::host(lock));
-    QObject::connect(m_lockWatch.get(), &QFileSystemWatcher::fileChanged, [this] { m_lockChanged = true; });
+    QObject::connect(m_lockWatch.get(), &QFileSystemWatcher::fileChanged, [this] { m_lookNow = true; });
     const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
                                "if exist \"" + lock + "\" (goto killLockFile)"};
     if (!textfile::writeLines(batchFile(), lines)) {
@@ -227,6 +375,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     m_run = std::make_shared<Run>();
     m_run->lock = lock;
     m_run->batch = batchFile();
+    m_run->workFiles = m_workFiles;
     if (!start(batchShown())) {
         logError("launch", "cannot start the command processor for " + batchFile());
         m_lockWatch.reset();
@@ -235,6 +384,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
         m_run.reset();
         return false;
     }
+    watchProcessor();
     g_runs.push_back(m_run);
     busy(Busy::Started, strCommand);
     waitStartSecond = secondOfDay();
@@ -279,8 +429,37 @@ bool batchThread::start(bool shown)
     qint64 pid = 0;
     if (!p.startDetached(&pid))
         return false;
-    m_run->pid = pid;
+    // The process is taken at once, while it runs the batch; a batch run so soon that it has
+    // ended already leaves nothing to take.
+    m_processorWatch.reset();
+    m_terminalWatch.reset();
+    m_run->release();
+    m_run->terminalGoneTick = -1;
+    m_run->inTerminal = program != vqcmd;
+    m_run->startedPid = static_cast<pid_t>(pid);
+    m_run->startedFd = takeProcess(m_run->startedPid, QFileInfo(batch).absoluteFilePath(), !m_run->inTerminal);
+    m_run->watched = processDescriptorsWork();
     return true;
+}
+
+void batchThread::watchProcessor()
+{
+    // The wait looks at once when the command processor ends, as when the lock file goes.
+    m_processorWatch.reset();
+    m_terminalWatch.reset();
+    const auto watch = [this](int fd) {
+        if (fd < 0)
+            return std::unique_ptr<QSocketNotifier>();
+        auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QSocketNotifier* raw = n.get();
+        QObject::connect(raw, &QSocketNotifier::activated, [this, raw] {
+            raw->setEnabled(false);
+            m_lookNow = true;
+        });
+        return n;
+    };
+    m_terminalWatch = watch(m_run->inTerminal ? m_run->startedFd : -1);
+    m_processorWatch = watch(m_run->inTerminal ? m_run->processorFd : m_run->startedFd);
 }
 
 void batchThread::stop()
@@ -292,7 +471,11 @@ void batchThread::stop()
     cleanUp();
 }
 
+void batchThread::removeWhenEnded(const QStringList& files) { m_workFiles = files; }
+
 bool batchThread::stopped() const { return m_run && m_run->stopped; }
+
+bool batchThread::lost() const { return m_run && m_run->lost; }
 
 void batchThread::endAll()
 {
@@ -300,6 +483,8 @@ void batchThread::endAll()
     endProcesses(runs);
     for (const std::shared_ptr<Run>& run : runs) {
         run->stopped = true;
+        for (const QString& file : run->workFiles)
+            fs::remove(file);
         removeFiles(*run);
     }
 }
@@ -310,6 +495,8 @@ bool batchThread::isOpen()
         return false; // never started
     if (m_run->done) {
         // Ended from outside (endAll): what is left is this object's own part.
+        m_processorWatch.reset();
+        m_terminalWatch.reset();
         if (m_lockWatch) {
             m_lockWatch.reset();
             busy(Busy::Ended, m_command);
@@ -324,17 +511,34 @@ bool batchThread::isOpen()
         const int now = secondOfDay();
         if (lastLookSecond < 1)
             lastLookSecond = now;
-        if (now == lastLookSecond && !m_lockChanged)
+        if (now == lastLookSecond && !m_lookNow)
             return true;
-        m_lockChanged = false;
+        m_lookNow = false;
         busy(Busy::Looked, m_command);
         lastLookSecond = now;
+        // Whether the command processor has ended is asked before the look at the lock file: a
+        // lock file still there after its end was never deleted by the batch.
+        const int processorBefore = m_run->processorFd;
+        const bool processorGone = m_run->processorGone();
+        if (m_run->processorFd != processorBefore)
+            watchProcessor();
         {
             QFile f(fs::host(lockFile()));
             if (!f.open(QIODevice::ReadOnly)) {
                 cleanUp();
                 return false;
             }
+        }
+        if (processorGone) {
+            // Ended from outside (killed, its window closed) or by an "exit" in the batch: the
+            // batch has ended without its last line, and what it made may not be whole.
+            QString command = m_command;
+            command.replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(u'\r', u' ').replace(u'\n', u' ');
+            logError("isOpen", "the command processor ended before its batch did: [" + command + "]");
+            m_run->lost = true;
+            endProcesses({m_run}); // what it started and left running
+            cleanUp();
+            return false;
         }
         const double waited = double(rt::tickCount() - m_waitStartTick) / 1000.0;
         if (maxAge > 0 && waited > maxAge) {
@@ -349,6 +553,7 @@ bool batchThread::isOpen()
                 m_waitStartTick = rt::tickCount();
                 endProcesses({m_run});
                 start(true);
+                watchProcessor();
                 return true;
             }
             if (answer == dialogs::vbNo) {
@@ -380,6 +585,8 @@ void batchThread::cleanUp()
     if (!m_run || m_run->done)
         return;
     m_lockWatch.reset();
+    m_processorWatch.reset();
+    m_terminalWatch.reset();
     forget(m_run);
     removeFiles(*m_run);
     doEvents();

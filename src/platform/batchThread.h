@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QFileSystemWatcher;
+class QSocketNotifier;
 
 // One outside process: a batch file in the program folder, run by the command processor,
 // with a lock file that the batch deletes as its last step. One object a run: launch once,
@@ -27,9 +29,10 @@ public:
     // files cannot be written or the command processor cannot be started, or when the program
     // has ended.
     bool launch(const QString& strCommand, double maxAgeInSeconds);
-    // True while the batch runs. Looks at the lock file once a second, and at once when the
-    // file system tells that the lock file changed (the batch deleted it): a wait ends as soon
-    // as the batch does.
+    // True while the batch runs. Looks at the lock file and at the command processor once a
+    // second, and at once when the file system tells that the lock file changed (the batch
+    // deleted it) or the command processor ends: a wait ends as soon as the batch does, also
+    // when the processor ended without deleting the lock file (see lost).
     bool isOpen();
     // Waits until the batch has ended (isOpen is false), sleeping in the message loop between
     // the looks at the lock file. A wait that the program's end cut short stops the batch.
@@ -40,9 +43,17 @@ public:
     // True when the batch did not run to its end: it was stopped (stop, endAll, the cancelled
     // question) or the program ended while it ran. What it was to make is then not whole.
     bool stopped() const;
+    // True when the command processor ended before the batch's last line: it was ended from
+    // outside (killed, its window closed) or the batch held an "exit". The wait ended then, and
+    // the programs the batch started were ended; what it was to make may not be whole.
+    bool lost() const;
     // Ends every batch of this program that is still running, waited for or not, as stop does.
     // The program's exit calls it once it is decided; no batch starts after it (see ending).
     static void endAll();
+    // Files the batch makes that are of no use unless it runs to its end (a download's part
+    // file and log). The program's end (endAll) removes them with the lock and batch files: the
+    // code that waits for the batch may not run again then. Given before the launch.
+    void removeWhenEnded(const QStringList& files);
 
     QString lockFile() const;
     QString batchFile() const;
@@ -73,12 +84,17 @@ private:
     QString makeID();
     void cleanUp();
     bool start(bool shown);
+    void watchProcessor();
 
     QString m_command;
+    QStringList m_workFiles;
     std::shared_ptr<Run> m_run; // the command processor (or the terminal it runs in) of this run
     // The wait is measured on a monotonic clock, so a wait across midnight is not overdue.
     qint64 m_waitStartTick = 0;
-    // Watches the lock file while the batch runs; set when it changed since the last look.
+    // Watches the lock file and the command processor (and the terminal it runs in) while the
+    // batch runs; set when one of them changed since the last look.
     std::unique_ptr<QFileSystemWatcher> m_lockWatch;
-    bool m_lockChanged = false;
+    std::unique_ptr<QSocketNotifier> m_processorWatch;
+    std::unique_ptr<QSocketNotifier> m_terminalWatch;
+    bool m_lookNow = false;
 };

@@ -2,13 +2,19 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+// Last: its names would clash with Qt's.
+#include <X11/Xlib.h>
 
 namespace endRequests {
 namespace {
@@ -19,7 +25,15 @@ Handler g_handler;
 int g_pipe[2] = {-1, -1};
 QSocketNotifier* g_notifier = nullptr;
 QtMessageHandler g_previousMessages = nullptr;
-bool g_displayLost = false;
+// Set once the end on the loss of the display has begun.
+std::atomic<bool> g_displayLost = false;
+pthread_t g_programThread{};
+// The display connection of Qt's own X11 support; null on other platforms.
+Display* g_qtDisplay = nullptr;
+// Written into the pipe by another thread that met the loss of the display.
+constexpr unsigned char kDisplayLost = 0xFF;
+
+bool onProgramThread() { return g_handler && pthread_equal(pthread_self(), g_programThread); }
 
 void onSignal(int number)
 {
@@ -39,14 +53,39 @@ QString signalName(int number)
     }
 }
 
+// The end on the loss of the display, on the program's thread. Nothing can run after the
+// display's report of its loss (its connection ends the process right after it), so the end
+// runs here, in full, and then every child the program started ends, as after the program's
+// own end (the application's processes end with it), and the process exits with code 0.
+[[noreturn]] void endOnDisplayLoss()
+{
+    g_displayLost = true;
+    g_handler(QStringLiteral("the loss of the display"));
+    if (QCoreApplication* app = QCoreApplication::instance())
+        for (QProcess* child : app->findChildren<QProcess*>()) {
+            child->disconnect();
+            child->kill();
+            child->waitForFinished(2000);
+        }
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
 void readSignals()
 {
     unsigned char bytes[16];
     int first = 0;
+    bool displayLost = false;
     ssize_t n = 0;
     while ((n = read(g_pipe[0], bytes, sizeof bytes)) > 0)
-        if (first == 0)
-            first = bytes[0];
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == kDisplayLost)
+                displayLost = true;
+            else if (first == 0)
+                first = bytes[i];
+        }
+    if (displayLost && !g_displayLost && g_handler)
+        endOnDisplayLoss();
     if (first != 0 && g_handler)
         g_handler(signalName(first));
 }
@@ -57,16 +96,36 @@ void readSignals()
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     g_previousMessages(type, context, text);
-    if (g_displayLost || !g_handler || !QCoreApplication::instance() ||
-        QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (g_displayLost || !onProgramThread() || !QCoreApplication::instance())
         return;
     if (!text.startsWith(QLatin1String("The X11 connection broke")) &&
         !text.startsWith(QLatin1String("The Wayland connection broke")))
         return;
-    g_displayLost = true;
-    g_handler(QStringLiteral("the loss of the display"));
-    std::exit(0);
+    endOnDisplayLoss();
 }
+
+// Xlib's report of the loss, on whichever thread used the display then: its own handler would
+// end the process with code 1 at once, in the middle of the end the program's thread may be
+// running. On the program's thread the end runs from here. Another thread wakes the program's
+// thread for the end and returns, where Xlib lets it go on (Qt's connection, whose exit is
+// turned off below), or waits for the process's exit.
+int onDisplayIOError(Display* display)
+{
+    if (onProgramThread()) {
+        if (!g_displayLost)
+            endOnDisplayLoss();
+        return 0; // met again while the end runs: the end goes on
+    }
+    const unsigned char byte = kDisplayLost;
+    [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+    if (display == g_qtDisplay)
+        return 0;
+    for (;;)
+        pause();
+}
+
+// Xlib ends the process after its report of a lost display unless told not to, per connection.
+void noExit(Display*, void*) {}
 
 // The session manager ends the session: Qt hands its "die" to the application as a quit, which
 // would ask every window to close (and each window asks its own questions). The handler ends
@@ -104,6 +163,13 @@ void install(Handler handler)
     for (int number : {SIGTERM, SIGHUP, SIGINT})
         sigaction(number, &action, nullptr);
     g_previousMessages = qInstallMessageHandler(onMessage);
+    g_programThread = pthread_self();
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
+        g_qtDisplay = x11->display();
+        if (g_qtDisplay)
+            XSetIOErrorExitHandler(g_qtDisplay, noExit, nullptr);
+    }
+    XSetIOErrorHandler(onDisplayIOError);
     app->installEventFilter(new QuitWatch(app));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }

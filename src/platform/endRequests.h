@@ -16,8 +16,9 @@ using Handler = std::function<void(const QString& why)>;
 // now on the program ends only through its own end (Application::endProgram), never because its
 // last window closed. A signal and the session's end reach the handler from the event loop that
 // runs when they come. A lost display reaches it at once, from the display connection's report
-// of the loss, since nothing can run after that report: when the handler returns the process
-// exits with code 0.
+// of the loss, since nothing can run after that report: when the handler returns, the
+// application's child processes are ended and the process exits with code 0. Xlib's report of
+// the loss comes to the same end, whichever thread of the program met it first.
 void install(Handler handler);
 
 }

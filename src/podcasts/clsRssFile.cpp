@@ -468,6 +468,7 @@ bool clsRssFile::download(bool useTempFolder)
     frmRSSFileDownload* window = frmRSSFileDownload::get();
     window->begin(shown(m_title), targetName);
     clsThread thread;
+    thread.removeWhenEnded({partFile, logFile, okFile});
     // The window shows how far it is and offers Stop, so the download never times out.
     const bool launched = thread.launch(command, 0);
     qint64 announced = -1;
@@ -515,6 +516,8 @@ bool clsRssFile::download(bool useTempFolder)
         why = "stopped by the user";
     } else if (thread.stopped() || ending) {
         why = "stopped: the program ended";
+    } else if (thread.lost() && !fs::fileExists(okFile)) {
+        why = "the command processor ended before the download did";
     } else if (!fs::fileExists(okFile)) {
         // The downloader's own last word says why.
         QString said;

@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
+#include "support/otherProcess.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,8 +65,8 @@ TEST_F(ThreadTest, AnOverdueThreadAsksAndCancelCleansUp)
 {
     fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
     clsThread t;
-    t.launch("exit", 5);
-    QThread::msleep(300); // the batch has ended by now, leaving its lock
+    t.launch("sleep 60", 5); // a batch that hangs
+    QThread::msleep(300);
     EXPECT_TRUE(t.isOpen());
     advanceClock(3000);
     EXPECT_TRUE(t.isOpen()); // looked: the lock is there, not yet overdue
@@ -85,9 +86,9 @@ TEST_F(ThreadTest, AWaitAcrossMidnightIsNotOverdueAndAgeZeroNeverAsks)
 {
     fixClock(QDateTime(QDate(2024, 3, 1), QTime(23, 59, 58)));
     clsThread t;
-    t.launch("exit", 5);
+    t.launch("sleep 60", 5);
     clsThread never;
-    never.launch("exit", 0);
+    never.launch("sleep 60", 0);
     QThread::msleep(300);
     EXPECT_TRUE(t.isOpen());
     EXPECT_TRUE(never.isOpen());
@@ -101,6 +102,7 @@ TEST_F(ThreadTest, AWaitAcrossMidnightIsNotOverdueAndAgeZeroNeverAsks)
     EXPECT_FALSE(t.isOpen());
     EXPECT_TRUE(never.isOpen());
     EXPECT_EQ(threadFiles().size(), 2); // the other thread's lock and batch
+    never.stop();
 }
 
 // The wait learns that the batch ended when it ends, not at the next whole second: with the
@@ -118,4 +120,40 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheBatchEndsNotAtTheNextSecond)
     EXPECT_EQ(threadFiles(), QStringList());
     EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
     EXPECT_EQ(rt::timeText(), "10:00:00");
+}
+
+// A batch whose command processor ends before the batch's last line (an "exit" in it, or the
+// processor killed, or its window closed) leaves its lock file: the wait ends all the same, at
+// the processor's end and not at the next second, and says why.
+TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
+{
+    fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
+    for (const char* command : {"exit", "sleep 59.7"}) {
+        SCOPED_TRACE(command);
+        clsThread t;
+        ASSERT_TRUE(t.launch(command, 0));
+        if (QString(command) != "exit") { // killed from outside
+            QElapsedTimer found;
+            found.start();
+            pid_t processor = 0;
+            while ((processor = otherProcess::processorOf(home())) == 0 && found.elapsed() < 10000)
+                QThread::msleep(10);
+            ASSERT_GT(processor, 0);
+            kill(processor, SIGKILL);
+        }
+        QElapsedTimer guard; // only against a wait that never ends
+        guard.start();
+        bool open = true;
+        waitWhile([&] { return (open = t.isOpen()) && guard.elapsed() < 30000; });
+        EXPECT_FALSE(open);
+        EXPECT_TRUE(t.lost());
+        EXPECT_FALSE(t.stopped());
+        EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                        .contains("Error in clsThread.isOpen() : the command processor ended before its batch did: [" +
+                                  QString(command) + "]"));
+        EXPECT_EQ(threadFiles(), QStringList());
+        EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
+        EXPECT_EQ(rt::timeText(), "10:00:00");
+        EXPECT_FALSE(otherProcess::anyNames("sleep 59.7")); // what it ran went with it
+    }
 }

@@ -138,8 +138,11 @@ void stop()
 
 void endServer()
 {
-    if (g_server > 0)
+    if (g_server > 0) {
         kill(g_server, SIGTERM);
+        waitpid(g_server, nullptr, 0);
+        g_server = 0;
+    }
 }
 
 bool endManager()

@@ -17,7 +17,8 @@ namespace desktopSession {
 void start();
 // Ends both (also done when the test program dies first).
 void stop();
-// Ends the X server alone, as a display that goes away under its programs.
+// Ends the X server alone, as a display that goes away under its programs; returns once it has
+// gone.
 void endServer();
 // Ends the window manager alone, as on a display where none runs; starts it again. False when
 // it did not end or start.

@@ -5,10 +5,17 @@
 #include "app/mainModule.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
+#include "platform/MediaPlayer.h"
+#include "podcasts/dripServer.h"
+#include "podcasts/rssMan.h"
+#include "support/otherProcess.h"
+#include "support/soundServer.h"
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <dlfcn.h>
+#include <thread>
 
 // The program on a desktop, in a process of its own on a display of its own, left with its work
 // unsaved when the desktop ends it: the display goes away, or the session manager ends the
@@ -39,6 +46,20 @@ protected:
     // True in the process a death test starts: it runs the test again up to the statement.
     static bool inChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
+    // A call of Xlib (XSync, a round trip to the server) on the program's display, made by a
+    // thread of its own while this thread waits for it.
+    static void xlibCallOfAnotherThread()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        Display* display = x11 ? x11->display() : nullptr;
+        const auto sync = reinterpret_cast<int (*)(Display*, int)>(dlsym(RTLD_DEFAULT, "XSync"));
+        if (!display || !sync) {
+            fprintf(stderr, "no Xlib display to call\n");
+            std::_Exit(4);
+        }
+        std::thread([display, sync] { sync(display, 0); }).join();
+    }
+
     // What the end kept: the settings with the edited script, the library with the stored
     // mood (when it was kept at all), and no work file.
     void expectKept(const QString& root, bool listsKept)
@@ -58,14 +79,100 @@ protected:
 };
 }
 
+// The loss is met by the program's event loop, or first by another thread of the program in a
+// call of Xlib on the program's display (as a media or drawing thread makes one), while the
+// program's thread is busy.
 TEST_F(DesktopEnds, TheDisplayGoingAwayKeepsTheEditsAndUnsavedListsAndEndsCleanly)
 {
-    const QString root = unsavedWork::sharedFolder(tmp(), "display");
+    for (const bool byThread : {false, true}) {
+        SCOPED_TRACE(byThread ? "met by another thread" : "met by the event loop");
+        const QString root = unsavedWork::sharedFolder(tmp(), byThread ? "display-thread" : "display");
+        unsavedWork::writeLists(root);
+        EXPECT_EXIT(unsavedWork::runThen(
+                        root,
+                        [byThread] {
+                            desktopSession::endServer();
+                            if (byThread)
+                                xlibCallOfAnotherThread();
+                        },
+                        0, asked()),
+                    ::testing::ExitedWithCode(0), "");
+        expectKept(root, true);
+        const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+        EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
+        EXPECT_TRUE(log.contains("Deleting temporary work files and media")) << log.toStdString();
+    }
+}
+
+// The display goes while the program has children at work: the Music Player plays through the
+// real media backend, the sound check runs (a check that takes its time), and an episode
+// downloads through the real downloader from a slow server. The whole end runs, the code is 0,
+// and no child of the program runs on or leaves its work files.
+TEST_F(DesktopEnds, TheDisplayGoingAwayWhileMusicPlaysAndChildrenWorkEndsThemAllAfterTheWholeEnd)
+{
+    const QString root = unsavedWork::sharedFolder(tmp(), "playing");
+    const QString check = root + "/check/slowcheck", down = root + "/down";
     unsavedWork::writeLists(root);
-    EXPECT_EXIT(unsavedWork::runThen(root, [] { desktopSession::endServer(); }, 0, asked()),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            QString why;
+            if (!soundServer::useRealPlayer(&why) || !soundServer::writeToneWav(root + "/m/tone.wav", 60)) {
+                fprintf(stderr, "no real player: %s\n", qPrintable(why));
+                std::_Exit(3);
+            }
+            // The check: a program of its own that answers in two minutes. It holds none of the
+            // files it was given (the test's report of this process's end), so that one left
+            // running does not hold up the report.
+            QDir().mkpath(root + "/check");
+            QFile::copy(QStandardPaths::findExecutable("sleep"), check);
+            unsavedWork::write(root + "/check/run.sh",
+                               ("#!/bin/bash\nfor fd in /proc/$$/fd/*; do n=${fd##*/}; [ $n -gt 2 ] && [ $n -ne 255 ] && "
+                                "eval \"exec $n>&-\"; done\nexec '" + check + "' 120\n")
+                                   .toUtf8());
+            QFile::setPermissions(root + "/check/run.sh", QFile::permissions(check));
+            auto* slow = new DripServer("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 2000000\r\n\r\n" +
+                                            QByteArray(2000000, 'b'),
+                                        20000, 100);
+            unsavedWork::write(root + "/address", slow->address("/episode.mp3").toUtf8());
+            unsavedWork::runThen(
+                root,
+                [root, check, down, slow] {
+                    frmPlayer::playURL(drives::toWindows(root + "/m/tone.wav"), true);
+                    auto* watch = new QTimer(qApp);
+                    QObject::connect(watch, &QTimer::timeout, [=] {
+                        static int step = 0;
+                        if (step == 0 && frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing) {
+                            step = 1;
+                            MediaPlayer::setCheckProgram(root + "/check/run.sh", 600000);
+                            MediaPlayer::forgetBackendCheck();
+                            MediaPlayer::checkBackend([](bool, const QString&) {});
+                            frmSettings::get()->txtRssDownloadPath->setText(drives::toWindows(down));
+                            frmSettings::get()->chkShowBat->setChecked(false);
+                            rssMan::parseFeedData("<item>\r\n<title>Big</title>\r\n<enclosure url=\"" +
+                                                  slow->address("/episode.mp3") +
+                                                  "\" length=\"2000000\" type=\"audio/mpeg\"/>\r\n</item>\r\n");
+                            rssMan::setDirty(false);
+                            QTimer::singleShot(0, [] { rssMan::sendFilesToAnotherMode(3, 1); });
+                        } else if (step == 1 && QFileInfo(down + "/episode.mp3.part").size() > 0 &&
+                                   otherProcess::anyNames(check)) {
+                            step = 2;
+                            watch->stop();
+                            desktopSession::endServer();
+                        }
+                    });
+                    watch->start(20);
+                },
+                0, asked());
+        },
+        ::testing::ExitedWithCode(0), "");
     expectKept(root, true);
-    EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on the loss of the display"));
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Deleting temporary work files and media")) << log.toStdString();
+    // Every child ended with the program: the check, the downloader; and the download left nothing.
+    EXPECT_FALSE(otherProcess::anyNames(check));
+    EXPECT_FALSE(otherProcess::anyNames(QString::fromUtf8(readFile(root + "/address"))));
+    EXPECT_EQ(QDir(down).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(DesktopEnds, ALogoutAsksAsExitDoesAndCancelKeepsTheSessionUntilItEndsTheProgramWithoutAsking)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include "mixdisc/mixDiscMan.h"
+#include "platform/batchThread.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
@@ -535,6 +536,50 @@ TEST_F(MixTest, ABurnWaitsAsleepAndTheWindowAnswersMeanwhile)
     // Answering: the message loop turned all along, some thirty-five times; a wait that
     // blocked would let it turn once, at the end.
     EXPECT_GE(meter.turns(), 5) << "the window's timer did not fire while the burn ran";
+}
+
+// What the burner ended with decides what the user is told: a burner that is missing or fails
+// burned no disc, and a script that ends early (an "exit" in it) ends the wait all the same.
+TEST_F(MixTest, ABurnSaysWhatTheBurnerEndedWith)
+{
+    frmSettings::get()->chkShowBat->setChecked(false);
+    mixDiscMan::setAudioDisc(true);
+    mixDiscMan::setOutputFolder(win(playerDir()));
+    add("a", 1, win(tmp("src")));
+    QTimer guard; // only against a wait without end: the burn's batch is ended there
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { batchThread::endAll(); });
+    const QString notBurned = "The disc was not burned: the burner ";
+    const struct {
+        const char* script;
+        QString status;
+    } cases[] = {
+        {"nosuchburner -v dev=/dev/sr0 -audio \"$X\"", notBurned + "nosuchburner ended with an error: no such program was found"},
+        {"rem a burner that fails\r\n\"C:\\bin\\false\" -audio \"$X\"\r\necho after", notBurned + "false ended with an error"},
+        {"echo burned> \"$X\\burned.txt\"\r\nexit\r\n", "Done burning CD"}, // its exit closes its window
+        {"echo burned> \"$X\\burned.txt\"\r\nexit 0\r\nfalse",
+         "The disc may not have been burned: the burner ended before its result could be read"},
+        {"true", "Done burning CD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        frmSettings::get()->setPluginScript(2, c.script);
+        QFile::remove(playerDir() + "/burned.txt");
+        const qsizetype logged = log().size();
+        guard.start(20000);
+        mixDiscMan::burnCD();
+        guard.stop();
+        EXPECT_EQ(status().toStdString(), c.status.toStdString());
+        const QString said = log().mid(logged);
+        if (c.status.startsWith("Done"))
+            EXPECT_FALSE(said.contains("Error in mixDiscMan.burnCD()")) << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains("Error in mixDiscMan.burnCD() : " + c.status + " [")) << said.toStdString();
+        if (QString(c.script).startsWith("echo"))
+            EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "burned");
+        EXPECT_EQ(QDir(home()).entryList({"~*", "thread*"}, QDir::Files), QStringList());
+        EXPECT_FALSE(frmSettings::get()->chkShowBat->isChecked());
+    }
 }
 
 TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)
