@@ -8,8 +8,6 @@
 cmake_minimum_required(VERSION 3.20)
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
-# A sanitizer build lists its tests too; what a listing leaves allocated at its end is no finding.
-set(ENV{ASAN_OPTIONS} detect_leaks=0)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
 if(NOT result EQUAL 0)
