@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
+#include <sys/statvfs.h>
 
 namespace drives {
 namespace {
@@ -373,13 +374,18 @@ QString volumeLabel(QChar letter)
     return d ? d->label : QString();
 }
 
+// The sizes are asked of the file system that holds the letter's folder itself: a folder that
+// no line of the mount table names (a chroot or container shows only its own mounts, often
+// without "/") is measured all the same.
 double capacity(QChar letter)
 {
     const Drive* d = find(letter);
     if (!d || cdAudio::isOpticalDevice(d->mountPoint))
         return 0;
-    const QStorageInfo s(d->mountPoint);
-    return s.isValid() ? double(s.bytesTotal()) : 0;
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(d->mountPoint).constData(), &s) != 0)
+        return 0;
+    return double(s.f_blocks) * double(s.f_frsize);
 }
 
 double freeBytes(QChar letter)
@@ -387,8 +393,10 @@ double freeBytes(QChar letter)
     const Drive* d = find(letter);
     if (!d || cdAudio::isOpticalDevice(d->mountPoint))
         return 0;
-    const QStorageInfo s(d->mountPoint);
-    return s.isValid() ? double(s.bytesAvailable()) : 0;
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(d->mountPoint).constData(), &s) != 0)
+        return 0;
+    return double(s.f_bavail) * double(s.f_frsize); // what a user may write: the root reserve left out
 }
 
 QString serialize()

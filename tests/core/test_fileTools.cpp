@@ -226,24 +226,28 @@ TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
     QDir().rmdir(marker);
     // A pipe of that name, with nothing writing to it: no waiting. A look that waited for a
-    // writer would wait for ever; one comes after a long while, and the test says so.
+    // writer would wait for ever: after a long while a writer comes and lets it go, and the test
+    // says so. How long the look takes on a busy machine does not count, only whether it waited.
     const QByteArray pipe = QFile::encodeName(marker);
     ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
-    std::atomic<bool> looked{false}, writerCame{false};
+    std::atomic<bool> looked{false}, waited{false};
     std::thread writer([&] {
         for (int i = 0; i < 3000 && !looked; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (looked)
-            return;
-        writerCame = true;
-        const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK); // no waiting for a reader here
-        if (fd >= 0)
-            ::close(fd);
+        while (!looked) {
+            // Opens only while a reader has the pipe open, as one waiting for a writer has.
+            const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                waited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     });
     EXPECT_EQ(toolBox::readDeviceTag("E"), "");
     looked = true;
     writer.join();
-    EXPECT_FALSE(writerCame) << "the look waited for something to write to the pipe";
+    EXPECT_FALSE(waited) << "the look waited for something to write to the pipe";
     QFile::remove(marker);
 }
 

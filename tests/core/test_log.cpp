@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSlider>
 #include <QTimer>
+#include <memory>
 
 class DebugLog : public CoreTest {};
 
@@ -149,47 +150,42 @@ TEST_F(Status, AFadeRunsOnItsTimerAfterTheCallAndTheLastMessageStays)
 
 TEST_F(Status, AMessageGivenWhileTheLastOneFadesInIsShownAndStays)
 {
-    // The real clock: a grey each time it shows another value.
+    // The fade goes a grey each time the clock shows another value. Here the clock moves only
+    // at the look below, a hundredth of a second a turn: the look sees every grey of the fade,
+    // however late the machine lets the loop turn.
     mainModule::setFadeHook({});
-    rt::setClock({});
+    const auto clock = std::make_shared<QDateTime>(QDateTime::currentDateTime());
+    rt::setClock([clock] { return *clock; });
     rt::setTickSource({});
     QLabel* lb = frmMain::get()->lbStatus;
     const auto grey = [lb] { return lb->palette().color(QPalette::WindowText).red(); };
     // Early, half-way and late in the fade-in of the first message (it comes in from 255).
     for (const int below : {256, 130, 60}) {
         SCOPED_TRACE(below);
-        // On a busy machine a turn of the loop may come only after the fade has ended: then the
-        // moment was missed, and the case is tried again.
-        bool given = false;
-        for (int attempt = 0; attempt < 20 && !given; ++attempt) {
-            frmSettings::get()->chkNoDissolve->setChecked(true);
-            mainModule::setStatus("old", false);
-            frmSettings::get()->chkNoDissolve->setChecked(false);
-            mainModule::setStatus("first", true);
-            // The second message comes from the event loop, as a click would, once "first" is in
-            // and on its way to black, while its fade still runs.
-            bool missed = false;
-            QTimer look;
-            QObject::connect(&look, &QTimer::timeout, [&] {
-                if (given || missed || lb->text() != "first")
-                    return;
-                if (!mainModule::statusFading()) {
-                    missed = true;
-                    return;
-                }
-                if (grey() >= below)
-                    return;
+        bool given = false, fadingWhenGiven = false;
+        frmSettings::get()->chkNoDissolve->setChecked(true);
+        mainModule::setStatus("old", false);
+        frmSettings::get()->chkNoDissolve->setChecked(false);
+        mainModule::setStatus("first", true);
+        // The second message comes from the event loop, as a click would, once "first" is in
+        // and on its way to black, while its fade still runs.
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!given && lb->text() == "first" && grey() < below) {
                 given = true;
+                fadingWhenGiven = mainModule::statusFading();
                 mainModule::setStatus("second", true);
-            });
-            look.start(1);
-            QElapsedTimer waited;
-            waited.start();
-            while (!missed && !(given && !mainModule::statusFading()) && waited.elapsed() < 20000)
-                waitEvents(10);
-            look.stop();
-        }
-        ASSERT_TRUE(given) << "no turn of the loop came while the first message faded in";
+            }
+            *clock = clock->addMSecs(10);
+        });
+        look.start(1);
+        QElapsedTimer waited;
+        waited.start();
+        while (!(given && !mainModule::statusFading()) && waited.elapsed() < 60000)
+            waitEvents(10);
+        look.stop();
+        ASSERT_TRUE(given) << "the first message never came in";
+        EXPECT_TRUE(fadingWhenGiven);
         EXPECT_FALSE(mainModule::statusFading());
         EXPECT_EQ(lb->text().toStdString(), "second");
         EXPECT_LE(grey(), 10) << "the message is not shown in (nearly) black";

@@ -1,6 +1,7 @@
 #include "mainWindowTest.h"
 #include "players/mp3man.h"
 #include "platform/ui.h"
+#include "support/fileHold.h"
 #include <QDirIterator>
 #include <QTimer>
 
@@ -221,39 +222,30 @@ TEST_F(SendToLibrary, AfterTheNineHundredAndNinetyNinthNumberedCopyTheCopyIsRefu
 
 TEST_F(SendToLibrary, TwoCopiesOfOneCleanedNameAtOnceEndInFilesOfTheirOwn)
 {
-    // Two player files that both come home as "Song.mp3". The second is dragged as soon as the
-    // batch of the first copy runs (its lock file is there): the first file is large, so that its
-    // copy is still on its way while the second copy chooses its name. A busy machine can let the
-    // whole first copy pass before the look comes round: then all is tried again with a larger file.
-    qint64 firstSize = 8 << 20;
-    bool secondDragged = false;
-    for (int attempt = 1; attempt <= 4 && !secondDragged; ++attempt) {
-        if (attempt > 1) {
-            firstSize *= 2;
-            libraryMan::closeLibrary(false);
-            libraryMan::setDirty(false);
-            mp3man::clearSongs();
-            for (const QFileInfo& copy : QDir(tmp("lib/import")).entryInfoList(QDir::Files))
-                QFile::remove(copy.filePath());
-            clearLog();
-        }
-        addPlayerSong("0001 Song.mp3", QByteArray(firstSize, 'f'));
-        addPlayerSong("0002 Song.mp3", "the second song");
-        ASSERT_EQ(mp3man::getSongCount(), 2);
-        QTimer look;
-        look.setInterval(1);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (secondDragged || QDir(home()).entryList({"~*.lck"}, QDir::Files | QDir::Hidden).isEmpty() ||
-                !debugLog().contains("0001 Song.mp3 to "))
-                return;
-            secondDragged = true;
-            look.stop();
-            dragRowToLibrary(2);
-        });
-        look.start();
-        dragFirstRowToLibrary();
-    }
-    ASSERT_TRUE(secondDragged) << debugLog().toStdString();
+    // Two player files that both come home as "Song.mp3". The first copy's batch is held as it
+    // opens its file (taken hold of once the program has logged the copy, before it starts the
+    // batch); meanwhile the second song is dragged, and its copy chooses its name and ends. Only
+    // then does the first copy go on.
+    addPlayerSong("0001 Song.mp3", "the first song");
+    addPlayerSong("0002 Song.mp3", "the second song");
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    FileHoldWhen first(playerDir() + "/0001 Song.mp3", [this] { return debugLog().contains("0001 Song.mp3 to "); });
+    bool secondDragged = false, firstCopyThere = true;
+    QTimer look;
+    look.setInterval(1);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!first.hold() || !first.hold()->waitedFor())
+            return;
+        look.stop();
+        firstCopyThere = QFile::exists(tmp("lib/import/Song.mp3"));
+        secondDragged = true;
+        dragRowToLibrary(2);
+        first.hold()->release();
+    });
+    look.start();
+    dragFirstRowToLibrary();
+    ASSERT_TRUE(secondDragged) << "the first copy was never held (no lease on its file?)\n" << debugLog().toStdString();
+    EXPECT_FALSE(firstCopyThere);
     ASSERT_EQ(libraryMan::getSongCount(), 2);
     QStringList copies;
     for (int n = 1; n <= 2; ++n) {
@@ -261,7 +253,7 @@ TEST_F(SendToLibrary, TwoCopiesOfOneCleanedNameAtOnceEndInFilesOfTheirOwn)
         EXPECT_FALSE(entry->offline()) << n;
         EXPECT_EQ(entry->folder(), win(tmp("lib/import"))) << n;
         const QByteArray bytes = readFile(tmp("lib/import/" + entry->longFilename()));
-        copies << entry->longFilename() + ": " + (bytes.size() == firstSize ? "the first song" : QString::fromUtf8(bytes));
+        copies << entry->longFilename() + ": " + QString::fromUtf8(bytes);
     }
     copies.sort();
     EXPECT_EQ(copies.join(" | ").toStdString(), "Song (2).mp3: the second song | Song.mp3: the first song");

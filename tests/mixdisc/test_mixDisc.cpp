@@ -20,7 +20,7 @@
 #include "players/frmFindFile.h"
 #include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
-#include "support/batchSteps.h"
+#include "support/fileHold.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -613,37 +613,40 @@ TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)
 
 TEST_F(MixTest, AShortCopyIsNoCopyAndNoDiscIsBurned)
 {
-    // The batch copies the whole file; the copy is then cut to half, as a drive that lost the
-    // end of a write leaves it, before the sync looks at it.
-    fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+    // The copy has half of its source's bytes, as a drive that lost the end of a write leaves
+    // it: the batch is held as it opens the song's file, the file it opened is cut to half, and
+    // a whole file takes its place under its name before the batch goes on.
     const QString copy = playerDir() + "/Mix/half.mp3";
-    BatchSteps steps(home(), [this] { advanceClock(1000); }, [copy] {
-        QFile f(copy);
-        if (f.exists() && f.size() == 200)
-            f.resize(100);
-    });
     frmSettings* f = frmSettings::get();
     f->chkShowBat->setChecked(false);
     f->setPluginScript(3, "echo burned> \"$X\\burned.txt\"");
     const QString src = win(tmp("src"));
     writeFile(tmp("src/whole.mp3"), QByteArray(50, 'w'));
     writeFile(tmp("src/half.mp3"), QByteArray(200, 'h'));
-    // The program learns that a batch ended as soon as its lock file goes: on a busy machine it
-    // can look at the copy before the cut. Such a run proves nothing and is made again afresh.
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        mixDiscMan::reset();
-        QDir(playerDir() + "/Mix").removeRecursively();
-        QDir().mkpath(playerDir() + "/Mix");
-        QFile::remove(home() + "/debug.log");
-        mixDiscMan::setOutputFolder("E:\\Mix");
-        mixDiscMan::setDiscCapacity(100 * MB);
-        mixDiscMan::setBurnAfterSync(true);
-        add("whole", 50, src);
-        add("half", 200, src);
-        mixDiscMan::syncMixDisc();
-        if (mixDiscMan::songAt(2)->offline())
-            break;
-    }
+    mixDiscMan::reset();
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::setBurnAfterSync(true);
+    add("whole", 50, src);
+    add("half", 200, src);
+    FileHoldWhen held(tmp("src/half.mp3"), [this] {
+        const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+        return log.contains("Constructed sync command [") && log.contains("half.mp3\"]");
+    });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!held.hold() || !held.hold()->waitedFor())
+            return;
+        look.stop();
+        EXPECT_TRUE(held.hold()->cutTo(100));
+        writeFile(tmp("whole.tmp"), QByteArray(200, 'h'));
+        QFile::remove(tmp("src/half.mp3"));
+        QFile::rename(tmp("whole.tmp"), tmp("src/half.mp3"));
+        held.hold()->release();
+    });
+    look.start(1);
+    mixDiscMan::syncMixDisc();
     EXPECT_EQ(QFileInfo(copy).size(), 100); // the batch did copy it
     songPtr half = mixDiscMan::songAt(2);
     EXPECT_TRUE(half->offline());

@@ -2,6 +2,13 @@
 #include "platform/batchText.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include <QDir>
+#include <QFileInfo>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class Drives : public VqTest {};
 
@@ -53,6 +60,98 @@ TEST_F(Drives, KindsLabelsAndSpaceOfLetters)
     drives::reload();
     EXPECT_EQ(drives::toHost("E:\\a"), playerDir() + "/a");
     EXPECT_EQ(drives::volumeLabel('D'), "AUDIOCD");
+}
+
+namespace {
+// Whether a line of this process's mount table names `folder` or a folder above it.
+bool mountTableNames(const QString& folder)
+{
+    QFile table("/proc/self/mountinfo");
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QString at = QString::fromUtf8(line.split(' ').value(4));
+        if (!at.isEmpty() && (at == "/" || folder == at || folder.startsWith(at + "/")))
+            return true;
+    }
+    return false;
+}
+}
+
+// A letter's size and free space come from its folder's file system, also where no line of the
+// mount table names that folder or any above it: a chroot or container shows only the mounts
+// inside it, often without "/". Where the tests run in such a place, the player drive is measured
+// as it is. Elsewhere a child process makes one: in a mount namespace of its own (under a user
+// namespace of its own where it may) it puts the system's /proc into the test's folder and makes
+// that folder its root. The mount table it reads there names "/proc" alone.
+TEST_F(Drives, AFolderThatNoMountLineNamesHasItsFileSystemsSpace)
+{
+    // The file system's own figures for the folder.
+    struct statvfs fs {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(playerDir()).constData(), &fs), 0);
+    const double size = double(fs.f_blocks) * double(fs.f_frsize);
+    ASSERT_GT(size, 0);
+    if (!mountTableNames(playerDir())) {
+        EXPECT_EQ(drives::capacity('E'), size);
+        EXPECT_GT(drives::freeBytes('E'), 0);
+        EXPECT_LE(drives::freeBytes('E'), size);
+        return;
+    }
+    QDir().mkpath(tmp("proc"));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // The map as the child sees it from its new root.
+    const QByteArray inside = "C=/;E=/" + QFileInfo(playerDir()).fileName().toUtf8() + ":USB:PLAYER1";
+    const QByteArray root = QFile::encodeName(tmp());
+    const QByteArray proc = QFile::encodeName(tmp("proc"));
+    const QByteArray map = qgetenv("VELLOQUIN_DRIVES");
+    qputenv("VELLOQUIN_DRIVES", inside);
+    constexpr double NoNamespace = 0, NoRoot = 1, TableNamesRoot = 2, Measured = 3;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        double out[3] = {NoNamespace, 0, 0};
+        // A mount namespace under a user namespace of its own passes no mount back to the
+        // system's; one of root's alone does so once its mounts are made private.
+        bool own = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (!own && ::unshare(CLONE_NEWNS) == 0) {
+            out[0] = NoRoot;
+            own = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        }
+        if (own) {
+            out[0] = NoRoot;
+            if (::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+                ::chroot(root.constData()) == 0 && ::chdir("/") == 0) {
+                QFile table("/proc/self/mountinfo");
+                const bool read = table.open(QIODevice::ReadOnly);
+                bool namesRoot = !read;
+                for (const QByteArray& line : table.readAll().split('\n'))
+                    namesRoot = namesRoot || line.split(' ').value(4) == "/";
+                out[0] = namesRoot ? TableNamesRoot : Measured;
+                drives::reload();
+                out[1] = drives::capacity('E');
+                out[2] = drives::freeBytes('E');
+            }
+        }
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], out, sizeof out);
+        ::_exit(0);
+    }
+    qputenv("VELLOQUIN_DRIVES", map);
+    ::close(fds[1]);
+    ASSERT_GT(child, 0);
+    double got[3] = {NoNamespace, 0, 0};
+    const ssize_t n = ::read(fds[0], got, sizeof got);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(n, ssize_t(sizeof got));
+    if (got[0] == NoNamespace)
+        GTEST_SKIP() << "this system lets no process of this user have a mount namespace of its own";
+    ASSERT_NE(got[0], NoRoot) << "the child could not make the test's folder its root";
+    ASSERT_EQ(got[0], Measured) << "the mount table in the new root names \"/\"";
+    EXPECT_EQ(got[1], size);
+    EXPECT_GT(got[2], 0);
+    EXPECT_LE(got[2], got[1]);
 }
 
 TEST_F(Drives, ForbiddenCharactersMapToPrivateUseAndBack)

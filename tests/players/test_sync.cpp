@@ -5,7 +5,7 @@
 #include "playlist/playlistMan.h"
 #include "players/frmSyncMP3.h"
 #include "platform/ui.h"
-#include "support/batchSteps.h"
+#include "support/fileHold.h"
 #include "support/soundServer.h"
 #include "app/mainModule.h"
 #include <QApplication>
@@ -461,30 +461,30 @@ TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
 
 TEST_F(Mp3Sync, AShortCopyIsNoCopy)
 {
-    // The batch copies the whole file; the copy is then cut to half, as a player that lost the
-    // end of a write leaves it, before the sync looks at it.
-    stopFastClock();
-    fixClock(QDateTime(QDate(2025, 5, 6), QTime(9, 0, 0)));
+    // The copy on the player has half of its source's bytes, as a player that lost the end of a
+    // write leaves it: the batch is held as it opens the song's file, the file it opened is cut
+    // to half, and a whole file takes its place under its name before the batch goes on.
     const QString copy = playerDir() + "/a.mp3";
-    BatchSteps steps(home(), [this] { advanceClock(1000); }, [copy] {
-        QFile f(copy);
-        if (f.exists() && f.size() == 200)
-            f.resize(100);
-    });
     player("Standard");
-    // The program learns that a batch ended as soon as its lock file goes: on a busy machine it
-    // can look at the copy before the cut. Such a run proves nothing and is made again afresh.
-    QString source;
-    for (int attempt = 1; attempt <= 5; ++attempt) {
-        mp3man::clearSongs();
-        QFile::remove(copy);
-        QFile::remove(home() + "/debug.log");
-        addFileSong("a.mp3", "A");
-        source = at(1)->folder();
-        mp3man::syncMP3();
-        if (at(1)->offline())
-            break;
-    }
+    addFileSong("a.mp3", "A");
+    const QString source = at(1)->folder();
+    FileHoldWhen held(tmp("src/a.mp3"), [this] {
+        const QString log = QString::fromUtf8(readFile(home() + "/debug.log"));
+        return log.contains("Constructed sync command [") && log.contains("a.mp3\"]");
+    });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!held.hold() || !held.hold()->waitedFor())
+            return;
+        look.stop();
+        EXPECT_TRUE(held.hold()->cutTo(100));
+        writeFile(tmp("whole.tmp"), QByteArray(200, 'x'));
+        QFile::remove(tmp("src/a.mp3"));
+        QFile::rename(tmp("whole.tmp"), tmp("src/a.mp3"));
+        held.hold()->release();
+    });
+    look.start(1);
+    mp3man::syncMP3();
     EXPECT_EQ(QFileInfo(copy).size(), 100); // the batch did copy it
     EXPECT_TRUE(at(1)->offline());
     EXPECT_EQ(at(1)->folder(), source);

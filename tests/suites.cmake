@@ -1,0 +1,48 @@
+# Run after a test program is built: asks it for its tests (--gtest_list_tests) and writes one
+# CTest entry per test suite, "<folder>.<suite>", each running that suite alone. The entries then
+# run side by side, and none takes long, where one entry for the whole program ran the suites
+# one after another.
+#
+#   cmake -D PROGRAM=<test program> -D FOLDER=<tests folder> -D WORKDIR=<folder to run in>
+#         -D OUT=<entries file> -P suites.cmake
+cmake_minimum_required(VERSION 3.20)
+
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
+if(NOT result EQUAL 0)
+  file(REMOVE "${OUT}")
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${errors}")
+endif()
+
+# The listing: a line "Suite." (a parameterised suite "Prefix/Suite.", with a comment after it)
+# starts each suite, and its tests follow on indented lines.
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    list(APPEND suites "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES suites)
+if(NOT suites)
+  message(FATAL_ERROR "${PROGRAM} lists no tests")
+endif()
+
+set(entries "")
+foreach(suite IN LISTS suites)
+  set(name "${FOLDER}.${suite}")
+  string(APPEND entries
+    "add_test([=[${name}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${suite}.*]=])\n"
+    "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen\n"
+    "  WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+endforeach()
+# Written only when it changed, so that ctest reads what the last build listed.
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL entries)
+  file(WRITE "${OUT}" "${entries}")
+endif()
