@@ -153,7 +153,7 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayWhileMusicPlaysAndChildrenWorkEndsThemAll
                                                   "\" length=\"2000000\" type=\"audio/mpeg\"/>\r\n</item>\r\n");
                             rssMan::setDirty(false);
                             QTimer::singleShot(0, [] { rssMan::sendFilesToAnotherMode(3, 1); });
-                        } else if (step == 1 && QFileInfo(down + "/episode.mp3.part").size() > 0 &&
+                        } else if (step == 1 && partSize(down) > 0 &&
                                    otherProcess::anyNames(check)) {
                             step = 2;
                             watch->stop();

@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSemaphore>
 #include <QSslConfiguration>
@@ -10,6 +12,14 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+
+// How much of an episode has come so far into `folder`: the size of the download's work file
+// there ("~download1.part"), 0 while there is none.
+inline qint64 partSize(const QString& folder)
+{
+    const QFileInfoList parts = QDir(folder).entryInfoList({"*.part"}, QDir::Files);
+    return parts.isEmpty() ? 0 : parts.first().size();
+}
 
 // A web server on 127.0.0.1 that takes its time, in a thread of its own: the test's thread does
 // none of its work, so what that thread spends is the program's. Each request is answered with

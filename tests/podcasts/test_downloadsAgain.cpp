@@ -130,7 +130,7 @@ TEST_F(DownloadsAgain, TheDownloadWindowsCloseBoxStopsTheDownload)
     QTimer closer; // the user closes the window once part of the episode has come
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (!frmRSSFileDownload::exists() || !frmRSSFileDownload::get()->isVisible() ||
-            QFileInfo(down() + "/long.mp3.part").size() <= 0)
+            partSize(down()) <= 0)
             return;
         closer.stop();
         closed = true;

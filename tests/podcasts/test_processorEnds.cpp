@@ -17,10 +17,10 @@ protected:
         PodcastTest::TearDown();
     }
     // Runs fn from the message loop once the episode's part file grows.
-    static void oncePartGrows(QTimer& timer, const QString& part, const std::function<void()>& fn)
+    static void oncePartGrows(QTimer& timer, const QString& folder, const std::function<void()>& fn)
     {
-        QObject::connect(&timer, &QTimer::timeout, [&timer, part, fn] {
-            if (QFileInfo(part).size() <= 0)
+        QObject::connect(&timer, &QTimer::timeout, [&timer, folder, fn] {
+            if (partSize(folder) <= 0)
                 return;
             timer.stop();
             fn();
@@ -51,7 +51,7 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
     {
         pid_t processor = 0;
         QTimer killer;
-        oncePartGrows(killer, down + "/one.mp3.part", [&] {
+        oncePartGrows(killer, down, [&] {
             processor = otherProcess::processorOf(home());
             if (processor > 0)
                 kill(processor, SIGKILL);
@@ -79,7 +79,7 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
     {
         pid_t processor = 0, other = 0;
         QTimer killer;
-        oncePartGrows(killer, down + "/two.mp3.part", [&] {
+        oncePartGrows(killer, down, [&] {
             processor = otherProcess::processorOf(home());
             if (processor <= 0)
                 return;
