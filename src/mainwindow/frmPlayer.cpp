@@ -269,34 +269,89 @@ void frmPlayer::resizeRule()
 void frmPlayer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_inResize && ui::px(m_width) != width()) {
+    if (m_inResize)
+        return;
+    // Glued, its width is the main window's: a size the desktop tells is put right.
+    if (!mnuUnglue->isChecked()) {
+        placedElsewhere();
+        return;
+    }
+    if (ui::px(m_width) != width()) {
         m_width = ui::twips(width());
         resizeRule();
     }
 }
 
-void frmPlayer::position()
+std::optional<QRect> frmPlayer::glued() const
 {
-    if (!frmMain::exists())
-        return;
+    if (!frmMain::exists() || mnuUnglue->isChecked())
+        return std::nullopt;
     frmMain* m = frmMain::get();
     if (m->isMinimized() || m->isMaximized())
-        return;
+        return std::nullopt;
     // Frames against frames: a glued player is as wide as the main window with their frames, and
     // its frame touches the main window's frame, never covering its title bar or status line.
     // The frames are the desktop's (until it has framed the player, its frame is not known: it
     // is placed again once it is framed).
     const QRect mg = m->geometry().marginsAdded(ui::frameOf(m));
     const QMargins frame = ui::frameOf(this);
-    if (mnuGlueBottom->isChecked()) {
-        setWidthTwips(ui::twips(std::max(1, mg.width() - frame.left() - frame.right())));
-        ui::moveFrame(this, QPoint(mg.left(), mg.bottom() + 1));
-    } else if (mnuGlueTop->isChecked()) {
-        setWidthTwips(ui::twips(std::max(1, mg.width() - frame.left() - frame.right())));
-        ui::moveFrame(this, QPoint(mg.left(), mg.top() - (height() + frame.top() + frame.bottom())));
-    } else {
-        setWidthTwips(3165);
+    const int outerHeight = ui::px(kPlayerHeight) + frame.top() + frame.bottom();
+    const int top = mnuGlueBottom->isChecked() ? mg.bottom() + 1 : mg.top() - outerHeight;
+    return QRect(mg.left(), top, mg.width(), outerHeight);
+}
+
+bool frmPlayer::place()
+{
+    const std::optional<QRect> to = glued();
+    if (!to)
+        return false;
+    const QMargins frame = ui::frameOf(this);
+    m_placing = true;
+    setWidthTwips(ui::twips(std::max(1, to->width() - frame.left() - frame.right())));
+    ui::moveFrame(this, to->topLeft());
+    m_placing = false;
+    return true;
+}
+
+void frmPlayer::position()
+{
+    m_placedAgain = 0;
+    ui::placedByProgram(this, !mnuUnglue->isChecked());
+    if (!mnuUnglue->isChecked()) {
+        place();
+        return;
     }
+    if (frmMain::exists() && !frmMain::get()->isMinimized() && !frmMain::get()->isMaximized())
+        setWidthTwips(3165);
+}
+
+void frmPlayer::placedElsewhere()
+{
+    // A few times at most: each time the desktop tells of a place other than the glued one (it
+    // may tell of a place it was asked before the last, which the next news puts right).
+    constexpr int kMostAgain = 4;
+    if (m_placing || !isVisible() || m_placedAgain >= kMostAgain)
+        return;
+    const std::optional<QRect> to = glued();
+    if (!to)
+        return;
+    const QRect now = geometry().marginsAdded(ui::frameOf(this));
+    if (now.topLeft() == to->topLeft() && now.width() == to->width())
+        return;
+    ++m_placedAgain;
+    // From the event loop, once Qt has taken all the news the desktop sent.
+    QMetaObject::invokeMethod(
+        this, [this] {
+            if (isVisible())
+                place();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmPlayer::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placedElsewhere();
 }
 
 void frmPlayer::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // The "Music Player" tool window holding the embedded player, glued below or above the main
@@ -46,6 +47,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -55,6 +57,13 @@ private:
     explicit frmPlayer(QWidget* parent = nullptr);
     void glue(QAction* item);
     void resizeRule();
+    // Places the window by the glue mode; false when it is not glued or not to be placed now.
+    bool place();
+    // The frame's place and width where it is glued; none when it is not to be placed now.
+    std::optional<QRect> glued() const;
+    // A move or size the desktop made of a glued window that left it elsewhere (its own placing
+    // of a window it is framing, news of a place it was asked before): placed again.
+    void placedElsewhere();
     // Takes back the status messages of the last announcement that have not shown yet.
     void withdrawAnnouncement();
     std::function<void()> m_onStarted;
@@ -63,4 +72,8 @@ private:
     std::pair<int, int> m_announced{0, 0}; // the serials of the last announcement's status messages
     int m_width = 3075;
     bool m_inResize = false;
+    bool m_placing = false;
+    // Placings again since the program last placed it: a desktop that keeps the window elsewhere
+    // is not asked forever.
+    int m_placedAgain = 0;
 };

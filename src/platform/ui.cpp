@@ -174,6 +174,8 @@ std::optional<QMargins> frameExtents(const QWidget* w)
     return frame;
 }
 
+constexpr const char* kPlacedByProgram = "ui.placedByProgram";
+
 // Watches the windows shown until the desktop has framed them, and brings a title bar that lies
 // above the work area down onto it.
 class TitleWatch : public QObject {
@@ -228,7 +230,8 @@ private:
             QWidget* w = s.window;
             if (!s.since.isValid())
                 s.since.start();
-            if (!w || !w->isVisible() || w->isMinimized() || s.since.elapsed() > kMostMs)
+            if (!w || !w->isVisible() || w->isMinimized() || s.since.elapsed() > kMostMs ||
+                w->property(kPlacedByProgram).toBool())
                 return true;
             const std::optional<Framed> framed = framedOnScreen(w);
             if (!framed)
@@ -493,6 +496,8 @@ void keepTitleBarsOnScreen()
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
 }
+
+void placedByProgram(QWidget* window, bool placed) { window->setProperty(kPlacedByProgram, placed); }
 
 QMargins frameOf(const QWidget* window)
 {

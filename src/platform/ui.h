@@ -36,6 +36,9 @@ QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize())
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
+// A window the program keeps against another (a docked one) is where the program puts it, its
+// title bar too: keepTitleBarsOnScreen leaves it alone while `placed` holds.
+void placedByProgram(QWidget* window, bool placed);
 // Where no window manager keeps an owned window above its owner (the windows are the screen's
 // own, unframed), puts the window right above its owner when the owner lies above it. Where one
 // does, or off X11, nothing changes.
