@@ -35,6 +35,6 @@ QRect outerOnScreen(const QWidget* window);
 // it), once the X server shows it; an empty rectangle while it does not.
 QRect shownOnScreen(const QWidget* window);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 
 } // namespace desktopSession

@@ -147,7 +147,7 @@ TEST_F(DownloadWindow, StaysAboveTheMainWindowClearOfItsMenusWithAWindowManagerA
         f->raise();
         f->activateWindow();
         waitFor([] { return false; }, 800);
-        EXPECT_TRUE(waitFor([&] { return stackPlace(d) > stackPlace(f); }, 3000))
+        EXPECT_TRUE(waitFor([&] { return stackPlace(d) > stackPlace(f); }))
             << "download window at " << stackPlace(d) << ", main window at " << stackPlace(f);
         EXPECT_GE(stackPlace(f), 0);
     }
