@@ -2,6 +2,7 @@
 #include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
+#include "core/frmLog.h"
 #include "core/heldID.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
@@ -19,6 +20,7 @@
 #include "platform/batchText.h"
 #include "platform/binfile.h"
 #include "platform/shell.h"
+#include "platform/sortedList.h"
 #include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -118,7 +120,7 @@ QHash<QString, QStringList> g_toldApart;
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving, Adding, Merging };
+enum class Busy { No, Loading, Saving, Adding, Merging, Linking };
 Busy g_busy = Busy::No;
 // While a load runs: how many of the library's songs it held before the load began. Those are
 // the library an end of the program keeps meanwhile (the songs of an appended file count only
@@ -250,6 +252,8 @@ bool refusedWhileBusy(bool toExit)
         why = "Libraries are still being merged. Try again when that has finished.";
     else if (g_busy == Busy::Adding && !toExit)
         why = "Songs are still being added to the library. Try again when that has finished.";
+    else if (g_busy == Busy::Linking && !toExit)
+        why = "Remixes are still being set. Try again when that has finished.";
     if (why.isEmpty())
         return false;
     mainModule::setStatus(why, false);
@@ -1326,6 +1330,12 @@ QString baseTitle(const song& s)
     return bracket >= 1 ? t.left(bracket) : t;
 }
 
+// True when the fuzzy compare finds nothing in the text to compare (it never equals itself).
+bool foldsToNothing(const QString& text)
+{
+    return !toolBox::fuzzyEquals(text, text);
+}
+
 // Equal artists and equal albums, each compared in lower case.
 bool sameArtistAndAlbum(const song& a, const song& b)
 {
@@ -1335,18 +1345,78 @@ bool sameArtistAndAlbum(const song& a, const song& b)
 
 void setCheckedAsRemixes()
 {
+    if (refusedWhileBusy())
+        return;
     if (dialogs::msgBox("Are you sure that all of the checkmarked songs are different versions of the same song?",
                         dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return;
+    // The checkmarked songs as they stand now, in library order, each with the IDs it already
+    // lists: the run links by these, whatever the window does meanwhile.
+    struct Member {
+        songPtr s;
+        QString id;
+        QSet<QString> listed;
+    };
+    std::vector<Member> checked;
     const int count = getSongCount();
-    for (int i = 1; i <= count; ++i) {
-        if (!list().at(i).checked())
+    for (int n = 1; n <= count; ++n) {
+        songPtr s = list().ptr(n);
+        if (!s->checked())
             continue;
-        for (int j = 1; j <= count; ++j)
-            if (j != i && list().at(j).checked())
-                list().at(i).addRemix(list().at(j).IDnum());
+        Member m{s, s->IDnum(), {}};
+        for (int r = 1; r <= s->remixes(); ++r)
+            m.listed.insert(s->remix(r));
+        checked.push_back(std::move(m));
     }
-    mainModule::setStatus("Done setting remixes.", true);
+    if (checked.size() < 2) {
+        mainModule::setStatus("Done setting remixes.", true);
+        return;
+    }
+
+    // Song k is linked with every checkmarked song before it, in both directions, so that the
+    // links made when an Abort comes are all there are from either side; each song's new
+    // entries still follow the library order.
+    const QScopedValueRollback<Busy> linking(g_busy, Busy::Linking); // put back at the end
+    frmMain* f = frmMain::get();
+    f->abortRandomSelection = false;
+    f->cmdAbort->setText("Abort!  Setting song remixes.");
+    f->cmdAbort->show();
+    std::vector<bool> touched(checked.size(), false);
+    qint64 links = 0;
+    auto link = [&](size_t to, size_t from) {
+        Member& m = checked[to];
+        if (m.listed.contains(checked[from].id))
+            return;
+        m.listed.insert(checked[from].id);
+        m.s->appendRemixQuietly(checked[from].id);
+        touched[to] = true;
+        if (links++ == 0)
+            setDirty(true); // once: the mark draws the button's caption
+    };
+    bool aborted = false;
+    const size_t total = checked.size();
+    for (size_t k = 1; k < total; ++k) {
+        for (size_t j = 0; j < k; ++j) {
+            link(j, k);
+            link(k, j);
+        }
+        f->lbStatus->setText(QString::number(total - 1 - k) + " remaining.  Setting remixes...");
+        doEvents();
+        if (appLinks::get().programEnding()) // the exit was confirmed: what is linked stays
+            return;
+        if (f->abortRandomSelection && k + 1 < total) {
+            aborted = true;
+            break;
+        }
+    }
+    f->cmdAbort->hide();
+    for (size_t i = 0; i < total; ++i)
+        if (touched[i])
+            checked[i].s->drawRemixGrid();
+    if (links > 0)
+        frmLog::get()->tLog("Set " + QString::number(links) + " remix links between " + QString::number(total) +
+                            " checkmarked songs.");
+    mainModule::setStatus(aborted ? "Stopping setting remixes." : "Done setting remixes.", true);
 }
 
 void autoFindAllRemixes()
@@ -1395,11 +1465,17 @@ void autoFindRemixes(int songNum)
     const QString a = s.artist().toLower();
     if (rt::val(b) > 1)
         return; // "2 ..." and above: numbered parts, not versions
+    // A title with no letter or digit to compare (empty, blanks, signs alone) tells nothing
+    // about versions: it would be "contained" in every title by its artist.
+    if (foldsToNothing(b))
+        return;
     for (int i = 1; i <= count; ++i) {
         if (i == songNum)
             continue;
         song& o = list().at(i);
         const QString bi = baseTitle(o);
+        if (foldsToNothing(bi))
+            continue;
         const bool artistHolds = toolBox::fuzzyContains(o.artist().toLower(), a);
         if (toolBox::fuzzyEquals(bi, b) || (artistHolds && toolBox::fuzzyContains(bi, b)) ||
             (artistHolds && toolBox::fuzzyContains(b, bi))) {
@@ -1841,22 +1917,39 @@ bool isGenreInUse(const QString& genre)
 
 void listLibraryGenres(QStringList& lstGenres)
 {
+    // One pass: each genre once, in the form the first song having it gives it.
+    QSet<QString> seen;
+    QStringList inUse;
     for (int n = 1; n <= getSongCount(); ++n) {
         const QString g = list().at(n).genre().trimmed();
         if (!g.isEmpty()) {
-            const QString lower = g.toLower();
-            const bool listed = std::any_of(lstGenres.begin(), lstGenres.end(),
-                                            [&lower](const QString& item) { return item.toLower() == lower; });
-            if (!listed) {
-                // The list box keeps its items sorted without regard to case.
-                auto at = std::upper_bound(lstGenres.begin(), lstGenres.end(), g, [](const QString& a, const QString& b) {
-                    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-                });
-                lstGenres.insert(at, g);
+            QString lower = g.toLower();
+            if (!seen.contains(lower)) {
+                seen.insert(std::move(lower));
+                inUse << g;
             }
         }
         doEvents();
     }
+    // Then those not listed join the list, which stays sorted as the list box keeps it.
+    QSet<QString> listed;
+    listed.reserve(lstGenres.size());
+    for (const QString& item : lstGenres)
+        listed.insert(item.toLower());
+    const bool sorted = std::is_sorted(lstGenres.begin(), lstGenres.end(), SortedList::less);
+    bool added = false;
+    for (const QString& g : inUse) {
+        if (listed.contains(g.toLower()))
+            continue;
+        if (sorted) {
+            lstGenres << g;
+            added = true;
+        } else {
+            lstGenres.insert(std::upper_bound(lstGenres.begin(), lstGenres.end(), g, SortedList::less), g);
+        }
+    }
+    if (added)
+        std::sort(lstGenres.begin(), lstGenres.end(), SortedList::less);
 }
 
 void stripAllGenreNumbers()

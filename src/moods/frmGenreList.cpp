@@ -12,6 +12,8 @@
 #include "platform/textfile.h"
 #include "platform/ui.h"
 #include <QLabel>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 frmGenreList* g_instance = nullptr;
@@ -122,6 +124,49 @@ void frmGenreList::addEntry(const QString& text)
     while (pos < lstGenres->count() && !SortedList::less(text, lstGenres->item(pos)->text()))
         ++pos;
     lstGenres->insertItem(pos, text);
+}
+
+int frmGenreList::addEntries(const QStringList& texts)
+{
+    QSet<QString> listed;
+    listed.reserve(lstGenres->count());
+    QStringList all = entries();
+    for (const QString& e : all)
+        listed.insert(e.toLower());
+    QStringList added;
+    for (const QString& t : texts)
+        if (!listed.contains(t.toLower()))
+            added << t;
+    if (added.isEmpty())
+        return 0;
+    if (!std::is_sorted(all.begin(), all.end(), SortedList::less)) {
+        // An entry renamed in place: each goes where the one-by-one insert puts it.
+        for (const QString& t : added)
+            addEntry(t);
+        return static_cast<int>(added.size());
+    }
+    // No two entries are equal, so the sorted whole is the order inserting each would give.
+    const qsizetype current = lstGenres->currentRow();
+    const QString currentText = current >= 0 ? lstGenres->item(static_cast<int>(current))->text() : QString();
+    QStringList selected;
+    for (const QListWidgetItem* item : lstGenres->selectedItems())
+        selected << item->text();
+    all << added;
+    std::sort(all.begin(), all.end(), SortedList::less);
+    lstGenres->clear();
+    lstGenres->addItems(all);
+    // What was selected stays selected.
+    if (!selected.isEmpty() || current >= 0) {
+        const QSet<QString> keep(selected.begin(), selected.end());
+        for (int i = 0; i < lstGenres->count(); ++i) {
+            QListWidgetItem* item = lstGenres->item(i);
+            if (current >= 0 && item->text() == currentText)
+                lstGenres->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+            if (keep.contains(item->text()))
+                item->setSelected(true);
+        }
+    }
+    return static_cast<int>(added.size());
 }
 
 void frmGenreList::saveGenres()

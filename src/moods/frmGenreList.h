@@ -30,6 +30,9 @@ public:
     QStringList entries() const;
     // Adds an entry in its sorted place.
     void addEntry(const QString& text);
+    // Adds, each in its sorted place, the texts that no entry equals in lower case; the texts
+    // are distinct in lower case. Returns how many were added.
+    int addEntries(const QStringList& texts);
 
     // Every opening starts as the window was made: Save unchanged, the tools folded away, the
     // text box empty.

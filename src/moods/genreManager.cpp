@@ -1247,13 +1247,11 @@ void removeGenresNotInUse()
 
 void addUsedGenres()
 {
-    frmGenreList* w = frmGenreList::get();
-    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
-        const QString g = libraryMan::songAt(n)->genre().trimmed();
-        if (!g.isEmpty() && !w->entries().contains(g, Qt::CaseInsensitive))
-            w->addEntry(g);
-        doEvents();
-    }
+    // One pass over the library: each genre in use once, as the first song having it gives it.
+    // The list is read and filled after the pass, so an entry added or removed meanwhile counts.
+    QStringList inUse;
+    libraryMan::listLibraryGenres(inUse);
+    frmGenreList::get()->addEntries(inUse);
     setGenresChanged(true);
     mainModule::setStatus("Done adding genres from library", true);
 }

@@ -1889,6 +1889,13 @@ void song::addRemix(const QString& strSongID)
     drawRemixGrid();
 }
 
+void song::appendRemixQuietly(const QString& strSongID)
+{
+    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
+    m_remixIDs.push_back(strSongID);
+    ++m_remixCount;
+}
+
 void song::removeRemix(const QString& strSongID)
 {
     std::vector<QString> kept;

@@ -323,6 +323,9 @@ public:
     bool updateDetails();
     // The remix list: ID numbers of other versions of this song, in the order added.
     void addRemix(const QString& strSongID);
+    // Appends an ID number the caller knows is not listed yet, without a word and without
+    // marking the library: a caller that links many songs at once reports and marks once.
+    void appendRemixQuietly(const QString& strSongID);
     // Drops every entry equal to the ID number.
     void removeRemix(const QString& strSongID);
     bool isRemix(const QString& strIDnum) const;

@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include "support/loopMeter.h"
 #include <QTimer>
 #include <functional>
 
@@ -77,6 +78,120 @@ TEST_F(RemixesAndLinks, AutomaticSearchRules)
     EXPECT_EQ(remixesOf(4), QStringList{"id1"});
     libraryMan::autoFindRemixes(5); // "(Intro) Night" is its own base title
     EXPECT_EQ(remixesOf(5), QStringList{"id6"});
+}
+
+TEST_F(RemixesAndLinks, TitlesWithNothingToCompareFindNoRemixes)
+{
+    // Empty, blank and sign-only base titles by the same artist as two real versions.
+    openSongs({{{"artist", "Kay"}, {"title", "Night Drive"}},
+               {{"artist", "Kay"}, {"title", ""}},
+               {{"artist", "Kay"}, {"title", "   "}},
+               {{"artist", "Kay"}, {"title", "?!"}},
+               {{"artist", "Kay"}, {"title", "\u2014 (Remix)"}},
+               {{"artist", "Kay"}, {"title", "Night Drive (Club)"}}});
+    ASSERT_EQ(at(2)->title(), "");
+    clearLog();
+    for (int n = 2; n <= 5; ++n) {
+        libraryMan::autoFindRemixes(n);
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_EQ(at(i)->remixes(), 0) << "searched " << n << ", song " << i;
+    }
+    EXPECT_FALSE(log().contains("Found a remix"));
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    // Nor is such a title found as contained in a real one.
+    libraryMan::autoFindRemixes(1);
+    EXPECT_EQ(remixesOf(1), QStringList{"id6"});
+    EXPECT_EQ(remixesOf(6), QStringList{"id1"});
+}
+
+TEST_F(RemixesAndLinks, ManyCheckedSongsAreLinkedWithProgressAndOneReport)
+{
+    // 180 of 200 songs checkmarked: 32,220 links.
+    openNumbered(200);
+    QStringList checkedIDs;
+    for (int n = 1; n <= 200; ++n)
+        if (n % 10 != 0) {
+            at(n)->setChecked("true");
+            checkedIDs << "id" + QString::number(n);
+        }
+    at(1)->addRemix("id10"); // listed before: kept first, not added again
+    libraryMan::setDirty(false);
+    clearLog();
+    expectMsgBox("Are you sure that all", vbYes);
+    QSet<QString> progress;
+    QString refusal;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        frmMain* f = frmMain::get();
+        if (f->cmdAbort->isHidden())
+            return;
+        EXPECT_EQ(f->cmdAbort->text(), "Abort!  Setting song remixes.");
+        progress.insert(f->lbStatus->text());
+        if (refusal.isEmpty()) {
+            libraryMan::saveLibrary(); // would write half the links and mark them saved
+            refusal = f->lbStatus->text();
+        }
+    });
+    watch.start(0);
+    LoopMeter meter(0);
+    libraryMan::setCheckedAsRemixes();
+    meter.finish();
+    watch.stop();
+
+    EXPECT_EQ(status(), "Done setting remixes.");
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    EXPECT_EQ(refusal, "Remixes are still being set. Try again when that has finished.");
+    EXPECT_TRUE(progress.contains("178 remaining.  Setting remixes..."));
+    EXPECT_TRUE(progress.contains("0 remaining.  Setting remixes..."));
+    // The window answered at every song, not once at the end.
+    EXPECT_GE(meter.turns(), 179);
+    EXPECT_TRUE(libraryMan::isDirty());
+
+    for (int n = 1; n <= 200; ++n) {
+        QStringList expected;
+        if (n % 10 != 0) {
+            expected = checkedIDs;
+            expected.removeAll("id" + QString::number(n));
+        }
+        if (n == 1)
+            expected.prepend("id10");
+        ASSERT_EQ(remixesOf(n), expected) << n;
+    }
+    // One report for the whole run, not a line for each link.
+    EXPECT_EQ(log().count("remix"), 1) << log().left(400).toStdString();
+    EXPECT_TRUE(log().contains("Set 32220 remix links between 180 checkmarked songs."));
+}
+
+TEST_F(RemixesAndLinks, AbortWhileSettingRemixesKeepsTheLinksMadeBothWays)
+{
+    openNumbered(60);
+    for (int n = 1; n <= 60; ++n)
+        at(n)->setChecked("true");
+    expectMsgBox("Are you sure that all", vbYes);
+    int turns = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!frmMain::get()->cmdAbort->isHidden() && ++turns == 3)
+            frmMain::get()->cmdAbort->click();
+    });
+    presser.start(0);
+    libraryMan::setCheckedAsRemixes();
+    presser.stop();
+
+    EXPECT_EQ(status(), "Stopping setting remixes.");
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    EXPECT_TRUE(libraryMan::isDirty());
+    // The first songs are all linked with each other, the rest with none.
+    const int linked = at(1)->remixes() + 1;
+    EXPECT_GE(linked, 2);
+    EXPECT_LT(linked, 20);
+    for (int n = 1; n <= 60; ++n)
+        EXPECT_EQ(at(n)->remixes(), n <= linked ? linked - 1 : 0) << n;
+    for (int a = 1; a <= 60; ++a)
+        for (int b = 1; b <= 60; ++b)
+            ASSERT_EQ(at(a)->isRemix("id" + QString::number(b)), at(b)->isRemix("id" + QString::number(a)))
+                << a << " " << b;
 }
 
 TEST_F(RemixesAndLinks, SearchOfAllCheckedSongsStopsOnAbort)

@@ -8,6 +8,8 @@
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
 #include "mainwindow/frmSongDetails.h"
+#include "library/libraryMan.h"
+#include "support/loopMeter.h"
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -492,6 +494,51 @@ TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)
 
     addStandardGenres();
     EXPECT_EQ(w->entries().size(), 4 + 116 - 2) << "Rock and Polka are on the loaded list already";
+}
+
+TEST_F(MoodFiles, AddingGenresInUseCostsAboutAsMuchAsReadingTheLibrary)
+{
+    // 20,000 songs over 8,000 genres, the even ones listed already; one genre is written in
+    // two cases, the later song's form in upper case.
+    QStringList songs;
+    for (int i = 0; i < 20000; ++i) {
+        const QString g = "Genre " + QString::number(i % 8000);
+        songs << (i == 9001 ? g.toUpper() : g) + "||";
+    }
+    openLibrary(songs);
+    QByteArray listed;
+    for (int g = 0; g < 8000; g += 2)
+        listed += "Genre " + QByteArray::number(g) + "\r\n";
+    writeFile(home() + "/genres.txt", listed);
+    loadGenres();
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    frmGenreList* w = frmGenreList::get();
+    w->lstGenres->item(2)->setSelected(true);
+    const QString selected = w->lstGenres->item(2)->text();
+
+    // The reference: reading the same library again.
+    libraryMan::closeLibrary(false);
+    double start = threadCpuSeconds();
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    const double reading = threadCpuSeconds() - start;
+    ASSERT_EQ(libraryMan::getSongCount(), 20000);
+
+    start = threadCpuSeconds();
+    addUsedGenres();
+    const double adding = threadCpuSeconds() - start;
+
+    const QStringList entries = w->entries();
+    ASSERT_EQ(entries.size(), 8000);
+    EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), SortedList::less));
+    EXPECT_TRUE(entries.contains("Genre 1001")); // as the first song having it writes it
+    EXPECT_FALSE(entries.contains("GENRE 1001"));
+    ASSERT_EQ(w->lstGenres->selectedItems().size(), 1);
+    EXPECT_EQ(w->lstGenres->selectedItems().first()->text(), selected);
+    EXPECT_EQ(status(), "Done adding genres from library");
+    // A pass over the songs and the list, not the list once for every song (that costs a
+    // hundred times the reading).
+    EXPECT_LT(adding, 3 * reading) << "adding " << adding << " s of CPU, reading " << reading;
 }
 
 TEST_F(MoodFiles, DoubleClickedGenreGoesToTheDetailsWindowElseTheSearchAssistant)

@@ -142,6 +142,50 @@ TEST_F(Mp3Fill, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)
     }
 }
 
+TEST_F(Mp3Fill, AbortKeepsTheSongsPickedSoFar)
+{
+    // Room for 400 of 600 songs; Abort is pressed, as the user does, once three are on the list.
+    openLibraryOf(600, 50);
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 400 * MB);
+    QFile::remove(home() + "/recents.xml");
+    int countAtAbort = -1;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        QPushButton* abort = frmMain::get()->cmdAbort;
+        if (countAtAbort < 0 && mp3man::getSongCount() >= 3 && !abort->isHidden()) {
+            countAtAbort = mp3man::getSongCount();
+            abort->click();
+        }
+    });
+    presser.start(0);
+    mp3man::pickRandomSongs(false);
+    presser.stop();
+
+    ASSERT_GE(countAtAbort, 3);
+    EXPECT_EQ(mp3man::getSongCount(), countAtAbort); // nothing picked after the press, nothing lost
+    EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+    EXPECT_FALSE(frmMain::get()->abortRandomSelection); // the next fill starts afresh
+
+    // The recents file holds exactly the songs the player list holds.
+    QStringList listed;
+    for (int n = 1; n <= mp3man::getSongCount(); ++n)
+        listed << mp3man::getSongReference(n)->IDnum();
+    QStringList recorded;
+    bool inIDs = false;
+    for (const QString& line : QString::fromUtf8(readFile(home() + "/recents.xml")).split("\r\n")) {
+        if (line.trimmed() == "</songIDs>")
+            inIDs = false;
+        if (inIDs)
+            recorded << line.trimmed();
+        if (line.trimmed() == "<songIDs>")
+            inIDs = true;
+    }
+    listed.sort();
+    recorded.sort();
+    EXPECT_EQ(recorded, listed);
+}
+
 TEST_F(Mp3Fill, ShuffleAndGrouping)
 {
     song only = makeSong("only.mp3", 1);
