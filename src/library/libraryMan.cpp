@@ -1929,7 +1929,10 @@ void listLibraryGenres(QStringList& lstGenres)
                 inUse << g;
             }
         }
-        doEvents();
+        // A look at one song costs far less than a turn of the message loop: the window still
+        // answers within a fraction of a millisecond.
+        if (n % 256 == 0)
+            doEvents();
     }
     // Then those not listed join the list, which stays sorted as the list box keeps it.
     QSet<QString> listed;
@@ -1948,8 +1951,13 @@ void listLibraryGenres(QStringList& lstGenres)
             lstGenres.insert(std::upper_bound(lstGenres.begin(), lstGenres.end(), g, SortedList::less), g);
         }
     }
-    if (added)
-        std::sort(lstGenres.begin(), lstGenres.end(), SortedList::less);
+    if (added) {
+        SortedList sorter; // folds each text once
+        sorter.reserve(static_cast<int>(lstGenres.size()));
+        for (const QString& g : lstGenres)
+            sorter.addItem(g);
+        lstGenres = sorter.items();
+    }
 }
 
 void stripAllGenreNumbers()

@@ -151,10 +151,13 @@ int frmGenreList::addEntries(const QStringList& texts)
     QStringList selected;
     for (const QListWidgetItem* item : lstGenres->selectedItems())
         selected << item->text();
-    all << added;
-    std::sort(all.begin(), all.end(), SortedList::less);
+    SortedList sorter; // folds each text once
+    sorter.reserve(static_cast<int>(all.size() + added.size()));
+    for (const QStringList* part : {&all, &added})
+        for (const QString& t : *part)
+            sorter.addItem(t);
     lstGenres->clear();
-    lstGenres->addItems(all);
+    lstGenres->addItems(sorter.items());
     // What was selected stays selected.
     if (!selected.isEmpty() || current >= 0) {
         const QSet<QString> keep(selected.begin(), selected.end());
