@@ -183,7 +183,7 @@ TEST_F(Mp3Fill, AbortKeepsTheSongsPickedSoFar)
     }
     listed.sort();
     recorded.sort();
-    EXPECT_EQ(recorded, listed);
+    EXPECT_EQ(recorded.join(" ").toStdString(), listed.join(" ").toStdString());
 }
 
 TEST_F(Mp3Fill, ShuffleAndGrouping)
