@@ -1474,11 +1474,11 @@ void autoFindRemixes(int songNum)
             continue;
         song& o = list().at(i);
         const QString bi = baseTitle(o);
-        if (foldsToNothing(bi))
-            continue;
         const bool artistHolds = toolBox::fuzzyContains(o.artist().toLower(), a);
+        // The other title, too, must hold something to be contained in this one (equal or
+        // containing this one, it does).
         if (toolBox::fuzzyEquals(bi, b) || (artistHolds && toolBox::fuzzyContains(bi, b)) ||
-            (artistHolds && toolBox::fuzzyContains(b, bi))) {
+            (artistHolds && !foldsToNothing(bi) && toolBox::fuzzyContains(b, bi))) {
             s.addRemix(o.IDnum());
             o.addRemix(s.IDnum());
         }
