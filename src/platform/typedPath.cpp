@@ -1,0 +1,34 @@
+#include "platform/typedPath.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include <QLineEdit>
+
+namespace typedPath {
+
+QString map(const QString& text, bool* ok)
+{
+    const drives::Typed typed = drives::fromTyped(text);
+    if (ok)
+        *ok = typed.error.isEmpty();
+    if (!typed.error.isEmpty()) {
+        dialogs::msgBox(typed.error, dialogs::vbOKOnly | dialogs::vbExclamation);
+        return QString();
+    }
+    return typed.path;
+}
+
+bool take(QLineEdit* box)
+{
+    if (!box)
+        return false;
+    bool ok = false;
+    const QString path = map(box->text(), &ok);
+    if (!ok)
+        return false;
+    const QString shown = drives::toShown(path);
+    if (shown != box->text())
+        box->setText(shown);
+    return true;
+}
+
+}
