@@ -234,6 +234,7 @@ void frmAddToLibrary::lbcNextClick()
     const QString root = typedPath::map(txtPath->text(), &mapped);
     if (!mapped)
         return; // the message named the path; nothing is added
+    txtPath->setText(drives::toShown(root));
     libraryMan::setAddRoot(root);
     libraryMan::setAddOffline(chkOffline->isChecked());
     libraryMan::setAddVolumeLabel(txtVolume->text());
