@@ -3,6 +3,7 @@
 #include "core/mainModule.h"
 #include "core/appLinks.h"
 #include "platform/binfile.h"
+#include "platform/drives.h"
 #include "platform/cdAudio.h"
 #include "platform/durations.h"
 #include "platform/PictureBox.h"
@@ -325,8 +326,11 @@ QString literalForm(const QString& text)
 
 } // namespace
 
-QString makeDeviceSafeName(const QString& text)
+QString makeDeviceSafeName(const QString& rawText)
 {
+    // A name read from a disk may hold the in-program forms of characters that names on a player
+    // cannot hold: they are dropped as the characters themselves are.
+    const QString text = drives::toShown(rawText);
     // Plain printable ASCII with nothing to drop or replace, the common case, stays as it is.
     if (std::all_of(text.begin(), text.end(), [](QChar ch) {
             switch (ch.unicode()) {
@@ -541,7 +545,7 @@ QString replaceText(const QString& text, const QString& searched, const QString&
 
 QString makeFilenameSafe(const QString& text)
 {
-    QString out = text;
+    QString out = drives::toShown(text);
     for (const char* bad : {"?", "/", "\\", ":", "*"})
         out = replaceText(out, QString::fromLatin1(bad), QStringLiteral("_"));
     out.removeIf([](QChar c) { return c == u'"' || c == u'<' || c == u'>' || c == u'|' || isControl(c); });
