@@ -405,7 +405,8 @@ QString guessTitleFromFilename(const QString& fileName)
         const qsizetype before = last == 0 ? -1 : name.lastIndexOf(QChar(u'-'), last - 1);
         part = fromLetter(name.sliced(before + 1, last - before - 1));
     }
-    return part.isEmpty() ? titleCaseOf(name) : titleCaseOf(part, true);
+    // A guess is read as a text: it holds the name's own characters.
+    return drives::toShown(part.isEmpty() ? titleCaseOf(name) : titleCaseOf(part, true));
 }
 
 QString guessFromFilenameParts(const QString& partName, const QString& fileName)
@@ -452,7 +453,7 @@ QString guessFromFolderName(const QString& folderPath)
     const QString result = titleCaseOf(path.sliced(path.lastIndexOf(QChar(u'\\')) + 1));
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
-    return result;
+    return drives::toShown(result);
 }
 
 QString guessFromParentFolderName(const QString& folderPath)
@@ -469,7 +470,7 @@ QString guessFromParentFolderName(const QString& folderPath)
     const QString result = path.sliced(before + 1, last - before - 1).toString();
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
-    return result;
+    return drives::toShown(result);
 }
 
 QString titleCase(const QString& text)

@@ -1222,6 +1222,7 @@ void removeSongEntry(int songNum)
 
 QString htmlEscaped(QString v)
 {
+    v = drives::toShown(v); // a page holds the names' own characters
     v.replace('&', "&amp;");
     v.replace('<', "&lt;");
     v.replace('>', "&gt;");

@@ -2,6 +2,7 @@
 #include <QCryptographicHash>
 #include "core/appLinks.h"
 #include "platform/FlexGrid.h"
+#include "platform/drives.h"
 #include "platform/shell.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -1188,7 +1189,7 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     const QString path = m_folder + "\\" + longFilename();
     const QString host = fs::host(path);
     if (!host.startsWith('/')) {
-        f.writeLine(oneLine(path));
+        f.writeLine(oneLine(drives::toShown(path)));
         return;
     }
     // Readers take the blanks around a path line for no part of it: a name that begins or ends
@@ -1251,7 +1252,7 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             if (!m_offline) value = "Online";
         } else if (name == "id num") value = m_IDnum;
         else if (name == "volume") value = m_volumeLabel;
-        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(value);
+        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(drives::toShown(value));
         f.writeLine(QString(" <td align=\"") + (center ? "center" : "left") + "\">" + cell + "</td>\r\n");
     }
     f.writeLine("</tr>\r\n");
