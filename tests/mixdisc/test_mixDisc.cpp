@@ -412,6 +412,45 @@ TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)
     EXPECT_FALSE(mixDiscMan::syncRunning());
 }
 
+// On a later day the folder the user stored is the disc's folder before the settings window is
+// opened (also where it was stored as the shell writes it); with none stored the sync refuses as
+// the fill does, and nothing is copied anywhere.
+TEST_F(MixTest, TheStoredFolderIsTheDiscsFromTheStartAndASyncWithoutOneIsRefused)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("src/one.mp3"), "1");
+    const QString src = win(tmp("src"));
+    const QString stored[2] = {"E:\\Mix", playerDir() + "/Mix"};
+    for (const QString& folder : stored) {
+        SCOPED_TRACE(folder.toStdString());
+        mixDiscMan::reset();
+        QDir(playerDir() + "/Mix").removeRecursively();
+        QDir().mkpath(playerDir() + "/Mix");
+        registry::saveSetting("velloquin", "mixDisc", "outputFolder", folder);
+        mixDiscMan::setDiscCapacity(100 * MB);
+        add("one", 1, src);
+        EXPECT_EQ(mixDiscMan::outputFolder(), "E:\\Mix\\");
+        mixDiscMan::syncMixDisc();
+        EXPECT_EQ(readFile(playerDir() + "/Mix/one.mp3"), "1");
+        EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
+        EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
+    }
+
+    mixDiscMan::reset();
+    registry::deleteSetting("velloquin", "mixDisc", "outputFolder");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    add("one", 1, src);
+    const QStringList before = QDir(playerDir()).entryList(QDir::Files);
+    expectMsgBox("The Mix Disc is not set up yet.", vbOK);
+    mixDiscMan::syncMixDisc();
+    EXPECT_FALSE(mixDiscMan::syncRunning());
+    EXPECT_TRUE(mixDiscMan::songAt(1)->offline());
+    EXPECT_EQ(QDir(playerDir()).entryList(QDir::Files), before);
+    EXPECT_FALSE(QFile::exists(home() + "/one.mp3"));
+    EXPECT_FALSE(QFile::exists("/one.mp3"));
+}
+
 TEST_F(MixTest, AVolumeLabelHoldingABarStillNamesItsSongInTheSyncOrder)
 {
     fastClock();
