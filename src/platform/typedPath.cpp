@@ -17,7 +17,13 @@ QString map(const QString& text, bool* ok)
     return typed.path;
 }
 
-bool take(QLineEdit* box)
+QString quiet(const QString& text)
+{
+    const drives::Typed typed = drives::fromTyped(text);
+    return typed.error.isEmpty() ? typed.path : text;
+}
+
+bool take(QLineEdit* box, QString* mappedPath)
 {
     if (!box)
         return false;
@@ -25,6 +31,8 @@ bool take(QLineEdit* box)
     const QString path = map(box->text(), &ok);
     if (!ok)
         return false;
+    if (mappedPath)
+        *mappedPath = path;
     const QString shown = drives::toShown(path);
     if (shown != box->text())
         box->setText(shown);
