@@ -7,7 +7,9 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 
 using namespace dialogs;
@@ -175,6 +177,35 @@ TEST_F(AddTest, AFolderNoDriveHoldsIsRefusedByName)
     }
     EXPECT_EQ(libraryMan::getAddRoot(), "");
     EXPECT_EQ(libraryMan::getSongCount(), 0);
+}
+
+// A file whose name holds characters a drive path cannot hold reads as itself everywhere the
+// user reads it or another program opens it: the guessed title, the library file, the page.
+TEST_F(AddTest, ANameWithCharactersDrivePathsCannotHoldReadsAsItself)
+{
+    writeFile(playerDir() + "/Music/Why? (Live: 1999).mp3", "abc");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    frmSettings::get()->opnGuessMode[1]->setChecked(true);
+    libraryMan::setAddRoot("E:\\Music");
+    expectMsgBox("Done, save library now?", vbYes);
+    libraryMan::addToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    songPtr s = libraryMan::songAt(1);
+    EXPECT_TRUE(fs::fileExists(s->fullFilenameWithPath(true)));
+    const auto ownCharacters = [](const QString& text) {
+        return text.contains("Why? (") && text.contains(": 1999)") &&
+               std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xF000 && c.unicode() < 0xF100; });
+    };
+    EXPECT_TRUE(ownCharacters(s->title())) << s->title().toStdString();
+
+    const QString library = QString::fromUtf8(readFile(tmp("lib.vql")));
+    EXPECT_TRUE(library.contains(s->title())) << library.toStdString();
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    libraryMan::exportHTML(win(tmp("page.html")), {"Title", "Filename", "Folder"});
+    const QString page = QString::fromUtf8(readFile(tmp("page.html")));
+    EXPECT_TRUE(ownCharacters(page)) << page.toStdString();
+    EXPECT_TRUE(page.contains(">Why? (Live: 1999).mp3<")) << page.toStdString();
 }
 
 TEST_F(AddTest, AnAudioCDInTheDriveBoxIsNotScanned)
