@@ -206,6 +206,13 @@ TEST_F(AddTest, ANameWithCharactersDrivePathsCannotHoldReadsAsItself)
     const QString page = QString::fromUtf8(readFile(tmp("page.html")));
     EXPECT_TRUE(ownCharacters(page)) << page.toStdString();
     EXPECT_TRUE(page.contains(">Why? (Live: 1999).mp3<")) << page.toStdString();
+
+    // The Add window's file list shows it so too.
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    w->txtPath->setText(playerDir() + "/Music");
+    w->txtPathEnter();
+    ASSERT_EQ(w->File1->count(), 1);
+    EXPECT_EQ(w->File1->item(0)->text(), "Why? (Live: 1999).mp3");
 }
 
 TEST_F(AddTest, AnAudioCDInTheDriveBoxIsNotScanned)
