@@ -437,18 +437,23 @@ TEST_F(MixTest, TheStoredFolderIsTheDiscsFromTheStartAndASyncWithoutOneIsRefused
         EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
     }
 
+    // A name of this run's own, which a copy into a drive's root would show under.
+    const QString unique = "vq-unset-" + QFileInfo(tmp()).fileName() + ".mp3";
+    writeFile(tmp("src/" + unique), "1");
     mixDiscMan::reset();
     registry::deleteSetting("velloquin", "mixDisc", "outputFolder");
     mixDiscMan::setDiscCapacity(100 * MB);
-    add("one", 1, src);
+    add("unset", 1, src, "", unique);
     const QStringList before = QDir(playerDir()).entryList(QDir::Files);
     expectMsgBox("The Mix Disc is not set up yet.", vbOK);
     mixDiscMan::syncMixDisc();
     EXPECT_FALSE(mixDiscMan::syncRunning());
     EXPECT_TRUE(mixDiscMan::songAt(1)->offline());
     EXPECT_EQ(QDir(playerDir()).entryList(QDir::Files), before);
-    EXPECT_FALSE(QFile::exists(home() + "/one.mp3"));
-    EXPECT_FALSE(QFile::exists("/one.mp3"));
+    EXPECT_FALSE(QFile::exists(home() + "/" + unique));
+    const bool inRoot = QFile::exists("/" + unique);
+    QFile::remove("/" + unique);
+    EXPECT_FALSE(inRoot);
 }
 
 TEST_F(MixTest, AVolumeLabelHoldingABarStillNamesItsSongInTheSyncOrder)
