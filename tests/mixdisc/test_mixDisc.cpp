@@ -919,6 +919,19 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
     });
     mixDiscMan::showSettings();
     EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
+
+    // A folder typed as the shell writes it is made, shown and stored in its drive form.
+    expectModal("Manage Mix Disc", [this](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        f->txtOutputFolder->setText(playerDir() + "/Disc");
+        EXPECT_TRUE(mixDiscMan::setMDsettings());
+        EXPECT_EQ(f->txtOutputFolder->text(), "E:\\Disc");
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_TRUE(QDir(playerDir() + "/Disc").exists());
+    EXPECT_EQ(mixDiscMan::outputFolder(), "E:\\Disc\\");
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "outputFolder", ""), "E:\\Disc");
 }
 
 // First use: the output folder is not made yet. Browse shows where it will be made, and
