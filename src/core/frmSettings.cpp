@@ -1,4 +1,5 @@
 #include "core/frmSettings.h"
+#include "platform/typedPath.h"
 #include "platform/Application.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
@@ -1124,7 +1125,7 @@ void frmSettings::showFolderPicker()
 {
     // The typed path is read once: pointing the drive list at its drive moves the folder list
     // to that drive's root, which writes the root into the box.
-    const QString path = txtLibHDDCopyPath->text();
+    const QString path = typedPath::quiet(txtLibHDDCopyPath->text());
     Drive1->refresh();
     if (path.size() >= 2 && path.at(1) == ':')
         Drive1->setDrive(path.left(1)); // a drive that is not there leaves the lists as they were

@@ -16,6 +16,7 @@
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
+#include "platform/typedPath.h"
 #include <QStringBuilder>
 #include <QApplication>
 #include <QLabel>
@@ -645,6 +646,14 @@ void migrateOldSettings()
 namespace {
 // The settings dialog the settings were last loaded into (its controls hold them).
 QPointer<frmSettings> g_settingsLoadedInto;
+
+// A stored folder in its drive form (one saved as the host writes it is mapped; one that no
+// drive letter holds stays as it was, for the user to see and mend).
+QString storedFolder(const QString& value)
+{
+    const drives::Typed typed = drives::fromTyped(value);
+    return typed.error.isEmpty() ? typed.path : value;
+}
 }
 
 bool settingsLoaded() { return g_settingsLoadedInto && frmSettings::exists() && g_settingsLoadedInto == frmSettings::get(); }
@@ -737,7 +746,7 @@ void loadSettings()
     loadCheck(f->chkDisableID3v2, "fileCopying", "disableID3v2", "1");
     loadCheck(f->chkLibHDDCopy, "fileCopying", "libHDDCopy", "1");
     const QString importDefault = App::Path() + "\\My Imported Music";
-    f->txtLibHDDCopyPath->setText(getKey("fileCopying", "libHDDCopyPath", importDefault));
+    f->txtLibHDDCopyPath->setText(storedFolder(getKey("fileCopying", "libHDDCopyPath", importDefault)));
     loadCheck(f->chkAskLibHDDCopyPath, "fileCopying", "libHDDCopyAsk", "1");
     if (f->txtLibHDDCopyPath->text().isEmpty())
         f->txtLibHDDCopyPath->setText(importDefault);
@@ -759,8 +768,8 @@ void loadSettings()
     for (int t = 0; t < 6; ++t)
         f->setPluginScript(t, getKey("plugins", kPluginKeys[t], defaultPluginScript(t)));
 
-    f->txtRssDownloadPath->setText(getKey("rss", "downloadPath", App::Path() + "\\My RSS Feeds"));
-    f->txtRssTempPath->setText(getKey("rss", "tempPath", App::Path() + "\\temp"));
+    f->txtRssDownloadPath->setText(storedFolder(getKey("rss", "downloadPath", App::Path() + "\\My RSS Feeds")));
+    f->txtRssTempPath->setText(storedFolder(getKey("rss", "tempPath", App::Path() + "\\temp")));
     loadCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup", "1");
 
     // First run: the mix disc's size factors.
@@ -888,6 +897,12 @@ bool saveSettings()
 
 bool saveSettingsOrShowError()
 {
+    // Folders typed as the host writes them are kept in their drive form; one that no drive
+    // letter holds is refused (the message names it) and nothing is saved.
+    frmSettings* f = frmSettings::get();
+    for (QLineEdit* box : {f->txtLibHDDCopyPath, f->txtRssDownloadPath, f->txtRssTempPath})
+        if (!typedPath::take(box))
+            return false;
     if (saveSettings())
         return true;
     dialogs::msgBox("Error #75\r\nPath/File access error: the settings could not be written to " +

@@ -3,6 +3,7 @@
 #include "core/mainModule.h"
 #include "core/appLinks.h"
 #include "platform/binfile.h"
+#include "platform/drives.h"
 #include "platform/cdAudio.h"
 #include "platform/durations.h"
 #include "platform/PictureBox.h"
@@ -325,8 +326,11 @@ QString literalForm(const QString& text)
 
 } // namespace
 
-QString makeDeviceSafeName(const QString& text)
+QString makeDeviceSafeName(const QString& rawText)
 {
+    // A name read from a disk may hold the in-program forms of characters that names on a player
+    // cannot hold: they are dropped as the characters themselves are.
+    const QString text = drives::toShown(rawText);
     // Plain printable ASCII with nothing to drop or replace, the common case, stays as it is.
     if (std::all_of(text.begin(), text.end(), [](QChar ch) {
             switch (ch.unicode()) {
@@ -401,7 +405,8 @@ QString guessTitleFromFilename(const QString& fileName)
         const qsizetype before = last == 0 ? -1 : name.lastIndexOf(QChar(u'-'), last - 1);
         part = fromLetter(name.sliced(before + 1, last - before - 1));
     }
-    return part.isEmpty() ? titleCaseOf(name) : titleCaseOf(part, true);
+    // A guess is read as a text: it holds the name's own characters.
+    return drives::toShown(part.isEmpty() ? titleCaseOf(name) : titleCaseOf(part, true));
 }
 
 QString guessFromFilenameParts(const QString& partName, const QString& fileName)
@@ -448,7 +453,7 @@ QString guessFromFolderName(const QString& folderPath)
     const QString result = titleCaseOf(path.sliced(path.lastIndexOf(QChar(u'\\')) + 1));
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
-    return result;
+    return drives::toShown(result);
 }
 
 QString guessFromParentFolderName(const QString& folderPath)
@@ -465,7 +470,7 @@ QString guessFromParentFolderName(const QString& folderPath)
     const QString result = path.sliced(before + 1, last - before - 1).toString();
     if (result.size() == 2 && result.endsWith(u':'))
         return QStringLiteral("???");
-    return result;
+    return drives::toShown(result);
 }
 
 QString titleCase(const QString& text)
@@ -541,7 +546,7 @@ QString replaceText(const QString& text, const QString& searched, const QString&
 
 QString makeFilenameSafe(const QString& text)
 {
-    QString out = text;
+    QString out = drives::toShown(text);
     for (const char* bad : {"?", "/", "\\", ":", "*"})
         out = replaceText(out, QString::fromLatin1(bad), QStringLiteral("_"));
     out.removeIf([](QChar c) { return c == u'"' || c == u'<' || c == u'>' || c == u'|' || isControl(c); });

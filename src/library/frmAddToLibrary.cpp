@@ -7,6 +7,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
+#include "platform/typedPath.h"
 #include "platform/events.h"
 #include "platform/ui.h"
 #include <QDir>
@@ -190,12 +191,16 @@ void frmAddToLibrary::showVolumeLabel()
 
 void frmAddToLibrary::txtPathEnter()
 {
-    const int err = Dir1->setPath(txtPath->text());
+    // A folder typed as the host writes it ("/home/me/Music", "~/Music") is taken in its drive form.
+    bool mapped = false;
+    const QString text = typedPath::map(txtPath->text(), &mapped);
+    if (!mapped)
+        return;
+    const int err = Dir1->setPath(text);
     if (err != 0) {
         showError(err);
         return;
     }
-    const QString text = txtPath->text();
     if (text.size() >= 2 && text.at(1) == ':') {
         m_keepFolder = true;
         const int driveErr = Drive1->setDrive(text);
@@ -225,7 +230,12 @@ void frmAddToLibrary::lbcNextClick()
         hide();
         return;
     }
-    libraryMan::setAddRoot(txtPath->text());
+    bool mapped = false;
+    const QString root = typedPath::map(txtPath->text(), &mapped);
+    if (!mapped)
+        return; // the message named the path; nothing is added
+    txtPath->setText(drives::toShown(root));
+    libraryMan::setAddRoot(root);
     libraryMan::setAddOffline(chkOffline->isChecked());
     libraryMan::setAddVolumeLabel(txtVolume->text());
     doEvents();

@@ -1,4 +1,5 @@
 #include "library/frmAskHDDPath.h"
+#include "platform/typedPath.h"
 #include "platform/Application.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
@@ -86,7 +87,10 @@ void frmAskHDDPath::pbAcceptClick()
                         dialogs::vbOKOnly | dialogs::vbExclamation, "Set Import Folder");
         return;
     }
-    libraryMan::setHDDCopyPath(txtPath->text());
+    QString folder;
+    if (!typedPath::take(txtPath, &folder))
+        return; // the message named the path: the window stays open
+    libraryMan::setHDDCopyPath(folder);
     accept();
 }
 

@@ -1,4 +1,5 @@
 #include "library/frmLibrarySync.h"
+#include "platform/typedPath.h"
 #include "platform/Application.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
@@ -107,8 +108,8 @@ void frmLibrarySync::labelButtonClicked(QLabel* button)
 {
     if (button == lbc[0])
         browseLibraryFile();
-    else
-        libraryMan::syncLibrary(txtLibFrom->text());
+    else if (QString file; typedPath::take(txtLibFrom, &file))
+        libraryMan::syncLibrary(file);
 }
 
 bool frmLibrarySync::event(QEvent* e)

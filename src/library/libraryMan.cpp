@@ -1226,6 +1226,7 @@ void removeSongEntry(int songNum)
 
 QString htmlEscaped(QString v)
 {
+    v = drives::toShown(v); // a page holds the names' own characters
     v.replace('&', "&amp;");
     v.replace('<', "&lt;");
     v.replace('>', "&gt;");
@@ -2096,6 +2097,18 @@ QString listingFile()
     return App::Path() + "\\dir.lst";
 }
 
+// The program's own folder and those below it hold its files, never songs.
+bool inProgramFolder(const QString& folder)
+{
+    QString own = App::Path();
+    while (own.endsWith('\\'))
+        own.chop(1);
+    if (own.size() <= 2)
+        return false; // a drive's root: the check would take every folder
+    return folder.startsWith(own, Qt::CaseInsensitive) &&
+           (folder.size() == own.size() || folder.at(own.size()) == '\\');
+}
+
 // Song n came into the library from its file. A copy made for a player carries its library
 // song's number in its tag; when another song of the library holds that number, the new song
 // takes a number of its own (the song it was copied from keeps its number), and the log says so.
@@ -2162,7 +2175,7 @@ void scanFolder(ListingLayout layout)
         bool added = false;
         for (const ListedFile& f : files) {
             const QString key = fileKey(f.folder, f.longName);
-            if (known.contains(key))
+            if (known.contains(key) || inProgramFolder(f.folder))
                 continue;
             known.insert(key);
             added = true;
@@ -2267,6 +2280,10 @@ std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout lay
             const QString name = line.mid(52).trimmed();
             if (name.isEmpty())
                 continue; // a damaged line: no file to add
+            // Only files of the music types count, whatever the command listed.
+            const qsizetype dot = name.lastIndexOf('.');
+            if (dot < 0 || !lowerTypes.contains(name.mid(dot + 1).toLower()))
+                continue;
             files.push_back({folder, std::max(0.0, rt::val(line.mid(20, 19))), line.mid(39, 13).trimmed(), name});
         } else {
             if (line.trimmed().left(12).toLower() == "directory of")

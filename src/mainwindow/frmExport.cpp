@@ -1,4 +1,5 @@
 #include "mainwindow/frmExport.h"
+#include "platform/typedPath.h"
 #include "platform/faces.h"
 #include "library/libraryMan.h"
 #include "mainwindow/listman.h"
@@ -175,7 +176,10 @@ void frmExport::lbcMouseUp(int index, int button)
     QStringList fields;
     for (QLabel* l : lblField)
         fields << l->text();
-    listman::exportHTML(txtHTMLfile->text(), fields);
+    QString file;
+    if (!typedPath::take(txtHTMLfile, &file))
+        return; // the message named the path: nothing is written
+    listman::exportHTML(file, fields);
     unload();
 }
 
@@ -233,7 +237,7 @@ bool frmExport::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtHTMLfile && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typedPath::take(txtHTMLfile))
             registry::saveSetting("velloquin", "export", "HTMLfile", txtHTMLfile->text());
         return false;
     }

@@ -1,4 +1,5 @@
 #include "mixdisc/frmManageMixDisc.h"
+#include "platform/typedPath.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -181,7 +182,7 @@ void frmManageMixDisc::lbcBrowse_Click()
     frameBrowse->show();
     frameBrowse->raise();
     Drive1->refresh();
-    const QString text = txtOutputFolder->text();
+    const QString text = typedPath::quiet(txtOutputFolder->text());
     if (text.size() > 1 && text[1] == ':')
         Drive1->setDrive(text.left(1));
     if (Dir1->setPath(text) == 0)

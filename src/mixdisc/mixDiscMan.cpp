@@ -1,4 +1,5 @@
 #include "mixdisc/mixDiscMan.h"
+#include "platform/drives.h"
 #include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmLog.h"
@@ -22,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include "platform/typedPath.h"
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
 #include <QPainter>
@@ -34,6 +36,8 @@ namespace {
 // ---- Module state
 std::vector<mixDiscSizeModifier> g_sizeModifiers; // entries 1.. in [0..]
 QString g_outputFolder;
+const QString kNotSetUp =
+    QStringLiteral("The Mix Disc is not set up yet.\r\nPlease choose its folder and disc type in the Mix Disc Settings first.");
 int g_discType = 0;
 double g_customSizeMB = 0;
 bool g_useSizeModForCustom = false;
@@ -237,7 +241,18 @@ double capacityBytes() { return g_capacityBytes; }
 double remainingBytes() { return g_remainingBytes; }
 double usedBytes() { return g_usedBytes; }
 
-QString outputFolder() { return g_outputFolder.endsWith('\\') ? g_outputFolder : g_outputFolder + '\\'; }
+QString outputFolder()
+{
+    // Until the settings window sets it in this session, the folder is the one the user stored
+    // (in its drive form, where it was stored as the host writes it).
+    if (g_outputFolder.isEmpty()) {
+        const QString stored = registry::getSetting("velloquin", "mixDisc", "outputFolder", QString());
+        const drives::Typed typed = drives::fromTyped(stored);
+        if (typed.error.isEmpty() && !typed.path.isEmpty())
+            setOutputFolder(typed.path);
+    }
+    return g_outputFolder.endsWith('\\') ? g_outputFolder : g_outputFolder + '\\';
+}
 void setOutputFolder(const QString& folder) { g_outputFolder = folder.endsWith('\\') ? folder : folder + '\\'; }
 
 unsigned char discStatus() { return g_discStatus; }
@@ -550,6 +565,8 @@ void showSettings()
 bool setMDsettings()
 {
     frmManageMixDisc* f = frmManageMixDisc::get();
+    if (!typedPath::take(f->txtOutputFolder))
+        return false;
     const QString folderText = f->txtOutputFolder->text();
     const QString folder = noFinalBackslash(folderText);
     if (fs::dirExists(folder)) {
@@ -642,6 +659,11 @@ void syncMixDisc()
 {
     if (g_syncRunning) {
         mainModule::setStatus("The mix disc is being synchronized already", false);
+        return;
+    }
+    // With no folder set the copies would land in a drive's root: the sync refuses, as the fill does.
+    if (outputFolder() == u"\\") {
+        dialogs::msgBox(kNotSetUp, dialogs::vbOKOnly);
         return;
     }
     mainModule::setStatus("Synchronizing your mix disc...", false);
@@ -1053,7 +1075,7 @@ namespace {
 QString fillRefusal()
 {
     if (g_capacityBytes <= 0)
-        return "The Mix Disc is not set up yet.\r\nPlease choose its folder and disc type in the Mix Disc Settings first.";
+        return kNotSetUp;
     if (g_remainingBytes <= 0)
         return "There is no free space left on the Mix Disc for random songs.";
     return QString();

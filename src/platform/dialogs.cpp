@@ -103,6 +103,18 @@ QString inputBox(const QString& prompt, const QString& title, const QString& def
     return ok ? s : QString();
 }
 
+// The drive form of a file chosen in a file window; one where no drive letter reaches is named
+// to the user and counts as no choice.
+static QString chosenFile(const QString& hostPath)
+{
+    if (hostPath.isEmpty())
+        return QString();
+    const drives::Typed typed = drives::fromTyped(hostPath);
+    if (!typed.error.isEmpty())
+        msgBox(typed.error, vbOKOnly | vbExclamation);
+    return typed.path;
+}
+
 QString getOpenFileName(const QString& title, const QString& filter, const QString& initialPath)
 {
     if (Application::programEnded())
@@ -110,7 +122,7 @@ QString getOpenFileName(const QString& title, const QString& filter, const QStri
     if (g_responder)
         return g_responder({Kind::OpenFile, title, title, 0, initialPath, filter, nullptr}).toString();
     const QString h = QFileDialog::getOpenFileName(nullptr, title, hostStart(initialPath), qtFilter(filter));
-    return h.isEmpty() ? QString() : drives::toWindows(h);
+    return chosenFile(h);
 }
 
 QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath, bool confirmOverwrite)
@@ -120,7 +132,7 @@ QString getSaveFileName(const QString& title, const QString& filter, const QStri
     const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
     const QString h =
         QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter), nullptr, options);
-    return h.isEmpty() ? QString() : drives::toWindows(h);
+    return chosenFile(h);
 }
 
 QString getSaveFileNameOfKind(const QString& title, const QString& filter, const QString& initialPath,

@@ -260,6 +260,26 @@ QString toHostName(const QString& windowsName)
     return out;
 }
 
+QString toShown(const QString& pathOrName)
+{
+    return toHostName(pathOrName);
+}
+
+Typed fromTyped(const QString& text)
+{
+    QString host;
+    if (text.startsWith(u'/'))
+        host = text;
+    else if (text == u"~" || text.startsWith(u"~/"))
+        host = QDir::homePath() + text.mid(1);
+    else
+        return {text, QString()};
+    const QString mapped = toWindows(host);
+    if (mapped.isEmpty())
+        return {QString(), "No drive letter holds the path \"" + text + "\"."};
+    return {mapped, QString()};
+}
+
 // Both conversions write each character once into a text made at its longest (a load maps
 // thousands of paths).
 QString toHost(const QString& windowsPath)

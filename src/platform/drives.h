@@ -44,6 +44,20 @@ QString toHost(const QString& windowsPath);
 // "/tmp/player/Music/a.mp3" -> "E:\Music\a.mp3"; the letter with the longest mount point wins.
 QString toWindows(const QString& hostPath);
 
+// A path the user typed or pasted into a text box, in the drive form. A host path ("/home/me/Music",
+// "~/Music", "~" alone) is mapped through the map; any other text (a drive path, a relative
+// name, "") is given back as it is. When no letter maps a host path, `path` is "" and `error`
+// names the path for the user.
+struct Typed {
+    QString path;
+    QString error;
+};
+Typed fromTyped(const QString& text);
+
+// A path or name as the user reads it or another program opens it: characters that a name holds
+// in its in-program form only (see toWindowsName) are given back as the real characters.
+QString toShown(const QString& pathOrName);
+
 // One name (no separators) between its host and its Windows form.
 QString toWindowsName(const QString& hostName);
 QString toHostName(const QString& windowsName);

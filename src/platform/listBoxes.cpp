@@ -159,7 +159,7 @@ void DirListBox::fill()
     QString cur = m_path.left(3);
     int depth = 0;
     auto add = [this](const QString& text, const QString& path, int indent) {
-        auto* item = new QListWidgetItem(QString(indent * 2, ' ') + text, this);
+        auto* item = new QListWidgetItem(QString(indent * 2, ' ') + drives::toShown(text), this);
         item->setData(Qt::UserRole, path);
         return item;
     };
@@ -188,7 +188,11 @@ void FileListBox::setPath(const QString& folder)
     clear();
     QStringList names = fs::listFiles(folder);
     sortNames(names);
-    addItems(names);
+    // Each name shows its own characters; the item keeps the name the program opens it by.
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(drives::toShown(name), this);
+        item->setData(Qt::UserRole, name);
+    }
 }
 
 }

@@ -1,4 +1,5 @@
 #include "players/frmFindFile.h"
+#include "platform/typedPath.h"
 #include "platform/Application.h"
 #include "platform/faces.h"
 #include "core/toolBox.h"
@@ -248,8 +249,9 @@ void frmFindFile::checkScanFolder()
 
 void frmFindFile::txtPath_KeyPress(int keyAscii)
 {
-    if (keyAscii == 13)
-        currentScan(txtPath->text());
+    QString folder;
+    if (keyAscii == 13 && typedPath::take(txtPath, &folder))
+        currentScan(folder);
 }
 
 void frmFindFile::lbc_Click(int index)

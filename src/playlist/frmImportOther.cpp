@@ -1,4 +1,5 @@
 #include "playlist/frmImportOther.h"
+#include "platform/typedPath.h"
 #include "platform/Application.h"
 #include "platform/faces.h"
 #include "platform/drives.h"
@@ -120,6 +121,8 @@ void frmImportOther::formActivate()
 
 void frmImportOther::lbcClick(int index)
 {
+    if (index == 1 && !typedPath::take(txtPath))
+        return; // the message named the path: the window stays open
     result = index;
     hide();
 }
@@ -129,10 +132,10 @@ void frmImportOther::txtPathKeyPress(int keyAscii)
     if (keyAscii == 13)
         lbcClick(1);
     // The lists follow the text as it stood before the key; every failure is ignored.
-    const QString text = txtPath->text();
+    const QString kept = txtPath->text();
+    const QString text = typedPath::quiet(kept);
     if (text.size() >= 2 && text.at(1) == ':')
         Drive1->setDrive(text.left(1));
-    const QString kept = text;
     Dir1->setPath(text);
     txtPath->setText(kept); // the folder list's change must not replace what is being typed
     doEvents();

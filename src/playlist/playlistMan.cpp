@@ -1,4 +1,5 @@
 #include "playlist/playlistMan.h"
+#include "platform/typedPath.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/heldID.h"
@@ -1299,8 +1300,10 @@ QString importCommand(const QString& folder, const QString& listingFile)
     return "dir \"" + batchText::clean(folder) + "\" /X /-c /on > \"" + batchText::clean(listingFile) + "\"";
 }
 
-void importFolder(const QString& folder)
+void importFolder(const QString& typedFolder)
 {
+    // A settings folder saved as the host writes it is listed in its drive form.
+    const QString folder = typedPath::quiet(typedFolder);
     if (folder.isEmpty())
         return;
     mainModule::setStatus("importing [" + folder + "] contents into playlist", true);

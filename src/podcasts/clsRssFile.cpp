@@ -1,4 +1,5 @@
 #include "podcasts/clsRssFile.h"
+#include "platform/drives.h"
 #include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
@@ -78,7 +79,11 @@ void noteDownload(const QString& path, const QString& url)
 QString downloadFolder(bool useTempFolder)
 {
     const frmSettings* settings = frmSettings::get();
-    QString folder = batchText::clean((useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text());
+    // A folder the settings hold as the host writes it ("/home/me/Podcasts") is taken in its drive
+    // form, so that every path the download builds from it is in that one form.
+    const QString typed = (useTempFolder ? settings->txtRssTempPath : settings->txtRssDownloadPath)->text();
+    const drives::Typed mapped = drives::fromTyped(typed);
+    QString folder = batchText::clean(mapped.error.isEmpty() ? mapped.path : typed);
     while (folder.size() > 3 && folder.endsWith(u'\\'))
         folder.chop(1);
     return folder;
@@ -423,6 +428,8 @@ bool clsRssFile::download(bool useTempFolder)
         mainModule::logError("rssFile.download", "[" + m_url + "] the folder [" + folder + "] " + problem);
         return false;
     };
+    if (folder.startsWith(u'/') || folder.startsWith(u'~'))
+        return folderProblem("is on no drive letter");
     if (!fs::dirExists(folder) && !fs::makeDir(folder))
         return folderProblem("cannot be made");
     const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';

@@ -1,6 +1,8 @@
 #include "song/song.h"
+#include <QCryptographicHash>
 #include "core/appLinks.h"
 #include "platform/FlexGrid.h"
+#include "platform/drives.h"
 #include "platform/shell.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -353,14 +355,44 @@ void song::folder(const QString& newFolder)
     m_folder = newFolder.endsWith('\\') ? newFolder.left(newFolder.size() - 1) : newFolder;
 }
 
+namespace {
+// A copy name longer than a file system takes (255 bytes) is cut to fit: its extension stays,
+// and a mark made from the whole name keeps two names that differ only past the cut apart.
+QString fitCopyName(const QString& name)
+{
+    constexpr qsizetype kMaxBytes = 255;
+    if (name.size() * 3 <= kMaxBytes || name.toUtf8().size() <= kMaxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    const QString mark =
+        "~" + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QStringView stem = QStringView(name).left(name.size() - extension.size());
+    const qsizetype room = kMaxBytes - (mark + extension).toUtf8().size();
+    // Whole characters of the stem, as many as their UTF-8 bytes leave room for.
+    qsizetype bytes = 0, keep = 0;
+    for (qsizetype i = 0; i < stem.size();) {
+        const bool pair = stem[i].isHighSurrogate() && i + 1 < stem.size() && stem[i + 1].isLowSurrogate();
+        const char16_t c = stem[i].unicode();
+        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > room)
+            break;
+        bytes += width;
+        i += pair ? 2 : 1;
+        keep = i;
+    }
+    return stem.left(keep).toString() + mark + extension;
+}
+}
+
 void song::copyFilename(const QString& newFilename)
 {
-    m_copyFilename = toolBox::makeDeviceSafeName(newFilename);
+    m_copyFilename = fitCopyName(toolBox::makeDeviceSafeName(newFilename));
 }
 
 QString song::copyFilename() const
 {
-    return m_copyFilename.isEmpty() ? toolBox::makeDeviceSafeName(longFilename()) : m_copyFilename;
+    return m_copyFilename.isEmpty() ? fitCopyName(toolBox::makeDeviceSafeName(longFilename())) : m_copyFilename;
 }
 
 double song::fileSize() const
@@ -1157,7 +1189,7 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     const QString path = m_folder + "\\" + longFilename();
     const QString host = fs::host(path);
     if (!host.startsWith('/')) {
-        f.writeLine(oneLine(path));
+        f.writeLine(oneLine(drives::toShown(path)));
         return;
     }
     // Readers take the blanks around a path line for no part of it: a name that begins or ends
@@ -1220,7 +1252,7 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             if (!m_offline) value = "Online";
         } else if (name == "id num") value = m_IDnum;
         else if (name == "volume") value = m_volumeLabel;
-        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(value);
+        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(drives::toShown(value));
         f.writeLine(QString(" <td align=\"") + (center ? "center" : "left") + "\">" + cell + "</td>\r\n");
     }
     f.writeLine("</tr>\r\n");

@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 #include "library/libraryMan.h"
 #include "players/mp3man.h"
+#include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
@@ -475,4 +476,37 @@ TEST_F(SettingsDialog, HelpButtonsOpenTheirTopics)
     ASSERT_EQ(opened.size(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(opened[i], home() + "/help/" + buttons[i].second + ".html");
+}
+
+// Folders typed as the shell writes them are saved and shown in their drive form; one that no
+// drive letter holds is refused by name and nothing is saved.
+TEST_F(SettingsDialog, FoldersTypedAsTheHostWritesThemAreSavedInTheirDriveForm)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", playerDir().toUtf8());
+    s->show();
+    s->txtLibHDDCopyPath->setText(playerDir() + "/Imports/");
+    s->txtRssDownloadPath->setText("~/Podcasts");
+    s->txtRssTempPath->setText(cdDir() + "/temp");
+    userClick(s->lbc[0]); // Apply
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(s->txtLibHDDCopyPath->text(), "E:\\Imports");
+    EXPECT_EQ(s->txtRssDownloadPath->text(), "E:\\Podcasts");
+    EXPECT_EQ(s->txtRssTempPath->text(), "D:\\temp");
+    EXPECT_EQ(get("fileCopying", "libHDDCopyPath"), "E:\\Imports");
+    EXPECT_EQ(get("rss", "downloadPath"), "E:\\Podcasts");
+    EXPECT_EQ(get("rss", "temppath"), "D:\\temp");
+
+    // A value stored as the host writes it reads in its drive form.
+    registry::saveSetting("velloquin", "rss", "downloadPath", playerDir() + "/Feeds");
+    mainModule::loadSettings();
+    EXPECT_EQ(s->txtRssDownloadPath->text(), "E:\\Feeds");
+
+    qputenv("VELLOQUIN_DRIVES", QString("E=%1:USB:PLAYER1").arg(playerDir()).toUtf8());
+    drives::reload();
+    s->txtRssTempPath->setText("/srv/none");
+    expectMsgBox("\"/srv/none\"", dialogs::vbOK);
+    userClick(s->lbc[0]);
+    EXPECT_EQ(get("rss", "temppath"), "D:\\temp");
+    EXPECT_EQ(s->txtRssTempPath->text(), "/srv/none");
 }

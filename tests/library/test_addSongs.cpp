@@ -7,7 +7,9 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 
 using namespace dialogs;
@@ -116,6 +118,101 @@ TEST_F(AddTest, AddScansTheTypedFolderAndTheNextOpeningOffersIt)
     w->formActivate();
     EXPECT_EQ(w->txtPath->text(), "E:\\Music");
     EXPECT_EQ(w->Dir1->path(), "E:\\Music");
+}
+
+// A folder typed or pasted as the shell writes it is scanned as that folder, through the real
+// command processor: only its songs come in, never the program's own files.
+TEST_F(AddTest, AFolderTypedAsTheHostWritesItAddsOnlyItsSongs)
+{
+    writeFile(playerDir() + "/Music/a.mp3", "abc");
+    writeFile(playerDir() + "/Music/cover.jpg", "jpg");
+    for (const char* own : {"/debug.log", "/genres.txt", "/thread1.bat", "/~velloquin.lck", "/help/intro.mp3", "/beep.mp3"})
+        writeFile(home() + own, "own");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    w->formActivate();
+    w->txtPath->setText(playerDir() + "/Music/");
+    w->txtPathEnter();
+    EXPECT_EQ(w->Dir1->path(), "E:\\Music");
+    EXPECT_EQ(w->txtPath->text(), "E:\\Music");
+    w->txtPath->setText(playerDir() + "/Music");
+    expectMsgBox("Done, save library now?", vbNo);
+    w->lbcNextClick();
+    EXPECT_EQ(w->txtPath->text(), "E:\\Music");
+    EXPECT_EQ(libraryMan::getAddRoot(), "E:\\Music");
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->fullFilenameWithPath(true), "E:\\Music\\a.mp3");
+
+    // A folder that holds the program folder: its songs come in, the program's files never do.
+    writeFile(tmp("More/b.mp3"), "b");
+    w->formActivate();
+    w->txtPath->setText(tmp());
+    expectMsgBox("Done, save library now?", vbNo);
+    w->lbcNextClick();
+    QStringList added;
+    for (int n = 2; n <= libraryMan::getSongCount(); ++n)
+        added << libraryMan::songAt(n)->longFilename();
+    added.sort();
+    EXPECT_EQ(added, QStringList({"a.mp3", "b.mp3"})); // the player's folder seen under C:, and More
+}
+
+// A host path that no drive letter holds is refused by name: nothing is scanned or added.
+TEST_F(AddTest, AFolderNoDriveHoldsIsRefusedByName)
+{
+    qputenv("VELLOQUIN_DRIVES", QString("E=%1:USB:PLAYER1").arg(playerDir()).toUtf8());
+    drives::reload();
+    writeFile(playerDir() + "/Music/a.mp3", "abc");
+    expectSaveFile("New Library", win(playerDir() + "/lib.vql"));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    for (const QString typed : {QString("/srv/none/Music"), QString("~/Music")}) {
+        w->txtPath->setText(typed);
+        expectMsgBox("\"" + typed + "\"", vbOK);
+        w->txtPathEnter();
+        expectMsgBox("\"" + typed + "\"", vbOK);
+        w->lbcNextClick();
+        EXPECT_EQ(w->txtPath->text(), typed);
+    }
+    EXPECT_EQ(libraryMan::getAddRoot(), "");
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+}
+
+// A file whose name holds characters a drive path cannot hold reads as itself everywhere the
+// user reads it or another program opens it: the guessed title, the library file, the page.
+TEST_F(AddTest, ANameWithCharactersDrivePathsCannotHoldReadsAsItself)
+{
+    writeFile(playerDir() + "/Music/Why? (Live: 1999).mp3", "abc");
+    expectSaveFile("New Library", win(tmp("lib.vql")));
+    ASSERT_TRUE(libraryMan::newLibrary());
+    frmSettings::get()->opnGuessMode[1]->setChecked(true);
+    libraryMan::setAddRoot("E:\\Music");
+    expectMsgBox("Done, save library now?", vbYes);
+    libraryMan::addToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    songPtr s = libraryMan::songAt(1);
+    EXPECT_TRUE(fs::fileExists(s->fullFilenameWithPath(true)));
+    const auto ownCharacters = [](const QString& text) {
+        return text.contains("Why? (") && text.contains(": 1999)") &&
+               std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xF000 && c.unicode() < 0xF100; });
+    };
+    EXPECT_TRUE(ownCharacters(s->title())) << s->title().toStdString();
+
+    const QString library = QString::fromUtf8(readFile(tmp("lib.vql")));
+    EXPECT_TRUE(library.contains(s->title())) << library.toStdString();
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    libraryMan::exportHTML(win(tmp("page.html")), {"Title", "Filename", "Folder"});
+    const QString page = QString::fromUtf8(readFile(tmp("page.html")));
+    EXPECT_TRUE(ownCharacters(page)) << page.toStdString();
+    EXPECT_TRUE(page.contains(">Why? (Live: 1999).mp3<")) << page.toStdString();
+
+    // The Add window's file list shows it so too.
+    frmAddToLibrary* w = frmAddToLibrary::get();
+    w->txtPath->setText(playerDir() + "/Music");
+    w->txtPathEnter();
+    ASSERT_EQ(w->File1->count(), 1);
+    EXPECT_EQ(w->File1->item(0)->text(), "Why? (Live: 1999).mp3");
 }
 
 TEST_F(AddTest, AnAudioCDInTheDriveBoxIsNotScanned)

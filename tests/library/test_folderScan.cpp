@@ -369,9 +369,13 @@ TEST(ListingParse, ColumnsOfFileLines)
         QString expected; // folder|long|size|short, or "" for no file line
     } cases[] = {
         // Size right-aligned in 21-39, short name padded in 40-52, long name from 53.
-        {ListingLayout::NT, {}, nt(date, "4567890", "SONGNA~1.MP3", "Song Name.mp3"), "F|Song Name.mp3|4567890|SONGNA~1.MP3"},
+        {ListingLayout::NT, {"mp3"}, nt(date, "4567890", "SONGNA~1.MP3", "Song Name.mp3"), "F|Song Name.mp3|4567890|SONGNA~1.MP3"},
         // A name that is its own short name: blank short-name columns.
-        {ListingLayout::NT, {}, nt(date, "12", "", "A.MP3"), "F|A.MP3|12|"},
+        {ListingLayout::NT, {"mp3"}, nt(date, "12", "", "A.MP3"), "F|A.MP3|12|"},
+        // Only files of the music types are songs, whatever the command listed.
+        {ListingLayout::NT, {"mp3"}, nt(date, "12", "", "debug.log"), ""},
+        {ListingLayout::NT, {"mp3"}, nt(date, "12", "", "mp3"), ""},
+        {ListingLayout::NT, {}, nt(date, "12", "", "A.MP3"), ""},
         // Another date separator: no file line.
         {ListingLayout::NT, {}, nt("31.12.2004  23:59", "12", "", "A.MP3"), ""},
         {ListingLayout::NT, {}, "               2 File(s)        4567893 bytes", ""},

@@ -412,6 +412,50 @@ TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)
     EXPECT_FALSE(mixDiscMan::syncRunning());
 }
 
+// On a later day the folder the user stored is the disc's folder before the settings window is
+// opened (also where it was stored as the shell writes it); with none stored the sync refuses as
+// the fill does, and nothing is copied anywhere.
+TEST_F(MixTest, TheStoredFolderIsTheDiscsFromTheStartAndASyncWithoutOneIsRefused)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("src/one.mp3"), "1");
+    const QString src = win(tmp("src"));
+    const QString stored[2] = {"E:\\Mix", playerDir() + "/Mix"};
+    for (const QString& folder : stored) {
+        SCOPED_TRACE(folder.toStdString());
+        mixDiscMan::reset();
+        QDir(playerDir() + "/Mix").removeRecursively();
+        QDir().mkpath(playerDir() + "/Mix");
+        registry::saveSetting("velloquin", "mixDisc", "outputFolder", folder);
+        mixDiscMan::setDiscCapacity(100 * MB);
+        add("one", 1, src);
+        EXPECT_EQ(mixDiscMan::outputFolder(), "E:\\Mix\\");
+        mixDiscMan::syncMixDisc();
+        EXPECT_EQ(readFile(playerDir() + "/Mix/one.mp3"), "1");
+        EXPECT_FALSE(mixDiscMan::songAt(1)->offline());
+        EXPECT_EQ(status(), "Songs copied to Mix Disc folder");
+    }
+
+    // A name of this run's own, which a copy into a drive's root would show under.
+    const QString unique = "vq-unset-" + QFileInfo(tmp()).fileName() + ".mp3";
+    writeFile(tmp("src/" + unique), "1");
+    mixDiscMan::reset();
+    registry::deleteSetting("velloquin", "mixDisc", "outputFolder");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    add("unset", 1, src, "", unique);
+    const QStringList before = QDir(playerDir()).entryList(QDir::Files);
+    expectMsgBox("The Mix Disc is not set up yet.", vbOK);
+    mixDiscMan::syncMixDisc();
+    EXPECT_FALSE(mixDiscMan::syncRunning());
+    EXPECT_TRUE(mixDiscMan::songAt(1)->offline());
+    EXPECT_EQ(QDir(playerDir()).entryList(QDir::Files), before);
+    EXPECT_FALSE(QFile::exists(home() + "/" + unique));
+    const bool inRoot = QFile::exists("/" + unique);
+    QFile::remove("/" + unique);
+    EXPECT_FALSE(inRoot);
+}
+
 TEST_F(MixTest, AVolumeLabelHoldingABarStillNamesItsSongInTheSyncOrder)
 {
     fastClock();
@@ -875,6 +919,19 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
     });
     mixDiscMan::showSettings();
     EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", ""), "1");
+
+    // A folder typed as the shell writes it is made, shown and stored in its drive form.
+    expectModal("Manage Mix Disc", [this](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        f->txtOutputFolder->setText(playerDir() + "/Disc");
+        EXPECT_TRUE(mixDiscMan::setMDsettings());
+        EXPECT_EQ(f->txtOutputFolder->text(), "E:\\Disc");
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_TRUE(QDir(playerDir() + "/Disc").exists());
+    EXPECT_EQ(mixDiscMan::outputFolder(), "E:\\Disc\\");
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "outputFolder", ""), "E:\\Disc");
 }
 
 // First use: the output folder is not made yet. Browse shows where it will be made, and

@@ -168,6 +168,48 @@ TEST_F(Drives, ForbiddenCharactersMapToPrivateUseAndBack)
     EXPECT_EQ(drives::toHostName(drives::toWindowsName(hostName)), hostName);
 }
 
+// A path typed or pasted as the host writes it takes its drive form; any other text stays as
+// it is; a host path that no letter holds is refused by name.
+TEST_F(Drives, TypedHostPathsTakeTheirDriveForm)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", playerDir().toUtf8());
+    struct Case {
+        QString typed, path;
+    } cases[] = {
+        {playerDir() + "/Music", "E:\\Music"},
+        {playerDir() + "//Music/../Music/", "E:\\Music"},
+        {playerDir(), "E:\\"},
+        {"~/Music", "E:\\Music"},
+        {"~", "E:\\"},
+        {"/", "C:\\"},
+        {"E:\\Music", "E:\\Music"},
+        {"Music", "Music"},
+        {"~Music", "~Music"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const drives::Typed t = drives::fromTyped(c.typed);
+        EXPECT_EQ(t.path, c.path) << c.typed.toStdString();
+        EXPECT_EQ(t.error, "") << c.typed.toStdString();
+    }
+    qputenv("HOME", oldHome);
+
+    // A name with characters a drive path cannot hold opens as itself and reads as itself.
+    writeFile(playerDir() + "/Why? (Live: 1999).mp3", "x");
+    const QString typed = drives::fromTyped(playerDir() + "/Why? (Live: 1999).mp3").path;
+    EXPECT_TRUE(fs::fileExists(typed));
+    EXPECT_EQ(drives::toShown(typed), "E:\\Why? (Live: 1999).mp3");
+    EXPECT_EQ(drives::toShown(QString(QChar(0xF03F)) + "a" + QChar(0xF022)), "?a\"");
+    EXPECT_EQ(drives::toShown(QString(QChar(0xF041))), QString(QChar(0xF041))); // not a stand-in
+
+    qputenv("VELLOQUIN_DRIVES", QString("E=%1:USB:PLAYER1").arg(playerDir()).toUtf8());
+    drives::reload();
+    const drives::Typed refused = drives::fromTyped("/srv/none/Music");
+    EXPECT_EQ(refused.path, "");
+    EXPECT_TRUE(refused.error.contains("\"/srv/none/Music\"")) << refused.error.toStdString();
+}
+
 TEST_F(Drives, MissingComponentsResolveWithoutCaseAndByShortName)
 {
     writeFile(playerDir() + "/Music/Some Artist/Track.MP3", "abc");

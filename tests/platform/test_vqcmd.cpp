@@ -125,6 +125,32 @@ TEST_F(Vqcmd, DirSkipsNamesWithLineBreaksAndReportsFilesNotFound)
     EXPECT_FALSE(QString::fromUtf8(readFile(home() + "/b.lst")).contains("bytes free"));
 }
 
+// A quoted argument is a path even where it begins with "/", and a folder that does not exist
+// lists nothing: never the current folder (the program's own files) in its place.
+TEST_F(Vqcmd, QuotedArgumentsAreNeverSwitchesAndAMissingFolderListsNothing)
+{
+    writeFile(home() + "/debug.log", "log");
+    writeFile(home() + "/genres.txt", "Rock");
+    writeFile(playerDir() + "/Music/song.mp3", "x");
+    writeFile(playerDir() + "/Music/cover.jpg", "x");
+    const QString err = run({"@echo off",
+                             "dir \"" + playerDir() + "/Music\\*.mp3\" /X /s /-c /on > \"" + appPath() + "\\a.lst\"",
+                             "dir \"/no/such/folder\\*.mp3\" /X /s /-c /on > \"" + appPath() + "\\b.lst\"",
+                             "dir \"E:\\Nowhere\\*.*\" /X /s /-c /on > \"" + appPath() + "\\c.lst\"",
+                             "copy \"" + playerDir() + "/Music/song.mp3\" \"" + playerDir() + "/copy.mp3\""});
+    const QString a = QString::fromUtf8(readFile(home() + "/a.lst"));
+    EXPECT_TRUE(a.contains(" song.mp3\r\n")) << a.toStdString();
+    EXPECT_FALSE(a.contains("cover.jpg"));
+    EXPECT_FALSE(a.contains("debug.log"));
+    for (const char* empty : {"/b.lst", "/c.lst"}) {
+        const QString listed = QString::fromUtf8(readFile(home() + empty));
+        EXPECT_FALSE(listed.contains("debug.log")) << empty;
+        EXPECT_FALSE(listed.contains("bytes free")) << empty;
+    }
+    EXPECT_EQ(err.count("File Not Found"), 2) << err.toStdString();
+    EXPECT_EQ(readFile(playerDir() + "/copy.mp3"), "x");
+}
+
 TEST_F(Vqcmd, CopiesMovesMakesAndDeletesAcrossLetters)
 {
     writeFile(playerDir() + "/Music/one.mp3", "1111");

@@ -1,5 +1,6 @@
 #include "podcastTest.h"
 #include "dripServer.h"
+#include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -83,6 +84,33 @@ TEST_F(DownloadsAgain, ASecondDownloadKeepsAnEarlierFileTheUserChanged)
         EXPECT_EQ(rssMan::fileAt(n)->downloadFile(), win(beside));
     }
     EXPECT_EQ(filesInDown(), QStringList({"edited (2).mp3", "edited.mp3", "replaced (2).mp3", "replaced.mp3"}));
+}
+
+// A download folder typed as the shell writes it ("/home/me/Podcasts", "~/Podcasts") takes the
+// episode through the real downloader, leaves no work file, and is kept in its drive form.
+TEST_F(DownloadsAgain, AFolderTypedAsTheHostWritesItTakesTheEpisode)
+{
+    FeedServer files;
+    ASSERT_TRUE(files.listening());
+    files.routes["/ep1.mp3"] = FeedServer::withLength(media("one"), "audio/mpeg");
+    files.routes["/ep2.mp3"] = FeedServer::withLength(media("two"), "audio/mpeg");
+    parse(itemLines("ep1.mp3", files.address("/ep1.mp3")) + itemLines("ep2.mp3", files.address("/ep2.mp3")));
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", tmp().toUtf8());
+    const QString typed[2] = {down(), "~/down"};
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(typed[n - 1].toStdString());
+        frmSettings::get()->txtRssDownloadPath->setText(typed[n - 1]);
+        EXPECT_TRUE(rssMan::beginDownload(n, false));
+        const QString episode = down() + QString("/ep%1.mp3").arg(n);
+        EXPECT_EQ(readFile(episode), media(n == 1 ? "one" : "two"));
+        EXPECT_EQ(rssMan::fileAt(n)->downloadFile(), win(episode));
+    }
+    EXPECT_EQ(filesInDown(), QStringList({"ep1.mp3", "ep2.mp3"}));
+    EXPECT_TRUE(mainModule::saveSettingsOrShowError());
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(frmSettings::get()->txtRssDownloadPath->text(), win(down()));
 }
 
 // A reply of no bytes is no episode: the download failed, nothing is kept, the item stays new.

@@ -3,6 +3,7 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/drives.h"
 #include "platform/registry.h"
 #include "players/mp3man.h"
 #include "song/song.h"
@@ -173,6 +174,55 @@ TEST_F(CopyNameTest, CopyNamesNeverLeaveTheirFolder)
     EXPECT_EQ(t.copyFilename(), "..up.mp3");
     // A custom pattern cannot bring a folder in through the song's details.
     EXPECT_EQ(nameOnType(4, "%ar\\%ti", 5, "..\\..\\x"), ".._.._x_The Quiet Field.mp3");
+}
+
+// A copy goes to players and disc folders formatted FAT: its name holds none of the characters
+// such a disk refuses, whether the name came from the disk in its in-program form or as typed,
+// and fits in 255 bytes with its extension kept.
+TEST_F(CopyNameTest, CopyNamesHoldNoCharacterAFatDiskRefusesAndFitItsLength)
+{
+    const QString host = "What? Now: *star* \"q\" <a> |b|.mp3";
+    const QString inProgram = drives::toWindowsName(host);
+    ASSERT_NE(inProgram, host);
+    const QString refused = "\"*/:<>?\\|";
+    const auto holdsRefused = [&](const QString& name) {
+        for (QChar c : name)
+            if (refused.contains(c) || refused.contains(QChar(char16_t(c.unicode() - 0xF000))) || c.unicode() < 32)
+                return true;
+        return false;
+    };
+    for (const QString& name : {host, inProgram}) {
+        song s;
+        s.copyFilename(name);
+        EXPECT_EQ(s.copyFilename(), "What Now star q a b.mp3") << name.toStdString();
+        song unset; // no copy name stored: the long name, made safe the same way
+        unset.longFilename(name);
+        EXPECT_EQ(unset.copyFilename(), "What Now star q a b.mp3");
+        song onDisc = exampleSong(2, name);
+        onDisc.setNum(5, false);
+        EXPECT_EQ(onDisc.copyFilename(), "0005-What Now star q a b.mp3");
+        mp3man::setDevicesForTests({"My Player"}, {deviceType("my player", 4, "%ti %ar")});
+        song custom = exampleSong(1, name);
+        custom.title(QString(inProgram).chopped(4));
+        custom.artist(drives::toWindowsName("A|B"));
+        custom.setNum(5, false);
+        EXPECT_FALSE(holdsRefused(custom.copyFilename())) << custom.copyFilename().toStdString();
+    }
+
+    // Long names are cut to 255 bytes, keep their extension and stay apart.
+    const QString stem(300, u'a');
+    song a, b, c;
+    a.copyFilename(stem + "x.mp3");
+    b.copyFilename(stem + "y.mp3");
+    c.copyFilename(QString(251, u'a') + ".mp3"); // 255 bytes: as it is
+    for (const song* s : {&a, &b}) {
+        EXPECT_LE(s->copyFilename().toUtf8().size(), 255);
+        EXPECT_GE(s->copyFilename().toUtf8().size(), 250);
+        EXPECT_TRUE(s->copyFilename().startsWith("aaaa"));
+        EXPECT_TRUE(s->copyFilename().endsWith(".mp3"));
+    }
+    EXPECT_NE(a.copyFilename(), b.copyFilename());
+    EXPECT_EQ(c.copyFilename(), QString(251, u'a') + ".mp3");
 }
 
 TEST_F(CopyNameTest, FileSizeAsTheListsCountIt)

@@ -103,7 +103,8 @@ QString parentOf(const QString& winPath)
 
 QString nameOf(const QString& winPath) { return winPath.mid(winPath.lastIndexOf('\\') + 1); }
 
-bool isSwitch(const QString& text) { return text.startsWith('/'); }
+// A switch is written bare: a quoted argument that begins with "/" is a path or a name.
+bool isSwitch(const QString& raw) { return raw.startsWith('/'); }
 
 // A volume serial number made from the letter and the label: the same for the same volume.
 QString serialOf(QChar letter, const QString& label)
@@ -494,7 +495,7 @@ void Batch::cmdDel(const std::vector<Token>& args)
 {
     bool any = false;
     for (const Token& t : args) {
-        if (isSwitch(t.text))
+        if (isSwitch(t.raw))
             continue;
         any = true;
         const QString full = absolute(t.text);
@@ -520,12 +521,10 @@ void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
     QStringList paths;
     for (const Token& t : args) {
         const QString s = t.text.toLower();
-        if (s == "/-y")
-            confirm = true;
-        else if (isSwitch(s))
-            continue;
-        else
+        if (!isSwitch(t.raw))
             paths << t.text;
+        else if (s == "/-y")
+            confirm = true;
     }
     const QString verb = move ? "moved" : "copied";
     if (paths.isEmpty() || paths.size() > 2 || paths.front().contains('+')) {
@@ -598,7 +597,7 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
     std::vector<Group> groups;
     for (const Token& t : args) {
         const QString s = t.text.toLower();
-        if (isSwitch(s)) {
+        if (isSwitch(t.raw)) {
             nt = nt || s == "/x";
             recursive = recursive || s == "/s";
             group = group && s != "/-c";
@@ -663,15 +662,14 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
             self(self, joinPath(folder, name), g);
         }
     };
-    for (const Group& g : groups) {
-        if (!fs::dirExists(g.folder)) {
-            fail("The system cannot find the path specified: " + g.folder);
-            continue;
-        }
-        list(list, g.folder, g);
-    }
-    if (folders.empty())
+    // A folder that does not exist lists nothing (never the current folder in its place).
+    for (const Group& g : groups)
+        if (fs::dirExists(g.folder))
+            list(list, g.folder, g);
+    if (folders.empty()) {
+        fail("File Not Found");
         return;
+    }
     const QChar letter = folders.front().path.at(0);
     const QString label = drives::volumeLabel(letter);
     dirListing::Volume v{letter, label, serialOf(letter, label), drives::freeBytes(letter)};
