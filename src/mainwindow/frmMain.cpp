@@ -2257,6 +2257,10 @@ void frmMain::tmrPlayback_Timer()
             constexpr int kMaxFailedInARow = 10;
             if (!wmp->usable()) {
                 listman::stopPlayback(); // the hand-over has said why
+            } else if (!wmp->noSoundOutput().isEmpty()) {
+                // Every song would fail alike: the play stops at the first.
+                listman::stopPlayback();
+                mainModule::setStatus("No sound output is available: " + wmp->noSoundOutput() + ".", false);
             } else if (m_failedInARow >= kMaxFailedInARow) {
                 listman::stopPlayback();
                 mainModule::setStatus("Continuous playback stopped: " + QString::number(m_failedInARow) +

@@ -4,10 +4,12 @@
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -289,8 +291,13 @@ void MediaPlayer::setUpBackend()
     }
     m_unusable.clear();
     m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
+    // The sound goes to the desktop's default output as it is now, not as it was when the
+    // player was made: headphones unplugged or a sound server started again with another default
+    // would otherwise leave it bound to an output that is gone.
+    m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
     m_player->setAudioOutput(m_audio);
+    m_devices = new QMediaDevices(this);
+    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { followDefaultOutput(); });
     connect(m_volume, &QSlider::valueChanged, this, [this](int v) { m_audio->setVolume(v / 100.0f); });
     connect(m_position, &QSlider::sliderMoved, this, [this](int v) { m_player->setPosition(v); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
@@ -411,6 +418,17 @@ bool MediaPlayer::playFrom(int index)
             emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" + entry + "]");
             continue;
         }
+        if (m_player && !followDefaultOutput()) {
+            // Without an output the whole list would fail a song at a time: the play ends here.
+            m_lastFailed = true;
+            m_noOutput = true;
+            m_current = -1;
+            m_player->setSource(QUrl());
+            emit Error("no sound output is available [" + entry + "]");
+            setState(Stopped);
+            return true;
+        }
+        m_noOutput = false;
         setState(Transitioning);
         if (!m_player) {
             setState(Playing);
@@ -471,6 +489,25 @@ void MediaPlayer::backendPlaying(bool playing)
     if ((status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) &&
         (m_player->hasAudio() || m_player->hasVideo()))
         setState(Playing);
+}
+
+bool MediaPlayer::followDefaultOutput()
+{
+    if (!m_audio)
+        return true;
+    const QAudioDevice now = QMediaDevices::defaultAudioOutput();
+    if (now.isNull())
+        return false;
+    if (m_audio->device() != now)
+        m_audio->setDevice(now);
+    return true;
+}
+
+QString MediaPlayer::noSoundOutput() const
+{
+    if (!m_noOutput)
+        return QString();
+    return "the sound server has no output device, or no sound server answers";
 }
 
 void MediaPlayer::entryEnded(bool failed)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QMediaPlayer;
+class QMediaDevices;
 class QAudioOutput;
 class QLabel;
 class QSlider;
@@ -52,6 +53,9 @@ public:
     bool lastEntryFailed() const { return m_lastFailed; }
     // False when the real backend failed its check: nothing can be played then.
     bool usable() const;
+    // Why the last start played nothing when the desktop had no sound output at all (the play
+    // stopped there); "" when it had one.
+    QString noSoundOutput() const;
 
     // The entries of an m3u text: every line that is not empty and not a "#" comment.
     static QStringList playlistEntries(const QString& text);
@@ -103,6 +107,8 @@ private:
     void backendStatus(int status);
     void backendPlaying(bool playing);
     void showTime();
+    // Points the sound at the desktop's default output now; false when there is none.
+    bool followDefaultOutput();
 
     QString m_url;
     QStringList m_entries;
@@ -111,9 +117,11 @@ private:
     int m_generation = 0; // counts entries handed to the backend, so late news of an old one is ignored
     bool m_entryDone = false;
     bool m_lastFailed = false;
+    bool m_noOutput = false;
     QString m_unusable;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QMediaDevices* m_devices = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_time = nullptr;
     QSlider* m_position = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/drives.h"
 #include "platform/cdAudio.h"
+#include "platform/fs.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -204,7 +205,7 @@ void load()
             QSaveFile out(drivesFile());
             if (out.open(QIODevice::WriteOnly)) {
                 out.write((lines.join('\n') + '\n').toUtf8());
-                out.commit();
+                fs::commitWhole(out);
             }
         }
     }

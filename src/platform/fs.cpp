@@ -691,18 +691,51 @@ bool BlockWriter::write(const QByteArray& bytes)
 
 bool BlockWriter::commit()
 {
-    m_ok = m_ok && m_file->file.commit();
+    m_ok = m_ok && commitWhole(m_file->file);
     return m_ok;
+}
+
+bool commitWhole(QSaveFile& file)
+{
+    // The temporary file's buffered bytes are handed over and on the disk before it takes the
+    // old file's place: commit() alone flushes too, but can rename a cut file into place after
+    // that flush failed (a full disk, a user over quota, a file size limit).
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError || ::fdatasync(file.handle()) != 0) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file; the old file stays as it was
+        return false;
+    }
+    return file.commit();
 }
 
 bool appendAll(const QString& path, const QByteArray& data)
 {
     if (refusedForSize(path))
         return false;
-    QFile f(host(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QString h = host(path);
+    if (h.isEmpty())
         return false;
-    return f.write(data) == data.size();
+    const int fd = ::open(QFile::encodeName(h).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool whole = done == data.size();
+    // What could not be appended whole is taken back, so the next append never follows a cut
+    // line (unless another writer appended meanwhile: its lines are left alone).
+    if (!whole && done > 0 && before >= 0 && ::fstat(fd, &st) == 0 && st.st_size == before + done)
+        (void)::ftruncate(fd, before);
+    ::close(fd);
+    return whole;
 }
 
 bool remove(const QString& path)

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+class QSaveFile;
+
 // Every file operation of the program, on Windows paths (see drives.h).
 namespace fs {
 
@@ -158,6 +160,11 @@ private:
     std::unique_ptr<File> m_file;
     bool m_ok = false;
 };
+// Commits a file written through QSaveFile only once every byte of it is on the disk; otherwise
+// cancels it, leaving the old file as it was, and returns false. Every writer of a whole file
+// commits through this.
+bool commitWhole(QSaveFile& file);
+// Appends the bytes whole, or takes back what part of them was written and returns false.
 bool appendAll(const QString& path, const QByteArray& data);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);

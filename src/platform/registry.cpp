@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/fs.h"
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -102,7 +103,7 @@ bool write()
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(text.toUtf8());
-    return f.commit();
+    return fs::commitWhole(f);
 }
 
 Section* findSection(const QString& name, bool create)

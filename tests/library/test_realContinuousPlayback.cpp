@@ -4,6 +4,7 @@
 #include "support/soundServer.h"
 #include <QRandomGenerator>
 #include <QTimer>
+#include <functional>
 
 // Continuous playback of the Library through the real media backend, to a sound server of the
 // test's own: songs that cannot be played are logged and passed over, and the program goes on.
@@ -154,4 +155,85 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainWhileThePlayerWaitsForTheSoundSys
     listman::startOrStopPlayback();
     EXPECT_FALSE(frmPlayer::exists());
     EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+}
+
+// The desktop's sound outputs change between plays (headphones unplugged, every output gone, the
+// sound server started again with another default): each Play sounds on the output the desktop
+// has then, and with no output at all continuous playback stops at its first song and says why.
+namespace {
+class SoundOutputs : public RealContinuousPlayback {
+protected:
+    void TearDown() override
+    {
+        frmPlayer::unload();
+        // The next test of this program finds the server as it was started.
+        soundServer::replaceOutputs("vqtest");
+        RealContinuousPlayback::TearDown();
+    }
+    // Play in the Music Player window, which stays open between plays, until sound reaches the
+    // server; then `meanwhile` while it sounds, and Stop.
+    void playsAndSounds(const char* when, const std::function<void()>& meanwhile = {})
+    {
+        SCOPED_TRACE(when);
+        const int errorsBefore = errorLines();
+        MediaPlayer* wmp = frmPlayer::get()->wmp;
+        wmp->play();
+        EXPECT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, 60000))
+            << "state " << wmp->playState() << "\n"
+            << log().toStdString();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000))
+            << "no sound reached the output " << soundServer::outputNames().join(",").toStdString();
+        EXPECT_EQ(errorLines(), errorsBefore) << log().toStdString();
+        if (meanwhile)
+            meanwhile();
+        wmp->stop();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+    }
+    int errorLines() { return static_cast<int>(log().split("\r\n").filter("Error in frmPlayer.wmp() : ").size()); }
+};
+}
+
+TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
+{
+    QList<Song> songs;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QString("s%1.wav").arg(i);
+        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 2.0));
+        songs.push_back(Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
+    }
+    openSongs(songs);
+    frmMain* m = frmMain::get();
+    const auto openPlayer = [&] {
+        ASSERT_TRUE(frmPlayer::playURL(win(tmp("music/s1.wav")), true));
+        frmPlayer::get()->wmp->stop();
+    };
+
+    openPlayer();
+    playsAndSounds("on the output of the start");
+    ASSERT_TRUE(soundServer::replaceOutputs("headphones")) << "the outputs could not be changed";
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("headphones"));
+    playsAndSounds("after the only output went and another took its place");
+    frmPlayer::unload();
+
+    // No output at all: the first song cannot sound, and continuous playback ends there, saying why.
+    ASSERT_TRUE(soundServer::replaceOutputs(""));
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(""));
+    m->grid->setRow(0);
+    const int errorsBefore = errorLines();
+    listman::startOrStopPlayback();
+    EXPECT_TRUE(soundServer::waitFor([] { return !libraryMan::isPlaying(); }, 60000)) << log().toStdString();
+    EXPECT_FALSE(m->tmrPlayback->isActive());
+    EXPECT_TRUE(m->lbStatus->text().startsWith("No sound output is available: ")) << m->lbStatus->text().toStdString();
+    EXPECT_LE(errorLines() - errorsBefore, 1) << "the list was run through: " << log().toStdString();
+
+    // An output again, and later the sound server started again with another: the player that
+    // stays open plays on each.
+    ASSERT_TRUE(soundServer::replaceOutputs("speakers"));
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("speakers"));
+    openPlayer();
+    playsAndSounds("after an output came back", [] {
+        ASSERT_TRUE(soundServer::restartWithOutput("usb")) << "the sound server could not be started again";
+    });
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("usb"));
+    playsAndSounds("after the sound server was started again with another output");
 }

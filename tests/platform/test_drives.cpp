@@ -4,6 +4,7 @@
 #include "platform/fs.h"
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -60,6 +61,20 @@ TEST_F(Drives, KindsLabelsAndSpaceOfLetters)
     drives::reload();
     EXPECT_EQ(drives::toHost("E:\\a"), playerDir() + "/a");
     EXPECT_EQ(drives::volumeLabel('D'), "AUDIOCD");
+}
+
+TEST_F(Drives, FreeSpaceIsWhatAUserMayWriteNotTheRootReserve)
+{
+    // A fill planned on space that only root may write would fail near its end for a user.
+    struct statvfs s {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(playerDir()).constData(), &s), 0);
+    const double userMay = double(s.f_bavail) * double(s.f_frsize);
+    const double reserve = double(s.f_bfree - s.f_bavail) * double(s.f_frsize);
+    if (reserve < 64.0 * 1024 * 1024)
+        GTEST_SKIP() << "the file system of the test's folders keeps no root reserve to tell apart";
+    // Other programs write meanwhile: the answer is judged against half the reserve.
+    EXPECT_LT(std::fabs(drives::freeBytes('E') - userMay), reserve / 2)
+        << "free " << drives::freeBytes('E') << ", a user may write " << userMay << ", root reserve " << reserve;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,11 +78,22 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+namespace {
+bool launch(const QString& sinkName, QString* why);
+}
+
 bool start(QString* why)
 {
     Server& s = server();
     if (s.running)
         return true;
+    return launch("vqtest", why);
+}
+
+namespace {
+bool launch(const QString& sinkName, QString* why)
+{
+    Server& s = server();
     auto fail = [&](const QString& reason) {
         s.error = reason;
         *why = reason;
@@ -111,7 +124,7 @@ bool start(QString* why)
     // It ends by itself once no client has been connected for a while, should we die first.
     p.setArguments({"-n", "--daemonize=no", "--system=no", "--use-pid-file=no", "--exit-idle-time=30",
                     "--realtime=no", "--high-priority=no", "--disable-shm=yes",
-                    "--log-target=file:" + root + "/pulse.log", "-L", "module-null-sink sink_name=vqtest",
+                    "--log-target=file:" + root + "/pulse.log", "-L", "module-null-sink sink_name=" + sinkName,
                     "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socketPath()});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -127,6 +140,54 @@ bool start(QString* why)
     qputenv("PULSE_SERVER", ("unix:" + socketPath()).toLocal8Bit());
     s.running = true;
     return true;
+}
+}
+
+QStringList outputNames()
+{
+    QString out;
+    QStringList names;
+    if (server().running && pactl({"list", "short", "sinks"}, &out))
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+            names << line.section('\t', 1, 1);
+    return names;
+}
+
+bool replaceOutputs(const QString& name)
+{
+    QString modules;
+    if (!server().running || !pactl({"list", "short", "modules"}, &modules))
+        return false;
+    if (!name.isEmpty() && (!pactl({"load-module", "module-null-sink", "sink_name=" + name}, nullptr) ||
+                            !pactl({"set-default-sink", name}, nullptr)))
+        return false;
+    for (const QString& line : modules.split('\n', Qt::SkipEmptyParts))
+        if (line.section('\t', 1, 1) == "module-null-sink" && !pactl({"unload-module", line.section('\t', 0, 0)}, nullptr))
+            return false;
+    return outputNames() == (name.isEmpty() ? QStringList() : QStringList{name});
+}
+
+bool desktopSeesDefaultOutput(const QString& name)
+{
+    return waitFor([&name] { return QString::fromUtf8(QMediaDevices::defaultAudioOutput().id()) == name; }, 60000);
+}
+
+bool restartWithOutput(const QString& name)
+{
+    Server& s = server();
+    if (!s.running)
+        return false;
+    const auto p = static_cast<pid_t>(s.pid);
+    ::kill(p, SIGTERM);
+    for (int i = 0; i < 3000 && ::kill(p, 0) == 0; ++i)
+        ::usleep(10000);
+    if (::kill(p, 0) == 0)
+        return false;
+    s.pid = 0;
+    s.running = false;
+    QFile::remove(socketPath());
+    QString why;
+    return launch(name, &why);
 }
 
 bool useRealPlayer(QString* why)

@@ -23,6 +23,20 @@ bool useRealPlayer(QString* why);
 int streamCount();
 int flowingStreamCount();
 
+// The outputs change under the player, as when headphones are unplugged: a null sink named
+// `name` is added and made the default, and every other output is taken away. With an empty
+// name, every output goes and none comes. False when the server could not be told.
+bool replaceOutputs(const QString& name);
+// The server goes away, and a new one comes up in its place (the same address) with one output
+// named `name`, as when the desktop's sound server is started again with another default.
+bool restartWithOutput(const QString& name);
+// The names of the server's outputs now.
+QStringList outputNames();
+// Waits (at most a minute) until the desktop's list of outputs, as the program reads it, has
+// caught up with a change: its default output is `name` ("": it has none). A sound server that
+// was started again is found again only after a moment.
+bool desktopSeesDefaultOutput(const QString& name);
+
 // The media check answers only `seconds` after it starts (then as the real check does), and the
 // next player made starts it afresh: a play given meanwhile waits for the answer. The script is
 // written into `folder`. The fixture of the next test puts the real check back.

@@ -1,0 +1,110 @@
+#include "support/fixture.h"
+#include "support/fullDisk.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+#include <QFile>
+#include <functional>
+
+// Every way the program writes a file, on a disk that fills up under it: the write fails, says
+// so, and the old file stays byte for byte; once there is room again the same write works.
+namespace {
+
+struct Writer {
+    const char* name;
+    // Writes `bytes` (or a file holding them) at the host path; true when it says it did.
+    std::function<bool(const QString& hostPath, const QByteArray& bytes)> write;
+    // What the file holds after a write of `bytes` over `old` that worked.
+    std::function<QByteArray(const QByteArray& old, const QByteArray& bytes)> after;
+};
+
+const std::vector<Writer>& writers()
+{
+    static const std::vector<Writer> list = {
+        {"a whole file", [](const QString& h, const QByteArray& b) { return fs::writeAll(drives::toWindows(h), b); },
+         [](const QByteArray&, const QByteArray& b) { return b; }},
+        {"a file a block at a time",
+         [](const QString& h, const QByteArray& b) {
+             fs::BlockWriter w(drives::toWindows(h));
+             for (qsizetype at = 0; at < b.size(); at += 700)
+                 w.write(b.mid(at, 700));
+             return w.commit();
+         },
+         [](const QByteArray&, const QByteArray& b) { return b; }},
+        {"a line appended", [](const QString& h, const QByteArray& b) { return fs::appendAll(drives::toWindows(h), b); },
+         [](const QByteArray& old, const QByteArray& b) { return old + b; }},
+    };
+    return list;
+}
+
+class FullDisk : public VqTest {
+protected:
+    static QByteArray text(int bytes, char c)
+    {
+        QByteArray b;
+        while (b.size() < bytes)
+            b += QByteArray(60, c) + "\r\n";
+        b.truncate(bytes);
+        return b;
+    }
+    // Runs every writer against a disk made full by `fill` and given room again by `room`.
+    void everyWriterOn(const QString& folder, const std::function<void()>& fill, const std::function<void()>& room)
+    {
+        for (const Writer& w : writers()) {
+            SCOPED_TRACE(w.name);
+            const QString path = folder + "/file.txt";
+            const QByteArray old = text(3171, 'o');
+            writeFile(path, old);
+            const QByteArray bytes = text(6000, 'n');
+            fill();
+            EXPECT_FALSE(w.write(path, bytes)) << "a write to a full disk said it worked";
+            room();
+            EXPECT_EQ(readFile(path), old) << "the old file was not left as it was";
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"file.txt"})
+                << "a temporary file was left";
+            EXPECT_TRUE(w.write(path, bytes)) << "the write with room again";
+            EXPECT_EQ(readFile(path), w.after(old, bytes));
+            QFile::remove(path);
+        }
+    }
+};
+}
+
+TEST_F(FullDisk, AWriteOverAFileSizeLimitLeavesTheOldFileAndTheNextWithRoomWorks)
+{
+    std::unique_ptr<FileSizeLimit> limit;
+    everyWriterOn(
+        tmp("disk"),
+        [&] {
+            limit = std::make_unique<FileSizeLimit>(4096);
+            ASSERT_TRUE(limit->ok());
+        },
+        [&] { limit.reset(); });
+}
+
+TEST_F(FullDisk, AWriteToAFullFileSystemLeavesTheOldFileAndTheNextWithRoomWorks)
+{
+    SmallDisk disk(tmp("small"), 64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    everyWriterOn(
+        tmp("small/files"), [&] { ASSERT_TRUE(disk.fill()); }, [&] { disk.makeRoom(); });
+}
+
+TEST_F(FullDisk, SettingsThatCannotBeWrittenLeaveTheSettingsFileAsItWas)
+{
+    ASSERT_TRUE(registry::saveSetting("Velloquin", "Main", "libraryFile", "C:\\music\\lib.vql"));
+    ASSERT_TRUE(registry::saveSetting("Velloquin", "Main", "mainLeft", "1200"));
+    const QString file = registry::filePath();
+    const QByteArray before = readFile(file);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        FileSizeLimit limit(before.size() / 2);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(registry::saveSetting("Velloquin", "Main", "mainTop", QString(before.size(), 'x')));
+    }
+    EXPECT_EQ(readFile(file), before);
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("Velloquin", "Main", "libraryFile", ""), "C:\\music\\lib.vql");
+    EXPECT_EQ(registry::getSetting("Velloquin", "Main", "mainLeft", ""), "1200");
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+// A disk that fills up under the program, two ways.
+//
+// A file size limit: while it is held, a write that would take a file past `bytes` fails (with
+// EFBIG; the signal that would end the process is ignored), as it does for a user over quota.
+// It holds everywhere, needing no rights.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit r = m_old;
+        r.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return m_ok; }
+    // There is room again.
+    void lift()
+    {
+        if (m_lifted)
+            return;
+        m_lifted = true;
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldSignal);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldSignal)(int) = SIG_DFL;
+    bool m_ok = false;
+    bool m_lifted = false;
+};
+
+// A small file system of its own (a tmpfs of `kilobytes`) mounted on `folder`, where the kernel
+// lets the test mount one; `why()` says why not otherwise. Unmounted when it goes.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, int kilobytes) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0777";
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+        else
+            m_why = QString("a tmpfs cannot be mounted here: ") + std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+    // Fills what room is left with a file of its own; removing it makes the room again.
+    bool fill()
+    {
+        QFile f(m_folder + "/filler");
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+        f.close();
+        return true;
+    }
+    void makeRoom() { QFile::remove(m_folder + "/filler"); }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_why;
+};
