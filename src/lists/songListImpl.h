@@ -941,8 +941,9 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
         return nullptr;
     }
     // An entry of the player, disc or playlist list is a song or a file: added again after it was
-    // trashed, it is listed already, and a second entry would copy and show it twice.
-    if (m_hooks.mode >= 1 && m_hooks.mode <= 3 && (taken || holdsEntryOf(s))) {
+    // trashed, it is listed already, and a second entry would copy and show it twice. The library
+    // too holds a file once: one scanned or dropped again since the song was trashed is listed.
+    if ((m_hooks.mode >= 1 && m_hooks.mode <= 3 && taken) || (m_hooks.mode >= 0 && m_hooks.mode <= 3 && holdsEntryOf(s))) {
         mainModule::debugLog(where + " : the " + m_hooks.name + " lists [" + s.title().left(260) +
                                  "] already, it stays in the trash",
                              false);
