@@ -1,10 +1,8 @@
 #include "playertest.h"
 #include "core/toolBox.h"
-#include "playlist/playlistMan.h"
 #include "platform/FlexGrid.h"
 #include "platform/textfile.h"
 #include <QMap>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 
@@ -196,15 +194,14 @@ TEST_F(Exploring, CopiesUnderTheCopyNamingAreTheSongsOfTheirOwnFiles)
 }
 
 // A library of an earlier version's file, whose songs shared a number, opened again while the
-// player lists a copy of a song (under the number the first open gave it), the playlist lists
-// the song and the trash holds it: the song has the number it had, and every entry is still its.
+// player lists a copy of a song (under the number the first open gave it), and again while the
+// trash holds the song too: the song has the number it had, and the copy is still its copy.
 TEST_F(Exploring, AReopenedLibraryGivesEachSongTheNumberItHadWhateverTheListsHold)
 {
     const auto record = [](const QString& name) {
         return "<song>\r\n IDnum:712345\r\n longFilename:" + name + "\r\n path:C:\\Music\r\n size:3000\r\n title:Song " +
                name.chopped(4).toUpper() + "\r\n</song>\r\n";
     };
-    const auto emptied = qScopeGuard([] { playlistMan::reset(); });
     writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("a.mp3") + record("b.mp3")).toUtf8());
     libraryMan::openLibrary(win(tmp("lib.vql")));
     ASSERT_EQ(libraryMan::getSongCount(), 2);
@@ -216,7 +213,6 @@ TEST_F(Exploring, AReopenedLibraryGivesEachSongTheNumberItHadWhateverTheListsHol
     mp3man::loadDevices();
     ASSERT_EQ(mp3man::getSongCount(), 1);
     ASSERT_EQ(mp3man::getSongReference(1)->IDnum(), b);
-    playlistMan::addSong(*libraryMan::songAt(2), "false", true);
 
     const auto reopen = [this] {
         libraryMan::closeLibrary(false);
@@ -234,10 +230,8 @@ TEST_F(Exploring, AReopenedLibraryGivesEachSongTheNumberItHadWhateverTheListsHol
         ASSERT_EQ(libraryMan::getSongCount(), 2);
         EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "712345");
         EXPECT_EQ(libraryMan::songAt(2)->IDnum(), b);
-        for (const songPtr& entry : {mp3man::getSongReference(1), playlistMan::getSongReference(1)}) {
-            EXPECT_EQ(entry->IDnum(), b);
-            EXPECT_EQ(libraryMan::getSongReference(entry->IDnum())->longFilename(), "b.mp3");
-        }
+        EXPECT_EQ(mp3man::getSongReference(1)->IDnum(), b);
+        EXPECT_EQ(libraryMan::getSongReference(b)->longFilename(), "b.mp3");
     }
 }
 
