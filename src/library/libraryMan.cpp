@@ -564,13 +564,13 @@ std::vector<songPtr> songsListedAs(const QString& id)
 
 bool namesCopyOf(const song& s, const QString& name)
 {
-    if (name.compare(s.longFilename(), Qt::CaseInsensitive) == 0)
-        return true;
-    if (!s.copyFilename().isEmpty() && name.compare(s.copyFilename(), Qt::CaseInsensitive) == 0)
-        return true;
+    const QString copyName = s.copyFilename(); // the device-safe long name when none was given
+    const auto names = [&s, &copyName](QStringView n) {
+        return n.compare(s.longFilename(), Qt::CaseInsensitive) == 0 || n.compare(copyName, Qt::CaseInsensitive) == 0;
+    };
     const auto digit = [&name](int i) { return name.at(i) >= u'0' && name.at(i) <= u'9'; };
-    return name.size() > 5 && digit(0) && digit(1) && digit(2) && digit(3) && name.at(4) == u'-' &&
-           QStringView(name).mid(5).compare(s.longFilename(), Qt::CaseInsensitive) == 0;
+    return names(name) || (name.size() > 5 && digit(0) && digit(1) && digit(2) && digit(3) && name.at(4) == u'-' &&
+                           names(QStringView(name).mid(5)));
 }
 
 void songsByFile::make()
