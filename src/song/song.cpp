@@ -896,7 +896,13 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
         case kShort: m_shortFilename = std::move(value); break;
         case kLong: m_longFilename = std::move(value); break;
         case kPath: folder(value); break;
-        case kSize: m_fileSize = number; break;
+        case kSize:
+            // A size past every number (991e308) would be written as a word that reads back as 0.
+            if (std::isfinite(number))
+                m_fileSize = number;
+            else
+                whole = false;
+            break;
         case kTitle: m_title = std::move(value); break;
         case kArtist: m_artist = std::move(value); break;
         case kAlbum: m_album = std::move(value); break;
