@@ -59,6 +59,7 @@
 #include "platform/textfile.h"
 #include "moods/genreManager.h"
 #include <array>
+#include <unordered_set>
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -430,17 +431,39 @@ bool sameFile(const song& a, const song& b)
     return libraryMan::sameFile(a, b.folder(), b.longFilename());
 }
 
-// Whether an entry of the MP3 Player, Mix Disc or Playlist list under the ID number id is an
-// entry of the song's file (kept from when the library was open before).
-bool entryOfFile(const QString& id, const song& s)
+// Whether a list's entry is one of the song s: an entry of its file, or a copy of it on a player.
+bool entryOfSong(const song& entry, const song& s)
 {
-    if (const int n = playlistMan::getSongNumByID(id); n > 0 && sameFile(*playlistMan::getSongReference(n), s))
+    return sameFile(entry, s) || (entry.listNum() == 1 && namesCopyOf(s, entry.longFilename()));
+}
+
+// Whether what holds the ID number id besides the library (an entry of the MP3 Player, Mix Disc or
+// Playlist list, or of the trash) is the song s itself: entries of its file, its copies on a
+// player, its own trashed self, kept from when the library was open before. A number that
+// anything else holds (another song's entry, a feed item) is not s's.
+bool heldOnlyBy(const QString& id, const song& s)
+{
+    bool own = false;
+    const auto look = [&own, &s](const songPtr& entry) {
+        if (!entry)
+            return true;
+        if (!entryOfSong(*entry, s))
+            return false;
+        own = true;
         return true;
-    if (const double n = mp3man::getSongNumByID(id); n > 0 && sameFile(*mp3man::getSongReference(n), s))
-        return true;
-    if (const double n = mixDiscMan::getSongNumByID(id); n > 0 && sameFile(*mixDiscMan::getSongReference(n), s))
-        return true;
-    return false;
+    };
+    if (const int n = playlistMan::getSongNumByID(id); n > 0 && !look(playlistMan::getSongReference(n)))
+        return false;
+    if (const double n = mp3man::getSongNumByID(id); n > 0 && !look(mp3man::getSongReference(n)))
+        return false;
+    if (const double n = mixDiscMan::getSongNumByID(id); n > 0 && !look(mixDiscMan::getSongReference(n)))
+        return false;
+    for (int n = 1; n <= trashMan::getCount(); ++n) {
+        const songPtr entry = trashMan::entry(n);
+        if (entry->IDnum() == id && !look(entry))
+            return false;
+    }
+    return own;
 }
 
 // Of the songs `candidates`, those whose ID number a song before them holds, as a library written
@@ -448,26 +471,50 @@ bool entryOfFile(const QString& id, const song& s)
 // number is made from the file's record (its old number, its file, and how many records of that
 // file had that number before it), so the same file gives the same numbers at every open and the
 // lists saved meanwhile find their songs again; no other song of the library holds it, nor
-// anything else but an entry of that song's own file. A CD track keeps its number: it is its
-// track's identity on the disc. The ID index is kept as the numbers change, not made anew.
-// Returns how many took a new number.
-int tellApartSharedIDs(const std::vector<int>& candidates)
+// anything else but the song's own entries and copies. A record the file did not hold whole
+// (`damaged`) never keeps a number that a whole record has: the whole ones are dealt with first,
+// and a damaged record that came first with the number is told apart in its place, so a whole
+// record has the same number whatever damage its neighbours took. A CD track keeps its number:
+// it is its track's identity on the disc. The ID index is kept as the numbers change, not made
+// anew. Returns how many took a new number.
+int tellApartSharedIDs(const std::vector<int>& candidates, const std::unordered_set<const song*>& damaged)
 {
     if (candidates.empty())
         return 0;
     const mainModule::debugLogBatch logBatch;
+    const auto isDamaged = [&damaged](int n) { return !damaged.empty() && damaged.count(&list().at(n)) > 0; };
+    std::vector<int> order;
+    order.reserve(candidates.size());
+    for (const int n : candidates)
+        if (!isDamaged(n))
+            order.push_back(n);
+    const size_t wholeCount = order.size();
+    for (const int n : candidates)
+        if (isDamaged(n))
+            order.push_back(n);
     // The candidates that kept their numbers (another case of an earlier song's number), by number.
     QHash<QString, int> kept;
+    // Damaged records that held a number first and gave it up to a whole record.
+    QSet<int> displaced;
     // How many records of a number and a file were told apart so far.
     QHash<QString, int> seen;
     int told = 0;
-    for (const int n : candidates) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int n = order[i];
         song& s = list().at(n);
         const QString old = s.IDnum();
         const int first = list().numByID(old);
-        const int holder = first > 0 && first != n && list().at(first).IDnum() == old ? first : kept.value(old);
+        const int holder = first > 0 && first != n && !displaced.contains(first) && list().at(first).IDnum() == old
+                               ? first
+                               : kept.value(old);
         if (holder == 0) {
             kept.insert(old, n);
+            continue;
+        }
+        if (i < wholeCount && isDamaged(holder)) {
+            displaced.insert(holder);
+            kept.insert(old, n);
+            order.push_back(holder);
             continue;
         }
         // The title names the song; a damaged record's title of megabytes is not written out whole.
@@ -484,7 +531,7 @@ int tellApartSharedIDs(const std::vector<int>& candidates)
         s.IDnum(toolBox::makeDerivedID(seed, [&s](const QString& id) {
             if (list().numByID(id) > 0)
                 return true;
-            return heldID::holders(id) > 0 && !entryOfFile(id, s);
+            return heldID::holders(id) > 0 && !heldOnlyBy(id, s);
         }));
         g_toldApart[old] << s.IDnum();
         ++told;
@@ -517,6 +564,105 @@ std::vector<songPtr> songsListedAs(const QString& id)
     for (const QString& number : g_toldApart.value(id))
         add(number);
     return out;
+}
+
+bool namesCopyOf(const song& s, const QString& name)
+{
+    const QString copyName = s.copyFilename(); // the device-safe long name when none was given
+    const auto names = [&s, &copyName](QStringView n) {
+        return n.compare(s.longFilename(), Qt::CaseInsensitive) == 0 || n.compare(copyName, Qt::CaseInsensitive) == 0;
+    };
+    const auto digit = [&name](int i) { return name.at(i) >= u'0' && name.at(i) <= u'9'; };
+    return names(name) || (name.size() > 5 && digit(0) && digit(1) && digit(2) && digit(3) && name.at(4) == u'-' &&
+                           names(QStringView(name).mid(5)));
+}
+
+void songsByFile::make()
+{
+    m_made = true;
+    m_first.reserve(getSongCount());
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const songPtr s = list().ptr(n);
+        const QString key = fileLookupKey(s->folder(), s->longFilename());
+        const auto it = m_first.constFind(key);
+        if (it == m_first.cend())
+            m_first.insert(key, s);
+        else
+            m_several.insert(key);
+    }
+}
+
+songPtr songsByFile::found(const songPtr& s, const QString& folder, const QString& longName) const
+{
+    // The library may have changed meanwhile: the song must still be in it, with that file.
+    if (!s || !sameFile(*s, folder, longName) || !songIDExists(s->IDnum()))
+        return nullptr;
+    return s;
+}
+
+songPtr songsByFile::first(const QString& folder, const QString& longName)
+{
+    if (!m_made)
+        make();
+    return found(m_first.value(fileLookupKey(folder, longName)), folder, longName);
+}
+
+songPtr songsByFile::only(const QString& folder, const QString& longName)
+{
+    if (!m_made)
+        make();
+    const QString key = fileLookupKey(folder, longName);
+    return m_several.contains(key) ? nullptr : found(m_first.value(key), folder, longName);
+}
+
+songPtr songOfEntry(const QString& id, const QString& folder, const QString& longName, songsByFile& files, bool copy)
+{
+    const std::vector<songPtr> songs = id.isEmpty() ? std::vector<songPtr>{} : songsListedAs(id);
+    if (songs.empty())
+        return folder.isEmpty() || id.isEmpty() ? nullptr : files.only(folder, longName);
+    for (const songPtr& s : songs)
+        if (sameFile(*s, folder, longName))
+            return s;
+    if (copy)
+        for (const songPtr& s : songs)
+            if (namesCopyOf(*s, longName))
+                return s;
+    if (folder.isEmpty()) // an address, or a line naming no file here
+        return songs.front();
+    if (const songPtr own = files.first(folder, longName))
+        return own;
+    return songs.front();
+}
+
+int relinkListEntries()
+{
+    if (getSongCount() == 0)
+        return 0;
+    songsByFile files;
+    int changed = 0;
+    const auto relink = [&files, &changed](int count, const std::function<songPtr(int)>& entry, bool copies) {
+        for (int n = 1; n <= count; ++n) {
+            const songPtr e = entry(n);
+            if (!e || !e->playlistLine().isEmpty() || e->getFileType().toLower() == u"cda")
+                continue;
+            const songPtr lib = songOfEntry(e->IDnum(), e->folder(), e->longFilename(), files, copies);
+            if (!lib || lib->IDnum() == e->IDnum() || rt::val(lib->IDnum()) <= 0)
+                continue;
+            mainModule::debugLog("libraryMan.openLibrary() : the entry [" + e->fullFilenameWithPath(false).left(260) +
+                                     "] of the " + (e->listNum() == 1 ? QString("mp3 player")
+                                                    : e->listNum() == 2 ? QString("mix disc")
+                                                                        : QString("playlist")) +
+                                     " had the ID number " + e->IDnum() + ", it is the library song [" +
+                                     lib->title().left(260) + "] of the ID number " + lib->IDnum(),
+                                 false);
+            e->cloneSelf(*lib, 1);
+            ++changed;
+        }
+    };
+    relink(playlistMan::getSongCount(), [](int n) { return playlistMan::getSongReference(n); }, false);
+    relink(static_cast<int>(mp3man::getSongCount()), [](int n) { return mp3man::getSongReference(n); }, true);
+    relink(static_cast<int>(mixDiscMan::getSongCount()), [](int n) { return mixDiscMan::getSongReference(n); }, false);
+    return changed;
 }
 
 namespace {
@@ -671,6 +817,9 @@ void readLibrary(const QString& pathIn, bool recovered)
     // that share a number with a song before them are among them. The index is made up to date
     // now (a lookup makes it), and the appends keep it so.
     std::vector<int> sharing;
+    // The records the file did not hold whole (cut short, or with lines the reader could not
+    // take): one that shares a number with a whole record is the one told apart.
+    std::unordered_set<const song*> damagedRecords;
     list().numByID(QString());
     auto readRecord = [&] {
         // A new song as init makes one for no file.
@@ -678,11 +827,14 @@ void readLibrary(const QString& pathIn, bool recovered)
         s->setNum(getSongCount() + 1, true);
         bool idRead = false;
         bool closed = false;
-        const bool whole = s->loadSelf(f, &idRead, &closed);
+        bool allTaken = true;
+        const bool whole = s->loadSelf(f, &idRead, &closed, &allTaken);
         if (endCame)
             return; // the record the end came in is not taken
         if (!idRead)
             unnumbered.push_back(s);
+        if (!whole || !closed || !allTaken)
+            damagedRecords.insert(s.get());
         if (!list().append(s) && idRead)
             sharing.push_back(getSongCount());
         if (whole && closed)
@@ -740,10 +892,13 @@ void readLibrary(const QString& pathIn, bool recovered)
     // The songs that share a number are told apart first: their numbers do not depend on the new
     // random ones. Telling them apart is no change of the library: the next open tells them apart
     // alike.
-    tellApartSharedIDs(sharing);
+    tellApartSharedIDs(sharing, damagedRecords);
     for (const songPtr& s : unnumbered)
         s->IDnum(toolBox::makeRandomID());
 
+    // The lists opened before the library link their entries to the songs of their own files.
+    if (relinkListEntries() > 0)
+        listman::refreshList();
     verifyNeighborLinks();
     verifyAllRemixes();
     if (getSongCount() >= 1) {
@@ -2109,20 +2264,38 @@ bool inProgramFolder(const QString& folder)
            (folder.size() == own.size() || folder.at(own.size()) == '\\');
 }
 
+// The trash's entry of another file than s's that holds the ID number id; nullptr when none.
+songPtr trashedHolder(const QString& id, const song& s)
+{
+    if (heldID::holders(id) <= 1) // s alone
+        return nullptr;
+    for (int n = 1; n <= trashMan::getCount(); ++n) {
+        const songPtr entry = trashMan::entry(n);
+        if (entry->IDnum() == id && !sameFile(*entry, s))
+            return entry;
+    }
+    return nullptr;
+}
+
 // Song n came into the library from its file. A copy made for a player carries its library
-// song's number in its tag; when another song of the library holds that number, the new song
-// takes a number of its own (the song it was copied from keeps its number), and the log says so.
+// song's number in its tag; when another song of the library holds that number, or a song in the
+// trash that may come back to it, the new song takes a number of its own (the song it was copied
+// from keeps its number), and the log says so.
 void ownNumberOfCopy(int n, const QString& where)
 {
     song& s = list().at(n);
     const QString tagged = s.IDnum();
     const int holder = list().numByID(tagged);
-    if (holder == n || holder == 0)
+    QString whose;
+    if (holder != n && holder != 0)
+        whose = "song " + QString::number(holder);
+    else if (const songPtr trashed = trashedHolder(tagged, s))
+        whose = "the trashed song [" + trashed->title().left(260) + "]";
+    else
         return;
     s.IDnum(toolBox::makeRandomID());
     mainModule::debugLog(where + " : [" + s.fullFilenameWithPath(false).left(260) + "] carries the ID number " +
-                             tagged + " of song " + QString::number(holder) + " in its tag, it has the ID number " +
-                             s.IDnum(),
+                             tagged + " of " + whose + " in its tag, it has the ID number " + s.IDnum(),
                          true);
 }
 

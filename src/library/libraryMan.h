@@ -2,6 +2,8 @@
 #include "song/song.h"
 #include <QString>
 #include <QStringList>
+#include <QHash>
+#include <QSet>
 #include <QVector>
 #include <array>
 #include <vector>
@@ -68,6 +70,38 @@ QString fileLookupKey(const QString& folder, const QString& longName);
 // The library songs a list entry under the ID number id may be: the song that holds it, then
 // the songs told apart from it at the open (they shared it in the file); empty when none.
 std::vector<songPtr> songsListedAs(const QString& id);
+// Whether a file named `name` is a copy of the library song s as a sync names copies: the song's
+// long name or copy name, as it is or behind the four digits and dash of the copy naming
+// ("0001-b.mp3" for b.mp3).
+bool namesCopyOf(const song& s, const QString& name);
+// The library's songs by their files, made from the library when first asked: for one pass over
+// many entries. A song found is checked to be in the library still, with that file.
+class songsByFile {
+public:
+    // The first song of the file folder\longName; nullptr when none.
+    songPtr first(const QString& folder, const QString& longName);
+    // The song of that file when it is the only one; nullptr when none or several have it.
+    songPtr only(const QString& folder, const QString& longName);
+
+private:
+    songPtr found(const songPtr& s, const QString& folder, const QString& longName) const;
+    void make();
+    QHash<QString, songPtr> m_first;
+    QSet<QString> m_several;
+    bool m_made = false;
+};
+// The library song that a list's entry of the file folder\longName listed under the ID number id
+// is: of the songs listed as id (songsListedAs), the one of that file, else, for a copy on a
+// player (copy), the one it is a copy of; else the library's song of that file; else the song
+// that holds id. An entry whose number no library song holds is the library's only song of its
+// file. nullptr when none.
+songPtr songOfEntry(const QString& id, const QString& folder, const QString& longName, songsByFile& files,
+                    bool copy = false);
+// The entries of the Playlist, MP3 Player and Mix Disc lists, linked again to the library songs of
+// their own files (songOfEntry): done when a library is opened, since a list opened before it
+// (a recovered playlist at start, a playlist kept open while another library is opened) holds
+// numbers that songs of an earlier version's file shared. Returns how many entries changed.
+int relinkListEntries();
 // How many times the library's ID index was made from all its songs so far.
 int idIndexBuilds();
 // Tells the library that a song's ID number changed from oldID (kept in its ID index).

@@ -940,9 +940,26 @@ typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where
         mainModule::logError(where, "a song with this ID number already exists");
         return nullptr;
     }
+    // The library holds a file once: a file scanned or dropped again since its song was trashed
+    // is listed already, whatever its size now. (A CD track's file names a place in a drive, which
+    // other discs' tracks have too: its number says which track it is.)
+    const auto libraryHoldsFile = [this, &s] {
+        const auto bare = [](const QString& folder) { return folder.endsWith('\\') ? folder.chopped(1) : folder; };
+        for (int n = 1; n <= count(); ++n) {
+            const song& listed = at(n);
+            if (listed.longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 &&
+                bare(listed.folder()).compare(bare(s.folder()), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    };
     // An entry of the player, disc or playlist list is a song or a file: added again after it was
     // trashed, it is listed already, and a second entry would copy and show it twice.
-    if (m_hooks.mode >= 1 && m_hooks.mode <= 3 && (taken || holdsEntryOf(s))) {
+    const bool ownFile = s.playlistLine().isEmpty() && !s.longFilename().isEmpty() && s.getFileType().toLower() != u"cda";
+    const bool listed = m_hooks.mode == 0                        ? ownFile && libraryHoldsFile()
+                        : m_hooks.mode >= 1 && m_hooks.mode <= 3 ? taken || holdsEntryOf(s)
+                                                                 : false;
+    if (listed) {
         mainModule::debugLog(where + " : the " + m_hooks.name + " lists [" + s.title().left(260) +
                                  "] already, it stays in the trash",
                              false);

@@ -734,21 +734,25 @@ void explore(int n, bool win9x)
             if (s.title().isEmpty() || s.title() == "???")
                 s.guessSongTitle();
             // The library song the copy is: by the number in its tag, of the songs that had that
-            // number in the library's file the one not listed yet whose file name it has, else
-            // the first not listed; without a number, by its size and name.
+            // number in the library's file and are not listed yet, the one whose copy it is by
+            // its name (the song's own, or under the copy naming's "0001-"), else one of its
+            // size (of its name first), else the first; without a number, by its size and name.
             QString id;
             if (!s.IDnum().isEmpty() && libraryMan::songIDExists(s.IDnum())) {
                 const std::vector<songPtr> songs = libraryMan::songsListedAs(s.IDnum());
                 songPtr pick;
+                int rank = 0; // 3: by name, 2: by size and name, 1: by size
                 for (const songPtr& lib : songs) {
                     if (list().holdsID(lib->IDnum()))
                         continue;
-                    if (!pick)
+                    const bool sameSize = lib->fileSize() == s.fileSize();
+                    const int r = libraryMan::namesCopyOf(*lib, s.longFilename()) ? 3
+                                  : sameSize && toolBox::fuzzyEquals(s.longFilename(), lib->longFilename()) ? 2
+                                  : sameSize                                                                 ? 1
+                                                                                                             : 0;
+                    if (!pick || r > rank) {
                         pick = lib;
-                    if (lib->longFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0 ||
-                        lib->copyFilename().compare(s.longFilename(), Qt::CaseInsensitive) == 0) {
-                        pick = lib;
-                        break;
+                        rank = r;
                     }
                 }
                 if (pick)

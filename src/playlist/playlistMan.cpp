@@ -467,39 +467,16 @@ struct Known {
     QSet<const song*> added;
     // How many entries of a number and a file (or line) took a number of their own so far.
     QHash<QString, int> toldApart;
-    // The library's songs by their files (folder and long name, lower case), made when first asked.
-    QHash<QString, songPtr> libraryFiles;
-    bool libraryFilesMade = false;
+    // The library's songs by their files, made when first asked.
+    libraryMan::songsByFile libraryFiles;
 
-    // The library song that an entry of the file folder\name listed under the number id is: of
-    // those that had the number in the library's file, the one of that file; else, when the
-    // number's song has another file, the library's song of that file; else the number's song.
-    // nullptr when no library song has the number.
+    // The library song that an entry of the file folder\name listed under the number id is
+    // (libraryMan::songOfEntry): of those that had the number in the library's file, the one of
+    // that file; else the library's song of that file; else the number's song. An entry whose
+    // number no library song holds is the library's only song of its file. nullptr when none.
     songPtr librarySongOf(const QString& id, const QString& folder, const QString& name)
     {
-        const std::vector<songPtr> songs = id.isEmpty() ? std::vector<songPtr>{} : libraryMan::songsListedAs(id);
-        if (songs.empty())
-            return nullptr;
-        for (const songPtr& s : songs)
-            if (libraryMan::sameFile(*s, folder, name))
-                return s;
-        if (folder.isEmpty()) // an address, or a line naming no file here
-            return songs.front();
-        if (!libraryFilesMade) {
-            libraryFilesMade = true;
-            libraryFiles.reserve(libraryMan::getSongCount());
-            for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
-                const songPtr s = libraryMan::songAt(n);
-                const QString key = libraryMan::fileLookupKey(s->folder(), s->longFilename());
-                if (!libraryFiles.contains(key))
-                    libraryFiles.insert(key, s);
-            }
-        }
-        // The library may have changed meanwhile: the song found must still have the file.
-        if (const songPtr own = libraryFiles.value(libraryMan::fileLookupKey(folder, name));
-            own && libraryMan::sameFile(*own, folder, name) && libraryMan::songIDExists(own->IDnum()))
-            return own;
-        return songs.front();
+        return libraryMan::songOfEntry(id, folder, name, libraryFiles);
     }
 
     // Room for the songs a load adds.

@@ -762,6 +762,7 @@ const char* const kRecordKeys[] = {
     "id3_copywrite", "id3_originalartist", "id3_composer", "id3_title", "id3_artist", "id3_album", "id3_year",
     "id3_comment", "id3_genre", "id3_tagversion", "remix"};
 constexpr int kKeyCount = sizeof(kRecordKeys) / sizeof(kRecordKeys[0]);
+static_assert(kKeyCount <= 64, "a record's keys are counted in one 64-bit mask");
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -864,10 +865,12 @@ bool song::recordStart(QByteArrayView line)
     return line.size() >= 6 && line[0] == '<' && line.first(6).compare("<song>", Qt::CaseInsensitive) == 0;
 }
 
-bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
+bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
 {
     bool whole = true;     // every number fitted its field
     int expected = kIDnum; // records hold their keys in the order they are written
+    quint64 keysRead = 0;  // the keys met so far, one bit each
+    bool taken = true;
     if (closed)
         *closed = false;
     while (!f.atEnd()) {
@@ -883,12 +886,21 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
         }
         // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
         const qsizetype p = line.indexOf(':');
-        if (p <= 0)
+        if (p <= 0) {
+            taken = taken && line.trimmed().isEmpty();
             continue;
+        }
         const int which = recordKey(line.first(p), f, expected);
-        if (which == kNone)
+        if (which == kNone) {
+            taken = false;
             continue;
+        }
         expected = which + 1;
+        if (which != kRemix) {
+            const quint64 bit = quint64(1) << which;
+            taken = taken && !(keysRead & bit);
+            keysRead |= bit;
+        }
         // All the text after the colon, not trimmed. Texts that repeat (a tag field equal to the
         // song's own, an album's folder or genre in the next record) share one copy.
         const QByteArrayView bytes = line.sliced(p + 1);
@@ -916,7 +928,13 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
         case kShort: m_shortFilename = std::move(value); break;
         case kLong: m_longFilename = std::move(value); break;
         case kPath: folder(value); break;
-        case kSize: m_fileSize = number; break;
+        case kSize:
+            // A size past every number (991e308) would be written as a word that reads back as 0.
+            if (std::isfinite(number))
+                m_fileSize = number;
+            else
+                whole = false;
+            break;
         case kTitle: m_title = std::move(value); break;
         case kArtist: m_artist = std::move(value); break;
         case kAlbum: m_album = std::move(value); break;
@@ -958,6 +976,8 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed)
             break;
         }
     }
+    if (allTaken)
+        *allTaken = taken;
     return whole;
 }
 

@@ -259,8 +259,10 @@ public:
     // rest of the record is read. idRead, when given, tells whether the record held an ID number;
     // closed, whether its "</song>" line came (false: the record was cut short, and the song
     // holds what was read: the file ended inside it, or, when the file is not at its end, the
-    // next record begins there, its "<song>" line left to be read).
-    bool loadSelf(textIn& f, bool* idRead = nullptr, bool* closed = nullptr);
+    // next record begins there, its "<song>" line left to be read). allTaken, whether every
+    // line of the record was a field read once (false: a line without a key, an unknown key, or
+    // a key that came again, as damage leaves them).
+    bool loadSelf(textIn& f, bool* idRead = nullptr, bool* closed = nullptr, bool* allTaken = nullptr);
     // One grid row: nine cells joined by TAB.
     QString gridRowText();
     void addToGrid(int Index);

@@ -337,6 +337,57 @@ TEST_F(LibraryFileTest, SongsSharingAnIDNumberAreToldApartAlikeAtEveryOpen)
     EXPECT_EQ(readFile(tmp("shared.vql")).toStdString(), expected.toStdString());
 }
 
+// A damaged record (cut short, or with a line the reader could not take) that has the ID number
+// of a whole record never takes it from the whole record, whichever comes first in the file: the
+// whole record keeps its number, and saved, it is written as it was read.
+TEST_F(LibraryFileTest, ADamagedRecordNeverTakesTheNumberOfAWholeOne)
+{
+    const QByteArray original = libraryText(3);
+    const auto record = [&original](int n) {
+        qsizetype from = -1;
+        for (int i = 0; i < n; ++i)
+            from = original.indexOf("<song>", from + 1);
+        return original.mid(from, original.indexOf("</song>\r\n", from) + 9 - from);
+    };
+    const struct {
+        const char* damage;
+        QByteArray line; // put after the record's ID number; empty: the record loses its "</song>"
+        const char* box; // what the user is told of the damage
+    } cases[] = {
+        {"a line without a key", " ID3_Gen\r\n", nullptr},
+        {"an unknown key", " bogus:1\r\n", nullptr},
+        {"a key read twice", " title:again\r\n", nullptr},
+        {"a number too big for its field", " rating:99999999\r\n", "Error #6"},
+        {"cut short", QByteArray(), "Error #62"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [damaged, whole] : {std::pair{1, 3}, std::pair{3, 1}}) {
+            SCOPED_TRACE(std::string(c.damage) + (damaged < whole ? ", damaged first" : ", whole first"));
+            const QByteArray wholeID = QByteArray::number(1000000 + whole);
+            QByteArray bad = record(damaged);
+            bad.replace("IDnum:" + QByteArray::number(1000000 + damaged), "IDnum:" + wholeID);
+            if (c.line.isEmpty())
+                bad.chop(9);
+            else
+                bad.insert(bad.indexOf("\r\n", 8) + 2, c.line);
+            QByteArray text = original;
+            text.replace(record(damaged), bad);
+            writeFile(tmp("damaged.vql"), text);
+            if (c.box)
+                expectMsgBox(c.box, vbOK);
+            libraryMan::closeLibrary(false);
+            libraryMan::openLibrary(win(tmp("damaged.vql")));
+            ASSERT_EQ(libraryMan::getSongCount(), 3);
+            EXPECT_EQ(libraryMan::songAt(whole)->IDnum(), wholeID);
+            EXPECT_EQ(libraryMan::songAt(whole)->title(), "Title number " + QString::number(whole));
+            EXPECT_NE(libraryMan::songAt(damaged)->IDnum(), wholeID);
+            EXPECT_EQ(libraryMan::getSongNumByID(wholeID), whole);
+            libraryMan::saveLibrary();
+            EXPECT_TRUE(readFile(tmp("damaged.vql")).contains(record(whole)));
+        }
+    }
+}
+
 // Two records of one CD track (two libraries that imported one disc, merged): the track's number
 // is its identity on the disc, so both keep it, with their track number; the log says so.
 TEST_F(LibraryFileTest, TwoRecordsOfOneCDTrackBothKeepItsNumber)

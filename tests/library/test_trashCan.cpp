@@ -190,6 +190,69 @@ TEST_F(TrashCan, ASongListedAgainSinceItWasTrashedStaysInTheTrash)
     }
 }
 
+// The library holds a file once. Songs trashed and their files dropped again: Restore All gives
+// back the song whose file the library does not hold, and keeps the others in the trash, with a
+// word; saved and opened again, the library lists each file once.
+TEST_F(TrashCan, TheLibrarysRestoreOfAFileItHoldsAgainIsRefused)
+{
+    openWithFiles(3);
+    libraryMan::setDirty(false);
+    for (const int n : {3, 2}) {
+        expectMsgBox(kOne, vbNo);
+        libraryMan::trashSong(n);
+    }
+    ASSERT_EQ(order(), "1");
+    writeFile(tmp("music/s2.mp3"), "grown since"); // a tag edit made it longer
+    libraryMan::addDroppedFile(win(tmp("music/s2.mp3")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+
+    trashMan::restoreAll();
+    EXPECT_EQ(libraryMan::getSongCount(), 3);
+    ASSERT_EQ(trashMan::getCount(), 1);
+    EXPECT_EQ(trashMan::entry(1)->title(), "Song 2");
+    EXPECT_EQ(status(), "Song 2 is on its list already, it stays in the trash");
+    QStringList files;
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        files << at(n)->longFilename();
+    files.sort();
+    EXPECT_EQ(files, QStringList({"s1.mp3", "s2.mp3", "s3.mp3"}));
+
+    libraryMan::saveLibrary();
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 3);
+}
+
+// A copy made for a player carries its library song's number in its tag. Dropped onto the library
+// while that song is in the trash, it takes a number of its own: the song comes back under its
+// number, and the playlist's entry of it is still the song of its own file.
+TEST_F(TrashCan, ACopyTaggedWithTheNumberOfATrashedSongTakesOneOfItsOwn)
+{
+    writeFile(tmp("music/a.mp3"), "a");
+    openSongs({{{"IDnum", "712345"}, {"path", win(tmp("music"))}, {"longFilename", "a.mp3"}, {"title", "Song A"}}});
+    playlistMan::addSong(*at(1), "false", true);
+    expectMsgBox(kOne, vbNo);
+    libraryMan::trashSong(1);
+    ASSERT_EQ(libraryMan::getSongCount(), 0);
+
+    writeFile(tmp("player/0001-a.mp3"),
+              QByteArray(500, 'x') + toolBox::makeID3v1Tag("Song A", "Ar", "Al", "2001", "vlqnID:712345", 0));
+    libraryMan::addDroppedFile(win(tmp("player/0001-a.mp3")));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    const QString copy = at(1)->IDnum();
+    EXPECT_NE(copy, "712345");
+    EXPECT_TRUE(log().contains("libraryMan.addDroppedFile : [" + win(tmp("player/0001-a.mp3")) +
+                               "] carries the ID number 712345 of the trashed song [Song A] in its tag, it has the "
+                               "ID number " + copy));
+
+    trashMan::restoreSong(1);
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(libraryMan::getSongReference("712345")->longFilename(), "a.mp3");
+    EXPECT_EQ(libraryMan::getSongReference(copy)->longFilename(), "0001-a.mp3");
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::getSongReference(playlistMan::getSongReference(1)->IDnum())->longFilename(), "a.mp3");
+}
+
 TEST_F(TrashCan, DeletingEntries)
 {
     openWithFiles(4);

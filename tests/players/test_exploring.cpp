@@ -152,6 +152,89 @@ TEST_F(Exploring, CopiesTaggedWithOneNumberAreEachListed)
                                "player, it is listed with the ID number " + own));
 }
 
+// Songs that shared a number in an earlier version's library, copied to a player by a sync that
+// named the copies "0001-b.mp3" and tagged them with that number: each copy is the song of its own
+// file, by its name behind the copy naming's number, else by its size.
+TEST_F(Exploring, CopiesUnderTheCopyNamingAreTheSongsOfTheirOwnFiles)
+{
+    const auto record = [](const QString& id, const QString& name, int size) {
+        return "<song>\r\n IDnum:" + id + "\r\n longFilename:" + name + "\r\n path:C:\\Music\r\n size:" +
+               QString::number(size) + "\r\n title:Song " + name.chopped(4).toUpper() + "\r\n</song>\r\n";
+    };
+    writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("712345", "a.mp3", 3000) +
+                               record("712345", "b.mp3", 3000) + record("754321", "c1.mp3", 2000) +
+                               record("754321", "c2.mp3", 2600))
+                                  .toUtf8());
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 4);
+    const auto copy = [](int size, const QString& id) {
+        return QByteArray(size - 128, 'x') + toolBox::makeID3v1Tag("Tag", "Ar", "Al", "2001", "vlqnID:" + id, 0);
+    };
+    // Listed in this order: b's copy before a's, C2's before C1's.
+    writeFile(playerDir() + "/0001-b.mp3", copy(3000, "712345"));
+    writeFile(playerDir() + "/0002-a.mp3", copy(3000, "712345"));
+    writeFile(playerDir() + "/0003-Song C2.mp3", copy(2600, "754321"));
+    writeFile(playerDir() + "/0004-Song C1.mp3", copy(2000, "754321"));
+
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+
+    ASSERT_EQ(mp3man::getSongCount(), 4);
+    for (int n = 1; n <= 4; ++n) {
+        const songPtr entry = mp3man::getSongReference(n);
+        const songPtr lib = libraryMan::getSongReference(entry->IDnum());
+        SCOPED_TRACE(entry->longFilename().toStdString());
+        const QString of = entry->longFilename().startsWith("0001") ? "b.mp3"
+                           : entry->longFilename().startsWith("0002") ? "a.mp3"
+                           : entry->longFilename().startsWith("0003") ? "c2.mp3"
+                                                                      : "c1.mp3";
+        EXPECT_EQ(lib->longFilename(), of);
+        EXPECT_EQ(entry->title(), lib->title());
+    }
+}
+
+// A library of an earlier version's file, whose songs shared a number, opened again while the
+// player lists a copy of a song (under the number the first open gave it), and again while the
+// trash holds the song too: the song has the number it had, and the copy is still its copy.
+TEST_F(Exploring, AReopenedLibraryGivesEachSongTheNumberItHadWhateverTheListsHold)
+{
+    const auto record = [](const QString& name) {
+        return "<song>\r\n IDnum:712345\r\n longFilename:" + name + "\r\n path:C:\\Music\r\n size:3000\r\n title:Song " +
+               name.chopped(4).toUpper() + "\r\n</song>\r\n";
+    };
+    writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("a.mp3") + record("b.mp3")).toUtf8());
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 2);
+    const QString b = libraryMan::songAt(2)->IDnum();
+    ASSERT_NE(b, "712345");
+    writeFile(playerDir() + "/0001-b.mp3",
+              QByteArray(3000 - 128, 'x') + toolBox::makeID3v1Tag("Song B", "Ar", "Al", "2001", "vlqnID:" + b, 0));
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    mp3man::loadDevices();
+    ASSERT_EQ(mp3man::getSongCount(), 1);
+    ASSERT_EQ(mp3man::getSongReference(1)->IDnum(), b);
+
+    const auto reopen = [this] {
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+    };
+    for (const bool trashed : {false, true}) {
+        SCOPED_TRACE(trashed ? "song B in the trash" : "song B listed");
+        if (trashed) {
+            expectMsgBox("Delete audio file as well?", vbNo);
+            libraryMan::trashSong(2);
+            ASSERT_EQ(trashMan::getCount(), 1);
+        }
+        reopen();
+        ASSERT_EQ(libraryMan::getSongCount(), 2);
+        EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "712345");
+        EXPECT_EQ(libraryMan::songAt(2)->IDnum(), b);
+        EXPECT_EQ(mp3man::getSongReference(1)->IDnum(), b);
+        EXPECT_EQ(libraryMan::getSongReference(b)->longFilename(), "b.mp3");
+    }
+}
+
 TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer)
 {
     const QStringList empty;

@@ -399,6 +399,49 @@ TEST_F(FileTest, AnEntryIsTheLibrarySongOfItsOwnFileWhateverTheOrder)
     EXPECT_EQ(libraryMan::songAt(1)->IDnum(), "712345");
 }
 
+// A playlist of an earlier version opened before its library (a recovered playlist at start): its
+// entries of songs that shared a number, and one under a number no song holds, are the library
+// songs of their own files once the library is opened. Loaded with the library open, the same.
+TEST_F(FileTest, AListOpenedBeforeItsLibraryIsLinkedByItsOwnFilesWhenTheLibraryOpens)
+{
+    for (const char* name : {"a", "b", "c"})
+        writeFile(tmp(QString("m/%1.mp3").arg(name)), name);
+    const auto record = [this](const QString& id, const QString& name) {
+        return "<song>\r\n IDnum:" + id + "\r\n longFilename:" + name + "\r\n path:" + win(tmp("m")) +
+               "\r\n title:Song " + name.left(1).toUpper() + "\r\n</song>\r\n";
+    };
+    writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("712345", "a.mp3") + record("712345", "b.mp3") +
+                               record("733333", "c.mp3"))
+                                  .toUtf8());
+    const auto block = [this](const QString& id, const QString& name) {
+        const QString title = "PL " + name.left(1).toUpper();
+        return "#EXTINF:," + title + "\r\n#VQ_IDNUM:" + id + "\r\n#VQ_TITLE:" + title + "\r\n" + tmp("m/" + name) + "\r\n";
+    };
+    writeFile(tmp("old.m3u"),
+              ("#EXTM3U\r\n" + block("712345", "b.mp3") + block("712345", "a.mp3") + block("799999", "c.mp3")).toUtf8());
+    const auto expectLinked = [] {
+        ASSERT_EQ(playlistMan::getSongCount(), 3);
+        for (int n = 1; n <= 3; ++n) {
+            const songPtr entry = playlistMan::getSongReference(n);
+            SCOPED_TRACE(entry->longFilename().toStdString());
+            ASSERT_TRUE(libraryMan::songIDExists(entry->IDnum()));
+            const songPtr lib = libraryMan::getSongReference(entry->IDnum());
+            EXPECT_EQ(lib->longFilename(), entry->longFilename());
+            EXPECT_EQ(entry->title(), lib->title());
+        }
+    };
+    playlistMan::loadPlaylistContents(win(tmp("old.m3u")));
+    ASSERT_EQ(titles(), QStringList({"PL B", "PL A", "PL C"}));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    expectLinked();
+    EXPECT_EQ(titles(), QStringList({"Song B", "Song A", "Song C"}));
+
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(tmp("old.m3u")));
+    expectLinked();
+}
+
 TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveTheirPathsAsWritten)
 {
     // A playlist as other players here write it: host paths, a file URL and paths relative to

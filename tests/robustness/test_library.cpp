@@ -250,3 +250,31 @@ TEST_F(LibraryRobustness, SyncingFromADamagedLibraryTakesOnlyWholeRecords)
     }, {.count = 3000, .minRuns = 100, .budgetMs = 3000});
     EXPECT_GE(runs, 100);
 }
+
+// One input of the seeded run above, damaged thus: a huge number in the first record's duration,
+// a bit flipped in a key of the second, and bytes of the fourth record (its ID number line)
+// spliced into the second one's last fields. The second record is damaged, with the fourth's
+// number; the fourth is whole, keeps its number, and is saved as it was.
+TEST_F(LibraryRobustness, ARecordWithSplicedBytesOfALaterOneLeavesThatOneItsNumber)
+{
+    QByteArray bytes = m_seed;
+    bytes.replace("duration:3:01", "duration:2147483648:01");
+    const qsizetype second = bytes.indexOf("IDnum:7100010002");
+    ASSERT_GT(second, 0);
+    bytes.replace(bytes.indexOf("ID3_Copywrite", second), 13, "ID3_Cop9write");
+    bytes.insert(bytes.indexOf("ID3_Gen", second) + 7, "\n IDnum:7100010004\r\n shortFilename:00010");
+    const QString file = tmp("lib.vql");
+    writeFile(file, bytes);
+    libraryMan::openLibrary(win(file));
+    ASSERT_EQ(libraryMan::getSongCount(), 6);
+    const int four = libraryMan::getSongNumByID("7100010004");
+    ASSERT_EQ(four, 4);
+    EXPECT_EQ(libraryMan::songAt(four)->title(), "Track: four");
+    EXPECT_NE(libraryMan::songAt(2)->IDnum(), "7100010004");
+
+    libraryMan::saveLibrary();
+    const QList<QStringList> saved = records(readFile(file));
+    for (const QStringList& r : wholeRecords(m_seed))
+        if (mutate::holdsLines(bytes, r))
+            EXPECT_TRUE(saved.contains(withoutLinks(r))) << "lost: " << r.join("|").toStdString();
+}

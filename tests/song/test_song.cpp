@@ -361,12 +361,14 @@ TEST_F(SongTest, RecordsReadFromOneFileKeepEachTheirOwnTexts)
 
 TEST_F(SongTest, RecordNumbersThatDoNotFitAreLeftOutAndTheRestRead)
 {
-    for (const char* line : {" rating:40000", " trackNum:-40000", " ID3_tagVersion:99999"}) {
+    // A size past every number would be written as a word that reads back as 0.
+    for (const char* line : {" rating:40000", " trackNum:-40000", " ID3_tagVersion:99999", " size:991e308"}) {
         song s;
-        EXPECT_FALSE(readRecord(s, record({" rating:30", line, " title:later", "</song>"}))) << line;
+        EXPECT_FALSE(readRecord(s, record({" size:4000", " rating:30", line, " title:later", "</song>"}))) << line;
         EXPECT_EQ(s.title(), "later") << line;
         EXPECT_EQ(s.rating(), 30) << line; // a rating that does not fit leaves the one read before
         EXPECT_EQ(s.id3Tag().tagVersion, 0) << line;
+        EXPECT_EQ(s.getTrueFileSize(), 4000) << line;
     }
 }
 
