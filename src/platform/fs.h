@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <algorithm>
 #include <QString>
 #include <QStringList>
@@ -173,5 +174,8 @@ QStringList listDirs(const QString& folder);
 // a number and up to three characters of the extension ("SONGNA~1.MP3"), numbered in name
 // order among the entries that share the stem. Paths holding such a name resolve to the entry.
 QString shortName(const QString& hostFolder, const QString& name);
+// The short names of all the entries of a folder at once (every name the folder holds, in any
+// order), by name: what shortName gives for each, from one listing.
+QHash<QString, QString> shortNames(QStringList entries);
 
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +103,23 @@ QString parentOf(const QString& winPath)
 }
 
 QString nameOf(const QString& winPath) { return winPath.mid(winPath.lastIndexOf('\\') + 1); }
+
+// Host paths, by their bytes (a name need not be text).
+bool hostThere(const QString& hostPath)
+{
+    struct stat st {};
+    return ::stat(drives::hostBytes(hostPath).constData(), &st) == 0;
+}
+bool sameEntry(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(drives::hostBytes(a).constData(), &sa) == 0 && ::stat(drives::hostBytes(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+bool renameHost(const QString& from, const QString& to)
+{
+    return ::rename(drives::hostBytes(from).constData(), drives::hostBytes(to).constData()) == 0;
+}
 
 bool isSwitch(const QString& text) { return text.startsWith('/'); }
 
@@ -563,21 +581,22 @@ void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
             fail("The system cannot find the path specified.");
             continue;
         }
-        if (QFileInfo(hs).canonicalFilePath() == QFileInfo(ht).canonicalFilePath()) {
-            if (move && hs != ht && QDir().rename(hs, ht)) { // only the case of the name changes
+        if (sameEntry(hs, ht)) {
+            if (move && hs != ht && renameHost(hs, ht)) { // only the case of the name changes
                 ++done;
                 continue;
             }
             fail("The file cannot be " + verb + " onto itself.");
             continue;
         }
-        if (confirm && QFileInfo::exists(ht)) {
+        if (confirm && hostThere(ht)) {
             fail("Not overwriting " + target);
             continue;
         }
         bool ok;
-        if (move && QFileInfo(hs).isDir())
-            ok = !QFileInfo::exists(ht) && QDir().rename(hs, ht);
+        struct stat st {};
+        if (move && ::stat(drives::hostBytes(hs).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            ok = !hostThere(ht) && renameHost(hs, ht);
         else
             ok = move ? fs::move(s, target, true) : fs::copy(s, target, true);
         if (ok)
@@ -629,46 +648,22 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
 
     std::vector<dirListing::Folder> folders;
     int dirCount = 0;
-    const auto list = [&](const auto& self, const QString& folder, const Group& g) -> void {
-        const QString host = fs::host(folder);
-        const QDir dir(host);
-        dirListing::Folder f{folder, {}};
-        const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::NoSort);
-        for (const QFileInfo& fi : files) {
-            const QString name = drives::toWindowsName(fi.fileName());
-            if (name.contains('\r') || name.contains('\n')) {
-                fail("Skipped a name holding a line break in " + folder);
-                continue;
-            }
-            if (std::none_of(g.patterns.begin(), g.patterns.end(),
-                             [&](const QRegularExpression& re) { return re.match(name).hasMatch(); }))
-                continue;
-            f.files.push_back({name, nt ? QString() : fs::shortName(host, fi.fileName()), fi.size(), fi.lastModified()});
-        }
-        std::sort(f.files.begin(), f.files.end(), [&](const dirListing::File& a, const dirListing::File& b) {
-            return byName ? nameLess(a.name, b.name) : a.name < b.name;
-        });
-        folders.push_back(f);
-        QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-        dirCount += int(subs.size());
-        if (!recursive)
-            return;
-        std::sort(subs.begin(), subs.end(), nameLess);
-        for (const QString& s : subs) {
-            const QString name = drives::toWindowsName(s);
-            if (name.contains('\r') || name.contains('\n')) {
-                fail("Skipped a folder name holding a line break in " + folder);
-                continue;
-            }
-            self(self, joinPath(folder, name), g);
-        }
-    };
     for (const Group& g : groups) {
         if (!fs::dirExists(g.folder)) {
             fail("The system cannot find the path specified: " + g.folder);
             continue;
         }
-        list(list, g.folder, g);
+        dirListing::WalkOptions options;
+        options.recursive = recursive;
+        options.shortNames = !nt;
+        options.byName = byName;
+        options.wanted = [&g](const QString& name) {
+            return std::any_of(g.patterns.begin(), g.patterns.end(),
+                               [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
+        };
+        options.skipped = [this](const QString& message) { fail(message); };
+        std::vector<dirListing::Folder> found = dirListing::walk(g.folder, fs::host(g.folder), options, dirCount);
+        std::move(found.begin(), found.end(), std::back_inserter(folders));
     }
     if (folders.empty())
         return;
@@ -699,6 +694,14 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
         const QString h = windowsPath.match(a).hasMatch() ? fs::host(a) : QString();
         args << (h.isEmpty() ? a : h);
     }
+    // An argument list holds text: a name whose bytes are not text cannot be handed on as itself,
+    // and another file's name must not stand in for it.
+    for (const QString& a : args)
+        if (drives::holdsBytes(a)) {
+            fail("Cannot hand a name that is not text to " + name + ": " + drives::toShown(a));
+            m_code = 1;
+            return;
+        }
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
