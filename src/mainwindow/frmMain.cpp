@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QDropEvent>
+#include <algorithm>
 #include <cmath>
 #include "library/libraryMan.h"
 #include "core/frmSettings.h"
@@ -888,9 +889,27 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(event);
             QStringList files;
-            for (const QUrl& url : de->mimeData()->urls())
-                if (url.isLocalFile())
-                    files << drives::toWindows(url.toLocalFile());
+            for (const QUrl& url : de->mimeData()->urls()) {
+                if (!url.isLocalFile())
+                    continue;
+                // The address as the file's bytes: an escaped byte that is not text stays that
+                // byte, never a replacement mark that another file's name could hold.
+                const QString host = drives::fromHostBytes(
+                    QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+                const QString file = drives::toWindows(host);
+                if (file.isEmpty() || !fs::exists(file)) {
+                    mainModule::setStatus("Cannot add " + drives::toShown(host) + ": no such file", false);
+                    mainModule::debugLog("Dropped file refused [" + drives::toShown(host) + "]: no such file", false);
+                    continue;
+                }
+                files << file;
+            }
+            if (files.isEmpty() && !de->mimeData()->urls().isEmpty() &&
+                std::all_of(de->mimeData()->urls().begin(), de->mimeData()->urls().end(),
+                            [](const QUrl& u) { return u.isLocalFile(); })) {
+                de->acceptProposedAction();
+                return true; // every file was refused, each by name
+            }
             QString text;
             if (files.isEmpty())
                 text = de->mimeData()->hasText() ? de->mimeData()->text().trimmed()
