@@ -894,8 +894,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
                     continue;
                 // The address as the file's bytes: an escaped byte that is not text stays that
                 // byte, never a replacement mark that another file's name could hold.
-                const QString host = drives::fromHostBytes(
-                    QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+                const QString host = drives::fromFileUrl(url);
                 const QString file = drives::toWindows(host);
                 if (file.isEmpty() || !fs::exists(file)) {
                     mainModule::setStatus("Cannot add " + drives::toShown(host) + ": no such file", false);

@@ -2,6 +2,7 @@
 #include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/events.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include <QAudioOutput>
@@ -42,9 +43,11 @@ QUrl sourceOf(const QString& entry)
 {
     if (isAddress(entry))
         return QUrl(entry);
-    if (entry.startsWith('/'))
-        return QUrl::fromLocalFile(entry);
-    return QUrl::fromLocalFile(fs::host(entry));
+    const QString host = entry.startsWith('/') ? entry : fs::host(entry);
+    // A name that is not text goes by its bytes, escaped.
+    if (drives::holdsBytes(host))
+        return QUrl::fromEncoded(drives::fileUrl(host));
+    return QUrl::fromLocalFile(host);
 }
 
 // No regular file to play: missing, a folder, or a pipe, socket or device (which the backend
@@ -54,8 +57,12 @@ bool entryFileMissing(const QString& entry)
     const QUrl url = sourceOf(entry);
     if (!url.isLocalFile())
         return false;
-    if (entry.startsWith('/') || isAddress(entry))
+    if (entry.startsWith('/') || isAddress(entry)) {
+        const QString host = drives::fromFileUrl(url);
+        if (drives::holdsBytes(host))
+            return !fs::fileExists(drives::toWindows(host));
         return !QFileInfo(url.toLocalFile()).isFile();
+    }
     return !fs::fileExists(entry);
 }
 

@@ -323,6 +323,16 @@ QString fromHostBytes(QByteArrayView bytes)
     return out;
 }
 
+QByteArray fileUrl(QStringView hostPath)
+{
+    return "file://" + hostBytes(hostPath).toPercentEncoding("/");
+}
+
+QString fromFileUrl(const QUrl& url)
+{
+    return fromHostBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 bool holdsBytes(QStringView path)
 {
     return std::any_of(path.begin(), path.end(), [](QChar c) { return byteChar(c.unicode()); });

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <vector>
 
 // The drive map: Windows drive letters over host folders.
@@ -58,6 +59,10 @@ QString toHostName(const QString& windowsName);
 QByteArray hostBytes(QStringView hostPath);
 // A name or path as the system gives it, losslessly: hostBytes() gives the same bytes back.
 QString fromHostBytes(QByteArrayView bytes);
+// The file address of a host path, each byte of its name as itself ("file:///m/a%E9.mp3").
+QByteArray fileUrl(QStringView hostPath);
+// The host path of a local file address, read as bytes (the inverse of fileUrl).
+QString fromFileUrl(const QUrl& url);
 // Whether a path holds a byte that is not text (see above).
 bool holdsBytes(QStringView path);
 // A path or name as the user reads it: each byte that is not text as U+FFFD, each forbidden

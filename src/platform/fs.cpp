@@ -895,6 +895,22 @@ bool BlockWriter::commit()
     return m_ok;
 }
 
+bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode)
+{
+    const QString h = host(path);
+    if (!isFile(h))
+        return false;
+    const bool writes = mode & QIODevice::WriteOnly;
+    const int flags = writes ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (!openInto(f, h, flags | O_NONBLOCK, mode & ~QIODevice::ExistingOnly))
+        return false;
+    struct stat st {};
+    if (::fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode))
+        return true;
+    f.close();
+    return false;
+}
+
 bool appendAll(const QString& path, const QByteArray& data)
 {
     if (refusedForSize(path))

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <QString>
@@ -160,6 +161,9 @@ private:
     bool m_ok = false;
 };
 bool appendAll(const QString& path, const QByteArray& data);
+// Opens an existing regular file to read or change in place (a tag written into a song) by the
+// bytes of its name; false when there is no such file or it cannot be opened so.
+bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);
 bool move(const QString& from, const QString& to, bool overwrite = true);
