@@ -201,7 +201,7 @@ TEST_F(ByteNames, TheScanListsSuchNamesAndFollowsLinksToFoldersOnce)
     EXPECT_EQ(fs::length(winM() + "\\extlink\\Live\\l.mp3"), 3);
 }
 
-TEST_F(ByteNames, TheCommandProcessorCopiesAndDeletesSuchNamesAndRefusesToHandThemOn)
+TEST_F(ByteNames, TheCommandProcessorCopiesDeletesAndHandsOnSuchNamesByTheirBytes)
 {
     makeSongs();
     const QString bjork = winM() + "\\Bj" + QChar(0xF0F6) + "rk.mp3";
@@ -211,10 +211,15 @@ TEST_F(ByteNames, TheCommandProcessorCopiesAndDeletesSuchNamesAndRefusesToHandTh
     EXPECT_FALSE(rawThere(m + "/a\xe9.mp3"));
     EXPECT_EQ(rawRead(m + "/a\xef\xbf\xbd.mp3"), "other");
 
-    // An outside program takes its arguments as text: the name is refused, by name, and nothing runs.
-    err = run({"\"" + QString(VQ_BIN_DIR) + "/vqcmd\" \"" + bjork + "\""});
-    EXPECT_TRUE(err.contains("Cannot hand a name that is not text to")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Bj" + QString(QChar(0xFFFD)) + "rk.mp3")) << err.toStdString();
+    // An outside program gets the file's own bytes on its command line, and its output goes
+    // where the line says.
+    const QString copied = win(playerDir()) + "\\c" + QChar(0xF0E9) + ".mp3";
+    err = run({"\"" + win("/bin/cp") + "\" \"" + bjork + "\" \"" + copied + "\"",
+               "\"" + win("/bin/ls") + "\" \"" + copied + "\" > \"" + win(playerDir()) + "\\ls" + QChar(0xF0FF) + ".txt\""});
+    EXPECT_EQ(rawRead(playerDir().toUtf8() + "/c\xe9.mp3"), "bjork") << err.toStdString();
+    EXPECT_EQ(rawRead(playerDir().toUtf8() + "/ls\xff.txt"), playerDir().toUtf8() + "/c\xe9.mp3\n");
+    removeRaw(playerDir().toUtf8() + "/c\xe9.mp3");
+    removeRaw(playerDir().toUtf8() + "/ls\xff.txt");
 }
 
 TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)

@@ -13,6 +13,9 @@
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -219,9 +222,12 @@ void Batch::write(const Output& out, const QStringList& lines)
         return;
     }
     // The file was created (or emptied) when the line was read; every write appends.
-    QFile f(out.hostPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size())
-        fail("The process cannot access the file " + out.hostPath);
+    const int fd = ::open(drives::hostBytes(out.hostPath).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QFile f;
+    if (fd >= 0 && !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!f.isOpen() || f.write(bytes) != bytes.size() || !f.flush())
+        fail("The process cannot access the file " + drives::toShown(out.hostPath));
 }
 
 QString Batch::currentDir() const
@@ -677,6 +683,46 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
         fail("File Not Found");
 }
 
+int Batch::runByBytes(const QString& program, const QStringList& args, const QString& workDir, const Output& out)
+{
+    std::vector<QByteArray> bytes{drives::hostBytes(program)};
+    for (const QString& a : args)
+        bytes.push_back(drives::hostBytes(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = drives::hostBytes(workDir);
+    const QByteArray outFile = out.hostPath.isEmpty() ? QByteArray() : drives::hostBytes(out.hostPath);
+    const pid_t processor = getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As runProgram's programs: it ends with the batch, and writes where the line said.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != processor)
+            _exit(1);
+        if (!outFile.isEmpty()) {
+            const int fd = ::open(outFile.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0 || ::dup2(fd, 1) < 0)
+                _exit(127);
+        }
+        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
+            _exit(127);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child < 0) {
+        fail("Could not start " + program);
+        return 1;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        fail("Could not start " + drives::toShown(program));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
 {
     const QString name = tokens.front().text;
@@ -694,14 +740,13 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
         const QString h = windowsPath.match(a).hasMatch() ? fs::host(a) : QString();
         args << (h.isEmpty() ? a : h);
     }
-    // An argument list holds text: a name whose bytes are not text cannot be handed on as itself,
-    // and another file's name must not stand in for it.
-    for (const QString& a : args)
-        if (drives::holdsBytes(a)) {
-            fail("Cannot hand a name that is not text to " + name + ": " + drives::toShown(a));
-            m_code = 1;
-            return;
-        }
+    // QProcess hands on its arguments and output file as text: a name whose bytes are not text
+    // goes by its bytes.
+    if (drives::holdsBytes(out.hostPath) ||
+        std::any_of(args.begin(), args.end(), [](const QString& a) { return drives::holdsBytes(a); })) {
+        m_code = runByBytes(program, args, fs::host(currentDir()), out);
+        return;
+    }
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
