@@ -139,7 +139,7 @@ void BM_FindReadingHeads(benchmark::State& state)
 void BM_ListingWalk(benchmark::State& state)
 {
     const dirListing::Looks before = dirListing::looks();
-    size_t files = 0;
+    size_t files = 0, entries = 0;
     for (auto _ : state) {
         dirListing::WalkOptions o;
         o.recursive = true;
@@ -148,10 +148,11 @@ void BM_ListingWalk(benchmark::State& state)
         files = 0;
         for (const dirListing::Folder& f : dirListing::walk(tree(state).root, tree(state).hostRoot, o, dirCount))
             files += f.files.size();
+        entries = files + size_t(dirCount);
     }
     state.counters["files"] = double(files);
     state.counters["looks_per_entry"] =
-        double(dirListing::looks().entries - before.entries) / double(state.iterations()) / double(files + files / kPerFolder);
+        double(dirListing::looks().entries - before.entries) / double(state.iterations()) / double(entries);
     state.counters["zone_reads"] = double(dirListing::looks().zones);
     state.counters["us_per_file"] = benchmark::Counter(double(files) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
