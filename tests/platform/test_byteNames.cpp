@@ -4,8 +4,10 @@
 #include "platform/dirListing.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/shell.h"
 #include <QDir>
 #include <QProcess>
+#include <QUrl>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -152,6 +154,16 @@ TEST_F(ByteNames, FileOperationsTakeTheFileOfTheseBytesAndNoOther)
     EXPECT_TRUE(fs::makeDir(winM() + "\\new" + QChar(0xF0E9) + "\\sub"));
     EXPECT_TRUE(rawThere(m + "/new\xe9/sub"));
     EXPECT_TRUE(fs::sameFile(bjork, winM() + "\\BJ" + QChar(0xF0F6) + "RK.MP3"));
+
+    // The desktop's handler is given the address of the file's bytes.
+    QString opened;
+    shell::setOpener([&opened](const QString& target) {
+        opened = target;
+        return true;
+    });
+    EXPECT_TRUE(shell::openDocument(bjork));
+    shell::setOpener({});
+    EXPECT_EQ(opened, "file://" + QUrl::toPercentEncoding(tmp("m"), "/") + "/Bj%F6rk.mp3");
 
     // Deleted: that file alone; the file whose name decodes alike stays.
     ASSERT_TRUE(fs::remove(latin));
