@@ -889,7 +889,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(event);
             QStringList files;
-            for (const QUrl& url : de->mimeData()->urls()) {
+            const QList<QUrl> urls = de->mimeData()->urls();
+            for (const QUrl& url : urls) {
                 if (!url.isLocalFile())
                     continue;
                 // The address as the file's bytes: an escaped byte that is not text stays that
@@ -903,17 +904,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
                 }
                 files << file;
             }
-            if (files.isEmpty() && !de->mimeData()->urls().isEmpty() &&
-                std::all_of(de->mimeData()->urls().begin(), de->mimeData()->urls().end(),
-                            [](const QUrl& u) { return u.isLocalFile(); })) {
+            if (files.isEmpty() && !urls.isEmpty() &&
+                std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); })) {
                 de->acceptProposedAction();
                 return true; // every file was refused, each by name
             }
             QString text;
             if (files.isEmpty())
                 text = de->mimeData()->hasText() ? de->mimeData()->text().trimmed()
-                                                 : (de->mimeData()->urls().isEmpty() ? QString()
-                                                                                     : de->mimeData()->urls()[0].toString());
+                                                 : (urls.isEmpty() ? QString() : urls[0].toString());
             de->acceptProposedAction();
             gridOLEDrop(files, text);
             return true;

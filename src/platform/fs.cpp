@@ -109,7 +109,7 @@ bool copyFile(const QString& from, const QString& to)
     if (::fstat(in.handle(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const QByteArray target = hostName(to);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
     if (fd < 0)
         return false;
     QFile out;
@@ -817,7 +817,7 @@ struct BlockWriter::File {
         if (::stat(target.constData(), &st) == 0) {
             if (!S_ISREG(st.st_mode))
                 return false;
-            mode = st.st_mode & 07777;
+            mode = st.st_mode & 0777;
         }
         for (int n = 0; n < 100 && fd < 0; ++n) {
             temp = target + ".vq" + QByteArray::number(::getpid()) + "-" + QByteArray::number(n);

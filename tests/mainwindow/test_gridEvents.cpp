@@ -141,5 +141,6 @@ TEST_F(GridEvents, AFileManagersDropAddsTheFilesItNamesByTheirBytes)
     // A file that is not there is refused where the user sees it, by name; nothing is added.
     drop(address + "/gone%E9.mp3\r\n");
     EXPECT_EQ(libraryMan::getSongCount(), 2);
-    EXPECT_EQ(f->lbStatus->text(), "Cannot add " + tmp("m") + "/gone" + QChar(0xFFFD) + ".mp3: no such file");
+    EXPECT_EQ(f->lbStatus->text(), "Cannot add " + tmp("m") + "/gone" + QChar(0xFFFD) + ".mp3: no such file")
+        << f->lbStatus->text().toStdString();
 }
