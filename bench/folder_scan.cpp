@@ -11,6 +11,7 @@
 #include "library/libraryMan.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/dirListing.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -25,7 +26,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +100,64 @@ qsizetype find(const Tree& t)
     return p.readAllStandardOutput().count('\n');
 }
 
+// The floor of a scan's listing and tag pass: find, then each file's head and tail read.
+qsizetype findReadingHeads(const Tree& t)
+{
+    QProcess p;
+    p.start("find", {t.hostRoot, "-type", "f", "-name", "*.mp3"});
+    p.waitForFinished(-1);
+    const QList<QByteArray> paths = p.readAllStandardOutput().split('\n');
+    qsizetype read = 0;
+    char head[4096], tail[128];
+    for (const QByteArray& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        read += ::pread(fd, head, sizeof head, 0) > 0;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > off_t(sizeof tail))
+            ::pread(fd, tail, sizeof tail, st.st_size - off_t(sizeof tail));
+        ::close(fd);
+    }
+    return read;
+}
+
+void BM_FindReadingHeads(benchmark::State& state)
+{
+    qsizetype files = 0;
+    for (auto _ : state)
+        files = findReadingHeads(tree(state));
+    state.counters["files"] = double(files);
+    state.counters["us_per_file"] = benchmark::Counter(double(files) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The listing's walk of the tree in this process: what the command processor's "dir" does
+// before it writes, with its looks at the entries and the zone counted.
+void BM_ListingWalk(benchmark::State& state)
+{
+    const dirListing::Looks before = dirListing::looks();
+    size_t files = 0, entries = 0;
+    for (auto _ : state) {
+        dirListing::WalkOptions o;
+        o.recursive = true;
+        o.byName = true;
+        int dirCount = 0;
+        files = 0;
+        for (const dirListing::Folder& f : dirListing::walk(tree(state).root, tree(state).hostRoot, o, dirCount))
+            files += f.files.size();
+        entries = files + size_t(dirCount);
+    }
+    state.counters["files"] = double(files);
+    state.counters["looks_per_entry"] =
+        double(dirListing::looks().entries - before.entries) / double(state.iterations()) / double(entries);
+    state.counters["zone_reads"] = double(dirListing::looks().zones);
+    state.counters["us_per_file"] = benchmark::Counter(double(files) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_Find(benchmark::State& state)
 {
     qsizetype files = 0;
@@ -132,6 +194,8 @@ void BM_ListingCommandAlone(benchmark::State& state)
             state.SkipWithError("vqcmd did not run");
     }
     state.counters["listing_KB"] = double(fs::length(listingFile())) / 1024.0;
+    state.counters["us_per_file"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ParseListing(benchmark::State& state)
@@ -191,6 +255,8 @@ void BM_WholeScan(benchmark::State& state)
 }
 
 BENCHMARK(BM_Find)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FindReadingHeads)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ListingWalk)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Listing)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ListingCommandAlone)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ParseListing)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

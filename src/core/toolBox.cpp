@@ -1078,10 +1078,10 @@ qint32 getAnyDuration(const QString& path)
 
 void disableID3v2Tag(const QString& path)
 {
-    QFile f(fs::host(path));
-    if (path.isEmpty() || !f.exists())
+    QFile f;
+    if (path.isEmpty() || !fs::fileExists(path))
         throw fileIOError(53, "File not found");
-    if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    if (!fs::openExisting(path, f, QIODevice::ReadWrite))
         throw fileIOError(75, "Path/File access error");
     const QByteArray head = f.read(3);
     if (head.toUpper() == "ID3") {

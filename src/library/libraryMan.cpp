@@ -1930,10 +1930,7 @@ bool staysInFolder(const QString& folder, const QString& name)
 // Whether two paths name one and the same existing file.
 bool sameFile(const QString& a, const QString& b)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString ca = QFileInfo(fs::host(a)).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(fs::host(b)).canonicalFilePath();
+    return !a.isEmpty() && !b.isEmpty() && fs::sameFile(a, b);
 }
 
 // The most numbered names tried for a copy before it is given up.

@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QDropEvent>
+#include <algorithm>
 #include <cmath>
 #include "library/libraryMan.h"
 #include "core/frmSettings.h"
@@ -888,14 +889,30 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(event);
             QStringList files;
-            for (const QUrl& url : de->mimeData()->urls())
-                if (url.isLocalFile())
-                    files << drives::toWindows(url.toLocalFile());
+            const QList<QUrl> urls = de->mimeData()->urls();
+            for (const QUrl& url : urls) {
+                if (!url.isLocalFile())
+                    continue;
+                // The address as the file's bytes: an escaped byte that is not text stays that
+                // byte, never a replacement mark that another file's name could hold.
+                const QString host = drives::fromFileUrl(url);
+                const QString file = drives::toWindows(host);
+                if (file.isEmpty() || !fs::exists(file)) {
+                    mainModule::setStatus("Cannot add " + drives::toShown(host) + ": no such file", false);
+                    mainModule::debugLog("Dropped file refused [" + drives::toShown(host) + "]: no such file", false);
+                    continue;
+                }
+                files << file;
+            }
+            if (files.isEmpty() && !urls.isEmpty() &&
+                std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); })) {
+                de->acceptProposedAction();
+                return true; // every file was refused, each by name
+            }
             QString text;
             if (files.isEmpty())
                 text = de->mimeData()->hasText() ? de->mimeData()->text().trimmed()
-                                                 : (de->mimeData()->urls().isEmpty() ? QString()
-                                                                                     : de->mimeData()->urls()[0].toString());
+                                                 : (urls.isEmpty() ? QString() : urls[0].toString());
             de->acceptProposedAction();
             gridOLEDrop(files, text);
             return true;

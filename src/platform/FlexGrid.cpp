@@ -7,13 +7,14 @@
 namespace {
 // Draws a cell's text with the characters of host file names that Windows forbids as they are:
 // inside the program they stand in their private-use form ("<u>under.wav" is a name a folder
-// listing gives as such), which would show as boxes.
+// listing gives as such), which would show as boxes. A byte of a name that is not text shows as
+// the replacement mark.
 class NameDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
-        return drives::toHostName(QStyledItemDelegate::displayText(value, locale));
+        return drives::toShown(QStyledItemDelegate::displayText(value, locale));
     }
 };
 }

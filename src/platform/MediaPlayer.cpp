@@ -2,11 +2,16 @@
 #include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/events.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaDevices>
@@ -25,6 +30,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 bool g_silent = false;
@@ -38,26 +44,56 @@ bool isAddress(const QString& text)
     return text.contains("://");
 }
 
+// The backend opens files by names of text: a file whose name is not text plays through a link
+// of a text name to it, in a folder of the program's own that goes when the program ends (the
+// user's folders are not touched). The link's address when it could be made; else the file's.
+QUrl linkedSource(const QString& host)
+{
+    static QTemporaryDir links(QDir::tempPath() + "/velloquin-play-XXXXXX");
+    static QHash<QString, QString> made; // host path -> its link
+    if (const auto it = made.constFind(host); it != made.constEnd() && QFileInfo(*it).isFile())
+        return QUrl::fromLocalFile(*it);
+    if (!links.isValid())
+        return QUrl::fromEncoded(drives::fileUrl(host));
+    // The extension tells the backend the kind of file: kept where it is plain text.
+    QString ext = host.mid(host.lastIndexOf('.') + 1);
+    if (host.lastIndexOf('.') < host.lastIndexOf('/') || drives::holdsBytes(ext) || ext.contains('/'))
+        ext.clear();
+    const QString link = links.filePath(QString::number(made.size() + 1) + (ext.isEmpty() ? QString() : "." + ext));
+    QFile::remove(link);
+    if (::symlink(drives::hostBytes(host).constData(), QFile::encodeName(link).constData()) != 0)
+        return QUrl::fromEncoded(drives::fileUrl(host));
+    made.insert(host, link);
+    return QUrl::fromLocalFile(link);
+}
+
 // A playlist line or URL as the backend takes it: web and file addresses as they are, host
 // paths ("/home/...") as files, and everything else as a Windows path of the program.
 QUrl sourceOf(const QString& entry)
 {
     if (isAddress(entry))
         return QUrl(entry);
-    if (entry.startsWith('/'))
-        return QUrl::fromLocalFile(entry);
-    return QUrl::fromLocalFile(fs::host(entry));
+    const QString host = entry.startsWith('/') ? entry : fs::host(entry);
+    if (drives::holdsBytes(host))
+        return linkedSource(host);
+    return QUrl::fromLocalFile(host);
 }
 
 // No regular file to play: missing, a folder, or a pipe, socket or device (which the backend
 // would open and wait on).
 bool entryFileMissing(const QString& entry)
 {
-    const QUrl url = sourceOf(entry);
-    if (!url.isLocalFile())
-        return false;
-    if (entry.startsWith('/') || isAddress(entry))
-        return !QFileInfo(url.toLocalFile()).isFile();
+    // A host path, by its bytes where its name is not text.
+    const auto hostFileMissing = [](const QString& host) {
+        return drives::holdsBytes(host) ? !fs::fileExists(drives::toWindows(host)) : !QFileInfo(host).isFile();
+    };
+    if (isAddress(entry)) {
+        const QUrl url(entry);
+        const QString host = drives::fromFileUrl(url);
+        return url.isLocalFile() && hostFileMissing(drives::holdsBytes(host) ? host : url.toLocalFile());
+    }
+    if (entry.startsWith('/'))
+        return hostFileMissing(entry);
     return !fs::fileExists(entry);
 }
 

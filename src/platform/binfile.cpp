@@ -1,4 +1,5 @@
 #include "platform/binfile.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include <cerrno>
 #include <cstring>
@@ -43,7 +44,7 @@ FileSource::FileSource(const QString& windowsPath)
             failed();
         return;
     }
-    const QByteArray name = QFile::encodeName(host);
+    const QByteArray name = drives::hostBytes(host);
     if (!S_ISREG(st.st_mode)) {
         refuse(st);
         return;

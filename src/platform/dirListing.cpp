@@ -1,6 +1,161 @@
 #include "platform/dirListing.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include <QSet>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace dirListing {
+
+namespace {
+
+// A file's time as the clock on the wall showed it, from the zone read once for the run.
+QDateTime wallClock(const struct timespec& when)
+{
+    static const bool zoneRead = [] {
+        ::tzset();
+        ++looks().zones;
+        return true;
+    }();
+    (void)zoneRead;
+    struct tm t {};
+    const time_t secs = when.tv_sec;
+    if (!::localtime_r(&secs, &t))
+        return QDateTime();
+    return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+                     QTime(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59), int(when.tv_nsec / 1000000)), Qt::UTC);
+}
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId& o) const { return dev == o.dev && ino == o.ino; }
+};
+size_t qHash(const FolderId& id, size_t seed = 0) { return ::qHash(quint64(id.dev), seed) ^ ::qHash(quint64(id.ino), seed); }
+
+struct Sub {
+    QString name; // host form
+    FolderId id;
+};
+
+bool nameLess(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+QString joinWindows(const QString& folder, const QString& name)
+{
+    return folder.endsWith('\\') ? folder + name : folder + "\\" + name;
+}
+
+struct Walker {
+    const WalkOptions& options;
+    std::vector<Folder> folders;
+    QSet<FolderId> listed;
+    int dirCount = 0;
+
+    void list(const QString& windowsFolder, const QString& hostFolder)
+    {
+        const QByteArray hostBytes = drives::hostBytes(hostFolder);
+        DIR* d = ::opendir(hostBytes.constData());
+        Folder f{windowsFolder, {}};
+        std::vector<Sub> subs;
+        QStringList all; // every name, for the short names
+        if (d) {
+            const QByteArray prefix = hostBytes.endsWith('/') ? hostBytes : hostBytes + '/';
+            while (const dirent* e = ::readdir(d)) {
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                    continue;
+                const QString name = drives::fromHostBytes(e->d_name);
+                if (options.shortNames)
+                    all << name;
+                if (e->d_name[0] == '.')
+                    continue;
+                // A pipe, socket or device is not looked at: nothing of it is listed.
+                if (e->d_type == DT_FIFO || e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK)
+                    continue;
+                struct stat st {};
+                ++looks().entries;
+                if (::stat((prefix + e->d_name).constData(), &st) != 0)
+                    continue; // a link that leads nowhere
+                if (S_ISDIR(st.st_mode)) {
+                    subs.push_back({name, {st.st_dev, st.st_ino}});
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                const QString shown = drives::toWindowsName(name);
+                if (shown.contains('\r') || shown.contains('\n')) {
+                    if (options.skipped)
+                        options.skipped("Skipped a name holding a line break in " + windowsFolder);
+                    continue;
+                }
+                if (options.wanted && !options.wanted(shown))
+                    continue;
+                // The host name waits in the short name's place until the short names are known.
+                f.files.push_back({shown, name, qint64(st.st_size), wallClock(st.st_mtim)});
+            }
+            ::closedir(d);
+        }
+        if (options.shortNames) {
+            const QHash<QString, QString> shorts = fs::shortNames(all);
+            for (File& file : f.files)
+                file.shortName = shorts.value(file.shortName);
+        } else {
+            for (File& file : f.files)
+                file.shortName.clear();
+        }
+        std::sort(f.files.begin(), f.files.end(), [&](const File& a, const File& b) {
+            return options.byName ? nameLess(a.name, b.name) : a.name < b.name;
+        });
+        folders.push_back(std::move(f));
+        dirCount += int(subs.size());
+        if (!options.recursive)
+            return;
+        std::sort(subs.begin(), subs.end(), [](const Sub& a, const Sub& b) { return nameLess(a.name, b.name); });
+        for (const Sub& s : subs) {
+            // Each real folder once: a link back up, or to a folder listed already, ends here.
+            if (listed.contains(s.id))
+                continue;
+            const QString name = drives::toWindowsName(s.name);
+            if (name.contains('\r') || name.contains('\n')) {
+                if (options.skipped)
+                    options.skipped("Skipped a folder name holding a line break in " + windowsFolder);
+                continue;
+            }
+            listed.insert(s.id);
+            list(joinWindows(windowsFolder, name), hostFolder.endsWith('/') ? hostFolder + s.name : hostFolder + "/" + s.name);
+        }
+    }
+};
+
+}
+
+Looks& looks()
+{
+    static Looks counts;
+    return counts;
+}
+
+std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options,
+                         int& dirCount)
+{
+    Walker w{options, {}, {}, 0};
+    // The folder and those above it: a link to any of them would hold the walk itself.
+    QByteArray up = drives::hostBytes(hostFolder);
+    for (struct stat st {}; ::stat(up.constData(), &st) == 0; up += "/..") {
+        if (w.listed.contains({st.st_dev, st.st_ino}))
+            break; // the top
+        w.listed.insert({st.st_dev, st.st_ino});
+    }
+    w.list(windowsFolder, hostFolder);
+    dirCount += w.dirCount;
+    return std::move(w.folders);
+}
 
 QString number(double value, int width, bool group)
 {

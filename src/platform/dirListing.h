@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The text of a folder listing, as the command processor's "dir" writes it. Two layouts:
@@ -37,6 +38,30 @@ struct Volume {
     QString serial;            // "1A2B-3C4D"
     double freeBytes = 0;
 };
+
+// What a walk of folders takes and how (see walk).
+struct WalkOptions {
+    bool recursive = false;   // into the folders below, each real folder once
+    bool shortNames = false;  // fill each file's short name
+    bool byName = false;      // names without regard to case (ties in ordinal order); else ordinal
+    std::function<bool(const QString& name)> wanted;       // a file's name (program form) to list
+    std::function<void(const QString& message)> skipped;   // a name the listing cannot hold
+};
+// The folders of a listing from a folder down (Windows path and its host path), and the count of
+// folders met. Names beginning with "." are left out; a link is taken for what it leads to: a
+// file for a file, a folder for a folder, listed under the link's path (a link to a folder
+// listed already, or back to one above it, is not entered again). Pipes, sockets, devices and
+// links that lead nowhere are passed over unopened. Each entry is looked at once, and the time
+// zone once for the whole run.
+std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options,
+                         int& dirCount);
+
+// How often walk looked at an entry and read the time zone, for the tests and the bench.
+struct Looks {
+    qint64 entries = 0;
+    qint64 zones = 0;
+};
+Looks& looks();
 
 // A number right-aligned in `width` characters, with "," grouping when `group` is set.
 QString number(double value, int width, bool group);

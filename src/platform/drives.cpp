@@ -69,6 +69,45 @@ bool mappedChar(char16_t u)
     return u > kPrivateBase && u < kPrivateBase + 0x80 && forbidden(char16_t(u - kPrivateBase));
 }
 
+// A byte of a host name that is not text, as it shows inside the program.
+constexpr char16_t kByteBase = kPrivateBase + 0x80;
+bool byteChar(char16_t u) { return u >= kByteBase && u <= kPrivateBase + 0xFF; }
+
+// The length of the valid UTF-8 sequence at b[i] (0 when there is none), and its code point.
+// A sequence for U+F080..U+F0FF counts as invalid: its bytes show one by one, so that the stand-ins
+// never meet a real character of the same code.
+int utf8Sequence(const unsigned char* b, qsizetype n, qsizetype i, char32_t& cp)
+{
+    const unsigned char c = b[i];
+    int len = 0;
+    char32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > n)
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        if ((b[i + k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= kByteBase && cp <= kPrivateBase + 0xFF))
+        return 0;
+    return len;
+}
+
 // The map's generation: each reading of it makes a new one.
 int g_generation = 0;
 
@@ -118,7 +157,7 @@ QString unescapeMount(const QByteArray& field)
         }
         out.append(field[i]);
     }
-    return QString::fromUtf8(out);
+    return fromHostBytes(out);
 }
 
 // "\x20" and the other hex escapes of udev's link names.
@@ -239,6 +278,79 @@ const Drive* find(QChar letter)
     return nullptr;
 }
 
+QByteArray hostBytes(QStringView hostPath)
+{
+    const auto first = std::find_if(hostPath.begin(), hostPath.end(), [](QChar c) { return byteChar(c.unicode()); });
+    if (first == hostPath.end())
+        return hostPath.toUtf8();
+    QByteArray out;
+    out.reserve(hostPath.size() * 3);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < hostPath.size(); ++i) {
+        const char16_t u = hostPath.at(i).unicode();
+        if (!byteChar(u))
+            continue;
+        out += hostPath.mid(from, i - from).toUtf8();
+        out += char(u - kPrivateBase);
+        from = i + 1;
+    }
+    out += hostPath.mid(from).toUtf8();
+    return out;
+}
+
+QString fromHostBytes(QByteArrayView bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    if (std::all_of(b, b + n, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        if (b[i] < 0x80) {
+            out += QChar(char16_t(b[i++]));
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = utf8Sequence(b, n, i, cp);
+        if (len == 0) {
+            out += QChar(char16_t(kPrivateBase + b[i++]));
+            continue;
+        }
+        const char32_t one[1] = {cp};
+        out += QString::fromUcs4(one, 1);
+        i += len;
+    }
+    return out;
+}
+
+QByteArray fileUrl(QStringView hostPath)
+{
+    return "file://" + hostBytes(hostPath).toPercentEncoding("/");
+}
+
+QString fromFileUrl(const QUrl& url)
+{
+    return fromHostBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+bool holdsBytes(QStringView path)
+{
+    return std::any_of(path.begin(), path.end(), [](QChar c) { return byteChar(c.unicode()); });
+}
+
+QString toShown(const QString& pathOrName)
+{
+    QString out = pathOrName;
+    for (QChar& c : out) {
+        if (byteChar(c.unicode()))
+            c = QChar(char16_t(0xFFFD));
+        else if (mappedChar(c.unicode()))
+            c = QChar(char16_t(c.unicode() - kPrivateBase));
+    }
+    return out;
+}
+
 QString toWindowsName(const QString& hostName)
 {
     if (std::none_of(hostName.begin(), hostName.end(), [](QChar c) { return forbidden(c.unicode()); }))
@@ -259,11 +371,6 @@ QString toHostName(const QString& windowsName)
         if (mappedChar(c.unicode()))
             c = QChar(char16_t(c.unicode() - kPrivateBase));
     return out;
-}
-
-QString toShown(const QString& pathOrName)
-{
-    return toHostName(pathOrName);
 }
 
 Typed fromTyped(const QString& text)
@@ -404,7 +511,7 @@ double capacity(QChar letter)
     if (!d || cdAudio::isOpticalDevice(d->mountPoint))
         return 0;
     struct statvfs s {};
-    if (::statvfs(QFile::encodeName(d->mountPoint).constData(), &s) != 0)
+    if (::statvfs(hostBytes(d->mountPoint).constData(), &s) != 0)
         return 0;
     return double(s.f_blocks) * double(s.f_frsize);
 }
@@ -415,7 +522,7 @@ double freeBytes(QChar letter)
     if (!d || cdAudio::isOpticalDevice(d->mountPoint))
         return 0;
     struct statvfs s {};
-    if (::statvfs(QFile::encodeName(d->mountPoint).constData(), &s) != 0)
+    if (::statvfs(hostBytes(d->mountPoint).constData(), &s) != 0)
         return 0;
     return double(s.f_bavail) * double(s.f_frsize); // what a user may write: the root reserve left out
 }

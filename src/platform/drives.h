@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <vector>
 
 // The drive map: Windows drive letters over host folders.
@@ -15,6 +16,12 @@
 // Host names holding a character that Windows forbids in names ("<>:|?*\ and the double
 // quote) show inside the program with that character moved to the private-use code point
 // U+F000 + its code, and go back unchanged.
+//
+// A host name whose bytes are not valid UTF-8 is held the same way: each byte that is not part
+// of a valid sequence shows as U+F000 + the byte (U+F080..U+F0FF) and goes back as that byte, so
+// such a name lists, opens and deletes as itself and never as another file whose name decodes
+// alike. Host paths inside the program hold that form; the bytes of a host path for the system
+// come from hostBytes(), and names the system gives are read with fromHostBytes().
 namespace drives {
 
 struct Drive {
@@ -54,13 +61,24 @@ struct Typed {
 };
 Typed fromTyped(const QString& text);
 
-// A path or name as the user reads it or another program opens it: characters that a name holds
-// in its in-program form only (see toWindowsName) are given back as the real characters.
-QString toShown(const QString& pathOrName);
-
 // One name (no separators) between its host and its Windows form.
 QString toWindowsName(const QString& hostName);
 QString toHostName(const QString& windowsName);
+
+// A host path or name in the form the system takes it: its own bytes.
+QByteArray hostBytes(QStringView hostPath);
+// A name or path as the system gives it, losslessly: hostBytes() gives the same bytes back.
+QString fromHostBytes(QByteArrayView bytes);
+// The file address of a host path, each byte of its name as itself ("file:///m/a%E9.mp3").
+QByteArray fileUrl(QStringView hostPath);
+// The host path of a local file address, read as bytes (the inverse of fileUrl).
+QString fromFileUrl(const QUrl& url);
+// Whether a path holds a byte that is not text (see above).
+bool holdsBytes(QStringView path);
+// A path or name as the user reads it: characters that a name holds in its in-program form only
+// (see toWindowsName) are given back as the real characters, and each byte that is not text
+// shows as U+FFFD.
+QString toShown(const QString& pathOrName);
 
 // The system drive type of a letter's root, in the old numbering: 1 no root folder,
 // 2 removable ("USB"), 3 fixed ("HDD"), 4 remote ("LAN"), 5 CD-ROM ("CDRom").

@@ -21,6 +21,116 @@
 namespace fs {
 namespace {
 
+// The bytes the system takes for a host path ("" is the current folder).
+QByteArray hostName(const QString& hostPath)
+{
+    return drives::hostBytes(hostPath.isEmpty() ? QStringView(u".") : QStringView(hostPath));
+}
+
+// What stat() says of a host path (following links); false when nothing is there.
+bool statOf(const QString& hostPath, struct stat& st)
+{
+    return !hostPath.isEmpty() && ::stat(hostName(hostPath).constData(), &st) == 0;
+}
+bool isThere(const QString& hostPath)
+{
+    struct stat st {};
+    return statOf(hostPath, st);
+}
+bool isFile(const QString& hostPath)
+{
+    struct stat st {};
+    return statOf(hostPath, st) && S_ISREG(st.st_mode);
+}
+bool isDir(const QString& hostPath)
+{
+    struct stat st {};
+    return statOf(hostPath, st) && S_ISDIR(st.st_mode);
+}
+// The folder a host path names its last name in.
+QString folderOf(const QString& hostPath)
+{
+    const qsizetype slash = hostPath.lastIndexOf('/');
+    return slash < 0 ? QString(".") : slash == 0 ? QString("/") : hostPath.left(slash);
+}
+
+// The entries of a folder (no "." or ".."), unsorted; false when it cannot be read. `keep` picks
+// them by name and what stat() says of them (`st` is null when it could not be looked at).
+bool entries(const QString& hostFolder, QStringList& out,
+             const std::function<bool(const QString&, const struct stat*)>& keep = {})
+{
+    const QByteArray folder = hostName(hostFolder);
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return false;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        const QString name = drives::fromHostBytes(e->d_name);
+        if (keep) {
+            struct stat st {};
+            const QByteArray path = folder.endsWith('/') ? folder + e->d_name : folder + '/' + e->d_name;
+            if (!keep(name, ::stat(path.constData(), &st) == 0 ? &st : nullptr))
+                continue;
+        }
+        out << name;
+    }
+    ::closedir(d);
+    return true;
+}
+
+// Names in order: without regard to case, ties in ordinal order.
+bool caseLess(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// Opens a host path with open(2) flags into `f`; false when it cannot be opened.
+bool openInto(QFile& f, const QString& hostPath, int flags, QIODevice::OpenMode mode)
+{
+    const int fd = ::open(hostName(hostPath).constData(), flags | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (f.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
+// Copies a regular file to a new file (which must not exist), with the source's permissions;
+// the new file is removed again when any of it could not be written.
+bool copyFile(const QString& from, const QString& to)
+{
+    QFile in;
+    if (!openInto(in, from, O_RDONLY, QIODevice::ReadOnly))
+        return false;
+    struct stat st {};
+    if (::fstat(in.handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QByteArray target = hostName(to);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (fd < 0)
+        return false;
+    QFile out;
+    bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    while (ok) {
+        const QByteArray block = in.read(qint64(1) << 20);
+        if (block.isEmpty()) {
+            ok = !in.error() || in.atEnd();
+            break;
+        }
+        ok = out.write(block) == block.size();
+    }
+    ok = ok && out.flush();
+    if (!out.isOpen())
+        ::close(fd);
+    out.close();
+    if (!ok)
+        ::unlink(target.constData());
+    return ok;
+}
+
 // Host paths of files that a read refused for their size: they hold something the program did
 // not take in, so its saves do not replace them.
 QSet<QString>& refused()
@@ -31,8 +141,9 @@ QSet<QString>& refused()
 
 QStringList entriesOf(const QString& hostFolder)
 {
-    QStringList e = QDir(hostFolder.isEmpty() ? "." : hostFolder)
-                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList e;
+    entries(hostFolder, e);
+    std::sort(e.begin(), e.end());
     return e;
 }
 
@@ -75,21 +186,16 @@ QString alias(const QString& stem, const QString& ext, int n)
 // The entries of a folder in the order a lookup without regard to case goes through them.
 QStringList lookupEntries(const QString& hostFolder)
 {
-    return QDir(hostFolder.isEmpty() ? "." : hostFolder)
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList e;
+    entries(hostFolder, e);
+    std::sort(e.begin(), e.end(), caseLess);
+    return e;
 }
 
 // The entries of a folder as the system gives them, unsorted; false when it cannot be read.
-bool readEntries(const QString& hostFolder, QStringList& entries)
+bool readEntries(const QString& hostFolder, QStringList& found)
 {
-    DIR* d = ::opendir(QFile::encodeName(hostFolder.isEmpty() ? "." : hostFolder).constData());
-    if (!d)
-        return false;
-    while (const dirent* e = ::readdir(d))
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            entries << QFile::decodeName(e->d_name);
-    ::closedir(d);
-    return true;
+    return entries(hostFolder, found);
 }
 
 // The first entry named `name` without regard to case, or "".
@@ -202,7 +308,7 @@ struct FolderListings::Kept {
             f.host = parent->host % QLatin1Char('/') % QStringView(key).sliced(slash + 1);
         } else {
             f.host = resolve(key);
-            f.isDir = QFileInfo(f.host).isDir();
+            f.isDir = isDir(f.host);
         }
         f.asMapped = f.host == key && !f.host.endsWith('/');
         return *looked.emplace(key, f).first;
@@ -302,6 +408,23 @@ QString shortName(const QString& hostFolder, const QString& name)
     return alias(stem, ext, n + 1);
 }
 
+QHash<QString, QString> shortNames(QStringList entries)
+{
+    std::sort(entries.begin(), entries.end());
+    QHash<QString, int> numbered;
+    QHash<QString, QString> out;
+    for (const QString& e : entries) {
+        if (fits83(e)) {
+            out.insert(e, e.toUpper());
+            continue;
+        }
+        QString stem, ext;
+        aliasParts(e, stem, ext);
+        out.insert(e, alias(stem, ext, ++numbered[stem + QChar(0) + ext]));
+    }
+    return out;
+}
+
 namespace {
 // The host path a Windows path maps to before any search; "" for one that names no place.
 QString mapped(const QString& windowsPath)
@@ -323,7 +446,7 @@ namespace {
 QString resolve(const QString& mappedPath)
 {
     const QString& h = mappedPath;
-    if (h.isEmpty() || QFileInfo::exists(h))
+    if (h.isEmpty() || isThere(h))
         return h;
     // Resolve each component that is missing by a case-insensitive match, as Windows does.
     const bool absolute = h.startsWith('/');
@@ -332,7 +455,7 @@ QString resolve(const QString& mappedPath)
     for (int i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
         QString next = cur.isEmpty() ? part : (cur.endsWith('/') ? cur + part : cur + "/" + part);
-        if (!QFileInfo::exists(next)) {
+        if (!isThere(next)) {
             QString found;
             if (g_listings) {
                 found = g_listings->kept().find(cur, part);
@@ -358,7 +481,7 @@ QString resolve(const QString& mappedPath)
 bool statInto(const QString& hostPath, Look& l)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0)
+    if (::stat(hostName(hostPath).constData(), &st) != 0)
         return false;
     l.kind = S_ISREG(st.st_mode) ? Look::Kind::File : S_ISDIR(st.st_mode) ? Look::Kind::Folder : Look::Kind::Other;
     l.size = S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
@@ -372,7 +495,7 @@ bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st)
     hostPath = m;
     if (m.isEmpty())
         return false;
-    if (::stat(QFile::encodeName(m).constData(), &st) == 0)
+    if (::stat(hostName(m).constData(), &st) == 0)
         return true;
     const int error = errno; // why it is not there, for the caller
     hostPath = resolve(m);
@@ -380,7 +503,7 @@ bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st)
         errno = error;
         return false;
     }
-    return ::stat(QFile::encodeName(hostPath).constData(), &st) == 0;
+    return ::stat(hostName(hostPath).constData(), &st) == 0;
 }
 
 Look look(const QString& path)
@@ -391,7 +514,7 @@ Look look(const QString& path)
     if (!g_listings || slash <= 0 || slash == m.size() - 1) {
         l.host = resolve(m);
         if (!l.host.isEmpty() && !statInto(l.host, l))
-            l.folderThere = QFileInfo(l.host).dir().exists();
+            l.folderThere = isDir(folderOf(l.host));
     } else {
         // The folder from what was learnt of it, the name by one look.
         FolderListings::Kept& kept = g_listings->kept();
@@ -414,7 +537,7 @@ Look look(const QString& path)
     }
     if (l.kind == Look::Kind::File) {
         // Opened without waiting, as canRead does.
-        const int fd = ::open(QFile::encodeName(l.host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(hostName(l.host).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st {};
             l.readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -444,24 +567,24 @@ bool cdRoot(const QString& hostPath)
 bool exists(const QString& path)
 {
     const QString h = host(path);
-    return QFileInfo::exists(h) || cdTrackFile(h) || cdRoot(h);
+    return isThere(h) || cdTrackFile(h) || cdRoot(h);
 }
 bool fileExists(const QString& path)
 {
     const QString h = host(path);
-    return QFileInfo(h).isFile() || cdTrackFile(h);
+    return isFile(h) || cdTrackFile(h);
 }
 bool sameFile(const QString& a, const QString& b)
 {
-    const QFileInfo fa(host(a)), fb(host(b));
-    if (!fa.isFile() || !fb.isFile())
+    struct stat sa {}, sb {};
+    if (!statOf(host(a), sa) || !statOf(host(b), sb) || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode))
         return false;
-    return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 bool dirExists(const QString& path)
 {
     const QString h = host(path);
-    return QFileInfo(h).isDir() || cdRoot(h);
+    return isDir(h) || cdRoot(h);
 }
 
 bool canRead(const QString& path)
@@ -469,7 +592,7 @@ bool canRead(const QString& path)
     const QString h = host(path);
     if (h.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(h).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(hostName(h).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -484,8 +607,8 @@ qint64 length(const QString& path)
     QByteArray cda;
     if (cdTrackFile(h, &cda))
         return cda.size();
-    QFileInfo fi(h);
-    return fi.isFile() ? fi.size() : -1;
+    struct stat st {};
+    return statOf(h, st) && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
 }
 
 QString ReadResult::refusal(const QString& path) const
@@ -504,8 +627,8 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
         r.status = ReadResult::Status::Ok;
     } else {
         // Only a plain file: opening a pipe would wait for a writer, a device might never end.
-        QFile f(h);
-        if (!QFileInfo(h).isFile() || !f.open(QIODevice::ReadOnly))
+        QFile f;
+        if (!isFile(h) || !openInto(f, h, O_RDONLY | O_NONBLOCK, QIODevice::ReadOnly))
             return r;
         // The size first, so a huge file is never read; then in blocks up to one byte past the
         // cap, for a file that grows meanwhile or shows no size (a file of /proc).
@@ -540,7 +663,7 @@ bool refusedForSize(const QString& path)
     const QString h = host(path);
     if (!refused().contains(h))
         return false;
-    if (QFileInfo(h).isFile())
+    if (isFile(h))
         return true;
     refused().remove(h); // gone meanwhile: a save may make it anew
     return false;
@@ -548,10 +671,10 @@ bool refusedForSize(const QString& path)
 
 qint64 modifiedTime(const QString& path)
 {
-    const QFileInfo info(host(path));
-    if (!info.isFile())
+    struct stat st {};
+    if (!statOf(host(path), st) || !S_ISREG(st.st_mode))
         return -1;
-    return info.lastModified().toMSecsSinceEpoch();
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
 bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
@@ -561,7 +684,7 @@ bool readHead(const QString& path, qint64 maxBytes, QByteArray& out)
     if (h.isEmpty() || maxBytes < 0)
         return false;
     // Opened without waiting (a pipe would block a plain open), then checked to be a regular file.
-    const int fd = ::open(QFile::encodeName(h).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(hostName(h).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -600,7 +723,7 @@ BlockReader::BlockReader(const QString& path, qint64 cap)
     }
     // Only a plain file, looked at before it is opened: opening a pipe would wait for a writer.
     struct stat st {};
-    const QByteArray name = QFile::encodeName(m_host);
+    const QByteArray name = hostName(m_host);
     if (m_host.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -665,25 +788,102 @@ qsizetype BlockReader::read(char* to, qsizetype max)
     return got;
 }
 
+// A name the system takes as text is written through QSaveFile; one holding bytes that are not
+// text (which QSaveFile cannot name) through a temporary file of its own beside it, renamed over
+// the old one once every byte is on disk.
 struct BlockWriter::File {
-    explicit File(const QString& hostPath) : file(hostPath) {}
-    QSaveFile file;
+    explicit File(const QString& hostPath) : save(hostPath) {}
+    ~File()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(temp.constData());
+        }
+    }
+    bool open(const QString& hostPath)
+    {
+        if (!drives::holdsBytes(hostPath))
+            return save.open(QIODevice::WriteOnly);
+        target = hostName(hostPath);
+        // A link is replaced through: the file it names gets the new bytes.
+        struct stat st {};
+        if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (char* real = ::realpath(target.constData(), nullptr)) {
+                target = real;
+                ::free(real);
+            }
+        }
+        mode_t mode = 0666;
+        if (::stat(target.constData(), &st) == 0) {
+            if (!S_ISREG(st.st_mode))
+                return false;
+            mode = st.st_mode & 0777;
+        }
+        for (int n = 0; n < 100 && fd < 0; ++n) {
+            temp = target + ".vq" + QByteArray::number(::getpid()) + "-" + QByteArray::number(n);
+            fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return false;
+        }
+        if (fd >= 0 && ::fchmod(fd, mode) != 0) { /* the default mode stays */ }
+        return fd >= 0;
+    }
+    bool write(const QByteArray& bytes)
+    {
+        if (fd < 0)
+            return save.write(bytes) == bytes.size();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    void cancel()
+    {
+        if (fd < 0) {
+            save.cancelWriting();
+            return;
+        }
+        ::close(fd);
+        ::unlink(temp.constData());
+        fd = -1;
+    }
+    bool commit()
+    {
+        if (fd < 0)
+            return commitWhole(save);
+        const bool ok = ::fsync(fd) == 0 && ::close(fd) == 0;
+        fd = -1;
+        if (ok && ::rename(temp.constData(), target.constData()) == 0)
+            return true;
+        ::unlink(temp.constData());
+        return false;
+    }
+
+    QSaveFile save;
+    QByteArray target, temp;
+    int fd = -1;
 };
 
 BlockWriter::BlockWriter(const QString& path)
 {
     if (refusedForSize(path))
         return;
-    m_file = std::make_unique<File>(host(path));
-    m_ok = m_file->file.open(QIODevice::WriteOnly);
+    const QString h = host(path);
+    m_file = std::make_unique<File>(h);
+    m_ok = !h.isEmpty() && m_file->open(h);
 }
 
 BlockWriter::~BlockWriter() = default;
 
 bool BlockWriter::write(const QByteArray& bytes)
 {
-    if (m_ok && m_file->file.write(bytes) != bytes.size()) {
-        m_file->file.cancelWriting();
+    if (m_ok && !m_file->write(bytes)) {
+        m_file->cancel();
         m_ok = false;
     }
     return m_ok;
@@ -691,7 +891,7 @@ bool BlockWriter::write(const QByteArray& bytes)
 
 bool BlockWriter::commit()
 {
-    m_ok = m_ok && commitWhole(m_file->file);
+    m_ok = m_ok && m_file->commit();
     return m_ok;
 }
 
@@ -708,6 +908,22 @@ bool commitWhole(QSaveFile& file)
     return file.commit();
 }
 
+bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode)
+{
+    const QString h = host(path);
+    if (!isFile(h))
+        return false;
+    const bool writes = mode & QIODevice::WriteOnly;
+    const int flags = writes ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (!openInto(f, h, flags | O_NONBLOCK, mode & ~QIODevice::ExistingOnly))
+        return false;
+    struct stat st {};
+    if (::fstat(f.handle(), &st) == 0 && S_ISREG(st.st_mode))
+        return true;
+    f.close();
+    return false;
+}
+
 bool appendAll(const QString& path, const QByteArray& data)
 {
     if (refusedForSize(path))
@@ -715,7 +931,7 @@ bool appendAll(const QString& path, const QByteArray& data)
     const QString h = host(path);
     if (h.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(h).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int fd = ::open(hostName(h).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -741,7 +957,8 @@ bool appendAll(const QString& path, const QByteArray& data)
 bool remove(const QString& path)
 {
     const QString h = host(path);
-    if (h.isEmpty() || !QFile::remove(h))
+    struct stat st {};
+    if (h.isEmpty() || (statOf(h, st) && S_ISDIR(st.st_mode)) || ::unlink(hostName(h).constData()) != 0)
         return false;
     refused().remove(h);
     return true;
@@ -751,44 +968,53 @@ bool copy(const QString& from, const QString& to, bool overwrite)
 {
     const QString src = host(from);
     const QString dst = host(to);
-    if (src.isEmpty() || dst.isEmpty() || !QFileInfo(src).isFile())
+    if (src.isEmpty() || dst.isEmpty() || !isFile(src))
         return false;
-    if (QFileInfo::exists(dst)) {
-        if (!overwrite || !QFile::remove(dst))
+    if (isThere(dst)) {
+        if (!overwrite || isDir(dst) || ::unlink(hostName(dst).constData()) != 0)
             return false;
     }
-    return QFile::copy(src, dst);
+    return copyFile(src, dst);
 }
 
 bool move(const QString& from, const QString& to, bool overwrite)
 {
     const QString src = host(from);
     const QString dst = host(to);
-    if (src.isEmpty() || dst.isEmpty() || !QFileInfo::exists(src))
+    if (src.isEmpty() || dst.isEmpty() || !isThere(src))
         return false;
-    if (QFileInfo::exists(dst)) {
-        if (!overwrite || !QFile::remove(dst))
+    if (isThere(dst)) {
+        if (!overwrite || isDir(dst) || ::unlink(hostName(dst).constData()) != 0)
             return false;
     }
-    if (QFile::rename(src, dst))
+    if (::rename(hostName(src).constData(), hostName(dst).constData()) == 0)
         return true;
     // Across file systems: copy, then delete the source.
-    if (!QFile::copy(src, dst))
+    if (errno != EXDEV || !copyFile(src, dst))
         return false;
-    QFile::setPermissions(dst, QFile::permissions(src));
-    return QFile::remove(src);
+    return ::unlink(hostName(src).constData()) == 0;
 }
 
 bool makeDir(const QString& path)
 {
     const QString h = host(path);
-    return !h.isEmpty() && QDir().mkpath(h);
+    if (h.isEmpty())
+        return false;
+    // Each missing folder from the top down.
+    const QStringList parts = h.split('/', Qt::SkipEmptyParts);
+    QString cur = h.startsWith('/') ? QString("/") : QString();
+    for (const QString& part : parts) {
+        cur = cur.isEmpty() ? part : cur.endsWith('/') ? cur + part : cur + "/" + part;
+        if (!isDir(cur) && ::mkdir(hostName(cur).constData(), 0777) != 0 && !(errno == EEXIST && isDir(cur)))
+            return false;
+    }
+    return isDir(h);
 }
 
 bool removeDir(const QString& path)
 {
     const QString h = host(path);
-    return !h.isEmpty() && QDir().rmdir(h);
+    return !h.isEmpty() && ::rmdir(hostName(h).constData()) == 0;
 }
 
 QStringList listFiles(const QString& folder)
@@ -796,7 +1022,9 @@ QStringList listFiles(const QString& folder)
     const QString h = host(folder);
     if (cdAudio::isOpticalDevice(h))
         return cdAudio::trackNames(h);
-    QStringList names = QDir(host(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names;
+    entries(h, names, [](const QString&, const struct stat* st) { return !st || !S_ISDIR(st->st_mode); });
+    std::sort(names.begin(), names.end());
     for (QString& n : names)
         n = drives::toWindowsName(n);
     return names;
@@ -804,7 +1032,9 @@ QStringList listFiles(const QString& folder)
 
 QStringList listDirs(const QString& folder)
 {
-    QStringList names = QDir(host(folder)).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names;
+    entries(host(folder), names, [](const QString&, const struct stat* st) { return st && S_ISDIR(st->st_mode); });
+    std::sort(names.begin(), names.end());
     for (QString& n : names)
         n = drives::toWindowsName(n);
     return names;

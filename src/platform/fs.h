@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <QString>
 #include <QStringList>
@@ -166,6 +168,9 @@ private:
 bool commitWhole(QSaveFile& file);
 // Appends the bytes whole, or takes back what part of them was written and returns false.
 bool appendAll(const QString& path, const QByteArray& data);
+// Opens an existing regular file to read or change in place (a tag written into a song) by the
+// bytes of its name; false when there is no such file or it cannot be opened so.
+bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);
 bool move(const QString& from, const QString& to, bool overwrite = true);
@@ -180,5 +185,8 @@ QStringList listDirs(const QString& folder);
 // a number and up to three characters of the extension ("SONGNA~1.MP3"), numbered in name
 // order among the entries that share the stem. Paths holding such a name resolve to the entry.
 QString shortName(const QString& hostFolder, const QString& name);
+// The short names of all the entries of a folder at once (every name the folder holds, in any
+// order), by name: what shortName gives for each, from one listing.
+QHash<QString, QString> shortNames(QStringList entries);
 
 }

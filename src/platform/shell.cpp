@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 #include "platform/appPath.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -177,8 +178,11 @@ bool openDocument(const QString& addressOrPath)
     QString target = text;
     if (isPath) {
         target = fs::host(text);
-        if (target.isEmpty() || !QFileInfo::exists(target))
+        if (target.isEmpty() || !fs::exists(text))
             return false;
+        // A name that is not text goes as the address of its bytes.
+        if (drives::holdsBytes(target))
+            target = QString::fromLatin1(drives::fileUrl(target));
     }
     if (g_opener)
         return g_opener(target);

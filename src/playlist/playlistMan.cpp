@@ -775,7 +775,7 @@ QString entryPath(const QString& line, const QString& playlistFile)
         const QString hostName = url.host();
         if (!url.isLocalFile() || (!hostName.isEmpty() && hostName.compare("localhost", Qt::CaseInsensitive) != 0))
             return QString();
-        host = url.path(QUrl::FullyDecoded);
+        host = drives::fromFileUrl(url); // "%E9" is that byte of the name
         // A Windows player's file URL: "file:///C:/Music/a.mp3".
         if (driveForm(host.mid(1)))
             return host.mid(1).replace('/', '\\');

@@ -12,6 +12,7 @@
 #include "song/id3.h"
 #include "core/frmLog.h"
 #include <cmath>
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include <charconv>
 #include <cstring>
@@ -1214,7 +1215,10 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     }
     // Readers take the blanks around a path line for no part of it: a name that begins or ends
     // with one goes as a file URL, which keeps it.
-    if (host.trimmed() != host)
+    // A name that is not text likewise, each of its bytes escaped.
+    if (drives::holdsBytes(host))
+        f.writeLine(QString::fromLatin1(drives::fileUrl(host)));
+    else if (host.trimmed() != host)
         f.writeLine(QString::fromUtf8(QUrl::fromLocalFile(host).toEncoded()));
     else
         f.writeLine(oneLine(host));
@@ -1230,7 +1234,7 @@ void song::addToWMPPlaylist(textOut& f)
     }
     const QString host = fs::host(path);
     if (host.startsWith('/'))
-        f.writeLine(oneLine(host));
+        f.writeLine(drives::holdsBytes(host) ? QString::fromLatin1(drives::fileUrl(host)) : oneLine(host));
 }
 
 void song::addToHTMLFile(textOut& f, const QStringList& strFields)
@@ -1699,10 +1703,10 @@ bool song::updateID3AfterSync()
         }
         if (!writeV1)
             return false;
-        QFile f(fs::host(path));
-        if (path.isEmpty() || !f.exists())
+        QFile f;
+        if (path.isEmpty() || !fs::fileExists(path))
             throw toolBox::fileIOError(53, "File not found");
-        if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        if (!fs::openExisting(path, f, QIODevice::ReadWrite))
             throw toolBox::fileIOError(75, "Path/File access error");
         const qint64 length = f.size();
         if (length <= 127) {

@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QFile>
 #include <QSet>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dialogs;
 using libraryMan::ListingLayout;
@@ -121,6 +125,44 @@ TEST_F(ScanTest, RealScanAddsEverySongOnceAndASecondScanFindsNothing)
     libraryMan::addToLibrary();
     EXPECT_EQ(songs(), kTreeSongs);
     EXPECT_TRUE(QFile::exists(home() + "/dir.lst")); // kept for a look at what was found
+}
+
+// A disk as Linux holds it: names that are not text, a second disk linked in, a link back up
+// and a pipe named like a song.
+TEST_F(ScanTest, NamesThatAreNotTextAndFoldersBehindLinksAreScannedAsThemselves)
+{
+    const QByteArray e = playerDir().toUtf8();
+    struct Removed {
+        QByteArray root;
+        ~Removed() // Qt's own removal passes over names that are not text
+        {
+            ::nftw(root.constData(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+                   16, FTW_DEPTH | FTW_PHYS);
+        }
+    } removed{e};
+    const auto makeRaw = [](const QByteArray& path, const QByteArray& content) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+    };
+    QByteArray v1 = "TAG" + QByteArray(125, 0);
+    v1.replace(3, 4, "Joga");
+    makeRaw(e + "/Bj\xf6rk.mp3", QByteArray(100, 'x') + v1);
+    ASSERT_EQ(::mkdir(e + "/Alb\xe9", 0755), 0);
+    makeRaw(e + "/Alb\xe9/in.mp3", "in!");
+    writeFile(tmp("disk2/Jazz/j.mp3"), "jj");
+    ASSERT_EQ(::symlink(tmp("disk2/Jazz").toUtf8().constData(), e + "/extlink"), 0);
+    ASSERT_EQ(::symlink("..", e + "/Alb\xe9/loop"), 0);
+    ASSERT_EQ(::mkfifo(e + "/pipe.mp3", 0644), 0);
+
+    libraryMan::setAddRoot("E:");
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+    EXPECT_EQ(songs(), QStringList({"E:|Bj" + QString(QChar(0xF0F6)) + "rk.mp3|228", "E:\\Alb" + QString(QChar(0xF0E9)) + "|in.mp3|3",
+                                    "E:\\extlink|j.mp3|2"}));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(libraryMan::songAt(1)->title(), "Joga"); // its tag read from the file itself
 }
 
 TEST_F(ScanTest, OlderLayoutScanGivesTheSameSongsAndTellsTwoFoldersApart)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
+#include <unistd.h>
 
 // The player through the real media backend, to a sound server of the test's own.
 namespace {
@@ -196,4 +198,27 @@ TEST_F(RealPlayback, ThePlayersOwnStopWhileAPlayWaitsForTheSoundSystemDropsThatP
     stop->click();
     EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait))
         << "the sound goes on after Stop";
+}
+
+TEST_F(RealPlayback, ASongWhoseNameIsNotTextPlaysAsItself)
+{
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 1.0));
+    const QByteArray raw = tmp("t").toUtf8() + "\xe9.wav";
+    struct Removed {
+        QByteArray path;
+        ~Removed() { ::unlink(path.constData()); } // Qt's own removal passes over such a name
+    } removed{raw};
+    ASSERT_EQ(::rename(tmp("tone.wav").toUtf8().constData(), raw.constData()), 0);
+    const QString playlist = appPath() + "\\~tmpPlaylist.m3u";
+    writeFile(home() + "/~tmpPlaylist.m3u", (win(tmp("t")) + QChar(0xF0E9) + ".wav\r\n").toUtf8());
+
+    frmPlayer* p = frmPlayer::get();
+    watch(p->wmp);
+    ASSERT_TRUE(frmPlayer::playURL(playlist, true, [] {}));
+    ASSERT_TRUE(soundServer::waitFor([&] { return indexOf(MediaPlayer::Playing, 0) >= 0; }, kWait)) << history();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, kWait))
+        << "no sound reached the server";
+    EXPECT_FALSE(p->wmp->lastEntryFailed());
+    frmPlayer::unload();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, kWait));
 }

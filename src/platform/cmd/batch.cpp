@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +106,23 @@ QString parentOf(const QString& winPath)
 }
 
 QString nameOf(const QString& winPath) { return winPath.mid(winPath.lastIndexOf('\\') + 1); }
+
+// Host paths, by their bytes (a name need not be text).
+bool hostThere(const QString& hostPath)
+{
+    struct stat st {};
+    return ::stat(drives::hostBytes(hostPath).constData(), &st) == 0;
+}
+bool sameEntry(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(drives::hostBytes(a).constData(), &sa) == 0 && ::stat(drives::hostBytes(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+bool renameHost(const QString& from, const QString& to)
+{
+    return ::rename(drives::hostBytes(from).constData(), drives::hostBytes(to).constData()) == 0;
+}
 
 // A switch is written bare: a quoted argument that begins with "/" is a path or a name.
 bool isSwitch(const QString& raw) { return raw.startsWith('/'); }
@@ -202,9 +223,12 @@ void Batch::write(const Output& out, const QStringList& lines)
         return;
     }
     // The file was created (or emptied) when the line was read; every write appends.
-    QFile f(out.hostPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(bytes) != bytes.size())
-        fail("The process cannot access the file " + out.hostPath);
+    const int fd = ::open(drives::hostBytes(out.hostPath).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QFile f;
+    if (fd >= 0 && !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!f.isOpen() || f.write(bytes) != bytes.size() || !f.flush())
+        fail("The process cannot access the file " + drives::toShown(out.hostPath));
 }
 
 QString Batch::currentDir() const
@@ -562,21 +586,22 @@ void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
             fail("The system cannot find the path specified.");
             continue;
         }
-        if (QFileInfo(hs).canonicalFilePath() == QFileInfo(ht).canonicalFilePath()) {
-            if (move && hs != ht && QDir().rename(hs, ht)) { // only the case of the name changes
+        if (sameEntry(hs, ht)) {
+            if (move && hs != ht && renameHost(hs, ht)) { // only the case of the name changes
                 ++done;
                 continue;
             }
             fail("The file cannot be " + verb + " onto itself.");
             continue;
         }
-        if (confirm && QFileInfo::exists(ht)) {
+        if (confirm && hostThere(ht)) {
             fail("Not overwriting " + target);
             continue;
         }
         bool ok;
-        if (move && QFileInfo(hs).isDir())
-            ok = !QFileInfo::exists(ht) && QDir().rename(hs, ht);
+        struct stat st {};
+        if (move && ::stat(drives::hostBytes(hs).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            ok = !hostThere(ht) && renameHost(hs, ht);
         else
             ok = move ? fs::move(s, target, true) : fs::copy(s, target, true);
         if (ok)
@@ -628,44 +653,22 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
 
     std::vector<dirListing::Folder> folders;
     int dirCount = 0;
-    const auto list = [&](const auto& self, const QString& folder, const Group& g) -> void {
-        const QString host = fs::host(folder);
-        const QDir dir(host);
-        dirListing::Folder f{folder, {}};
-        const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::NoSort);
-        for (const QFileInfo& fi : files) {
-            const QString name = drives::toWindowsName(fi.fileName());
-            if (name.contains('\r') || name.contains('\n')) {
-                fail("Skipped a name holding a line break in " + folder);
-                continue;
-            }
-            if (std::none_of(g.patterns.begin(), g.patterns.end(),
-                             [&](const QRegularExpression& re) { return re.match(name).hasMatch(); }))
-                continue;
-            f.files.push_back({name, nt ? QString() : fs::shortName(host, fi.fileName()), fi.size(), fi.lastModified()});
-        }
-        std::sort(f.files.begin(), f.files.end(), [&](const dirListing::File& a, const dirListing::File& b) {
-            return byName ? nameLess(a.name, b.name) : a.name < b.name;
-        });
-        folders.push_back(f);
-        QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-        dirCount += int(subs.size());
-        if (!recursive)
-            return;
-        std::sort(subs.begin(), subs.end(), nameLess);
-        for (const QString& s : subs) {
-            const QString name = drives::toWindowsName(s);
-            if (name.contains('\r') || name.contains('\n')) {
-                fail("Skipped a folder name holding a line break in " + folder);
-                continue;
-            }
-            self(self, joinPath(folder, name), g);
-        }
-    };
-    // A folder that does not exist lists nothing (never the current folder in its place).
-    for (const Group& g : groups)
-        if (fs::dirExists(g.folder))
-            list(list, g.folder, g);
+    for (const Group& g : groups) {
+        // A folder that does not exist lists nothing (never the current folder in its place).
+        if (!fs::dirExists(g.folder))
+            continue;
+        dirListing::WalkOptions options;
+        options.recursive = recursive;
+        options.shortNames = !nt;
+        options.byName = byName;
+        options.wanted = [&g](const QString& name) {
+            return std::any_of(g.patterns.begin(), g.patterns.end(),
+                               [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
+        };
+        options.skipped = [this](const QString& message) { fail(message); };
+        std::vector<dirListing::Folder> found = dirListing::walk(g.folder, fs::host(g.folder), options, dirCount);
+        std::move(found.begin(), found.end(), std::back_inserter(folders));
+    }
     if (folders.empty()) {
         fail("File Not Found");
         return;
@@ -678,6 +681,46 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
     write(out, text);
     if (std::all_of(folders.begin(), folders.end(), [](const dirListing::Folder& f) { return f.files.empty(); }))
         fail("File Not Found");
+}
+
+int Batch::runByBytes(const QString& program, const QStringList& args, const QString& workDir, const Output& out)
+{
+    std::vector<QByteArray> bytes{drives::hostBytes(program)};
+    for (const QString& a : args)
+        bytes.push_back(drives::hostBytes(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = drives::hostBytes(workDir);
+    const QByteArray outFile = out.hostPath.isEmpty() ? QByteArray() : drives::hostBytes(out.hostPath);
+    const pid_t processor = getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As runProgram's programs: it ends with the batch, and writes where the line said.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != processor)
+            _exit(1);
+        if (!outFile.isEmpty()) {
+            const int fd = ::open(outFile.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0 || ::dup2(fd, 1) < 0)
+                _exit(127);
+        }
+        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
+            _exit(127);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child < 0) {
+        fail("Could not start " + program);
+        return 1;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        fail("Could not start " + drives::toShown(program));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
@@ -696,6 +739,13 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
         const QString& a = tokens[i].text;
         const QString h = windowsPath.match(a).hasMatch() ? fs::host(a) : QString();
         args << (h.isEmpty() ? a : h);
+    }
+    // QProcess hands on its arguments and output file as text: a name whose bytes are not text
+    // goes by its bytes.
+    if (drives::holdsBytes(out.hostPath) ||
+        std::any_of(args.begin(), args.end(), [](const QString& a) { return drives::holdsBytes(a); })) {
+        m_code = runByBytes(program, args, fs::host(currentDir()), out);
+        return;
     }
     QProcess p;
     p.setProgram(program);

@@ -43,6 +43,8 @@ private:
     void cmdDir(const std::vector<Token>& args, const Output& out);
     void cmdIf(const QString& rest, int& next);
     void runProgram(const std::vector<Token>& tokens, const Output& out);
+    // Runs a program whose arguments hold names that are not text, each by its bytes; its exit code.
+    int runByBytes(const QString& program, const QStringList& args, const QString& workDir, const Output& out);
 
     QStringList m_lines;
     QHash<QString, int> m_labels;      // lower case label -> line index

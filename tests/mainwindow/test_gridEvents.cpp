@@ -1,0 +1,146 @@
+// The grid as the mouse and a file manager reach it: real mouse and drop events sent to its
+// viewport, through the main window's own event filter.
+#include "mainWindowTest.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/trashMan.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/ui.h"
+#include "song/song.h"
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dialogs;
+
+namespace {
+class GridEvents : public MainWindowTest {
+protected:
+    void TearDown() override
+    {
+        // Names that are not text: Qt's own removal passes over them.
+        ::nftw(tmp("m").toUtf8().constData(),
+               [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+        MainWindowTest::TearDown();
+    }
+    // A point of the grid in twips, as a point of its viewport in pixels.
+    QPoint at(int x, int y) const { return f->grid->viewport()->mapFrom(f->grid, QPoint(ui::px(x), ui::px(y))); }
+    // Grid coordinates of a point of the window.
+    int gx(int windowX) const { return windowX - ui::left(f->grid); }
+    int gy(int windowY) const { return windowY - ui::top(f->grid); }
+    static int rowY(int row) { return row * 270 + 135; }
+
+    void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint p)
+    {
+        QWidget* vp = f->grid->viewport();
+        QMouseEvent e(type, QPointF(p), QPointF(vp->mapToGlobal(p)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    }
+    // A drop as a file manager sends it: the addresses in text/uri-list, one a line.
+    void drop(const QByteArray& uriList)
+    {
+        QMimeData data;
+        data.setData("text/uri-list", uriList);
+        QWidget* vp = f->grid->viewport();
+        const QPoint p = at(1000, rowY(1));
+        QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(p), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &dropped);
+    }
+    static void makeRaw(const QByteArray& path, const QByteArray& content)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+        ::close(fd);
+    }
+    static bool rawThere(const QByteArray& path)
+    {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0;
+    }
+};
+}
+
+TEST_F(GridEvents, ADragOfASongOntoThePlaylistButtonAddsIt)
+{
+    openNumbered(5);
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at(1000, rowY(2)));
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at(1000, rowY(2) + 100)); // not yet a drag
+    EXPECT_FALSE(f->draggingFiles);
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at(1000, rowY(2) + 400));
+    EXPECT_TRUE(f->draggingFiles);
+    PictureBox* playlist = f->picMode[3];
+    const QPoint over = at(gx(ui::left(playlist) + ui::width(playlist) / 2), gy(ui::top(playlist) + ui::height(playlist) / 2));
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, over);
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, over);
+    EXPECT_FALSE(f->draggingFiles);
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongID(1), "id2");
+    EXPECT_EQ(libraryMan::getSongCount(), 5);
+}
+
+TEST_F(GridEvents, TheMiddleButtonScrollsByTheDistanceMoved)
+{
+    openNumbered(40);
+    const QSignalBlocker ticks(f->tmrMouseScroll); // the test gives the ticks itself
+    f->sldTopItem->setValue(1);
+    mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, at(1000, 1000));
+    EXPECT_TRUE(f->mouseScrolling());
+    EXPECT_TRUE(f->picMouseScrollHome->isVisibleTo(f));
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, at(1000, 3500));
+    f->tmrMouseScroll_Timer();
+    EXPECT_EQ(f->sldTopItem->value(), 3);
+    mouse(QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, at(1000, 3500));
+    EXPECT_FALSE(f->mouseScrolling());
+    EXPECT_FALSE(f->picMouseScrollHome->isVisibleTo(f));
+}
+
+TEST_F(GridEvents, AFileManagersDropAddsTheFilesItNamesByTheirBytes)
+{
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    openNumbered(1);
+    QDir().mkpath(tmp("m"));
+    const QByteArray m = tmp("m").toUtf8();
+    makeRaw(m + "/a\xe9.mp3", QByteArray(3000, 'x'));
+    makeRaw(m + "/a\xef\xbf\xbd.mp3", QByteArray(2000, 'y')); // a copy whose name a tool decoded
+    makeRaw(m + "/two words.mp3", QByteArray(1000, 'z'));
+    const QByteArray address = "file://" + QUrl::toPercentEncoding(QString::fromUtf8(m), "/");
+
+    drop(address + "/a%E9.mp3\r\n" + address + "/two%20words.mp3\r\n");
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    const songPtr dropped = libraryMan::songAt(2);
+    EXPECT_EQ(dropped->longFilename(), "a" + QString(QChar(0xF0E9)) + ".mp3");
+    EXPECT_EQ(dropped->fileSize(), 3000);
+    EXPECT_EQ(drives::toShown(dropped->longFilename()), "a" + QString(QChar(0xFFFD)) + ".mp3");
+    EXPECT_EQ(libraryMan::songAt(3)->longFilename(), "two words.mp3");
+
+    // Saved and opened again: the same file.
+    libraryMan::saveLibrary();
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    EXPECT_EQ(fs::length(libraryMan::songAt(2)->folder() + "\\" + libraryMan::songAt(2)->longFilename()), 3000);
+
+    // Trashed with its file and the trash emptied: that file goes, the look-alike stays.
+    frmSettings::get()->chkConfirmDelete->setChecked(false);
+    expectMsgBox("Delete audio file as well?", vbYes);
+    libraryMan::trashSong(2);
+    trashMan::emptyTrash();
+    EXPECT_FALSE(rawThere(m + "/a\xe9.mp3"));
+    EXPECT_TRUE(rawThere(m + "/a\xef\xbf\xbd.mp3"));
+
+    // A file that is not there is refused where the user sees it, by name; nothing is added.
+    drop(address + "/gone%E9.mp3\r\n");
+    EXPECT_EQ(libraryMan::getSongCount(), 2);
+    EXPECT_EQ(f->lbStatus->text(), "Cannot add " + tmp("m") + "/gone" + QChar(0xFFFD) + ".mp3: no such file")
+        << f->lbStatus->text().toStdString();
+}

@@ -1,0 +1,266 @@
+// Names as Linux disks hold them: bytes that are not UTF-8, links to folders, a link back up,
+// a pipe and a dangling link named like songs. Real files on disk, the real command processor.
+#include "support/fixture.h"
+#include "platform/dirListing.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/shell.h"
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file made by its bytes (a name Qt's own file calls cannot give).
+void makeRaw(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+}
+bool rawThere(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+QByteArray rawRead(const QByteArray& path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
+}
+
+class ByteNames : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        m = tmp("m").toUtf8();
+        QDir().mkpath(tmp("m"));
+    }
+    void TearDown() override
+    {
+        // Qt's own removal passes over names that are not text: the tree goes by its bytes.
+        removeRaw(m);
+        removeRaw(playerDir().toUtf8() + "/Bj\xf6rk.mp3");
+        VqTest::TearDown();
+    }
+    static void removeRaw(const QByteArray& root)
+    {
+        ::nftw(root.constData(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS);
+    }
+    // The folder "m" of the test: ok.mp3, "Bj\xf6rk.mp3", "Alb\xe9/in.mp3", and "a\xef\xbf\xbd.mp3",
+    // a copy whose name a tool decoded (U+FFFD where the byte was).
+    void makeSongs()
+    {
+        makeRaw(m + "/ok.mp3", "1");
+        makeRaw(m + "/Bj\xf6rk.mp3", "bjork");
+        ASSERT_EQ(::mkdir(m + "/Alb\xe9", 0755), 0);
+        makeRaw(m + "/Alb\xe9/in.mp3", "in!");
+        makeRaw(m + "/a\xe9.mp3", "latin");
+        makeRaw(m + "/a\xef\xbf\xbd.mp3", "other");
+    }
+    // Runs a batch through the command processor; returns standard error.
+    QString run(const QStringList& lines)
+    {
+        QByteArray text;
+        for (const QString& l : lines)
+            text += l.toUtf8() + "\r\n";
+        writeFile(home() + "/t.bat", text);
+        QProcess p;
+        p.setWorkingDirectory(home());
+        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
+        EXPECT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
+        return QString::fromUtf8(p.readAllStandardError());
+    }
+    QString winM() const { return win(tmp("m")); }
+    QByteArray m;
+};
+
+}
+
+TEST(HostBytes, EveryByteStringGoesBackAsItself)
+{
+    const struct {
+        QByteArray bytes;
+        QString held;   // as the program holds it
+        QString shown;  // as the user reads it
+    } cases[] = {
+        {"plain.mp3", "plain.mp3", "plain.mp3"},
+        {"Bj\xc3\xb6rk", QString::fromUtf8("Bj\xc3\xb6rk"), QString::fromUtf8("Bj\xc3\xb6rk")},
+        {"Bj\xf6rk", QString("Bj") + QChar(0xF0F6) + "rk", QString("Bj") + QChar(0xFFFD) + "rk"},
+        // The replacement mark as the name's own text is a character like any other.
+        {"a\xef\xbf\xbd", QString("a") + QChar(0xFFFD), QString("a") + QChar(0xFFFD)},
+        // A name that holds a stand-in's code as real text is held byte by byte, so the two never meet.
+        {"x\xef\x83\xa9", QString("x") + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0A9), QString("x") + QString(3, QChar(0xFFFD))},
+        // Cut, overlong and surrogate sequences, and a 4-byte character.
+        {"\xe2\x82", QString() + QChar(0xF0E2) + QChar(0xF082), QString(2, QChar(0xFFFD))},
+        {"\xc0\xaf", QString() + QChar(0xF0C0) + QChar(0xF0AF), QString(2, QChar(0xFFFD))},
+        {"\xed\xa0\x80", QString() + QChar(0xF0ED) + QChar(0xF0A0) + QChar(0xF080), QString(3, QChar(0xFFFD))},
+        {"\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5"), QString::fromUtf8("\xf0\x9f\x8e\xb5")},
+        {"\xff", QString(QChar(0xF0FF)), QString(QChar(0xFFFD))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        const QString held = drives::fromHostBytes(c.bytes);
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(drives::hostBytes(held), c.bytes);
+        EXPECT_EQ(drives::toShown(held), c.shown);
+        // The Windows form keeps the bytes through both ways.
+        EXPECT_EQ(drives::hostBytes(drives::toHost(drives::toWindows("/m/" + held))), "/m/" + c.bytes);
+    }
+    EXPECT_EQ(drives::toShown(drives::toWindowsName("a?b")), "a?b");
+}
+
+TEST_F(ByteNames, FileOperationsTakeTheFileOfTheseBytesAndNoOther)
+{
+    makeSongs();
+    const QString bjork = winM() + "\\Bj" + QChar(0xF0F6) + "rk.mp3";
+    const QString latin = winM() + "\\a" + QChar(0xF0E9) + ".mp3";
+
+    EXPECT_EQ(fs::listFiles(winM()), QStringList({"Bj" + QString(QChar(0xF0F6)) + "rk.mp3", "a" + QString(QChar(0xF0E9)) + ".mp3",
+                                                  "a" + QString(QChar(0xFFFD)) + ".mp3", "ok.mp3"}));
+    EXPECT_EQ(fs::listDirs(winM()), QStringList({"Alb" + QString(QChar(0xF0E9))}));
+    EXPECT_TRUE(fs::fileExists(bjork));
+    EXPECT_EQ(fs::length(bjork), 5);
+    QByteArray got;
+    ASSERT_TRUE(fs::readAll(latin, got));
+    EXPECT_EQ(got, "latin");
+    EXPECT_TRUE(fs::fileExists(winM() + "\\Alb" + QChar(0xF0E9) + "\\IN.MP3")); // found without regard to case
+    EXPECT_GT(fs::modifiedTime(bjork), 0);
+
+    // Written, appended, copied to the player and moved back: the same bytes each time.
+    ASSERT_TRUE(fs::writeAll(latin, "new"));
+    ASSERT_TRUE(fs::appendAll(latin, "er"));
+    EXPECT_EQ(rawRead(m + "/a\xe9.mp3"), "newer");
+    const QString onPlayer = win(playerDir()) + "\\Bj" + QChar(0xF0F6) + "rk.mp3";
+    ASSERT_TRUE(fs::copy(bjork, onPlayer));
+    EXPECT_EQ(rawRead(playerDir().toUtf8() + "/Bj\xf6rk.mp3"), "bjork");
+    ASSERT_TRUE(fs::move(onPlayer, winM() + "\\moved" + QChar(0xF0FF) + ".mp3"));
+    EXPECT_EQ(rawRead(m + "/moved\xff.mp3"), "bjork");
+    EXPECT_FALSE(rawThere(playerDir().toUtf8() + "/Bj\xf6rk.mp3"));
+    EXPECT_TRUE(fs::makeDir(winM() + "\\new" + QChar(0xF0E9) + "\\sub"));
+    EXPECT_TRUE(rawThere(m + "/new\xe9/sub"));
+    EXPECT_TRUE(fs::sameFile(bjork, winM() + "\\BJ" + QChar(0xF0F6) + "RK.MP3"));
+
+    // The desktop's handler is given the address of the file's bytes.
+    QString opened;
+    shell::setOpener([&opened](const QString& target) {
+        opened = target;
+        return true;
+    });
+    EXPECT_TRUE(shell::openDocument(bjork));
+    shell::setOpener({});
+    EXPECT_EQ(opened, "file://" + QUrl::toPercentEncoding(tmp("m"), "/") + "/Bj%F6rk.mp3");
+
+    // Deleted: that file alone; the file whose name decodes alike stays.
+    ASSERT_TRUE(fs::remove(latin));
+    EXPECT_FALSE(rawThere(m + "/a\xe9.mp3"));
+    EXPECT_EQ(rawRead(m + "/a\xef\xbf\xbd.mp3"), "other");
+    EXPECT_FALSE(fs::remove(latin));
+    EXPECT_EQ(rawRead(m + "/a\xef\xbf\xbd.mp3"), "other");
+}
+
+TEST_F(ByteNames, TheScanListsSuchNamesAndFollowsLinksToFoldersOnce)
+{
+    makeSongs();
+    // A second disk linked in, a link back up, a second link to the linked folder, a dangling
+    // link, a pipe named like a song.
+    const QByteArray jazz = tmp("disk2/Jazz").toUtf8();
+    QDir().mkpath(tmp("disk2/Jazz/Live"));
+    makeRaw(jazz + "/j.mp3", "jj");
+    makeRaw(jazz + "/Live/l.mp3", "lll");
+    ASSERT_EQ(::symlink(jazz.constData(), (m + "/extlink").constData()), 0);
+    ASSERT_EQ(::symlink("..", (m + "/Alb\xe9/up").constData()), 0);
+    ASSERT_EQ(::symlink((m + "/extlink").constData(), (m + "/zlink").constData()), 0);
+    ASSERT_EQ(::symlink("/nowhere/gone", (m + "/dangling.mp3").constData()), 0);
+    ASSERT_EQ(::mkfifo((m + "/pipe.mp3").constData(), 0644), 0);
+
+    const QString listing = home() + "/dir.lst";
+    const QString err = run({"dir \"" + winM() + "\\*.*\" /s /on > \"" + win(listing) + "\""});
+    const QString text = QString::fromUtf8(readFile(listing));
+    // Each listed line, as the library reads it back: name and folder as the program holds them.
+    const QStringList lines = text.split("\r\n");
+    QStringList seen;
+    for (const QString& l : lines) {
+        if (l.startsWith("Directory of "))
+            seen << l.mid(13);
+        else if (l.size() > 44 && l.at(0) != ' ')
+            seen << "  " + l.mid(44);
+    }
+    EXPECT_EQ(seen, QStringList({winM(), "  a" + QString(QChar(0xF0E9)) + ".mp3", "  a" + QString(QChar(0xFFFD)) + ".mp3",
+                                 "  Bj" + QString(QChar(0xF0F6)) + "rk.mp3", "  ok.mp3",
+                                 winM() + "\\Alb" + QChar(0xF0E9), "  in.mp3",
+                                 winM() + "\\extlink", "  j.mp3",
+                                 winM() + "\\extlink\\Live", "  l.mp3"}))
+        << text.toStdString() << err.toStdString();
+    EXPECT_TRUE(text.contains(QString("%1 file(s) %2 bytes").arg(7, 10).arg(24, 14))) << text.toStdString();
+
+    // What the listing names opens as the file itself.
+    EXPECT_EQ(fs::length(winM() + "\\Bj" + QChar(0xF0F6) + "rk.mp3"), 5);
+    EXPECT_EQ(fs::length(winM() + "\\extlink\\Live\\l.mp3"), 3);
+}
+
+TEST_F(ByteNames, TheCommandProcessorCopiesDeletesAndHandsOnSuchNamesByTheirBytes)
+{
+    makeSongs();
+    const QString bjork = winM() + "\\Bj" + QChar(0xF0F6) + "rk.mp3";
+    const QString latin = winM() + "\\a" + QChar(0xF0E9) + ".mp3";
+    QString err = run({"copy /Y \"" + bjork + "\" \"" + win(playerDir()) + "\"", "del \"" + latin + "\""});
+    EXPECT_EQ(rawRead(playerDir().toUtf8() + "/Bj\xf6rk.mp3"), "bjork") << err.toStdString();
+    EXPECT_FALSE(rawThere(m + "/a\xe9.mp3"));
+    EXPECT_EQ(rawRead(m + "/a\xef\xbf\xbd.mp3"), "other");
+
+    // An outside program gets the file's own bytes on its command line, and its output goes
+    // where the line says.
+    const QString copied = win(playerDir()) + "\\c" + QChar(0xF0E9) + ".mp3";
+    err = run({"\"" + win("/bin/cp") + "\" \"" + bjork + "\" \"" + copied + "\"",
+               "\"" + win("/bin/ls") + "\" \"" + copied + "\" > \"" + win(playerDir()) + "\\ls" + QChar(0xF0FF) + ".txt\""});
+    EXPECT_EQ(rawRead(playerDir().toUtf8() + "/c\xe9.mp3"), "bjork") << err.toStdString();
+    EXPECT_EQ(rawRead(playerDir().toUtf8() + "/ls\xff.txt"), playerDir().toUtf8() + "/c\xe9.mp3\n");
+    removeRaw(playerDir().toUtf8() + "/c\xe9.mp3");
+    removeRaw(playerDir().toUtf8() + "/ls\xff.txt");
+}
+
+TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)
+{
+    // 3 folders of 20 songs and a hidden file each; the listing of the same tree is the same
+    // listing, whichever way it was read.
+    for (int f = 0; f < 3; ++f)
+        for (int n = 0; n < 20; ++n) {
+            writeFile(tmp(QString("t/f%1/song %2.mp3").arg(f).arg(n)), QByteArray(n, 'x'));
+            writeFile(tmp(QString("t/f%1/.hidden").arg(f)), "h");
+        }
+    for (const bool win9x : {true, false}) {
+        const dirListing::Looks before = dirListing::looks();
+        dirListing::WalkOptions o;
+        o.recursive = true;
+        o.shortNames = win9x;
+        o.byName = true;
+        int dirCount = 0;
+        const std::vector<dirListing::Folder> folders = dirListing::walk(win(tmp("t")), tmp("t"), o, dirCount);
+        ASSERT_EQ(folders.size(), 4u);
+        EXPECT_EQ(folders[1].files.size(), 20u);
+        EXPECT_EQ(folders[1].files[2].name, "song 10.mp3");
+        EXPECT_EQ(folders[1].files[2].shortName, win9x ? "SONG10~1.MP3" : "");
+        EXPECT_EQ(folders[1].files[2].shortName.isEmpty(), !win9x);
+        EXPECT_EQ(dirCount, 3);
+        // 3 folders and 60 songs: one look each (the hidden files none).
+        EXPECT_EQ(dirListing::looks().entries - before.entries, 63);
+        EXPECT_LE(dirListing::looks().zones, 1);
+    }
+    // The short names numbered as one file's short name is found.
+    EXPECT_EQ(fs::shortName(tmp("t/f0"), "song 10.mp3"), "SONG10~1.MP3");
+}
