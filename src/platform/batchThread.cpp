@@ -571,7 +571,7 @@ bool batchThread::isOpen()
             if (!processorGone && m_run->processorRuns()) {
                 if (m_run->lockGoneTick < 0)
                     m_run->lockGoneTick = rt::tickCount();
-                if (rt::tickCount() - m_run->lockGoneTick < 3000)
+                if (rt::tickCount() - m_run->lockGoneTick < 5000)
                     return true;
                 logError("isOpen", "the lock file of the batch was removed while it ran: [" + oneLine(m_command) + "]");
                 m_run->lost = true;
