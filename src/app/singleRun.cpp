@@ -110,15 +110,16 @@ bool handOver(const QString& name, const QString& commandLine)
 
 }
 
-QString lockFile(const QString& settingsFile)
+// The user's folder for such files, where the session gives one.
+QString runtimeFolder()
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    return folder + "/velloquin-" + key(settingsFile) + ".lock";
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::tempPath() : folder;
 }
 
-QString serverName(const QString& settingsFile) { return "velloquin-" + key(settingsFile); }
+QString lockFile(const QString& settingsFile) { return runtimeFolder() + "/velloquin-" + key(settingsFile) + ".lock"; }
+
+QString serverName(const QString& settingsFile) { return runtimeFolder() + "/velloquin-" + key(settingsFile) + ".socket"; }
 
 Start claim(const QString& commandLine)
 {
