@@ -360,7 +360,10 @@ int runProgram(const QString& commandLine)
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
     // What later starts of this install hand over is acted on from the loop too.
     singleRun::acceptHandedOver([](const QString& handed) {
+        if (Application::programEnded() || frmMain::get()->ending())
+            return false;
         QTimer::singleShot(0, frmMain::get(), [handed] { actOnHandedOver(handed); });
+        return true;
     });
     return Application::runLoop();
 }

@@ -21,7 +21,7 @@ constexpr int kAnswerMs = 5000;
 
 QLocalServer* g_server = nullptr;
 QStringList g_kept;                               // handed over before there was anywhere to go
-std::function<void(const QString&)> g_act;
+std::function<bool(const QString&)> g_act;
 
 // The settings file as one name for every way of writing it (a link, "..", a relative path).
 QString canonical(const QString& settingsFile)
@@ -40,15 +40,17 @@ QString key(const QString& settingsFile)
     return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(24));
 }
 
-void handOn(const QString& commandLine)
+// False when the running copy is ending and takes nothing more.
+bool handOn(const QString& commandLine)
 {
     if (g_act)
-        g_act(commandLine);
-    else
-        g_kept << commandLine;
+        return g_act(commandLine);
+    g_kept << commandLine;
+    return true;
 }
 
-// A later start's connection: one line, its command line; answered "ok" once it is kept.
+// A later start's connection: one line, its command line; answered "ok" once it is kept, "no"
+// when this copy is ending (the later start then runs once this one has ended).
 void serve(QLocalSocket* socket)
 {
     auto* got = new QByteArray;
@@ -64,27 +66,36 @@ void serve(QLocalSocket* socket)
         }
         const QString commandLine = QString::fromUtf8(got->left(end));
         got->clear();
-        socket->write("ok\n");
+        socket->write(handOn(commandLine) ? "ok\n" : "no\n");
         socket->flush();
         socket->disconnectFromServer();
-        handOn(commandLine);
     });
 }
 
-// Hands the command line to the running copy; true once it answered that it took it. Waits in
-// the event loop, retrying while the running copy is not listening yet (it is still starting).
-bool handOver(const QString& name, const QString& commandLine)
+// Hands the command line to the running copy. Waits in the event loop, trying again while the
+// running copy is not listening yet (it is still starting) or is ending; the lock it held is
+// this start's once it has ended.
+Start handOver(const QString& name, const QString& commandLine, int lockFd)
 {
     QEventLoop loop;
     QLocalSocket socket;
-    bool taken = false;
+    bool taken = false, lockFree = false;
     QByteArray answer;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer retry;
     retry.setSingleShot(true);
-    QObject::connect(&retry, &QTimer::timeout, &socket, [&] { socket.connectToServer(name); });
+    QObject::connect(&retry, &QTimer::timeout, &socket, [&] {
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+            lockFree = true;
+            loop.quit();
+            return;
+        }
+        socket.abort();
+        answer.clear();
+        socket.connectToServer(name);
+    });
     QObject::connect(&socket, &QLocalSocket::connected, &socket,
                      [&] { socket.write(commandLine.toUtf8().replace('\n', ' ') + '\n'); });
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &socket, [&](QLocalSocket::LocalSocketError error) {
@@ -95,17 +106,20 @@ bool handOver(const QString& name, const QString& commandLine)
         answer += socket.readAll();
         if (answer.contains('\n')) {
             taken = answer.startsWith("ok\n");
-            loop.quit();
+            if (taken)
+                loop.quit();
+            else
+                retry.start(100);
         }
     });
     QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
-        if (!taken && socket.bytesAvailable() == 0)
+        if (!taken && !answer.contains('\n'))
             retry.start(100);
     });
     deadline.start(kAnswerMs);
     socket.connectToServer(name);
     loop.exec();
-    return taken;
+    return taken ? Start::HandedOver : lockFree ? Start::First : Start::NoAnswer;
 }
 
 }
@@ -119,7 +133,12 @@ QString runtimeFolder()
 
 QString lockFile(const QString& settingsFile) { return runtimeFolder() + "/velloquin-" + key(settingsFile) + ".lock"; }
 
-QString serverName(const QString& settingsFile) { return runtimeFolder() + "/velloquin-" + key(settingsFile) + ".socket"; }
+QString serverName(const QString& settingsFile)
+{
+    // A socket's path is short (108 bytes with its end); a longer one goes to the system's place.
+    const QString path = runtimeFolder() + "/velloquin-" + key(settingsFile) + ".socket";
+    return QFile::encodeName(path).size() < 100 ? path : "velloquin-" + key(settingsFile);
+}
 
 Start claim(const QString& commandLine)
 {
@@ -128,8 +147,11 @@ Start claim(const QString& commandLine)
     // The lock is held by this process (never by what it starts) until its end, however it ends.
     const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(fd);
-        return handOver(serverName(settings), commandLine) ? Start::HandedOver : Start::NoAnswer;
+        const Start start = handOver(serverName(settings), commandLine, fd);
+        if (start != Start::First) {
+            ::close(fd);
+            return start;
+        }
     }
     // Where no lock can be had (no folder to keep it in) the program runs all the same.
     // The name of a copy that ended without closing it is free again.
@@ -144,7 +166,7 @@ Start claim(const QString& commandLine)
     return Start::First;
 }
 
-void acceptHandedOver(std::function<void(const QString&)> act)
+void acceptHandedOver(std::function<bool(const QString&)> act)
 {
     g_act = std::move(act);
     for (const QString& commandLine : std::exchange(g_kept, {}))

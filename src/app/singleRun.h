@@ -19,8 +19,9 @@ enum class Start {
 // keeps what it is handed until acceptHandedOver gives it somewhere to go.
 Start claim(const QString& commandLine);
 // From now on each command line a later start hands over (and those kept since claim) goes to
-// `act`, in the order they came.
-void acceptHandedOver(std::function<void(const QString&)> act);
+// `act`, in the order they came. It gives false when this copy is ending and takes nothing: the
+// later start then waits for its end and runs itself.
+void acceptHandedOver(std::function<bool(const QString&)> act);
 
 // For the settings file: the file whose lock the running copy holds, and the name it listens on.
 QString lockFile(const QString& settingsFile);
