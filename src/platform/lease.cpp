@@ -1,6 +1,8 @@
 #include "platform/lease.h"
 #include <QFile>
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -83,6 +85,33 @@ bool held(const QString& hostPath)
     const bool isHeld = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return isHeld;
+}
+
+bool openAnywhere(const QString& hostPath)
+{
+    struct stat file{};
+    if (::stat(QFile::encodeName(hostPath).constData(), &file) != 0)
+        return false;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool open = false;
+    for (dirent* p = ::readdir(proc); p && !open; p = ::readdir(proc)) {
+        if (p->d_name[0] < '1' || p->d_name[0] > '9')
+            continue;
+        const QByteArray fdFolder = QByteArray("/proc/") + p->d_name + "/fd/";
+        DIR* fds = ::opendir(fdFolder.constData());
+        if (!fds)
+            continue;
+        for (dirent* f = ::readdir(fds); f && !open; f = ::readdir(fds)) {
+            struct stat target{};
+            open = f->d_name[0] != '.' && ::stat((fdFolder + f->d_name).constData(), &target) == 0 &&
+                   target.st_dev == file.st_dev && target.st_ino == file.st_ino;
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return open;
 }
 
 }

@@ -20,5 +20,8 @@ int create(const QString& hostPath, const QByteArray& text);
 void release(int handle);
 // True when some run holds the lease on the file (this one too).
 bool held(const QString& hostPath);
+// True when some process has the file open (a program that a dead run started may still write
+// it). Only the processes this user may look into are seen.
+bool openAnywhere(const QString& hostPath);
 
 }

@@ -380,7 +380,8 @@ void clsRssFile::removeLeftovers()
             fs::remove(file);
     }
     // Work files go only when they are surely a dead run's: named as a run names them, by a run
-    // that has ended, with no lease on them.
+    // that has ended, with no lease on them, and not open in a program (the downloader of a run
+    // that was killed may write on).
     for (const QString& folder : {downloadFolder(false), downloadFolder(true)}) {
         if (folder.isEmpty() || !fs::dirExists(folder))
             continue;
@@ -388,7 +389,7 @@ void clsRssFile::removeLeftovers()
         for (const QString& name : fs::listFiles(folder)) {
             QString work, mark;
             if (!isWorkFile(name, work, mark) || lease::markLives(mark) ||
-                lease::held(fs::host(inFolder + work + kWorkSuffixes[0])))
+                lease::held(fs::host(inFolder + work + kWorkSuffixes[0])) || lease::openAnywhere(fs::host(inFolder + name)))
                 continue;
             fs::remove(inFolder + name);
         }

@@ -171,6 +171,10 @@ TEST_F(StartUp, WhatPodcastDownloadsOfAnEndedRunLeftGoesAndEverythingElseStays)
     const int partLease = lease::create(down + "/~download-4194305-77-4.part", "coming");
     ASSERT_GE(partLease, 0);
     writeFile(down + "/~download-4194305-77-4.part.log", "coming");
+    // A dead run's part file that a program it started still writes (open, with no lease).
+    writeFile(down + "/~download-4194305-77-5.part", "still coming");
+    QFile stillWritten(down + "/~download-4194305-77-5.part");
+    ASSERT_TRUE(stillWritten.open(QIODevice::Append));
     const int lockLease = lease::create(home() + "/~22.lck", "10:00:00");
     ASSERT_GE(lockLease, 0);
     writeFile(home() + "/thread22.bat", batch(living));
@@ -183,7 +187,8 @@ TEST_F(StartUp, WhatPodcastDownloadsOfAnEndedRunLeftGoesAndEverythingElseStays)
 
     mainModule::Main(QString());
     QStringList kept = users;
-    kept << living + ".part" << living + ".part.log" << "~download-4194305-77-4.part" << "~download-4194305-77-4.part.log";
+    kept << living + ".part" << living + ".part.log" << "~download-4194305-77-4.part" << "~download-4194305-77-4.part.log"
+         << "~download-4194305-77-5.part";
     kept.sort();
     QStringList found = QDir(down).entryList(QDir::Files);
     found.sort();
