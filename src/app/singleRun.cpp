@@ -1,5 +1,6 @@
 #include "app/singleRun.h"
 #include "platform/registry.h"
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
@@ -131,7 +132,9 @@ QString runtimeFolder()
     return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::tempPath() : folder;
 }
 
-QString lockFile(const QString& settingsFile) { return runtimeFolder() + "/velloquin-" + key(settingsFile) + ".lock"; }
+// Beside the settings file: it stays there (a lock file removed at the end could be taken by
+// two later starts at once, one through the old file and one through a new one).
+QString lockFile(const QString& settingsFile) { return canonical(settingsFile) + ".lock"; }
 
 QString serverName(const QString& settingsFile)
 {
@@ -143,6 +146,7 @@ QString serverName(const QString& settingsFile)
 Start claim(const QString& commandLine)
 {
     const QString settings = registry::filePath();
+    QDir().mkpath(QFileInfo(settings).absolutePath());
     const QByteArray lock = QFile::encodeName(lockFile(settings));
     // The lock is held by this process (never by what it starts) until its end, however it ends.
     const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -163,6 +167,11 @@ Start claim(const QString& commandLine)
             serve(socket);
     });
     g_server->listen(serverName(settings));
+    // Closed at the end, its socket file goes with it.
+    qAddPostRoutine([] {
+        delete g_server;
+        g_server = nullptr;
+    });
     return Start::First;
 }
 

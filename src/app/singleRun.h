@@ -23,7 +23,8 @@ Start claim(const QString& commandLine);
 // later start then waits for its end and runs itself.
 void acceptHandedOver(std::function<bool(const QString&)> act);
 
-// For the settings file: the file whose lock the running copy holds, and the name it listens on.
+// For the settings file: the file whose lock the running copy holds (beside the settings file,
+// made by the first start), and the name it listens on.
 QString lockFile(const QString& settingsFile);
 QString serverName(const QString& settingsFile);
 

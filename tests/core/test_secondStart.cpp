@@ -111,6 +111,7 @@ TEST_F(SecondStart, HandsItsFeedToTheRunningCopyAndAnotherInstallRunsBeside)
     EXPECT_TRUE(upAndRunning(theirs)) << beside->readAll().toStdString();
     end(*beside);
     end(*first);
+    EXPECT_EQ(QDir(runtime()).entryList({"*.socket"}, QDir::System), QStringList()); // closed at their ends
 }
 
 // Where the running copy does not answer (here the test holds its lock and listens for no one),
@@ -119,13 +120,7 @@ TEST_F(SecondStart, WhenTheRunningCopyDoesNotAnswerTheSecondSaysSoAndTouchesNoth
 {
     const Install mine = makeInstall("mine");
     const QByteArray settingsBefore = readFile(mine.settings);
-    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
     const QByteArray lockPath = QFile::encodeName(singleRun::lockFile(mine.settings));
-    if (runtimeBefore.isEmpty())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
     const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
@@ -134,10 +129,10 @@ TEST_F(SecondStart, WhenTheRunningCopyDoesNotAnswerTheSecondSaysSoAndTouchesNoth
     until([&] { return second->state() == QProcess::NotRunning || mine.log().contains("Starting program"); });
     const bool ended = second->state() == QProcess::NotRunning;
     ::close(lock);
-    ::unlink(lockPath.constData());
     ASSERT_TRUE(ended) << "it started a copy of its own";
     EXPECT_EQ(second->exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(second->readAll()).contains("Velloquin is already running with these settings, but it does not answer."));
     EXPECT_EQ(QDir(mine.prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     EXPECT_EQ(readFile(mine.settings), settingsBefore);
+    EXPECT_EQ(QDir(runtime()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList()); // nothing listens
 }
