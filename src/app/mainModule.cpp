@@ -94,6 +94,7 @@ void actOnHandedOver(const QString& handed)
         libraryMan::openLibrary(action.argument);
 }
 }
+
 const QStringList& startupTrace() { return g_trace; }
 
 void confirmExit()
