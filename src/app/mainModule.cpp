@@ -29,9 +29,11 @@
 #include "playlist/playlistMan.h"
 #include "podcasts/clsRssFile.h"
 #include "podcasts/rssMan.h"
+#include "app/singleRun.h"
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+#include <cstdio>
 
 namespace mainModule {
 namespace {
@@ -62,6 +64,37 @@ QString exitQuestionNow()
 }
 
 QString commandLine() { return g_commandLine; }
+
+namespace {
+// A command line that a later start of this install handed over: the window comes up, and the
+// feed or library it names is taken as at the start.
+void actOnHandedOver(const QString& handed)
+{
+    if (Application::programEnded() || !frmMain::exists() || frmMain::get()->ending())
+        return;
+    // An open question is answered first: the window comes up, and the command waits its turn.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, frmMain::get(), [handed] { actOnHandedOver(handed); });
+        return;
+    }
+    frmMain* main = frmMain::get();
+    if (main->isMinimized())
+        main->showNormal();
+    else
+        main->show();
+    main->raise();
+    main->activateWindow();
+    if (handed.isEmpty())
+        return;
+    debugLog("Command line handed over [" + toolBox::escapeControls(handed) + "]");
+    const CommandLineAction action = parseCommandLine(handed);
+    if (action.kind == CommandLineAction::Feed)
+        rssMan::addFeed(action.argument);
+    else
+        libraryMan::openLibrary(action.argument);
+}
+}
+
 const QStringList& startupTrace() { return g_trace; }
 
 void confirmExit()
@@ -289,10 +322,28 @@ int Main(int argc, char** argv)
 {
     Application app(argc, argv);
     app.setApplicationName("Velloquin");
+    // One copy runs per settings file: a later start of the same install gives the running
+    // copy its command line and ends before it reads or writes anything of the install's.
+    const QString commandLine = commandLineFromArgs(app.arguments().mid(1));
+    switch (singleRun::claim(commandLine)) {
+    case singleRun::Start::First:
+        break;
+    case singleRun::Start::HandedOver:
+        return 0;
+    case singleRun::Start::NoAnswer: {
+        const QString text = "Velloquin is already running with these settings, but it does not answer. Nothing was "
+                             "done; try again when it answers, or end it first.";
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        const QString platform = QGuiApplication::platformName();
+        if (platform != "offscreen" && platform != "minimal")
+            dialogs::msgBox(text, dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+        return 1;
+    }
+    }
     g_missingFaces = faces::useOwnFaces();
     ui::keepCaptionsReadable();
     installEndRequests();
-    return runProgram(commandLineFromArgs(app.arguments().mid(1)));
+    return runProgram(commandLine);
 }
 
 int runProgram(const QString& commandLine)
@@ -308,6 +359,13 @@ int runProgram(const QString& commandLine)
     // the loop.
     if (!g_startFeed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
+    // What later starts of this install hand over is acted on from the loop too.
+    singleRun::acceptHandedOver([](const QString& handed) {
+        if (Application::programEnded() || frmMain::get()->ending())
+            return false;
+        QTimer::singleShot(0, frmMain::get(), [handed] { actOnHandedOver(handed); });
+        return true;
+    });
     return Application::runLoop();
 }
 

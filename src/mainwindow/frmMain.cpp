@@ -304,6 +304,9 @@ QStringList frmMain::workFiles()
     QStringList files;
     for (const char* pattern : {"~tmpPlaylist.m3u", "thread*.bat", "~*.bat", "~*.lck", "~*.lst", "dir.lst"})
         files << matchingFiles(home, pattern);
+    // The batches that still run (another copy of the program in this folder runs them) keep
+    // their lock and batch files.
+    files.removeIf([](const QString& file) { return batchThread::inUse(file); });
     files << matchingFiles(home + "\\ripTemp", "*");
     if (fs::fileExists(home + "\\quorrick.exe"))
         files << home + "\\quorrick.exe";

@@ -27,6 +27,7 @@
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -128,24 +129,30 @@ bool burnerReady()
     return false;
 }
 
-// The burner's batch: its script, then lines that leave in the result file what the script's
-// last program ended with (its error level; 9009 is the command processor's "not found"). An
-// "exit" that ends the script (written to close its window) goes: the command processor ends
-// after the result lines all the same, and its window with it.
+// The burner's script run as the burn's batch, followed by lines that leave its result in
+// the result file: "done", "failed" or "not found" as the last program ended. An "exit" of the
+// script ends the script, not the batch (whose last lines remove its lock file): with a code,
+// "exit N" and "exit /b N" make N its result; without one, the last program's result stands.
 QString burnBatch(const QString& script, const QString& resultFile)
 {
-    QStringList lines = textfile::splitLines(script);
-    while (!lines.isEmpty()) {
-        QString last = lines.back().trimmed();
-        if (last.startsWith(u'@'))
-            last.remove(0, 1);
-        if (!last.isEmpty() && last.compare("exit", Qt::CaseInsensitive) != 0)
-            break;
-        lines.removeLast();
+    static const QRegularExpression exitLine(
+        "^(\\s*@?\\s*(?:if\\s.*\\S\\s+)?\\(?\\s*)exit(?:\\s+/b)?(?:\\s+(-?\\d+))?\\s*(\\)?)\\s*$",
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList lines;
+    for (const QString& line : textfile::splitLines(script)) {
+        const QRegularExpressionMatch m = exitLine.match(line);
+        if (!m.hasMatch()) {
+            lines << line;
+            continue;
+        }
+        const QString code = m.captured(2);
+        const QString label = code.isEmpty() ? "vqBurnResult" : code.toInt() == 0 ? "vqBurnDone" : "vqBurnFailed";
+        lines << m.captured(1) + "goto " + label + m.captured(3);
     }
     const QString to = "> \"" + batchText::clean(resultFile) + '"';
-    lines << "if not errorlevel 1 echo done" + to << "if errorlevel 1 echo failed" + to
-          << "if errorlevel 9009 echo not found" + to;
+    lines << ":vqBurnResult" << "if not errorlevel 1 echo done" + to << "if errorlevel 1 echo failed" + to
+          << "if errorlevel 9009 echo not found" + to << "goto vqBurnEnd" << ":vqBurnDone" << "echo done" + to
+          << "goto vqBurnEnd" << ":vqBurnFailed" << "echo failed" + to << ":vqBurnEnd";
     return lines.join("\r\n");
 }
 
@@ -153,7 +160,7 @@ QString burnBatch(const QString& script, const QString& resultFile)
 QString burnerName(const QString& script)
 {
     static const QStringList internal{"rem",  "echo", "exit",  "cd",   "chdir", "goto", "if",
-                                      "md",   "mkdir", "del",  "erase", "copy", "move", "dir"};
+                                      "md",   "mkdir", "del",  "erase", "copy", "move", "dir", "pause"};
     const QStringList lines = textfile::splitLines(script);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         QString line = it->trimmed();

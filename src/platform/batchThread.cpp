@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/lease.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QDir>
@@ -25,6 +26,13 @@
 namespace {
 
 int secondOfDay() { return int(rt::intPart(rt::timer())); }
+
+// A batch's command as one line of the log.
+QString oneLine(QString command)
+{
+    command.replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    return command;
+}
 
 // The seconds-since-midnight clock as a single-precision number text (up to 7 digits).
 QString singleText(double seconds)
@@ -234,15 +242,20 @@ struct batchThread::Run {
     // False where the system cannot tell (no process descriptors): then the lock file alone
     // tells whether the batch runs, and nothing is signalled.
     bool watched = true;
+    // The lease on the lock file (see launch); -1 once let go.
+    int lockFd = -1;
+    // When the lock file was first found gone while the command processor still ran; -1 while not.
+    qint64 lockGoneTick = -1;
 
     Run() = default;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     ~Run() { release(); }
-    void release()
+    // Lets go of the processes taken (and, unless `keepLease`, of the lease on the lock file).
+    void release(bool keepLease = false)
     {
-        for (int* fd : {&startedFd, &processorFd})
-            if (*fd >= 0) {
+        for (int* fd : {&startedFd, &processorFd, &lockFd})
+            if (*fd >= 0 && !(keepLease && fd == &lockFd)) {
                 close(*fd);
                 *fd = -1;
             }
@@ -274,6 +287,15 @@ struct batchThread::Run {
             terminalGoneTick = rt::tickCount();
         return rt::tickCount() - terminalGoneTick >= 5000;
     }
+    // True while the command processor is known to run (it was taken and has not ended).
+    bool processorRuns()
+    {
+        if (!watched)
+            return false;
+        findOwnProcessor();
+        const int fd = inTerminal ? processorFd : startedFd;
+        return fd >= 0 && !hasEnded(fd);
+    }
     // The processes to end for the batch, each known by its descriptor.
     std::vector<Target> targets()
     {
@@ -299,11 +321,11 @@ void forget(const std::shared_ptr<batchThread::Run>& run)
 // has ended already (its lock file is gone) has nothing left to end. Only the processes taken
 // for a run are signalled (the command processor runs in a session and process group of its
 // own, with the programs of the batch): never a process by a number that may be another's now.
-void endProcesses(const std::vector<std::shared_ptr<batchThread::Run>>& runs)
+void endProcesses(const std::vector<std::shared_ptr<batchThread::Run>>& runs, bool evenWithoutLock = false)
 {
     std::vector<Target> targets;
     for (const auto& run : runs) {
-        if (!fs::fileExists(run->lock))
+        if (!evenWithoutLock && !fs::fileExists(run->lock))
             continue;
         for (const Target& t : run->targets())
             targets.push_back(t);
@@ -319,6 +341,7 @@ void removeFiles(batchThread::Run& run)
 {
     fs::remove(run.lock);
     fs::remove(run.batch);
+    run.release();
     run.done = true;
 }
 }
@@ -345,6 +368,20 @@ QString batchThread::makeID()
 
 bool batchThread::ending() { return Application::programEnded(); }
 
+bool batchThread::inUse(const QString& file)
+{
+    const qsizetype cut = std::max(file.lastIndexOf(u'\\'), file.lastIndexOf(u'/')) + 1;
+    const QString folder = file.left(cut), name = file.mid(cut);
+    QString lock;
+    if (name.startsWith(u'~') && name.endsWith(u".lck", Qt::CaseInsensitive))
+        lock = file;
+    else if (name.size() > 10 && name.startsWith(u"thread", Qt::CaseInsensitive) && name.endsWith(u".bat", Qt::CaseInsensitive))
+        lock = folder + "~" + name.mid(6, name.size() - 10) + ".lck";
+    else
+        return false;
+    return lease::held(fs::host(lock));
+}
+
 bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
 {
     // Nothing starts once the program is ending (its work files are going).
@@ -353,7 +390,10 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     id = makeID();
     m_command = strCommand;
     const QString lock = lockFile();
-    if (!textfile::writeLines(lock, {rt::timeText()})) {
+    // The run holds a lease on its lock file until the batch has ended: another copy of the
+    // program sharing the folder tells it from a lock file that a dead run left.
+    const int lockFd = lease::create(fs::host(lock), (rt::timeText() + "\r\n").toUtf8());
+    if (lockFd < 0) {
         logError("launch", "cannot write " + lock);
         return false;
     }
@@ -369,10 +409,12 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
         logError("launch", "cannot write " + batchFile());
         m_lockWatch.reset();
         fs::remove(lock);
+        lease::release(lockFd);
         return false;
     }
     maxAge = maxAgeInSeconds;
     m_run = std::make_shared<Run>();
+    m_run->lockFd = lockFd;
     m_run->lock = lock;
     m_run->batch = batchFile();
     m_run->workFiles = m_workFiles;
@@ -433,7 +475,7 @@ bool batchThread::start(bool shown)
     // ended already leaves nothing to take.
     m_processorWatch.reset();
     m_terminalWatch.reset();
-    m_run->release();
+    m_run->release(true);
     m_run->terminalGoneTick = -1;
     m_run->inTerminal = program != vqcmd;
     m_run->startedPid = static_cast<pid_t>(pid);
@@ -522,19 +564,27 @@ bool batchThread::isOpen()
         const bool processorGone = m_run->processorGone();
         if (m_run->processorFd != processorBefore)
             watchProcessor();
-        {
-            QFile f(fs::host(lockFile()));
-            if (!f.open(QIODevice::ReadOnly)) {
-                cleanUp();
-                return false;
+        if (!QFile::exists(fs::host(lockFile()))) {
+            // The batch deletes its lock file as its last step, and the command processor ends
+            // right after. One that runs on lost its lock file to someone else: the batch is
+            // ended here, with what it started, before it counts as ended.
+            if (!processorGone && m_run->processorRuns()) {
+                if (m_run->lockGoneTick < 0)
+                    m_run->lockGoneTick = rt::tickCount();
+                if (rt::tickCount() - m_run->lockGoneTick < 5000)
+                    return true;
+                logError("isOpen", "the lock file of the batch was removed while it ran: [" + oneLine(m_command) + "]");
+                m_run->lost = true;
+                endProcesses({m_run}, true);
             }
+            cleanUp();
+            return false;
         }
+        m_run->lockGoneTick = -1;
         if (processorGone) {
             // Ended from outside (killed, its window closed) or by an "exit" in the batch: the
             // batch has ended without its last line, and what it made may not be whole.
-            QString command = m_command;
-            command.replace(QLatin1String("\r\n"), QLatin1String(" / ")).replace(u'\r', u' ').replace(u'\n', u' ');
-            logError("isOpen", "the command processor ended before its batch did: [" + command + "]");
+            logError("isOpen", "the command processor ended before its batch did: [" + oneLine(m_command) + "]");
             m_run->lost = true;
             endProcesses({m_run}); // what it started and left running
             cleanUp();

@@ -55,6 +55,11 @@ public:
     // code that waits for the batch may not run again then. Given before the launch.
     void removeWhenEnded(const QStringList& files);
 
+    // True when the file (a lock file "~ID.lck" or a batch file "threadID.bat" of the program
+    // folder) belongs to a batch that runs, of this run or of another copy of the program: its
+    // lock file is held. Only the files of ended batches may be removed.
+    static bool inUse(const QString& file);
+
     QString lockFile() const;
     QString batchFile() const;
 

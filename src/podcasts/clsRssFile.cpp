@@ -14,6 +14,8 @@
 #include "platform/batchText.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/batchThread.h"
+#include "platform/lease.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/textfile.h"
@@ -32,8 +34,10 @@ namespace {
 
 // The download's work files in the folder it goes to: the part file the downloader writes, its
 // log, and the "ok" file the batch leaves when the downloader ended with success. They go under
-// short names of their own ("~download1.part"), so they fit wherever the episode's name fits,
-// and what a download of an earlier run left behind is known as the program's own.
+// short names of their own that carry the run's mark ("~download-4711-123456-1.part"), so they
+// fit wherever the episode's name fits, no other run (another copy of the program sharing the
+// folder) ever takes them, and what a dead run left behind is known as its own. The run holds a
+// lease on the part file while the download runs.
 const QString kWorkPrefix = QStringLiteral("~download");
 const QString kWorkSuffixes[3] = {QStringLiteral(".part"), QStringLiteral(".part.log"), QStringLiteral(".part.ok")};
 // The longest name a folder holds, in bytes.
@@ -89,22 +93,26 @@ QString downloadFolder(bool useTempFolder)
     return folder;
 }
 
-// A work file of a download: "~download12.part", ".part.log" or ".part.ok"; its work name
-// ("~download12") in `work`.
-bool isWorkFile(const QString& name, QString& work)
+// A work file of a download, exactly as a run names them: "~download-4711-123456-12.part",
+// ".part.log" or ".part.ok"; its work name ("~download-4711-123456-12") in `work` and the mark
+// of the run that made it ("4711-123456") in `mark`. A name of any other form (a file of the
+// user's such as "~download1.part") is none.
+bool isWorkFile(const QString& name, QString& work, QString& mark)
 {
     const qsizetype dot = name.indexOf(u'.');
-    if (dot < 0)
+    if (dot < 0 || !name.startsWith(kWorkPrefix + u'-'))
         return false;
     const QString stem = name.left(dot), rest = name.mid(dot);
-    bool digits = stem.size() > kWorkPrefix.size();
-    for (qsizetype i = kWorkPrefix.size(); i < stem.size(); ++i)
-        digits = digits && stem[i].isDigit() && stem[i].unicode() < 128;
-    if (!stem.startsWith(kWorkPrefix, Qt::CaseInsensitive) || !digits ||
-        std::none_of(std::begin(kWorkSuffixes), std::end(kWorkSuffixes),
-                     [&](const QString& suffix) { return rest.compare(suffix, Qt::CaseInsensitive) == 0; }))
+    if (std::none_of(std::begin(kWorkSuffixes), std::end(kWorkSuffixes), [&](const QString& suffix) { return rest == suffix; }))
         return false;
+    const QStringList numbers = stem.mid(kWorkPrefix.size() + 1).split(u'-');
+    if (numbers.size() != 3)
+        return false;
+    for (const QString& n : numbers)
+        if (n.isEmpty() || n.size() > 20 || std::any_of(n.begin(), n.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+            return false;
     work = stem;
+    mark = numbers[0] + u'-' + numbers[1];
     return true;
 }
 
@@ -361,40 +369,34 @@ bool clsRssFile::isWebPage(const QByteArray& head)
 
 void clsRssFile::removeLeftovers()
 {
-    // A download's batch names its folder and its work files. One whose lock file is gone has
-    // ended; one that still runs (of another copy of the program, or the download of a run that
-    // was ended before it) keeps its files.
+    // A download's batch that no run holds has ended (its run was ended before it): its batch
+    // file goes. One that runs (of another copy of the program) keeps its files.
     const QString home = App::Path();
-    QStringList running;
     for (const QString& name : fs::listFiles(home)) {
         if (name.size() <= 10 || !name.startsWith(u"thread", Qt::CaseInsensitive) ||
             !name.endsWith(u".bat", Qt::CaseInsensitive))
             continue;
+        const QString file = home + "\\" + name;
         QByteArray bytes;
-        if (!fs::readHead(home + "\\" + name, fs::cap::kSmall, bytes))
-            continue;
-        const QString text = textfile::decode(bytes);
-        if (!text.contains(" -O \"" + kWorkPrefix, Qt::CaseInsensitive))
+        if (!fs::readHead(file, fs::cap::kSmall, bytes) ||
+            !textfile::decode(bytes).contains(" -O \"" + kWorkPrefix, Qt::CaseInsensitive))
             continue; // not a download's
-        if (fs::exists(home + "\\~" + name.mid(6, name.size() - 10) + ".lck"))
-            running << text;
-        else
-            fs::remove(home + "\\" + name);
+        if (!batchThread::inUse(file))
+            fs::remove(file);
     }
+    // Work files go only when they are surely a dead run's: named as a run names them, by a run
+    // that has ended, with no lease on them, and not open in a program (the downloader of a run
+    // that was killed may write on).
     for (const QString& folder : {downloadFolder(false), downloadFolder(true)}) {
         if (folder.isEmpty() || !fs::dirExists(folder))
             continue;
         const QString inFolder = folder.endsWith(u'\\') ? folder : folder + u'\\';
         for (const QString& name : fs::listFiles(folder)) {
-            QString work;
-            if (!isWorkFile(name, work))
+            QString work, mark;
+            if (!isWorkFile(name, work, mark) || lease::markLives(mark) ||
+                lease::held(fs::host(inFolder + work + kWorkSuffixes[0])) || lease::openAnywhere(fs::host(inFolder + name)))
                 continue;
-            const bool held = std::any_of(running.begin(), running.end(), [&](const QString& text) {
-                return text.contains("cd \"" + folder + "\"", Qt::CaseInsensitive) &&
-                       text.contains("\"" + work + kWorkSuffixes[0] + "\"", Qt::CaseInsensitive);
-            });
-            if (!held)
-                fs::remove(inFolder + name);
+            fs::remove(inFolder + name);
         }
     }
 }
@@ -445,15 +447,25 @@ bool clsRssFile::download(bool useTempFolder)
     const QString targetName = target.mid(target.lastIndexOf(u'\\') + 1);
     // The download goes to a part file first: a failed one leaves an earlier copy as it was. The
     // downloader writes what the server answered into a log beside it, and the batch leaves an
-    // "ok" file only when the downloader ended with success. They take the first short name of
-    // which the folder has none.
+    // "ok" file only when the downloader ended with success. They take the first name of this
+    // run of which the folder has none, and the part file is made at once with the run's lease on
+    // it, held until the download is over.
     QString work;
+    int partLease = -1;
     for (int n = 1; work.isEmpty(); ++n) {
-        const QString candidate = kWorkPrefix + QString::number(n);
-        if (std::none_of(std::begin(kWorkSuffixes), std::end(kWorkSuffixes),
-                         [&](const QString& suffix) { return fs::exists(inFolder + candidate + suffix); }))
-            work = candidate;
+        const QString candidate = kWorkPrefix + u'-' + lease::runMark() + u'-' + QString::number(n);
+        if (std::any_of(std::begin(kWorkSuffixes), std::end(kWorkSuffixes),
+                        [&](const QString& suffix) { return fs::exists(inFolder + candidate + suffix); }))
+            continue;
+        partLease = lease::create(fs::host(inFolder + candidate + kWorkSuffixes[0]), QByteArray());
+        if (partLease < 0) {
+            if (fs::exists(inFolder + candidate + kWorkSuffixes[0]))
+                continue;
+            return folderProblem("cannot be written");
+        }
+        work = candidate;
     }
+    const std::unique_ptr<int, void (*)(int*)> heldLease(&partLease, [](int* fd) { lease::release(*fd); });
     const QString partName = work + kWorkSuffixes[0];
     const QString logName = work + kWorkSuffixes[1];
     const QString okName = work + kWorkSuffixes[2];
@@ -463,8 +475,10 @@ bool clsRssFile::download(bool useTempFolder)
             fs::remove(f);
     };
     // The folder takes the files: the log is made now (the downloader writes it anew).
-    if (!fs::writeAll(logFile, QByteArray()))
+    if (!fs::writeAll(logFile, QByteArray())) {
+        fs::remove(partFile);
         return folderProblem("cannot be written");
+    }
     const QString q = "\"";
     const QString command = "@echo off\r\n" + folder.left(2) + "\r\ncd " + q + folder + q + "\r\n" + q +
                             batchText::clean(App::Path()) + "\\plugins\\wget.exe" + q + " " + kDownloaderOptions +

@@ -110,10 +110,11 @@ public:
     // What the user can mend about the last download that failed ("the folder ... cannot be
     // written"); empty when there is nothing.
     QString downloadProblem() const { return m_downloadProblem; }
-    // Removes what downloads of an earlier run left behind (the program was ended before they
-    // were): their work files in the download and the temporary folder that no running batch
-    // holds, and the ended downloads' batch files in the program folder. At the start, and before
-    // each download.
+    // Removes what downloads of a run that has ended left behind (it was ended before they
+    // were): the work files in the download and the temporary folder named by that run, when no
+    // process holds them, and the download batch files in the program folder whose lock no run
+    // holds. Another copy's running download and files of the user's named alike stay. At the
+    // start, and before each download.
     static void removeLeftovers();
 
 private:

@@ -157,3 +157,20 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
         EXPECT_FALSE(otherProcess::anyNames("sleep 59.7")); // what it ran went with it
     }
 }
+
+// A batch whose lock file someone else removed while it ran (another copy of the program in
+// the same folder, or the user) ends what it started before its wait ends, and says so.
+TEST_F(ThreadTest, ABatchWhoseLockFileWentAwayEndsItsProcessesBeforeItCountsAsEnded)
+{
+    clsThread t;
+    ASSERT_TRUE(t.launch("sh -c \"sleep 59.3; echo done\"", 0));
+    waitWhile([&] { return !otherProcess::anyNames("sleep 59.3"); });
+    ASSERT_TRUE(QFile::remove(home() + "/~" + t.id + ".lck"));
+    waitWhile([&] { return t.isOpen(); });
+    EXPECT_TRUE(t.lost());
+    EXPECT_FALSE(otherProcess::anyNames("sleep 59.3"));
+    EXPECT_EQ(otherProcess::processorOf(home()), 0);
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in clsThread.isOpen() : the lock file of the batch was removed while it ran: [sh -c"));
+    EXPECT_EQ(threadFiles(), QStringList());
+}

@@ -10,6 +10,7 @@
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
+#include "platform/lease.h"
 #include "platform/registry.h"
 #include "players/frmFindFile.h"
 #include "players/mp3man.h"
@@ -138,7 +139,10 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     libraryMan::closeLibrary(false);
 }
 
-TEST_F(StartUp, WhatPodcastDownloadsOfAnEndedRunLeftGoesAndARunningDownloadKeepsItsFiles)
+// Only what the program can prove a dead run's own goes: work files named as a run names them,
+// by a run that has ended, that no one holds. A living run's files, files held by a lease, and
+// the user's files of like names stay; so do the batches whose lock file a run holds.
+TEST_F(StartUp, WhatPodcastDownloadsOfAnEndedRunLeftGoesAndEverythingElseStays)
 {
     // The download folder as first set up, a download's batch as the program writes it.
     const QString down = home() + "/My RSS Feeds";
@@ -149,25 +153,50 @@ TEST_F(StartUp, WhatPodcastDownloadsOfAnEndedRunLeftGoesAndARunningDownloadKeeps
                 ".part.ok\"\r\n:killLockFile\r\n")
             .toUtf8();
     };
-    // Ended (its lock file is gone) when the run before was killed: its batch and work files stay.
-    writeFile(home() + "/thread11.bat", batch("~download1"));
+    // A run that has ended: no process has its number (above the system's highest), or the one
+    // that has it started at another time.
+    const QString dead = "~download-4194305-77-1", reused = "~download-1-1-2";
+    QFile init("/proc/1/stat");
+    ASSERT_TRUE(init.open(QIODevice::ReadOnly));
+    const QByteArray stat = init.readAll();
+    const QString living = "~download-1-" + QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19)) + "-3";
+    writeFile(home() + "/thread11.bat", batch(dead));
+    writeFile(home() + "/~11.lck", "10:00:00"); // no run holds it
     for (const char* suffix : {".part", ".part.log", ".part.ok"})
-        writeFile(down + "/~download1" + suffix, "left");
-    // Still running, for another copy of the program.
-    writeFile(home() + "/thread22.bat", batch("~download2"));
-    writeFile(home() + "/~22.lck", "10:00:00");
-    writeFile(down + "/~download2.part", "coming");
+        writeFile(down + "/" + dead + suffix, "left");
+    writeFile(down + "/" + reused + ".part", "left");
+    // A living run's, and one whose run has ended but whose part file a process still holds.
+    writeFile(down + "/" + living + ".part", "coming");
+    writeFile(down + "/" + living + ".part.log", "coming");
+    const int partLease = lease::create(down + "/~download-4194305-77-4.part", "coming");
+    ASSERT_GE(partLease, 0);
+    writeFile(down + "/~download-4194305-77-4.part.log", "coming");
+    // A dead run's part file that a program it started still writes (open, with no lease).
+    writeFile(down + "/~download-4194305-77-5.part", "still coming");
+    QFile stillWritten(down + "/~download-4194305-77-5.part");
+    ASSERT_TRUE(stillWritten.open(QIODevice::Append));
+    const int lockLease = lease::create(home() + "/~22.lck", "10:00:00");
+    ASSERT_GE(lockLease, 0);
+    writeFile(home() + "/thread22.bat", batch(living));
     // The user's own files, and another batch of the program's.
-    writeFile(down + "/ep.mp3", "an episode");
-    writeFile(down + "/~download.part", "the user's");
-    writeFile(down + "/~download3.part.bak", "the user's");
+    const QStringList users{"ep.mp3", "~Download7.PART.LOG", "~download-4194305-77-1.part.bak", "~download-4194305-77.part",
+                            "~download.part", "~download1.part", "~download3.part.bak"};
+    for (const QString& name : users)
+        writeFile(down + "/" + name, "the user's");
     writeFile(home() + "/thread33.bat", "copy a b\r\n");
 
     mainModule::Main(QString());
-    EXPECT_EQ(QDir(down).entryList(QDir::Files),
-              QStringList({"ep.mp3", "~download.part", "~download2.part", "~download3.part.bak"}));
+    QStringList kept = users;
+    kept << living + ".part" << living + ".part.log" << "~download-4194305-77-4.part" << "~download-4194305-77-4.part.log"
+         << "~download-4194305-77-5.part";
+    kept.sort();
+    QStringList found = QDir(down).entryList(QDir::Files);
+    found.sort();
+    EXPECT_EQ(found, kept);
     EXPECT_EQ(QDir(home()).entryList({"thread*.bat", "~*.lck"}, QDir::Files),
-              QStringList({"thread22.bat", "thread33.bat", "~22.lck"}));
+              QStringList({"thread22.bat", "thread33.bat", "~11.lck", "~22.lck"}));
+    lease::release(partLease);
+    lease::release(lockLease);
 }
 
 TEST_F(StartUp, AfterAnUpdateTheMainWindowStartsMinimised)

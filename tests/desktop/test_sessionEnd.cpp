@@ -4,6 +4,10 @@
 #include "support/unsavedWork.h"
 #include "app/mainModule.h"
 #include "mainwindow/frmMain.h"
+#include "platform/drives.h"
+#include "song/song.h"
+#include "core/frmSettings.h"
+#include "mixdisc/mixDiscMan.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/MediaPlayer.h"
 #include "podcasts/dripServer.h"
@@ -102,6 +106,43 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayKeepsTheEditsAndUnsavedListsAndEndsCleanl
         EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
         EXPECT_TRUE(log.contains("Deleting temporary work files and media")) << log.toStdString();
     }
+}
+
+// The display goes while a burner runs through a shell: the shell's child goes with the program,
+// not only the command processor.
+TEST_F(DesktopEnds, TheDisplayGoingAwayDuringABurnEndsTheBurnersWholeGroup)
+{
+    const QString root = unsavedWork::sharedFolder(tmp(), "burning");
+    unsavedWork::writeLists(root);
+    // The shell holds none of the files it was given (the test's report of this process's end),
+    // so that a child left running does not hold up the report.
+    unsavedWork::write(root + "/burn/run.sh",
+                       "#!/bin/bash\nfor fd in /proc/$$/fd/*; do n=${fd##*/}; [ $n -gt 2 ] && [ $n -ne 255 ] && "
+                       "eval \"exec $n>&-\"; done\nsleep 309\necho done\n");
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [root] {
+                        frmSettings::get()->setPluginScript(2, "bash \"" + drives::toWindows(root + "/burn/run.sh") + "\"");
+                        mixDiscMan::setAudioDisc(true);
+                        song s;
+                        s.init(0, 1, "Song 1.mp3", "Song 1.mp3", drives::toWindows(root + "/m"), false, "", "");
+                        s.title("Song 1");
+                        mixDiscMan::addSong(s, "", true);
+                        QTimer::singleShot(0, [] { mixDiscMan::burnCD(); });
+                        auto* watch = new QTimer(qApp);
+                        QObject::connect(watch, &QTimer::timeout, [watch] {
+                            if (otherProcess::anyNames("sleep 309")) {
+                                watch->stop();
+                                desktopSession::endServer();
+                            }
+                        });
+                        watch->start(20);
+                    },
+                    0, asked()),
+                ::testing::ExitedWithCode(0), "");
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
+    EXPECT_FALSE(otherProcess::anyNames("sleep 309"));
 }
 
 // The display goes while the program has children at work: the Music Player plays through the

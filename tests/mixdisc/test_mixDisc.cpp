@@ -21,6 +21,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
 #include "support/fileHold.h"
+#include "support/otherProcess.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -601,8 +602,14 @@ TEST_F(MixTest, ABurnSaysWhatTheBurnerEndedWith)
         {"nosuchburner -v dev=/dev/sr0 -audio \"$X\"", notBurned + "nosuchburner ended with an error: no such program was found"},
         {"rem a burner that fails\r\n\"C:\\bin\\false\" -audio \"$X\"\r\necho after", notBurned + "false ended with an error"},
         {"echo burned> \"$X\\burned.txt\"\r\nexit\r\n", "Done burning CD"}, // its exit closes its window
-        {"echo burned> \"$X\\burned.txt\"\r\nexit 0\r\nfalse",
-         "The disc may not have been burned: the burner ended before its result could be read"},
+        // A script's own exit code is its result, and a pause goes on at once with no one to press a key.
+        {"echo burned> \"$X\\burned.txt\"\r\nexit 0\r\nfalse", "Done burning CD"},
+        {"echo burned> \"$X\\burned.txt\"\r\n@EXIT /B 0", "Done burning CD"},
+        {"true\r\npause", "Done burning CD"},
+        {"true\r\npause\r\nexit 0", "Done burning CD"},
+        {"true\r\nexit 3", notBurned + "true ended with an error"},
+        {"false\r\nif errorlevel 1 exit /b 1\r\ntrue", notBurned + "true ended with an error"},
+        {"\"C:\\bin\\false\"\r\nexit", notBurned + "false ended with an error"},
         {"true", "Done burning CD"},
     };
     for (const auto& c : cases) {
@@ -624,6 +631,35 @@ TEST_F(MixTest, ABurnSaysWhatTheBurnerEndedWith)
         EXPECT_EQ(QDir(home()).entryList({"~*", "thread*"}, QDir::Files), QStringList());
         EXPECT_FALSE(frmSettings::get()->chkShowBat->isChecked());
     }
+}
+
+// A burner run through a shell leaves a child of the shell's: stopping the burn (as Exit does)
+// ends it with the shell, and a child left in the background by a burn that worked ends with
+// the batch. Nothing of a burn runs on after it.
+TEST_F(MixTest, StoppingABurnEndsTheBurnersWholeGroupAndNothingOutlivesABurn)
+{
+    frmSettings::get()->chkShowBat->setChecked(false);
+    mixDiscMan::setAudioDisc(true);
+    add("a", 1, win(tmp("src")));
+
+    frmSettings::get()->setPluginScript(2, "sh -c \"sleep 307; echo done\"");
+    QTimer stopper; // the burn is stopped once the shell's child runs
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (otherProcess::anyNames("sleep 307")) {
+            stopper.stop();
+            batchThread::endAll();
+        }
+    });
+    stopper.start(20);
+    mixDiscMan::burnCD();
+    EXPECT_EQ(status(), "The disc was not burned: the burn was stopped");
+    EXPECT_FALSE(otherProcess::anyNames("sleep 307"));
+
+    frmSettings::get()->setPluginScript(2, "sh -c \"sleep 308 &\"");
+    mixDiscMan::burnCD();
+    EXPECT_EQ(status(), "Done burning CD");
+    EXPECT_FALSE(otherProcess::anyNames("sleep 308"));
+    EXPECT_EQ(QDir(home()).entryList({"~*", "thread*"}, QDir::Files), QStringList());
 }
 
 TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)

@@ -10,12 +10,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <cerrno>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -416,6 +417,26 @@ void Batch::runLine(const QString& rawLine, int& next)
             m_code = args.at(1).text.toInt();
         else if (!args.empty() && !isSwitch(args.front().text))
             m_code = args.front().text.toInt();
+    } else if (cmd == "pause") {
+        // Waits for a key where someone can press one (the batch window's terminal); with no
+        // terminal to read (a hidden batch) it goes on at once. The last program's result stays.
+        write(out, {"Press any key to continue . . . "});
+        if (isatty(STDIN_FILENO)) {
+            termios before{};
+            const bool raw = tcgetattr(STDIN_FILENO, &before) == 0;
+            if (raw) {
+                termios oneKey = before;
+                oneKey.c_lflag &= ~tcflag_t(ICANON | ECHO);
+                oneKey.c_cc[VMIN] = 1;
+                oneKey.c_cc[VTIME] = 0;
+                tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
+            }
+            char key = 0;
+            while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+            }
+            if (raw)
+                tcsetattr(STDIN_FILENO, TCSANOW, &before);
+        }
     } else if (cmd == "cd" || cmd == "chdir") {
         cmdCd(args);
     } else if (cmd == "md" || cmd == "mkdir") {

@@ -2,11 +2,70 @@
 #include "platform/drives.h"
 #include "platform/textfile.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <vector>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+// The command processor leads a process group of its own, with every program its batch starts:
+// the program that started it ends the whole group through it (Stop, Exit, a lost display),
+// also a program's own children that outlive it (a shell's). Under a terminal it leads one
+// already (the terminal made it a session leader).
+void leadOwnGroup()
+{
+    if (getpgrp() == getpid())
+        return;
+    if (setsid() < 0)
+        setpgid(0, 0);
+}
+
+// The other live members of this process's group (not yet ended: a zombie has ended).
+std::vector<pid_t> otherMembers()
+{
+    std::vector<pid_t> members;
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const pid_t pid = pid_t(name.toLongLong(&isNumber));
+        if (!isNumber || pid == getpid())
+            continue;
+        QFile f("/proc/" + name + "/stat");
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = f.readAll();
+        const qsizetype close = stat.lastIndexOf(')');
+        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields[0].startsWith('Z') || fields[0].startsWith('X'))
+            continue;
+        if (pid_t(fields[2].toLongLong()) == getpid())
+            members.push_back(pid);
+    }
+    return members;
+}
+
+// Nothing the batch started runs on after its end: what is left of the group (a program's child
+// left in the background) is ended before the command processor ends, so the program that waits
+// for the processor finds nothing of the batch running once it has ended.
+void endGroupMembers()
+{
+    if (getpgrp() != getpid() || otherMembers().empty())
+        return;
+    std::signal(SIGTERM, SIG_IGN);
+    kill(0, SIGTERM);
+    for (int look = 0; look < 200 && !otherMembers().empty(); ++look)
+        usleep(10000);
+    for (const pid_t pid : otherMembers())
+        kill(pid, SIGKILL);
+}
+
+}
 
 // The command processor: runs one batch file, "vqcmd <batch file>".
 int main(int argc, char** argv)
 {
+    leadOwnGroup();
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: vqcmd <batch file>\n");
@@ -22,5 +81,7 @@ int main(int argc, char** argv)
     }
     Batch batch(textfile::splitLines(textfile::decode(f.readAll())));
     f.close();
-    return batch.run();
+    const int code = batch.run();
+    endGroupMembers();
+    return code;
 }
