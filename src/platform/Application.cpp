@@ -186,13 +186,11 @@ void Application::endProgram(QObject* owner, int returnCode)
     // while the program's loop runs: before it (an end during the start-up, or tests that run
     // the stages themselves) there is no loop to end, and the call would keep every later loop
     // of the thread from running at all.
-    if (g_looping) {
+    if (g_looping)
         QCoreApplication::exit(returnCode);
-        return;
-    }
-    // Before it, the boxes and modal windows that wait for the user now close (a question of
-    // the start-up): each one's wait returns, its caller reads the answer of a box closed once
-    // the program has ended, and the start-up goes on to its end with nothing more shown.
+    // The boxes and modal windows that wait for the user now close, also those of the start-up,
+    // before the loop runs: each one's wait returns, and its caller reads the answer of a box
+    // closed once the program has ended.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isModal())
             w->hide();
