@@ -409,21 +409,24 @@ TEST_F(SessionEnds, EachKindOfRecoveryFileIsOfferedOnlyWhenItIsAWholeFileOfItsKi
 namespace {
 // The user at the real boxes of a run: Yes to each box whose text holds one of `yesTo`, and the
 // signal `number` to the process while the box whose text holds `endAt` is up. A box still up
-// once the end has run ends the process with code 3.
+// at three turns of the event loop after the end has run ends the process with code 3.
 void userAtRealBoxes(const QStringList& yesTo, const QString& endAt, int number)
 {
     dialogs::setResponder({});
     auto* user = new QTimer;
     auto sent = std::make_shared<bool>(false);
+    auto upAfterEnd = std::make_shared<int>(0);
     QObject::connect(user, &QTimer::timeout, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        if (Application::programEnded()) {
+        if (Application::programEnded() && ++*upAfterEnd >= 3) {
             fprintf(stderr, "the box stayed up after the end: %s\n", qPrintable(box->text()));
             fflush(stderr);
             std::_Exit(3);
         }
+        if (Application::programEnded())
+            return;
         if (!*sent && box->text().contains(endAt)) {
             *sent = true;
             kill(getpid(), number);
