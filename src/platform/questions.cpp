@@ -16,7 +16,9 @@ struct Asking::State : QObject {
     bool shown = false;
     bool answered = false;
 
-    bool pending() const { return window && !answered; }
+    // Waiting for the user: shown and not yet answered. (A window a test's responder answers is
+    // never shown, and the questions of its own buttons go on at once.)
+    bool pending() const { return window && shown && !answered; }
 
     void answer()
     {
