@@ -16,8 +16,8 @@ struct Asking::State : QObject {
     bool shown = false;
     bool answered = false;
 
-    // Waiting for the user: shown and not yet answered. (A window a test's responder answers is
-    // never shown, and the questions of its own buttons go on at once.)
+    // Waiting for the user: shown and not yet answered. (A window answered without being shown,
+    // as a scripted responder answers it, keeps nothing waiting.)
     bool pending() const { return window && shown && !answered; }
 
     void answer()
@@ -57,11 +57,6 @@ bool awaitTurn()
 {
     waitWhile([] { return std::any_of(g_open.cbegin(), g_open.cend(), standsBefore); });
     return !Application::programEnded();
-}
-
-bool open()
-{
-    return std::any_of(g_open.cbegin(), g_open.cend(), [](const Asking::State* s) { return s->pending(); });
 }
 
 Asking::Asking(QWidget* window, std::function<void()> onAnswered) : m_state(new State)

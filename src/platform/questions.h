@@ -14,9 +14,6 @@ namespace questions {
 // then nothing is to be asked.
 bool awaitTurn();
 
-// True while a question waits for the user's answer.
-bool open();
-
 // Marks a window as the open question from now until it is answered (hidden, closed or gone).
 // onAnswered runs once, when the answer is given, so that the caller keeps its own answer even
 // when another question has used the same window before the caller's wait returned; finish()
