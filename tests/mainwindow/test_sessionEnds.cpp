@@ -595,3 +595,38 @@ TEST_F(SessionEnds, ASigtermWhileLibrariesAreMergedMakesNoMergedFileAndLeavesThe
         << log.right(2000).toStdString();
     EXPECT_FALSE(log.contains("Input past end of file")) << log.right(2000).toStdString();
 }
+
+TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermWhileItsStartUpBoxIsUp)
+{
+    // The program as the system starts it, with a recovery file that is not a whole library: its
+    // box is up once the log says why, and SIGTERM comes then.
+    const QString root = tmp("binary-box");
+    const QString libFile = recoveryWaits(root, "Things to do\r\n");
+    unsavedWork::prepare(root);
+    unsavedWork::useFolder(tmp()); // this test's own settings again
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELLOQUIN_HOME", root + "/prog");
+    env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(VQ_BIN_DIR "/Velloquin", {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("is not a whole library file") &&
+           program.state() == QProcess::Running)
+        QThread::msleep(20);
+    kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
+    if (!ended)
+        program.kill(); // (the box stayed up: the end did not end it)
+    ASSERT_TRUE(ended) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("Ending at once on SIGTERM")) << log.toStdString();
+    // The settings it kept name the user's own library; the file set aside is as it was.
+    unsavedWork::useFolder(root);
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+    EXPECT_EQ(readFile(root + "/recovered-library.vql.unreadable"), QByteArray("Things to do\r\n"));
+}
