@@ -248,6 +248,10 @@ void startProgram()
         recovered = true;
         recoveredLibrary = recoveryMan::offerRecoveredLists();
     }
+    // Ended while a box of the start-up waited (a signal): the end kept what it keeps, and the
+    // start-up stops here.
+    if (Application::programEnded())
+        return;
 
     if (!g_commandLine.isEmpty()) {
         // Logged on one line whatever it holds: a line break in it is written out.
@@ -268,6 +272,9 @@ void startProgram()
             libraryMan::openLibrary(last);
         }
     }
+
+    if (Application::programEnded())
+        return;
 
     step("mp3man.loadDevices");
     mp3man::loadDevices();
@@ -305,6 +312,9 @@ void Main(const QString& commandLine)
                         "It looks like your version of windows may be incompatible with this program.\r\n"
                         "I'll try to run anyway but I can't guarantee success.",
                         dialogs::vbOKOnly, "Velloquin");
+
+    if (Application::programEnded())
+        return;
 
     step("mainModule.capDebugLog");
     capDebugLog();

@@ -22,7 +22,10 @@
 #include <charconv>
 #include "core/frmConfirm.h"
 #include "platform/dialogs.h"
+#include "platform/questions.h"
 #include "platform/registry.h"
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include "platform/appPath.h"
 #include "platform/batchText.h"
@@ -1121,9 +1124,16 @@ const ConfirmResult& confirmResult()
 void askConfirm(const QString& message, const QString& caption1, const QString& caption2,
                 const QString& caption3, const QString& caption4, const QString& checkboxCaption)
 {
-    g_confirmResult = ConfirmResult();
+    // This question's own answer: another question may use the window once this one is
+    // answered, before this call returns (one asked meanwhile by a timer or a network reply
+    // waits for this one, and is shown before the wait of this one has returned).
+    ConfirmResult answer;
+    const auto giveAnswer = qScopeGuard([&answer] { g_confirmResult = answer; });
+    // A question open now is answered first: the window is that question's until then.
+    if (!questions::awaitTurn())
+        return;
     frmConfirm::unload(); // every question starts from the design state
-    frmConfirm* f = frmConfirm::get();
+    QPointer<frmConfirm> f = frmConfirm::get();
     const QString captions[4] = {caption1, caption2, caption3, caption4};
     for (int n = 1; n <= 4; ++n) {
         f->cmd[n]->setVisible(!captions[n - 1].isEmpty());
@@ -1137,12 +1147,12 @@ void askConfirm(const QString& message, const QString& caption1, const QString& 
         f->chk->hide();
     }
     f->lblMsg->setText(message);
-    dialogs::showModal(f);
-    if (frmConfirm::exists()) {
-        g_confirmResult.button = f->button;
-        g_confirmResult.checked = f->checked;
-    }
-    frmConfirm::unload();
+    questions::askModal(f, [f, &answer] {
+        if (f)
+            answer = {f->button, f->checked};
+    });
+    if (f && frmConfirm::exists() && frmConfirm::get() == f)
+        frmConfirm::unload();
 }
 
 }

@@ -19,6 +19,7 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/binfile.h"
+#include "platform/questions.h"
 #include "platform/shell.h"
 #include "platform/sortedList.h"
 #include "platform/textfile.h"
@@ -1063,7 +1064,8 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
                 out.bytes().resize(0);
             }
         }
-        if (inRecord)
+        // A record the end stopped in is not cut short in its file.
+        if (inRecord && !ended())
             closeCut();
         file.onEachBlock({});
         // A file that grew past the limit while it was read: the merged file would miss the rest.
@@ -2542,9 +2544,18 @@ QString getHDDCopyPath(bool cached)
     frmSettings* settings = frmSettings::get();
     if (cached)
         return g_hddCopyPath.isEmpty() ? settings->txtLibHDDCopyPath->text() : g_hddCopyPath;
-    if (settings->chkAskLibHDDCopyPath->isChecked())
-        dialogs::showModal(frmAskHDDPath::get());
-    else
+    if (settings->chkAskLibHDDCopyPath->isChecked()) {
+        // This question's own answer, as Accept or Cancel left it (a question asked later may
+        // have been answered before this call returns); Cancel once the program has ended.
+        QString answer;
+        if (questions::awaitTurn()) {
+            answer = g_hddCopyPath;
+            questions::askModal(frmAskHDDPath::get(), [&answer] { answer = g_hddCopyPath; });
+            if (Application::programEnded())
+                answer.clear();
+        }
+        g_hddCopyPath = answer;
+    } else
         g_hddCopyPath = settings->txtLibHDDCopyPath->text();
     if (g_hddCopyPath.endsWith('\\'))
         g_hddCopyPath.chop(1);

@@ -6,6 +6,7 @@
 #include "library/frmTrash.h"
 #include "library/libraryMan.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -440,7 +441,8 @@ void emptyTrash()
             const int a = dialogs::msgBox("Failed to delete the file " + path +
                                               " this file may be in use by another application.",
                                           dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
-            if (a == dialogs::vbAbort) {
+            // Once the program has ended nobody answers: the emptying stops as on Abort.
+            if (a == dialogs::vbAbort || Application::programEnded()) {
                 // The entries whose files were deleted leave the trash; the others stay.
                 std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
                 fillTrashGrid();

@@ -9,6 +9,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
 #include "platform/dialogs.h"
+#include "platform/questions.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "players/mp3man.h"
@@ -83,10 +84,13 @@ frmAskMoodRing::frmAskMoodRing(QWidget* parent)
 
 void frmAskMoodRing::ask(unsigned char listMode)
 {
+    // A question open now is answered first: the window and its mode are that question's.
+    if (!questions::awaitTurn())
+        return;
     frmAskMoodRing* w = get();
     w->mode = listMode;
     if (w->activate())
-        dialogs::showModal(w);
+        questions::askModal(w);
 }
 
 bool frmAskMoodRing::activate()

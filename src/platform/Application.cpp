@@ -188,6 +188,12 @@ void Application::endProgram(QObject* owner, int returnCode)
     // of the thread from running at all.
     if (g_looping)
         QCoreApplication::exit(returnCode);
+    // The boxes and modal windows that wait for the user now close, also those of the start-up,
+    // before the loop runs: each one's wait returns, and its caller reads the answer of a box
+    // closed once the program has ended.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal())
+            w->hide();
 }
 
 bool Application::programEnded() { return !g_endOwner.isNull(); }

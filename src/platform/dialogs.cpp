@@ -3,6 +3,7 @@
 #include "platform/events.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/questions.h"
 #include <QDialog>
 #include <algorithm>
 #include <QFileDialog>
@@ -39,6 +40,13 @@ int closedAnswer(int buttons)
     return set >= vbOKCancel && set <= vbRetryCancel ? vbCancel : vbOK;
 }
 
+// The answer of a box once the program has ended: the one that stops the caller's work. Abort
+// where the box has it, so that a loop that retries until Abort or Ignore ends.
+int endedAnswer(int buttons)
+{
+    return (buttons & 7) == vbAbortRetryIgnore ? vbAbort : closedAnswer(buttons);
+}
+
 QString hostStart(const QString& initial)
 {
     if (initial.isEmpty())
@@ -53,8 +61,8 @@ void setResponder(Responder responder) { g_responder = std::move(responder); }
 int msgBox(const QString& text, int buttons, const QString& title)
 {
     // Once the program has ended nothing is asked: the box counts as closed.
-    if (Application::programEnded())
-        return closedAnswer(buttons);
+    if (!questions::awaitTurn())
+        return endedAnswer(buttons);
     if (g_responder)
         return g_responder({Kind::MsgBox, text, titleOr(title), buttons, {}, {}, nullptr}).toInt();
 
@@ -85,7 +93,11 @@ int msgBox(const QString& text, int buttons, const QString& title)
     const int def = (buttons >> 8) & 3;
     if (def < static_cast<int>(set.size()))
         box.setDefaultButton(set[def].qt);
+    const questions::Asking asking(&box);
     const int r = box.exec();
+    // Closed by the program's end: the answer that stops the caller's work.
+    if (Application::programEnded())
+        return endedAnswer(buttons);
     for (const B& b : set)
         if (r == b.qt)
             return b.code;
@@ -94,13 +106,17 @@ int msgBox(const QString& text, int buttons, const QString& title)
 
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    if (Application::programEnded())
+    if (!questions::awaitTurn())
         return QString();
     if (g_responder)
         return g_responder({Kind::InputBox, prompt, titleOr(title), 0, defaultText, {}, nullptr}).toString();
-    bool ok = false;
-    const QString s = QInputDialog::getText(nullptr, titleOr(title), prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? s : QString();
+    QInputDialog box;
+    box.setWindowTitle(titleOr(title));
+    box.setLabelText(prompt);
+    box.setTextValue(defaultText);
+    const questions::Asking asking(&box);
+    const bool ok = box.exec() == QDialog::Accepted && !Application::programEnded();
+    return ok ? box.textValue() : QString();
 }
 
 // The drive form of a file chosen in a file window; one where no drive letter reaches is named
@@ -117,22 +133,34 @@ static QString chosenFile(const QString& hostPath)
 
 QString getOpenFileName(const QString& title, const QString& filter, const QString& initialPath)
 {
-    if (Application::programEnded())
+    if (!questions::awaitTurn())
         return QString();
     if (g_responder)
         return g_responder({Kind::OpenFile, title, title, 0, initialPath, filter, nullptr}).toString();
-    const QString h = QFileDialog::getOpenFileName(nullptr, title, hostStart(initialPath), qtFilter(filter));
-    return chosenFile(h);
+    QFileDialog box(nullptr, title, hostStart(initialPath), qtFilter(filter));
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setFileMode(QFileDialog::ExistingFile);
+    const questions::Asking asking(&box);
+    if (box.exec() != QDialog::Accepted || Application::programEnded() || box.selectedFiles().isEmpty())
+        return QString();
+    return chosenFile(box.selectedFiles().first());
 }
 
 QString getSaveFileName(const QString& title, const QString& filter, const QString& initialPath, bool confirmOverwrite)
 {
+    if (!questions::awaitTurn())
+        return QString();
     if (g_responder)
         return g_responder({Kind::SaveFile, title, title, 0, initialPath, filter, nullptr, confirmOverwrite}).toString();
-    const QFileDialog::Options options = confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-    const QString h =
-        QFileDialog::getSaveFileName(nullptr, title, hostStart(initialPath), qtFilter(filter), nullptr, options);
-    return chosenFile(h);
+    QFileDialog box(nullptr, title, hostStart(initialPath), qtFilter(filter));
+    box.setAcceptMode(QFileDialog::AcceptSave);
+    box.setFileMode(QFileDialog::AnyFile);
+    if (!confirmOverwrite)
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+    const questions::Asking asking(&box);
+    if (box.exec() != QDialog::Accepted || Application::programEnded() || box.selectedFiles().isEmpty())
+        return QString();
+    return chosenFile(box.selectedFiles().first());
 }
 
 QString getSaveFileNameOfKind(const QString& title, const QString& filter, const QString& initialPath,

@@ -4,12 +4,17 @@
 #include "platform/textfile.h"
 #include "podcasts/rssMan.h"
 #include "support/unsavedWork.h"
+#include "library/trashMan.h"
+#include "platform/Application.h"
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 // The program run in its own message loop, in a process of its own, is ended by a signal the way
@@ -399,4 +404,229 @@ TEST_F(SessionEnds, EachKindOfRecoveryFileIsOfferedOnlyWhenItIsAWholeFileOfItsKi
         EXPECT_FALSE(QFile::exists(tmp(row.name)));
         EXPECT_FALSE(recoveryMan::hasRecoveredLists());
     }
+}
+
+namespace {
+// The user at the real boxes of a run: Yes to each box whose text holds one of `yesTo`, and the
+// signal `number` to the process while the box whose text holds `endAt` is up. A box still up
+// at three turns of the event loop after the end has run ends the process with code 3.
+void userAtRealBoxes(const QStringList& yesTo, const QString& endAt, int number)
+{
+    dialogs::setResponder({});
+    auto* user = new QTimer;
+    auto sent = std::make_shared<bool>(false);
+    auto upAfterEnd = std::make_shared<int>(0);
+    QObject::connect(user, &QTimer::timeout, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (Application::programEnded() && ++*upAfterEnd >= 3) {
+            fprintf(stderr, "the box stayed up after the end: %s\n", qPrintable(box->text()));
+            fflush(stderr);
+            std::_Exit(3);
+        }
+        if (Application::programEnded())
+            return;
+        if (!*sent && box->text().contains(endAt)) {
+            *sent = true;
+            kill(getpid(), number);
+            return;
+        }
+        for (const QString& yes : yesTo)
+            if (box->text().contains(yes)) {
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+    });
+    user->start(0);
+}
+
+// Ends the process with code 3 once the debug log holds `most` lines that hold `text`: a loop
+// that spins on without anyone to answer it.
+void endWhenLoggedOften(const QString& logFile, const QByteArray& text, int most)
+{
+    std::thread([logFile, text, most] {
+        for (;;) {
+            if (QFile f(logFile); f.open(QIODevice::ReadOnly) && f.readAll().count(text) >= most) {
+                fprintf(stderr, "logged %d times: %s\n", most, text.constData());
+                fflush(stderr);
+                std::_Exit(3);
+            }
+            QThread::msleep(10);
+        }
+    }).detach();
+}
+}
+
+TEST_F(SessionEnds, ASignalWhileABoxOfTheStartUpIsUpClosesItAndEndsWithWhatAnEndKeeps)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A library file cut inside its last record.
+    const QByteArray cut = "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song 1\r\n</song>\r\n<song>\r\n"
+                           " IDnum:id2\r\n title:Song 2\r\n";
+    const struct {
+        const char* name;
+        QByteArray recovery; // the recovery file of the library; none when empty
+        bool missingOnCommandLine; // the command line names a library file that is not there
+        QStringList yesTo;
+        const char* endAt;
+        int signal;
+    } rows[] = {
+        {"recovery question", unsavedWork::manySongs("", 1, 3), false, {}, "Velloquin ended before the library", SIGTERM},
+        {"not a whole file", "Things to do\r\n", false, {}, "is not a whole library file", SIGHUP},
+        {"file not found", "", true, {}, "Error #53", SIGINT},
+        {"cut record of the recovered library", cut, false, {"Velloquin ended before the library"}, "Error #62",
+         SIGTERM},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString root = unsavedWork::sharedFolder(tmp(), QString(row.name).replace(' ', '-'));
+        const QString libFile = row.recovery.isEmpty() ? win(root + "/lib.vql") : recoveryWaits(root, row.recovery);
+        if (row.recovery.isEmpty()) {
+            unsavedWork::writeLists(root);
+            unsavedWork::useFolder(root);
+            registry::saveSetting("velloquin", "general", "libraryFile", libFile);
+        }
+        const QString commandLine = row.missingOnCommandLine ? "\"" + win(root + "/gone.vql") + "\"" : QString();
+        EXPECT_EXIT(
+            {
+                unsavedWork::prepare(root);
+                userAtRealBoxes(row.yesTo, row.endAt, row.signal);
+                mainModule::installEndRequests();
+                const int code = mainModule::runProgram(commandLine);
+                fprintf(stderr, "returned %d\n", code);
+                fflush(stderr);
+                std::_Exit(code);
+            },
+            ::testing::ExitedWithCode(0), "returned 0");
+
+        // The end ran in full while the box was up, and kept what an end keeps: the settings,
+        // which name the user's own library file, and the recovery file as it was, which the
+        // next start offers again.
+        unsavedWork::useFolder(root);
+        const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+        EXPECT_TRUE(log.contains("Ending at once on " + QString(row.signal == SIGTERM  ? "SIGTERM"
+                                                                : row.signal == SIGHUP ? "SIGHUP"
+                                                                                       : "SIGINT")))
+            << log.toStdString();
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+        EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
+        if (row.recovery.startsWith("<ver>")) {
+            EXPECT_EQ(readFile(root + "/recovered-library.vql"), row.recovery);
+            EXPECT_TRUE(recoveryMan::hasRecoveredLists());
+        } else if (!row.recovery.isEmpty()) {
+            EXPECT_EQ(readFile(root + "/recovered-library.vql.unreadable"), row.recovery);
+        }
+    }
+    // (Each row's run, in a process of its own, finds the folders of this process by it.)
+    unsavedWork::forgetSharedFolder();
+}
+
+TEST_F(SessionEnds, AnEndAtEmptyTrashsFailedToDeleteBoxStopsItAsAbortDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "emptyTrash");
+    unsavedWork::writeLists(root);
+    // Songs 2 and 1 go to the trash with their files; song 1's cannot go, a folder stands in its
+    // place. The user empties the trash and SIGTERM comes while the box about song 1 is up: song
+    // 2's file is gone and its entry with it, song 1's entry stays.
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [this, root] {
+                        frmSettings::get()->chkConfirmDelete->setChecked(false);
+                        playlistMan::reset(); // no list but the trash holds the songs' files
+                        for (int n = 2; n >= 1; --n) {
+                            expectMsgBox("Delete audio file as well?", dialogs::vbYes);
+                            libraryMan::trashSong(n);
+                        }
+                        QFile::remove(root + "/m/Song 1.mp3");
+                        QDir().mkpath(root + "/m/Song 1.mp3/inner");
+                        endWhenLoggedOften(root + "/prog/debug.log", "FAILED TO DELETE FILE", 50);
+                        userAtRealBoxes({}, "Failed to delete the file", SIGTERM);
+                        trashMan::emptyTrash();
+                        fprintf(stderr, "the trash holds %d\n", trashMan::getCount());
+                    },
+                    2, asked()),
+                ::testing::ExitedWithCode(0), "the trash holds 1");
+    unsavedWork::forgetSharedFolder();
+    EXPECT_TRUE(QFileInfo(root + "/m/Song 1.mp3").isDir());
+    EXPECT_FALSE(QFile::exists(root + "/m/Song 2.mp3"));
+}
+
+TEST_F(SessionEnds, ASigtermWhileLibrariesAreMergedMakesNoMergedFileAndLeavesTheInputsAsTheyWere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "merge");
+    unsavedWork::writeLists(root);
+    QStringList inputs;
+    std::vector<QByteArray> before;
+    for (int i = 0; i < 3; ++i) {
+        before.push_back(unsavedWork::manySongs(root, i * kMany + 1, (i + 1) * kMany));
+        unsavedWork::write(root + "/big" + QString::number(i) + ".vql", before.back());
+        inputs << win(root + "/big" + QString::number(i) + ".vql");
+    }
+    const QString merged = win(root + "/merged.vql");
+    // Library > Merge of three big libraries: SIGTERM at a turn that shows how far it is.
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [this, inputs, merged] {
+                        expectSaveFile("Merge Libraries", merged);
+                        auto* watch = new QTimer;
+                        QObject::connect(watch, &QTimer::timeout, [watch] {
+                            if (!frmMain::get()->lbStatus->text().startsWith("Merging libraries... "))
+                                return;
+                            watch->stop();
+                            kill(getpid(), SIGTERM);
+                        });
+                        watch->start(0);
+                        libraryMan::mergeLibraries(inputs);
+                    },
+                    1, asked()),
+                ::testing::ExitedWithCode(0), "returned 0");
+    unsavedWork::forgetSharedFolder();
+
+    // Nothing was made of the merge, whole or in part; the inputs are as they were, and none of
+    // them is said to be damaged.
+    EXPECT_EQ(QDir(root).entryList({"merged*"}, QDir::Files | QDir::Hidden), QStringList());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(root + "/big" + QString::number(i) + ".vql"), before[static_cast<size_t>(i)]) << i;
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("The program ended while libraries were merged: [" + merged + "] was not made"))
+        << log.right(2000).toStdString();
+    EXPECT_FALSE(log.contains("Input past end of file")) << log.right(2000).toStdString();
+}
+
+TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermWhileItsStartUpBoxIsUp)
+{
+    // The program as the system starts it, with a recovery file that is not a whole library: its
+    // box is up once the log says why, and SIGTERM comes then.
+    const QString root = tmp("binary-box");
+    const QString libFile = recoveryWaits(root, "Things to do\r\n");
+    unsavedWork::prepare(root);
+    unsavedWork::useFolder(tmp()); // this test's own settings again
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELLOQUIN_HOME", root + "/prog");
+    env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(VQ_BIN_DIR "/Velloquin", {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("is not a whole library file") &&
+           program.state() == QProcess::Running)
+        QThread::msleep(20);
+    kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(30000);
+    if (!ended)
+        program.kill(); // (the box stayed up: the end did not end it)
+    ASSERT_TRUE(ended) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
+    EXPECT_TRUE(log.contains("Ending at once on SIGTERM")) << log.toStdString();
+    // The settings it kept name the user's own library; the file set aside is as it was.
+    unsavedWork::useFolder(root);
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
+    EXPECT_EQ(readFile(root + "/recovered-library.vql.unreadable"), QByteArray("Things to do\r\n"));
 }
