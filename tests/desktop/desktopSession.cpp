@@ -157,11 +157,16 @@ bool endManager()
     return ended && !managerRunning();
 }
 
-bool startManager()
+bool startManager() { return startManager("openbox"); }
+
+bool startManager(const QByteArray& name)
 {
     if (g_manager > 0)
         return managerRunning();
-    g_manager = launch("openbox", {"--sm-disable"});
+    if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+        return false;
+    g_manager = name == "openbox" ? launch("openbox", {"--sm-disable"})
+                                  : launch(name, {"--sm-client-disable", "--compositor=off"});
     QElapsedTimer t;
     t.start();
     while (!managerRunning() && t.elapsed() < 20000)

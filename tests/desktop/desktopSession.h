@@ -24,6 +24,9 @@ void endServer();
 // it did not end or start.
 bool endManager();
 bool startManager();
+// Runs another window manager in place of openbox (xfwm4); false when it is not installed or
+// does not start. startManager() starts openbox again.
+bool startManager(const QByteArray& name);
 // Empty while the desktop runs; otherwise why it does not.
 QString missing();
 
