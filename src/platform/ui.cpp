@@ -455,7 +455,11 @@ void makeReadable(QWidget* w)
             // background (inherited from the window), is put right.
             const bool given = text == desktop.color(group, textRole) || text == QColor(Qt::black) ||
                                text == QColor(Qt::white) || off;
+            // A background the widget shares with its parent is put right on the parent, whose
+            // text colour it takes.
+            const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
             if (back == desktop.color(group, backRole) || !given ||
+                (parent && parent->palette().color(group, backRole) == back) ||
                 contrast(back, text) >= (off ? kReadableWhenOff : kReadable))
                 continue;
             QColor readable = readableOn(back);

@@ -29,8 +29,10 @@ int height(const QWidget* w);
 // one that is gone) comes onto the nearest, wholly where a frame of frameSize fits on it, else
 // by its top-left corner; a window left of the screen that still reaches onto it stays.
 QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize());
-// From now on every window shown keeps its title bar on the screen: once the desktop has framed
-// it, a window whose title bar lies above the work area comes down to its top (titleOnScreen).
+// From now on every window the program shows keeps its title bar on the screen: once the desktop
+// has framed it and finished placing it, a window whose title bar lies above the work area comes
+// down to its top (titleOnScreen). A window the desktop shows again (restored from the task bar)
+// stays where it is.
 // A window placed before its first showing is placed by its inside until the desktop has framed
 // it (the size of its frame is not known before), and one opened at the top of the screen would
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed

@@ -1,6 +1,7 @@
 #include "desktopSession.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@ namespace {
 QString g_missing = "the desktop was not started";
 pid_t g_server = 0;
 pid_t g_manager = 0;
+pid_t g_bus = 0; // the session bus a window manager other than openbox keeps its settings through
 std::unique_ptr<QTemporaryDir> g_config;
 
 // Starts a program with its arguments; it ends with this process. -1 when it cannot start.
@@ -126,7 +128,7 @@ void start()
 
 void stop()
 {
-    for (pid_t* pid : {&g_manager, &g_server}) {
+    for (pid_t* pid : {&g_manager, &g_bus, &g_server}) {
         if (*pid > 0) {
             kill(*pid, SIGTERM);
             waitpid(*pid, nullptr, 0);
@@ -152,6 +154,11 @@ bool endManager()
     kill(g_manager, SIGTERM);
     const bool ended = waitpid(g_manager, nullptr, 0) == g_manager;
     g_manager = 0;
+    if (g_bus > 0) {
+        kill(g_bus, SIGTERM);
+        waitpid(g_bus, nullptr, 0);
+        g_bus = 0;
+    }
     // The mark it leaves on the screen goes too: the next one sets it once it runs.
     run("xprop", {"-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
     return ended && !managerRunning();
@@ -165,8 +172,20 @@ bool startManager(const QByteArray& name)
         return managerRunning();
     if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
         return false;
-    g_manager = name == "openbox" ? launch("openbox", {"--sm-disable"})
-                                  : launch(name, {"--sm-client-disable", "--compositor=off"});
+    if (name == "openbox") {
+        g_manager = launch("openbox", {"--sm-disable"});
+    } else {
+        // xfwm4 reads its settings (its defaults, in a fresh configuration) through the session
+        // bus: one of its own.
+        const QByteArray bus = "unix:path=" + QFile::encodeName(g_config->filePath("bus"));
+        QFile::remove(g_config->filePath("bus"));
+        g_bus = launch("dbus-daemon", {"--session", "--nofork", "--address=" + bus});
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(g_config->filePath("bus")) && t.elapsed() < 20000)
+            QThread::msleep(50);
+        g_manager = launch("env", {"DBUS_SESSION_BUS_ADDRESS=" + bus, name, "--sm-client-disable", "--compositor=off"});
+    }
     QElapsedTimer t;
     t.start();
     while (!managerRunning() && t.elapsed() < 20000)

@@ -457,27 +457,44 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
     }
 }
 
-// A player glued on top of a main window at the top of the work area sits above it (partly above
-// the screen): the title-bar watch leaves it there, never over the main window's title bar.
+// A player glued on top of a main window at the top of the work area sits above it, partly (or,
+// where the desktop lets it, wholly) above the screen: the title-bar watch leaves it there, never
+// bringing its title bar down over the main window's.
 TEST_F(WindowFrames, APlayerGluedAboveAMainWindowAtTheTopStaysAboveIt)
 {
-    registry::saveSetting("velloquin", "windows", "mainTop", "0");
-    registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
-    mainModule::loadSettings();
-    frmMain* f = frmMain::get();
-    f->show();
-    const QRect main = framedOnScreen(f);
-    ASSERT_FALSE(main.isEmpty());
-    ASSERT_EQ(main.top(), screenArea().top());
     writeFile(tmp("a.mp3"), "x");
-    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
-    frmPlayer* p = frmPlayer::get();
-    p->mnuGlueTop->trigger();
-    const QRect player = framedWhere(p, [&](const QRect& r) { return r.bottom() + 1 == main.top(); });
-    EXPECT_EQ(player.bottom() + 1, main.top());
-    // Past the watch's period, it is still there.
-    EXPECT_FALSE(waitFor([&] { const QRect now = outerOnScreen(p); return !now.isEmpty() && now.bottom() >= main.top(); },
-                         6000));
-    EXPECT_LT(outerOnScreen(p).bottom(), main.top());
-    EXPECT_EQ(outerOnScreen(f), main);
+    // The main window's frame at the top of the work area, and a little below it (room for part
+    // of the player on the screen).
+    for (const char* mainTop : {"0", "900"}) {
+        SCOPED_TRACE(mainTop);
+        registry::saveSetting("velloquin", "windows", "mainTop", mainTop);
+        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+        mainModule::loadSettings();
+        frmMain* f = frmMain::get();
+        f->show();
+        const QRect main = framedOnScreen(f);
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_EQ(main.top(), screenArea().top() + QByteArray(mainTop).toInt() / 15);
+        ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+        frmPlayer* p = frmPlayer::get();
+        p->mnuGlueTop->trigger();
+        // Against the main window's frame; openbox keeps a tenth of a window the program moves on
+        // the screen, and so lets the player reach that far down, no further.
+        const auto placed = [&](const QRect& r) {
+            return r.bottom() + 1 == main.top() || (r.bottom() <= main.top() + r.height() / 10 && r.top() < main.top());
+        };
+        const QRect player = framedWhere(p, placed);
+        EXPECT_TRUE(placed(player)) << player.x() << "," << player.y() << " " << player.width() << "x"
+                                    << player.height();
+        EXPECT_LT(player.top(), screenArea().top()) << "its title bar was brought onto the screen";
+        // Past the watch's period, it is still there.
+        EXPECT_FALSE(waitFor([&] { const QRect now = outerOnScreen(p); return !now.isEmpty() && now != player; }, 6000))
+            << "moved to " << outerOnScreen(p).y();
+        if (main.top() - screenArea().top() >= player.height() / 10)
+            EXPECT_EQ(outerOnScreen(p).bottom() + 1, main.top());
+        EXPECT_EQ(outerOnScreen(f), main);
+        frmPlayer::unload();
+        frmMain::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
