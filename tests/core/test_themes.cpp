@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -175,6 +176,25 @@ QPalette darkDesktop()
     return p;
 }
 
+// In an area of a picture, the contrast of its background (its most common colour) with the
+// colour that stands out most from it: the text drawn there.
+double standingOut(const QImage& shot, const QRect& area)
+{
+    std::map<QRgb, int> count;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++count[shot.pixel(x, y) & 0xFFFFFF];
+    if (count.empty())
+        return 1;
+    const QRgb back =
+        std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    double most = 1;
+    for (const auto& [colour, n] : count)
+        most = std::max(most, contrastOf(QColor(back), QColor(colour)));
+    return most;
+}
+
 // The captions of a window whose text does not stand out from what is drawn around it: the
 // window drawn as the user sees it, and in each caption's text area the background (its most
 // common colour) against the colour that stands out most from it.
@@ -208,16 +228,7 @@ QStringList unreadable(QWidget* window)
         // Parts of the window that cover the caption (a control laid over it) are not its text.
         if (area.isEmpty() || window->childAt(area.center()) != w)
             continue;
-        std::map<QRgb, int> count;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                ++count[shot.pixel(x, y) & 0xFFFFFF];
-        const QRgb back = std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) {
-                              return a.second < b.second;
-                          })->first;
-        double most = 1;
-        for (const auto& [colour, n] : count)
-            most = std::max(most, contrastOf(QColor(back), QColor(colour)));
+        const double most = standingOut(shot, area);
         if (most < 4.5)
             out << QString("%1 \"%2\" %3:1").arg(w->metaObject()->className(), text).arg(most, 0, 'f', 1);
     }
@@ -252,12 +263,6 @@ TEST_F(Themes, UnderADarkDesktopThemeEveryCaptionReadsOnTheColourBehindIt)
     QApplication::setPalette(darkDesktop());
 
     frmMain* m = frmMain::get();
-    m->grid->setRows(4);
-    for (int r = 1; r < 4; ++r) {
-        m->grid->setTextMatrix(r, 1, "Song " + QString::number(r));
-        for (int c = 0; c < m->grid->columnCount(); ++c)
-            m->grid->setCellBackColor(r, c, r == 2 ? QColor(0xC0, 0xFF, 0xC0) : QColor(0xFF, 0xC0, 0x80));
-    }
     QWidget* windows[] = {m, frmSettings::get(), frmAddMP3Device::get(), frmAddToLibrary::get(),
                           frmAskMoodRing::get(), frmExport::get(), frmFindFile::get(), frmLibrarySync::get(),
                           frmManageMixDisc::get(), frmManageMp3Devices::get(), frmMergeLibraries::get(),
@@ -269,15 +274,27 @@ TEST_F(Themes, UnderADarkDesktopThemeEveryCaptionReadsOnTheColourBehindIt)
             SCOPED_TRACE(std::string(w->metaObject()->className()) + ", theme " + std::to_string(theme));
             EXPECT_EQ(unreadable(w).join("\n").toStdString(), "");
         }
+        // The grid's rows: plain ones, one marked as the program marks a song, one highlighted.
+        if (m->grid->cols() < 2)
+            m->grid->setCols(2);
+        m->grid->setRows(4);
         for (int r = 1; r < 4; ++r) {
-            const QTableWidgetItem* it = m->grid->item(r, 1);
-            ASSERT_TRUE(it);
-            const QColor text = it->data(Qt::ForegroundRole).isValid() ? it->foreground().color()
-                                                                        : m->grid->palette().color(QPalette::Text);
-            EXPECT_GE(contrastOf(it->background().color(), text), 4.5) << "grid row " << r;
+            m->grid->setTextMatrix(r, 1, "Song " + QString::number(r) + " IIll");
+            if (r > 1)
+                for (int c = 0; c < m->grid->cols(); ++c)
+                    m->grid->setCellBackColor(r, c, r == 2 ? QColor(0xFF, 0xFF, 0xC0) : QColor(0xC0, 0xFF, 0xC0));
+        }
+        m->grid->resize(std::max(m->grid->width(), 400), std::max(m->grid->height(), 200));
+        const QImage rows = m->grid->viewport()->grab().toImage();
+        for (int r = 1; r < 4; ++r) {
+            const QRect cell = m->grid->visualItemRect(m->grid->item(r, 1)).adjusted(2, 1, -2, -1);
+            ASSERT_FALSE(cell.intersected(rows.rect()).isEmpty()) << "grid row " << r;
+            EXPECT_GE(standingOut(rows, cell.intersected(rows.rect())), 4.5) << "grid row " << r;
         }
     }
-    // Left to the desktop: the grid's own ground and text are the desktop's.
-    EXPECT_EQ(m->grid->palette().color(QPalette::Base), darkDesktop().color(QPalette::Base));
-    EXPECT_EQ(m->grid->palette().color(QPalette::Text), darkDesktop().color(QPalette::Text));
+    // Left to the desktop: what the program does not colour keeps the desktop's colours.
+    QLineEdit box;
+    box.ensurePolished();
+    EXPECT_EQ(box.palette().color(QPalette::Base), darkDesktop().color(QPalette::Base));
+    EXPECT_EQ(box.palette().color(QPalette::Text), darkDesktop().color(QPalette::Text));
 }
