@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QWidget>
 #include <csignal>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -224,6 +226,36 @@ QRect shownOnScreen(const QWidget* window)
     if (x == INT_MIN || y == INT_MIN || w == INT_MIN || h == INT_MIN)
         return QRect();
     return QRect(x, y, w, h);
+}
+
+bool restoreFromTaskBar(const QWidget* window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    static const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    bool sent = false;
+    if (atom && screen) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = xcb_window_t(window->winId());
+        e.type = atom->atom;
+        e.data.data32[0] = 2; // from a pager or task bar: the user's own request
+        e.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        sent = xcb_flush(c) > 0;
+    }
+    free(atom);
+    xcb_disconnect(c);
+    return sent;
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

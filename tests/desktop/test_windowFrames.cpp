@@ -393,7 +393,10 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
             w->showMinimized();
             if (manager.framing())
                 ASSERT_TRUE(waitFor([&] { return !viewable(w); })) << "not minimised";
-            w->showNormal();
+            if (manager.framing())
+                ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
+            else
+                w->showNormal();
             ASSERT_TRUE(waitFor([&] { return viewable(w) && !w->isMinimized(); })) << "not restored";
             EXPECT_EQ(manager.settled(w), before);
             // And nothing moves it afterwards.
