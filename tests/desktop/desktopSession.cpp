@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWidget>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <xcb/xcb.h>
 #include <fcntl.h>
@@ -228,7 +229,11 @@ QRect shownOnScreen(const QWidget* window)
     return QRect(x, y, w, h);
 }
 
-bool restoreFromTaskBar(const QWidget* window)
+namespace {
+// Sends a request of the user's to the window manager about the window (a client message to the
+// screen's root, as a task bar or pager sends it), through a connection of its own.
+// Each word of the message is a number, or the name of an atom ("_NET_...").
+bool askManager(const QWidget* window, const char* message, std::initializer_list<const char*> words)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (!c || xcb_connection_has_error(c)) {
@@ -236,26 +241,37 @@ bool restoreFromTaskBar(const QWidget* window)
             xcb_disconnect(c);
         return false;
     }
-    static const char name[] = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     bool sent = false;
-    if (atom && screen) {
+    if (screen) {
         xcb_client_message_event_t e{};
         e.response_type = XCB_CLIENT_MESSAGE;
         e.format = 32;
         e.window = xcb_window_t(window->winId());
-        e.type = atom->atom;
-        e.data.data32[0] = 2; // from a pager or task bar: the user's own request
-        e.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        e.type = atom(message);
+        int i = 0;
+        for (const char* word : words)
+            e.data.data32[i++] = word[0] == '_' ? atom(word) : uint32_t(std::strtoul(word, nullptr, 10));
+        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&e));
         sent = xcb_flush(c) > 0;
     }
-    free(atom);
     xcb_disconnect(c);
     return sent;
+}
+} // namespace
+
+bool restoreFromTaskBar(const QWidget* window)
+{
+    // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), at the current time.
+    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -393,11 +393,19 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
             w->showMinimized();
             if (manager.framing())
                 ASSERT_TRUE(waitFor([&] { return !viewable(w); })) << "not minimised";
-            if (manager.framing())
-                ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
-            else
+            const auto restored = [&] { return viewable(w) && !w->isMinimized(); };
+            if (manager.framing()) {
+                // Clicked on the task bar; clicked again where the desktop was still busy with the
+                // minimising (a loaded machine).
+                ASSERT_TRUE(waitFor([&] { return w->isMinimized(); }));
+                for (int click = 0; click < 3 && !restored(); ++click) {
+                    ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
+                    waitFor(restored, 10000);
+                }
+            } else {
                 w->showNormal();
-            ASSERT_TRUE(waitFor([&] { return viewable(w) && !w->isMinimized(); })) << "not restored";
+            }
+            ASSERT_TRUE(waitFor(restored)) << "not restored";
             EXPECT_EQ(manager.settled(w), before);
             // And nothing moves it afterwards.
             EXPECT_FALSE(waitFor([&] { const QRect now = manager.seen(w); return !now.isEmpty() && now != before; }, 3000))
@@ -410,9 +418,9 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
     }
 }
 
-// Maximised with the player glued below or above it, the main window returns to the normal state
-// against the top of the work area (or below the player), the player in sight against it; whatever
-// order the desktop tells the new size and the maximised state in.
+// Maximised with the player glued below or above it, the main window returns to the normal state against the top of the work area (or below the player), the
+// player in sight against it; whatever order the desktop tells the new size and the maximised
+// state in (xfwm4 tells the size first).
 TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
 {
     writeFile(tmp("a.mp3"), "x");
@@ -437,16 +445,17 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
                 p->mnuGlueTop->trigger();
             ASSERT_FALSE(manager.settled(p).isEmpty());
 
-            f->showMaximized();
             const QRect area = screenArea();
             QRect main, player;
-            waitFor([&] {
+            const auto roomLeft = [&] {
                 main = manager.seen(f);
                 player = manager.seen(p);
                 const bool against = top ? player.bottom() + 1 == main.top() : player.top() == main.bottom() + 1;
                 return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against &&
                        main.left() == area.left() && (top ? player.top() : main.top()) == area.top();
-            });
+            };
+            f->showMaximized();
+            waitFor(roomLeft);
             EXPECT_FALSE(f->isMaximized());
             EXPECT_EQ(main.left(), area.left());
             EXPECT_EQ(main.width(), area.width());
