@@ -16,6 +16,7 @@
 #include "moods/genreManager.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/endRequests.h"
 #include "platform/events.h"
 #include "platform/faces.h"
@@ -330,7 +331,9 @@ void Main(const QString& commandLine)
 
 int Main(int argc, char** argv)
 {
+    display::preferX11(argc, argv);
     Application app(argc, argv);
+    display::choiceMade();
     app.setApplicationName("Velloquin");
     // One copy runs per settings file: a later start of the same install gives the running
     // copy its command line and ends before it reads or writes anything of the install's.

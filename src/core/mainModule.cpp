@@ -679,7 +679,10 @@ void loadSettings()
     if (readTwips("mainHeight", "8070", &n))
         size.setHeight(std::max(0, n));
     main->resize(size);
-    main->move(ui::titleOnScreen(place, main->frameGeometry().size()));
+    const QPoint onScreen = ui::titleOnScreen(place, main->frameGeometry().size());
+    if (onScreen.y() < place.y() || onScreen.x() < place.x())
+        ui::comesWhollyOnScreen(main);
+    main->move(onScreen);
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);

@@ -2308,11 +2308,42 @@ void frmMain::moveEvent(QMoveEvent* event)
         tmrPositionPlayer->start();
 }
 
+namespace {
+// A maximised main window with a glued player in sight leaves the player room instead of filling
+// the screen: back to the normal state, against the top (glued below) or below the player (glued
+// above), the window's frame and the player's sharing the work area.
+void leaveRoomForPlayer(frmMain* m)
+{
+    if (!m->isMaximized() || m->isMinimized() || !frmPlayer::exists())
+        return;
+    frmPlayer* p = frmPlayer::get();
+    if (!p->isVisible() || p->mnuUnglue->isChecked())
+        return;
+    const QRect area = m->screen()->availableGeometry();
+    const QSize frame = m->frameGeometry().size() - m->size();
+    const int playerHeight = p->frameGeometry().height();
+    m->showNormal();
+    QRect outer = area;
+    if (p->mnuGlueTop->isChecked())
+        outer.setTop(area.top() + playerHeight);
+    else
+        outer.setBottom(area.bottom() - playerHeight);
+    m->resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
+    m->move(outer.topLeft());
+    p->position();
+}
+} // namespace
+
 void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && frmPlayer::exists() && frmPlayer::get()->isVisible())
-        tmrPositionPlayer->start();
+    if (event->type() != QEvent::WindowStateChange || !frmPlayer::exists() || !frmPlayer::get()->isVisible())
+        return;
+    // A desktop may tell of the new size before the maximised state (the size then came while the
+    // window was not maximised yet): the state's news takes the same step, once Qt has taken it.
+    if (isMaximized())
+        QMetaObject::invokeMethod(this, [this] { leaveRoomForPlayer(this); }, Qt::QueuedConnection);
+    tmrPositionPlayer->start();
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)
@@ -2325,20 +2356,7 @@ void frmMain::resizeEvent(QResizeEvent* event)
         p->position();
         return;
     }
-    // A glued player stays in sight: the window leaves it room instead of filling the screen.
-    // Frames against frames: the window's frame and the player's share the work area.
-    const QRect area = screen()->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    const int playerHeight = p->frameGeometry().height();
-    showNormal();
-    QRect outer = area;
-    if (p->mnuGlueTop->isChecked())
-        outer.setTop(area.top() + playerHeight);
-    else
-        outer.setBottom(area.bottom() - playerHeight);
-    resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
-    move(outer.topLeft());
-    p->position();
+    leaveRoomForPlayer(this);
 }
 
 // ---- Update check

@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/appPath.h"
 #include "platform/fs.h"
+#include "platform/display.h"
 #include "platform/ui.h"
 #include <QActionGroup>
 #include <QApplication>
@@ -184,6 +185,16 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
         connect(a, &QAction::triggered, this, [this, a] { glue(a); });
     }
     mnuGlueBottom->setChecked(true);
+    if (!display::placesWindows()) {
+        // Only the desktop places windows here: the player cannot be kept against the main window.
+        QAction* notHere = new QAction("Docking is not available on this desktop", mnuPosition);
+        notHere->setObjectName("mnuNoDocking");
+        notHere->setEnabled(false);
+        mnuPosition->insertAction(mnuGlueBottom, notHere);
+        mnuGlueBottom->setEnabled(false);
+        mnuGlueTop->setEnabled(false);
+        mnuUnglue->setChecked(true);
+    }
 
     wmp = new MediaPlayer(this);
     wmp->setObjectName("wmp");

@@ -72,6 +72,7 @@ void FlexGrid::clearCells()
             if (QTableWidgetItem* it = item(r, c)) {
                 it->setText(QString());
                 it->setData(Qt::BackgroundRole, QVariant());
+                it->setData(Qt::ForegroundRole, QVariant());
             }
     std::fill(m_textNeed.begin(), m_textNeed.end(), 0);
     fitColumns();
@@ -296,8 +297,14 @@ QColor FlexGrid::cellBackColor(int row, int col) const
 
 void FlexGrid::setCellBackColor(int row, int col, const QColor& color)
 {
-    if (QTableWidgetItem* it = cell(row, col))
+    if (QTableWidgetItem* it = cell(row, col)) {
         it->setBackground(color);
+        // The text reads on the cell's own colour, whatever the desktop's text colour is.
+        if (color.isValid())
+            it->setForeground(ui::readableOn(color));
+        else
+            it->setData(Qt::ForegroundRole, QVariant());
+    }
 }
 
 void FlexGrid::setRowHeightTwips(int twips)

@@ -91,17 +91,28 @@ void readSignals()
 }
 
 // The display's connection reports its loss through the message log and ends the process right
-// after the report (the X11 connection with exit code 1, the Wayland one with an abort): the
-// program is ended from within the report.
+// after the report (the X11 connection with exit code 1, the Wayland one with _exit(1)): the
+// program is ended from within the report. The Wayland connection reports it from its own thread
+// as often as from the program's: that thread wakes the program's thread for the end and waits
+// for the process's exit, as the report's return would end the process at once.
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     g_previousMessages(type, context, text);
-    if (g_displayLost || !onProgramThread() || !QCoreApplication::instance())
+    if (!QCoreApplication::instance() || !g_handler)
         return;
     if (!text.startsWith(QLatin1String("The X11 connection broke")) &&
-        !text.startsWith(QLatin1String("The Wayland connection broke")))
+        !text.startsWith(QLatin1String("The Wayland connection broke")) &&
+        !text.startsWith(QLatin1String("The Wayland connection experienced a fatal error")))
         return;
-    endOnDisplayLoss();
+    if (onProgramThread()) {
+        if (!g_displayLost)
+            endOnDisplayLoss();
+        return; // met again from within the end: nothing more can be done for it
+    }
+    const unsigned char byte = kDisplayLost;
+    [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+    for (;;)
+        pause();
 }
 
 // Xlib's report of the loss, on whichever thread used the display then: its own handler would

@@ -18,7 +18,8 @@ using Handler = std::function<void(const QString& why)>;
 // runs when they come. A lost display reaches it at once, from the display connection's report
 // of the loss, since nothing can run after that report: when the handler returns, the
 // application's child processes are ended and the process exits with code 0. Xlib's report of
-// the loss comes to the same end, whichever thread of the program met it first.
+// the loss, and the Wayland connection's (made from its own thread as often as not), come to the
+// same end, whichever thread of the program met it first.
 void install(Handler handler);
 
 }

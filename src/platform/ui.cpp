@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
+#include <QPalette>
 #include <optional>
 #include <QCheckBox>
 #include <QLabel>
@@ -175,9 +177,13 @@ std::optional<QMargins> frameExtents(const QWidget* w)
 }
 
 constexpr const char* kPlacedByProgram = "ui.placedByProgram";
+constexpr const char* kComesWhollyOnScreen = "ui.comesWhollyOnScreen";
 
-// Watches the windows shown until the desktop has framed them, and brings a title bar that lies
-// above the work area down onto it.
+// Watches the windows the program shows until the desktop has framed them where they stay, and
+// brings a title bar that lies above the work area down onto it. A window the desktop shows again
+// (a restore from the task bar) is where the user left it: it is not looked at. A frame is judged
+// only once the desktop has finished placing it (a desktop that animates a window's coming moves
+// its frame for a while): the same place read a few looks in a row.
 class TitleWatch : public QObject {
 public:
     TitleWatch()
@@ -189,7 +195,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
         if (!w->isWindow() || !hasTitleBar(w))
@@ -198,7 +204,8 @@ protected:
         static const bool framing = QGuiApplication::platformName() == QLatin1String("xcb");
         if (!framing)
             return false;
-        m_shown.push_back({w, {}, 0});
+        std::erase_if(m_shown, [w](const Shown& s) { return s.window == w; });
+        m_shown.push_back({w, {}, {}, 0});
         if (!m_timer.isActive())
             m_timer.start();
         return false;
@@ -208,13 +215,13 @@ private:
     struct Shown {
         QPointer<QWidget> window;
         QElapsedTimer since; // from the first look
-        int onScreen;        // looks in a row that found the framed title bar on the screen
+        QRect last;          // the outer rectangle the last look read
+        int same;            // looks in a row that read it
     };
-    // A desktop that frames nothing in 5 s never will; once framed, a window is followed until its
-    // title bar has been seen on the screen a few times (the window manager may place it again a
-    // moment after it framed it).
+    // A desktop that frames nothing in 5 s never will (longer when it moves the frame all along);
+    // a frame read at the same place a few looks in a row has been placed.
     static constexpr int kMostMs = 5000;
-    static constexpr int kSeenOnScreen = 3;
+    static constexpr int kSettled = 3;
 
     static bool hasTitleBar(const QWidget* w)
     {
@@ -230,21 +237,38 @@ private:
             QWidget* w = s.window;
             if (!s.since.isValid())
                 s.since.start();
-            if (!w || !w->isVisible() || w->isMinimized() || s.since.elapsed() > kMostMs ||
+            if (!w || !w->isVisible() || w->isMinimized() || w->isMaximized() || w->isFullScreen() ||
+                s.since.elapsed() > 2 * kMostMs || (s.same == 0 && s.since.elapsed() > kMostMs) ||
                 w->property(kPlacedByProgram).toBool())
                 return true;
             const std::optional<Framed> framed = framedOnScreen(w);
             if (!framed)
                 return false; // not framed yet
             const QPoint frameOffset(framed->frame.left(), framed->frame.top());
-            const QPoint outer = framed->inside - frameOffset;
-            const QPoint place = titleOnScreen(outer, w->size().grownBy(framed->frame));
-            if (place == outer)
-                return ++s.onScreen >= kSeenOnScreen;
+            const QRect outer(framed->inside - frameOffset, w->size().grownBy(framed->frame));
+            s.same = outer == s.last ? s.same + 1 : 0;
+            s.last = outer;
+            if (s.same < kSettled)
+                return false;
+            // Placed: judged once.
+            QPoint place = titleOnScreen(outer.topLeft(), outer.size());
+            if (w->property(kComesWhollyOnScreen).toBool()) {
+                // Brought from beside or below the screen before its frame was known: now that it
+                // is, the frame comes wholly onto the work area where it fits.
+                w->setProperty(kComesWhollyOnScreen, QVariant());
+                for (QScreen* screen : QGuiApplication::screens()) {
+                    const QRect a = screen->availableGeometry();
+                    if (!a.contains(place))
+                        continue;
+                    place.setX(std::clamp(place.x(), a.left(), std::max(a.left(), a.right() + 1 - outer.width())));
+                    place.setY(std::clamp(place.y(), a.top(), std::max(a.top(), a.bottom() + 1 - outer.height())));
+                    break;
+                }
+            }
             // Placed by its inside, which the window manager keeps where it is asked.
-            s.onScreen = 0;
-            w->setGeometry(QRect(place + frameOffset, w->size()));
-            return false;
+            if (place != outer.topLeft())
+                w->setGeometry(QRect(place + frameOffset, w->size()));
+            return true;
         });
         if (m_shown.empty())
             m_timer.stop();
@@ -401,6 +425,68 @@ bool buttonFits(const QAbstractButton* b, const QFont& font)
     return need.width() <= room.width() && need.height() <= room.height() + 2;
 }
 
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+// Text that reads; text of a control that is off may read less well, as it does on the desktop.
+constexpr double kReadable = 4.5;
+constexpr double kReadableWhenOff = 2.5;
+
+// The pairs of background and text a control draws with.
+constexpr std::pair<QPalette::ColorRole, QPalette::ColorRole> kDrawnOn[] = {
+    {QPalette::Window, QPalette::WindowText}, {QPalette::Base, QPalette::Text}, {QPalette::Button, QPalette::ButtonText}};
+
+// Gives the widget's text a readable colour wherever it stands on a background that is not the
+// desktop's and its text colour is the desktop's.
+void makeReadable(QWidget* w)
+{
+    const QPalette desktop = QApplication::palette(w);
+    QPalette p = w->palette();
+    bool changed = false;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        for (const auto& [backRole, textRole] : kDrawnOn) {
+            const QColor back = p.color(group, backRole), text = p.color(group, textRole);
+            // The program's own text colour stays; the desktop's, or one given here for another
+            // background (inherited from the window), is put right.
+            const bool given = text == desktop.color(group, textRole) || text == QColor(Qt::black) ||
+                               text == QColor(Qt::white) || off;
+            // A background the widget shares with its parent is put right on the parent, whose
+            // text colour it takes.
+            const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
+            if (back == desktop.color(group, backRole) || !given ||
+                (parent && parent->palette().color(group, backRole) == back) ||
+                contrast(back, text) >= (off ? kReadableWhenOff : kReadable))
+                continue;
+            QColor readable = readableOn(back);
+            if (off) {
+                // Greyed towards the background, still plainly there.
+                readable = QColor::fromRgbF(0.6 * readable.redF() + 0.4 * back.redF(),
+                                            0.6 * readable.greenF() + 0.4 * back.greenF(),
+                                            0.6 * readable.blueF() + 0.4 * back.blueF());
+            }
+            p.setColor(group, textRole, readable);
+            changed = true;
+        }
+    }
+    if (changed)
+        w->setPalette(p);
+}
+
+class TextWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) && watched->isWidgetType())
+            makeReadable(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
 class CaptionWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -499,6 +585,8 @@ void keepTitleBarsOnScreen()
 
 void placedByProgram(QWidget* window, bool placed) { window->setProperty(kPlacedByProgram, placed); }
 
+void comesWhollyOnScreen(QWidget* window) { window->setProperty(kComesWhollyOnScreen, true); }
+
 QMargins frameOf(const QWidget* window)
 {
     if (const std::optional<QMargins> frame = frameExtents(window))
@@ -558,6 +646,28 @@ void keepAbove(QWidget* window, const QWidget* owner)
     const uint32_t values[] = {other, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(c, own, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     xcb_flush(c);
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& background)
+{
+    const QColor dark(0, 0, 0), light(255, 255, 255);
+    return contrast(background, dark) >= contrast(background, light) ? dark : light;
+}
+
+void keepTextReadable()
+{
+    static TextWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new TextWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
 }
 
 void keepCaptionsReadable()

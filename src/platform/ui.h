@@ -29,13 +29,19 @@ int height(const QWidget* w);
 // one that is gone) comes onto the nearest, wholly where a frame of frameSize fits on it, else
 // by its top-left corner; a window left of the screen that still reaches onto it stays.
 QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize());
-// From now on every window shown keeps its title bar on the screen: once the desktop has framed
-// it, a window whose title bar lies above the work area comes down to its top (titleOnScreen).
+// From now on every window the program shows keeps its title bar on the screen: once the desktop
+// has framed it and finished placing it, a window whose title bar lies above the work area comes
+// down to its top (titleOnScreen). A window the desktop shows again (restored from the task bar)
+// stays where it is.
 // A window placed before its first showing is placed by its inside until the desktop has framed
 // it (the size of its frame is not known before), and one opened at the top of the screen would
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
+// A window the program brought from beside or below the screen before its first showing (a
+// place stored on a larger screen) was placed by a frame whose size was not known yet: once the
+// desktop has framed it, its frame comes wholly onto the work area where it fits.
+void comesWhollyOnScreen(QWidget* window);
 // A window the program keeps against another (a docked one) is where the program puts it, its
 // title bar too: keepTitleBarsOnScreen leaves it alone while `placed` holds.
 void placedByProgram(QWidget* window, bool placed);
@@ -68,6 +74,17 @@ QFont fontToFit(QFont font, const QString& text, int width, int height);
 // From now on every caption is fitted when its control is shown (the program's start-up calls
 // it once, before any window is made).
 void keepCaptionsReadable();
+
+// The contrast of two colours as the eye sees it, from 1 (the same) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b);
+// A text colour that reads on the background: dark on a light one, light on a dark one.
+QColor readableOn(const QColor& background);
+// From now on, where the program gives a control a background of its own (a theme colour, a fixed
+// back colour), the text on it takes a colour that reads on it when the desktop's text colour
+// would not (a dark desktop theme hands its light text to every program). A text colour the
+// program chose itself stays, and what the program does not colour follows the desktop.
+// Installed once by the application object.
+void keepTextReadable();
 
 // A list of a few fixed items (the choices of a drop-down) made wide and tall enough to show
 // each item whole, never smaller than it was placed: the items were measured in other faces.

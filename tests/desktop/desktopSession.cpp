@@ -1,6 +1,7 @@
 #include "desktopSession.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -8,6 +9,9 @@
 #include <QThread>
 #include <QWidget>
 #include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -21,6 +25,7 @@ namespace {
 QString g_missing = "the desktop was not started";
 pid_t g_server = 0;
 pid_t g_manager = 0;
+pid_t g_bus = 0; // the session bus a window manager other than openbox keeps its settings through
 std::unique_ptr<QTemporaryDir> g_config;
 
 // Starts a program with its arguments; it ends with this process. -1 when it cannot start.
@@ -126,7 +131,7 @@ void start()
 
 void stop()
 {
-    for (pid_t* pid : {&g_manager, &g_server}) {
+    for (pid_t* pid : {&g_manager, &g_bus, &g_server}) {
         if (*pid > 0) {
             kill(*pid, SIGTERM);
             waitpid(*pid, nullptr, 0);
@@ -152,16 +157,38 @@ bool endManager()
     kill(g_manager, SIGTERM);
     const bool ended = waitpid(g_manager, nullptr, 0) == g_manager;
     g_manager = 0;
+    if (g_bus > 0) {
+        kill(g_bus, SIGTERM);
+        waitpid(g_bus, nullptr, 0);
+        g_bus = 0;
+    }
     // The mark it leaves on the screen goes too: the next one sets it once it runs.
     run("xprop", {"-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
     return ended && !managerRunning();
 }
 
-bool startManager()
+bool startManager() { return startManager("openbox"); }
+
+bool startManager(const QByteArray& name)
 {
     if (g_manager > 0)
         return managerRunning();
-    g_manager = launch("openbox", {"--sm-disable"});
+    if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+        return false;
+    if (name == "openbox") {
+        g_manager = launch("openbox", {"--sm-disable"});
+    } else {
+        // xfwm4 reads its settings (its defaults, in a fresh configuration) through the session
+        // bus: one of its own.
+        const QByteArray bus = "unix:path=" + QFile::encodeName(g_config->filePath("bus"));
+        QFile::remove(g_config->filePath("bus"));
+        g_bus = launch("dbus-daemon", {"--session", "--nofork", "--address=" + bus});
+        QElapsedTimer t;
+        t.start();
+        while (!QFile::exists(g_config->filePath("bus")) && t.elapsed() < 20000)
+            QThread::msleep(50);
+        g_manager = launch("env", {"DBUS_SESSION_BUS_ADDRESS=" + bus, name, "--sm-client-disable", "--compositor=off"});
+    }
     QElapsedTimer t;
     t.start();
     while (!managerRunning() && t.elapsed() < 20000)
@@ -200,6 +227,51 @@ QRect shownOnScreen(const QWidget* window)
     if (x == INT_MIN || y == INT_MIN || w == INT_MIN || h == INT_MIN)
         return QRect();
     return QRect(x, y, w, h);
+}
+
+namespace {
+// Sends a request of the user's to the window manager about the window (a client message to the
+// screen's root, as a task bar or pager sends it), through a connection of its own.
+// Each word of the message is a number, or the name of an atom ("_NET_...").
+bool askManager(const QWidget* window, const char* message, std::initializer_list<const char*> words)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    bool sent = false;
+    if (screen) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = xcb_window_t(window->winId());
+        e.type = atom(message);
+        int i = 0;
+        for (const char* word : words)
+            e.data.data32[i++] = word[0] == '_' ? atom(word) : uint32_t(std::strtoul(word, nullptr, 10));
+        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        sent = xcb_flush(c) > 0;
+    }
+    xcb_disconnect(c);
+    return sent;
+}
+} // namespace
+
+bool restoreFromTaskBar(const QWidget* window)
+{
+    // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), at the current time.
+    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -24,6 +24,9 @@ void endServer();
 // it did not end or start.
 bool endManager();
 bool startManager();
+// Runs another window manager in place of openbox (xfwm4); false when it is not installed or
+// does not start. startManager() starts openbox again.
+bool startManager(const QByteArray& name);
 // Empty while the desktop runs; otherwise why it does not.
 QString missing();
 
@@ -34,6 +37,9 @@ QRect outerOnScreen(const QWidget* window);
 // A window's rectangle on the screen where no window manager frames it (its inside is all of
 // it), once the X server shows it; an empty rectangle while it does not.
 QRect shownOnScreen(const QWidget* window);
+// Asks the window manager to bring the window back from its icon, as a task bar does when the
+// user clicks the window's button there. False when the request could not be sent.
+bool restoreFromTaskBar(const QWidget* window);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 

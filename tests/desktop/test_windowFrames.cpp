@@ -222,6 +222,10 @@ TEST_F(WindowFrames, AMainWindowStoredOffTheScreenOpensOnIt)
             }
             ASSERT_FALSE(outer.isEmpty());
             const QRect area = screenArea();
+            // Wholly on the screen where it fits, once the desktop has framed it.
+            if (manager)
+                outer = framedWhere(f, [&](const QRect& r) { return r.bottom() <= area.bottom(); });
+            EXPECT_LE(outer.bottom(), area.bottom()) << outer.x() << "," << outer.y();
             ASSERT_LT(outer.width(), area.width());
             EXPECT_TRUE(area.contains(outer.topLeft())) << outer.x() << "," << outer.y();
             // The title bar whole on the screen, but for the frame's border at its right.
@@ -304,6 +308,205 @@ TEST_F(WindowFrames, EveryWindowsFirstOpeningKeepsItsTitleBarOnTheScreen)
         EXPECT_LE(outer.top(), screenArea().bottom());
         shown->hide();
         w.unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+namespace {
+// Runs the rest of a test under another window manager (xfwm4) or none, and openbox again at its
+// end, also when it fails.
+class UnderManager {
+public:
+    explicit UnderManager(const QByteArray& name) : m_name(name)
+    {
+        if (name == "openbox") {
+            m_running = true;
+            return;
+        }
+        m_switched = desktopSession::endManager();
+        m_running = m_switched && (name.isEmpty() || desktopSession::startManager(name));
+    }
+    ~UnderManager()
+    {
+        if (!m_switched)
+            return;
+        desktopSession::endManager();
+        desktopSession::startManager();
+    }
+    bool running() const { return m_running; }
+    bool framing() const { return !m_name.isEmpty(); }
+    // The window's rectangle as the user sees it, frame included where there is one.
+    QRect seen(const QWidget* w) const
+    {
+        return framing() ? outerOnScreen(w) : desktopSession::shownOnScreen(w);
+    }
+    // The rectangle once it stays the same for a few reads.
+    QRect settled(const QWidget* w) const
+    {
+        QRect last;
+        int same = 0;
+        waitFor([&] {
+            const QRect now = seen(w);
+            same = !now.isEmpty() && now == last ? same + 1 : 0;
+            last = now;
+            return same >= 3;
+        });
+        return last;
+    }
+
+private:
+    QByteArray m_name;
+    bool m_switched = false;
+    bool m_running = false;
+};
+
+const QByteArray kManagers[] = {"openbox", "xfwm4", ""};
+
+bool viewable(const QWidget* w) { return !desktopSession::shownOnScreen(w).isEmpty(); }
+} // namespace
+
+// Minimised and restored (openbox animates both with its own settings), the main window and Song
+// Details come back exactly where they were, and stay there.
+TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
+{
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song 1\r\n path:C:\\Music\r\n"
+                              " longFilename:Song 1.mp3\r\n</song>\r\n");
+    for (const QByteArray& name : kManagers) {
+        SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
+        UnderManager manager(name);
+        if (!manager.running()) {
+            ADD_FAILURE() << "the window manager did not start";
+            continue;
+        }
+        registry::saveSetting("velloquin", "windows", "mainTop", "1500");
+        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+        mainModule::loadSettings();
+        frmMain* f = frmMain::get();
+        f->show();
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        libraryMan::showSongDetails(1);
+        ASSERT_TRUE(frmSongDetails::visibleNow());
+        for (QWidget* w : {static_cast<QWidget*>(f), static_cast<QWidget*>(frmSongDetails::get())}) {
+            SCOPED_TRACE(w->metaObject()->className());
+            const QRect before = manager.settled(w);
+            ASSERT_FALSE(before.isEmpty());
+            w->showMinimized();
+            if (manager.framing())
+                ASSERT_TRUE(waitFor([&] { return !viewable(w); })) << "not minimised";
+            const auto restored = [&] { return viewable(w) && !w->isMinimized(); };
+            if (manager.framing()) {
+                // Clicked on the task bar; clicked again where the desktop was still busy with the
+                // minimising (a loaded machine).
+                ASSERT_TRUE(waitFor([&] { return w->isMinimized(); }));
+                for (int click = 0; click < 3 && !restored(); ++click) {
+                    ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
+                    waitFor(restored, 10000);
+                }
+            } else {
+                w->showNormal();
+            }
+            ASSERT_TRUE(waitFor(restored)) << "not restored";
+            EXPECT_EQ(manager.settled(w), before);
+            // And nothing moves it afterwards.
+            EXPECT_FALSE(waitFor([&] { const QRect now = manager.seen(w); return !now.isEmpty() && now != before; }, 3000))
+                << "moved to " << manager.seen(w).x() << "," << manager.seen(w).y();
+        }
+        frmSongDetails::unload(false);
+        libraryMan::closeLibrary(false);
+        frmMain::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Maximised with the player glued below or above it, the main window returns to the normal state against the top of the work area (or below the player), the
+// player in sight against it; whatever order the desktop tells the new size and the maximised
+// state in (xfwm4 tells the size first).
+TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
+{
+    writeFile(tmp("a.mp3"), "x");
+    for (const QByteArray& name : kManagers) {
+        SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
+        UnderManager manager(name);
+        if (!manager.running()) {
+            ADD_FAILURE() << "the window manager did not start";
+            continue;
+        }
+        for (const bool top : {false, true}) {
+            SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
+            registry::saveSetting("velloquin", "windows", "mainTop", "3000");
+            registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+            mainModule::loadSettings();
+            frmMain* f = frmMain::get();
+            f->show();
+            ASSERT_FALSE(manager.settled(f).isEmpty());
+            ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+            frmPlayer* p = frmPlayer::get();
+            if (top)
+                p->mnuGlueTop->trigger();
+            ASSERT_FALSE(manager.settled(p).isEmpty());
+
+            const QRect area = screenArea();
+            QRect main, player;
+            const auto roomLeft = [&] {
+                main = manager.seen(f);
+                player = manager.seen(p);
+                const bool against = top ? player.bottom() + 1 == main.top() : player.top() == main.bottom() + 1;
+                return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against &&
+                       main.left() == area.left() && (top ? player.top() : main.top()) == area.top();
+            };
+            f->showMaximized();
+            waitFor(roomLeft);
+            EXPECT_FALSE(f->isMaximized());
+            EXPECT_EQ(main.left(), area.left());
+            EXPECT_EQ(main.width(), area.width());
+            EXPECT_EQ((top ? player : main).top(), area.top());
+            EXPECT_EQ(top ? player.bottom() + 1 : player.top(), top ? main.top() : main.bottom() + 1);
+            EXPECT_LE((top ? main : player).bottom(), area.bottom()) << "below the screen";
+            frmPlayer::unload();
+            frmMain::unload();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// A player glued on top of a main window at the top of the work area sits above it, partly (or,
+// where the desktop lets it, wholly) above the screen: the title-bar watch leaves it there, never
+// bringing its title bar down over the main window's.
+TEST_F(WindowFrames, APlayerGluedAboveAMainWindowAtTheTopStaysAboveIt)
+{
+    writeFile(tmp("a.mp3"), "x");
+    // The main window's frame at the top of the work area, and a little below it (room for part
+    // of the player on the screen).
+    for (const char* mainTop : {"0", "900"}) {
+        SCOPED_TRACE(mainTop);
+        registry::saveSetting("velloquin", "windows", "mainTop", mainTop);
+        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+        mainModule::loadSettings();
+        frmMain* f = frmMain::get();
+        f->show();
+        const QRect main = framedOnScreen(f);
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_EQ(main.top(), screenArea().top() + QByteArray(mainTop).toInt() / 15);
+        ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+        frmPlayer* p = frmPlayer::get();
+        p->mnuGlueTop->trigger();
+        // Against the main window's frame; openbox keeps a tenth of a window the program moves on
+        // the screen, and so lets the player reach that far down, no further.
+        const auto placed = [&](const QRect& r) {
+            return r.bottom() + 1 == main.top() || (r.bottom() <= main.top() + r.height() / 10 && r.top() < main.top());
+        };
+        const QRect player = framedWhere(p, placed);
+        EXPECT_TRUE(placed(player)) << player.x() << "," << player.y() << " " << player.width() << "x"
+                                    << player.height();
+        EXPECT_LT(player.top(), screenArea().top()) << "its title bar was brought onto the screen";
+        // Past the watch's period, it is still there.
+        EXPECT_FALSE(waitFor([&] { const QRect now = outerOnScreen(p); return !now.isEmpty() && now != player; }, 6000))
+            << "moved to " << outerOnScreen(p).y();
+        if (main.top() - screenArea().top() >= player.height() / 10)
+            EXPECT_EQ(outerOnScreen(p).bottom() + 1, main.top());
+        EXPECT_EQ(outerOnScreen(f), main);
+        frmPlayer::unload();
+        frmMain::unload();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -1,0 +1,189 @@
+#include "support/fixture.h"
+#include "support/unsavedWork.h"
+#include "mainwindow/frmPlayer.h"
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
+
+// The program on a Wayland desktop (a headless weston), with XWayland beside the compositor and
+// without: it runs through X where it can, says so of its docking where it cannot, and when the
+// compositor goes away (a logout, a crash) it ends through its whole end with code 0.
+namespace {
+
+class WaylandEnds : public VqTest {
+protected:
+    static bool inRun() { return !qEnvironmentVariableIsEmpty("VQ_WAYLAND_RUN"); }
+
+    // Waits for pred with the event loop of this process idle; false when it never held.
+    static bool waitUntil(const std::function<bool()>& pred, int most = 60000)
+    {
+        for (int waited = 0; waited < most; waited += 50) {
+            if (pred())
+                return true;
+            QThread::msleep(50);
+        }
+        return pred();
+    }
+};
+
+// A headless compositor of the test's own; it ends with the test.
+class Compositor {
+public:
+    explicit Compositor(bool xwayland)
+    {
+        if (QStandardPaths::findExecutable("weston").isEmpty() || !m_runtime.isValid())
+            return;
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        m_weston.setProcessEnvironment(env);
+        QStringList args{"--backend=headless-backend.so", "--socket=vq-test", "--idle-time=0",
+                         "--log=" + m_runtime.filePath("weston.log")};
+        if (xwayland)
+            args << "--xwayland";
+        m_weston.start("weston", args);
+        if (!m_weston.waitForStarted(10000))
+            return;
+        // Running once its socket is there and, with XWayland, once it names the X display.
+        const QRegularExpression display("listening on display :(\\d+)");
+        m_running = waitLong([&] {
+            if (!QFile::exists(m_runtime.filePath("vq-test")))
+                return false;
+            if (!xwayland)
+                return true;
+            QFile log(m_runtime.filePath("weston.log"));
+            const QRegularExpressionMatch m =
+                log.open(QIODevice::ReadOnly) ? display.match(QString::fromLocal8Bit(log.readAll()))
+                                              : QRegularExpressionMatch();
+            if (m.hasMatch())
+                m_display = ":" + m.captured(1);
+            return m.hasMatch();
+        });
+    }
+    ~Compositor() { crash(); }
+    bool running() const { return m_running; }
+    QString runtime() const { return m_runtime.path(); }
+    QString xDisplay() const { return m_display; }
+    // Goes away at once, as a compositor that crashes.
+    void crash()
+    {
+        if (m_weston.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_weston.processId()), SIGKILL);
+        m_weston.waitForFinished(30000);
+    }
+
+private:
+    static bool waitLong(const std::function<bool()>& pred)
+    {
+        for (int waited = 0; waited < 30000; waited += 50) {
+            if (pred())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    QTemporaryDir m_runtime;
+    QProcess m_weston;
+    QString m_display;
+    bool m_running = false;
+};
+
+} // namespace
+
+// The program's run on the compositor, in the process the test below starts (skipped elsewhere):
+// it notes the platform it runs on and what the player's Position menu says, leaves its work
+// unsaved, and waits for the end.
+TEST_F(WaylandEnds, TheProgramOnTheCompositor)
+{
+    if (!inRun())
+        GTEST_SKIP() << "runs in the process that TheCompositorGoingAwayEndsTheProgramThroughItsEnd starts";
+    const QString root = qEnvironmentVariable("VQ_WAYLAND_RUN");
+    unsavedWork::runThen(
+        root,
+        [root] {
+            frmPlayer* p = frmPlayer::get();
+            QStringList position;
+            const auto* menu = qobject_cast<const QMenu*>(p->mnuGlueBottom->parent());
+            for (const QAction* a : menu ? menu->actions() : QList<QAction*>())
+                if (!a->isSeparator())
+                    position << a->text() + (a->isEnabled() ? "" : " (off)") + (a->isChecked() ? " (checked)" : "");
+            unsavedWork::write(root + "/platform", QGuiApplication::platformName().toUtf8() + "\n" +
+                                                       position.join("\n").toUtf8());
+        },
+        0, asked());
+}
+
+TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
+{
+    if (inRun())
+        GTEST_SKIP() << "the run on the compositor";
+    for (const bool xwayland : {false, true}) {
+        SCOPED_TRACE(xwayland ? "XWayland beside the compositor" : "Wayland alone");
+        Compositor weston(xwayland);
+        if (!weston.running())
+            GTEST_SKIP() << "no headless weston" << (xwayland ? " with XWayland" : "")
+                         << " (scripts/install-deps installs weston, xwayland and qt6-wayland)";
+        const QString root = tmp(xwayland ? "xwayland" : "wayland");
+        unsavedWork::writeLists(root);
+        // A Wayland session as desktops start one; the user chose no platform.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", weston.runtime());
+        env.insert("WAYLAND_DISPLAY", "vq-test");
+        env.insert("XDG_SESSION_TYPE", "wayland");
+        env.remove("QT_QPA_PLATFORM");
+        if (xwayland)
+            env.insert("DISPLAY", weston.xDisplay());
+        else
+            env.remove("DISPLAY");
+        env.insert("VQ_WAYLAND_RUN", root);
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=WaylandEnds.TheProgramOnTheCompositor"});
+        ASSERT_TRUE(run.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(root + "/left") || run.state() == QProcess::NotRunning; }))
+            << "the program did not start";
+        ASSERT_TRUE(QFile::exists(root + "/left")) << run.readAll().toStdString();
+        const QStringList seen = QString::fromUtf8(unsavedWork::read(root + "/platform")).split('\n');
+        weston.crash();
+        ASSERT_TRUE(run.waitForFinished(60000)) << "still running after the compositor went";
+        const QString output = QString::fromLocal8Bit(run.readAll());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+
+        // Through X where XWayland is there: the player docks. On Wayland alone the menu says
+        // docking is not available, and offers none.
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), xwayland ? "xcb" : "wayland");
+        if (xwayland) {
+            EXPECT_TRUE(seen.contains("Glue to bottom of main form (checked)")) << seen.join(" | ").toStdString();
+        } else {
+            EXPECT_TRUE(seen.contains("Docking is not available on this desktop (off)")) << seen.join(" | ").toStdString();
+            EXPECT_TRUE(seen.contains("Glue to bottom of main form (off)")) << seen.join(" | ").toStdString();
+            EXPECT_TRUE(seen.contains("Unglue (checked)")) << seen.join(" | ").toStdString();
+        }
+
+        // The whole end ran: the unsaved lists kept for the next start, the edits stored, and no
+        // work file left.
+        unsavedWork::useFolder(root);
+        EXPECT_TRUE(registry::getSetting("velloquin", "plugins", "ripper").startsWith("rip it my way"));
+        EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
+        EXPECT_EQ(unsavedWork::librarySongs(root + "/recovered-library.vql"),
+                  QStringList({"Song 1|Calm|0", "Song 2||40"}));
+        EXPECT_TRUE(QFile::exists(root + "/recovered-playlist.m3u"));
+        const QString log = QString::fromUtf8(unsavedWork::read(root + "/prog/debug.log"));
+        EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
+    }
+}
