@@ -198,7 +198,7 @@ TEST_F(SessionEnds, AnEndWhileTheRecoveredLibraryLoadsKeepsItsRecoveryFileForThe
     EXPECT_EXIT(
         {
             expectMsgBox("Velloquin ended before the library [" + libFile + "] was saved", [] {
-                unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                unsavedWork::endAtTurn(2, SIGTERM);
                 return dialogs::vbYes;
             });
             unsavedWork::runFromStart(root, 1, asked());
@@ -241,7 +241,7 @@ TEST_F(SessionEnds, AnEndWhileTheRecoveredPlaylistLoadsKeepsItsRecoveryFileForTh
     EXPECT_EXIT(
         {
             expectMsgBox("Velloquin ended before the playlist [" + listFile + "] was saved", [] {
-                unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                unsavedWork::endAtTurn(2, SIGTERM);
                 return dialogs::vbYes;
             });
             unsavedWork::runFromStart(root, 1, asked());
@@ -274,7 +274,7 @@ TEST_F(SessionEnds, AnEndDuringAnAppendStopsItAndKeepsTheLibraryAsItWasBefore)
                     [this, root] {
                         expectMsgBox("Append to already loaded songs?", dialogs::vbYes);
                         expectMsgBox("If you save the library, all songs will be stored in", dialogs::vbOK);
-                        unsavedWork::atSecondTurn([] { kill(getpid(), SIGHUP); });
+                        unsavedWork::endAtTurn(2, SIGHUP);
                         libraryMan::openLibrary(win(root + "/big.vql"));
                         fprintf(stderr, "the load returned with %d songs\n", libraryMan::getSongCount());
                     },
@@ -308,7 +308,7 @@ TEST_F(SessionEnds, AnEndDuringASaveLetsTheSaveFinishAndTheNextStartAsksNothingA
                     root,
                     [] {
                         frmMain::storeOpenEdits();
-                        unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                        unsavedWork::endAtTurn(1, SIGTERM);
                         libraryMan::saveLibrary();
                     },
                     0, asked()),
