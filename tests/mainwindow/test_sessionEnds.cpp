@@ -137,6 +137,8 @@ TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermOrSigintFromItsFirstMoment)
         env.insert("VELLOQUIN_HOME", root + "/prog");
         env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Its temporary files (the media check's sound, cut short by the end) go with the test.
+        env.insert("TMPDIR", root);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(VQ_BIN_DIR "/Velloquin", {});
