@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean robustness
+.PHONY: all deps configure build program run test clean robustness
 
 all: build
 
@@ -17,13 +17,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program and what it runs (vqcmd, vqplaycheck, update, the game, plugins/), no test program.
-run: configure
+program: configure
 	cmake --build $(BUILD) -j $(JOBS) --target Velloquin
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
-	  echo "Velloquin is built in $(BUILD)/bin/, but it is a desktop program and no graphical session" >&2; \
-	  echo "is open here (neither DISPLAY nor WAYLAND_DISPLAY is set). Run it from a desktop, or" >&2; \
-	  echo "over ssh with X forwarding (ssh -X)." >&2; exit 1; fi
-	$(BUILD)/bin/Velloquin
+
+# Builds the program and starts it; without a graphical session scripts/start says so and ends
+# with status 3 ("built, not started"), which make reports as its own error.
+run: program
+	@sh scripts/start $(BUILD)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600

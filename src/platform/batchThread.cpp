@@ -481,6 +481,10 @@ bool batchThread::start(bool shown)
     m_run->startedPid = static_cast<pid_t>(pid);
     m_run->startedFd = takeProcess(m_run->startedPid, QFileInfo(batch).absoluteFilePath(), !m_run->inTerminal);
     m_run->watched = processDescriptorsWork();
+    // A process that ended before it was taken tells nothing more of its end: the first look
+    // comes at once, not at the next second.
+    if (m_run->startedFd < 0)
+        m_lookNow = true;
     return true;
 }
 

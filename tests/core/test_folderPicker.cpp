@@ -143,10 +143,10 @@ TEST_F(FolderPicker, HeaderDragExpandAndClose)
     mouse(s->lblHeader, QEvent::MouseMove, {90, 45}, Qt::NoButton);
     EXPECT_EQ(p->pos(), start + QPoint(20, 10));
     // A move that would bring the left or top edge to 0 or less stops the picker.
-    mouse(s->lblHeader, QEvent::MouseMove, {40 - p->x(), 5}, Qt::LeftButton);
-    mouse(s->lblHeader, QEvent::MouseMove, {40, 5 - p->y()}, Qt::LeftButton);
+    mouse(s->lblHeader, QEvent::MouseMove, QPoint(40 - p->x(), 5), Qt::LeftButton);
+    mouse(s->lblHeader, QEvent::MouseMove, QPoint(40, 5 - p->y()), Qt::LeftButton);
     EXPECT_EQ(p->pos(), start + QPoint(20, 10));
-    mouse(s->lblHeader, QEvent::MouseMove, {40 - p->x() + 1, 5 - p->y() + 1}, Qt::LeftButton);
+    mouse(s->lblHeader, QEvent::MouseMove, QPoint(40 - p->x() + 1, 5 - p->y() + 1), Qt::LeftButton);
     EXPECT_EQ(p->pos(), QPoint(1, 1));
 
     userClick(s->lbcExpand);

@@ -1,4 +1,7 @@
 #include "desktopSession.h"
+#include "support/fixture.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,7 +120,11 @@ void start()
     }
     qputenv("DISPLAY", ":" + display);
     // The window manager with its own settings as installed, none of the user's.
-    g_config = std::make_unique<QTemporaryDir>();
+    // A death test's child process starts a desktop of its own and ends without stopping it:
+    // its settings folder goes inside its parent test's folder, which goes at that test's end.
+    const QString parent = qEnvironmentVariable(VqTest::kParentRoot);
+    g_config = std::make_unique<QTemporaryDir>(
+        (!parent.isEmpty() && QFileInfo(parent).isDir() ? parent : QDir::tempPath()) + "/desktop-config-XXXXXX");
     qputenv("XDG_CONFIG_HOME", g_config->path().toLocal8Bit());
     if (!startManager()) {
         g_missing = "the window manager (openbox) did not start";

@@ -142,6 +142,8 @@ TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermOrSigintFromItsFirstMoment)
         env.insert("VELLOQUIN_HOME", root + "/prog");
         env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Its temporary files (the media check's sound, cut short by the end) go with the test.
+        env.insert("TMPDIR", root);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(VQ_BIN_DIR "/Velloquin", {});
@@ -203,7 +205,7 @@ TEST_F(SessionEnds, AnEndWhileTheRecoveredLibraryLoadsKeepsItsRecoveryFileForThe
     EXPECT_EXIT(
         {
             expectMsgBox("Velloquin ended before the library [" + libFile + "] was saved", [] {
-                unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                unsavedWork::endAtTurn(2, SIGTERM);
                 return dialogs::vbYes;
             });
             unsavedWork::runFromStart(root, 1, asked());
@@ -246,7 +248,7 @@ TEST_F(SessionEnds, AnEndWhileTheRecoveredPlaylistLoadsKeepsItsRecoveryFileForTh
     EXPECT_EXIT(
         {
             expectMsgBox("Velloquin ended before the playlist [" + listFile + "] was saved", [] {
-                unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                unsavedWork::endAtTurn(2, SIGTERM);
                 return dialogs::vbYes;
             });
             unsavedWork::runFromStart(root, 1, asked());
@@ -279,7 +281,7 @@ TEST_F(SessionEnds, AnEndDuringAnAppendStopsItAndKeepsTheLibraryAsItWasBefore)
                     [this, root] {
                         expectMsgBox("Append to already loaded songs?", dialogs::vbYes);
                         expectMsgBox("If you save the library, all songs will be stored in", dialogs::vbOK);
-                        unsavedWork::atSecondTurn([] { kill(getpid(), SIGHUP); });
+                        unsavedWork::endAtTurn(2, SIGHUP);
                         libraryMan::openLibrary(win(root + "/big.vql"));
                         fprintf(stderr, "the load returned with %d songs\n", libraryMan::getSongCount());
                     },
@@ -313,7 +315,7 @@ TEST_F(SessionEnds, AnEndDuringASaveLetsTheSaveFinishAndTheNextStartAsksNothingA
                     root,
                     [] {
                         frmMain::storeOpenEdits();
-                        unsavedWork::atSecondTurn([] { kill(getpid(), SIGTERM); });
+                        unsavedWork::endAtTurn(1, SIGTERM);
                         libraryMan::saveLibrary();
                     },
                     0, asked()),

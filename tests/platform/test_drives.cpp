@@ -4,7 +4,9 @@
 #include "platform/fs.h"
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -78,18 +80,30 @@ TEST_F(Drives, FreeSpaceIsWhatAUserMayWriteNotTheRootReserve)
 }
 
 namespace {
-// Whether a line of this process's mount table names `folder` or a folder above it.
-bool mountTableNames(const QString& folder)
+// The mount points of this process's mount table.
+QStringList mountPoints()
 {
     QFile table("/proc/self/mountinfo");
+    QStringList points;
     if (!table.open(QIODevice::ReadOnly))
-        return false;
+        return points;
     for (const QByteArray& line : table.readAll().split('\n')) {
         const QString at = QString::fromUtf8(line.split(' ').value(4));
-        if (!at.isEmpty() && (at == "/" || folder == at || folder.startsWith(at + "/")))
-            return true;
+        if (!at.isEmpty())
+            points << at;
     }
-    return false;
+    return points;
+}
+
+// The mount point of the table that holds `folder`: the deepest one at or above it; empty when
+// no line names it or a folder above it.
+QString mountHolding(const QString& folder)
+{
+    QString holder;
+    for (const QString& at : mountPoints())
+        if ((at == "/" || folder == at || folder.startsWith(at + "/")) && at.size() > holder.size())
+            holder = at;
+    return holder;
 }
 }
 
@@ -98,7 +112,8 @@ bool mountTableNames(const QString& folder)
 // inside it, often without "/". Where the tests run in such a place, the player drive is measured
 // as it is. Elsewhere a child process makes one: in a mount namespace of its own (under a user
 // namespace of its own where it may) it puts the system's /proc into the test's folder and makes
-// that folder its root. The mount table it reads there names "/proc" alone.
+// that folder its root. The mount table it reads there names "/proc" alone. Where the system
+// refuses the child what it needs, the test is skipped and says why.
 TEST_F(Drives, AFolderThatNoMountLineNamesHasItsFileSystemsSpace)
 {
     // The file system's own figures for the folder.
@@ -106,7 +121,7 @@ TEST_F(Drives, AFolderThatNoMountLineNamesHasItsFileSystemsSpace)
     ASSERT_EQ(::statvfs(QFile::encodeName(playerDir()).constData(), &fs), 0);
     const double size = double(fs.f_blocks) * double(fs.f_frsize);
     ASSERT_GT(size, 0);
-    if (!mountTableNames(playerDir())) {
+    if (mountHolding(playerDir()).isEmpty()) {
         EXPECT_EQ(drives::capacity('E'), size);
         EXPECT_GT(drives::freeBytes('E'), 0);
         EXPECT_LE(drives::freeBytes('E'), size);
@@ -119,24 +134,38 @@ TEST_F(Drives, AFolderThatNoMountLineNamesHasItsFileSystemsSpace)
     const QByteArray inside = "C=/;E=/" + QFileInfo(playerDir()).fileName().toUtf8() + ":USB:PLAYER1";
     const QByteArray root = QFile::encodeName(tmp());
     const QByteArray proc = QFile::encodeName(tmp("proc"));
+    // The mount that holds the test's folder, in which the child mounts: made private in the
+    // child's namespace, its mounts pass to no other namespace. In a chroot "/" is often no
+    // mount point, while the temporary folder's file system is.
+    const QByteArray holder = QFile::encodeName(mountHolding(tmp()));
     const QByteArray map = qgetenv("VELLOQUIN_DRIVES");
     qputenv("VELLOQUIN_DRIVES", inside);
-    constexpr double NoNamespace = 0, NoRoot = 1, TableNamesRoot = 2, Measured = 3;
+    // What the child reached: a step the system refused (with its errno), or the figures.
+    enum Step { NoNamespace, NotPrivate, NoBind, NoRoot, TableNamesRoot, Measured };
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        double out[3] = {NoNamespace, 0, 0};
+        double out[4] = {NoNamespace, 0, 0, 0};
         // A mount namespace under a user namespace of its own passes no mount back to the
-        // system's; one of root's alone does so once its mounts are made private.
+        // system's; one of root's alone does so once the mount it mounts in is made private.
         bool own = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
         if (!own && ::unshare(CLONE_NEWNS) == 0) {
-            out[0] = NoRoot;
-            own = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            own = ::mount(nullptr, holder.constData(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            if (!own) {
+                out[0] = NotPrivate;
+                out[3] = errno;
+            }
+        } else if (!own) {
+            out[3] = errno;
         }
         if (own) {
-            out[0] = NoRoot;
-            if (::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
-                ::chroot(root.constData()) == 0 && ::chdir("/") == 0) {
+            if (::mount("/proc", proc.constData(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+                out[0] = NoBind;
+                out[3] = errno;
+            } else if (::chroot(root.constData()) != 0 || ::chdir("/") != 0) {
+                out[0] = NoRoot;
+                out[3] = errno;
+            } else {
                 QFile table("/proc/self/mountinfo");
                 const bool read = table.open(QIODevice::ReadOnly);
                 bool namesRoot = !read;
@@ -154,15 +183,25 @@ TEST_F(Drives, AFolderThatNoMountLineNamesHasItsFileSystemsSpace)
     qputenv("VELLOQUIN_DRIVES", map);
     ::close(fds[1]);
     ASSERT_GT(child, 0);
-    double got[3] = {NoNamespace, 0, 0};
+    double got[4] = {NoNamespace, 0, 0, 0};
     const ssize_t n = ::read(fds[0], got, sizeof got);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_EQ(n, ssize_t(sizeof got));
-    if (got[0] == NoNamespace)
-        GTEST_SKIP() << "this system lets no process of this user have a mount namespace of its own";
-    ASSERT_NE(got[0], NoRoot) << "the child could not make the test's folder its root";
+    const std::string why = ::strerror(int(got[3]));
+    switch (int(got[0])) {
+    case NoNamespace:
+        GTEST_SKIP() << "this system lets no process of this user have a mount namespace of its own (" << why << ")";
+    case NotPrivate:
+        GTEST_SKIP() << "the system refused to make the mount at \"" << holder.toStdString()
+                     << "\" private in a namespace of the test's own (" << why << ")";
+    case NoBind:
+        GTEST_SKIP() << "the system refused to mount /proc in the test's folder (" << why << ")";
+    case NoRoot:
+        GTEST_SKIP() << "the system refused to make the test's folder the child's root (" << why << ")";
+    default: break;
+    }
     ASSERT_EQ(got[0], Measured) << "the mount table in the new root names \"/\"";
     EXPECT_EQ(got[1], size);
     EXPECT_GT(got[2], 0);

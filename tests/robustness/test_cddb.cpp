@@ -70,7 +70,7 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
                                   {3, {kExact, kInexact, kNone}}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.state);
-        const int runs = mutate::run(step.seeds, 1610 + step.state, [&](const QByteArray& bytes) {
+        mutate::run(step.seeds, 1610 + step.state, [&](const QByteArray& bytes) {
             reach(step.state);
             messages.clear();
             const QString reply = replyText(bytes);
@@ -87,12 +87,11 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(matches.size(), reply.count('\n') + reply.count('\r') + 1);
             for (const QString& m : matches)
                 ASSERT_LE(m.size(), reply.size());
-        }, {.minRuns = 100, .budgetMs = 1000});
-        EXPECT_GE(runs, 100);
+        }, {.count = 1000});
     }
 
     // The record itself: titles only for the disc's own tracks, each made of the reply's text.
-    const int runs = mutate::run({kRecord}, 1614, [&](const QByteArray& bytes) {
+    mutate::run({kRecord}, 1614, [&](const QByteArray& bytes) {
         audioCDman::addCDAudio(false, "D", 3);
         ASSERT_EQ(audioCDman::trackCount(), 3);
         const QString reply = replyText(bytes);
@@ -105,8 +104,7 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(t.album().size(), std::max<qsizetype>(reply.size(), 7));
             ASSERT_LE(t.genre().size(), reply.size());
         }
-    }, {.minRuns = 200, .budgetMs = 1500});
-    EXPECT_GE(runs, 200);
+    }, {.count = 1000});
 }
 
 TEST_F(CDDBRobustness, DamagedConversationsEndTheImportOrWaitForTheUserOrTheTimeOut)
@@ -201,6 +199,6 @@ TEST_F(CDDBRobustness, DamagedConversationsEndTheImportOrWaitForTheUserOrTheTime
                 << songs << " songs, messages: " << messages.join(" | ").toStdString();
             for (int n = 1; n <= songs; ++n)
                 EXPECT_LE(audioCDman::songAt(n).title().size(), std::max(bytes.size(), kRecord.size()));
-        }, {.count = 8, .minRuns = 8, .budgetMs = 4000});
+        }, {.count = 8});
     }
 }

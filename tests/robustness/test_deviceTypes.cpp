@@ -62,7 +62,7 @@ TEST_F(DeviceTypeRobustness, DamagedDeviceTypesFilesKeepTheirGoodTypesThroughASa
             seedBlocks << byteLines("<" + block + "</device type>");
     ASSERT_EQ(seedBlocks.size(), 3);
 
-    const int runs = mutate::run({seed}, 1603, [&](const QByteArray& bytes) {
+    mutate::run({seed}, 1603, [&](const QByteArray& bytes) {
         writeFile(file, bytes);
         mp3man::loadDeviceTypes();
         const QList<QStringList> loaded = loadedTypes();
@@ -79,6 +79,5 @@ TEST_F(DeviceTypeRobustness, DamagedDeviceTypesFilesKeepTheirGoodTypesThroughASa
         ASSERT_TRUE(mp3man::saveDeviceTypes());
         mp3man::loadDeviceTypes();
         ASSERT_EQ(loadedTypes(), loaded);
-    }, {.minRuns = 300, .budgetMs = 4000});
-    EXPECT_GE(runs, 300);
+    }, {.count = 600});
 }

@@ -41,7 +41,7 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed,
         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n",
     };
-    const int runs = mutate::run(seeds, 1504, [](const QByteArray& bytes) {
+    mutate::run(seeds, 1504, [](const QByteArray& bytes) {
         const rssMan::httpReply r = rssMan::readHttpReply(bytes);
         ASSERT_LE(r.body.size(), bytes.size());
         ASSERT_LE(r.head.size(), bytes.size());
@@ -56,8 +56,7 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
             EXPECT_LE(it->url().size(), text.size());
             EXPECT_TRUE(rssMan::isMediaAddress(it->url()));
         }
-    });
-    EXPECT_GE(runs, mutate::kLeastRuns);
+    }, {.count = 600});
 }
 
 TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)

@@ -147,7 +147,7 @@ TEST_F(LibraryRobustness, DamagedLibrariesKeepTheirWholeRecordsThroughASave)
     const QList<QStringList> seedRecords = wholeRecords(m_seed);
     ASSERT_EQ(seedRecords.size(), 6);
     const QString file = tmp("lib.vql");
-    const int runs = mutate::run({m_seed}, 1606, [&](const QByteArray& bytes) {
+    mutate::run({m_seed}, 1606, [&](const QByteArray& bytes) {
         writeFile(file, bytes);
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
@@ -174,8 +174,7 @@ TEST_F(LibraryRobustness, DamagedLibrariesKeepTheirWholeRecordsThroughASave)
         ASSERT_EQ(size_t(libraryMan::getSongCount()), held.size());
         for (int n = 1; n <= libraryMan::getSongCount(); ++n)
             ASSERT_EQ(recordOf(libraryMan::songAt(n)), held[size_t(n - 1)]) << "song " << n;
-    }, {.count = 3000, .minRuns = 150, .budgetMs = 5000});
-    EXPECT_GE(runs, 150);
+    }, {.count = 600});
 }
 
 // The merge copies a damaged library's lines into the new file: the whole records of both files
@@ -185,7 +184,7 @@ TEST_F(LibraryRobustness, MergingADamagedLibraryKeepsEveryWholeRecord)
     const QList<QStringList> seedRecords = wholeRecords(m_seed);
     writeFile(tmp("good.vql"), m_seed);
     const QString damaged = tmp("damaged.vql");
-    const int runs = mutate::run({m_seed}, 1607, [&](const QByteArray& bytes) {
+    mutate::run({m_seed}, 1607, [&](const QByteArray& bytes) {
         writeFile(damaged, bytes);
         frmMergeLibraries* w = frmMergeLibraries::get();
         w->lstLibraries->clear();
@@ -200,8 +199,7 @@ TEST_F(LibraryRobustness, MergingADamagedLibraryKeepsEveryWholeRecord)
                 ASSERT_TRUE(mutate::holdsLines(merged.mid(merged.indexOf('\n')), r)) << r.join("|").toStdString();
         }
         ASSERT_TRUE(merged.endsWith(m_seed.mid(m_seed.indexOf('\n') + 1)));
-    }, {.count = 3000, .minRuns = 100, .budgetMs = 2500});
-    EXPECT_GE(runs, 100);
+    }, {.count = 400});
 }
 
 // A sync from a damaged library copies the details of its whole records into the same files,
@@ -214,7 +212,7 @@ TEST_F(LibraryRobustness, SyncingFromADamagedLibraryTakesOnlyWholeRecords)
     const QString damaged = tmp("other.vql");
     frmLibrarySync* w = frmLibrarySync::get();
     w->show();
-    const int runs = mutate::run({other}, 1608, [&](const QByteArray& bytes) {
+    mutate::run({other}, 1608, [&](const QByteArray& bytes) {
         writeFile(damaged, bytes);
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
@@ -247,8 +245,7 @@ TEST_F(LibraryRobustness, SyncingFromADamagedLibraryTakesOnlyWholeRecords)
                 ASSERT_EQ(s->artist().toStdString(), field(r, "artist").toStdString()) << "song " << n;
             }
         }
-    }, {.count = 3000, .minRuns = 100, .budgetMs = 3000});
-    EXPECT_GE(runs, 100);
+    }, {.count = 250});
 }
 
 // One input of the seeded run above, damaged thus: a huge number in the first record's duration,

@@ -16,15 +16,14 @@ TEST_F(RobustTest, DamagedPlayerIndexIsReplacedWhole)
     const QString index = playerDir() + "/iPod_Control/iTunes/iTunesSD";
     QDir().mkpath(playerDir() + "/iPod_Control/Music/S00");
     const QByteArray seed = mp3man::iTunesSD({"mp3", "ogg", "wav"});
-    const int runs = mutate::run({seed}, 1650, [&](const QByteArray& bytes) {
+    mutate::run({seed}, 1650, [&](const QByteArray& bytes) {
         writeFile(index, bytes);
         const QStringList types{"mp3", textfile::decode(bytes.left(600)), "M4A"};
         mp3man::writeITunesSD("E", types);
         const QByteArray written = readFile(index);
         ASSERT_EQ(written.size(), 18 + 3 * 558);
         EXPECT_EQ(written, mp3man::iTunesSD(types));
-    }, {.count = 1000, .budgetMs = 4000});
-    EXPECT_GE(runs, mutate::kLeastRuns);
+    }, {.count = 1000});
 }
 
 namespace {
@@ -65,7 +64,7 @@ TEST_F(FolderImportRobustness, DamagedListingImportsOnlyWhatItLists)
 {
     for (auto layout : {libraryMan::ListingLayout::NT, libraryMan::ListingLayout::Win9x}) {
         const QByteArray seed = fixture(layout == libraryMan::ListingLayout::NT ? "dir_nt.lst" : "dir_9x.lst");
-        const int runs = mutate::run({seed}, 1660, [&](const QByteArray& bytes) {
+        mutate::run({seed}, 1660, [&](const QByteArray& bytes) {
             playlistMan::reset();
             const QStringList lines = textfile::splitLines(textfile::decode(bytes));
             playlistMan::importListed(lines, layout);
@@ -77,7 +76,6 @@ TEST_F(FolderImportRobustness, DamagedListingImportsOnlyWhatItLists)
                 ASSERT_LE(s->longFilename().size() + s->folder().size(), bytes.size());
                 EXPECT_GE(s->fileSize(), 0);
             }
-        }, {.count = 1000, .budgetMs = 3000});
-        EXPECT_GE(runs, mutate::kLeastRuns);
+        }, {.count = 400});
     }
 }

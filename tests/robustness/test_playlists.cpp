@@ -153,7 +153,7 @@ TEST_F(PlaylistRobustness, DamagedPlaylistsLoadWhatTheyHoldAndSavingKeepsTheGood
     // folder, so that what is found does not hang on the name of the temporary folder alone.
     for (const QString dir : {QString(), QString("a folder of a longer name/")}) {
         SCOPED_TRACE(dir.toStdString());
-        EXPECT_GE(loadDamagedPlaylists(dir, {.minRuns = 300, .budgetMs = 3000}), 300);
+        loadDamagedPlaylists(dir, {.count = 400});
         if (HasFatalFailure())
             return;
     }
@@ -171,7 +171,7 @@ TEST_F(PlaylistRobustness, TheMediaPlayerPlaysTheLinesOfADamagedTemporaryPlaylis
     MediaPlayer player;
     int failed = 0;
     QObject::connect(&player, &MediaPlayer::Error, [&failed](const QString&) { ++failed; });
-    const int runs = mutate::run({seed}, 1602, [&](const QByteArray& bytes) {
+    mutate::run({seed}, 1602, [&](const QByteArray& bytes) {
         writeFile(hostPath, bytes);
         failed = 0;
         player.setURL(path);
@@ -193,6 +193,5 @@ TEST_F(PlaylistRobustness, TheMediaPlayerPlaysTheLinesOfADamagedTemporaryPlaylis
         }
         EXPECT_EQ(player.playState(), MediaPlayer::Stopped);
         EXPECT_EQ(played + failed, entries.size());
-    }, {.minRuns = 150, .budgetMs = 3000});
-    EXPECT_GE(runs, 150);
+    }, {.count = 800});
 }

@@ -35,15 +35,14 @@ TEST_F(PodcastFilesRobustness, DamagedFeedsListKeepsItsGoodFeedsOverASave)
         feedRecord("ftp://files.example/pod.xml", "files.example", "21", 1, "/pod.xml"),
         feedRecord(QString::fromUtf8("http://münchen.example/ü.xml"), QString::fromUtf8("münchen.example"), "80", 0,
                    QString::fromUtf8("/ü.xml"))};
-    const int runs = mutate::run({records.join()}, 1630, [&](const QByteArray& bytes) {
+    mutate::run({records.join()}, 1630, [&](const QByteArray& bytes) {
         const QStringList lines = textfile::splitLines(textfile::decode(bytes));
         const QVector<rssMan::rssFeed> feeds = rssMan::readFeedsListText(lines);
         ASSERT_LE(feeds.size(), lines.size());
         const QByteArray saved = textfile::encodeLines(rssMan::feedsListText(feeds));
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
             EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
-    }, {.budgetMs = 5000});
-    EXPECT_GE(runs, mutate::kLeastRuns);
+    }, {.count = 3000});
 }
 
 // The seen list: its first 5000 lines are read, this run's marks are written before them; a
@@ -60,7 +59,7 @@ TEST_F(PodcastFilesRobustness, DamagedSeenListKeepsItsGoodMarksOverASave)
             records << line + "\n";
     ASSERT_EQ(records.size(), 6);
 
-    const int runs = mutate::run({seed}, 1631, [&](const QByteArray& bytes) {
+    mutate::run({seed}, 1631, [&](const QByteArray& bytes) {
         rssMan::reset();
         writeFile(home() + "/rss.old", bytes);
         rssMan::loadSeenList();
@@ -72,6 +71,5 @@ TEST_F(PodcastFilesRobustness, DamagedSeenListKeepsItsGoodMarksOverASave)
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
             EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
         EXPECT_FALSE(rssMan::isUnseen("http://radio.example/new.mp3"));
-    }, {.count = 3000, .budgetMs = 5000});
-    EXPECT_GE(runs, mutate::kLeastRuns);
+    }, {.count = 1300});
 }

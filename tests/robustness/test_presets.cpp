@@ -82,7 +82,7 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
         ADD_FAILURE() << "unexpected question: " << q.text.toStdString();
         return q.kind == dialogs::Kind::MsgBox ? QVariant(dialogs::vbCancel) : QVariant(QString());
     });
-    const int runs = mutate::run({textfile::encodeLines(seedLines)}, 1603, [&](const QByteArray& bytes) {
+    mutate::run({textfile::encodeLines(seedLines)}, 1603, [&](const QByteArray& bytes) {
         writeFile(file, bytes);
         loadPresets();
         const QString text = textfile::decode(bytes);
@@ -109,6 +109,5 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
         for (size_t i = 0; i < before.size(); ++i)
             ASSERT_TRUE(samePreset(getPreset(int(i) + 1), before[i])) << "preset " << i + 1;
         EXPECT_EQ(getPreset(presetCount()).name, "fresh one");
-    }, {.count = 3000, .minRuns = 150, .budgetMs = 4000});
-    EXPECT_GE(runs, 150);
+    }, {.count = 900});
 }

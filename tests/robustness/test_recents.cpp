@@ -35,7 +35,7 @@ TEST_F(RecentsRobustness, DamagedRecentsKeepTheirWholeMixesThroughASave)
     for (const QStringList& m : mixes)
         seedLines += m;
     const QString file = home() + "/recents.xml";
-    const int runs = mutate::run({textfile::encodeLines(seedLines)}, 1602, [&](const QByteArray& bytes) {
+    mutate::run({textfile::encodeLines(seedLines)}, 1602, [&](const QByteArray& bytes) {
         writeFile(file, bytes);
         libraryMan::loadRecents();
         libraryMan::saveRecents();
@@ -57,6 +57,5 @@ TEST_F(RecentsRobustness, DamagedRecentsKeepTheirWholeMixesThroughASave)
                 if (line.trimmed() != "abc12") // not a number: never an ID of a mix
                     ASSERT_TRUE(saved.contains(line.trimmed())) << line.toStdString();
         }
-    }, {.count = 3000, .minRuns = 200, .budgetMs = 4000});
-    EXPECT_GE(runs, 200);
+    }, {.count = 1200});
 }

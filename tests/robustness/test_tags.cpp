@@ -3,7 +3,6 @@
 #include "platform/durations.h"
 #include "song/audioFixtures.h"
 #include "song/id3.h"
-#include "support/loopMeter.h"
 #include <gtest/gtest.h>
 #include <random>
 
@@ -61,10 +60,10 @@ TEST(TagRobustness, DamagedFilesNeverCrashOrHang)
 {
     std::mt19937 rng(20240611);
     const QList<QByteArray> inputs = seeds();
-    // The budget is the thread's own CPU time: on a busy machine as many files are read as on an idle one.
-    const double start = threadCpuSeconds();
+    // The same damaged files on any machine, fast or slow.
+    constexpr int kVariants = 10000;
     int runs = 0;
-    for (int i = 0; i < 10000 && threadCpuSeconds() - start < 4; ++i) {
+    for (int i = 0; i < kVariants && !HasFatalFailure(); ++i) {
         const QByteArray bytes = mutate(inputs[i % inputs.size()], rng);
         binfile::BytesSource src(bytes);
         QList<id3::Frame> frames;
@@ -83,6 +82,5 @@ TEST(TagRobustness, DamagedFilesNeverCrashOrHang)
         EXPECT_TRUE(seconds >= 0 && std::isfinite(seconds));
         ++runs;
     }
-    EXPECT_GE(runs, 1000);
     RecordProperty("variants", runs);
 }

@@ -12,7 +12,7 @@ TEST_F(RobustTest, DamagedVersionTextGivesAPlainVersionOrNone)
     const QList<QByteArray> seeds{
         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 15\r\n\r\nzqtver:3.8.0\r\n",
         "HTTP/1.0 200 OK\r\n\r\nzqtver: 12.1.6 beta\r\nmore\r\n", "zqtver:3.7.3"};
-    const int runs = mutate::run(seeds, 1670, [&](const QByteArray& bytes) {
+    mutate::run(seeds, 1670, [&](const QByteArray& bytes) {
         const QString reply = QString::fromLatin1(bytes);
         bool found = false;
         const QString version = frmMain::versionFromReply(reply, &found);
@@ -21,8 +21,7 @@ TEST_F(RobustTest, DamagedVersionTextGivesAPlainVersionOrNone)
             ASSERT_TRUE(c.isDigit() || c == '.');
         if (f->isNewerVersion(version))
             f->notifyUpdate(version); // answered with no button: nothing starts
-    }, {.budgetMs = 5000});
-    EXPECT_GE(runs, mutate::kLeastRuns);
+    }, {.count = 3000});
 }
 
 // The updater's command line comes from whoever starts it: whatever it says, the batches it
@@ -34,7 +33,7 @@ TEST_F(RobustTest, DamagedUpdaterCommandLineNeverChangesItsBatches)
         "getFilename=Velloquin.exe&oldVer=3.7.3&wgetPath=C:\\prog\\plugins\\wget.exe&appURL:=http://velloquin.example/v&",
         "\"getFilename=qrk.mg\"&oldver=1.0.0&appurl:=https://velloquin.example:8080/velloquin&",
         QByteArray(300000, '"') + "getFilename=Velloquin.exe&"};
-    const int runs = mutate::run(seeds, 1671, [&](const QByteArray& bytes) {
+    mutate::run(seeds, 1671, [&](const QByteArray& bytes) {
         modUpdateMain::setDefaults();
         if (!modUpdateMain::parseCommandLine(textfile::decode(bytes)))
             return;
@@ -50,6 +49,5 @@ TEST_F(RobustTest, DamagedUpdaterCommandLineNeverChangesItsBatches)
                     << line.toStdString();
             }
         }
-    }, {.count = 3000, .budgetMs = 5000});
-    EXPECT_GE(runs, mutate::kLeastRuns);
+    }, {.count = 1000});
 }

@@ -17,9 +17,18 @@
 #include <QWidget>
 #include <sys/resource.h>
 
+QString VqTest::rootTemplate()
+{
+    const QString parent = qEnvironmentVariable(kParentRoot);
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && !parent.isEmpty() && QFileInfo(parent).isDir())
+        return parent + "/death-test-XXXXXX";
+    return QDir::tempPath() + "/" + QCoreApplication::applicationName() + "-XXXXXX";
+}
+
 void VqTest::SetUp()
 {
     ASSERT_TRUE(m_root.isValid());
+    qputenv(kParentRoot, m_root.path().toLocal8Bit());
     m_home = m_root.filePath("prog");
     m_cd = m_root.filePath("cd");
     m_player = m_root.filePath("player");
@@ -49,6 +58,7 @@ void VqTest::SetUp()
 
 void VqTest::TearDown()
 {
+    qunsetenv(kParentRoot);
     stopFastClock();
     dialogs::setResponder({});
     mainModule::setFadeHook({});

@@ -76,7 +76,17 @@ private:
     };
     QVariant respond(const dialogs::Question& q);
 
-    QTemporaryDir m_root;
+public:
+    // The variable that names the running test's folder to the death tests it runs in child
+    // processes: what a child makes goes inside it, and with it at the test's end.
+    static constexpr const char* kParentRoot = "VQ_TEST_PARENT_ROOT";
+
+private:
+    // The test's folder: in the temporary folder, or in a death test's child process inside the
+    // folder of the test that runs it (the child ends without its fixture's end, and its folder
+    // goes with its parent's).
+    static QString rootTemplate();
+    QTemporaryDir m_root{rootTemplate()};
     QString m_home, m_cd, m_player;
     std::deque<Expectation> m_expected;
     QStringList m_asked;

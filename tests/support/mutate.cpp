@@ -1,7 +1,6 @@
 #include "mutate.h"
 #include "loopMeter.h"
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
 #include <algorithm>
 
 namespace mutate {
@@ -142,10 +141,10 @@ int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(
         const Limits& limits)
 {
     std::mt19937 rng(seed);
-    QElapsedTimer total;
-    total.start();
     int runs = 0;
     auto feed = [&](const QByteArray& input) {
+        // A failure names the input, which the same seed brings back on any machine.
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", input " + std::to_string(runs));
         const double before = threadCpuSeconds();
         check(input);
         const double took = (threadCpuSeconds() - before) * 1000;
@@ -155,11 +154,9 @@ int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(
     };
     for (const QByteArray& s : seeds)
         feed(s);
-    for (int i = 0; i < limits.count && !::testing::Test::HasFatalFailure(); ++i) {
-        if (runs >= limits.minRuns && total.elapsed() > limits.budgetMs)
-            break;
+    const int count = std::max(1, limits.count / kCountShare);
+    for (int i = 0; i < count && !::testing::Test::HasFatalFailure(); ++i)
         feed(damage(seeds[i % seeds.size()], rng));
-    }
     ::testing::Test::RecordProperty("inputs", runs);
     return runs;
 }

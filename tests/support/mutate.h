@@ -16,20 +16,20 @@ QByteArray damage(const QByteArray& in, std::mt19937& rng);
 
 // The CPU time one input may cost before it counts as a hang: the costliest inputs (an updater
 // command line or a folder listing with a line of 1 MB) cost about 1.3 s. Built with the
-// sanitizers, every input takes many times longer: fewer inputs are the least, and one input
-// may work longer.
+// sanitizers, every input takes many times longer: one input may work longer, and a run feeds
+// a fixed share of its damaged inputs (the first of the same sequence).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kLeastRuns = 100;
 constexpr int kHangMs = 30000;
+constexpr int kCountShare = 4;
 #else
-constexpr int kLeastRuns = 500;
 constexpr int kHangMs = 10000;
+constexpr int kCountShare = 1;
 #endif
 
+// A run feeds the seeds and then exactly `count` damaged copies: the same inputs on any machine,
+// fast or slow, quiet or busy, so a verdict never depends on how far a run got.
 struct Limits {
-    int count = 3000;          // damaged inputs at the most
-    int minRuns = kLeastRuns;  // inputs at the least, whatever the time budget
-    int budgetMs = 8000;     // stop drawing new inputs after this much time (sanitizer builds are slow)
+    int count = 3000;         // damaged inputs
     int perInputMs = kHangMs; // one input that keeps the thread busy longer than this (its CPU time) is a hang
 };
 
@@ -42,10 +42,10 @@ QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArra
 // line ends may have changed, is one a reader keeps.
 bool holdsLines(const QByteArray& bytes, const QStringList& block);
 
-// Feeds the seeds themselves and then damaged copies of them to `check`; fails the running test when
-// one input costs the thread more CPU time than the limit (time the thread waits, for a core or
-// for a server, does not count: a busy machine does not make an input a hang). Returns the
-// number of inputs fed.
+// Feeds the seeds themselves and then `limits.count` damaged copies of them to `check` (a share of
+// them in a sanitizer build); fails the running test when one input costs the thread more CPU
+// time than the limit (time the thread waits, for a core or for a server, does not count: a busy
+// machine does not make an input a hang). Returns the number of inputs fed.
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits = {});
 

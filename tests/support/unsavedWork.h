@@ -3,6 +3,7 @@
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmSongDetails.h"
+#include "platform/Application.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 #include "playlist/playlistMan.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -90,21 +92,37 @@ inline QByteArray manySongs(const QString& root, int first, int last)
     return lib;
 }
 
-// Runs `act` once, at the second turn of the event loop from now. A long load or save lets the
-// window answer a turn at a time (the first right as it begins), so this is in the middle of
-// its work; a signal sent then reaches the program at the turn after.
-inline void atSecondTurn(const std::function<void()>& act)
+// Runs `act` once, at the given turn of the event loop from now. A long load or save lets the
+// window answer a turn at a time (the first right as it begins), so the second is in the
+// middle of its work; a signal sent then reaches the program at the turn after, where the work
+// lasts long enough for one (see endAtTurn).
+inline void atTurn(int turn, const std::function<void()>& act)
 {
     auto* timer = new QTimer;
     auto turns = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, turns, act] {
-        if (++*turns < 2)
+    QObject::connect(timer, &QTimer::timeout, [timer, turns, turn, act] {
+        if (++*turns < turn)
             return;
         timer->stop();
         timer->deleteLater();
         act();
     });
     timer->start(0);
+}
+inline void atSecondTurn(const std::function<void()>& act) { atTurn(2, act); }
+
+// At the given turn of the event loop from now (the first: a long save's first look at the
+// window, right after it began; the second: a long load's, after its first block), raises the
+// signal on this thread and lets the event loop take it in at once, as the work's next turn
+// would: the end comes in the middle of the work on a machine of any speed, and not only where
+// the work lasts long enough for one turn more.
+inline void endAtTurn(int turn, int signal)
+{
+    atTurn(turn, [signal] {
+        raise(signal);
+        for (int pass = 0; pass < 1000 && !Application::programEnded(); ++pass)
+            QCoreApplication::processEvents();
+    });
 }
 
 // Before the program starts: its settings (every line logged), and the work files of its run.
