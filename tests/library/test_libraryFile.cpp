@@ -442,7 +442,9 @@ TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
 
     // The cost, beside reading the file whole: the bytes read and the lines found in them. The
     // least of a few runs of each: the first run of either may pay for memory new to the process.
-    writeFile(tmp("long.txt"), QByteArray(16 << 20, 'y') + "\r\nnext\r\n");
+    // Idle, the two cost the same; a line looked at again from its start at each block costs
+    // some 60 times as much here, well past what a busy machine adds.
+    writeFile(tmp("long.txt"), QByteArray(64 << 20, 'y') + "\r\nnext\r\n");
     const QString path = win(tmp("long.txt"));
     const auto cost = [&path](bool whole) {
         const double start = threadCpuSeconds();
@@ -454,15 +456,15 @@ TEST_F(LibraryFileTest, ALineOfManyBlocksReadsAsInTheWholeFileAtAboutItsCost)
         textIn in = whole ? textIn(std::move(bytes)) : textIn(file);
         while (!in.atEnd())
             n += in.readLineBytes().size();
-        EXPECT_EQ(n, (16 << 20) + 4);
+        EXPECT_EQ(n, (64 << 20) + 4);
         return threadCpuSeconds() - start;
     };
     double wholeCpu = 1e9, blocksCpu = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         wholeCpu = std::min(wholeCpu, cost(true));
         blocksCpu = std::min(blocksCpu, cost(false));
     }
-    EXPECT_LT(blocksCpu, 4 * wholeCpu + 0.01) << blocksCpu << " s against " << wholeCpu << " s";
+    EXPECT_LT(blocksCpu, 10 * wholeCpu + 0.02) << blocksCpu << " s against " << wholeCpu << " s";
 
     // Opened as a library, a record with a long title keeps it whole, and the next record follows.
     writeFile(tmp("long.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:1\r\n title:" + line +
