@@ -2288,7 +2288,7 @@ namespace {
 // A maximised main window with a glued player in sight leaves the player room instead of filling
 // the screen: back to the normal state, against the top (glued below) or below the player (glued
 // above), the window's frame and the player's sharing the work area.
-void leaveRoomForPlayer(frmMain* m)
+void leaveRoomForPlayer(frmMain* m, int looksLeft = 10)
 {
     if (!m->isMaximized() || m->isMinimized() || !frmPlayer::exists())
         return;
@@ -2307,6 +2307,13 @@ void leaveRoomForPlayer(frmMain* m)
     m->resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
     m->move(outer.topLeft());
     p->position();
+    // A desktop still busy with the maximising may finish it after the step: a look a moment
+    // later takes the step again, a few times at most.
+    if (looksLeft > 0)
+        QTimer::singleShot(250, m, [m, looksLeft] {
+            if (m->isMaximized())
+                leaveRoomForPlayer(m, looksLeft - 1);
+        });
 }
 } // namespace
 
