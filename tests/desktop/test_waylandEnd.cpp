@@ -118,8 +118,10 @@ TEST_F(WaylandEnds, TheProgramOnTheCompositor)
             for (const QAction* a : menu ? menu->actions() : QList<QAction*>())
                 if (!a->isSeparator())
                     position << a->text() + (a->isEnabled() ? "" : " (off)") + (a->isChecked() ? " (checked)" : "");
-            unsavedWork::write(root + "/platform", QGuiApplication::platformName().toUtf8() + "\n" +
-                                                       position.join("\n").toUtf8());
+            // Whole before its name shows: the test reads it as soon as it is there.
+            unsavedWork::write(root + "/platform.part", QGuiApplication::platformName().toUtf8() + "\n" +
+                                                            position.join("\n").toUtf8());
+            QFile::rename(root + "/platform.part", root + "/platform");
         },
         0, asked());
 }
@@ -153,9 +155,11 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
         run.start(QCoreApplication::applicationFilePath(),
                   {"--gtest_filter=WaylandEnds.TheProgramOnTheCompositor"});
         ASSERT_TRUE(run.waitForStarted(10000));
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(root + "/left") || run.state() == QProcess::NotRunning; }))
+        // The program has left its work unsaved ("left") and then noted what it saw ("platform",
+        // written last): the compositor goes only after both.
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(root + "/platform") || run.state() == QProcess::NotRunning; }))
             << "the program did not start";
-        ASSERT_TRUE(QFile::exists(root + "/left")) << run.readAll().toStdString();
+        ASSERT_TRUE(QFile::exists(root + "/left") && QFile::exists(root + "/platform")) << run.readAll().toStdString();
         const QStringList seen = QString::fromUtf8(unsavedWork::read(root + "/platform")).split('\n');
         weston.crash();
         ASSERT_TRUE(run.waitForFinished(60000)) << "still running after the compositor went";
@@ -180,10 +184,11 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
         unsavedWork::useFolder(root);
         EXPECT_TRUE(registry::getSetting("velloquin", "plugins", "ripper").startsWith("rip it my way"));
         EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
-        EXPECT_EQ(unsavedWork::librarySongs(root + "/recovered-library.vql"),
-                  QStringList({"Song 1|Calm|0", "Song 2||40"}));
-        EXPECT_TRUE(QFile::exists(root + "/recovered-playlist.m3u"));
         const QString log = QString::fromUtf8(unsavedWork::read(root + "/prog/debug.log"));
+        EXPECT_EQ(unsavedWork::librarySongs(root + "/recovered-library.vql"),
+                  QStringList({"Song 1|Calm|0", "Song 2||40"}))
+            << log.toStdString() << output.toStdString();
+        EXPECT_TRUE(QFile::exists(root + "/recovered-playlist.m3u"));
         EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
     }
 }
