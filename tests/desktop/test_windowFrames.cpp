@@ -490,12 +490,18 @@ TEST_F(WindowFrames, APlayerGluedAboveAMainWindowAtTheTopStaysAboveIt)
         ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
         frmPlayer* p = frmPlayer::get();
         p->mnuGlueTop->trigger();
-        // Against the main window's frame; openbox keeps a tenth of a window the program moves on
-        // the screen, and so lets the player reach that far down, no further.
+        // Against the main window's frame and as wide as it; openbox keeps a tenth of a window the
+        // program moves on the screen, and so lets the player reach that far down, no further.
         const auto placed = [&](const QRect& r) {
-            return r.bottom() + 1 == main.top() || (r.bottom() <= main.top() + r.height() / 10 && r.top() < main.top());
+            const bool against =
+                r.bottom() + 1 == main.top() || (r.bottom() <= main.top() + r.height() / 10 && r.top() < main.top());
+            return against && r.left() == main.left() && r.width() == main.width();
         };
-        const QRect player = framedWhere(p, placed);
+        // Glued before the desktop had framed it, the player is first placed by its inside (a frame
+        // a little wider and left of the main window's) and placed again once its frame is known:
+        // the place it settles at is the one watched.
+        framedWhere(p, placed);
+        const QRect player = framed(p);
         EXPECT_TRUE(placed(player)) << player.x() << "," << player.y() << " " << player.width() << "x"
                                     << player.height();
         EXPECT_LT(player.top(), screenArea().top()) << "its title bar was brought onto the screen";
