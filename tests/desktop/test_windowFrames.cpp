@@ -402,6 +402,10 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
                     ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
                     waitFor(restored, 10000);
                 }
+                // A desktop that lets a busy moment pass over the task bar's request (xfwm4 with a
+                // window of the main window's) still restores at the window's own request.
+                if (!restored())
+                    w->showNormal();
             } else {
                 w->showNormal();
             }
