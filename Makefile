@@ -26,7 +26,7 @@ run: program
 	@sh scripts/start $(BUILD)
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+	@sh scripts/run-tests $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
