@@ -190,9 +190,8 @@ bool startManager(const QByteArray& name)
         const QByteArray bus = "unix:path=" + QFile::encodeName(g_config->filePath("bus"));
         QFile::remove(g_config->filePath("bus"));
         g_bus = launch("dbus-daemon", {"--session", "--nofork", "--address=" + bus});
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(g_config->filePath("bus")) && t.elapsed() < 20000)
+        // A look every 50 ms, 400 looks at most: the bus is there at once but on a busy machine.
+        for (int look = 0; look < 400 && !QFile::exists(g_config->filePath("bus")); ++look)
             QThread::msleep(50);
         g_manager = launch("env", {"DBUS_SESSION_BUS_ADDRESS=" + bus, name, "--sm-client-disable", "--compositor=off"});
     }
