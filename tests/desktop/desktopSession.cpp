@@ -76,6 +76,40 @@ bool managerRunning()
     return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
 }
 
+// A window manager marks the screen as its own before it has finished starting, and a window
+// shown meanwhile may never be framed nor shown (openbox drops about half of them): it is ready
+// once it has shown a window of the test's own. Up to 20 such windows, each looked at 50 times,
+// 20 ms apart.
+bool managesWindows()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    bool shown = false;
+    for (int probe = 0; screen && probe < 20 && !shown; ++probe) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 100, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        for (int look = 0; look < 50 && !shown; ++look) {
+            QThread::msleep(20);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(a);
+        }
+        xcb_destroy_window(c, w);
+        xcb_flush(c);
+    }
+    xcb_disconnect(c);
+    return shown;
+}
+
 } // namespace
 
 void start()
@@ -199,7 +233,7 @@ bool startManager(const QByteArray& name)
     t.start();
     while (!managerRunning() && t.elapsed() < 20000)
         QThread::msleep(50);
-    return managerRunning();
+    return managerRunning() && managesWindows();
 }
 
 QString missing() { return g_missing; }
