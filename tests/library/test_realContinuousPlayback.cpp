@@ -2,6 +2,8 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <functional>
@@ -179,7 +181,7 @@ protected:
         MediaPlayer* wmp = frmPlayer::get()->wmp;
         wmp->play();
         EXPECT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, 60000))
-            << "state " << wmp->playState() << "\n"
+            << "state " << wmp->playState() << ", the desktop's outputs " << desktopOutputs() << "\n"
             << log().toStdString();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000))
             << "no sound reached the output " << soundServer::outputNames().join(",").toStdString();
@@ -188,6 +190,14 @@ protected:
             meanwhile();
         wmp->stop();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+    }
+    // The outputs as the desktop (Qt) sees them now, the default marked.
+    static std::string desktopOutputs()
+    {
+        QStringList ids;
+        for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+            ids << QString::fromUtf8(d.id()) + (d.isDefault() ? "*" : "");
+        return (ids.join(",") + " default " + QString::fromUtf8(QMediaDevices::defaultAudioOutput().id())).toStdString();
     }
     int errorLines() { return static_cast<int>(log().split("\r\n").filter("Error in frmPlayer.wmp() : ").size()); }
 };
