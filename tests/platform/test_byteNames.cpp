@@ -1,6 +1,7 @@
 // Names as Linux disks hold them: bytes that are not UTF-8, links to folders, a link back up,
 // a pipe and a dangling link named like songs. Real files on disk, the real command processor.
 #include "support/fixture.h"
+#include "support/batchRun.h"
 #include "platform/dirListing.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -73,18 +74,7 @@ protected:
         makeRaw(m + "/a\xef\xbf\xbd.mp3", "other");
     }
     // Runs a batch through the command processor; returns standard error.
-    QString run(const QStringList& lines)
-    {
-        QByteArray text;
-        for (const QString& l : lines)
-            text += l.toUtf8() + "\r\n";
-        writeFile(home() + "/t.bat", text);
-        QProcess p;
-        p.setWorkingDirectory(home());
-        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
-        EXPECT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
-        return QString::fromUtf8(p.readAllStandardError());
-    }
+    QString run(const QStringList& lines) { return runBatch(home(), lines); }
     QString winM() const { return win(tmp("m")); }
     QByteArray m;
 };

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/batchRun.h"
 #include "platform/batchText.h"
 #include "platform/dirListing.h"
 #include "platform/drives.h"
@@ -25,19 +26,7 @@ protected:
     }
 
     // Runs the lines; returns standard error.
-    QString run(const QStringList& lines)
-    {
-        QByteArray text;
-        for (const QString& l : lines)
-            text += l.toUtf8() + "\r\n";
-        writeFile(home() + "/t.bat", text);
-        QProcess p;
-        p.setWorkingDirectory(home());
-        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
-        EXPECT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
-        m_out = QString::fromUtf8(p.readAllStandardOutput());
-        return QString::fromUtf8(p.readAllStandardError());
-    }
+    QString run(const QStringList& lines) { return runBatch(home(), lines, &m_out); }
 
     // A file with a fixed modification time.
     static void makeFile(const QString& hostPath, int size, const QDateTime& when)
