@@ -33,6 +33,20 @@ protected:
         MainWindowTest::TearDown();
     }
 
+    // Starts the program itself, as the system starts it, with its program folder and settings in
+    // `root`; its temporary files (the media check's sound, cut short by an end) go there too.
+    static void startProgram(QProcess& program, const QString& root)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELLOQUIN_HOME", root + "/prog");
+        env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TMPDIR", root);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(VQ_BIN_DIR "/Velloquin", {});
+    }
+
     // Ends the program by the signal, then starts it again and answers the offer of the playlist
     // (the library is opened); the lists come back as the user left them, and Save writes them.
     void endBySignalAndComeBack(int number, const QString& name, int playlistAnswer)
@@ -138,15 +152,7 @@ TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermOrSigintFromItsFirstMoment)
         unsavedWork::prepare(root);
         unsavedWork::useFolder(tmp()); // this test's own settings again
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELLOQUIN_HOME", root + "/prog");
-        env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        // Its temporary files (the media check's sound, cut short by the end) go with the test.
-        env.insert("TMPDIR", root);
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(VQ_BIN_DIR "/Velloquin", {});
+        startProgram(program, root);
         ASSERT_TRUE(program.waitForStarted(30000));
         // Once it has started to log, it is told to end.
         QElapsedTimer waited;
@@ -607,13 +613,7 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermWhileItsStartUpBoxIsUp)
     unsavedWork::prepare(root);
     unsavedWork::useFolder(tmp()); // this test's own settings again
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELLOQUIN_HOME", root + "/prog");
-    env.insert("VELLOQUIN_SETTINGS", root + "/settings.ini");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(VQ_BIN_DIR "/Velloquin", {});
+    startProgram(program, root);
     ASSERT_TRUE(program.waitForStarted(30000));
     while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("is not a whole library file") &&
            program.state() == QProcess::Running)
