@@ -280,6 +280,13 @@ bool restoreFromTaskBar(const QWidget* window)
     return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
 }
 
+bool maximiseFromTitleBar(const QWidget* window)
+{
+    // _NET_WM_STATE: add (1) both maximised states, from the user's side (source 2).
+    return askManager(window, "_NET_WM_STATE",
+                      {"1", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "2"});
+}
+
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)
 {
     QElapsedTimer t;
