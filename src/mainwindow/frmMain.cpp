@@ -2456,12 +2456,12 @@ void frameChanged(frmMain* m)
 {
     if (m->isMaximized() || m->isMinimized() || !m->isVisible())
         return;
+    // The frame of a normal window: a desktop may tell of the maximised frame a moment before the
+    // maximised state, but frames the window anew once it is normal again (the last news while
+    // the window is placed after the step).
     RoomStep& s = roomStep(m);
-    if (!s.placing) {
-        s.normalFrame = ui::frameOf(m);
-        s.normalFrameKnown = true;
-        return;
-    }
+    s.normalFrame = ui::frameOf(m);
+    s.normalFrameKnown = true;
     queueRefit(m);
 }
 } // namespace
@@ -2469,13 +2469,7 @@ void frameChanged(frmMain* m)
 void frmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    // Maximised or minimised anew: the placing after an earlier step is over (a maximising with the
-    // player in sight takes the step again).
-    if (isMaximized() || isMinimized())
-        roomStep(this).placing = false;
-    if (!frmPlayer::exists() || !frmPlayer::get()->isVisible())
+    if (event->type() != QEvent::WindowStateChange || !frmPlayer::exists() || !frmPlayer::get()->isVisible())
         return;
     // A desktop may tell of the new size before the maximised state (the size then came while the
     // window was not maximised yet): the state's news takes the same step, once Qt has taken it.

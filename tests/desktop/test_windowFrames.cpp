@@ -467,17 +467,10 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
                            main.left() == area.left() && main.width() == area.width() &&
                            (top ? player.top() : main.top()) == area.top();
                 };
-                if (byDesktop) {
-                    // Clicked again where the desktop let the click pass (a busy moment), as a
-                    // user does.
-                    const QRect before = manager.seen(f);
-                    for (int click = 0; click < 3 && manager.seen(f) == before; ++click) {
-                        ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
-                        waitFor([&] { return manager.seen(f) != before; }, 10000);
-                    }
-                } else {
+                if (byDesktop)
+                    ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
+                else
                     f->showMaximized();
-                }
                 waitFor(roomLeft);
                 // Where it stays once the desktop and the program are done with it.
                 main = manager.settled(f);
