@@ -2443,8 +2443,10 @@ void leaveRoomForPlayer(frmMain* m)
     } else {
         --s.looksLeft;
     }
+    // The desktop's moves and new frames after one step: a few, where it does not settle.
+    constexpr int kRefits = 8;
     s.placing = true;
-    s.refitsLeft = 8;
+    s.refitsLeft = kRefits;
     const int generation = ++s.generation;
     m->showNormal();
     fitBesidePlayer(m, p);
