@@ -70,6 +70,9 @@ QStringList matchingFiles(const QString& folder, const QString& pattern)
             out << folder + "\\" + name;
     return out;
 }
+
+void frameChanged(frmMain* m);
+void queueRefit(frmMain* m);
 }
 
 frmMain* frmMain::get()
@@ -121,6 +124,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     tmrPositionPlayer->setInterval(2);
     tmrPositionPlayer->setSingleShot(true);
     connect(tmrPositionPlayer, &QTimer::timeout, this, &frmMain::tmrPositionPlayer_Timer);
+    ui::onFrameChange(this, [this] { frameChanged(this); });
     tmrScanMp3Device = new QTimer(this);
     tmrScanMp3Device->setInterval(5000);
     connect(tmrScanMp3Device, &QTimer::timeout, this, [] { mp3man::scanDevices(); });
@@ -2306,38 +2310,161 @@ void frmMain::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (frmPlayer::exists() && frmPlayer::get()->isVisible())
         tmrPositionPlayer->start();
+    queueRefit(this);
 }
 
 namespace {
 // A maximised main window with a glued player in sight leaves the player room instead of filling
-// the screen: back to the normal state, against the top (glued below) or below the player (glued
-// above), the window's frame and the player's sharing the work area.
-void leaveRoomForPlayer(frmMain* m, int looksLeft = 10)
+// the screen: back to the normal state, against the top of the work area (glued below) or below
+// the player (glued above), the window's frame and the player's sharing the work area.
+// The window is placed by the frame it has as a normal window, which may not be the one it has
+// while maximised (often without side borders): the frame the desktop last gave it while normal.
+// A desktop busy with the change of state may frame it anew or put it back where it was before
+// the maximising after the program has placed it: for a few looks after the step, the window is
+// placed again when the desktop has moved it or changed its frame.
+struct RoomStep {
+    QPointer<frmMain> window;
+    QMargins normalFrame; // as the desktop made it while the window was normal
+    bool normalFrameKnown = false;
+    bool looking = false; // between a step and its last look
+    int looksLeft = 0;
+    bool placing = false; // the window is placed again where the desktop moves it or frames it anew
+    int refitsLeft = 0;
+    int generation = 0; // the looks of an earlier step end when a new step starts
+};
+
+RoomStep& roomStep(frmMain* m)
 {
-    if (!m->isMaximized() || m->isMinimized() || !frmPlayer::exists())
-        return;
+    static RoomStep step;
+    if (step.window != m)
+        step = RoomStep{m};
+    return step;
+}
+
+frmPlayer* gluedPlayerInSight()
+{
+    if (!frmPlayer::exists())
+        return nullptr;
     frmPlayer* p = frmPlayer::get();
-    if (!p->isVisible() || p->mnuUnglue->isChecked())
-        return;
+    return p->isVisible() && !p->mnuUnglue->isChecked() ? p : nullptr;
+}
+
+// Where the normal window's inside goes beside the player.
+QRect insideBesidePlayer(frmMain* m, const frmPlayer* p)
+{
+    const RoomStep& s = roomStep(m);
+    const QMargins frame = s.normalFrameKnown ? s.normalFrame : ui::frameOf(m);
     const QRect area = m->screen()->availableGeometry();
-    const QSize frame = m->frameGeometry().size() - m->size();
-    const int playerHeight = p->frameGeometry().height();
-    m->showNormal();
+    const int playerHeight = p->geometry().marginsAdded(ui::frameOf(p)).height();
     QRect outer = area;
     if (p->mnuGlueTop->isChecked())
         outer.setTop(area.top() + playerHeight);
     else
         outer.setBottom(area.bottom() - playerHeight);
-    m->resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
-    m->move(outer.topLeft());
+    const QRect inside = outer.marginsRemoved(frame);
+    return QRect(inside.topLeft(), QSize(std::max(1, inside.width()), std::max(1, inside.height())));
+}
+
+void fitBesidePlayer(frmMain* m, frmPlayer* p)
+{
+    m->setGeometry(insideBesidePlayer(m, p));
     p->position();
-    // A desktop still busy with the maximising may finish it after the step: a look a moment
-    // later takes the step again, a few times at most.
-    if (looksLeft > 0)
-        QTimer::singleShot(250, m, [m, looksLeft] {
-            if (m->isMaximized())
-                leaveRoomForPlayer(m, looksLeft - 1);
-        });
+}
+
+// After the step, the desktop has moved the window or changed its frame: placed again where it
+// is no longer beside the player, a few times at most.
+void refitBesidePlayer(frmMain* m)
+{
+    RoomStep& s = roomStep(m);
+    if (!s.placing || m->isMaximized() || m->isMinimized() || !m->isVisible())
+        return;
+    frmPlayer* p = gluedPlayerInSight();
+    if (!p) {
+        s.placing = false;
+        return;
+    }
+    if (s.refitsLeft <= 0)
+        return;
+    if (m->geometry() == insideBesidePlayer(m, p)) {
+        // Its inside is in place; the player goes against the frame as it is now.
+        p->position();
+        return;
+    }
+    --s.refitsLeft;
+    fitBesidePlayer(m, p);
+}
+
+void queueRefit(frmMain* m)
+{
+    if (roomStep(m).placing)
+        QMetaObject::invokeMethod(m, [m] { refitBesidePlayer(m); }, Qt::QueuedConnection);
+}
+
+void leaveRoomForPlayer(frmMain* m);
+
+// Looks a moment after the step, a few at most: a desktop still busy with the maximising may
+// finish it after the step (the step is taken again), or place the window elsewhere.
+void lookAgain(frmMain* m, int generation)
+{
+    QTimer::singleShot(250, m, [m, generation] {
+        RoomStep& s = roomStep(m);
+        if (s.generation != generation)
+            return;
+        if (m->isMaximized() && s.looksLeft > 0) {
+            leaveRoomForPlayer(m);
+            return;
+        }
+        refitBesidePlayer(m);
+        if (--s.looksLeft > 0 && !m->isMaximized()) {
+            lookAgain(m, generation);
+            return;
+        }
+        // Done; a desktop that keeps the window maximised whatever the program asks has its way.
+        s.looking = false;
+        s.placing = false;
+    });
+}
+
+void leaveRoomForPlayer(frmMain* m)
+{
+    if (!m->isMaximized() || m->isMinimized())
+        return;
+    frmPlayer* p = gluedPlayerInSight();
+    if (!p)
+        return;
+    RoomStep& s = roomStep(m);
+    // The steps and looks that follow one maximising are counted together.
+    constexpr int kLooks = 10;
+    if (!s.looking) {
+        s.looking = true;
+        s.looksLeft = kLooks;
+    } else if (s.looksLeft <= 0) {
+        return;
+    } else {
+        --s.looksLeft;
+    }
+    // The desktop's moves and new frames after one step: a few, where it does not settle.
+    constexpr int kRefits = 8;
+    s.placing = true;
+    s.refitsLeft = kRefits;
+    const int generation = ++s.generation;
+    m->showNormal();
+    fitBesidePlayer(m, p);
+    lookAgain(m, generation);
+}
+
+// The desktop has made the window's frame or changed it.
+void frameChanged(frmMain* m)
+{
+    if (m->isMaximized() || m->isMinimized() || !m->isVisible())
+        return;
+    // The frame of a normal window: a desktop may tell of the maximised frame a moment before the
+    // maximised state, but frames the window anew once it is normal again (the last news while
+    // the window is placed after the step).
+    RoomStep& s = roomStep(m);
+    s.normalFrame = ui::frameOf(m);
+    s.normalFrameKnown = true;
+    queueRefit(m);
 }
 } // namespace
 
@@ -2361,6 +2488,7 @@ void frmMain::resizeEvent(QResizeEvent* event)
     frmPlayer* p = frmPlayer::get();
     if (!isMaximized() || p->mnuUnglue->isChecked()) {
         p->position();
+        queueRefit(this);
         return;
     }
     leaveRoomForPlayer(this);

@@ -299,9 +299,15 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
         int i = 0;
         for (const char* word : words)
             e.data.data32[i++] = word[0] == '_' ? atom(word) : uint32_t(std::strtoul(word, nullptr, 10));
-        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&e));
-        sent = xcb_flush(c) > 0;
+        // Checked: the server has taken the request before this connection closes (a server
+        // that sees the connection close first drops what it had not read yet).
+        const xcb_void_cookie_t cookie =
+            xcb_send_event_checked(c, 0, screen->root,
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                   reinterpret_cast<const char*>(&e));
+        xcb_generic_error_t* error = xcb_request_check(c, cookie);
+        sent = !error && !xcb_connection_has_error(c);
+        free(error);
     }
     xcb_disconnect(c);
     return sent;
@@ -312,6 +318,13 @@ bool restoreFromTaskBar(const QWidget* window)
 {
     // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), at the current time.
     return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
+}
+
+bool maximiseFromTitleBar(const QWidget* window)
+{
+    // _NET_WM_STATE: add (1) both maximised states, from the user's side (source 2).
+    return askManager(window, "_NET_WM_STATE",
+                      {"1", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "2"});
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -40,6 +40,9 @@ QRect shownOnScreen(const QWidget* window);
 // Asks the window manager to bring the window back from its icon, as a task bar does when the
 // user clicks the window's button there. False when the request could not be sent.
 bool restoreFromTaskBar(const QWidget* window);
+// Asks the window manager to maximise the window, as its title bar's maximise button (or a task
+// bar's, or its key) does. False when the request could not be sent.
+bool maximiseFromTitleBar(const QWidget* window);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 

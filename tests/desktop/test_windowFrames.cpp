@@ -422,9 +422,11 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
     }
 }
 
-// Maximised with the player glued below or above it, the main window returns to the normal state against the top of the work area (or below the player), the
-// player in sight against it; whatever order the desktop tells the new size and the maximised
-// state in (xfwm4 tells the size first).
+// Maximised with the player glued below or above it, by the program or by the desktop (the title
+// bar's button), the main window returns to the normal state against the top of the work area (or
+// below the player), its frame as wide as the work area, the player in sight against it; whatever
+// order the desktop tells the new size and the maximised state in (xfwm4 tells the size first),
+// and whatever frame the desktop gives a maximised window (xfwm4's has no side borders).
 TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
 {
     writeFile(tmp("a.mp3"), "x");
@@ -435,40 +437,56 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
             ADD_FAILURE() << "the window manager did not start";
             continue;
         }
-        for (const bool top : {false, true}) {
-            SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
-            registry::saveSetting("velloquin", "windows", "mainTop", "3000");
-            registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
-            mainModule::loadSettings();
-            frmMain* f = frmMain::get();
-            f->show();
-            ASSERT_FALSE(manager.settled(f).isEmpty());
-            ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
-            frmPlayer* p = frmPlayer::get();
-            if (top)
-                p->mnuGlueTop->trigger();
-            ASSERT_FALSE(manager.settled(p).isEmpty());
+        for (const bool byDesktop : {false, true}) {
+            // Where no window manager runs, nothing maximises a window but the program.
+            if (byDesktop && !manager.framing())
+                continue;
+            SCOPED_TRACE(byDesktop ? "maximised by the title bar" : "maximised by the program");
+            for (const bool top : {false, true}) {
+                SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
+                registry::saveSetting("velloquin", "windows", "mainTop", "3000");
+                registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
+                mainModule::loadSettings();
+                frmMain* f = frmMain::get();
+                f->show();
+                ASSERT_FALSE(manager.settled(f).isEmpty());
+                ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+                frmPlayer* p = frmPlayer::get();
+                if (top)
+                    p->mnuGlueTop->trigger();
+                ASSERT_FALSE(manager.settled(p).isEmpty());
 
-            const QRect area = screenArea();
-            QRect main, player;
-            const auto roomLeft = [&] {
-                main = manager.seen(f);
-                player = manager.seen(p);
-                const bool against = top ? player.bottom() + 1 == main.top() : player.top() == main.bottom() + 1;
-                return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against &&
-                       main.left() == area.left() && (top ? player.top() : main.top()) == area.top();
-            };
-            f->showMaximized();
-            waitFor(roomLeft);
-            EXPECT_FALSE(f->isMaximized());
-            EXPECT_EQ(main.left(), area.left());
-            EXPECT_EQ(main.width(), area.width());
-            EXPECT_EQ((top ? player : main).top(), area.top());
-            EXPECT_EQ(top ? player.bottom() + 1 : player.top(), top ? main.top() : main.bottom() + 1);
-            EXPECT_LE((top ? main : player).bottom(), area.bottom()) << "below the screen";
-            frmPlayer::unload();
-            frmMain::unload();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                const QRect area = screenArea();
+                QRect main, player;
+                const auto roomLeft = [&] {
+                    main = manager.seen(f);
+                    player = manager.seen(p);
+                    const bool against =
+                        top ? player.bottom() + 1 == main.top() : player.top() == main.bottom() + 1;
+                    return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against &&
+                           main.left() == area.left() && main.width() == area.width() &&
+                           (top ? player.top() : main.top()) == area.top();
+                };
+                if (byDesktop)
+                    ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
+                else
+                    f->showMaximized();
+                waitFor(roomLeft);
+                // Where it stays once the desktop and the program are done with it.
+                main = manager.settled(f);
+                player = manager.settled(p);
+                EXPECT_FALSE(f->isMaximized());
+                EXPECT_EQ(main.left(), area.left());
+                EXPECT_EQ(main.width(), area.width()) << "the frame overhangs the work area";
+                EXPECT_EQ((top ? player : main).top(), area.top());
+                EXPECT_EQ(top ? player.bottom() + 1 : player.top(), top ? main.top() : main.bottom() + 1);
+                EXPECT_EQ(player.left(), main.left());
+                EXPECT_EQ(player.width(), main.width());
+                EXPECT_LE((top ? main : player).bottom(), area.bottom()) << "below the screen";
+                frmPlayer::unload();
+                frmMain::unload();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
         }
     }
 }
