@@ -1,8 +1,6 @@
 #include "desktopSession.h"
 #include "support/fixture.h"
 #include <QDir>
-#include <QDateTime>
-#include <cstdio>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -354,9 +352,7 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
 bool restoreFromTaskBar(const QWidget* window)
 {
     // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), at the current time.
-    if (qEnvironmentVariableIsSet("VQ_TRACE")) fprintf(stderr, "%lld restore request\n", (long long)(QDateTime::currentMSecsSinceEpoch()%100000));
-    const bool ok = askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
-    return ok;
+    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
 }
 
 bool moveByUser(const QWidget* window, const QPoint& framePlace)
