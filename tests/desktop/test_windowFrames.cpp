@@ -450,14 +450,13 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
                 EXPECT_EQ(manager.settled(w), before);
                 // And nothing moves it afterwards: looked at after each of 50 turns of the event
                 // loop, a watch's period of 20 ms or more apart.
-                for (int look = 0; look < 50; ++look) {
+                QRect now = before;
+                for (int look = 0; look < 50 && now == before; ++look) {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                    const QRect now = desktopSession::outerNow(w);
-                    ASSERT_EQ(now, before) << "moved to " << now.x() << "," << now.y() << " at look " << look;
+                    now = desktopSession::outerNow(w);
                     QThread::msleep(20);
                 }
-                if (!back)
-                    break;
+                EXPECT_EQ(now, before) << "moved to " << now.x() << "," << now.y();
             }
         }
         frmSongDetails::unload(false);
