@@ -311,9 +311,32 @@ bool frameShown(const QWidget* window)
 }
 
 namespace {
+// The X server's time now, as the time of the user's click that a request carries: the time of a
+// property change on a window of the connection's own.
+xcb_timestamp_t serverTime(xcb_connection_t* c, const xcb_screen_t* screen)
+{
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, 0, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        const bool changed = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (changed)
+            time = reinterpret_cast<const xcb_property_notify_event_t*>(e)->time;
+        free(e);
+        if (changed)
+            break;
+    }
+    xcb_destroy_window(c, w);
+    return time;
+}
+
 // Sends a request of the user's to the window manager about the window (a client message to the
 // screen's root, as a task bar or pager sends it), through a connection of its own.
-// Each word of the message is a number, or the name of an atom ("_NET_...").
+// Each word of the message is a number, the name of an atom ("_NET_..."), or "now" (the time).
 bool askManager(const QWidget* window, const char* message, std::initializer_list<const char*> words)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -339,10 +362,14 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
         e.type = atom(message);
         int i = 0;
         for (const char* word : words)
-            e.data.data32[i++] = word[0] == '_' ? atom(word) : uint32_t(std::strtoul(word, nullptr, 10));
+            e.data.data32[i++] = word[0] == '_'               ? atom(word)
+                                 : std::strcmp(word, "now") == 0 ? serverTime(c, screen)
+                                                                 : uint32_t(std::strtoul(word, nullptr, 10));
         xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&e));
-        sent = xcb_flush(c) > 0;
+        // Sent once the server has taken it: a question asked after it is answered after it.
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        sent = !xcb_connection_has_error(c);
     }
     xcb_disconnect(c);
     return sent;
@@ -351,8 +378,9 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
 
 bool restoreFromTaskBar(const QWidget* window)
 {
-    // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), at the current time.
-    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
+    // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), with the time of the
+    // click (xfwm4 lets a request without one pass now and then).
+    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "now"});
 }
 
 bool moveByUser(const QWidget* window, const QPoint& framePlace)

@@ -391,9 +391,9 @@ bool runUntil(const std::function<bool()>& pred, int timeoutMs)
 
 // Minimised and restored, the main window and Song Details come back exactly where they were, and
 // stay there: where they opened, and dragged low on the screen by the user, most of them below
-// it. openbox, with its own settings, animates a restore from below the screen up to the
-// window's place (from where a task bar would be), for a few frames of its own; the program's
-// event loop runs freely meanwhile, as it does on a desktop.
+// it. openbox, with its own settings, animates a restore for 150 ms from below the screen (where
+// it puts the task bar when no task bar names its button) up to the window's place, while the
+// program's event loop runs freely, as it does on a desktop.
 TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
 {
     writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song 1\r\n path:C:\\Music\r\n"
@@ -425,18 +425,18 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
                         ASSERT_TRUE(desktopSession::moveByUser(w, place));
                     else
                         w->move(place);
-                    waitFor([&] { return manager.seen(w).topLeft() == place; }, 10000);
+                    waitFor([&] { return manager.seen(w).topLeft() == place; });
                     before = manager.settled(w);
                     ASSERT_EQ(before.topLeft(), place);
                 }
                 w->showMinimized();
-                // Restored once the desktop has done with the minimising, its animation included.
+                // Restored once the desktop has done with the minimising, its animation included
+                // (a restore asked for meanwhile only turns that animation back for a moment).
                 ASSERT_TRUE(waitFor([&] {
                     return w->isMinimized() && (!manager.framing() || !desktopSession::frameShown(w));
                 })) << "not minimised";
-                // Clicked on the task bar. xfwm4 now and then lets the task bar's request for a
-                // window of the main window's pass: clicked again, and at last restored at the
-                // window's own request.
+                // Clicked on the task bar; should the desktop let a click pass, clicked again, and
+                // at last restored at the window's own request (as without a window manager).
                 for (int click = 0; manager.framing() && click < 3 && w->isMinimized(); ++click) {
                     ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
                     runUntil([&] { return !w->isMinimized(); }, 2000);
