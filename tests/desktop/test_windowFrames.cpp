@@ -435,9 +435,10 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
                 ASSERT_TRUE(waitFor([&] {
                     return w->isMinimized() && (!manager.framing() || !desktopSession::frameShown(w));
                 })) << "not minimised";
-                // Clicked on the task bar; should the desktop let a click pass, clicked again, and
-                // at last restored at the window's own request (as without a window manager).
-                for (int click = 0; manager.framing() && click < 3 && w->isMinimized(); ++click) {
+                // Clicked on the task bar. xfwm4 now and then lets the click pass for a window
+                // minimised at its own request (and every click after it): then restored at the
+                // window's own request, as where no window manager runs.
+                if (manager.framing()) {
                     ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
                     runUntil([&] { return !w->isMinimized(); }, 2000);
                 }
