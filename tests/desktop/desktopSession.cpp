@@ -379,7 +379,7 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
 bool restoreFromTaskBar(const QWidget* window)
 {
     // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), with the time of the
-    // click (xfwm4 lets a request without one pass now and then).
+    // click, as a task bar sends it.
     return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "now"});
 }
 
