@@ -270,9 +270,107 @@ QRect shownOnScreen(const QWidget* window)
 }
 
 namespace {
+// A connection of the tests' own to the X server for one reading; closed at the end of its scope.
+struct Connection {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ~Connection() { xcb_disconnect(c); }
+    bool ok() const { return !xcb_connection_has_error(c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    }
+    bool viewable(xcb_window_t w) const
+    {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return shown;
+    }
+};
+} // namespace
+
+QRect outerNow(const QWidget* window)
+{
+    const Connection x;
+    const auto w = xcb_window_t(window->winId());
+    if (!x.ok() || !x.viewable(w))
+        return QRect();
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, w, x.root(), 0, 0), nullptr);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, w), nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, w), nullptr);
+    // The frame round it, where a window manager framed it: left, right, top, bottom.
+    xcb_get_property_reply_t* e = xcb_get_property_reply(
+        x.c, xcb_get_property(x.c, 0, w, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    QRect outer;
+    if (at && g && tree) {
+        outer = QRect(at->dst_x, at->dst_y, g->width, g->height);
+        if (tree->parent != tree->root && e && e->format == 32 && xcb_get_property_value_length(e) == 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(e));
+            outer.adjust(-int(v[0]), -int(v[2]), int(v[1]), int(v[3]));
+        }
+    }
+    free(at);
+    free(g);
+    free(tree);
+    free(e);
+    return outer;
+}
+
+bool frameShown(const QWidget* window)
+{
+    const Connection x;
+    if (!x.ok())
+        return false;
+    // The window's ancestor that is a child of the screen's root: the frame, or itself.
+    auto top = xcb_window_t(window->winId());
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, top), nullptr);
+        if (!tree)
+            return false;
+        const bool atRoot = tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE;
+        if (!atRoot)
+            top = tree->parent;
+        free(tree);
+        if (atRoot)
+            break;
+    }
+    return x.viewable(top);
+}
+
+namespace {
+// The X server's time now, as the time of the user's click that a request carries: the time of a
+// property change on a window of the connection's own.
+xcb_timestamp_t serverTime(xcb_connection_t* c, const xcb_screen_t* screen)
+{
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, 0, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
+        const bool changed = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+        if (changed)
+            time = reinterpret_cast<const xcb_property_notify_event_t*>(e)->time;
+        free(e);
+        if (changed)
+            break;
+    }
+    xcb_destroy_window(c, w);
+    return time;
+}
+
 // Sends a request of the user's to the window manager about the window (a client message to the
 // screen's root, as a task bar or pager sends it), through a connection of its own.
-// Each word of the message is a number, or the name of an atom ("_NET_...").
+// Each word of the message is a number, the name of an atom ("_NET_..."), or "now" (the time).
 bool askManager(const QWidget* window, const char* message, std::initializer_list<const char*> words)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -298,7 +396,9 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
         e.type = atom(message);
         int i = 0;
         for (const char* word : words)
-            e.data.data32[i++] = word[0] == '_' ? atom(word) : uint32_t(std::strtoul(word, nullptr, 10));
+            e.data.data32[i++] = word[0] == '_'               ? atom(word)
+                                 : std::strcmp(word, "now") == 0 ? serverTime(c, screen)
+                                                                 : uint32_t(std::strtoul(word, nullptr, 10));
         // Checked: the server has taken the request before this connection closes (a server
         // that sees the connection close first drops what it had not read yet).
         const xcb_void_cookie_t cookie =
@@ -316,8 +416,18 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
 
 bool restoreFromTaskBar(const QWidget* window)
 {
-    // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), at the current time.
-    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "0"});
+    // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), with the time of the
+    // click, as a task bar sends it.
+    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "now"});
+}
+
+bool moveByUser(const QWidget* window, const QPoint& framePlace)
+{
+    // _NET_MOVERESIZE_WINDOW: the frame's top-left corner (north-west gravity), x and y given,
+    // from a pager (source 2, the user's own request).
+    const QByteArray flags = QByteArray::number(1 | 1 << 8 | 1 << 9 | 2 << 12);
+    const QByteArray x = QByteArray::number(framePlace.x()), y = QByteArray::number(framePlace.y());
+    return askManager(window, "_NET_MOVERESIZE_WINDOW", {flags.constData(), x.constData(), y.constData(), "0", "0"});
 }
 
 bool maximiseFromTitleBar(const QWidget* window)

@@ -37,12 +37,22 @@ QRect outerOnScreen(const QWidget* window);
 // A window's rectangle on the screen where no window manager frames it (its inside is all of
 // it), once the X server shows it; an empty rectangle while it does not.
 QRect shownOnScreen(const QWidget* window);
+// The window's outer rectangle as the X server shows it at this moment, read on a connection of
+// the tests' own without starting a program (fast enough to follow a window manager's animation);
+// an empty rectangle while the window is not shown. Where no window manager frames it, its inside.
+QRect outerNow(const QWidget* window);
+// Whether the window manager's frame of the window (or the window itself, where none frames it)
+// is on the screen: a minimise has ended once it is not, the window manager's animation of it
+// included.
+bool frameShown(const QWidget* window);
 // Asks the window manager to bring the window back from its icon, as a task bar does when the
 // user clicks the window's button there. False when the request could not be sent.
 bool restoreFromTaskBar(const QWidget* window);
 // Asks the window manager to maximise the window, as its title bar's maximise button (or a task
 // bar's, or its key) does. False when the request could not be sent.
 bool maximiseFromTitleBar(const QWidget* window);
+// Asks the window manager to move the window's frame to the place, as the user drags it there.
+bool moveByUser(const QWidget* window, const QPoint& framePlace);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 

@@ -34,7 +34,10 @@
 #include "mixdisc/frmSyncMixDisc.h"
 #include "library/frmTrash.h"
 #include <QApplication>
+#include <QEventLoop>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 using desktopSession::outerOnScreen;
 using desktopSession::waitFor;
@@ -362,11 +365,35 @@ private:
 
 const QByteArray kManagers[] = {"openbox", "xfwm4", ""};
 
-bool viewable(const QWidget* w) { return !desktopSession::shownOnScreen(w).isEmpty(); }
 } // namespace
 
-// Minimised and restored (openbox animates both with its own settings), the main window and Song
-// Details come back exactly where they were, and stay there.
+namespace {
+// Runs the event loop as the program runs it, turn after turn with no pause, until pred holds
+// (true) or timeoutMs passed (false). pred is looked at every few milliseconds and starts no
+// program, so the program's own timers keep their pace meanwhile.
+bool runUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    if (pred())
+        return true;
+    QEventLoop loop;
+    QTimer look, limit;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (pred())
+            loop.exit(0);
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+    look.start(5);
+    limit.setSingleShot(true);
+    limit.start(timeoutMs);
+    return loop.exec() == 0;
+}
+} // namespace
+
+// Minimised and restored, the main window and Song Details come back exactly where they were, and
+// stay there: where they opened, and dragged low on the screen by the user, most of them below
+// it. openbox, with its own settings, animates a restore for 150 ms from below the screen (where
+// it puts the task bar when no task bar names its button) up to the window's place, while the
+// program's event loop runs freely, as it does on a desktop.
 TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
 {
     writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song 1\r\n path:C:\\Music\r\n"
@@ -387,33 +414,51 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
         libraryMan::showSongDetails(1);
         ASSERT_TRUE(frmSongDetails::visibleNow());
         for (QWidget* w : {static_cast<QWidget*>(f), static_cast<QWidget*>(frmSongDetails::get())}) {
-            SCOPED_TRACE(w->metaObject()->className());
-            const QRect before = manager.settled(w);
-            ASSERT_FALSE(before.isEmpty());
-            w->showMinimized();
-            if (manager.framing())
-                ASSERT_TRUE(waitFor([&] { return !viewable(w); })) << "not minimised";
-            const auto restored = [&] { return viewable(w) && !w->isMinimized(); };
-            if (manager.framing()) {
-                // Clicked on the task bar; clicked again where the desktop was still busy with the
-                // minimising (a loaded machine).
-                ASSERT_TRUE(waitFor([&] { return w->isMinimized(); }));
-                for (int click = 0; click < 3 && !restored(); ++click) {
-                    ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
-                    waitFor(restored, 10000);
+            for (const bool low : {false, true}) {
+                SCOPED_TRACE(std::string(w->metaObject()->className()) + (low ? ", dragged low" : ", as opened"));
+                QRect before = manager.settled(w);
+                ASSERT_FALSE(before.isEmpty());
+                if (low) {
+                    // Its title bar and a quarter of it left on the screen, near its bottom.
+                    const QPoint place(before.left(), screenArea().bottom() + 1 - before.height() / 4);
+                    if (manager.framing())
+                        ASSERT_TRUE(desktopSession::moveByUser(w, place));
+                    else
+                        w->move(place);
+                    waitFor([&] { return manager.seen(w).topLeft() == place; });
+                    before = manager.settled(w);
+                    ASSERT_EQ(before.topLeft(), place);
                 }
-                // A desktop that lets a busy moment pass over the task bar's request (xfwm4 with a
-                // window of the main window's) still restores at the window's own request.
-                if (!restored())
+                w->showMinimized();
+                // Restored once the desktop has done with the minimising, its animation included
+                // (a restore asked for meanwhile only turns that animation back for a moment).
+                ASSERT_TRUE(waitFor([&] {
+                    return w->isMinimized() && (!manager.framing() || !desktopSession::frameShown(w));
+                })) << "not minimised";
+                // Clicked on the task bar. xfwm4 now and then lets the click pass for a window
+                // minimised at its own request (and every click after it): then restored at the
+                // window's own request, as where no window manager runs.
+                if (manager.framing()) {
+                    ASSERT_TRUE(desktopSession::restoreFromTaskBar(w));
+                    runUntil([&] { return !w->isMinimized(); }, 2000);
+                }
+                if (w->isMinimized())
                     w->showNormal();
-            } else {
-                w->showNormal();
+                // Back where it was, or moved elsewhere by the program on the way.
+                const bool back =
+                    runUntil([&] { return !w->isMinimized() && desktopSession::outerNow(w) == before; }, 10000);
+                EXPECT_TRUE(back) << "restored to " << manager.seen(w).x() << "," << manager.seen(w).y();
+                EXPECT_EQ(manager.settled(w), before);
+                // And nothing moves it afterwards: looked at after each of 50 turns of the event
+                // loop, a watch's period of 20 ms or more apart.
+                QRect now = before;
+                for (int look = 0; look < 50 && now == before; ++look) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    now = desktopSession::outerNow(w);
+                    QThread::msleep(20);
+                }
+                EXPECT_EQ(now, before) << "moved to " << now.x() << "," << now.y();
             }
-            ASSERT_TRUE(waitFor(restored)) << "not restored";
-            EXPECT_EQ(manager.settled(w), before);
-            // And nothing moves it afterwards.
-            EXPECT_FALSE(waitFor([&] { const QRect now = manager.seen(w); return !now.isEmpty() && now != before; }, 3000))
-                << "moved to " << manager.seen(w).x() << "," << manager.seen(w).y();
         }
         frmSongDetails::unload(false);
         libraryMan::closeLibrary(false);
