@@ -114,14 +114,16 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayDuringABurnEndsTheBurnersWholeGroup)
 {
     const QString root = unsavedWork::sharedFolder(tmp(), "burning");
     unsavedWork::writeLists(root);
+    // The burner's child, named by this test's folder (another run of the test beside it has its own).
+    const QString child = QString("sleep 309.%1").arg(qHash(root) % 100000);
     // The shell holds none of the files it was given (the test's report of this process's end),
     // so that a child left running does not hold up the report.
     unsavedWork::write(root + "/burn/run.sh",
                        "#!/bin/bash\nfor fd in /proc/$$/fd/*; do n=${fd##*/}; [ $n -gt 2 ] && [ $n -ne 255 ] && "
-                       "eval \"exec $n>&-\"; done\nsleep 309\necho done\n");
+                       "eval \"exec $n>&-\"; done\n" + child.toUtf8() + "\necho done\n");
     EXPECT_EXIT(unsavedWork::runThen(
                     root,
-                    [root] {
+                    [root, child] {
                         frmSettings::get()->setPluginScript(2, "bash \"" + drives::toWindows(root + "/burn/run.sh") + "\"");
                         mixDiscMan::setAudioDisc(true);
                         song s;
@@ -130,8 +132,8 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayDuringABurnEndsTheBurnersWholeGroup)
                         mixDiscMan::addSong(s, "", true);
                         QTimer::singleShot(0, [] { mixDiscMan::burnCD(); });
                         auto* watch = new QTimer(qApp);
-                        QObject::connect(watch, &QTimer::timeout, [watch] {
-                            if (otherProcess::anyNames("sleep 309")) {
+                        QObject::connect(watch, &QTimer::timeout, [watch, child] {
+                            if (otherProcess::anyNames(child)) {
                                 watch->stop();
                                 desktopSession::endServer();
                             }
@@ -142,7 +144,7 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayDuringABurnEndsTheBurnersWholeGroup)
                 ::testing::ExitedWithCode(0), "");
     const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
     EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
-    EXPECT_FALSE(otherProcess::anyNames("sleep 309"));
+    EXPECT_FALSE(otherProcess::anyNames(child));
 }
 
 // The display goes while the program has children at work: the Music Player plays through the
