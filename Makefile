@@ -26,7 +26,7 @@ run: program
 	@sh scripts/start $(BUILD)
 
 test: build
-	@sh scripts/run-tests $(BUILD) $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 clean:
 	rm -rf $(BUILD)
