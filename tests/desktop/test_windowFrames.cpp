@@ -44,6 +44,21 @@ using desktopSession::waitFor;
 
 namespace {
 
+// A rectangle read from the X server once it reads the same a few times in a row; the last one
+// read where it never settles.
+QRect settledReading(const std::function<QRect()>& read)
+{
+    QRect last;
+    int same = 0;
+    waitFor([&] {
+        const QRect now = read();
+        same = !now.isEmpty() && now == last ? same + 1 : 0;
+        last = now;
+        return same >= 3;
+    });
+    return last;
+}
+
 // The windows on a desktop whose window manager frames them: what the user sees of them is
 // read from the X server.
 class WindowFrames : public VqTest {
@@ -67,18 +82,7 @@ protected:
         VqTest::TearDown();
     }
     // The window's outer rectangle once the window manager has framed it where it stays.
-    static QRect framed(const QWidget* w)
-    {
-        QRect last;
-        int same = 0;
-        waitFor([&] {
-            const QRect now = outerOnScreen(w);
-            same = !now.isEmpty() && now == last ? same + 1 : 0;
-            last = now;
-            return same >= 3;
-        });
-        return last;
-    }
+    static QRect framed(const QWidget* w) { return settledReading([w] { return outerOnScreen(w); }); }
     // The window's outer rectangle once it meets `placed` (the window manager moves a window a
     // moment after it is asked to); the last one read when it never does.
     static QRect framedWhere(const QWidget* w, const std::function<bool(const QRect&)>& placed)
@@ -344,18 +348,7 @@ public:
         return framing() ? outerOnScreen(w) : desktopSession::shownOnScreen(w);
     }
     // The rectangle once it stays the same for a few reads.
-    QRect settled(const QWidget* w) const
-    {
-        QRect last;
-        int same = 0;
-        waitFor([&] {
-            const QRect now = seen(w);
-            same = !now.isEmpty() && now == last ? same + 1 : 0;
-            last = now;
-            return same >= 3;
-        });
-        return last;
-    }
+    QRect settled(const QWidget* w) const { return settledReading([this, w] { return seen(w); }); }
 
 private:
     QByteArray m_name;
