@@ -59,6 +59,18 @@ QRect settledReading(const std::function<QRect()>& read)
     return last;
 }
 
+// The main window shown as the program's start shows it, with its place stored as the left and
+// top of its frame (in twips).
+frmMain* showMainStoredAt(const char* left, const char* top)
+{
+    registry::saveSetting("velloquin", "windows", "mainTop", top);
+    registry::saveSetting("velloquin", "windows", "mainLeft", left);
+    mainModule::loadSettings();
+    frmMain* f = frmMain::get();
+    f->show();
+    return f;
+}
+
 // The windows on a desktop whose window manager frames them: what the user sees of them is
 // read from the X server.
 class WindowFrames : public VqTest {
@@ -117,11 +129,7 @@ TEST_F(WindowFrames, TheMainWindowAndSongDetailsKeepTheirTitleBarsOnTheScreen)
     writeFile(tmp("lib.vql"), library);
     for (const char* top : {"0", "-3000"}) {
         SCOPED_TRACE(top);
-        registry::saveSetting("velloquin", "windows", "mainTop", top);
-        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
-        mainModule::loadSettings();
-        frmMain* f = frmMain::get();
-        f->show();
+        frmMain* f = showMainStoredAt("1500", top);
         const QRect main = framed(f);
         ASSERT_FALSE(main.isEmpty());
         ASSERT_GT(f->geometry().top() - f->frameGeometry().top(), 0) << "the window has a title bar";
@@ -216,11 +224,7 @@ TEST_F(WindowFrames, AMainWindowStoredOffTheScreenOpensOnIt)
         for (const Stored& stored : places) {
             SCOPED_TRACE(std::string(manager ? "window manager, " : "no window manager, ") + stored.left + ", " +
                          stored.top);
-            registry::saveSetting("velloquin", "windows", "mainLeft", stored.left);
-            registry::saveSetting("velloquin", "windows", "mainTop", stored.top);
-            mainModule::loadSettings();
-            frmMain* f = frmMain::get();
-            f->show();
+            frmMain* f = showMainStoredAt(stored.left, stored.top);
             QRect outer;
             if (manager) {
                 outer = framedOnScreen(f);
@@ -398,11 +402,7 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
             ADD_FAILURE() << "the window manager did not start";
             continue;
         }
-        registry::saveSetting("velloquin", "windows", "mainTop", "1500");
-        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
-        mainModule::loadSettings();
-        frmMain* f = frmMain::get();
-        f->show();
+        frmMain* f = showMainStoredAt("1500", "1500");
         libraryMan::openLibrary(win(tmp("lib.vql")));
         libraryMan::showSongDetails(1);
         ASSERT_TRUE(frmSongDetails::visibleNow());
@@ -482,11 +482,7 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
             SCOPED_TRACE(byDesktop ? "maximised by the title bar" : "maximised by the program");
             for (const bool top : {false, true}) {
                 SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
-                registry::saveSetting("velloquin", "windows", "mainTop", "3000");
-                registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
-                mainModule::loadSettings();
-                frmMain* f = frmMain::get();
-                f->show();
+                frmMain* f = showMainStoredAt("1500", "3000");
                 ASSERT_FALSE(manager.settled(f).isEmpty());
                 ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
                 frmPlayer* p = frmPlayer::get();
@@ -539,11 +535,7 @@ TEST_F(WindowFrames, APlayerGluedAboveAMainWindowAtTheTopStaysAboveIt)
     // of the player on the screen).
     for (const char* mainTop : {"0", "900"}) {
         SCOPED_TRACE(mainTop);
-        registry::saveSetting("velloquin", "windows", "mainTop", mainTop);
-        registry::saveSetting("velloquin", "windows", "mainLeft", "1500");
-        mainModule::loadSettings();
-        frmMain* f = frmMain::get();
-        f->show();
+        frmMain* f = showMainStoredAt("1500", mainTop);
         const QRect main = framedOnScreen(f);
         ASSERT_FALSE(main.isEmpty());
         ASSERT_EQ(main.top(), screenArea().top() + QByteArray(mainTop).toInt() / 15);
