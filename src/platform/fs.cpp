@@ -21,6 +21,14 @@
 namespace fs {
 namespace {
 
+DiskSync g_diskSync;
+
+// Puts the bytes written to the descriptor on the disk; 0, or -1 with errno set.
+int toDisk(int fd)
+{
+    return g_diskSync ? g_diskSync(fd) : ::fdatasync(fd);
+}
+
 // The bytes the system takes for a host path ("" is the current folder).
 QByteArray hostName(const QString& hostPath)
 {
@@ -856,7 +864,8 @@ struct BlockWriter::File {
     {
         if (fd < 0)
             return commitWhole(save);
-        const bool ok = ::fsync(fd) == 0 && ::close(fd) == 0;
+        bool ok = toDisk(fd) == 0;
+        ok = ::close(fd) == 0 && ok; // closed either way
         fd = -1;
         if (ok && ::rename(temp.constData(), target.constData()) == 0)
             return true;
@@ -895,12 +904,14 @@ bool BlockWriter::commit()
     return m_ok;
 }
 
+void setDiskSync(DiskSync sync) { g_diskSync = std::move(sync); }
+
 bool commitWhole(QSaveFile& file)
 {
     // The temporary file's buffered bytes are handed over and on the disk before it takes the
     // old file's place: commit() alone flushes too, but can rename a cut file into place after
     // that flush failed (a full disk, a user over quota, a file size limit).
-    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError || ::fdatasync(file.handle()) != 0) {
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError || toDisk(file.handle()) != 0) {
         file.cancelWriting();
         file.commit(); // removes the temporary file; the old file stays as it was
         return false;

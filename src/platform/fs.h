@@ -162,6 +162,12 @@ private:
     std::unique_ptr<File> m_file;
     bool m_ok = false;
 };
+// How a written file's bytes are put on the disk before it takes the old file's place: a
+// function of the open file descriptor giving 0 or -1 with errno set, as fdatasync does. Tests
+// put in one that fails as a failing disk or a network file system does (EIO); an empty
+// function is fdatasync itself.
+using DiskSync = std::function<int(int fd)>;
+void setDiskSync(DiskSync sync);
 // Commits a file written through QSaveFile only once every byte of it is on the disk; otherwise
 // cancels it, leaving the old file as it was, and returns false. Every writer of a whole file
 // commits through this.

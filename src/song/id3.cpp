@@ -1,6 +1,7 @@
 #include "song/id3.h"
 #include "core/mainModule.h"
 #include "platform/textfile.h"
+#include <QHash>
 #include <QStringDecoder>
 
 namespace id3 {
@@ -385,9 +386,18 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         const QByteArray ext = body.read(pos, 4);
         if (ext.size() < 4)
             return true;
-        pos += major == 3 ? 4 + qint64(binfile::be32(ext, 0)) : synchsafe(ext, 0);
+        // Some taggers set the flag without writing one: a size below the least an extended
+        // header takes, past the tag, or (2.4) not sync-safe is the first frame's id, and the
+        // frames begin where the extended header would have.
+        // Its length with its size bytes: at least 10 in 2.3 (size 6 and flags), 6 in 2.4.
+        const bool syncSafe = !((ext[0] | ext[1] | ext[2] | ext[3]) & 0x80);
+        const qint64 length = major == 3 ? 4 + qint64(binfile::be32(ext, 0)) : synchsafe(ext, 0);
+        const qint64 least = major == 3 ? 10 : 6;
+        if ((major == 3 || syncSafe) && length >= least && length <= end - pos)
+            pos += length;
     }
 
+    QHash<QByteArray, qsizetype> textFrameAt; // where the first text frame of each id stands in `frames`
     const int idLen = major == 2 ? 3 : 4;
     const int headerLen = major == 2 ? 6 : 10;
     while (pos >= 0 && pos + headerLen <= end) {
@@ -447,6 +457,21 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         if (unsync)
             data = resync(data);
         const QStringList values = frameValues(field, data);
+        // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
+        // adds its values to that frame's, as one frame of several values would hold them.
+        const QByteArray upper = id.toUpper();
+        if (upper.startsWith('T')) {
+            if (const auto earlier = textFrameAt.constFind(upper); earlier != textFrameAt.cend()) {
+                Frame& first = frames[*earlier];
+                for (const QString& v : values)
+                    if (first.text.size() < kMaxText && !first.values.contains(v)) {
+                        first.values.append(v);
+                        first.text = joined(first.values);
+                    }
+                continue;
+            }
+            textFrameAt.insert(upper, frames.size());
+        }
         frames.append({field, joined(values), values});
     }
     return true;

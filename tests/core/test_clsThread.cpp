@@ -127,18 +127,22 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheBatchEndsNotAtTheNextSecond)
 // the processor's end and not at the next second, and says why.
 TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
 {
+    const otherProcess::EndsWhatNames leftovers(tmp()); // whatever fails, nothing of it runs on
+    const QString sleep = otherProcess::ownProgram(tmp(), "sleep"); // named by this test's folder
     fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
-    for (const char* command : {"exit", "sleep 59.7"}) {
-        SCOPED_TRACE(command);
+    for (const QString& command : {QString("exit"), "\"" + win(sleep) + "\" 59.7"}) {
+        SCOPED_TRACE(command.toStdString());
         clsThread t;
         ASSERT_TRUE(t.launch(command, 0));
-        if (QString(command) != "exit") { // killed from outside
+        if (command != "exit") { // killed from outside, once what it runs has started
             QElapsedTimer found;
             found.start();
             pid_t processor = 0;
-            while ((processor = otherProcess::processorOf(home())) == 0 && found.elapsed() < 10000)
+            while (((processor = otherProcess::processorOf(home())) == 0 || !otherProcess::anyNames(sleep + " 59.7")) &&
+                   found.elapsed() < 10000)
                 QThread::msleep(10);
             ASSERT_GT(processor, 0);
+            ASSERT_TRUE(otherProcess::anyNames(sleep + " 59.7"));
             kill(processor, SIGKILL);
         }
         QElapsedTimer guard; // only against a wait that never ends
@@ -150,11 +154,11 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
         EXPECT_FALSE(t.stopped());
         EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
                         .contains("Error in clsThread.isOpen() : the command processor ended before its batch did: [" +
-                                  QString(command) + "]"));
+                                  command + "]"));
         EXPECT_EQ(threadFiles(), QStringList());
         EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
         EXPECT_EQ(rt::timeText(), "10:00:00");
-        EXPECT_FALSE(otherProcess::anyNames("sleep 59.7")); // what it ran went with it
+        EXPECT_FALSE(otherProcess::anyNames(sleep + " 59.7")); // what it ran went with it
     }
 }
 
@@ -162,13 +166,18 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
 // the same folder, or the user) ends what it started before its wait ends, and says so.
 TEST_F(ThreadTest, ABatchWhoseLockFileWentAwayEndsItsProcessesBeforeItCountsAsEnded)
 {
+    const otherProcess::EndsWhatNames leftovers(tmp()); // whatever fails, nothing of it runs on
+    const QString sleep = otherProcess::ownProgram(tmp(), "sleep"); // named by this test's folder
     clsThread t;
-    ASSERT_TRUE(t.launch("sh -c \"sleep 59.3; echo done\"", 0));
-    waitWhile([&] { return !otherProcess::anyNames("sleep 59.3"); });
+    ASSERT_TRUE(t.launch("sh -c \"'" + sleep + "' 59.3; echo done\"", 0));
+    QElapsedTimer guard; // only against a wait that never ends
+    guard.start();
+    waitWhile([&] { return !otherProcess::anyNames(sleep + " 59.3") && guard.elapsed() < 30000; });
+    ASSERT_TRUE(otherProcess::anyNames(sleep + " 59.3"));
     ASSERT_TRUE(QFile::remove(home() + "/~" + t.id + ".lck"));
     waitWhile([&] { return t.isOpen(); });
     EXPECT_TRUE(t.lost());
-    EXPECT_FALSE(otherProcess::anyNames("sleep 59.3"));
+    EXPECT_FALSE(otherProcess::anyNames(sleep + " 59.3"));
     EXPECT_EQ(otherProcess::processorOf(home()), 0);
     EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
                     .contains("Error in clsThread.isOpen() : the lock file of the batch was removed while it ran: [sh -c"));

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <algorithm>
 #include <QFile>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 using namespace dialogs;
 
@@ -312,6 +315,67 @@ TEST_F(AddTest, ImportFolderWindowStartsFreshAtEveryOpening)
         EXPECT_EQ(libraryMan::getHDDCopyPath(false), "");
         libraryMan::setHDDCopyPath(listed);
     }
+}
+
+// The import folder window as the user meets it, shown and clicked: the word about its emptied
+// path box comes from the window's own Accept and is part of answering it, so it shows at once
+// over the window (never waiting for the window that waits for it), and the window then takes
+// the folder the user gives.
+TEST_F(AddTest, TheWordFromTheImportFolderWindowsOwnAcceptShowsAtOnce)
+{
+    frmSettings::get()->chkAskLibHDDCopyPath->setChecked(true);
+    dialogs::setResponder({}); // the real windows from here
+    enum class Step { Empty, Accepting, Typed, Done } step = Step::Empty;
+    QStringList words;           // the boxes the user read
+    int looksWithoutTheWord = 0; // looks at the screen while Accept runs and no box is up
+    bool gaveUp = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible()) {
+            words << box->text();
+            click(box->button(QMessageBox::Ok));
+            return;
+        }
+        auto* w = qobject_cast<frmAskHDDPath*>(shown);
+        if (!w || !w->isVisible())
+            return;
+        switch (step) {
+        case Step::Empty:
+            w->txtPath->clear();
+            step = Step::Accepting;
+            // Clicked from an event of its own, as the mouse does, so that this look returns.
+            QTimer::singleShot(0, &user, [&step, w] {
+                click(w->pbAccept);
+                if (step == Step::Accepting)
+                    step = Step::Typed;
+            });
+            break;
+        case Step::Accepting:
+            // Only a box that waits for the window it came from lets the user look here more
+            // than once; the user then cancels the window, which lets the box through.
+            if (++looksWithoutTheWord == 50) {
+                gaveUp = true;
+                click(w->pbCancel);
+            }
+            break;
+        case Step::Typed:
+            w->txtPath->setText("E:\\Typed");
+            step = Step::Done;
+            QTimer::singleShot(0, &user, [w] { click(w->pbAccept); });
+            break;
+        case Step::Done: break;
+        }
+    });
+    user.start(0);
+    const QString folder = libraryMan::getHDDCopyPath(false);
+    user.stop();
+
+    EXPECT_EQ(words, QStringList{"Choose the folder where the songs are to be saved: the path box is empty."});
+    EXPECT_FALSE(gaveUp) << "the box waited for the window it was asked from";
+    EXPECT_LE(looksWithoutTheWord, 1);
+    EXPECT_EQ(folder, "E:\\Typed");
+    EXPECT_FALSE(frmAskHDDPath::exists());
 }
 
 // "Create Folder" makes the folder inside the one the list shows; where it cannot, it says why

@@ -55,6 +55,36 @@ TEST_F(RemixesAndLinks, CheckedSongsBecomeRemixesOfEachOther)
     EXPECT_TRUE(log().contains("Error in libraryMan.removeSongRemix() : songNum(9) is out of range."));
 }
 
+// Setting remixes again on the same checkmarked songs adds nothing: each song lists each other
+// once, and the saved library holds each link once.
+TEST_F(RemixesAndLinks, CheckedSongsSetTwiceListEachOtherOnce)
+{
+    openNumbered(4);
+    for (int n : {1, 2, 4})
+        at(n)->setChecked("true");
+    for (int round = 0; round < 2; ++round) {
+        expectMsgBox("Are you sure that all", vbYes);
+        libraryMan::setCheckedAsRemixes();
+    }
+    EXPECT_EQ(remixesOf(1), (QStringList{"id2", "id4"}));
+    EXPECT_EQ(remixesOf(2), (QStringList{"id1", "id4"}));
+    EXPECT_EQ(remixesOf(3), QStringList());
+    EXPECT_EQ(remixesOf(4), (QStringList{"id1", "id2"}));
+
+    libraryMan::saveLibrary();
+    const QString saved = QString::fromUtf8(readFile(tmp("lib.vql")));
+    const QStringList records = saved.split("</song>");
+    ASSERT_EQ(records.size(), 5) << saved.toStdString(); // four songs and what follows the last
+    const QStringList want[] = {{"id2", "id4"}, {"id1", "id4"}, {}, {"id1", "id2"}};
+    for (int n = 0; n < 4; ++n) {
+        QStringList lines;
+        for (const QString& line : records[n].split("\r\n"))
+            if (line.trimmed().startsWith("remix:"))
+                lines << line.trimmed().mid(6);
+        EXPECT_EQ(lines, want[n]) << "song " << n + 1;
+    }
+}
+
 TEST_F(RemixesAndLinks, AutomaticSearchRules)
 {
     openSongs({{{"artist", "Kay"}, {"title", "Night Drive (Radio Edit)"}},

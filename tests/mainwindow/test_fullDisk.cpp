@@ -71,6 +71,14 @@ TEST_F(FullDiskSaves, ALibrarySavedToAFullFileSystemIsNotSavedAndTheNextSaveWith
         path, [&] { ASSERT_TRUE(disk.fill()); }, [&] { disk.makeRoom(); });
 }
 
+TEST_F(FullDiskSaves, ALibraryWhoseSyncFailsIsNotSavedAndTheNextSaveIs)
+{
+    const QString path = openChangedLibrary(tmp("music"));
+    std::unique_ptr<FailingSync> sync;
+    saveFailsThenWorks(
+        path, [&] { sync = std::make_unique<FailingSync>(); }, [&] { sync.reset(); });
+}
+
 TEST_F(FullDiskSaves, TheSeenEpisodesAreKeptWhenTheirListCannotBeWritten)
 {
     for (int i = 0; i < 200; ++i)

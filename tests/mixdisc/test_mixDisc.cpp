@@ -635,17 +635,20 @@ TEST_F(MixTest, ABurnSaysWhatTheBurnerEndedWith)
 
 // A burner run through a shell leaves a child of the shell's: stopping the burn (as Exit does)
 // ends it with the shell, and a child left in the background by a burn that worked ends with
-// the batch. Nothing of a burn runs on after it.
+// the batch. Nothing of a burn runs on after it. The children are this test's own sleep, named
+// by its folder: another run of the tests beside it is not looked at.
 TEST_F(MixTest, StoppingABurnEndsTheBurnersWholeGroupAndNothingOutlivesABurn)
 {
+    const otherProcess::EndsWhatNames leftovers(tmp()); // whatever fails, nothing of it runs on
+    const QString sleep = otherProcess::ownProgram(tmp(), "sleep");
     frmSettings::get()->chkShowBat->setChecked(false);
     mixDiscMan::setAudioDisc(true);
     add("a", 1, win(tmp("src")));
 
-    frmSettings::get()->setPluginScript(2, "sh -c \"sleep 307; echo done\"");
+    frmSettings::get()->setPluginScript(2, "sh -c \"'" + sleep + "' 307; echo done\"");
     QTimer stopper; // the burn is stopped once the shell's child runs
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (otherProcess::anyNames("sleep 307")) {
+        if (otherProcess::anyNames(sleep + " 307")) {
             stopper.stop();
             batchThread::endAll();
         }
@@ -653,12 +656,12 @@ TEST_F(MixTest, StoppingABurnEndsTheBurnersWholeGroupAndNothingOutlivesABurn)
     stopper.start(20);
     mixDiscMan::burnCD();
     EXPECT_EQ(status(), "The disc was not burned: the burn was stopped");
-    EXPECT_FALSE(otherProcess::anyNames("sleep 307"));
+    EXPECT_FALSE(otherProcess::anyNames(sleep + " 307"));
 
-    frmSettings::get()->setPluginScript(2, "sh -c \"sleep 308 &\"");
+    frmSettings::get()->setPluginScript(2, "sh -c \"'" + sleep + "' 308 &\"");
     mixDiscMan::burnCD();
     EXPECT_EQ(status(), "Done burning CD");
-    EXPECT_FALSE(otherProcess::anyNames("sleep 308"));
+    EXPECT_FALSE(otherProcess::anyNames(sleep + " 308"));
     EXPECT_EQ(QDir(home()).entryList({"~*", "thread*"}, QDir::Files), QStringList());
 }
 

@@ -91,6 +91,39 @@ TEST_F(FullDisk, AWriteToAFullFileSystemLeavesTheOldFileAndTheNextWithRoomWorks)
         tmp("small/files"), [&] { ASSERT_TRUE(disk.fill()); }, [&] { disk.makeRoom(); });
 }
 
+// Every byte written, and then the sync fails: each write that replaces a file says it failed
+// and leaves the old file, under a name of text and one whose bytes are not text (written
+// apart from the Qt file classes); once the disk works again the same write works.
+TEST_F(FullDisk, AWriteWhoseSyncFailsLeavesTheOldFileAndTheNextWorks)
+{
+    const QString folder = tmp("sync");
+    QDir().mkpath(folder);
+    const std::pair<const char*, QString> names[] = {{"a name of text", "file.txt"},
+                                                     {"a name not text", drives::fromHostBytes("f\xFFile.txt")}};
+    for (const auto& [kind, name] : names)
+        for (const Writer& w : writers()) {
+            if (QString(w.name).startsWith("a line appended"))
+                continue; // an append replaces nothing
+            SCOPED_TRACE(std::string(w.name) + ", " + kind);
+            const QString path = drives::toWindows(folder + "/" + name);
+            const QByteArray old = text(3171, 'o'), bytes = text(6000, 'n');
+            ASSERT_TRUE(fs::writeAll(path, old));
+            QByteArray now;
+            {
+                FailingSync sync;
+                EXPECT_FALSE(w.write(folder + "/" + name, bytes)) << "a write that never reached the disk said it worked";
+                EXPECT_GT(sync.tried(), 0);
+            }
+            ASSERT_TRUE(fs::readAll(path, now));
+            EXPECT_EQ(now, old) << "the old file was not left as it was";
+            EXPECT_EQ(fs::listFiles(drives::toWindows(folder)), QStringList{name}) << "a temporary file was left";
+            EXPECT_TRUE(w.write(folder + "/" + name, bytes));
+            ASSERT_TRUE(fs::readAll(path, now));
+            EXPECT_EQ(now, bytes);
+            EXPECT_TRUE(fs::remove(path));
+        }
+}
+
 TEST_F(FullDisk, SettingsThatCannotBeWrittenLeaveTheSettingsFileAsItWas)
 {
     ASSERT_TRUE(registry::saveSetting("Velloquin", "Main", "libraryFile", "C:\\music\\lib.vql"));

@@ -209,19 +209,35 @@ TEST_F(CopyNameTest, CopyNamesHoldNoCharacterAFatDiskRefusesAndFitItsLength)
         EXPECT_FALSE(holdsRefused(custom.copyFilename())) << custom.copyFilename().toStdString();
     }
 
-    // Long names are cut to 255 bytes, keep their extension and stay apart.
+    // Long names are cut to 255 bytes (not characters: a letter of most scripts takes two or
+    // three), keep their extension and stay apart.
     const QString stem(300, u'a');
-    song a, b, c;
-    a.copyFilename(stem + "x.mp3");
-    b.copyFilename(stem + "y.mp3");
-    c.copyFilename(QString(251, u'a') + ".mp3"); // 255 bytes: as it is
-    for (const song* s : {&a, &b}) {
-        EXPECT_LE(s->copyFilename().toUtf8().size(), 255);
-        EXPECT_GE(s->copyFilename().toUtf8().size(), 250);
-        EXPECT_TRUE(s->copyFilename().startsWith("aaaa"));
-        EXPECT_TRUE(s->copyFilename().endsWith(".mp3"));
+    const QString letters = QString::fromUtf8("Живопись").repeated(19).left(150); // 150 letters, 300 bytes
+    const QString words = QString::fromUtf8("Живой ").repeated(25);               // with blanks, 275 bytes
+    const struct {
+        QString name;
+        QString begins;
+    } longNames[] = {
+        {stem + "x.mp3", "aaaa"},
+        {stem + "y.mp3", "aaaa"},
+        {letters + ".mp3", QString::fromUtf8("Живопись")},
+        {words + ".mp3", QString::fromUtf8("Живой Живой")},
+    };
+    QStringList made;
+    for (const auto& n : longNames) {
+        song s;
+        s.copyFilename(n.name);
+        const QString name = s.copyFilename();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_GE(name.toUtf8().size(), 250);
+        EXPECT_TRUE(name.startsWith(n.begins));
+        EXPECT_TRUE(name.endsWith(".mp3"));
+        EXPECT_FALSE(made.contains(name));
+        made << name;
     }
-    EXPECT_NE(a.copyFilename(), b.copyFilename());
+    song c;
+    c.copyFilename(QString(251, u'a') + ".mp3"); // 255 bytes: as it is
     EXPECT_EQ(c.copyFilename(), QString(251, u'a') + ".mp3");
 }
 

@@ -208,6 +208,54 @@ TEST(Id3v2, SeveralValuesInOneFrameAreJoined)
     EXPECT_EQ(textOf(f, Field::Title), "Only one");
 }
 
+// Tags as other taggers write them: the fields each gives.
+TEST(Id3v2, TagsAsOtherTaggersWriteThem)
+{
+    const QByteArray hello = textFrame(4, "TIT2", "Hello") + textFrame(4, "TPE1", "Band");
+    const QByteArray hello3 = textFrame(3, "TIT2", "Hello") + textFrame(3, "TPE1", "Band");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        Field field;
+        const char* text;
+    } rows[] = {
+        // The flag of an extended header that is not there: its size would be the frame id.
+        {"2.4, extended header flagged, none there", tag(4, hello, 0x40), Field::Title, "Hello"},
+        {"2.4, the same, the artist after it", tag(4, hello, 0x40), Field::Artist, "Band"},
+        {"2.3, extended header flagged, none there", tag(3, hello3, 0x40), Field::Title, "Hello"},
+        {"2.4, extended header of 6 bytes", tag(4, QByteArray("\0\0\0\x06\x01\0", 6) + hello, 0x40), Field::Title,
+         "Hello"},
+        {"2.4, extended header with its CRC", tag(4, QByteArray("\0\0\0\x0C\x01\x20\x05\x7F\x7F\x7F\x7F\x7F", 12) + hello, 0x40),
+         Field::Title, "Hello"},
+        {"2.3, extended header of 10 bytes", tag(3, QByteArray("\0\0\0\x06\0\0\0\0\0\0", 10) + hello3, 0x40),
+         Field::Title, "Hello"},
+        // Repeated text frames of one kind: each value once, in tag order.
+        {"2.3, two artist frames", tag(3, textFrame(3, "TPE1", "piman") + textFrame(3, "TPE1", "jzig")), Field::Artist,
+         "piman / jzig"},
+        {"2.3, two artist frames, one of two values",
+         tag(3, textFrame(3, "TPE1", "piman") + textFrame(3, "TPE1", utf16le("jzig") + QByteArray(2, 0) + utf16le("piman"), 1)),
+         Field::Artist, "piman / jzig"},
+        {"2.2, two artist frames", tag(2, textFrame(2, "TP1", "piman") + textFrame(2, "TP1", "jzig")), Field::Artist,
+         "piman / jzig"},
+        {"2.3, an empty title frame, then one",
+         tag(3, textFrame(3, "TIT2", "") + textFrame(3, "TPE1", "a") + textFrame(3, "TIT2", "Hello")), Field::Title,
+         "Hello"},
+        {"2.3, two comments: the later", tag(3, frame(3, "COMM", QByteArray("\0eng\0One", 8)) +
+                                                 frame(3, "COMM", QByteArray("\0eng\0Two", 8))),
+         Field::Comment, "Two"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(textOf(framesOf(row.bytes), row.field), QString(row.text)) << row.name;
+
+    // Many repeats of a frame: the text stays within a field's size.
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += textFrame(3, "TPE1", "Artist " + QByteArray::number(i));
+    const QString artists = textOf(framesOf(tag(3, many)), Field::Artist);
+    EXPECT_TRUE(artists.startsWith("Artist 0 / Artist 1 / ")) << artists.left(40).toStdString();
+    EXPECT_LE(artists.size(), id3::kMaxText);
+}
+
 TEST(Id3v2, Version24FramesWithPlainSizes)
 {
     // 300 text bytes: sync-safe, the size bytes 00 00 01 2C would read 172.

@@ -3,13 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include "platform/fs.h"
 #include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-// A disk that fills up under the program, two ways.
+// A disk that fills up under the program, two ways; and one that takes the bytes but cannot
+// put them on the disk.
 //
 // A file size limit: while it is held, a write that would take a file past `bytes` fails (with
 // EFBIG; the signal that would end the process is ignored), as it does for a user over quota.
@@ -85,4 +87,28 @@ private:
     QString m_folder;
     bool m_mounted = false;
     QString m_why;
+};
+
+// While it is held, every write that replaces a file takes all its bytes and then fails to put
+// them on the disk, with EIO from the sync, as a failing disk or a network file system that
+// lost the server gives. It counts the syncs tried.
+class FailingSync {
+public:
+    FailingSync()
+    {
+        fs::setDiskSync([this](int) {
+            ++m_tried;
+            errno = EIO;
+            return -1;
+        });
+    }
+    ~FailingSync() { lift(); }
+    FailingSync(const FailingSync&) = delete;
+    FailingSync& operator=(const FailingSync&) = delete;
+    // The disk works again.
+    void lift() { fs::setDiskSync({}); }
+    int tried() const { return m_tried; }
+
+private:
+    int m_tried = 0;
 };

@@ -47,6 +47,54 @@ inline bool anyNames(const QString& text)
     return false;
 }
 
+// A copy of a program of the system ("sleep") in `folder`/bin, and its path: a process started
+// through it names the folder in its command line, so that a test finds what it started, and
+// not what another run of the tests beside it started under the same program's name.
+inline QString ownProgram(const QString& folder, const QString& program)
+{
+    const QString bin = QDir(folder).absoluteFilePath("bin");
+    const QString copy = bin + "/" + program;
+    if (!QFileInfo::exists(copy)) {
+        QDir().mkpath(bin);
+        QFile::copy(QStandardPaths::findExecutable(program), copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return copy;
+}
+
+// Ends (SIGKILL) every process whose command line names the text, one that holds a test's own
+// folder: what a test started and left running, also when the test failed. Each is signalled
+// through a handle taken on it before its command line is read, so that a number given to
+// another program meanwhile is never signalled.
+inline void endAllNaming(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit() || static_cast<pid_t>(pid.toLongLong()) == getpid())
+            continue;
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid.toLongLong()), 0));
+        if (handle < 0)
+            continue;
+        if (commandLine(pid).join(' ').contains(text))
+            syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+        ::close(handle);
+    }
+}
+
+// Ends, when it goes, every process that names the text (see endAllNaming): a test holds one
+// from its start, so that nothing it started outlives it, whatever failed.
+class EndsWhatNames {
+public:
+    explicit EndsWhatNames(QString text) : m_text(std::move(text)) {}
+    ~EndsWhatNames() { endAllNaming(m_text); }
+    EndsWhatNames(const EndsWhatNames&) = delete;
+    EndsWhatNames& operator=(const EndsWhatNames&) = delete;
+
+private:
+    QString m_text;
+};
+
 // The command processor running a batch file of the folder; 0 when none does.
 inline pid_t processorOf(const QString& folder)
 {
