@@ -4,6 +4,7 @@
 #include "app/themeMan.h"
 #include "core/appLinks.h"
 #include "core/frmSettings.h"
+#include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
@@ -15,7 +16,10 @@
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmAskMoodRing.h"
 #include "moods/genreManager.h"
+#include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/fs.h"
+#include "platform/textfile.h"
 #include "platform/PictureBox.h"
 #include "players/clsMP3DeviceType.h"
 #include "players/frmCustomNamingStructure.h"
@@ -61,7 +65,7 @@ public:
     bool dynsLocked() override { return frmMain::get()->dynsLocked(); }
     void setDynsLocked(bool locked) override { frmMain::get()->setDynsLocked(locked); }
     void loadDyns() override { frmMain::get()->loadDyns(); }
-    void saveDyns() override { frmMain::get()->saveDyns(); }
+    QString saveDyns() override { return frmMain::get()->saveDyns(); }
 
     // ---- The list manager
     int listMode() override { return listman::getMode(); }
@@ -191,7 +195,19 @@ public:
     void showGenreList() override { genreManager::showGenreList(); }
 
     // ---- Feeds
-    void saveSeenList() override { rssMan::saveSeenList(); }
+    QString saveSeenList() override
+    {
+        // Written here from the feeds' own lines, so that a failure can be told with its reason.
+        const QString path = App::Path() + "\\rss.old";
+        const QStringList lines = rssMan::seenListLines();
+        if (textfile::writeLines(path, lines))
+            return QString();
+        mainModule::logError("rssMan.saveSeenList", "rss.old could not be written");
+        qint64 bytes = 0;
+        for (const QString& line : lines)
+            bytes += line.size() + 2;
+        return path + ": " + fs::whyNotWritten(path, bytes);
+    }
     QString feedsListFile() override { return rssMan::getFeedsListFile(); }
 
     // ---- The program

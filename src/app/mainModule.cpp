@@ -136,10 +136,10 @@ bool commitSessionData(const std::function<bool()>& mayAsk)
     // on.)
     if (settingsLoaded()) {
         try {
-            if (!saveSettings())
+            QStringList notWritten;
+            if (!saveSettings(&notWritten))
                 logError("mainModule.commitSessionData",
-                         "75 Path/File access error: the settings could not be written to [" + registry::filePath() +
-                             "]");
+                         "75 Path/File access error: the settings could not be written whole: " + notWritten.join("; "));
         } catch (...) {
         }
     }

@@ -46,7 +46,8 @@ public:
     virtual bool dynsLocked() = 0;
     virtual void setDynsLocked(bool locked) = 0;
     virtual void loadDyns() = 0;
-    virtual void saveDyns() = 0;
+    // The saves of the settings' own files: "" when written; otherwise the file and why not.
+    virtual QString saveDyns() = 0;
 
     // ---- The list manager (listman)
     virtual int listMode() = 0; // getMode
@@ -142,7 +143,7 @@ public:
     virtual void showGenreList() = 0;
 
     // ---- Feeds (rssMan)
-    virtual void saveSeenList() = 0;
+    virtual QString saveSeenList() = 0;
     virtual QString feedsListFile() = 0;
 
     // ---- The program (app): themes, About, the exit question

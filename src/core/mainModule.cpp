@@ -795,10 +795,12 @@ void loadSettings()
     g_settingsLoadedInto = f;
 }
 
-bool saveSettings()
+bool saveSettings(QStringList* notWritten)
 {
+    QStringList failed;
     frmSettings* f = frmSettings::get();
-    appLinks::get().saveSeenList();
+    if (const QString why = appLinks::get().saveSeenList(); !why.isEmpty())
+        failed << why;
     registry::beginBatch();
 
     const QWidget* main = appLinks::get().mainWindow();
@@ -886,16 +888,20 @@ bool saveSettings()
     saveCheck(f->chkRssLoadPreviousFeedsFileOnStartup, "rss", "loadPreviousOnStartup");
     putKey("rss", "feedsList", appLinks::get().feedsListFile());
 
-    appLinks::get().saveDeviceTypes();
+    appLinks::get().saveDeviceTypes(); // says its own failure
     const bool stored = registry::endBatch();
-    appLinks::get().saveDyns();
+    if (const QString why = appLinks::get().saveDyns(); !why.isEmpty())
+        failed << why;
     if (!stored) {
-        logError("mainModule.saveSettings", "75 Path/File access error: the settings could not be written to " +
-                                                QDir::toNativeSeparators(registry::filePath()));
-        return false;
+        const QString path = QDir::toNativeSeparators(registry::filePath());
+        logError("mainModule.saveSettings", "75 Path/File access error: the settings could not be written to " + path);
+        failed.prepend(path + ": " + registry::whyNotWritten());
+    } else {
+        f->setChanges(false);
     }
-    f->setChanges(false);
-    return true;
+    if (notWritten)
+        *notWritten = failed;
+    return failed.isEmpty();
 }
 
 bool saveSettingsOrShowError()
@@ -906,10 +912,11 @@ bool saveSettingsOrShowError()
     for (QLineEdit* box : {f->txtLibHDDCopyPath, f->txtRssDownloadPath, f->txtRssTempPath})
         if (!typedPath::take(box))
             return false;
-    if (saveSettings())
+    QStringList notWritten;
+    if (saveSettings(&notWritten))
         return true;
-    dialogs::msgBox("Error #75\r\nPath/File access error: the settings could not be written to " +
-                        QDir::toNativeSeparators(registry::filePath()),
+    dialogs::msgBox("Error #75\r\nPath/File access error: the settings could not be written whole.\r\n" +
+                        notWritten.join("\r\n"),
                     dialogs::vbOKOnly | dialogs::vbCritical);
     return false;
 }

@@ -123,9 +123,11 @@ void loadSettings();
 // would write the controls' defaults over the stored settings.
 bool settingsLoaded();
 // Writes the live values back, as one write of the store, and clears frmSettings' changes mark.
-// Returns false when the store refused the write (the mark then stays); the caller reports it.
-bool saveSettings();
-// saveSettings for a save the user asked for: a failure shows the "Error #" box.
+// Returns false when a file of the settings could not be written (when it was the store, the
+// mark stays); `notWritten` then names each such file and why ("path: the disk is full"), and
+// the caller reports it: a box while someone is there, the log after an end.
+bool saveSettings(QStringList* notWritten = nullptr);
+// saveSettings for a save the user asked for: a failure shows the "Error #" box naming the files.
 bool saveSettingsOrShowError();
 // True when the last load found that the built-in player cannot play; the settings dialog's
 // player option reads it.

@@ -280,16 +280,18 @@ void frmMain::endAtOnce(const QString& why)
     if (!confirmed)
         storeOpenEdits();
     bool saved = true;
+    QStringList notWritten;
     if (saveSettings) {
         try {
-            saved = mainModule::saveSettings();
+            saved = mainModule::saveSettings(&notWritten);
         } catch (...) {
             saved = false;
         }
     }
+    // No one is there to read a box: the log alone says it.
     if (!saved)
-        mainModule::logError("frmMain.endAtOnce", "75 Path/File access error: the settings could not be written to [" +
-                                                      registry::filePath() + "]");
+        mainModule::logError("frmMain.endAtOnce", "75 Path/File access error: the settings could not be written whole: " +
+                                                      notWritten.join("; "));
     if (!confirmed)
         recoveryMan::keepUnsavedLists();
     if (m_endStage < 2)
@@ -1802,13 +1804,18 @@ QString frmMain::dynsText() const
     return out;
 }
 
-void frmMain::saveDyns()
+QString frmMain::saveDyns()
 {
+    const QString path = App::Path() + "\\dynButtons";
     try {
-        const QString path = App::Path() + "\\dynButtons";
-        if (!fs::writeAll(path, textfile::toAnsi(dynsText())))
-            mainModule::logError("frmMain.saveDyns", "could not write " + path);
+        const QByteArray bytes = textfile::toAnsi(dynsText());
+        if (fs::writeAll(path, bytes))
+            return QString();
+        const QString why = fs::whyNotWritten(path, bytes.size());
+        mainModule::logError("frmMain.saveDyns", "could not write " + path + " : " + why);
+        return path + ": " + why;
     } catch (...) {
+        return path + ": it could not be made";
     }
 }
 

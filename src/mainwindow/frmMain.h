@@ -208,7 +208,8 @@ public:
     void redrawDyns();
     void moveDynButton(int from, int after);
     void deleteDynButton(int n);
-    void saveDyns();
+    // "" when the buttons file was written; otherwise the file and why not.
+    QString saveDyns();
     void loadDyns();
     int dynCount() const { return static_cast<int>(m_dyns.size()) - 1; }
     const dynButton& dyn(int n) const { return m_dyns[static_cast<size_t>(n)]; }

@@ -590,7 +590,12 @@ bool setMDsettings()
             return false;
         }
         if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
-            mainModule::debugLog("Unknown error in mixDiscMan.setMDsettings() : 75 Path/File access error", true);
+            const QString why = fs::whyNotWritten(folder, 0, fs::Writing::Folder);
+            mainModule::debugLog("Unknown error in mixDiscMan.setMDsettings() : 75 Path/File access error [" + folder +
+                                     "] : " + why,
+                                 true);
+            dialogs::msgBox("I couldn't make the folder " + folderText + ": " + why + ".",
+                            dialogs::vbOKOnly | dialogs::vbExclamation);
             return false;
         }
     }

@@ -1,6 +1,8 @@
 #include "platform/dirListing.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/textfile.h"
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -243,6 +245,74 @@ QStringList listing(const Volume& volume, const std::vector<Folder>& folders, in
     }
     out << freeLine();
     return out;
+}
+
+QString notWhole(const QStringList& lines)
+{
+    static const QRegularExpression filesLine("^\\s*(\\d+) file\\(s\\)\\s+[\\d,]+ bytes$",
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression freeLine("^\\s*\\d+ dir\\(s\\)\\s*[\\d,]+ bytes free$",
+                                             QRegularExpression::CaseInsensitiveOption);
+    qsizetype last = lines.size() - 1;
+    while (last >= 0 && lines[last].trimmed().isEmpty())
+        --last;
+    if (last < 0)
+        return QString();
+    int folders = 0;
+    qint64 inFolder = -1; // file lines of the folder being read; -1 outside a folder's block
+    qint64 listed = 0;    // file lines of the folders closed by their count
+    qint64 total = -1;    // the count of the closing block ("Total Files Listed:")
+    for (qsizetype i = 0; i <= last; ++i) {
+        const QString line = lines[i];
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("Directory of ", Qt::CaseInsensitive)) {
+            if (inFolder >= 0)
+                return "lists a folder without its file count";
+            ++folders;
+            inFolder = 0;
+        } else if (const QRegularExpressionMatch m = filesLine.match(line); m.hasMatch()) {
+            const qint64 count = m.captured(1).toLongLong();
+            if (inFolder >= 0) {
+                if (count != inFolder)
+                    return "counts " + QString::number(count) + " files of a folder but lists " +
+                           QString::number(inFolder);
+                listed += inFolder;
+                inFolder = -1;
+            } else {
+                total = count;
+            }
+        } else if (inFolder >= 0 && !trimmed.isEmpty()) {
+            ++inFolder;
+        }
+    }
+    if (freeLine.match(lines[last]).hasMatch() && inFolder < 0 && folders > 0) {
+        if (total >= 0 && total != listed)
+            return "counts " + QString::number(total) + " files but lists " + QString::number(listed);
+        return QString();
+    }
+    // Nothing found: the volume lines and the first folder line alone.
+    if (folders == 1 && inFolder == 0 && listed == 0)
+        return QString();
+    return "ends before its closing summary lines";
+}
+
+QString readBack(const QString& path, bool batchEnded, QStringList& lines)
+{
+    lines.clear();
+    if (!batchEnded)
+        return "the listing was stopped before it ended";
+    if (!fs::exists(path))
+        return "the command processor could not write the listing " + path;
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kSongList);
+    if (read.tooLarge())
+        return read.refusal(path);
+    if (!read)
+        return "the listing " + path + " could not be read";
+    const QString why = notWhole(lines);
+    if (why.isEmpty())
+        return QString();
+    lines.clear();
+    return "the listing " + path + " " + why;
 }
 
 }

@@ -72,4 +72,16 @@ QString fileLine(const File& f, Layout layout, bool group);
 QStringList listing(const Volume& volume, const std::vector<Folder>& folders, int dirCount,
                     Layout layout, bool group, bool recursive);
 
+// Why the lines of a listing read back are not the whole listing, "" when they are. A whole
+// listing (of either layout) ends with its closing summary lines, the file count and the free
+// bytes, and each count agrees with the file lines it counts; one that found no file ends after
+// its first folder line, and one of a folder that is not there is empty.
+QString notWhole(const QStringList& lines);
+
+// Reads back the listing the command processor wrote into `path` (a Windows path) for a batch
+// that has ended; `batchEnded` is false when the batch was stopped before its end. "" when the
+// listing was read whole; otherwise why not, for the user ("the listing [path] ends before its
+// closing summary lines").
+QString readBack(const QString& path, bool batchEnded, QStringList& lines);
+
 }

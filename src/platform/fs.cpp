@@ -14,7 +14,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -963,6 +965,47 @@ bool appendAll(const QString& path, const QByteArray& data)
         (void)::ftruncate(fd, before);
     ::close(fd);
     return whole;
+}
+
+QString whyNotWritten(const QString& path, qint64 bytes, Writing what)
+{
+    const bool folder = what == Writing::Folder;
+    const QString h = host(path);
+    if (h.isEmpty())
+        return "no drive holds that path";
+    struct stat st {};
+    const bool there = statOf(h, st);
+    if (!there)
+        st.st_mode = 0;
+    if (there) {
+        if (S_ISDIR(st.st_mode) && !folder)
+            return "a folder has that name";
+        if (!S_ISDIR(st.st_mode) && folder)
+            return "a file has that name";
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+            return "it is not a plain file";
+    }
+    const QString parent = QFileInfo(h).absolutePath();
+    if (!isDir(parent))
+        return "its folder is missing";
+    const QByteArray parentName = hostName(parent);
+    struct statvfs vfs {};
+    if (::statvfs(parentName.constData(), &vfs) == 0) {
+        if (vfs.f_flag & ST_RDONLY)
+            return "the disk is read-only";
+        const double room = double(vfs.f_bavail) * double(vfs.f_frsize);
+        // A new file needs a block or more besides its bytes.
+        if (room < double(bytes) + double(vfs.f_frsize))
+            return "the disk is full";
+    }
+    const qint64 size = what == Writing::Append && S_ISREG(st.st_mode) ? st.st_size + bytes : bytes;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > 0 &&
+        rlim_t(size) > limit.rlim_cur)
+        return "it would be larger than files may be here";
+    if (::access(parentName.constData(), W_OK) != 0)
+        return "there is no permission to write there";
+    return "the system refused to write it";
 }
 
 bool remove(const QString& path)

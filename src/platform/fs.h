@@ -177,6 +177,13 @@ bool appendAll(const QString& path, const QByteArray& data);
 // Opens an existing regular file to read or change in place (a tag written into a song) by the
 // bytes of its name; false when there is no such file or it cannot be opened so.
 bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode);
+// Why a write at the path failed, for the user, found by looking at the place after the failure:
+// "a folder has that name", "its folder is missing", "the disk is full", "it would be larger
+// than files may be here", "the disk is read-only", "there is no permission to write there", or
+// else "the system refused to write it". `bytes` is what the write needed on the disk: the whole
+// file written anew, the bytes appended to the file there, or nothing for a folder made.
+enum class Writing { WholeFile, Append, Folder };
+QString whyNotWritten(const QString& path, qint64 bytes, Writing what = Writing::WholeFile);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);
 bool move(const QString& from, const QString& to, bool overwrite = true);

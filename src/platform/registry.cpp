@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@ QString g_loadedFrom;
 bool g_loaded = false;
 int g_batch = 0;
 bool g_pending = false;
+qint64 g_lastSize = 0; // bytes of the last write of the store
 
 QString escape(const QString& v)
 {
@@ -99,10 +101,12 @@ bool write()
             text += escape(e.key) + "=" + escape(e.value) + "\n";
         text += "\n";
     }
+    const QByteArray bytes = text.toUtf8();
+    g_lastSize = bytes.size();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(text.toUtf8());
+    f.write(bytes);
     return fs::commitWhole(f);
 }
 
@@ -131,6 +135,12 @@ QString filePath()
     if (!env.isEmpty())
         return env;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/velloquin/velloquin.ini";
+}
+
+QString whyNotWritten()
+{
+    const QString path = drives::toWindows(QFileInfo(filePath()).absoluteFilePath());
+    return path.isEmpty() ? QString("the system refused to write it") : fs::whyNotWritten(path, g_lastSize);
 }
 
 void reset()

@@ -21,6 +21,8 @@ std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, cons
 
 // The store's file (host path).
 QString filePath();
+// Why the last write of the store failed, for the user ("the disk is full").
+QString whyNotWritten();
 // Forgets what was read, so the next call reads the file again (tests switch files).
 void reset();
 // Starts or ends a run of changes written once at its end (a whole settings save).

@@ -19,6 +19,7 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/dirListing.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -446,8 +447,9 @@ bool saveDeviceTypes()
     for (int n = 1; n <= typeCount(); ++n)
         g_types[static_cast<size_t>(n)].saveSelf(f);
     if (!fs::writeAll(typesFile(), f.bytes())) {
-        mainModule::logError("mp3man.saveDeviceTypes", "could not write " + typesFile());
-        dialogs::msgBox("The MP3 player types could not be saved to " + typesFile() + ".",
+        const QString why = fs::whyNotWritten(typesFile(), f.bytes().size());
+        mainModule::logError("mp3man.saveDeviceTypes", "could not write " + typesFile() + " : " + why);
+        dialogs::msgBox("The MP3 player types could not be saved to " + typesFile() + ": " + why + ".",
                         dialogs::vbOKOnly | dialogs::vbCritical);
         return false;
     }
@@ -602,7 +604,10 @@ void assignSongToDevice(double songNum)
         mp3DeviceRecord& r = device(d);
         if (r.full)
             continue;
-        if (r.free >= size) {
+        // An iPod shuffle also keeps room for its index file, which names every song of the
+        // list up to this one.
+        const double index = r.typeName.toLower() == "ipod shuffle" ? iTunesSDSize(songNum) : 0;
+        if (r.free >= size + index) {
             chosen = d;
             break;
         }
@@ -673,6 +678,17 @@ void exploreFailed(const QString& letter, int number, const QString& text)
                          true);
 }
 
+// Says that the listing of a device was not read whole: nothing of it is taken.
+void listingRefused(const QString& letter, const QString& why)
+{
+    const QString root = letter.left(1) + ":\\";
+    mainModule::debugLog("Error while exploring MP3 device (" + letter + ") : " + root + " could not be listed whole: " + why,
+                         true);
+    dialogs::msgBox("Error while exploring MP3 device " + letter + "\r\n" + root + " could not be listed whole: " + why +
+                        ".\r\nNothing was added to or taken from the MP3 Player list.",
+                    dialogs::vbOKOnly | dialogs::vbExclamation);
+}
+
 void explore(int n, bool win9x)
 {
     setDeviceStatus(1);
@@ -683,15 +699,22 @@ void explore(int n, bool win9x)
     if (!win9x)
         fs::writeAll(root + "~vlqn", QByteArray());
     const QString listing = App::Path() + "\\~dev" + QString::number(n) + ".lst";
+    // A listing left from before is never read as this one: a command that could not write
+    // its listing leaves none.
+    fs::remove(listing);
+    bool ended = true;
     {
         clsThread thread;
-        if (thread.launch(exploreCommand(letter, win9x, listing), 300))
+        if (thread.launch(exploreCommand(letter, win9x, listing), 300)) {
             thread.wait();
+            ended = !thread.stopped() && !thread.lost();
+        }
     }
     if (!win9x)
         fs::remove(root + "~vlqn");
-    // Commands could run while the listing was made: a device removed meanwhile is left alone.
-    if (n > deviceCount() || device(n).driveLetter != letter) {
+    // Commands could run while the listing was made: a device removed meanwhile is left alone;
+    // an exit confirmed meanwhile ends the exploring without a word.
+    if (n > deviceCount() || device(n).driveLetter != letter || appLinks::get().programEnding()) {
         fs::remove(listing);
         exploreNextDevice(0);
         return;
@@ -700,12 +723,9 @@ void explore(int n, bool win9x)
     toolBox::reloadFileTypes();
     const QStringList types = toolBox::fileTypes();
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
-    if (!read) {
-        if (read.tooLarge())
-            exploreFailed(letter, 7, read.refusal(listing));
-        else
-            exploreFailed(letter, 53, "File not found");
+    const QString why = dirListing::readBack(listing, ended, lines);
+    if (!why.isEmpty()) {
+        listingRefused(letter, why);
         exploreNextDevice(0);
         return;
     }
@@ -1047,6 +1067,7 @@ int g_syncIndex = 0;
 QString g_skipVolume;
 bool g_syncRunning = false;
 int g_syncFailures = 0; // songs of the running sync that could not be copied
+QStringList g_syncFailedTitles; // their titles, in sync order
 // The files on the players that listed songs hold (their own files, and the copies they count
 // as theirs), by lower-case path: a sync never writes over one of them for another song.
 QHash<QString, songPtr> g_claims;
@@ -1160,6 +1181,22 @@ bool cancelSync()
     return false;
 }
 
+// The song is not on its player: the sync counts it and names it at its end.
+void notCopied(const song& s)
+{
+    ++g_syncFailures;
+    g_syncFailedTitles << s.title();
+}
+
+// The tag of the copy could not be written: the copy was put back as it was and the song stays
+// to be copied.
+void tagNotWritten(const song& s, const QString& target, const QString& why)
+{
+    mainModule::logError("mp3man.sync_next",
+                         "the ID3 tag of [" + target + "] could not be written, so " + s.title() + " was not copied: " + why);
+    notCopied(s);
+}
+
 bool skipVolumeOf(song& s)
 {
     g_skipVolume = s.volumeLabel();
@@ -1215,14 +1252,14 @@ bool syncStep(bool firstStep)
     if (named.isEmpty()) {
         mainModule::logError("mp3man.sync_next", "the target of " + s.title() +
                                                      " would not lie on its player; not copied");
-        ++g_syncFailures;
+        notCopied(s);
         return true;
     }
     const QString target = distinctTarget(sp, named);
     if (target.isEmpty()) {
         mainModule::logError("mp3man.sync_next", "no free name next to [" + named + "] for " + s.title() +
                                                      "; not copied");
-        ++g_syncFailures;
+        notCopied(s);
         return true;
     }
     // The copy's record follows the target, so that the tag update and the song's new place
@@ -1235,8 +1272,11 @@ bool syncStep(bool firstStep)
             s.longFilename().compare(s.copyFilename(), Qt::CaseInsensitive) == 0) {
             frmLog::get()->tLog("This song is already on the MP3 Player, on the correct drive, and with the correct "
                                 "filename, I will update the ID3 tag but other than that moving on to the next song.");
-            s.updateID3AfterSync();
-            s.offline(false);
+            QString tagFailure;
+            if (!s.updateID3AfterSync(&tagFailure) && !tagFailure.isEmpty())
+                tagNotWritten(s, target, tagFailure);
+            else
+                s.offline(false);
             return true;
         }
         frmLog::get()->tLog("This song is already on the MP3 Player, continuing to deal with it but will use MOVE "
@@ -1279,7 +1319,7 @@ bool syncStep(bool firstStep)
         mainModule::debugLog("Error in mp3man.sync_next() : reached end of sub, couldn't find file, and didn't know what "
                              "to do about it.  Proceeding to sync the next song (if there is one)...",
                              true);
-        ++g_syncFailures;
+        notCopied(s);
         return true;
     }
     const QString source = (sourceFolder.endsWith('\\') ? sourceFolder : sourceFolder + "\\") + s.shortFilename();
@@ -1294,11 +1334,17 @@ bool syncStep(bool firstStep)
     if (frmSyncMP3::exists())
         frmSyncMP3::get()->incrementDone(s.fileSize());
     // The song is on the player when its file is there whole; its tag is updated afterwards.
-    if (!toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target)) {
-        ++g_syncFailures;
-    } else {
+    const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target);
+    QString tagFailure;
+    if (arrived) {
         frmLog::get()->tLog("Updating ID3 tag of copied file");
-        s.updateID3AfterSync();
+        s.updateID3AfterSync(&tagFailure);
+    }
+    if (!arrived) {
+        notCopied(s);
+    } else if (!tagFailure.isEmpty()) {
+        tagNotWritten(s, target, tagFailure);
+    } else {
         unclaim(ownFile(s), sp);
         s.offline(false);
         s.finishSync();
@@ -1411,6 +1457,7 @@ void syncMP3()
     sorter.clear();
     g_syncRunning = true;
     g_syncFailures = 0;
+    g_syncFailedTitles.clear();
     buildClaims();
     // Every sync starts with no volume skipped: a skip answers one sync's question.
     g_skipVolume.clear();
@@ -1442,6 +1489,7 @@ void finishSync(bool cancelled)
     if (!g_syncRunning)
         return;
     g_syncRunning = false;
+    QString indexFailure;
     if (getSongCount() >= 1) {
         const int d = songAt(1).outputDevice();
         if (d >= 1 && d <= deviceCount() && device(d).typeName.toLower() == "ipod shuffle") {
@@ -1449,20 +1497,35 @@ void finishSync(bool cancelled)
             QStringList types;
             for (int n = 1; n <= getSongCount(); ++n)
                 types << songAt(n).getFileType();
-            writeITunesSD(device(d).driveLetter, types);
-            mainModule::debugLog(" -> done");
+            const QString why = writeITunesSD(device(d).driveLetter, types);
+            if (why.isEmpty()) {
+                mainModule::debugLog(" -> done");
+            } else {
+                indexFailure = "The index file " + device(d).driveLetter.left(1) +
+                               ":\\iPod_Control\\iTunes\\iTunesSD of the iPod shuffle could not be written: " + why;
+                mainModule::logError("mp3man.finishSync", indexFailure);
+            }
         }
     }
     frmSyncMP3::unload();
     g_claims.clear();
-    if (cancelled) {
+    if (!indexFailure.isEmpty()) {
+        // The player plays what its old index names: the sync is not done.
+        frmLog::get()->tLog("Sync ended, but the player's index file could not be written");
+        mainModule::setStatus("MP3 Player sync ended, but the player's index file could not be written", true);
+        dialogs::msgBox(indexFailure + ".\r\nThe player keeps its old index until a sync writes it.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+    } else if (cancelled) {
         frmLog::get()->tLog("Sync cancelled");
         mainModule::setStatus("MP3 Player sync was cancelled before it was completed", true);
     } else if (g_syncFailures > 0) {
         // The list keeps its unsynced changes: the next sync tries those songs again.
         const QString failed = QString::number(g_syncFailures) + (g_syncFailures == 1 ? " song" : " songs");
-        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied");
-        mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied", true);
+        QString names = g_syncFailedTitles.mid(0, 3).join(", ");
+        if (g_syncFailedTitles.size() > 3)
+            names += ", ...";
+        frmLog::get()->tLog("Sync completed, but " + failed + " could not be copied: " + g_syncFailedTitles.join(", "));
+        mainModule::setStatus("MP3 Player sync ended, but " + failed + " could not be copied: " + names, true);
     } else {
         setUnsyncedChanges(false);
         frmLog::get()->tLog("Sync completed");
@@ -1511,11 +1574,11 @@ QByteArray iTunesSD(const QStringList& fileTypes)
     return b;
 }
 
-void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
+QString writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
 {
     const QString control = driveLetter.left(1) + ":\\iPod_Control";
     if (!fs::dirExists(control))
-        return; // not an iPod's drive: nothing is written
+        return QString(); // not an iPod's drive: nothing is written
     fs::makeDir(control + "\\iTunes");
     QByteArray b = iTunesSDHeader();
     for (int i = 0; i < fileTypes.size(); ++i) {
@@ -1523,8 +1586,13 @@ void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes)
         doEvents();
     }
     // The whole file at once, replacing the old one: entries never pile up from sync to sync.
-    fs::writeAll(control + "\\iTunes\\iTunesSD", b);
+    const QString file = control + "\\iTunes\\iTunesSD";
+    if (fs::writeAll(file, b))
+        return QString();
+    return fs::whyNotWritten(file, b.size());
 }
+
+double iTunesSDSize(double songCount) { return 18 + 558 * songCount; }
 
 // ---- Random fill, shuffle and grouping
 

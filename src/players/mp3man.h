@@ -184,8 +184,11 @@ QString syncCommand(int deviceNum, bool move, const QString& sourceFolder, const
 QByteArray iTunesSDHeader();
 QByteArray iTunesSDEntry(double songNum, const QString& fileType);
 QByteArray iTunesSD(const QStringList& fileTypes);
-// Writes the file anew on an iPod's drive (one whose "\iPod_Control" exists).
-void writeITunesSD(const QString& driveLetter, const QStringList& fileTypes);
+// Writes the file anew on an iPod's drive (one whose "\iPod_Control" exists). "" when it was
+// written whole or there is no iPod there; otherwise why not (the old file stays as it was).
+QString writeITunesSD(const QString& driveLetter, const QStringList& fileTypes);
+// The bytes of the file for that many songs: the room a sync keeps for it on the player.
+double iTunesSDSize(double songCount);
 
 // ---- Random fill, shuffle and grouping
 

@@ -1132,9 +1132,14 @@ void save()
     const quint64 changesBefore = g_changes;
     const QByteArray text = playlistText(file);
     if (!fs::writeAll(file, text)) {
-        mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" + file + "]",
+        const QString why = fs::whyNotWritten(file, text.size());
+        mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" + file + "] : " +
+                                 why,
                              true);
         mainModule::setStatus("Playlist not saved", true);
+        dialogs::msgBox("Could not save the playlist to [" + file + "]: " + why +
+                            ".\r\nThe file on disk was left as it was; your changes are not saved.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
     if (g_changes == changesBefore)

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstring>
 #include <utility>
+#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -1669,8 +1670,10 @@ void song::finishSync()
 
 // ---- ID3v1 write
 
-bool song::updateID3AfterSync()
+bool song::updateID3AfterSync(QString* failure)
 {
+    if (failure)
+        failure->clear();
     const QString path = m_copyPath + m_copyFilename;
     frmLog* log = frmLog::get();
     log->tLog(" -> [" + path + "]");
@@ -1706,7 +1709,8 @@ bool song::updateID3AfterSync()
         QFile f;
         if (path.isEmpty() || !fs::fileExists(path))
             throw toolBox::fileIOError(53, "File not found");
-        if (!fs::openExisting(path, f, QIODevice::ReadWrite))
+        // Unbuffered: what a failed write left in the file is known, and nothing is written later.
+        if (!fs::openExisting(path, f, QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw toolBox::fileIOError(75, "Path/File access error");
         const qint64 length = f.size();
         if (length <= 127) {
@@ -1718,7 +1722,8 @@ bool song::updateID3AfterSync()
         qint64 at = length;
         if (!f.seek(length - 128))
             throw toolBox::fileIOError(75, "Path/File access error");
-        if (f.read(3).toUpper() == "TAG") {
+        const QByteArray last = f.read(128);
+        if (last.left(3).toUpper() == "TAG") {
             log->tLog(" -> has v1 tag already, overwriting it.");
             at = length - 128;
         } else {
@@ -1728,13 +1733,20 @@ bool song::updateID3AfterSync()
         const QByteArray tag = toolBox::makeID3v1Tag(title, m_artist, m_album, m_id3.Year, "vlqnID:" + m_IDnum.left(23),
                                                      mainModule::getGenreNumber(genre()));
         log->tLog(" -> writing tag");
-        if (!f.seek(at) || f.write(tag) != tag.size() || !f.flush())
-            throw toolBox::fileIOError(75, "Path/File access error");
+        if (!f.seek(at) || f.write(tag) != tag.size() || ::fdatasync(f.handle()) != 0) {
+            const QString why = fs::whyNotWritten(path, tag.size(), fs::Writing::Append);
+            // The file as it was before this write: its length, and the tag it had.
+            const bool back = f.resize(length) && (at == length || (f.seek(at) && f.write(last) == last.size()));
+            throw toolBox::fileIOError(75, "Path/File access error: the tag could not be written (" + why + ")" +
+                                               (back ? QString() : QString("; the file could not be put back")));
+        }
         return true;
     } catch (const toolBox::fileIOError& e) {
         mainModule::debugLog("Error in song(" + rt::str(m_num) + ").updateID3AfterSync() : " + QString::number(e.number) +
                                  " " + e.text,
                              true);
+        if (failure)
+            *failure = e.text;
         return false;
     }
 }

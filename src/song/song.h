@@ -403,7 +403,9 @@ public:
     // Fixes the tag of the song's copy on its player (copyPath + copyFilename) by the options of
     // the player's device type: switches ID3v2 off and/or writes a new ID3v1 tag whose comment
     // carries the ID number. True exactly when an ID3v1 tag was written; failures are logged.
-    bool updateID3AfterSync();
+    // A write that fails leaves the file as it was before that write (a tag cut short on a full
+    // player is cut off again); `failure`, when given, then says why ("" otherwise).
+    bool updateID3AfterSync(QString* failure = nullptr);
 
     // ---- Audio CD tracks
 

@@ -8,6 +8,7 @@
 #include "platform/events.h"
 #include "mainwindow/listman.h"
 #include "platform/textfile.h"
+#include "support/fullDisk.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -200,15 +201,39 @@ TEST_F(ScanTest, FortyNewSongsInOneFolderShowTheTagPassAndGuessByFilename)
     EXPECT_EQ(libraryMan::tagPassStatus(12, 1500, {3, 0, 8}), "Analyzing ID3 tags [12 / 1500 songs] [3 No Tags] [0 v1 Tags] [8 v2 Tags]");
 }
 
-TEST_F(ScanTest, AListingThatCannotBeOpenedEndsAsNothingNew)
+// A listing the command processor could not write whole is refused, naming the folder and why:
+// a folder where the listing goes, or a program folder that fills up while a folder of 120 songs
+// is listed. Nothing is added; with room the same scan adds every song.
+TEST_F(ScanTest, AListingThatIsNotWholeIsRefusedAndAddsNothing)
 {
     writeTree();
     QDir().mkpath(home() + "/dir.lst"); // neither written nor read
     libraryMan::setAddRoot("E:");
-    expectMsgBox("Couldn't find any new music", vbOK);
+    expectMsgBox("The folder E: could not be listed whole: the listing " + appPath() +
+                     "\\dir.lst could not be read.\r\nNothing was added to the library.",
+                 vbOK);
     libraryMan::addToLibrary();
     EXPECT_EQ(libraryMan::getSongCount(), 0);
     EXPECT_FALSE(libraryMan::isDirty());
+    QDir(home() + "/dir.lst").removeRecursively();
+
+    for (int i = 1; i <= 120; ++i)
+        writeFile(playerDir() + QString("/Many/A song with a rather long name %1.mp3").arg(i, 3, 10, QChar('0')), "x");
+    libraryMan::setAddRoot("E:\\Many");
+    expectMsgBox("The folder E:\\Many could not be listed whole: the command processor could not write the listing " +
+                     appPath() + "\\dir.lst.\r\nNothing was added to the library.",
+                 vbOK);
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        libraryMan::addToLibrary();
+    }
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_FALSE(libraryMan::isDirty());
+
+    expectMsgBox("Done, save library now?", vbNo);
+    libraryMan::addToLibrary();
+    EXPECT_EQ(libraryMan::getSongCount(), 120);
 }
 
 TEST_F(ScanTest, NoKnownTypesListsNothing)

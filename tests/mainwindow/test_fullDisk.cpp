@@ -97,3 +97,22 @@ TEST_F(FullDiskSaves, TheSeenEpisodesAreKeptWhenTheirListCannotBeWritten)
     EXPECT_FALSE(rssMan::isUnseen("http://feeds.example/ep0"));
     EXPECT_FALSE(rssMan::isUnseen("http://feeds.example/ep199"));
 }
+
+// The settings saved by the exit on a full disk: a box names each file that could not be
+// written and why; the old files stay as they were.
+TEST_F(FullDiskSaves, TheSettingsTheExitCannotSaveAreNamedInABox)
+{
+    for (int i = 0; i < 200; ++i)
+        rssMan::markSeen("http://feeds.example/ep" + QString::number(i));
+    rssMan::saveSeenList();
+    const QByteArray before = readFile(home() + "/rss.old");
+    rssMan::markSeen("http://feeds.example/new");
+    expectMsgBox(win(home()) + "\\rss.old: it would be larger than files may be here", dialogs::vbOK);
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        f->runEndStage(); // "Goodbye!" and the settings
+    }
+    EXPECT_EQ(f->endStage(), 1);
+    EXPECT_EQ(readFile(home() + "/rss.old"), before);
+}

@@ -954,6 +954,12 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
         f->txtOutputFolder->setText(appPath() + "\\no\\such\\place");
         expectMsgBox("I couldn't make the folder", vbOK);
         EXPECT_FALSE(mixDiscMan::setMDsettings());
+        // A file's path: the box names it and why.
+        writeFile(home() + "/a file.txt", "mine");
+        f->txtOutputFolder->setText(appPath() + "\\a file.txt");
+        expectMsgBox("I couldn't make the folder " + appPath() + "\\a file.txt: a file has that name.", vbOK);
+        EXPECT_FALSE(mixDiscMan::setMDsettings());
+        EXPECT_EQ(readFile(home() + "/a file.txt"), "mine");
         return 0;
     });
     mixDiscMan::showSettings();

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <sys/resource.h>
 
 // Runs the command processor on a batch file in the program folder.
 class Vqcmd : public VqTest {
@@ -284,6 +285,64 @@ TEST_F(Vqcmd, TheProgramsOfABatchEndWithIt)
         kill(static_cast<pid_t>(sleeper), SIGKILL);
 }
 
+// On a disk that fills up (a file size limit on the command processor alone), a redirect that
+// cannot be written whole leaves its file as it was and sets errorlevel 1; with room, the same
+// batch writes.
+TEST_F(Vqcmd, ARedirectThatCannotBeWrittenWholeLeavesTheFileAndSetsErrorlevel)
+{
+    const QByteArray old = "an old line that must stay as is\r\n";
+    const QByteArray big(9000, 'b');
+    writeFile(second() + "/big.txt", big);
+    const QString line(6000, 'n');
+    const QString log = " >> \"" + appPath() + "\\log.txt\"";
+    writeFile(home() + "/t.bat", QStringList({
+                                     "@echo off",
+                                     "echo " + line + " > \"F:\\over.txt\"",
+                                     "if errorlevel 1 echo over" + log,
+                                     "true",
+                                     "echo " + line + ">> \"F:\\added.txt\"",
+                                     "if errorlevel 1 echo added" + log,
+                                     "true",
+                                     "cat \"F:\\big.txt\" > \"F:\\program.txt\"",
+                                     "if errorlevel 1 echo program" + log,
+                                     "dir \"F:\\*.*\" /X /s /-c /on > \"F:\\listing.txt\"",
+                                 })
+                                     .join("\r\n")
+                                     .toUtf8());
+    const auto runLimited = [&](qint64 limit) {
+        for (const char* name : {"over.txt", "added.txt", "program.txt", "listing.txt"})
+            writeFile(second() + "/" + name, old);
+        QFile::remove(home() + "/log.txt");
+        QProcess p;
+        p.setWorkingDirectory(home());
+        p.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit r{rlim_t(limit), rlim_t(limit)};
+            if (limit > 0)
+                ::setrlimit(RLIMIT_FSIZE, &r);
+        });
+        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
+        EXPECT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+
+    const auto [code, err] = runLimited(4096);
+    for (const char* name : {"over.txt", "added.txt", "program.txt"})
+        EXPECT_EQ(readFile(second() + "/" + name), old) << name;
+    EXPECT_EQ(readFile(home() + "/log.txt"), "over\r\nadded\r\nprogram\r\n");
+    EXPECT_TRUE(err.contains("could not be written whole")) << err.toStdString();
+    EXPECT_EQ(QDir(second()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "a file aside was left";
+    EXPECT_EQ(code, 1);
+
+    const auto [roomCode, roomErr] = runLimited(0);
+    EXPECT_EQ(readFile(second() + "/over.txt"), line.toUtf8() + "\r\n");
+    EXPECT_EQ(readFile(second() + "/added.txt"), old + line.toUtf8() + "\r\n");
+    EXPECT_EQ(readFile(second() + "/program.txt"), big);
+    EXPECT_TRUE(readFile(second() + "/listing.txt").contains("bytes free"));
+    EXPECT_FALSE(QFile::exists(home() + "/log.txt"));
+    EXPECT_EQ(roomCode, 0) << roomErr.toStdString();
+}
+
 TEST(DirListing, EmptyFolderAndGroupedNumbers)
 {
     EXPECT_EQ(dirListing::number(4567890, 14, true), "     4,567,890");
@@ -293,4 +352,45 @@ TEST(DirListing, EmptyFolderAndGroupedNumbers)
     const QStringList out = dirListing::listing(v, {{"E:\\", {}}}, 0, dirListing::Layout::NT, false, false);
     EXPECT_EQ(out, QStringList({" Volume in drive E has no label.", " Volume Serial Number is 0000-0001", "",
                                 " Directory of E:\\", ""}));
+}
+
+// A listing read back is whole only with its closing summary lines and counts that agree with
+// its file lines: a listing cut anywhere is told apart from one of fewer files.
+TEST(DirListing, OnlyAWholeListingPassesItsCheck)
+{
+    const auto lines = [](const char* name) {
+        QFile f(QString(VQ_TEST_DATA) + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll()).split("\r\n");
+    };
+    const dirListing::Volume v{QChar('E'), "", "0000-0001", 5};
+    const QStringList nothingFound = dirListing::listing(v, {{"E:\\", {}}}, 0, dirListing::Layout::NT, false, false);
+    const QStringList oneFolder = dirListing::listing(v, {{"E:\\", {{"a.mp3", "", 3, QDateTime(QDate(2005, 1, 2), QTime(0, 5))}}}},
+                                                      0, dirListing::Layout::NT, false, false);
+    for (const char* name : {"dir_nt.lst", "dir_9x.lst"}) {
+        SCOPED_TRACE(name);
+        const QStringList whole = lines(name);
+        EXPECT_EQ(dirListing::notWhole(whole), "");
+        // Every cut at a line's end, and in the middle of the last line kept; but a cut right
+        // after the first folder line reads as a listing that found nothing (nothing is added).
+        const qsizetype firstFolder = whole.indexOf(whole.filter("Directory of").value(0));
+        for (qsizetype keep = 1; keep < whole.size() - 1; ++keep) {
+            QStringList cut = whole.mid(0, keep);
+            if (keep != firstFolder + 1 && keep != firstFolder + 2)
+                EXPECT_NE(dirListing::notWhole(cut), "") << keep;
+            cut.last().chop(cut.last().size() / 2);
+            if (keep != firstFolder + 2)
+                EXPECT_NE(dirListing::notWhole(cut), "") << keep;
+        }
+        QStringList cutFree = whole.mid(0, whole.size() - 1);
+        cutFree.last().chop(12); // "... bytes free" cut in its number
+        EXPECT_EQ(dirListing::notWhole(cutFree), "ends before its closing summary lines");
+        QStringList lost = whole;
+        lost.removeAt(whole.indexOf(whole.filter(".mp3").value(1)));
+        EXPECT_EQ(dirListing::notWhole(lost), "counts 3 files of a folder but lists 2");
+    }
+    EXPECT_EQ(dirListing::notWhole(nothingFound), "");
+    EXPECT_EQ(dirListing::notWhole(oneFolder), "");
+    EXPECT_EQ(dirListing::notWhole({}), "");
+    EXPECT_EQ(dirListing::notWhole(oneFolder.mid(0, oneFolder.size() - 1)), "ends before its closing summary lines");
 }

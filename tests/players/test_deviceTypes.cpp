@@ -127,7 +127,7 @@ TEST_F(DeviceTypes, AFailedSaveIsReported)
     t.name("Car Stereo");
     mp3man::setDevicesForTests({}, {t});
     QDir().mkpath(home() + "/deviceTypes.xml/in the way"); // a folder where the file belongs
-    expectMsgBox("The MP3 player types could not be saved to", vbOK);
+    expectMsgBox("deviceTypes.xml: a folder has that name.", vbOK);
     EXPECT_FALSE(mp3man::saveDeviceTypes());
     EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("Error in mp3man.saveDeviceTypes() : could not write"));
 }

@@ -2,6 +2,7 @@
 #include "core/toolBox.h"
 #include "platform/FlexGrid.h"
 #include "platform/textfile.h"
+#include "support/fullDisk.h"
 #include <QMap>
 #include <QDir>
 #include <QFile>
@@ -248,9 +249,12 @@ TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer
     QDir().mkpath(home() + "/~dev1.lst/inner");
     registry::saveSetting("velloquin", "devices", "drive1", "d");
     registry::saveSetting("velloquin", "devices", "drive2", "e");
-    expectMsgBox("Error while exploring MP3 device d\r\n53 File not found", vbOK);
+    const QString refusal = "d:\\ could not be listed whole: the listing " + appPath() + "\\~dev1.lst could not be read";
+    expectMsgBox("Error while exploring MP3 device d\r\n" + refusal +
+                     ".\r\nNothing was added to or taken from the MP3 Player list.",
+                 vbOK);
     mp3man::loadDevices();
-    EXPECT_TRUE(log().contains("Error while exploring MP3 device (d) err#: 53 File not found"));
+    EXPECT_TRUE(log().contains("Error while exploring MP3 device (d) : " + refusal));
     // The scan went on: the second player was explored and the scan's end steps ran.
     EXPECT_TRUE(log().contains("exploring device 2 e"));
     ASSERT_EQ(mp3man::getSongCount(), 1);
@@ -258,6 +262,33 @@ TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer
     EXPECT_EQ(mp3man::deviceStatus(), 2); // green, no longer the yellow of a scan under way
     EXPECT_FALSE(mp3man::getDevice(1).capacity > 0);
     EXPECT_GT(mp3man::getDevice(2).capacity, 0);
+}
+
+// The program folder fills up while a player of 120 songs is listed: the listing the command
+// processor cannot write whole is not read as a player of fewer songs. With room, all are found.
+TEST_F(Exploring, AListingThatCannotBeWrittenWholeIsRefusedAndNothingChanges)
+{
+    for (int i = 1; i <= 120; ++i)
+        writeFile(playerDir() + QString("/Music/A song with a rather long name %1.mp3").arg(i, 3, 10, QChar('0')),
+                  QByteArray(200 + i, 'x'));
+    song kept = makeSong("kept.mp3", 999, "e:\\Old");
+    mp3man::addSong(kept, "false", true);
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    expectMsgBox("Error while exploring MP3 device e\r\ne:\\ could not be listed whole: the command processor could "
+                 "not write the listing " + appPath() + "\\~dev1.lst.\r\nNothing was added to or taken from the MP3 "
+                 "Player list.",
+                 vbOK);
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        mp3man::loadDevices();
+    }
+    ASSERT_EQ(mp3man::getSongCount(), 1);
+    EXPECT_EQ(mp3man::getSongReference(1)->longFilename(), "kept.mp3");
+    EXPECT_NE(mp3man::deviceStatus(), 1); // the scan ended: no longer the yellow of a scan under way
+
+    mp3man::scanDevices();
+    EXPECT_EQ(mp3man::getSongCount(), 121);
 }
 
 TEST_F(Exploring, TheGridShowsTheOfflineCheckOfTheScan)

@@ -47,8 +47,8 @@ TEST_F(PlayerList, CopyFolderFollowsTheDeviceType)
     music.createSubFolderForArtist(true);
     music.createSubFolderForAlbum(true);
     mp3man::setDevicesForTests({"IPOD SHUFFLE", "standard", "music player", "Removed"}, {music});
-    for (int d = 1; d <= 4; ++d)
-        mp3man::setDeviceSpaceForTests(d, 10);
+    for (int d = 1; d <= 4; ++d) // the shuffle's room holds its index file of one song too
+        mp3man::setDeviceSpaceForTests(d, d == 1 ? 10 + mp3man::iTunesSDSize(1) : 10);
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"}) {
         song s = makeSong(name, 10);
         s.artist("AC/DC");
@@ -91,7 +91,7 @@ TEST_F(PlayerList, AddsRefuseKnownIDsWarnOnLookAlikesAndFollowTheOfflineText)
 TEST_F(PlayerList, AFileOnAShuffleStaysOnlyWhereItsPlaceSaysSo)
 {
     mp3man::setDevicesForTests({"iPod Shuffle"}, {});
-    mp3man::setDeviceSpaceForTests(1, 1000);
+    mp3man::setDeviceSpaceForTests(1, 10000);
     song right = makeSong("0001.mp3", 10, "e:\\iPod_Control\\Music\\S00");
     song wrong = makeSong("0001.mp3", 20, "e:\\iPod_Control\\Music\\S00");
     mp3man::addSong(right, "false", true);

@@ -6,6 +6,7 @@
 #include "players/frmSyncMP3.h"
 #include "platform/ui.h"
 #include "support/fileHold.h"
+#include "support/fullDisk.h"
 #include "support/soundServer.h"
 #include "app/mainModule.h"
 #include <QApplication>
@@ -455,7 +456,7 @@ TEST_F(Mp3Sync, AFailedCopyLeavesTheSongOfflineWhereItWasAndTheListUnsynced)
     EXPECT_EQ(at(1)->folder(), source);
     EXPECT_EQ(at(1)->longFilename(), "a.mp3");
     EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the copy [e:\\Music\\a.mp3] of")) << log().toStdString();
-    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied");
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied: a");
     EXPECT_TRUE(mp3man::unsyncedChanges());
 }
 
@@ -492,7 +493,7 @@ TEST_F(Mp3Sync, AShortCopyIsNoCopy)
     EXPECT_TRUE(log().contains("Error in mp3man.sync_next() : the copy [e:\\a.mp3] has 100 bytes, its source [" +
                                source + "\\a.mp3] 200"))
         << log().toStdString();
-    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied");
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied: a.mp3");
     EXPECT_TRUE(mp3man::unsyncedChanges());
 }
 
@@ -597,6 +598,95 @@ TEST_F(Mp3Sync, ReorderingAnIpodShuffleRenamesItsFilesWithoutLosingOne)
     for (int n = 1; n <= 3; ++n)
         EXPECT_FALSE(at(n)->offline()) << n;
     EXPECT_EQ(status(), "Songs copied to MP3 Player");
+}
+
+// A full player (a file size limit): the copy arrives whole but its tag cannot be appended. The
+// cut tag is taken off again, the song stays to be copied and the sync names it; with room, the
+// next sync tags it.
+TEST_F(Mp3Sync, ATagThatCannotBeWrittenIsTakenOffAndTheSongIsNotCopied)
+{
+    player("Standard");
+    writeFile(tmp("src/a.mp3"), QByteArray(2000, 'x'));
+    addListed("a.mp3", win(tmp("src")), "A");
+    {
+        FileSizeLimit limit(2060); // the copy fits, the tag after it does not
+        ASSERT_TRUE(limit.ok());
+        mp3man::syncMP3();
+    }
+    EXPECT_EQ(readFile(playerDir() + "/a.mp3"), QByteArray(2000, 'x'));
+    EXPECT_TRUE(at(1)->offline());
+    EXPECT_EQ(status(), "MP3 Player sync ended, but 1 song could not be copied: a.mp3");
+    EXPECT_TRUE(mp3man::unsyncedChanges());
+
+    mp3man::syncMP3();
+    EXPECT_EQ(status(), "Songs copied to MP3 Player");
+    const QByteArray copy = readFile(playerDir() + "/a.mp3");
+    EXPECT_EQ(copy.size(), 2128);
+    EXPECT_TRUE(copy.right(128).startsWith("TAG"));
+    EXPECT_FALSE(at(1)->offline());
+}
+
+// The index of an iPod shuffle that cannot be written is said, and the sync is not done: a
+// folder where the file goes, or a player too full for it.
+TEST_F(Mp3Sync, AnIndexThatCannotBeWrittenFailsTheSync)
+{
+    const QString index = playerDir() + "/iPod_Control/iTunes/iTunesSD";
+    const struct {
+        const char* what;
+        bool folder;
+        const char* why;
+    } cases[] = {{"a folder in its place", true, "a folder has that name"},
+                 {"a full player", false, "it would be larger than files may be here"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir() + "/iPod_Control/iTunes");
+        writeFile(index, "the old index");
+        if (c.folder) {
+            QFile::remove(index);
+            QDir().mkpath(index);
+        }
+        mp3man::clearSongs();
+        player("iPod Shuffle");
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) {
+            writeFile(tmp(QString("src/") + name), QByteArray(600, 'x'));
+            addListed(name, win(tmp("src")), "A");
+        }
+        expectMsgBox("The index file e:\\iPod_Control\\iTunes\\iTunesSD of the iPod shuffle could not be written: " +
+                         QString(c.why) + ".\r\nThe player keeps its old index until a sync writes it.",
+                     dialogs::vbOK);
+        {
+            // The songs and their tags fit under the limit, the index of three songs does not.
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!c.folder)
+                limit = std::make_unique<FileSizeLimit>(1000);
+            mp3man::syncMP3();
+        }
+        EXPECT_EQ(status(), "MP3 Player sync ended, but the player's index file could not be written");
+        EXPECT_TRUE(mp3man::unsyncedChanges());
+        if (!c.folder)
+            EXPECT_EQ(readFile(index), "the old index");
+        else
+            EXPECT_TRUE(log().contains("Error in mp3man.finishSync() : The index file e:\\iPod_Control\\iTunes\\iTunesSD"))
+                << log().toStdString();
+    }
+}
+
+// A song is booked on an iPod shuffle only with room for the index file besides it.
+TEST_F(Mp3Sync, TheCopyPlanKeepsRoomForTheIndex)
+{
+    mp3man::setDevicesForTests({"iPod Shuffle"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1200 + mp3man::iTunesSDSize(2) - 1);
+    addListed("a.mp3", "C:\\Music", "A");
+    addListed("b.mp3", "C:\\Music", "A");
+    mp3man::getSongReference(1)->fileSize(600);
+    mp3man::getSongReference(2)->fileSize(600);
+    mp3man::reallocateSongs();
+    EXPECT_EQ(at(1)->outputDevice(), 1);
+    EXPECT_EQ(at(2)->outputDevice(), 0);
+    mp3man::setDeviceSpaceForTests(1, 1200 + mp3man::iTunesSDSize(2));
+    mp3man::reallocateSongs();
+    EXPECT_EQ(at(2)->outputDevice(), 1);
 }
 
 // ---- The progress window

@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "support/fullDisk.h"
 #include "platform/textfile.h"
 #include "platform/FlexGrid.h"
 #include "mainwindow/frmPlayer.h"
@@ -148,9 +149,37 @@ TEST_F(FileTest, SaveAsksBeforeOverwritingAndKeepsUnsavedOnFailure)
 
     // A file that cannot be written is not reported as saved.
     expectSaveFile("Save Playlist", "Q:\\nodrive\\x.m3u");
+    expectMsgBox("Could not save the playlist to [Q:\\nodrive\\x.m3u]: no drive holds that path.", vbOK);
     playlistMan::savePlaylist();
     EXPECT_TRUE(playlistMan::isDirty());
     EXPECT_TRUE(log().contains("Unknown error in playlistMan.savePlaylist()"));
+}
+
+// A playlist saved on a full disk (a file size limit) is not saved: a box names the file and the
+// reason, the old file stays byte for byte and the list unsaved; with room the save works.
+TEST_F(FileTest, ASaveOnAFullDiskSaysWhyAndKeepsTheOldFile)
+{
+    addNumbered(40);
+    expectSaveFile("Save Playlist", win(tmp("full.m3u")));
+    playlistMan::savePlaylist();
+    const QByteArray before = readFile(tmp("full.m3u"));
+    ASSERT_GT(before.size(), 1024);
+    playlistMan::getSongReference(1)->title("Changed");
+    playlistMan::setDirty(true);
+    expectMsgBox("Could not save the playlist to [" + win(tmp("full.m3u")) +
+                     "]: it would be larger than files may be here.\r\nThe file on disk was left as it was; your "
+                     "changes are not saved.",
+                 vbOK);
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        playlistMan::savePlaylist();
+    }
+    EXPECT_EQ(readFile(tmp("full.m3u")), before);
+    EXPECT_TRUE(playlistMan::isDirty());
+    playlistMan::savePlaylist();
+    EXPECT_FALSE(playlistMan::isDirty());
+    EXPECT_TRUE(readFile(tmp("full.m3u")).contains("Changed"));
 }
 
 TEST_F(FileTest, LoadReadsTagsPathsAndTheLibrarysDetails)

@@ -16,11 +16,11 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/dirListing.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/questions.h"
 #include "platform/runtime.h"
-#include "platform/textfile.h"
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -118,13 +118,18 @@ void scanFolder(ListingLayout layout)
     g_refusedAt.invalidate();
 
     // 3. Have the command processor list the folder tree. A listing left by an earlier scan
-    // is removed first, so a command that never ran reads as an empty listing.
+    // is removed first: it is never read as this one (a command that could not write its
+    // listing leaves none).
     mainModule::setStatus("Please wait, getting list of songs...", true);
     fs::remove(listing);
-    if (layout == ListingLayout::Win9x || !types.isEmpty()) {
+    const bool listed = layout == ListingLayout::Win9x || !types.isEmpty();
+    bool ended = true;
+    if (listed) {
         clsThread thread;
-        if (thread.launch(command, 300))
+        if (thread.launch(command, 300)) {
             thread.wait();
+            ended = !thread.stopped() && !thread.lost();
+        }
     }
     // The exit was confirmed while the listing was made: the scan stops here without a word
     // (what it found is not added, and nothing is asked after the exit question).
@@ -135,13 +140,19 @@ void scanFolder(ListingLayout layout)
     if (layout == ListingLayout::Win9x)
         types = toolBox::fileTypes();
 
-    // 4. Read the listing: a song for every listed file the library does not hold yet.
+    // 4. Read the listing: a song for every listed file the library does not hold yet. A
+    // listing that is not whole is refused: nothing of it is added.
     const int firstNew = getSongCount() + 1;
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
-    if (read.tooLarge())
-        mainModule::logError("libraryMan.scanFolder", read.refusal(listing));
-    if (read) {
+    if (listed) {
+        if (const QString why = dirListing::readBack(listing, ended, lines); !why.isEmpty()) {
+            const QString said = "The folder " + g_addRoot + " could not be listed whole: " + why;
+            mainModule::logError("libraryMan.scanFolder", said);
+            dialogs::msgBox(said + ".\r\nNothing was added to the library.", dialogs::vbOKOnly | dialogs::vbExclamation);
+            return;
+        }
+    }
+    if (!lines.isEmpty()) {
         const std::vector<ListedFile> files = parseListing(lines, layout, types);
         QSet<QString> known;
         known.reserve(static_cast<qsizetype>(getSongCount() + files.size()));

@@ -196,6 +196,12 @@ Batch::Batch(const QStringList& lines) : m_lines(lines)
         m_dirs.insert(m_drive, cwd.mid(2));
 }
 
+Batch::~Batch()
+{
+    if (m_appendFd >= 0)
+        ::close(m_appendFd);
+}
+
 int Batch::run()
 {
     int i = 0;
@@ -223,13 +229,57 @@ void Batch::write(const Output& out, const QStringList& lines)
         std::fflush(stdout);
         return;
     }
-    // The file was created (or emptied) when the line was read; every write appends.
-    const int fd = ::open(drives::hostBytes(out.hostPath).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    QFile f;
-    if (fd >= 0 && !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
-        ::close(fd);
-    if (!f.isOpen() || f.write(bytes) != bytes.size() || !f.flush())
-        fail("The process cannot access the file " + drives::toShown(out.hostPath));
+    toRedirect(bytes);
+}
+
+void Batch::toRedirect(const QByteArray& bytes)
+{
+    if (m_redirectFailed || bytes.isEmpty())
+        return;
+    if (m_aside) {
+        m_redirectFailed = !m_aside->write(bytes);
+        return;
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(m_appendFd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_redirectFailed = true;
+            return;
+        }
+        done += n;
+        m_appended += n;
+    }
+}
+
+void Batch::endRedirect(const Output& out)
+{
+    if (out.hostPath.isEmpty())
+        return;
+    bool whole = !m_redirectFailed;
+    if (m_aside) {
+        whole = whole && m_aside->commit();
+        m_aside.reset(); // not committed: the file aside goes, the target stays as it was
+    } else if (m_appendFd >= 0) {
+        whole = whole && ::fsync(m_appendFd) == 0;
+        struct stat st {};
+        // Taken back only while the file holds exactly what this line appended to it.
+        if (!whole && ::fstat(m_appendFd, &st) == 0 && st.st_size == m_appendFrom + m_appended) {
+            if (m_appendMade)
+                ::unlink(drives::hostBytes(out.hostPath).constData());
+            else
+                (void)::ftruncate(m_appendFd, m_appendFrom);
+        }
+        ::close(m_appendFd);
+        m_appendFd = -1;
+    }
+    m_redirectFailed = false;
+    m_appended = 0;
+    if (!whole) {
+        fail("The file " + drives::toShown(out.hostPath) + " could not be written whole; it was left as it was.");
+        m_code = 1;
+    }
 }
 
 QString Batch::currentDir() const
@@ -326,9 +376,27 @@ bool Batch::split(const QString& line, std::vector<Token>& tokens, Output& out)
         const QString win = absolute(target);
         out.hostPath = fs::host(win);
         out.append = append;
-        const bool ok = !out.hostPath.isEmpty() && (append ? fs::appendAll(win, {}) : fs::writeAll(win, {}));
+        bool ok = !out.hostPath.isEmpty();
+        if (ok && append) {
+            const QByteArray name = drives::hostBytes(out.hostPath);
+            struct stat st {};
+            m_appendMade = ::stat(name.constData(), &st) != 0;
+            m_appendFd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+            ok = m_appendFd >= 0 && ::fstat(m_appendFd, &st) == 0 && S_ISREG(st.st_mode);
+            m_appendFrom = ok ? st.st_size : 0;
+            if (!ok && m_appendFd >= 0) {
+                ::close(m_appendFd);
+                m_appendFd = -1;
+            }
+        } else if (ok) {
+            m_aside = std::make_unique<fs::BlockWriter>(win);
+            ok = m_aside->ok();
+            if (!ok)
+                m_aside.reset();
+        }
         if (!ok) {
             fail("The system cannot find the path specified: " + target);
+            m_code = 1;
             return false;
         }
     }
@@ -385,13 +453,18 @@ void Batch::runLine(const QString& rawLine, int& next)
         while (body.endsWith(' ') && i < text.size())
             body.chop(1);
         write(out, {body});
+        endRedirect(out);
         return;
     }
 
     std::vector<Token> tokens;
     Output out;
-    if (!split(line, tokens, out) || tokens.empty())
+    if (!split(line, tokens, out))
         return;
+    if (tokens.empty()) {
+        endRedirect(out);
+        return;
+    }
     const std::vector<Token> args(tokens.begin() + 1, tokens.end());
     const QString cmd = tokens.front().text.toLower();
 
@@ -452,6 +525,7 @@ void Batch::runLine(const QString& rawLine, int& next)
     } else {
         runProgram(tokens, out);
     }
+    endRedirect(out);
 }
 
 void Batch::cmdIf(const QString& rest, int& next)
@@ -714,7 +788,12 @@ int Batch::runByBytes(const QString& program, const QStringList& args, const QSt
         argv.push_back(b.data());
     argv.push_back(nullptr);
     const QByteArray dir = drives::hostBytes(workDir);
-    const QByteArray outFile = out.hostPath.isEmpty() ? QByteArray() : drives::hostBytes(out.hostPath);
+    // A redirected program writes into a pipe that the redirect reads (see runProgram).
+    int pipeEnds[2] = {-1, -1};
+    if (!out.hostPath.isEmpty() && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        fail("Could not start " + program);
+        return 1;
+    }
     const pid_t processor = getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -722,19 +801,32 @@ int Batch::runByBytes(const QString& program, const QStringList& args, const QSt
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != processor)
             _exit(1);
-        if (!outFile.isEmpty()) {
-            const int fd = ::open(outFile.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-            if (fd < 0 || ::dup2(fd, 1) < 0)
-                _exit(127);
-        }
+        if (pipeEnds[1] >= 0 && ::dup2(pipeEnds[1], 1) < 0)
+            _exit(127);
         if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
             _exit(127);
         ::execv(argv[0], argv.data());
         _exit(127);
     }
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
     if (child < 0) {
+        if (pipeEnds[0] >= 0)
+            ::close(pipeEnds[0]);
         fail("Could not start " + program);
         return 1;
+    }
+    if (pipeEnds[0] >= 0) {
+        char block[65536];
+        for (;;) {
+            const ssize_t n = ::read(pipeEnds[0], block, sizeof block);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            toRedirect(QByteArray(block, n));
+        }
+        ::close(pipeEnds[0]);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -772,12 +864,9 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
     p.setProgram(program);
     p.setArguments(args);
     p.setWorkingDirectory(fs::host(currentDir()));
-    if (out.hostPath.isEmpty()) {
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-    } else {
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.setStandardOutputFile(out.hostPath, QIODevice::Append);
-    }
+    // A redirected program's output comes through the command processor, which sees whether
+    // the file took all of it.
+    p.setProcessChannelMode(out.hostPath.isEmpty() ? QProcess::ForwardedChannels : QProcess::ForwardedErrorChannel);
     p.setInputChannelMode(QProcess::ForwardedInputChannel);
     // The program ends with the batch: when the command processor is ended (the program that
     // started the batch stopped it, or its window was closed), nothing it started runs on.
@@ -793,6 +882,12 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
         m_code = 1;
         return;
     }
+    if (!out.hostPath.isEmpty()) {
+        while (p.waitForReadyRead(-1))
+            toRedirect(p.readAllStandardOutput());
+    }
     p.waitForFinished(-1);
+    if (!out.hostPath.isEmpty())
+        toRedirect(p.readAllStandardOutput());
     m_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
 }
