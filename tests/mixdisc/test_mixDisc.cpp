@@ -951,6 +951,21 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
         f->txtOutputFolder->setText(appPath() + "\\no\\such\\place");
         expectMsgBox("I couldn't make the folder", vbOK);
         EXPECT_FALSE(mixDiscMan::setMDsettings());
+        // Text that is no full path, and a file's path, are refused by name by "Done": the
+        // window stays and nothing is made.
+        writeFile(home() + "/taken.mp3", "x");
+        const std::pair<QString, QString> refused[] = {
+            {"Disc", "\"Disc\" is not a full path"},
+            {appPath() + "\\taken.mp3", "\"" + appPath() + "\\taken.mp3\" is a file, not a folder"},
+        };
+        const QString folderBefore = mixDiscMan::outputFolder();
+        for (const auto& [typed, said] : refused) {
+            f->txtOutputFolder->setText(typed);
+            expectMsgBox(said, vbOK);
+            click(f->lbcDone);
+            EXPECT_EQ(mixDiscMan::outputFolder(), folderBefore);
+        }
+        EXPECT_FALSE(QDir("Disc").exists());
         return 0;
     });
     mixDiscMan::showSettings();
