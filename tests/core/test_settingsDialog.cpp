@@ -517,16 +517,18 @@ TEST_F(SettingsDialog, FoldersTypedAsTheHostWritesThemAreSavedInTheirDriveForm)
         {"Podcasts", "\"Podcasts\" is not a full path"},
         {playerDir() + "/song.mp3", "\"E:\\song.mp3\" is a file, not a folder"},
     };
+    s->txtRssTempPath->setText("D:\\temp");
+    const auto stored = [] {
+        return QStringList({get("fileCopying", "libHDDCopyPath"), get("rss", "downloadPath"), get("rss", "temppath")});
+    };
+    const QStringList before = stored();
     for (QLineEdit* box : {s->txtLibHDDCopyPath, s->txtRssDownloadPath, s->txtRssTempPath})
         for (const auto& [typed, said] : refused) {
-            s->txtRssTempPath->setText("D:\\temp");
-            const QString before = box->text();
+            const QString shown = box->text();
             box->setText(typed);
             expectMsgBox(said, dialogs::vbOK);
             userClick(s->lbc[0]);
-            EXPECT_EQ(get("fileCopying", "libHDDCopyPath"), "E:\\Imports");
-            EXPECT_EQ(get("rss", "downloadPath"), "E:\\Feeds");
-            EXPECT_EQ(get("rss", "temppath"), "D:\\temp");
-            box->setText(before);
+            EXPECT_EQ(stored(), before);
+            box->setText(shown);
         }
 }

@@ -109,7 +109,7 @@ TEST_F(ExportDialog, BrowseAndExport)
     e->txtHTMLfile->setText(win(tmp("final.htm")));
     e->lbcMouseUp(1, 2); // the right button does nothing
     EXPECT_TRUE(frmExport::exists());
-    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    expectMsgBox("The file was created, would you like to view it now?\r\n\r\n" + win(tmp("final.htm")), vbNo);
     e->lbcMouseUp(1, 1);
     EXPECT_FALSE(frmExport::exists());
     EXPECT_TRUE(QFile::exists(tmp("final.htm")));
