@@ -270,8 +270,10 @@ QString makerWebSite()
     return registry::getSetting("velloquin", "general", "makerWebSite", "http://velloquin.example");
 }
 
-void debugLog(const QString& message, bool isError)
+void debugLog(const QString& messageIn, bool isError)
 {
+    // A name in the line reads as the user reads it everywhere (a byte that is not text as "\xE9").
+    const QString message = drives::toShown(messageIn);
     if (g_inLog)
         return; // nothing the log does may come back into the log
     g_inLog = true;
@@ -316,8 +318,9 @@ void debugLogBatch::turn()
 
 void setFadeHook(std::function<void(int grey)> hook) { g_fadeHook = std::move(hook); }
 
-void setStatus(const QString& text, bool fade)
+void setStatus(const QString& textIn, bool fade)
 {
+    const QString text = drives::toShown(textIn);
     ++g_statusSerial;
     frmSettings* settings = frmSettings::get();
     if (settings->chkNoDissolve->isChecked())
@@ -910,7 +913,7 @@ bool saveSettingsOrShowError()
     // letter holds is refused (the message names it) and nothing is saved.
     frmSettings* f = frmSettings::get();
     for (QLineEdit* box : {f->txtLibHDDCopyPath, f->txtRssDownloadPath, f->txtRssTempPath})
-        if (!typedPath::take(box))
+        if (!typedPath::takeFolder(box))
             return false;
     QStringList notWritten;
     if (saveSettings(&notWritten))

@@ -385,7 +385,8 @@ QString makeDeviceSafeName(const QString& rawText)
             piece = "_";
         out += piece;
     }
-    return onlyDots(out) ? QStringLiteral("_") : out;
+    // A character of the program's stand-ins' range goes to the disk as itself.
+    return onlyDots(out) ? QStringLiteral("_") : drives::fromText(out);
 }
 
 QString guessTitleFromFilename(const QString& fileName)
@@ -553,7 +554,7 @@ QString makeFilenameSafe(const QString& text)
     for (const char* bad : {"?", "/", "\\", ":", "*"})
         out = replaceText(out, QString::fromLatin1(bad), QStringLiteral("_"));
     out.removeIf([](QChar c) { return c == u'"' || c == u'<' || c == u'>' || c == u'|' || isControl(c); });
-    return onlyDots(out) ? QStringLiteral("_") : out;
+    return onlyDots(out) ? QStringLiteral("_") : drives::fromText(out);
 }
 
 

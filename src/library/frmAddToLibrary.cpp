@@ -7,6 +7,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/typedPath.h"
 #include "platform/events.h"
 #include "platform/ui.h"
@@ -179,7 +180,7 @@ void frmAddToLibrary::drive1Change()
 void frmAddToLibrary::dir1Change()
 {
     File1->setPath(Dir1->path());
-    txtPath->setText(Dir1->path());
+    typedPath::show(txtPath, Dir1->path());
     showVolumeLabel();
 }
 
@@ -191,9 +192,10 @@ void frmAddToLibrary::showVolumeLabel()
 
 void frmAddToLibrary::txtPathEnter()
 {
-    // A folder typed as the host writes it ("/home/me/Music", "~/Music") is taken in its drive form.
+    // A folder typed as the host writes it ("/home/me/Music", "~/Music") is taken in its drive form;
+    // a text that is no full path, or a file's, is refused as "Add >>" refuses it.
     bool mapped = false;
-    const QString text = typedPath::map(txtPath->text(), &mapped);
+    const QString text = typedPath::mapFolder(typedPath::text(txtPath), &mapped);
     if (!mapped)
         return;
     const int err = Dir1->setPath(text);
@@ -231,10 +233,14 @@ void frmAddToLibrary::lbcNextClick()
         return;
     }
     bool mapped = false;
-    const QString root = typedPath::map(txtPath->text(), &mapped);
+    const QString root = typedPath::mapFolder(typedPath::text(txtPath), &mapped);
     if (!mapped)
         return; // the message named the path; nothing is added
-    txtPath->setText(drives::toShown(root));
+    if (!fs::dirExists(root)) {
+        showError(76); // as Enter in the box says of it: nothing is added
+        return;
+    }
+    typedPath::show(txtPath, root);
     libraryMan::setAddRoot(root);
     libraryMan::setAddOffline(chkOffline->isChecked());
     libraryMan::setAddVolumeLabel(txtVolume->text());

@@ -88,7 +88,7 @@ void frmAskHDDPath::pbAcceptClick()
         return;
     }
     QString folder;
-    if (!typedPath::take(txtPath, &folder))
+    if (!typedPath::takeFolder(txtPath, &folder))
         return; // the message named the path: the window stays open
     libraryMan::setHDDCopyPath(folder);
     accept();

@@ -108,7 +108,7 @@ void frmLibrarySync::labelButtonClicked(QLabel* button)
 {
     if (button == lbc[0])
         browseLibraryFile();
-    else if (QString file; typedPath::take(txtLibFrom, &file))
+    else if (QString file; typedPath::takeFile(txtLibFrom, &file))
         libraryMan::syncLibrary(file);
 }
 

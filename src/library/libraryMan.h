@@ -71,8 +71,9 @@ QString fileLookupKey(const QString& folder, const QString& longName);
 // the songs told apart from it at the open (they shared it in the file); empty when none.
 std::vector<songPtr> songsListedAs(const QString& id);
 // Whether a file named `name` is a copy of the library song s as a sync names copies: the song's
-// long name or copy name, as it is or behind the four digits and dash of the copy naming
-// ("0001-b.mp3" for b.mp3).
+// long name or copy name, or the name a player's naming structure gives the song ("Song B.mp3"
+// from its title), as it is or behind the four digits and dash of the copy naming ("0001-b.mp3"
+// for b.mp3).
 bool namesCopyOf(const song& s, const QString& name);
 // The library's songs by their files, made from the library when first asked: for one pass over
 // many entries. A song found is checked to be in the library still, with that file.

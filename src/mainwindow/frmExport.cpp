@@ -177,7 +177,7 @@ void frmExport::lbcMouseUp(int index, int button)
     for (QLabel* l : lblField)
         fields << l->text();
     QString file;
-    if (!typedPath::take(txtHTMLfile, &file))
+    if (!typedPath::takeFile(txtHTMLfile, &file))
         return; // the message named the path: nothing is written
     listman::exportHTML(file, fields);
     unload();
@@ -237,8 +237,8 @@ bool frmExport::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtHTMLfile && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typedPath::take(txtHTMLfile))
-            registry::saveSetting("velloquin", "export", "HTMLfile", txtHTMLfile->text());
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typedPath::takeFile(txtHTMLfile))
+            registry::saveSetting("velloquin", "export", "HTMLfile", typedPath::text(txtHTMLfile));
         return false;
     }
     auto* label = qobject_cast<QLabel*>(watched);

@@ -1,4 +1,5 @@
 #include "mainwindow/frmSongDetails.h"
+#include "platform/typedPath.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -784,8 +785,8 @@ void frmSongDetails::pbGuess_MouseUp(int index, int button)
     pbGuess[index]->setRaised(false);
     if (button != 1)
         return;
-    const QString longName = txtSongDetails[1]->text();
-    const QString folder = txtSongDetails[3]->text();
+    const QString longName = typedPath::text(txtSongDetails[1]);
+    const QString folder = typedPath::text(txtSongDetails[3]);
     const bool byFolder = libraryMan::getGuessMode() == 0;
     if (index == 0)
         txtSongDetails[0]->setText(toolBox::guessTitleFromFilename(longName));
@@ -922,7 +923,7 @@ void frmSongDetails::imgCopyFrom_Click(int row, int index)
 {
     const QString artist = txtSongDetails[5]->text();
     const QString album = txtSongDetails[6]->text();
-    const QString folder = txtSongDetails[3]->text();
+    const QString folder = typedPath::text(txtSongDetails[3]);
     auto ask = [](const QString& question) { return dialogs::msgBox(question, dialogs::vbYesNo) == dialogs::vbYes; };
     // The match kinds of the indexes, and the match value that each takes from the window.
     const QString kinds[4] = {"artist", "album", "folder", "checked"};
@@ -1117,9 +1118,11 @@ void frmSongDetails::showSong(song& s)
     f->shownSongID(s.m_IDnum);
 
     f->txtSongDetails[0]->setText(s.m_title);
-    f->txtSongDetails[1]->setText(s.longFilename());
-    f->txtSongDetails[2]->setText(s.shortFilename());
-    f->txtSongDetails[3]->setText(s.m_folder);
+    // Names read as the user reads them (a byte that is not text as "\xE9"); the boxes keep the
+    // names themselves for the guesses and matches made from them.
+    typedPath::show(f->txtSongDetails[1], s.longFilename());
+    typedPath::show(f->txtSongDetails[2], s.shortFilename());
+    typedPath::show(f->txtSongDetails[3], s.m_folder);
 
     f->opnOffline->setChecked(s.m_offline);
     f->opnOnline->setChecked(!s.m_offline);
@@ -1143,7 +1146,7 @@ void frmSongDetails::showSong(song& s)
     f->txtSongDetails[7]->setText(s.m_genre);
     f->txtSongDetails[9]->setText(s.m_mood);
     f->txtSongDetails[8]->setText(s.m_volumeLabel);
-    f->txtSongDetails[4]->setText(s.m_copyPath + s.copyFilename());
+    typedPath::show(f->txtSongDetails[4], s.m_copyPath + s.copyFilename());
     f->txtSongDetails[4]->setEnabled(s.m_listNum == 1 || s.m_listNum == 2);
 
     const std::array<QString, 12> tag = {s.m_id3.TrackNum, s.m_id3.EncodedBy, s.m_id3.URL,    s.m_id3.Copywrite,

@@ -572,9 +572,10 @@ void showSettings()
 bool setMDsettings()
 {
     frmManageMixDisc* f = frmManageMixDisc::get();
-    if (!typedPath::take(f->txtOutputFolder))
+    // A text that is no full path, or a file's path, is refused by name and the window stays.
+    QString folderText;
+    if (!typedPath::takeFolder(f->txtOutputFolder, &folderText))
         return false;
-    const QString folderText = f->txtOutputFolder->text();
     const QString folder = noFinalBackslash(folderText);
     if (fs::dirExists(folder)) {
         if (dialogs::msgBox("The folder '" + folderText + "' appears to already exist, it may have files in it.  Use it anyway?",

@@ -58,8 +58,10 @@ QString hostStart(const QString& initial)
 
 void setResponder(Responder responder) { g_responder = std::move(responder); }
 
-int msgBox(const QString& text, int buttons, const QString& title)
+int msgBox(const QString& textIn, int buttons, const QString& title)
 {
+    // A name in the message reads as the user reads it everywhere (a byte that is not text as "\xE9").
+    const QString text = drives::toShown(textIn);
     // Once the program has ended nothing is asked: the box counts as closed.
     if (!questions::awaitTurn())
         return endedAnswer(buttons);

@@ -73,10 +73,14 @@ bool mappedChar(char16_t u)
 constexpr char16_t kByteBase = kPrivateBase + 0x80;
 bool byteChar(char16_t u) { return u >= kByteBase && u <= kPrivateBase + 0xFF; }
 
+// A code point of the range the stand-ins are taken from (U+F000..U+F0FF).
+bool standInRange(char32_t cp) { return cp >= kPrivateBase && cp <= kPrivateBase + 0xFF; }
+
 // The length of the valid UTF-8 sequence at b[i] (0 when there is none), and its code point.
-// A sequence for U+F080..U+F0FF counts as invalid: its bytes show one by one, so that the stand-ins
-// never meet a real character of the same code.
-int utf8Sequence(const unsigned char* b, qsizetype n, qsizetype i, char32_t& cp)
+// A sequence for a code of the stand-ins' range counts as invalid: its bytes are held one by one,
+// so that a stand-in never meets a real character of the same code (toShown shows them as that
+// character again). With `inRangeOnly`, only such a sequence counts.
+int utf8Sequence(const unsigned char* b, qsizetype n, qsizetype i, char32_t& cp, bool inRangeOnly = false)
 {
     const unsigned char c = b[i];
     int len = 0;
@@ -103,7 +107,7 @@ int utf8Sequence(const unsigned char* b, qsizetype n, qsizetype i, char32_t& cp)
             return 0;
         cp = (cp << 6) | (b[i + k] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= kByteBase && cp <= kPrivateBase + 0xFF))
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || standInRange(cp) != inRangeOnly)
         return 0;
     return len;
 }
@@ -341,12 +345,55 @@ bool holdsBytes(QStringView path)
 
 QString toShown(const QString& pathOrName)
 {
-    QString out = pathOrName;
-    for (QChar& c : out) {
-        if (byteChar(c.unicode()))
-            c = QChar(char16_t(0xFFFD));
-        else if (mappedChar(c.unicode()))
-            c = QChar(char16_t(c.unicode() - kPrivateBase));
+    if (std::none_of(pathOrName.begin(), pathOrName.end(), [](QChar c) { return standInRange(c.unicode()); }))
+        return pathOrName;
+    QString out;
+    out.reserve(pathOrName.size() + 8);
+    const qsizetype n = pathOrName.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t u = pathOrName.at(i).unicode();
+        if (mappedChar(u)) {
+            out += QChar(char16_t(u - kPrivateBase));
+            ++i;
+            continue;
+        }
+        if (!byteChar(u)) {
+            out += QChar(u);
+            ++i;
+            continue;
+        }
+        // A run of bytes: the real characters of the stand-ins' range they spell show as
+        // themselves, every other byte as "\xNN".
+        QByteArray run;
+        for (; i < n && byteChar(pathOrName.at(i).unicode()); ++i)
+            run += char(pathOrName.at(i).unicode() - kPrivateBase);
+        const auto* b = reinterpret_cast<const unsigned char*>(run.constData());
+        for (qsizetype k = 0; k < run.size();) {
+            char32_t cp = 0;
+            if (utf8Sequence(b, run.size(), k, cp, true) == 3) {
+                out += QChar(char16_t(cp));
+                k += 3;
+            } else {
+                out += QStringLiteral("\\x") + QString::number(b[k++], 16).toUpper();
+            }
+        }
+    }
+    return out;
+}
+
+QString fromText(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return standInRange(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!standInRange(c.unicode())) {
+            out += c;
+            continue;
+        }
+        for (const char byte : QString(c).toUtf8())
+            out += QChar(char16_t(kPrivateBase + static_cast<unsigned char>(byte)));
     }
     return out;
 }
@@ -373,6 +420,15 @@ QString toHostName(const QString& windowsName)
     return out;
 }
 
+namespace {
+// "X:", "X:\\…" or "X:/…": a path from the root of a drive.
+bool isDrivePath(const QString& text)
+{
+    return text.size() >= 2 && text.at(1) == u':' && text.at(0).unicode() < 0x80 && text.at(0).isLetter() &&
+           (text.size() == 2 || text.at(2) == u'\\' || text.at(2) == u'/');
+}
+}
+
 Typed fromTyped(const QString& text)
 {
     QString host;
@@ -380,8 +436,10 @@ Typed fromTyped(const QString& text)
         host = text;
     else if (text == u"~" || text.startsWith(u"~/"))
         host = QDir::homePath() + text.mid(1);
-    else
+    else if (text.isEmpty() || isDrivePath(text))
         return {text, QString()};
+    else
+        return {QString(), "\"" + text + "\" is not a full path: give the whole path, from a drive (\"C:\\Music\") or from \"/\"."};
     const QString mapped = toWindows(host);
     if (mapped.isEmpty())
         return {QString(), "No drive letter holds the path \"" + text + "\"."};

@@ -20,8 +20,11 @@
 // A host name whose bytes are not valid UTF-8 is held the same way: each byte that is not part
 // of a valid sequence shows as U+F000 + the byte (U+F080..U+F0FF) and goes back as that byte, so
 // such a name lists, opens and deletes as itself and never as another file whose name decodes
-// alike. Host paths inside the program hold that form; the bytes of a host path for the system
-// come from hostBytes(), and names the system gives are read with fromHostBytes().
+// alike. A name that holds a real character of that range (U+F000..U+F0FF, private-use
+// characters some fonts use) is held by the bytes of that character, so the two forms never
+// meet and a name always goes back to its own bytes. Host paths inside the program hold that
+// form; the bytes of a host path for the system come from hostBytes(), and names the system
+// gives are read with fromHostBytes().
 namespace drives {
 
 struct Drive {
@@ -52,9 +55,9 @@ QString toHost(const QString& windowsPath);
 QString toWindows(const QString& hostPath);
 
 // A path the user typed or pasted into a text box, in the drive form. A host path ("/home/me/Music",
-// "~/Music", "~" alone) is mapped through the map; any other text (a drive path, a relative
-// name, "") is given back as it is. When no letter maps a host path, `path` is "" and `error`
-// names the path for the user.
+// "~/Music", "~" alone) is mapped through the map; a drive path ("E:\Music") and "" are given
+// back as they are. When no letter maps a host path, or the text is no full path at all (a
+// relative name such as "music"), `path` is "" and `error` names the text for the user.
 struct Typed {
     QString path;
     QString error;
@@ -76,9 +79,13 @@ QString fromFileUrl(const QUrl& url);
 // Whether a path holds a byte that is not text (see above).
 bool holdsBytes(QStringView path);
 // A path or name as the user reads it: characters that a name holds in its in-program form only
-// (see toWindowsName) are given back as the real characters, and each byte that is not text
-// shows as U+FFFD.
+// (see toWindowsName, and the real characters held by their bytes) are given back as the real
+// characters, and each byte that is not text shows as "\xE9" (a form no character has, so
+// such a name never reads like one that holds U+FFFD or any other character).
 QString toShown(const QString& pathOrName);
+// The in-program form of a real text made into a name (a title, a shown name): each character of
+// the stand-ins' range is held by its bytes, so it reaches the disk as itself.
+QString fromText(const QString& text);
 
 // The system drive type of a letter's root, in the old numbering: 1 no root folder,
 // 2 removable ("USB"), 3 fixed ("HDD"), 4 remote ("LAN"), 5 CD-ROM ("CDRom").

@@ -250,7 +250,7 @@ void frmFindFile::checkScanFolder()
 void frmFindFile::txtPath_KeyPress(int keyAscii)
 {
     QString folder;
-    if (keyAscii == 13 && typedPath::take(txtPath, &folder))
+    if (keyAscii == 13 && typedPath::takeFolder(txtPath, &folder))
         currentScan(folder);
 }
 

@@ -1606,6 +1606,26 @@ namespace {
 QString fourDigits(int n) { return rt::format(n, "0000"); }
 }
 
+QString song::structuredCopyName(int fileNamingMethod, const QString& customNaming, const QString& number) const
+{
+    const QString fileType = getFileType();
+    switch (fileNamingMethod) {
+    case 2:
+        return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" +
+               toolBox::makeDeviceSafeName(m_title) + "." + fileType;
+    case 3: return toolBox::makeDeviceSafeName(m_title) + "." + fileType;
+    case 4: {
+        QString name = customNaming;
+        name = toolBox::replaceText(name, "%ar", m_artist);
+        name = toolBox::replaceText(name, "%al", m_album);
+        name = toolBox::replaceText(name, "%ti", m_title);
+        name = toolBox::replaceText(name, "%nm", number);
+        return toolBox::makeFilenameSafe(name) + "." + fileType;
+    }
+    default: return QString();
+    }
+}
+
 void song::bookAndNameCopy()
 {
     appLinks::deviceNaming type;
@@ -1626,24 +1646,12 @@ void song::bookAndNameCopy()
     const QString nnnn = fourDigits(m_num);
     const bool trackNumInName = frmSettings::get()->chkTrackNumFilename->isChecked();
     if (m_listNum == 1 && !type.name.isEmpty()) {
-        const QString fileType = getFileType();
         switch (type.fileNamingMethod) {
         case 0: copyFilename(nnnn + "-" + copyFilename()); break;
         case 1: copyFilename(nnnn); break;
         case 2:
-            copyFilename(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" +
-                         toolBox::makeDeviceSafeName(m_title) + "." + fileType);
-            break;
-        case 3: copyFilename(toolBox::makeDeviceSafeName(m_title) + "." + fileType); break;
-        case 4: {
-            QString name = type.customNaming;
-            name = toolBox::replaceText(name, "%ar", m_artist);
-            name = toolBox::replaceText(name, "%al", m_album);
-            name = toolBox::replaceText(name, "%ti", m_title);
-            name = toolBox::replaceText(name, "%nm", nnnn);
-            copyFilename(toolBox::makeFilenameSafe(name) + "." + fileType);
-            break;
-        }
+        case 3:
+        case 4: copyFilename(structuredCopyName(type.fileNamingMethod, type.customNaming, nnnn)); break;
         default: break;
         }
     } else if (m_listNum == 1) {

@@ -156,6 +156,10 @@ public:
     // The stored copy name, or the long name made device-safe when none is stored.
     QString copyFilename() const;
     void copyFilename(const QString& newFilename);
+    // The name a player's naming structure gives the song's copy (2 artist-album-title, 3 title,
+    // 4 the custom structure, its "%nm" as `number`); "" for a structure that does not name the
+    // copy from the song (0 and 1 number the file's own name).
+    QString structuredCopyName(int fileNamingMethod, const QString& customNaming, const QString& number) const;
     QString copyPath() const { return m_copyPath; }
     void copyPath(const QString& newPath) { m_copyPath = newPath; }
     // The line of a playlist entry that names no file of this computer, kept as it was read and

@@ -509,4 +509,26 @@ TEST_F(SettingsDialog, FoldersTypedAsTheHostWritesThemAreSavedInTheirDriveForm)
     userClick(s->lbc[0]);
     EXPECT_EQ(get("rss", "temppath"), "D:\\temp");
     EXPECT_EQ(s->txtRssTempPath->text(), "/srv/none");
+
+    // Text that is no full path, and a file's path, are refused by name in every folder box:
+    // nothing is saved.
+    writeFile(playerDir() + "/song.mp3", "x");
+    const std::pair<QString, QString> refused[] = {
+        {"Podcasts", "\"Podcasts\" is not a full path"},
+        {playerDir() + "/song.mp3", "\"E:\\song.mp3\" is a file, not a folder"},
+    };
+    s->txtRssTempPath->setText("D:\\temp");
+    const auto stored = [] {
+        return QStringList({get("fileCopying", "libHDDCopyPath"), get("rss", "downloadPath"), get("rss", "temppath")});
+    };
+    const QStringList before = stored();
+    for (QLineEdit* box : {s->txtLibHDDCopyPath, s->txtRssDownloadPath, s->txtRssTempPath})
+        for (const auto& [typed, said] : refused) {
+            const QString shown = box->text();
+            box->setText(typed);
+            expectMsgBox(said, dialogs::vbOK);
+            userClick(s->lbc[0]);
+            EXPECT_EQ(stored(), before);
+            box->setText(shown);
+        }
 }

@@ -161,7 +161,8 @@ TEST_F(AddTest, AFolderTypedAsTheHostWritesItAddsOnlyItsSongs)
     EXPECT_EQ(added, QStringList({"a.mp3", "b.mp3"})); // the player's folder seen under C:, and More
 }
 
-// A host path that no drive letter holds is refused by name: nothing is scanned or added.
+// A host path that no drive letter holds, a text that is no full path and a file's path are
+// refused by name: nothing is scanned or added.
 TEST_F(AddTest, AFolderNoDriveHoldsIsRefusedByName)
 {
     qputenv("VELLOQUIN_DRIVES", QString("E=%1:USB:PLAYER1").arg(playerDir()).toUtf8());
@@ -178,6 +179,28 @@ TEST_F(AddTest, AFolderNoDriveHoldsIsRefusedByName)
         w->lbcNextClick();
         EXPECT_EQ(w->txtPath->text(), typed);
     }
+    // Text that is no full path, and a file's path, are refused by name alike by Enter and by
+    // "Add >>": never looked for in some folder of the program's own.
+    w->Dir1->setPath("E:\\");
+    const std::pair<QString, QString> refused[] = {
+        {"Music", "\"Music\" is not a full path"},
+        {"E:Music", "\"E:Music\" is not a full path"},
+        {playerDir() + "/Music/a.mp3", "\"E:\\Music\\a.mp3\" is a file, not a folder"},
+    };
+    for (const auto& [typed, said] : refused) {
+        w->txtPath->setText(typed);
+        expectMsgBox(said, vbOK);
+        w->txtPathEnter();
+        EXPECT_EQ(w->Dir1->path(), "E:\\");
+        expectMsgBox(said, vbOK);
+        w->lbcNextClick();
+    }
+    // A full path to no folder: both say the path is not found.
+    w->txtPath->setText("E:\\Gone");
+    expectMsgBox("Path not found", vbOK);
+    w->txtPathEnter();
+    expectMsgBox("Path not found", vbOK);
+    w->lbcNextClick();
     EXPECT_EQ(libraryMan::getAddRoot(), "");
     EXPECT_EQ(libraryMan::getSongCount(), 0);
 }

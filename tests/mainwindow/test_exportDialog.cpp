@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 #include <QHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 using namespace dialogs;
@@ -86,10 +87,29 @@ TEST_F(ExportDialog, BrowseAndExport)
     EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
     EXPECT_EQ(debugLog(), logBefore);
 
+    // Text that is no full path, and a folder's path, are refused by name, by Enter and by
+    // Export alike: nothing is written, nowhere.
+    const std::pair<QString, QString> refused[] = {
+        {"e3.htm", "\"e3.htm\" is not a full path"},
+        {tmp(), "\"" + win(tmp()) + "\" is a folder, not a file"},
+    };
+    for (const auto& [typed, said] : refused) {
+        e->txtHTMLfile->setText(typed);
+        expectMsgBox(said, vbOK);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(e->txtHTMLfile, &enter);
+        expectMsgBox(said, vbOK);
+        e->lbcMouseUp(1, 1);
+        EXPECT_TRUE(frmExport::exists());
+        EXPECT_EQ(registry::getSetting("velloquin", "export", "HTMLfile", ""), "C:\\x\\songs.html");
+    }
+    EXPECT_FALSE(QFile::exists("e3.htm"));
+    EXPECT_FALSE(QFile::exists(home() + "/e3.htm"));
+
     e->txtHTMLfile->setText(win(tmp("final.htm")));
     e->lbcMouseUp(1, 2); // the right button does nothing
     EXPECT_TRUE(frmExport::exists());
-    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    expectMsgBox("The file was created, would you like to view it now?\r\n\r\n" + win(tmp("final.htm")), vbNo);
     e->lbcMouseUp(1, 1);
     EXPECT_FALSE(frmExport::exists());
     EXPECT_TRUE(QFile::exists(tmp("final.htm")));

@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/trashMan.h"
+#include "mainwindow/frmSongDetails.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/ui.h"
@@ -120,7 +121,15 @@ TEST_F(GridEvents, AFileManagersDropAddsTheFilesItNamesByTheirBytes)
     const songPtr dropped = libraryMan::songAt(2);
     EXPECT_EQ(dropped->longFilename(), "a" + QString(QChar(0xF0E9)) + ".mp3");
     EXPECT_EQ(dropped->fileSize(), 3000);
-    EXPECT_EQ(drives::toShown(dropped->longFilename()), "a" + QString(QChar(0xFFFD)) + ".mp3");
+    EXPECT_EQ(drives::toShown(dropped->longFilename()), "a\\xE9.mp3");
+    // Song Details shows the name as the grid does; the title guessed from it keeps that form.
+    frmSongDetails::showSong(*dropped);
+    frmSongDetails* details = frmSongDetails::get();
+    EXPECT_EQ(details->txtSongDetails[1]->text(), "a\\xE9.mp3");
+    EXPECT_EQ(details->txtSongDetails[3]->text(), win(tmp("m")));
+    details->pbGuess_MouseUp(0, 1);
+    EXPECT_EQ(details->txtSongDetails[0]->text(), "A\\xE9");
+    frmSongDetails::unload(false);
     EXPECT_EQ(libraryMan::songAt(3)->longFilename(), "two words.mp3");
 
     // Saved and opened again: the same file.
@@ -141,6 +150,6 @@ TEST_F(GridEvents, AFileManagersDropAddsTheFilesItNamesByTheirBytes)
     // A file that is not there is refused where the user sees it, by name; nothing is added.
     drop(address + "/gone%E9.mp3\r\n");
     EXPECT_EQ(libraryMan::getSongCount(), 2);
-    EXPECT_EQ(f->lbStatus->text(), "Cannot add " + tmp("m") + "/gone" + QChar(0xFFFD) + ".mp3: no such file")
+    EXPECT_EQ(f->lbStatus->text(), "Cannot add " + tmp("m") + "/gone\\xE9.mp3: no such file")
         << f->lbStatus->text().toStdString();
 }

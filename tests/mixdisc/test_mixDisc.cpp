@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include "mixdisc/mixDiscMan.h"
 #include "platform/batchThread.h"
+#include "platform/drives.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 using namespace dialogs;
@@ -694,6 +696,35 @@ TEST_F(MixTest, ACopyThatFailedLeavesItsSongWhereItWasAndTheListUnsynced)
     mixDiscMan::setBurnAfterSync(false);
 }
 
+// Names that only look alike are copied to the disc each under a name of its own: a byte that is
+// not text, a real U+FFFD and a private-use character held as real text.
+TEST_F(MixTest, NamesThatOnlyLookAlikeAreCopiedUnderNamesOfTheirOwn)
+{
+    fastClock();
+    frmSettings::get()->chkShowBat->setChecked(false);
+    QDir().mkpath(playerDir() + "/Mix");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    QDir().mkpath(tmp("look"));
+    const QByteArray look = tmp("look").toUtf8();
+    const QByteArray names[] = {"a\xe9.mp3", "a\xef\xbf\xbd.mp3", "x\xef\x83\xa9.mp3"};
+    for (int i = 0; i < 3; ++i) {
+        FILE* f = std::fopen((look + "/" + names[i]).constData(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite("0123456789abc", 1, size_t(10 + i), f);
+        std::fclose(f);
+        add(QString("t%1").arg(i), 10 + i, win(tmp("look")), "", drives::fromHostBytes(names[i]));
+    }
+    mixDiscMan::setUnsyncedChanges(true);
+    mixDiscMan::syncMixDisc();
+    std::remove((look + "/" + names[0]).constData()); // Qt's own removal passes over it
+    EXPECT_EQ(status(), "Songs copied to Mix Disc folder") << log().toStdString();
+    QStringList copies = QDir(playerDir() + "/Mix").entryList(QDir::Files);
+    copies.sort();
+    EXPECT_EQ(copies, QStringList({"axE9.mp3", "a\uFFFD.mp3", "x\uF0E9.mp3"}));
+    EXPECT_EQ(QFileInfo(playerDir() + "/Mix/x\uF0E9.mp3").size(), 12);
+}
+
 TEST_F(MixTest, AShortCopyIsNoCopyAndNoDiscIsBurned)
 {
     // The copy has half of its source's bytes, as a drive that lost the end of a write leaves
@@ -954,12 +985,21 @@ TEST_F(MixTest, DoneMakesTheFolderSetsTheDiscAndExploresIt)
         f->txtOutputFolder->setText(appPath() + "\\no\\such\\place");
         expectMsgBox("I couldn't make the folder", vbOK);
         EXPECT_FALSE(mixDiscMan::setMDsettings());
-        // A file's path: the box names it and why.
-        writeFile(home() + "/a file.txt", "mine");
-        f->txtOutputFolder->setText(appPath() + "\\a file.txt");
-        expectMsgBox("I couldn't make the folder " + appPath() + "\\a file.txt: a file has that name.", vbOK);
-        EXPECT_FALSE(mixDiscMan::setMDsettings());
-        EXPECT_EQ(readFile(home() + "/a file.txt"), "mine");
+        // Text that is no full path, and a file's path, are refused by name by "Done": the
+        // window stays and nothing is made.
+        writeFile(home() + "/taken.mp3", "x");
+        const std::pair<QString, QString> refused[] = {
+            {"Disc", "\"Disc\" is not a full path"},
+            {appPath() + "\\taken.mp3", "\"" + appPath() + "\\taken.mp3\" is a file, not a folder"},
+        };
+        const QString folderBefore = mixDiscMan::outputFolder();
+        for (const auto& [typed, said] : refused) {
+            f->txtOutputFolder->setText(typed);
+            expectMsgBox(said, vbOK);
+            click(f->lbcDone);
+            EXPECT_EQ(mixDiscMan::outputFolder(), folderBefore);
+        }
+        EXPECT_FALSE(QDir("Disc").exists());
         return 0;
     });
     mixDiscMan::showSettings();

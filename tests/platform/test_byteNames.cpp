@@ -90,17 +90,22 @@ TEST(HostBytes, EveryByteStringGoesBackAsItself)
     } cases[] = {
         {"plain.mp3", "plain.mp3", "plain.mp3"},
         {"Bj\xc3\xb6rk", QString::fromUtf8("Bj\xc3\xb6rk"), QString::fromUtf8("Bj\xc3\xb6rk")},
-        {"Bj\xf6rk", QString("Bj") + QChar(0xF0F6) + "rk", QString("Bj") + QChar(0xFFFD) + "rk"},
+        {"Bj\xf6rk", QString("Bj") + QChar(0xF0F6) + "rk", "Bj\\xF6rk"},
         // The replacement mark as the name's own text is a character like any other.
         {"a\xef\xbf\xbd", QString("a") + QChar(0xFFFD), QString("a") + QChar(0xFFFD)},
-        // A name that holds a stand-in's code as real text is held byte by byte, so the two never meet.
-        {"x\xef\x83\xa9", QString("x") + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0A9), QString("x") + QString(3, QChar(0xFFFD))},
+        // A name that holds a stand-in's code as real text is held byte by byte, so the two never
+        // meet, and reads as itself (a stand-in of a forbidden character's code too).
+        {"x\xef\x83\xa9", QString("x") + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0A9), QString("x") + QChar(0xF0E9)},
+        {"q\xef\x80\xbf", QString("q") + QChar(0xF0EF) + QChar(0xF080) + QChar(0xF0BF), QString("q") + QChar(0xF03F)},
         // Cut, overlong and surrogate sequences, and a 4-byte character.
-        {"\xe2\x82", QString() + QChar(0xF0E2) + QChar(0xF082), QString(2, QChar(0xFFFD))},
-        {"\xc0\xaf", QString() + QChar(0xF0C0) + QChar(0xF0AF), QString(2, QChar(0xFFFD))},
-        {"\xed\xa0\x80", QString() + QChar(0xF0ED) + QChar(0xF0A0) + QChar(0xF080), QString(3, QChar(0xFFFD))},
+        {"\xe2\x82", QString() + QChar(0xF0E2) + QChar(0xF082), "\\xE2\\x82"},
+        {"\xc0\xaf", QString() + QChar(0xF0C0) + QChar(0xF0AF), "\\xC0\\xAF"},
+        {"\xed\xa0\x80", QString() + QChar(0xF0ED) + QChar(0xF0A0) + QChar(0xF080), "\\xED\\xA0\\x80"},
         {"\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5"), QString::fromUtf8("\xf0\x9f\x8e\xb5")},
-        {"\xff", QString(QChar(0xF0FF)), QString(QChar(0xFFFD))},
+        {"\xff", QString(QChar(0xF0FF)), "\\xFF"},
+        // A stand-in's bytes cut short beside a real one: each byte as itself.
+        {"\xef\x83\xef\x83\xa9", QString() + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0A9),
+         "\\xEF\\x83" + QString(QChar(0xF0E9))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toHex().constData());
@@ -108,6 +113,9 @@ TEST(HostBytes, EveryByteStringGoesBackAsItself)
         EXPECT_EQ(held, c.held);
         EXPECT_EQ(drives::hostBytes(held), c.bytes);
         EXPECT_EQ(drives::toShown(held), c.shown);
+        // A name that is all text is made again from what the user reads.
+        if (!c.shown.contains(u'\\'))
+            EXPECT_EQ(drives::fromText(c.shown), held);
         // The Windows form keeps the bytes through both ways.
         EXPECT_EQ(drives::hostBytes(drives::toHost(drives::toWindows("/m/" + held))), "/m/" + c.bytes);
     }

@@ -238,14 +238,20 @@ TEST_F(Drives, TypedHostPathsTakeTheirDriveForm)
         {"~", "E:\\"},
         {"/", "C:\\"},
         {"E:\\Music", "E:\\Music"},
-        {"Music", "Music"},
-        {"~Music", "~Music"},
+        {"e:/Music", "e:/Music"},
+        {"E:", "E:"},
         {"", ""},
     };
     for (const Case& c : cases) {
         const drives::Typed t = drives::fromTyped(c.typed);
         EXPECT_EQ(t.path, c.path) << c.typed.toStdString();
         EXPECT_EQ(t.error, "") << c.typed.toStdString();
+    }
+    // Text that is no full path is refused by name, never taken from some folder of the program.
+    for (const QString relative : {"Music", "~Music", "music\\sub", "./Music", "..", "E:Music", "\\Music", "1:\\x"}) {
+        const drives::Typed t = drives::fromTyped(relative);
+        EXPECT_EQ(t.path, "") << relative.toStdString();
+        EXPECT_EQ(t.error, "\"" + relative + "\" is not a full path: give the whole path, from a drive (\"C:\\Music\") or from \"/\".");
     }
     qputenv("HOME", oldHome);
 

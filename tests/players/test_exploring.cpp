@@ -236,6 +236,53 @@ TEST_F(Exploring, AReopenedLibraryGivesEachSongTheNumberItHadWhateverTheListsHol
     }
 }
 
+// A copy named by the player's naming structure (from the song's title here, with or without the
+// number a sync puts before it) is the song's own copy: the reopened library gives the song the
+// number it had, and the player's entry still links to it.
+TEST_F(Exploring, ACopyNamedByThePlayersNamingStructureStaysTheSongsOwnAtAReopen)
+{
+    const auto record = [](const QString& name) {
+        return "<song>\r\n IDnum:712345\r\n longFilename:" + name + "\r\n path:C:\\Music\r\n size:3000\r\n title:Song " +
+               name.chopped(4).toUpper() + "\r\n artist:Ar\r\n album:Al\r\n</song>\r\n";
+    };
+    writeFile(tmp("lib.vql"), ("<ver>3.7.3</ver>\r\n" + record("a.mp3") + record("b.mp3")).toUtf8());
+    const struct {
+        int method;
+        QString custom, copy;
+    } cases[] = {{3, "", "0002-Song B.mp3"}, {3, "", "Song B.mp3"}, {2, "", "Ar-Al-Song B.mp3"},
+                 {4, "%nm %ti (%al)", "0007 Song B (Al).mp3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy.toStdString());
+        mp3man::clearSongs();
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), 2);
+        const QString b = libraryMan::songAt(2)->IDnum();
+        ASSERT_NE(b, "712345");
+        writeFile(playerDir() + "/" + c.copy,
+                  QByteArray(3000 - 128, 'x') + toolBox::makeID3v1Tag("Song B", "Ar", "Al", "2001", "vlqnID:" + b, 0));
+        clsMP3DeviceType named;
+        named.name("Named");
+        named.fileNamingMethod(c.method);
+        named.customNaming(c.custom);
+        mp3man::setDevicesForTests({"Named"}, {named});
+        mp3man::exploreDevice(1);
+        ASSERT_EQ(mp3man::getSongCount(), 1);
+        ASSERT_EQ(mp3man::getSongReference(1)->IDnum(), b);
+
+        libraryMan::closeLibrary(false);
+        libraryMan::setDirty(false);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), 2);
+        EXPECT_EQ(libraryMan::songAt(2)->IDnum(), b);
+        ASSERT_TRUE(libraryMan::getSongReference(b));
+        EXPECT_EQ(libraryMan::getSongReference(b)->longFilename(), "b.mp3");
+    }
+}
+
 TEST_F(Exploring, AnEmptyListingFindsNothingAndAnUnreadableOneSkipsOnlyItsPlayer)
 {
     const QStringList empty;

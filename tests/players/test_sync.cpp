@@ -4,6 +4,7 @@
 #include "players/frmFindFile.h"
 #include "playlist/playlistMan.h"
 #include "players/frmSyncMP3.h"
+#include "platform/drives.h"
 #include "platform/ui.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
@@ -530,6 +531,59 @@ TEST_F(Mp3Sync, SongsOfTheSameCopyNameEndInFilesOfTheirOwn)
         EXPECT_FALSE(at(1)->offline());
         EXPECT_FALSE(at(2)->offline());
     }
+}
+
+// Names that only look alike stay apart from the scan to the player: a name holding a byte that
+// is not text, one really holding U+FFFD, and one holding a private-use character as real text
+// are shown (the name, the guessed title, the log and the status line) and copied each as itself.
+TEST_F(Mp3Sync, NamesThatOnlyLookAlikeAreShownAndCopiedApart)
+{
+    player("Standard");
+    toolBox::clearFileTypes();
+    toolBox::saveFileType(1, "mp3");
+    const QByteArray look = tmp("look").toUtf8();
+    QDir().mkpath(tmp("look"));
+    const struct {
+        QByteArray name;
+        QString shown, title, copy;
+    } cases[] = {
+        {"a\xe9.mp3", "a\\xE9.mp3", "A\\xE9", "axE9.mp3"},
+        {"a\xef\xbf\xbd.mp3", "a\uFFFD.mp3", "A\uFFFD", "a\uFFFD.mp3"},
+        {"x\xef\x83\xa9.mp3", "x\uF0E9.mp3", "X\uF0E9", "x\uF0E9.mp3"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        FILE* f = std::fopen((look + "/" + cases[i].name).constData(), "wb");
+        ASSERT_TRUE(f);
+        const QByteArray content(201 + i, char('1' + i));
+        std::fwrite(content.constData(), 1, size_t(content.size()), f);
+        std::fclose(f);
+    }
+    libraryMan::setAddRoot(win(tmp("look")));
+    expectMsgBox("Done, save library now?", dialogs::vbNo);
+    libraryMan::addToLibrary();
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        const songPtr s = libraryMan::songAt(n);
+        const int i = int(s->getTrueFileSize()) - 201;
+        ASSERT_TRUE(i >= 0 && i < 3);
+        EXPECT_EQ(drives::toShown(s->longFilename()), cases[i].shown);
+        s->guessSongTitle();
+        EXPECT_EQ(s->title(), cases[i].title);
+        libraryMan::sendSongsToAnotherMode(1, n);
+    }
+    mp3man::syncMP3();
+    ASSERT_EQ(status(), "Songs copied to MP3 Player");
+    QStringList copies = QDir(playerDir()).entryList(QDir::Files);
+    copies.sort();
+    EXPECT_EQ(copies, QStringList({"axE9.mp3", "a\uFFFD.mp3", "x\uF0E9.mp3"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(readFile(playerDir() + "/" + cases[i].copy).left(201 + i), QByteArray(201 + i, char('1' + i)))
+            << cases[i].copy.toStdString();
+    // The log shows each name as the user reads it, never a character the program holds for a byte.
+    const QString log = this->log();
+    EXPECT_TRUE(log.contains("a\\xE9.mp3")) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString("a") + QChar(0xF0E9)));
+    EXPECT_FALSE(log.contains(QChar(0xF083))); // the bytes that hold the real U+F0E9
 }
 
 TEST_F(Mp3Sync, ThreeAndFourSongsOfOneNameAreNumberedOnceAlsoAfterAReorder)

@@ -93,8 +93,9 @@ void exportHTMLList(const QString& path, const QStringList& fields, const QStrin
 {
     if (!writeHTMLList(path, fields, headerCell, writeRows, cells))
         return;
-    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) !=
-        dialogs::vbYes)
+    // The message names the whole path written, so the user finds the page later too.
+    if (dialogs::msgBox("The file was created, would you like to view it now?\r\n\r\n" + path,
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return;
     // The browser is given the page's own file on this machine.
     const QString host = fs::host(path);

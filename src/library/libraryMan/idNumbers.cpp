@@ -8,7 +8,9 @@
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include "players/clsMP3DeviceType.h"
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <unordered_set>
 
@@ -169,12 +171,36 @@ std::vector<songPtr> songsListedAs(const QString& id)
 bool namesCopyOf(const song& s, const QString& name)
 {
     const QString copyName = s.copyFilename(); // the device-safe long name when none was given
-    const auto names = [&s, &copyName](QStringView n) {
-        return n.compare(s.longFilename(), Qt::CaseInsensitive) == 0 || n.compare(copyName, Qt::CaseInsensitive) == 0;
-    };
     const auto digit = [&name](int i) { return name.at(i) >= u'0' && name.at(i) <= u'9'; };
-    return names(name) || (name.size() > 5 && digit(0) && digit(1) && digit(2) && digit(3) && name.at(4) == u'-' &&
-                           names(QStringView(name).mid(5)));
+    const bool numbered = name.size() > 5 && digit(0) && digit(1) && digit(2) && digit(3) && name.at(4) == u'-';
+    // The name as it is, or behind the "0001-" of the copy naming.
+    const auto namedAs = [&name, numbered](const QString& wanted) {
+        return !wanted.isEmpty() && (name.compare(wanted, Qt::CaseInsensitive) == 0 ||
+                                     (numbered && QStringView(name).mid(5).compare(wanted, Qt::CaseInsensitive) == 0));
+    };
+    if (namedAs(s.longFilename()) || namedAs(copyName))
+        return true;
+    // The name a player's naming structure gives the song (from its title, artist and album).
+    for (int d = 1; d <= mp3man::deviceCount(); ++d) {
+        const clsMP3DeviceType& type = mp3man::getDeviceTypeObject(d);
+        if (type.name().isEmpty())
+            continue;
+        const int method = type.fileNamingMethod();
+        if (method == 4 && type.customNaming().contains(u"%nm", Qt::CaseInsensitive)) {
+            // The structure's number is the copy's place on the list then: any number stands for it.
+            const QChar mark(char16_t(0xE000));
+            QStringList parts = s.structuredCopyName(method, type.customNaming(), QString(mark)).split(mark);
+            for (QString& part : parts)
+                part = QRegularExpression::escape(part);
+            const QRegularExpression pattern("\\A(?:" + parts.join("[0-9]+") + ")\\z",
+                                             QRegularExpression::CaseInsensitiveOption);
+            if (pattern.match(name).hasMatch())
+                return true;
+        } else if (namedAs(s.structuredCopyName(method, type.customNaming(), QString()))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void songsByFile::make()

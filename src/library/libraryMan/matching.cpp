@@ -6,6 +6,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/typedPath.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -151,9 +152,9 @@ void locateMissingSong(int songNum)
     if (frmSongDetails::visibleNow()) {
         frmSongDetails* f = frmSongDetails::get();
         if (f->fromListMode() == 0 && f->shownSongNum() == songNum) {
-            f->txtSongDetails[1]->setText(name);
-            f->txtSongDetails[2]->setText(QString());
-            f->txtSongDetails[3]->setText(s->folder());
+            typedPath::show(f->txtSongDetails[1], name);
+            typedPath::show(f->txtSongDetails[2], QString());
+            typedPath::show(f->txtSongDetails[3], s->folder());
             f->lblFileSize->setText(frmSongDetails::sizeCaption(s->fileSize()));
         }
     }
