@@ -173,6 +173,8 @@ bool appendAll(const QString& path, const QByteArray& data);
 bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);
+// Without overwrite, the file takes the new name only while no entry has it, even when another
+// process takes it at the same time (false, errno EEXIST, when it is taken).
 bool move(const QString& from, const QString& to, bool overwrite = true);
 bool makeDir(const QString& path);          // with the folders above it
 bool removeDir(const QString& path);        // an empty folder
