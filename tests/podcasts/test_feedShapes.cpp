@@ -128,7 +128,9 @@ TEST_F(FeedShapes, EveryEpisodeIsOfferedWithItsOwnFields)
             server.routes[c.redirected ? "/moved/feed.xml" : "/shows/feed.xml"] =
                 FeedServer::withLength(QByteArray(c.feed).replace("\n", lineEnd));
             rssMan::addFeed(server.address(c.redirected ? "/old.xml" : "/shows/feed.xml"));
-            ASSERT_EQ(rssMan::getFileCount(), int(c.items.size()));
+            EXPECT_EQ(rssMan::getFileCount(), int(c.items.size()));
+            if (rssMan::getFileCount() != int(c.items.size()))
+                continue;
             for (int i = 0; i < int(c.items.size()); ++i) {
                 const expected& e = c.items[size_t(i)];
                 const clsRssFile* it = rssMan::fileAt(i + 1);
