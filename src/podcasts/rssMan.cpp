@@ -163,21 +163,62 @@ struct itemFields {
     offeredFile media;     // of the media:content files, taken when no enclosure is of a known type
 };
 
-// The address the reply came from (after redirects): relative addresses of the reply are read
-// against it. Not valid while a reply of no known address is read.
-QUrl g_base;
+// The address the reply came from (after redirects), in its parts: relative addresses of the
+// reply are read against it. The origin is empty while a reply of no known address is read.
+struct replyBase {
+    QString origin; // "http://host:port"
+    QString path;   // "/feeds/a.xml"
+    QString query;  // "?x=1", or empty
+};
+replyBase g_base;
 
-// An address of the reply as a whole address: one without a scheme ("ep.mp3", "/x/ep.mp3",
-// "//cdn/ep.mp3") read against the reply's own address; any other as written.
+// A path without its "." and ".." segments ("/a/b/../c/./d" is "/a/c/d").
+QString withoutDotSegments(const QString& path)
+{
+    const QStringList segments = path.split(u'/');
+    QStringList out;
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString& segment = segments[i];
+        const bool last = i == segments.size() - 1;
+        if (segment == u"." || segment == u"..") {
+            if (segment == u".." && !out.isEmpty())
+                out.removeLast();
+            if (last)
+                out << QString();
+        } else {
+            out << segment;
+        }
+    }
+    return u'/' + out.join(u'/');
+}
+
+// An address of the reply as a whole address: one without a scheme ("ep.mp3", "../x/ep.mp3",
+// "/x/ep.mp3", "//cdn/ep.mp3", "?id=4") read against the reply's own address; any other as
+// written. The reference keeps its characters as the feed wrote them.
 QString absolute(const QString& address)
 {
-    if (address.isEmpty() || !g_base.isValid())
+    if (address.isEmpty() || g_base.origin.isEmpty())
         return address;
-    const QUrl ref(address, QUrl::TolerantMode);
-    if (!ref.isValid() || !ref.isRelative())
-        return address;
-    const QUrl full = g_base.resolved(ref);
-    return full.isValid() && !full.host().isEmpty() ? full.toString(QUrl::FullyEncoded) : address;
+    const qsizetype colon = address.indexOf(u':');
+    const qsizetype slash = address.indexOf(u'/');
+    if (colon > 0 && (slash < 0 || colon < slash) && address[0].isLetter() && address[0].unicode() < 128 &&
+        std::all_of(address.begin(), address.begin() + colon, [](QChar c) {
+            return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.');
+        }))
+        return address; // "http:", "ftp:", "mailto:"…
+    if (address.startsWith(u"//"))
+        return g_base.origin.left(g_base.origin.indexOf(u':') + 1) + address;
+    qsizetype cut = address.indexOf(u'?');
+    const qsizetype hash = address.indexOf(u'#');
+    if (cut < 0 || (hash >= 0 && hash < cut))
+        cut = hash;
+    const QString path = cut < 0 ? address : address.left(cut);
+    const QString rest = cut < 0 ? QString() : address.mid(cut);
+    if (path.isEmpty())
+        return g_base.origin + g_base.path + (rest.startsWith(u'#') ? g_base.query : QString()) + rest;
+    if (path.startsWith(u'/'))
+        return g_base.origin + withoutDotSegments(path) + rest;
+    return g_base.origin + withoutDotSegments(g_base.path.left(g_base.path.lastIndexOf(u'/') + 1) + path) + rest;
 }
 
 // The end of the tag that opens at `from`: just past its ">", or, for a tag left open, at the
@@ -1555,13 +1596,21 @@ void netRSS_Error(int number, const QString& description)
 void parseFeedData(const QString& reply, const QString& address)
 {
     mainModule::setStatus("Searching RSS feed for usable content...", false);
-    g_base = QUrl(address, QUrl::StrictMode);
-    if (g_base.isRelative() || g_base.host().isEmpty())
-        g_base = QUrl();
+    g_base = replyBase();
+    const QUrl base(address, QUrl::StrictMode);
+    if (base.isValid() && !base.isRelative() && !base.host().isEmpty()) {
+        g_base.origin = base.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+        g_base.path = base.path(QUrl::FullyEncoded);
+        if (!g_base.path.startsWith(u'/'))
+            g_base.path.prepend(u'/');
+        if (base.hasQuery())
+            g_base.query = u'?' + base.query(QUrl::FullyEncoded);
+    }
     replyItems items;
     readItems(reply, items);
     scanLinks(reply, items);
-    g_base = QUrl();
+    g_base = replyBase();
     answerWhenDue();
     items.logDropped();
     mainModule::setStatus("Done", false);
@@ -1666,7 +1715,7 @@ QString stripBeforeTag(const QString& line)
 
 void scanHrefLinks(const QString& reply)
 {
-    g_base = QUrl();
+    g_base = replyBase();
     replyItems items;
     scanLinks(reply, items);
     items.logDropped();
