@@ -978,12 +978,13 @@ bool copy(const QString& from, const QString& to, bool overwrite)
     return copyFile(src, dst);
 }
 
+namespace {
+
 // Gives the file the new name only when no entry has it, in one step that another process
 // cannot come between: a rename that refuses to replace, or, on a file system without one, a
 // second link made and the old name let go, or the name taken by a new empty file of our own
 // that the rename then replaces. Across file systems, a copy to a new file. False with errno
 // EEXIST when the name is taken.
-namespace {
 bool moveToFreeName(const QString& src, const QString& dst)
 {
     const QByteArray from = hostName(src), to = hostName(dst);
@@ -1011,6 +1012,7 @@ bool moveToFreeName(const QString& src, const QString& dst)
     errno = error;
     return false;
 }
+
 }
 
 bool move(const QString& from, const QString& to, bool overwrite)
