@@ -11,6 +11,7 @@
 #include <QStringBuilder>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -1031,12 +1032,56 @@ bool copy(const QString& from, const QString& to, bool overwrite)
     return copyFile(src, dst);
 }
 
+namespace {
+
+// Gives the file the new name only when no entry has it, in one step that another process
+// cannot come between: a rename that refuses to replace, or, on a file system without one, a
+// second link made and the old name let go, or the name taken by a new empty file of our own
+// that the rename then replaces. Across file systems, a copy to a new file. False with errno
+// EEXIST when the name is taken.
+bool moveToFreeName(const QString& src, const QString& dst)
+{
+    const QByteArray from = hostName(src), to = hostName(dst);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EXDEV) {
+        if (!copyFile(src, dst))
+            return false;
+        return ::unlink(from.constData()) == 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::link(from.constData(), to.constData()) == 0)
+        return ::unlink(from.constData()) == 0;
+    if (errno == EEXIST)
+        return false;
+    const int held = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (held < 0)
+        return false;
+    ::close(held);
+    if (::rename(from.constData(), to.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(to.constData());
+    errno = error;
+    return false;
+}
+
+}
+
 bool move(const QString& from, const QString& to, bool overwrite)
 {
     const QString src = host(from);
     const QString dst = host(to);
     if (src.isEmpty() || dst.isEmpty() || !isThere(src))
         return false;
+    if (!overwrite) {
+        if (isThere(dst)) {
+            errno = EEXIST;
+            return false;
+        }
+        return moveToFreeName(src, dst);
+    }
     if (isThere(dst)) {
         if (!overwrite || isDir(dst) || ::unlink(hostName(dst).constData()) != 0)
             return false;

@@ -186,6 +186,8 @@ enum class Writing { WholeFile, Append, Folder };
 QString whyNotWritten(const QString& path, qint64 bytes, Writing what = Writing::WholeFile);
 bool remove(const QString& path);
 bool copy(const QString& from, const QString& to, bool overwrite = true);
+// Without overwrite, the file takes the new name only while no entry has it, even when another
+// process takes it at the same time (false, errno EEXIST, when it is taken).
 bool move(const QString& from, const QString& to, bool overwrite = true);
 bool makeDir(const QString& path);          // with the folders above it
 bool removeDir(const QString& path);        // an empty folder

@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QStringDecoder>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -114,6 +116,39 @@ bool isWorkFile(const QString& name, QString& work, QString& mark)
     work = stem;
     mark = numbers[0] + u'-' + numbers[1];
     return true;
+}
+
+// Why the downloader failed, in the user's words: what the server answered, the folder it could
+// not write, the server it could not reach; else the downloader's own last word.
+QString downloaderFailure(const QString& log, const clsRssFile::serverAnswer& answer, const QString& folder)
+{
+    QString said;
+    QString unreached;
+    QString unwritten;
+    for (const QString& raw : log.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || raw.front().isSpace())
+            continue;
+        said = line;
+        // "Connecting to h:80... failed: Connection refused."
+        if (line.startsWith(u"Connecting to") && line.contains(u"failed: "))
+            unreached = line.section(QStringLiteral("failed: "), 1).chopped(line.endsWith(u'.') ? 1 : 0);
+        else if (line.contains(u"unable to resolve host address"))
+            unreached = "no such host";
+        // "Cannot write to '~download-….part' (No space left on device)."
+        else if (line.startsWith(u"Cannot write to") && line.contains(u'('))
+            unwritten = line.section(u'(', -1).section(u')', 0, 0);
+    }
+    if (answer.status >= 300)
+        return "the server answered " + QString::number(answer.status) +
+               (answer.reason.isEmpty() ? QString() : " " + answer.reason);
+    if (!unwritten.isEmpty())
+        return "the folder " + folder + " cannot be written (" + toolBox::escapeControls(unwritten.left(100)) + ")";
+    if (!unreached.isEmpty() && answer.status == 0)
+        return "the server cannot be reached (" + toolBox::escapeControls(unreached.left(100)) + ")";
+    if (said.endsWith(u'.'))
+        said.chop(1);
+    return "the downloader failed" + (said.isEmpty() ? QString() : ": " + toolBox::escapeControls(said.left(300)));
 }
 
 // A cell of the grid row: at most as much as a song's text holds (the grid lays out every cell
@@ -206,11 +241,10 @@ QString clsRssFile::localFileName(const QString& fileName)
 {
     // "My%20Show.mp3" is saved as "My Show.mp3", made safe as one name.
     QString name = toolBox::makeFilenameSafe(QUrl::fromPercentEncoding(fileName.toUtf8())).trimmed();
-    bool onlyDots = true;
-    for (QChar c : name)
-        if (c != u'.')
-            onlyDots = false;
-    return onlyDots ? QString() : name;
+    // A name that starts with a dot (".x.mp3", "..%2F..%2Fx.mp3") would be a hidden file.
+    while (name.startsWith(u'.') || name.startsWith(u' '))
+        name.remove(0, 1);
+    return name;
 }
 
 QString clsRssFile::shown(const QString& text) { return text.left(id3::kMaxText); }
@@ -261,6 +295,7 @@ clsRssFile::serverAnswer clsRssFile::readServerAnswer(const QString& log)
             inResponse = true;
             contentLength = rangeTotal = -1;
             answer.status = text.section(u' ', 1, 1, QString::SectionSkipEmpty).toInt();
+            answer.reason = toolBox::escapeControls(text.section(u' ', 2, -1, QString::SectionSkipEmpty).left(100));
             continue;
         }
         if (!inResponse)
@@ -416,12 +451,14 @@ bool clsRssFile::download(bool useTempFolder)
     // The downloader is given web addresses only: anything else could be read by it as an option.
     if (!isWebAddress(m_url)) {
         mainModule::logError("rssFile.download", "not a web address [" + toolBox::escapeControls(m_url) + "]");
+        m_downloadProblem = "not a web address";
         return false;
     }
     // The file is written inside the folder only, under the name the item shows.
     const QString name = localFileName(m_FileName);
     if (name.isEmpty()) {
         mainModule::logError("rssFile.download", "no file name in [" + m_url + "]");
+        m_downloadProblem = "the address names no file";
         return false;
     }
     // A folder the files cannot go to is named, so the user can mend it.
@@ -540,12 +577,7 @@ bool clsRssFile::download(bool useTempFolder)
     } else if (thread.lost() && !fs::fileExists(okFile)) {
         why = "the command processor ended before the download did";
     } else if (!fs::fileExists(okFile)) {
-        // The downloader's own last word says why.
-        QString said;
-        for (const QString& line : log.split(u'\n'))
-            if (!line.trimmed().isEmpty() && !line.front().isSpace())
-                said = line.trimmed();
-        why = "the downloader failed" + (said.isEmpty() ? QString() : ": " + toolBox::escapeControls(said.left(300)));
+        why = downloaderFailure(log, answer, folder);
     } else if (answer.length >= 0 && got != answer.length) {
         why = "the server announced " + QString::number(answer.length) + " bytes and sent " +
               QString::number(std::max<qint64>(got, 0));
@@ -557,27 +589,50 @@ bool clsRssFile::download(bool useTempFolder)
     }
     if (!why.isEmpty()) {
         // After the exit nothing is said: the program has ended.
-        if (!ending)
+        if (!ending) {
             mainModule::logError("rssFile.download", "[" + m_url + "] " + why);
+            m_downloadProblem = why;
+        }
         removeWorkFiles();
         return false;
     }
     fs::remove(logFile);
     fs::remove(okFile);
-    if (!fs::move(partFile, target, true)) {
-        mainModule::logError("rssFile.download", "cannot move the download to [" + target + "]");
+    // The episode takes its name without replacing anything: another copy of the program sharing
+    // the folder, or the user, may have given a file that name meanwhile; it then takes the next
+    // free one. Only a refresh replaces, and only its own earlier file.
+    QString saved = target;
+    bool moved = false;
+    int error = 0;
+    if (refresh) {
+        moved = fs::move(partFile, target, true);
+        error = errno;
+    } else {
+        for (int tries = 0; !moved && tries < 100; ++tries) {
+            if (tries > 0)
+                saved = inFolder + freeFileName(inFolder, name);
+            moved = fs::move(partFile, saved, false);
+            error = errno;
+            if (!moved && error != EEXIST)
+                break;
+        }
+    }
+    if (!moved) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(error));
+        mainModule::logError("rssFile.download", "cannot move the download to [" + saved + "]: " + reason);
+        m_downloadProblem = "it cannot be saved as " + saved + " (" + reason + ")";
         removeWorkFiles();
         return false;
     }
-    if (!toolBox::fileExists(target))
+    if (!toolBox::fileExists(saved))
         return false;
-    noteDownload(target, m_url);
+    noteDownload(saved, m_url);
     m_downloadedTo = inFolder;
-    m_downloadFile = target;
+    m_downloadFile = saved;
     readDownloadedSize();
     isNew(false);
     if (useTempFolder)
-        rssMan::recordTempDownload(target, !refresh);
+        rssMan::recordTempDownload(saved, !refresh);
     return true;
 }
 

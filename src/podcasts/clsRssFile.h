@@ -93,6 +93,7 @@ public:
     // it holds so far.
     struct serverAnswer {
         int status = 0;
+        QString reason; // the words of the status line after the code ("Not Found")
         QString contentType;
         qint64 length = -1;
     };
@@ -107,8 +108,8 @@ public:
     // episode, whatever type the server gave it: after blanks, a byte-order mark, an XML
     // declaration or comments, an HTML document type or an html, head, body, title or meta tag.
     static bool isWebPage(const QByteArray& head);
-    // What the user can mend about the last download that failed ("the folder ... cannot be
-    // written"); empty when there is nothing.
+    // Why the last download failed, in the user's words ("the server answered 404 Not Found",
+    // "the folder ... cannot be written"); empty after a success or an end of the program.
     QString downloadProblem() const { return m_downloadProblem; }
     // Removes what downloads of a run that has ended left behind (it was ended before they
     // were): the work files in the download and the temporary folder named by that run, when no

@@ -135,11 +135,91 @@ QString stateText(int state)
     }
 }
 
-// The fields of one item of a feed while it is read.
-struct itemFields {
-    QString author, title, date, link, enclosure;
+// A file an item offers (an enclosure, an Atom enclosure link, a media:content): its address,
+// the type the feed gave it and its length.
+struct offeredFile {
+    QString address, type;
     double length = 0;
+
+    // Takes the file when it is the better one: the first of a known type, and an audio one over
+    // a video one.
+    void offer(const QString& a, const QString& t, double l)
+    {
+        if (!isMediaAddress(a))
+            return;
+        const bool taken = isMediaAddress(address);
+        if (taken && !(type.startsWith(u"video/", Qt::CaseInsensitive) && t.startsWith(u"audio/", Qt::CaseInsensitive)))
+            return;
+        address = a;
+        type = t;
+        length = l;
+    }
 };
+
+// The fields of one item of a feed (an RSS item or an Atom entry) while it is read.
+struct itemFields {
+    QString author, title, date, published, updated, link;
+    offeredFile enclosure; // of the enclosures
+    offeredFile media;     // of the media:content files, taken when no enclosure is of a known type
+};
+
+// The address the reply came from (after redirects), in its parts: relative addresses of the
+// reply are read against it. The origin is empty while a reply of no known address is read.
+struct replyBase {
+    QString origin; // "http://host:port"
+    QString path;   // "/feeds/a.xml"
+    QString query;  // "?x=1", or empty
+};
+replyBase g_base;
+
+// A path without its "." and ".." segments ("/a/b/../c/./d" is "/a/c/d").
+QString withoutDotSegments(const QString& path)
+{
+    const QStringList segments = path.split(u'/');
+    QStringList out;
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const QString& segment = segments[i];
+        const bool last = i == segments.size() - 1;
+        if (segment == u"." || segment == u"..") {
+            if (segment == u".." && !out.isEmpty())
+                out.removeLast();
+            if (last)
+                out << QString();
+        } else {
+            out << segment;
+        }
+    }
+    return u'/' + out.join(u'/');
+}
+
+// An address of the reply as a whole address: one without a scheme ("ep.mp3", "../x/ep.mp3",
+// "/x/ep.mp3", "//cdn/ep.mp3", "?id=4") read against the reply's own address; any other as
+// written. The reference keeps its characters as the feed wrote them.
+QString absolute(const QString& address)
+{
+    if (address.isEmpty() || g_base.origin.isEmpty())
+        return address;
+    const qsizetype colon = address.indexOf(u':');
+    const qsizetype slash = address.indexOf(u'/');
+    if (colon > 0 && (slash < 0 || colon < slash) && address[0].isLetter() && address[0].unicode() < 128 &&
+        std::all_of(address.begin(), address.begin() + colon, [](QChar c) {
+            return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.');
+        }))
+        return address; // "http:", "ftp:", "mailto:"…
+    if (address.startsWith(u"//"))
+        return g_base.origin.left(g_base.origin.indexOf(u':') + 1) + address;
+    qsizetype cut = address.indexOf(u'?');
+    const qsizetype hash = address.indexOf(u'#');
+    if (cut < 0 || (hash >= 0 && hash < cut))
+        cut = hash;
+    const QString path = cut < 0 ? address : address.left(cut);
+    const QString rest = cut < 0 ? QString() : address.mid(cut);
+    if (path.isEmpty())
+        return g_base.origin + g_base.path + (rest.startsWith(u'#') ? g_base.query : QString()) + rest;
+    if (path.startsWith(u'/'))
+        return g_base.origin + withoutDotSegments(path) + rest;
+    return g_base.origin + withoutDotSegments(g_base.path.left(g_base.path.lastIndexOf(u'/') + 1) + path) + rest;
+}
 
 // The end of the tag that opens at `from`: just past its ">", or, for a tag left open, at the
 // next "<" or the end of the text.
@@ -175,8 +255,9 @@ QStringView tagName(QStringView tag)
     return tag.mid(1, i - 1);
 }
 
-// The attributes of a tag, names in lower case, values as written (quotes taken off). A value
-// whose quote is not closed runs to the end of its line.
+// The attributes of a tag, names in lower case, values as written (quotes taken off; line
+// breaks and the blanks around them folded into one blank, blanks at both ends taken off). A
+// value whose quote is not closed in the tag runs to the end of its line.
 QHash<QString, QString> tagAttributes(const QString& tag)
 {
     QHash<QString, QString> attributes;
@@ -200,9 +281,17 @@ QHash<QString, QString> tagAttributes(const QString& tag)
                 ++i;
             if (i < tag.size() && (tag[i] == u'"' || tag[i] == u'\'')) {
                 const QChar quote = tag[i++];
-                while (i < tag.size() && tag[i] != quote && tag[i] != u'\r' && tag[i] != u'\n')
-                    value += tag[i++];
-                ++i;
+                const qsizetype close = tag.indexOf(quote, i);
+                if (close >= 0) {
+                    value = tag.mid(i, close - i);
+                    value = value.contains(u'\r') || value.contains(u'\n') || value.contains(u'\t') ? value.simplified()
+                                                                                                  : value.trimmed();
+                    i = close + 1;
+                } else {
+                    while (i < tag.size() && tag[i] != u'\r' && tag[i] != u'\n')
+                        value += tag[i++];
+                    ++i;
+                }
             } else {
                 while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>')
                     value += tag[i++];
@@ -254,11 +343,12 @@ private:
 // The searches of one reader over one reply.
 struct replySearches {
     explicit replySearches(QStringView t)
-        : closes{{t, "</author"}, {t, "</title"}, {t, "</pubdate"}, {t, "</link"}}, cdata(t, "<![CDATA["),
-          cdataEnd(t, "]]>")
+        : closes{{t, "</author"}, {t, "</title"},     {t, "</pubdate"},
+                 {t, "</link"},   {t, "</published"}, {t, "</updated"}},
+          cdata(t, "<![CDATA["), cdataEnd(t, "]]>")
     {
     }
-    nextOccurrence closes[4]; // of the four simple tags, in this order
+    nextOccurrence closes[6]; // of the simple tags, in this order
     nextOccurrence cdata;
     nextOccurrence cdataEnd;
 };
@@ -299,6 +389,7 @@ QString elementText(const QString& t, qsizetype from, nextOccurrence& close, rep
 struct replyItems {
     int taken = 0;
     qint64 dropped = 0;
+    QSet<QString> offered;     // every file an item offered (case-folded): no bare link of its own
     QSet<size_t> droppedLinks; // links past the cap, by their hash: each is counted once
 
     // True when one more item may be added (it is counted); false at the cap (counted as dropped).
@@ -322,9 +413,14 @@ struct replyItems {
 
 void addItem(const itemFields& f, replyItems& items)
 {
-    // The enclosure is the item's file; its link is taken when the enclosure names none.
-    QString address = f.enclosure;
-    double length = f.length;
+    // The enclosure is the item's file; its media:content is taken when it has no enclosure of a
+    // known type, and its link when neither names one.
+    QString address = f.enclosure.address;
+    double length = f.enclosure.length;
+    if (!isMediaAddress(address) && isMediaAddress(f.media.address)) {
+        address = f.media.address;
+        length = f.media.length;
+    }
     if (!isMediaAddress(address) && isMediaAddress(f.link)) {
         address = f.link;
         length = 0;
@@ -334,7 +430,8 @@ void addItem(const itemFields& f, replyItems& items)
     auto added = std::make_shared<clsRssFile>();
     added->author(f.author);
     added->title(f.title);
-    added->DateTime(f.date);
+    // An RSS item's date, else an Atom entry's publication, else its last update.
+    added->DateTime(!f.date.isEmpty() ? f.date : !f.published.isEmpty() ? f.published : f.updated);
     added->url(address);
     added->fileSize(length);
     list().append(added);
@@ -366,7 +463,20 @@ void answerWhenDue()
     g_busy.restart();
 }
 
-// Walks the text tag by tag and adds an item at every "</item>" whose file is of a known type.
+// The text of the name element of an author's text ("<name>Ann</name><email>…"), or the text
+// itself when it holds none.
+QString atomName(const QString& raw)
+{
+    const qsizetype open = raw.indexOf(u"<name", 0, Qt::CaseInsensitive);
+    if (open < 0 || open + 5 >= raw.size() || (raw[open + 5] != u'>' && !raw[open + 5].isSpace()))
+        return raw;
+    const qsizetype start = tagEnd(raw, open);
+    const qsizetype close = raw.indexOf(u"</name", start, Qt::CaseInsensitive);
+    return raw.mid(start, close < 0 ? -1 : close - start);
+}
+
+// Walks the text tag by tag and adds an item at every "</item>" (or Atom "</entry>") whose file
+// is of a known type.
 // A value belongs to the item it is written in; tags may stand anywhere on a line. One pass over
 // the text, whatever tags it leaves open; the window answers meanwhile.
 void readItems(const QString& t, replyItems& items)
@@ -397,27 +507,59 @@ void readItems(const QString& t, replyItems& items)
         const QStringView name = tagName(tag);
         auto is = [&name](QStringView n) { return name.compare(n, Qt::CaseInsensitive) == 0; };
         const bool empty = tag.endsWith(u"/>");
-        const int simple = is(u"author") ? 0 : is(u"title") ? 1 : is(u"pubdate") ? 2 : is(u"link") ? 3 : -1;
+        int simple = is(u"author")      ? 0
+                     : is(u"title")     ? 1
+                     : is(u"pubdate")   ? 2
+                     : is(u"link")      ? 3
+                     : is(u"published") ? 4
+                     : is(u"updated")   ? 5
+                                        : -1;
+        if (simple == 3 && tag.contains(u'=')) {
+            // An Atom link names its address in its href: an enclosure, or the entry's page.
+            const QHash<QString, QString> a = tagAttributes(tag.toString());
+            if (a.contains("href")) {
+                simple = -1;
+                const QString rel = a.value("rel").toLower();
+                const QString href = absolute(xmlText(a.value("href")));
+                if (rel == u"enclosure")
+                    fields.enclosure.offer(href, a.value("type"), rt::val(a.value("length")));
+                else if (rel.isEmpty() || rel == u"alternate")
+                    fields.link = href;
+                if (isMediaAddress(href))
+                    items.offered.insert(href.toCaseFolded());
+            }
+        }
         if (simple >= 0) {
             if (!empty) {
-                QString* field[4] = {&fields.author, &fields.title, &fields.date, &fields.link};
+                QString* field[6] = {&fields.author, &fields.title, &fields.date,
+                                     &fields.link,   &fields.published, &fields.updated};
                 qsizetype next = end;
-                *field[simple] = xmlText(elementText(t, end, searches.closes[simple], searches, next));
-                // A text (not the link) shows no control character: each becomes a blank.
-                if (simple < 3)
+                QString raw = elementText(t, end, searches.closes[simple], searches, next);
+                // An Atom author is named by its name element.
+                if (simple == 0)
+                    raw = atomName(raw);
+                *field[simple] = xmlText(raw);
+                if (simple == 3)
+                    fields.link = absolute(fields.link);
+                else // a text shows no control character: each becomes a blank
                     *field[simple] = toolBox::blankControls(*field[simple]).trimmed();
                 pos = std::max(next, pos);
             }
         } else if (is(u"enclosure")) {
             const QHash<QString, QString> a = tagAttributes(tag.toString());
-            // The first enclosure of a known type is the item's file.
-            if (a.contains("url") && !isMediaAddress(fields.enclosure)) {
-                fields.enclosure = xmlText(a.value("url"));
-                fields.length = a.contains("length") ? rt::val(a.value("length")) : 0;
-            }
-        } else if (is(u"item")) {
+            const QString url = absolute(xmlText(a.value("url")));
+            fields.enclosure.offer(url, a.value("type"), rt::val(a.value("length")));
+        } else if (name.endsWith(u":content", Qt::CaseInsensitive) && !name.startsWith(u'/')) {
+            // A Media RSS file (also inside a media:group): its size is its fileSize.
+            const QHash<QString, QString> a = tagAttributes(tag.toString());
+            QString type = a.value("type");
+            if (type.isEmpty() && !a.value("medium").isEmpty())
+                type = a.value("medium").toLower() + u'/';
+            const QString url = absolute(xmlText(a.value("url")));
+            fields.media.offer(url, type, rt::val(a.value("filesize")));
+        } else if (is(u"item") || is(u"entry")) {
             fields = itemFields();
-        } else if (is(u"/item")) {
+        } else if (is(u"/item") || is(u"/entry")) {
             addItem(fields, items);
             fields = itemFields();
         }
@@ -444,7 +586,8 @@ qsizetype findCaseless(QStringView text, QStringView needle, qsizetype from)
 // Adds every link (href="...") of the reply to a file of a known type that is not listed yet.
 void scanLinks(const QString& reply, replyItems& items)
 {
-    QSet<QString> listed;
+    // A file an item of the reply offered (an Atom enclosure not taken) is no bare link either.
+    QSet<QString> listed = items.offered;
     for (int i = 1; i <= list().count(); ++i)
         listed.insert(item(i).url().toCaseFolded());
     qsizetype pos = 1; // 1-based, as the walk is described
@@ -460,7 +603,7 @@ void scanLinks(const QString& reply, replyItems& items)
         const qsizetype q2 = reply.indexOf(u'"', pos - 1);
         if (q2 < 0)
             break;
-        const QString link = xmlText(reply.mid(q1 + 1, q2 - q1 - 1));
+        const QString link = absolute(xmlText(reply.mid(q1 + 1, q2 - q1 - 1)));
         if (!link.isEmpty() && isMediaAddress(link)) {
             const QString key = link.toCaseFolded();
             if (!listed.contains(key)) {
@@ -758,12 +901,26 @@ void connectTarget()
     s->Connect();
 }
 
+// The address the current fetch asks (after the redirects followed so far).
+QString targetAddress()
+{
+    QUrl at;
+    at.setScheme(g_target.secure ? "https" : "http");
+    at.setHost(g_target.host);
+    if (g_target.port != (g_target.secure ? 443 : 80))
+        at.setPort(g_target.port);
+    // The request target is the path and query as sent ("/feeds/a%20b.xml?x=1").
+    const qsizetype query = g_target.path.indexOf(u'?');
+    at.setPath(g_target.path.left(query), QUrl::TolerantMode);
+    if (query >= 0)
+        at.setQuery(g_target.path.mid(query + 1), QUrl::TolerantMode);
+    return at.toString(QUrl::FullyEncoded);
+}
+
 // Sends the fetch on to where a redirect points; false when the address is no web address.
 bool followRedirect(const QString& location)
 {
-    const QString base = QString(g_target.secure ? "https" : "http") + "://" + g_target.host + ":" +
-                         rt::str(g_target.port) + g_target.path;
-    const QUrl next = QUrl(base).resolved(QUrl(location.trimmed()));
+    const QUrl next = QUrl(targetAddress()).resolved(QUrl(location.trimmed()));
     const QString scheme = next.scheme().toLower();
     const QString host = next.host(QUrl::EncodeUnicode); // a name outside ASCII in its IDNA form
     if (!next.isValid() || host.isEmpty() || (scheme != u"http" && scheme != u"https"))
@@ -820,7 +977,7 @@ void finishReply(bool capped = false)
         QByteArrayView bytes = reader.headless();
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes = bytes.sliced(3);
-        parseFeedData(replyText({}, bytes));
+        parseFeedData(replyText({}, bytes), targetAddress());
         return;
     }
     // The server's own status line, as it wrote it, for the log.
@@ -850,7 +1007,7 @@ void finishReply(bool capped = false)
                   r.encoding + "); it cannot be read");
         return;
     }
-    parseFeedData(replyText(r.head + "\r\n\r\n", r.body));
+    parseFeedData(replyText(r.head + "\r\n\r\n", r.body), targetAddress());
     if (!r.complete && !capped && (r.length >= 0 || r.chunked))
         failFetch(failed + "the reply was cut off after " + QString::number(r.body.size()) +
                   (r.chunked ? " bytes, before its last chunk" : " of " + QString::number(r.length) + " bytes"));
@@ -1436,12 +1593,24 @@ void netRSS_Error(int number, const QString& description)
 
 // ---- Parser
 
-void parseFeedData(const QString& reply)
+void parseFeedData(const QString& reply, const QString& address)
 {
     mainModule::setStatus("Searching RSS feed for usable content...", false);
+    g_base = replyBase();
+    const QUrl base(address, QUrl::StrictMode);
+    if (base.isValid() && !base.isRelative() && !base.host().isEmpty()) {
+        g_base.origin = base.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+        g_base.path = base.path(QUrl::FullyEncoded);
+        if (!g_base.path.startsWith(u'/'))
+            g_base.path.prepend(u'/');
+        if (base.hasQuery())
+            g_base.query = u'?' + base.query(QUrl::FullyEncoded);
+    }
     replyItems items;
     readItems(reply, items);
     scanLinks(reply, items);
+    g_base = replyBase();
     answerWhenDue();
     items.logDropped();
     mainModule::setStatus("Done", false);
@@ -1546,6 +1715,7 @@ QString stripBeforeTag(const QString& line)
 
 void scanHrefLinks(const QString& reply)
 {
+    g_base = replyBase();
     replyItems items;
     scanLinks(reply, items);
     items.logDropped();
@@ -1781,9 +1951,13 @@ bool beginDownload(double n, bool useTempFolder)
     const bool ok = it->download(useTempFolder);
     if (exiting())
         return false; // the exit ended the download: nothing more is said
-    // A failure the user can mend says what it is.
+    // A failure says why; a file saved under another name than the item's (the name was taken)
+    // is named.
     const QString problem = ok || it->downloadProblem().isEmpty() ? QString() : ": " + it->downloadProblem();
-    mainModule::setStatus(clsRssFile::shown(it->FileName()) + (ok ? " downloaded." : " download failed" + problem + "."),
+    const QString file = it->downloadFile().mid(it->downloadFile().lastIndexOf(u'\\') + 1);
+    const QString as = ok && file != clsRssFile::localFileName(it->FileName()) ? " as " + file : QString();
+    mainModule::setStatus(clsRssFile::shown(it->FileName()) +
+                              (ok ? " downloaded" + as + "." : " download failed" + problem + "."),
                           false);
     return ok;
 }

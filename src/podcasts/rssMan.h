@@ -122,7 +122,9 @@ void netRSS_Error(int number, const QString& description);
 // ---- Parser
 // The most items one reply adds; the rest are counted in the log.
 constexpr int kMaxItemsPerReply = 10000;
-void parseFeedData(const QString& reply);
+// Relative addresses of enclosures and links are read against `address`, where the reply came
+// from (after redirects); without one they stay as written.
+void parseFeedData(const QString& reply, const QString& address = QString());
 // The text of a value as a feed writes it: CDATA sections unwrapped, character and entity
 // references replaced, blanks at both ends and line breaks inside folded away.
 QString xmlText(const QString& raw);

@@ -137,7 +137,7 @@ TEST_F(DownloadsAgain, AnEmptyReplyIsAFailedDownload)
         SCOPED_TRACE(c.name);
         const qsizetype logged = debugLog().size();
         rssMan::sendFilesToAnotherMode(3, n);
-        EXPECT_EQ(status(), QString(c.name) + " download failed.");
+        EXPECT_EQ(status(), QString(c.name) + " download failed: nothing was downloaded.");
         EXPECT_EQ(playlistMan::getSongCount(), 0);
         EXPECT_TRUE(rssMan::fileAt(n)->isNew());
         EXPECT_EQ(rssMan::fileAt(n)->downloadedTo(), "(Not downloaded)");
@@ -169,7 +169,7 @@ TEST_F(DownloadsAgain, TheDownloadWindowsCloseBoxStopsTheDownload)
     rssMan::sendFilesToAnotherMode(3, 1);
     closer.stop();
     ASSERT_TRUE(closed);
-    EXPECT_EQ(status(), "long.mp3 download failed.");
+    EXPECT_EQ(status(), "long.mp3 download failed: stopped by the user.");
     EXPECT_TRUE(debugLog().mid(logged).contains("] stopped by the user")) << debugLog().mid(logged).toStdString();
     QElapsedTimer waited; // only a bound for a connection that is never closed
     waited.start();

@@ -147,7 +147,7 @@ TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
     rssMan::fileAt(1)->init(1); // the item now names gone.mp3
     writeFile(downloads + "/gone.mp3", "earlier");
     rssMan::sendFilesToAnotherMode(3, 1);
-    EXPECT_EQ(status(), "gone.mp3 download failed.");
+    EXPECT_EQ(status(), "gone.mp3 download failed: the server answered 404 Not Found.");
     EXPECT_EQ(readFile(downloads + "/gone.mp3"), "earlier");
     EXPECT_FALSE(QFile::exists(downloads + "/gone.mp3.part"));
     EXPECT_EQ(playlistMan::getSongCount(), 1);
@@ -334,7 +334,7 @@ TEST_F(HostedFeeds, ACutDownloadAWebPageOrAStoppedOneFailsAndLeavesNothing)
         SCOPED_TRACE(c.name);
         const qsizetype logged = debugLog().size();
         rssMan::sendFilesToAnotherMode(3, n);
-        EXPECT_EQ(status(), QString(c.name) + " download failed.");
+        EXPECT_TRUE(status().startsWith(QString(c.name) + " download failed: " + c.cause)) << status().toStdString();
         EXPECT_TRUE(rssMan::fileAt(n)->isNew());
         EXPECT_EQ(rssMan::fileAt(n)->downloadedTo(), "(Not downloaded)");
         EXPECT_EQ(playlistMan::getSongCount(), 0);

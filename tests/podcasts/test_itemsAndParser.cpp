@@ -27,15 +27,15 @@ TEST_F(Items, FileNameIsTheTextAfterTheLastSeparator)
 TEST_F(Items, DownloadNamesStayInsideTheFolder)
 {
     EXPECT_EQ(clsRssFile::localFileName("show12.mp3"), "show12.mp3");
-    for (const char* name : {"..", ".", "..\\x", " .. "}) {
+    for (const char* name : {"..", ".", "..\\x", " .. ", "..%2F..%2Fep.mp3", ".hidden.mp3", " . .x.mp3"}) {
         const QString safe = clsRssFile::localFileName(name);
-        EXPECT_NE(safe, "..") << name;
-        EXPECT_NE(safe, ".") << name;
+        EXPECT_FALSE(safe.startsWith('.')) << name; // never a hidden file
         EXPECT_FALSE(safe.contains('\\') || safe.contains('/')) << name;
     }
     EXPECT_EQ(clsRssFile::localFileName("a:b*.mp3"), "a_b_.mp3");
     EXPECT_EQ(clsRssFile::localFileName("My%20Show%3F.mp3"), "My Show_.mp3");
     EXPECT_EQ(clsRssFile::localFileName("a%2F..%2F%22b%22.mp3"), "a_.._b.mp3");
+    EXPECT_EQ(clsRssFile::localFileName("..%2F..%2Fep.mp3"), "_.._ep.mp3");
     EXPECT_TRUE(clsRssFile::isWebAddress("HTTP://h/a.mp3"));
     EXPECT_TRUE(clsRssFile::isWebAddress(" https://h/a.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("ftp://h/a.mp3"));

@@ -189,7 +189,7 @@ TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
 
     // An address that the downloader would read as an option is never handed to it.
     rssMan::sendFilesToAnotherMode(1, 2);
-    EXPECT_EQ(status(), "x.mp3 download failed.");
+    EXPECT_EQ(status(), "x.mp3 download failed: not a web address.");
     EXPECT_TRUE(debugLog().contains("Failed to download RSS file"));
     EXPECT_FALSE(QFile::exists("/tmp/x.mp3") && QFileInfo("/tmp/x.mp3").size() == 6);
     rssMan::checkFile(1, "t");

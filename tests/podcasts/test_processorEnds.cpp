@@ -62,7 +62,7 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
         guard.stop();
         ASSERT_GT(processor, 0);
         const QString said = debugLog().mid(logged);
-        EXPECT_EQ(status(), "one.mp3 download failed.");
+        EXPECT_EQ(status(), "one.mp3 download failed: the command processor ended before the download did.");
         EXPECT_TRUE(said.contains("Error in clsThread.isOpen() : the command processor ended before its batch did: ["))
             << said.toStdString();
         EXPECT_TRUE(said.contains("Error in rssFile.download() : [" + slow.address("/one.mp3") +
@@ -95,7 +95,7 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
         if (other <= 0)
             fprintf(stderr, "note: no program could be started at the number %d; the rest is checked\n", processor);
         const QString said = debugLog().mid(logged);
-        EXPECT_EQ(status(), "two.mp3 download failed.");
+        EXPECT_EQ(status(), "two.mp3 download failed: stopped by the user.");
         EXPECT_TRUE(said.contains("Error in rssFile.download() : [" + slow.address("/two.mp3") + "] stopped by the user"))
             << said.toStdString();
         if (other > 0) {

@@ -40,6 +40,11 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         chunked,
         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed,
         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n",
+        // Atom entries, media:content, relative addresses and a value across a line break.
+        "<feed><entry><title>E</title><author><name>A</name></author><published>2009</published>\n"
+        "<link rel=\"enclosure\" href=\"e.mp3\" length=\"5\" type=\"audio/mpeg\"/></entry>\n"
+        "<item><media:group><media:content url=\"../m.mp3\" fileSize=\"3\" type=\"audio/mpeg\"/></media:group>"
+        "<enclosure url=\"\n //cdn/v.mp3\" type=\"video/mp4\"/><a href=\"/x/b.mp3\">b</a></item></feed>\n",
     };
     mutate::run(seeds, 1504, [](const QByteArray& bytes) {
         const rssMan::httpReply r = rssMan::readHttpReply(bytes);
@@ -47,7 +52,7 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         ASSERT_LE(r.head.size(), bytes.size());
         rssMan::reset();
         const QString text = textfile::decode(bytes);
-        rssMan::parseFeedData(text);
+        rssMan::parseFeedData(text, "http://h/feeds/a.xml");
         // Every item comes from an enclosure, a link or an href of the reply.
         ASSERT_LE(rssMan::getFileCount(), text.count(u'<') + text.count(QStringLiteral("href"), Qt::CaseInsensitive));
         for (int n = 1; n <= rssMan::getFileCount(); ++n) {
