@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include "platform/dirListing.h"
 #include "platform/typedPath.h"
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
@@ -1000,10 +1001,15 @@ void explore(bool win9x)
     setDiscStatus(1);
     mainModule::debugLog("Exploring Mix Disc Folder...");
     const QString listing = App::Path() + "\\~mixdisc.lst";
+    // A listing left from before is never read as this one.
+    fs::remove(listing);
+    bool ended = true;
     {
         clsThread t;
-        t.launch(exploreCommand(win9x, outputFolder(), listing), 300);
-        t.wait();
+        if (t.launch(exploreCommand(win9x, outputFolder(), listing), 300)) {
+            t.wait();
+            ended = !t.stopped() && !t.lost();
+        }
     }
     QStringList types;
     for (int i = 1; i <= 500; ++i) {
@@ -1012,11 +1018,13 @@ void explore(bool win9x)
             break;
         types << type;
     }
+    // A listing that is not whole (a full disk, a stopped batch) is refused: nothing of it is added.
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
-    if (!read) {
-        mainModule::debugLog("Error in " + procedure + "() : " + (read.tooLarge() ? read.refusal(listing) : "53 File not found"),
-                             true);
+    if (const QString why = dirListing::readBack(listing, ended, lines); !why.isEmpty()) {
+        const QString said = "The Mix Disc folder " + outputFolder() + " could not be listed whole: " + why;
+        mainModule::debugLog("Error in " + procedure + "() : " + said, true);
+        dialogs::msgBox(said + ".\r\nNothing was added to the Mix Disc list.", dialogs::vbOKOnly | dialogs::vbExclamation);
+        setDiscStatus(2);
         return;
     }
     std::vector<song> found;

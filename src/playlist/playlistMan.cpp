@@ -23,6 +23,7 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/dirListing.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -1226,16 +1227,30 @@ void exportHTML(const QString& path, const QStringList& fields)
 namespace {
 QString importListing() { return App::Path() + "\\~import.lst"; }
 
-// Runs a listing command and reads the listing's lines.
-fs::ReadResult runListing(const QString& command, QStringList& lines)
+// Runs a listing command and reads the listing back: "" when it was read whole, otherwise why
+// not. A listing that is not whole (a full disk, a stopped batch) is never read as a shorter folder.
+QString runListing(const QString& command, QStringList& lines)
 {
     const QString listing = importListing();
     // A listing left by an earlier import must not stand in for one that never ran.
     fs::remove(listing);
-    clsThread thread;
-    if (thread.launch(command, 300))
-        thread.wait();
-    return textfile::readLines(listing, lines, fs::cap::kSongList);
+    bool ended = true;
+    {
+        clsThread thread;
+        if (thread.launch(command, 300)) {
+            thread.wait();
+            ended = !thread.stopped() && !thread.lost();
+        }
+    }
+    return dirListing::readBack(listing, ended, lines);
+}
+
+// Says that a folder's listing could not be read whole: nothing of it is imported.
+void listingRefused(const QString& procedure, const QString& folder, const QString& why)
+{
+    const QString said = "The folder " + folder + " could not be listed whole: " + why;
+    mainModule::logError(procedure, said);
+    dialogs::msgBox(said + ".\r\nNothing was added to the playlist.", dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 
 // Matches the listed songs with the library and adds them to the playlist.
@@ -1296,10 +1311,8 @@ void importFolder(const QString& typedFolder)
         return;
     }
     QStringList lines;
-    const fs::ReadResult read = runListing(importCommand(folder, importListing()), lines);
-    if (!read) {
-        mainModule::logError("playlistMan.importFolder", read.tooLarge() ? read.refusal(importListing())
-                                                                         : "53 File not found [" + importListing() + "]");
+    if (const QString why = runListing(importCommand(folder, importListing()), lines); !why.isEmpty()) {
+        listingRefused("playlistMan.importFolder", folder, why);
         return;
     }
     importListed(lines, libraryMan::ListingLayout::NT);
@@ -1336,10 +1349,8 @@ void importFolder98(const QString& folder)
     const QStringList types = toolBox::fileTypes();
     const QString command = libraryMan::scanCommand(libraryMan::ListingLayout::Win9x, folder, types, importListing());
     QStringList lines;
-    const fs::ReadResult read = runListing(command, lines);
-    if (!read) {
-        mainModule::logError("playlistMan.importFolder98", read.tooLarge() ? read.refusal(importListing())
-                                                                           : "53 File not found [" + importListing() + "]");
+    if (const QString why = runListing(command, lines); !why.isEmpty()) {
+        listingRefused("playlistMan.importFolder98", folder, why);
         return;
     }
     importListed(lines, libraryMan::ListingLayout::Win9x);

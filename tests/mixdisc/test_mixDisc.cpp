@@ -1,3 +1,4 @@
+#include "support/fullDisk.h"
 #include "support/fixture.h"
 #include "support/loopMeter.h"
 #include <QUrl>
@@ -376,6 +377,30 @@ TEST_F(MixTest, ExplorationAddsTheKnownSongFilesOfTheOutputFolderOnline)
     ASSERT_EQ(files.size(), 1u); // a date without "/" is no file line
     EXPECT_EQ(files[0].longName, "b.mp3");
     EXPECT_DOUBLE_EQ(files[0].size, 5);
+}
+
+TEST_F(MixTest, AListingThatCannotBeWrittenWholeAddsNothing)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    for (int i = 1; i <= 120; ++i)
+        writeFile(playerDir() + QString("/Mix/A song with a rather long name %1.mp3").arg(i, 3, 10, QChar('0')), "x");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    // The program's folder is full: the listing is cut, and nothing of it is listed.
+    expectMsgBox("The Mix Disc folder E:\\Mix\\ could not be listed whole: the command processor could not write the listing " +
+                     appPath() + "\\~mixdisc.lst.\r\nNothing was added to the Mix Disc list.",
+                 vbOK);
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        mixDiscMan::exploreFolder();
+    }
+    EXPECT_EQ(mixDiscMan::getSongCount(), 0);
+    EXPECT_TRUE(log().contains("could not be listed whole"));
+    // With room again, every song is listed.
+    mixDiscMan::exploreFolder();
+    EXPECT_EQ(mixDiscMan::getSongCount(), 120);
 }
 
 TEST_F(MixTest, SyncCopiesOfflineSongsGroupedByVolumeAndMarksThemOnline)

@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "support/fullDisk.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
@@ -67,6 +68,25 @@ TEST_F(ImportTest, OlderSystemsImportSubfoldersToo)
     got.sort(Qt::CaseInsensitive);
     EXPECT_EQ(got, QStringList({"One.MP3", "three.mp3", "two.mp3"}));
     EXPECT_TRUE(log().contains("deferred to Windows 95/98 compatible function"));
+}
+
+TEST_F(ImportTest, AListingThatCannotBeWrittenWholeImportsNothing)
+{
+    for (int i = 1; i <= 120; ++i)
+        writeFile(tmp(QString("many/A song with a rather long name %1.mp3").arg(i, 3, 10, QChar('0'))), "x");
+    const QString folder = win(tmp("many"));
+    expectMsgBox("The folder " + folder + " could not be listed whole: the command processor could not write the listing " +
+                     appPath() + "\\~import.lst.\r\nNothing was added to the playlist.",
+                 vbOK);
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        playlistMan::importFolder(folder);
+    }
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    EXPECT_NE(status(), "Imported [" + folder + "] contents into playlist");
+    playlistMan::importFolder(folder);
+    EXPECT_EQ(playlistMan::getSongCount(), 120);
 }
 
 TEST_F(ImportTest, ListingCommandKeepsFolderNamesInsideTheirQuotes)
