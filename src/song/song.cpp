@@ -147,6 +147,26 @@ bool textIn::extendLine()
     return got > 0;
 }
 
+namespace {
+// Where the line from `at` ends: its first CR or LF, else `n`.
+qsizetype lineEnd(const char* d, qsizetype at, qsizetype n)
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they are there.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; at + 16 <= n; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (hits != 0)
+            return at + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    while (at < n && d[at] != '\r' && d[at] != '\n')
+        ++at;
+    return at;
+}
+}
+
 bool textIn::atEnd()
 {
     return m_pos >= m_bytes.size() && !readBlock();
@@ -159,8 +179,7 @@ QByteArrayView textIn::readLineBytes()
     for (;;) {
         const qsizetype n = m_bytes.size();
         const char* d = m_bytes.constData();
-        while (end < n && d[end] != '\r' && d[end] != '\n')
-            ++end;
+        end = lineEnd(d, end, n);
         // A line is whole at its line end, but a CR at the end of the block may be followed by LF.
         if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
             break;
