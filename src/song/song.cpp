@@ -148,19 +148,26 @@ bool textIn::extendLine()
 }
 
 namespace {
-// Where the line from `at` ends: its first CR or LF, else `n`.
+// Where the line from `at` ends: its first CR or LF, else `n`. Eight bytes at a time, in plain
+// integer words: vector code here, between the library's own vector copies, costs more than it
+// saves on some processors.
 qsizetype lineEnd(const char* d, qsizetype at, qsizetype n)
 {
-#ifdef __SSE2__
-    // Sixteen bytes at a time while they are there.
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; at + 16 <= n; at += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (hits != 0)
-            return at + __builtin_ctz(static_cast<unsigned>(hits));
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr quint64 crs = ones * '\r', lfs = ones * '\n';
+    for (; at + 8 <= n; at += 8) {
+        quint64 w;
+        std::memcpy(&w, d + at, sizeof w);
+        const quint64 a = w ^ crs, b = w ^ lfs;
+        // A byte of zero in either: the lowest such byte is marked exactly (a borrow can mark
+        // only bytes above it).
+        const quint64 hits = ((a - ones) & ~a & highs) | ((b - ones) & ~b & highs);
+        if (hits != 0) {
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+                return at + __builtin_ctzll(hits) / 8;
+            break;
+        }
     }
-#endif
     while (at < n && d[at] != '\r' && d[at] != '\n')
         ++at;
     return at;

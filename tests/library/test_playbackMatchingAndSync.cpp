@@ -332,7 +332,7 @@ TEST_F(SyncAndCopies, TheSyncLogHoldsEveryLineInOrderAndTheBoxTakesThemInBatches
     EXPECT_EQ(at(4)->IDnum(), "o4");
     EXPECT_EQ(at(5)->IDnum(), "id5");
     EXPECT_LE(edits, 2 + ms / frmLibrarySync::kLogShownMs) << expected.count('\n') << " lines in " << ms << " ms";
-    // The bar moves in steps of 1 %, to the last song.
+    // The bar moves in steps of 1 % at least, to the last song.
     EXPECT_LE(moves, 101);
     EXPECT_EQ(w->pBar->value(), kSongs);
 

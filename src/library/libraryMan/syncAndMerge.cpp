@@ -21,8 +21,9 @@
 namespace libraryMan {
 
 namespace {
-// How often a sync lets the window answer.
+// How often a sync lets the window answer, and at most how often it moves its bar.
 constexpr qint64 kSyncTurnMs = 20;
+constexpr qint64 kBarStepMs = 100;
 
 // True when the bytes are plain ASCII; looked at eight at a time.
 bool isAscii(QByteArrayView bytes)
@@ -39,6 +40,25 @@ bool isAscii(QByteArrayView bytes)
     for (; i < n; ++i)
         seen |= static_cast<unsigned char>(d[i]);
     return (seen & 0x8080808080808080ULL) == 0;
+}
+
+// The text in lower case, made in `room` (which keeps its memory from one text to the next)
+// when it is plain ASCII, as most file names are.
+const QString& lowerCase(const QString& text, QString& room)
+{
+    const qsizetype n = text.size();
+    room.resize(n);
+    QChar* out = room.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c >= 0x80) {
+            room = text.toLower();
+            return room;
+        }
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return room;
 }
 
 // The merged file's bytes, gathered a block at a time in one buffer and written out as each
@@ -327,9 +347,14 @@ void syncLibrary(const QString& path)
     for (size_t j = 0; j < others.size(); ++j)
         byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
     auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
-    // The bar moves a step of at least 1 % at a time, and the window answers every
-    // kSyncTurnMs: a turn of the message loop for every song would cost more than the sync.
+    // The bar moves by steps of at least 1 % and kBarStepMs (then to the end), and the window
+    // answers every kSyncTurnMs: a redraw of the bar or a turn of the message loop for every
+    // song would cost more than the sync.
     const int step = std::max(1, count / 100);
+    int shown = 0; // the song the bar shows
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    QString lowered; // each song's name in lower case, in the same room for every song
     QElapsedTimer sinceTurn;
     int synced = 0;
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
@@ -337,11 +362,14 @@ void syncLibrary(const QString& path)
         // their neighbour links checked below.
         if (!open())
             break;
-        if (i % step == 0 || i == count)
+        if (i == count || (i - shown >= step && sinceShown.elapsed() >= kBarStepMs)) {
             w->pBar->setValue(i);
+            shown = i;
+            sinceShown.start();
+        }
         song& lib = list().at(i);
         // Only a song with a file of its name in the other library is logged.
-        const auto it = byName.constFind(lib.longFilename().toLower());
+        const auto it = byName.constFind(lowerCase(lib.longFilename(), lowered));
         if (it != byName.constEnd()) {
             w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
             bool copied = false;
@@ -359,7 +387,9 @@ void syncLibrary(const QString& path)
                 if (frmSongDetails::visibleNow() && frmSongDetails::get()->fromListMode() == 0 &&
                     frmSongDetails::get()->shownSongID() == oldID)
                     frmSongDetails::get()->shownSongID(lib.IDnum());
-                setDirty(true);
+                // Marked once (again only if a save came meanwhile): each mark redraws it.
+                if (!isDirty())
+                    setDirty(true);
                 copied = true;
             }
             synced += copied ? 1 : 0;
