@@ -244,7 +244,7 @@ void BM_WholeScan(benchmark::State& state)
         state.PauseTiming();
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
-        const StepCost floor = measure([&] { find(tree(state)); });
+        const StepCost floor = measure([&] { findReadingHeads(tree(state)); });
         state.ResumeTiming();
         costs.add(measure([] { libraryMan::addToLibrary(); }), floor);
     }

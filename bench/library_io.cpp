@@ -1,7 +1,7 @@
 // Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
 // lengths, then times opening and saving them beside their floors: reading and decoding the
 // file's lines, and writing its bytes. A sync of a library from another file and a merge of two
-// library files are timed beside the save of the same library. Libraries of a few songs, one of which has a title of 12 to
+// library files are timed round by round beside a save of the same library. Libraries of a few songs, one of which has a title of 12 to
 // 100 MB, and a file of as many bytes without a line break (a wrong file picked), are opened
 // beside the same floor. Each step prints its CPU milliseconds beside its floor's
 // and "x_floor", the ratio of the two. The first open of a process (what start-up does) runs in
@@ -274,16 +274,15 @@ void BM_SaveLibrary(benchmark::State& state)
     fs::remove(floorPath);
 }
 
-// The save of the library open now, timed once; its cost beside a sync or a merge of the same
-// library.
+// The save of the library open now: the floor of a sync or a merge of the same library.
 StepCost saveOnce()
 {
     return measure([] { libraryMan::saveLibrary(); });
 }
 
 // A sync of a library of `songs` songs from a file of `from` songs (its first `from` songs: every
-// one of them matches), the sync window shown as it is when the user syncs; beside the save of the
-// same library. "x_save" is the sync's CPU time against the save's.
+// one of them matches), the sync window shown as it is when the user syncs; each round beside a
+// save of the same library. "x_floor" is the best sync's CPU time against the best save's.
 void BM_SyncLibrary(benchmark::State& state)
 {
     const int songs = int(state.range(0)), from = int(state.range(1));
@@ -293,42 +292,50 @@ void BM_SyncLibrary(benchmark::State& state)
         state.SkipWithError("the library did not load");
         return;
     }
-    StepCost sync, best;
-    int runs = 0;
+    BesideFloor costs;
     for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        const StepCost save = saveOnce();
+        ::sync();
         frmLibrarySync* w = frmLibrarySync::get();
         w->show();
+        state.ResumeTiming();
         const StepCost c = measure([&] { libraryMan::syncLibrary(other); });
         if (!w->txtLog->toPlainText().endsWith("Library sync complete, yet unsaved at this time.\n")) {
             state.SkipWithError("the sync did not finish");
             return;
         }
         frmLibrarySync::unload();
-        sync.cpuMs += c.cpuMs, sync.wallMs += c.wallMs;
-        best = runs++ ? StepCost{std::min(best.cpuMs, c.cpuMs), std::min(best.wallMs, c.wallMs)} : c;
+        costs.add(c, save);
     }
-    const StepCost save = saveOnce();
-    state.counters["cpu_ms"] = sync.cpuMs / runs;
-    state.counters["wall_ms"] = sync.wallMs / runs;
-    state.counters["us_per_song"] = best.cpuMs * 1000.0 / songs;
-    state.counters["save_cpu_ms"] = save.cpuMs;
-    state.counters["save_wall_ms"] = save.wallMs;
-    state.counters["x_save"] = save.cpuMs > 0 ? best.cpuMs / save.cpuMs : 0;
+    costs.report(state);
+    state.counters["us_per_song"] = costs.bestStep.cpuMs * 1000.0 / songs;
 }
 
-// A merge of a library of `songs` songs with one of `more`, beside the save of the library of
-// `songs` songs. A timer of no interval counts the turns of the message loop while the merge
-// runs: "most_between_turns_ms" is the longest the window went without answering.
+// A merge of a library of `songs` songs with one of `more`, each round beside the save of the
+// library of `songs` songs. A timer of no interval counts the turns of the message loop while
+// the merge runs: "most_between_turns_ms" is the longest the window went without answering.
 void BM_MergeLibraries(benchmark::State& state)
 {
     const int songs = int(state.range(0)), more = int(state.range(1));
     const QStringList inputs{library(songs), library(more)};
     const QString merged = drives::toWindows(g_dir->filePath("merged.vql"));
     g_mergedName = merged;
-    StepCost merge, best;
-    int runs = 0, turns = 0;
+    openAfresh(inputs[0]);
+    if (libraryMan::getSongCount() != songs) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    BesideFloor costs;
+    int turns = 0;
     double most = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        const StepCost save = saveOnce();
+        ::sync();
+        state.ResumeTiming();
         QElapsedTimer sinceTurn;
         QTimer ticks;
         ticks.setInterval(0);
@@ -345,25 +352,13 @@ void BM_MergeLibraries(benchmark::State& state)
             state.SkipWithError("the merge did not write its file");
             return;
         }
-        merge.cpuMs += c.cpuMs, merge.wallMs += c.wallMs;
-        best = runs++ ? StepCost{std::min(best.cpuMs, c.cpuMs), std::min(best.wallMs, c.wallMs)} : c;
+        costs.add(c, save);
     }
     fs::remove(merged);
-    openAfresh(inputs[0]);
-    if (libraryMan::getSongCount() != songs) {
-        state.SkipWithError("the library did not load");
-        return;
-    }
-    const StepCost save = saveOnce();
     libraryMan::closeLibrary(false);
-    state.counters["cpu_ms"] = merge.cpuMs / runs;
-    state.counters["wall_ms"] = merge.wallMs / runs;
-    state.counters["turns"] = double(turns) / runs;
+    costs.report(state);
+    state.counters["turns"] = double(turns) / costs.runs;
     state.counters["most_between_turns_ms"] = most;
-    state.counters["save_cpu_ms"] = save.cpuMs;
-    state.counters["save_wall_ms"] = save.wallMs;
-    state.counters["x_save"] = save.cpuMs > 0 ? best.cpuMs / save.cpuMs : 0;
-    state.counters["x_save_wall"] = save.wallMs > 0 ? best.wallMs / save.wallMs : 0;
 }
 
 void BM_IdLookups(benchmark::State& state)
@@ -470,8 +465,8 @@ BENCHMARK(BM_Reopen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_IdLookups)->Arg(100000);
 BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALongLine)

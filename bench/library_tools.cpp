@@ -1,11 +1,13 @@
 // Library tools over many songs: linking every checkmarked song of a 100,000-song library as
 // remixes of each other (150, 300 and 600 checked: the cost a link, which should stay flat as
 // the links grow with the square of the songs), and adding the genres in use to a genre list of
-// 10,000 entries over a library of 100,000 songs with 20,000 genres, beside reading the same
-// library. Each step prints its CPU milliseconds; the genre step its floor's and "x_floor".
+// 10,000 entries over a library of 100,000 songs with 20,000 genres, and removing those not in
+// use from a list of 20,000, beside reading the same library. Each step prints its CPU milliseconds; the genre steps their floor's and "x_floor".
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
+#include "moods/frmGenreList.h"
+#include "moods/genreManager.h"
 #include "platform/dialogs.h"
 #include "song/song.h"
 #include <QFile>
@@ -86,10 +88,34 @@ void BM_AddGenresInUse(benchmark::State& state)
     costs.report(state);
 }
 
+// Removing the genres not in use from a genre list of 20,000 entries, half of them in use, over
+// the same library, beside reading it.
+void BM_RemoveGenresNotInUse(benchmark::State& state)
+{
+    BesideFloor costs;
+    QStringList listed;
+    for (int g = 0; g < kGenres; g += 2)
+        listed << "Genre " + QString::number(g) << "Unused " + QString::number(g);
+    QListWidget* list = frmGenreList::get()->lstGenres;
+    for (auto _ : state) {
+        const StepCost floor = measure([] { reopen(); });
+        list->clear();
+        list->addItems(listed);
+        const StepCost step = measure([] { genreManager::removeGenresNotInUse(); });
+        if (list->count() != kGenres / 2) {
+            state.SkipWithError("not every genre not in use was removed");
+            return;
+        }
+        costs.add(step, floor);
+    }
+    costs.report(state);
+}
+
 }
 
 BENCHMARK(BM_SetCheckedAsRemixes)->Arg(150)->Arg(300)->Arg(600)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddGenresInUse)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveGenresNotInUse)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

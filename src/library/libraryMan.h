@@ -253,6 +253,8 @@ void copySongToHDD(song& s, bool update);
 void setSongRating(int songNum, int rating);
 void forceSetDurations();
 bool isGenreInUse(const QString& genre);
+// Every library song's genre in lower case, each once; the window answers meanwhile.
+QSet<QString> libraryGenresLowered();
 // Adds to the genre list (kept sorted without regard to case) every library genre not in it.
 void listLibraryGenres(QStringList& lstGenres);
 void stripAllGenreNumbers();

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 
 namespace {
 frmGenreList* g_instance = nullptr;
@@ -170,6 +171,43 @@ int frmGenreList::addEntries(const QStringList& texts)
         }
     }
     return static_cast<int>(added.size());
+}
+
+int frmGenreList::removeEntriesNotIn(const QSet<QString>& lowered)
+{
+    // The list is filled again once with what stays: taking the entries out one at a time
+    // would move the rest of the list for each.
+    struct Kept {
+        QString text;
+        bool selected;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(static_cast<size_t>(lstGenres->count()));
+    const int current = lstGenres->currentRow();
+    int currentKept = -1;
+    for (int i = 0; i < lstGenres->count(); ++i) {
+        const QListWidgetItem* item = lstGenres->item(i);
+        if (!lowered.contains(item->text().toLower()))
+            continue;
+        if (i == current)
+            currentKept = static_cast<int>(kept.size());
+        kept.push_back({item->text(), item->isSelected()});
+    }
+    const int removed = lstGenres->count() - static_cast<int>(kept.size());
+    if (removed == 0)
+        return 0;
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(kept.size()));
+    for (const Kept& k : kept)
+        texts << k.text;
+    lstGenres->clear();
+    lstGenres->addItems(texts);
+    if (currentKept >= 0)
+        lstGenres->setCurrentItem(lstGenres->item(currentKept), QItemSelectionModel::NoUpdate);
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].selected)
+            lstGenres->item(static_cast<int>(i))->setSelected(true);
+    return removed;
 }
 
 void frmGenreList::saveGenres()

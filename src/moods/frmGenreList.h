@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSet>
 #include <QWidget>
 #include <array>
 
@@ -33,6 +34,9 @@ public:
     // Adds, each in its sorted place, the texts that no entry equals in lower case; the texts
     // are distinct in lower case. Returns how many were added.
     int addEntries(const QStringList& texts);
+    // Removes the entries whose lower case is not among `lowered`; the others keep their order,
+    // selection and the current entry. Returns how many were removed.
+    int removeEntriesNotIn(const QSet<QString>& lowered);
 
     // Every opening starts as the window was made: Save unchanged, the tools folded away, the
     // text box empty.

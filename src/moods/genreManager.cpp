@@ -195,15 +195,6 @@ bool toPlace(double v, float& out)
     return true;
 }
 
-// ---- Library helpers of the genre tools
-bool genreInUse(const QString& genre)
-{
-    const QString g = genre.toLower();
-    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
-        if (libraryMan::songAt(n)->genre().toLower() == g)
-            return true;
-    return false;
-}
 }
 
 // ---- Mood sets and the fill interface
@@ -1224,19 +1215,13 @@ void showGenreList()
 
 void removeGenresNotInUse()
 {
-    QListWidget* list = frmGenreList::get()->lstGenres;
-    int removed = 0;
-    int i = list->count() - 1;
-    while (i >= 0) {
-        if (!genreInUse(list->item(i)->text())) {
-            delete list->takeItem(i);
-            ++removed;
-            doEvents();
-            i = list->count() - 1;
-        } else {
-            --i;
-        }
-    }
+    // One pass over the songs, then one over the list: an entry goes when no song's genre
+    // equals it in lower case.
+    const QSet<QString> inUse = libraryMan::libraryGenresLowered();
+    // The window may have gone while the songs were looked at.
+    if (!frmGenreList::exists())
+        return;
+    const int removed = frmGenreList::get()->removeEntriesNotIn(inUse);
     if (removed == 0) {
         mainModule::setStatus("No genres needed to be removed.", true);
     } else {

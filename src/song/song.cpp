@@ -148,6 +148,33 @@ bool textIn::extendLine()
     return got > 0;
 }
 
+namespace {
+// Where the line from `at` ends: its first CR or LF, else `n`. Eight bytes at a time, in plain
+// integer words: vector code here, between the library's own vector copies, costs more than it
+// saves on some processors.
+qsizetype lineEnd(const char* d, qsizetype at, qsizetype n)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr quint64 crs = ones * '\r', lfs = ones * '\n';
+    for (; at + 8 <= n; at += 8) {
+        quint64 w;
+        std::memcpy(&w, d + at, sizeof w);
+        const quint64 a = w ^ crs, b = w ^ lfs;
+        // A byte of zero in either: the lowest such byte is marked exactly (a borrow can mark
+        // only bytes above it).
+        const quint64 hits = ((a - ones) & ~a & highs) | ((b - ones) & ~b & highs);
+        if (hits != 0) {
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+                return at + __builtin_ctzll(hits) / 8;
+            break;
+        }
+    }
+    while (at < n && d[at] != '\r' && d[at] != '\n')
+        ++at;
+    return at;
+}
+}
+
 bool textIn::atEnd()
 {
     return m_pos >= m_bytes.size() && !readBlock();
@@ -160,8 +187,7 @@ QByteArrayView textIn::readLineBytes()
     for (;;) {
         const qsizetype n = m_bytes.size();
         const char* d = m_bytes.constData();
-        while (end < n && d[end] != '\r' && d[end] != '\n')
-            ++end;
+        end = lineEnd(d, end, n);
         // A line is whole at its line end, but a CR at the end of the block may be followed by LF.
         if (end < n - 1 || (end == n - 1 && d[end] == '\n') || !m_file)
             break;

@@ -528,6 +528,31 @@ TEST_F(LibraryTest, MergingACutLibrarySaysWhichSongWasCutAndKeepsEverySong)
     }
 }
 
+// Each line of the merged file is the input's line with a CR LF end: ANSI text becomes UTF-8, a
+// line longer than the merge's block stays whole, and the name of a cut record is found under a
+// key in any case and after a tab.
+TEST_F(LibraryTest, MergeWritesEachLineWholeWithItsEndMadeCrLf)
+{
+    const QByteArray longLine = " comment:" + QByteArray(3 << 19, 'c');
+    writeFile(tmp("a.vql"), "<ver>3.7.3</ver>\r\n<song>\n\tTITLE: Caf\xE9 \r longFilename:x.mp3\r\n" + longLine +
+                                "\r\n<VER>9</VER>\r\n<other>\r\n<song>\r\n title:next\r\n</song>");
+    const QString b = makeLibrary("b.vql", 1, "b");
+    const QString a = win(tmp("a.vql"));
+    expectSaveFile("Merge Libraries", win(tmp("merged.vql")));
+    expectMsgBox("The libraries were merged, but a song record was cut short:\r\n[" + a + "] song 1 (" +
+                     QString::fromUtf8("Caf\xC3\xA9") +
+                     ")\r\nThat song keeps the details that were read, and every other song was merged whole.\r\n"
+                     "Load the new (merged) library file now?",
+                 vbNo);
+    libraryMan::mergeLibraries({a, b});
+    const QByteArray expected = "<ver>3.7.3</ver>\r\n<song>\r\n\tTITLE: Caf\xC3\xA9 \r\n longFilename:x.mp3\r\n" +
+                                longLine + "\r\n<other>\r\n</song>\r\n<song>\r\n title:next\r\n</song>\r\n" +
+                                readFile(tmp("b.vql")).mid(18);
+    const QByteArray merged = readFile(tmp("merged.vql"));
+    EXPECT_EQ(merged.size(), expected.size());
+    EXPECT_TRUE(merged == expected);
+}
+
 TEST_F(LibraryTest, ADamagedLineLeavesTheTextOfTheOtherSongsAsItWas)
 {
     // UTF-8, but for one line that is not.

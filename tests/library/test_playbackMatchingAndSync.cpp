@@ -282,7 +282,8 @@ TEST_F(SyncAndCopies, ClosingTheWindowMidwayStillChecksTheLinksAndRedraws)
     EXPECT_TRUE(libraryMan::isDirty());
 }
 
-// The sync's log holds every line it logged, in order, while the box takes them in batches: at
+// The sync's log holds every line it logged, in order (a song only when a file of its name is
+// there, then one line for the whole), while the box takes them in batches: at
 // most one edit of the box for every kLogShownMs the sync ran, and one more for the last lines,
 // rather than one edit (and layout) for each of its lines. Past 32000 characters the box starts
 // again.
@@ -293,29 +294,36 @@ TEST_F(SyncAndCopies, TheSyncLogHoldsEveryLineInOrderAndTheBoxTakesThemInBatches
     QByteArray other = "<ver>3.7.3</ver>\r\n";
     QList<Song> songs;
     QString lines;
-    int found = 0;
+    int found = 0, synced = 0;
     for (int i = 1; i <= kSongs; ++i) {
         const QString name = "s" + QString::number(i) + ".mp3";
         songs << Song{{"longFilename", name}, {"size", "100"}};
-        lines += "Looking for a match for # " + QString::number(i) + " " + name + "\n";
+        // A song without a file of its name there is not logged.
         if (i % 3 == 0)
             continue;
+        lines += "Looking for a match for # " + QString::number(i) + " " + name + "\n";
         // Songs 1, 4, 7, ... match; songs 2, 5, 8, ... have another size in the other file.
         other += "<song>\r\n IDnum:o" + QByteArray::number(i) + "\r\n longFilename:" + name.toUtf8() +
                  "\r\n size:" + (i % 3 == 1 ? "100" : "5") + "\r\n</song>\r\n";
         ++found;
+        synced += i % 3 == 1 ? 1 : 0;
         lines += i % 3 == 1 ? " -> File name match found\n -> Size matches, syncing...\n"
                             : " -> File name match found\n -> Size mismatch\n";
     }
     writeFile(tmp("other.vql"), other);
     const QString expected = "Loading song data from " + from + "\n -> Done, found " + QString::number(found) +
-                             " songs.\n" + lines + "Updating neighbor links...\nLibrary sync complete, yet unsaved at this time.\n";
+                             " songs.\n" + lines + " -> Synced " +
+                             QString::number(synced) + " of " + QString::number(kSongs) +
+                             " songs; the others have no song of the same file name and size there.\n"
+                             "Updating neighbor links...\nLibrary sync complete, yet unsaved at this time.\n";
     ASSERT_LT(expected.size(), 32000);
     openSongs(songs);
     frmLibrarySync* w = frmLibrarySync::get();
     w->show();
     int edits = 0;
     QObject::connect(w->txtLog->document(), &QTextDocument::contentsChange, w, [&edits] { ++edits; });
+    int moves = 0;
+    QObject::connect(w->pBar, &QProgressBar::valueChanged, w, [&moves] { ++moves; });
     QElapsedTimer ran;
     ran.start();
     libraryMan::syncLibrary(from);
@@ -324,6 +332,9 @@ TEST_F(SyncAndCopies, TheSyncLogHoldsEveryLineInOrderAndTheBoxTakesThemInBatches
     EXPECT_EQ(at(4)->IDnum(), "o4");
     EXPECT_EQ(at(5)->IDnum(), "id5");
     EXPECT_LE(edits, 2 + ms / frmLibrarySync::kLogShownMs) << expected.count('\n') << " lines in " << ms << " ms";
+    // The bar moves in steps of 1 % at least, to the last song.
+    EXPECT_LE(moves, 101);
+    EXPECT_EQ(w->pBar->value(), kSongs);
 
     // Over 32000 characters, the next line empties the box first.
     frmLibrarySync::unload();

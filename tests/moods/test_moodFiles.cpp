@@ -496,6 +496,27 @@ TEST_F(MoodFiles, GenreToolsWorkOnTheWindowsList)
     EXPECT_EQ(w->entries().size(), 4 + 116 - 2) << "Rock and Polka are on the loaded list already";
 }
 
+TEST_F(MoodFiles, RemovingGenresNotInUseKeepsTheOrderSelectionAndCurrentEntryOfTheRest)
+{
+    openLibrary({"rock||", "Jazz||", "Blues||"});
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    frmGenreList* w = frmGenreList::get();
+    // An order of its own, as renamed entries leave it.
+    w->lstGenres->clear();
+    w->lstGenres->addItems({"Zed", "Rock", "Polka", "jazz"});
+    w->lstGenres->setCurrentRow(1);
+    w->lstGenres->item(2)->setSelected(true);
+    w->lstGenres->item(3)->setSelected(true);
+    removeGenresNotInUse();
+    EXPECT_EQ(status(), "Removed 2 genres from the manager.");
+    EXPECT_EQ(w->entries(), (QStringList{"Rock", "jazz"}));
+    EXPECT_EQ(w->lstGenres->currentRow(), 0);
+    ASSERT_EQ(w->lstGenres->selectedItems().size(), 2);
+    EXPECT_TRUE(w->lstGenres->item(0)->isSelected());
+    EXPECT_TRUE(w->lstGenres->item(1)->isSelected());
+}
+
 TEST_F(MoodFiles, AddingGenresInUseCostsAboutAsMuchAsReadingTheLibrary)
 {
     // 20,000 songs over 8,000 genres, the even ones listed already; one genre is written in

@@ -47,6 +47,17 @@ bool isGenreInUse(const QString& genre)
     return false;
 }
 
+QSet<QString> libraryGenresLowered()
+{
+    QSet<QString> out;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        out.insert(list().at(n).genre().toLower());
+        if (n % 256 == 0)
+            doEvents();
+    }
+    return out;
+}
+
 void listLibraryGenres(QStringList& lstGenres)
 {
     // One pass: each genre once, in the form the first song having it gives it.

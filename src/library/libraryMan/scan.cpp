@@ -57,15 +57,20 @@ QString listingFile()
     return App::Path() + "\\dir.lst";
 }
 
-// The program's own folder and those below it hold its files, never songs.
-bool inProgramFolder(const QString& folder)
+// The program's folder without a trailing "\"; empty when it is a drive's root (a check would
+// take every folder).
+QString programFolder()
 {
     QString own = App::Path();
     while (own.endsWith('\\'))
         own.chop(1);
-    if (own.size() <= 2)
-        return false; // a drive's root: the check would take every folder
-    return folder.startsWith(own, Qt::CaseInsensitive) &&
+    return own.size() <= 2 ? QString() : own;
+}
+
+// The program's own folder (`own`) and those below it hold its files, never songs.
+bool inProgramFolder(const QString& folder, const QString& own)
+{
+    return !own.isEmpty() && folder.startsWith(own, Qt::CaseInsensitive) &&
            (folder.size() == own.size() || folder.at(own.size()) == '\\');
 }
 
@@ -162,9 +167,10 @@ void scanFolder(ListingLayout layout)
         }
         list().reserve(static_cast<int>(files.size()));
         bool added = false;
+        const QString own = programFolder();
         for (const ListedFile& f : files) {
             const QString key = fileKey(f.folder, f.longName);
-            if (known.contains(key) || inProgramFolder(f.folder))
+            if (known.contains(key) || inProgramFolder(f.folder, own))
                 continue;
             known.insert(key);
             added = true;

@@ -15,18 +15,111 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace libraryMan {
 
 namespace {
-// True when the bytes are plain ASCII.
+// How often a sync lets the window answer, and at most how often it moves its bar.
+constexpr qint64 kSyncTurnMs = 20;
+constexpr qint64 kBarStepMs = 100;
+
+// True when the bytes are plain ASCII; looked at eight at a time.
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    const char* d = bytes.data();
+    const qsizetype n = bytes.size();
+    quint64 seen = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, d + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < n; ++i)
+        seen |= static_cast<unsigned char>(d[i]);
+    return (seen & 0x8080808080808080ULL) == 0;
 }
+
+// The text in lower case, made in `room` (which keeps its memory from one text to the next)
+// when it is plain ASCII, as most file names are.
+const QString& lowerCase(const QString& text, QString& room)
+{
+    const qsizetype n = text.size();
+    room.resize(n);
+    QChar* out = room.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c >= 0x80) {
+            room = text.toLower();
+            return room;
+        }
+        out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return room;
+}
+
+// The merged file's bytes, gathered a block at a time in one buffer and written out as each
+// fills; a line longer than a block is written by itself.
+class mergedOut {
+public:
+    explicit mergedOut(fs::BlockWriter& writer) : m_writer(writer), m_block(kBlock, Qt::Uninitialized)
+    {
+        m_room = m_block.data();
+    }
+    // The line and a line end; false once a write failed.
+    bool line(QByteArrayView bytes)
+    {
+        const qsizetype n = bytes.size();
+        if (m_used + n + 2 > kBlock) {
+            if (!flush())
+                return false;
+            if (n + 2 > kBlock)
+                return m_writer.write(QByteArray::fromRawData(bytes.data(), n)) && m_writer.write("\r\n");
+        }
+        std::memcpy(m_room + m_used, bytes.data(), static_cast<size_t>(n));
+        m_room[m_used + n] = '\r';
+        m_room[m_used + n + 1] = '\n';
+        m_used += n + 2;
+        return true;
+    }
+    bool flush()
+    {
+        const qsizetype n = std::exchange(m_used, 0);
+        return n == 0 || m_writer.write(QByteArray::fromRawData(m_room, n));
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter& m_writer;
+    QByteArray m_block;
+    char* m_room = nullptr;
+    qsizetype m_used = 0;
+};
+
+// What names a record that may turn out cut short: a field's value as the file holds it, kept
+// as bytes while it is plain ASCII (most are; no text is made for a record that ends whole).
+struct heldName {
+    QByteArray ascii;
+    QString text; // the value when it is not plain ASCII
+
+    void clear()
+    {
+        ascii.resize(0);
+        text.clear();
+    }
+    void take(QByteArrayView value, const textIn& in)
+    {
+        clear();
+        if (isAscii(value))
+            ascii.append(value);
+        else
+            text = in.decode(value);
+    }
+    QString shown() const { return (text.isEmpty() ? QString::fromLatin1(ascii) : text).trimmed(); }
+};
 
 // Writes the merged file `name` from the library files; false when it was not written (the
 // user was told why). Song records an input holds cut short (it ends inside one, or one lost its
@@ -69,11 +162,9 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     // An end of the program meanwhile stops the merge: the merged file is not made.
     const auto ended = [] { return Application::programEnded(); };
 
-    constexpr qsizetype kBlock = qsizetype(1) << 20;
     fs::BlockWriter writer(name);
-    textOut out;
-    out.bytes().reserve(kBlock + 64 * 1024);
-    out.writeLine(versionLine());
+    mergedOut out(writer);
+    out.line(versionLine().toUtf8());
     for (const QString& path : lstLibraries) {
         fs::BlockReader file(path, fs::cap::kSongList);
         if (file.result().tooLarge()) {
@@ -88,18 +179,42 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
         textIn in(file);
         int records = 0;
         bool inRecord = false;
-        QString title, longName; // of the record being copied
+        heldName title, longName; // of the record being copied
         const auto closeCut = [&] {
-            out.writeLine("</song>");
-            const QString shown = !title.isEmpty() ? title : longName;
+            out.line("</song>");
+            const QString t = title.shown();
+            const QString shown = !t.isEmpty() ? t : longName.shown();
             cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
             mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
                                                                   QString::number(records) + " of [" + path +
                                                                   "] is cut short");
         };
-        while (!in.atEnd() && !ended()) {
+        // The record's title and file name name it when it is cut short.
+        const auto noteName = [&](QByteArrayView bytes) {
+            if (const qsizetype colon = bytes.indexOf(':'); colon > 0) {
+                const QByteArrayView key = bytes.first(colon).trimmed();
+                if (key.compare("title", Qt::CaseInsensitive) == 0)
+                    title.take(bytes.sliced(colon + 1), in);
+                else if (key.compare("longFilename", Qt::CaseInsensitive) == 0)
+                    longName.take(bytes.sliced(colon + 1), in);
+            }
+        };
+        bool written = true;
+        while (written && !in.atEnd() && !ended()) {
             const QByteArrayView bytes = in.readLineBytes();
-            if (song::recordStart(bytes)) {
+            // Most lines are a field: the first byte after the blanks is plain ASCII and no "<"
+            // (no record's start or end, no version line), and only a key starting with "t" or
+            // "l" can be the title or the file name.
+            qsizetype first = 0;
+            while (first < bytes.size() && (bytes[first] == ' ' || bytes[first] == '\t'))
+                ++first;
+            const unsigned char lead = first < bytes.size() ? static_cast<unsigned char>(bytes[first]) : 0;
+            const bool field = lead != 0 && lead < 0x80 && lead != '<' && lead != '\v' && lead != '\f' &&
+                               lead != '\r' && lead != '\n';
+            if (field) {
+                if (inRecord && ((lead | 0x20) == 't' || (lead | 0x20) == 'l'))
+                    noteName(bytes);
+            } else if (song::recordStart(bytes)) {
                 if (inRecord)
                     closeCut();
                 inRecord = true;
@@ -109,33 +224,16 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
             } else if (inRecord && song::recordEnd(bytes, in)) {
                 inRecord = false;
             } else if (inRecord) {
-                // The record's title and file name name it when it is cut short.
-                if (const qsizetype colon = bytes.indexOf(':'); colon > 0) {
-                    const QByteArrayView key = bytes.first(colon).trimmed();
-                    if (key.compare("title", Qt::CaseInsensitive) == 0)
-                        title = in.decode(bytes.sliced(colon + 1)).trimmed();
-                    else if (key.compare("longFilename", Qt::CaseInsensitive) == 0)
-                        longName = in.decode(bytes.sliced(colon + 1)).trimmed();
-                }
+                noteName(bytes);
             }
-            if (bytes.size() >= 5 && bytes.first(5).compare("<ver>", Qt::CaseInsensitive) == 0)
+            if (!field && bytes.size() >= 5 && bytes.first(5).compare("<ver>", Qt::CaseInsensitive) == 0)
                 continue;
             // A line of plain ASCII is the same bytes in the merged file; any other is written
             // as UTF-8 from its text.
-            if (isAscii(bytes)) {
-                out.bytes() += bytes;
-                out.endLine();
-            } else {
-                out.writeLine(in.decode(bytes));
-            }
-            if (out.bytes().size() >= kBlock) {
-                if (!writer.write(out.bytes()))
-                    break;
-                out.bytes().resize(0);
-            }
+            written = isAscii(bytes) ? out.line(bytes) : out.line(in.decode(bytes).toUtf8());
         }
         // A record the end stopped in is not cut short in its file.
-        if (inRecord && !ended())
+        if (written && inRecord && !ended())
             closeCut();
         file.onEachBlock({});
         // A file that grew past the limit while it was read: the merged file would miss the rest.
@@ -152,7 +250,7 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
         mainModule::debugLog("The program ended while libraries were merged: [" + name + "] was not made", false);
         return false;
     }
-    if (!writer.write(out.bytes()) || !writer.commit()) {
+    if (!out.flush() || !writer.commit()) {
         showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
         return false;
     }
@@ -249,16 +347,32 @@ void syncLibrary(const QString& path)
     for (size_t j = 0; j < others.size(); ++j)
         byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
     auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
+    // The bar moves by steps of at least 1 % and kBarStepMs (then to the end), and the window
+    // answers every kSyncTurnMs: a redraw of the bar or a turn of the message loop for every
+    // song would cost more than the sync.
+    const int step = std::max(1, count / 100);
+    int shown = 0; // the song the bar shows
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    QString lowered; // each song's name in lower case, in the same room for every song
+    QElapsedTimer sinceTurn;
+    int synced = 0;
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
         // The user closed the window: the sync stops, but the songs already synced still get
         // their neighbour links checked below.
         if (!open())
             break;
-        w->pBar->setValue(i);
+        if (i == count || (i - shown >= step && sinceShown.elapsed() >= kBarStepMs)) {
+            w->pBar->setValue(i);
+            shown = i;
+            sinceShown.start();
+        }
         song& lib = list().at(i);
-        w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
-        const auto it = byName.constFind(lib.longFilename().toLower());
+        // Only a song with a file of its name in the other library is logged.
+        const auto it = byName.constFind(lowerCase(lib.longFilename(), lowered));
         if (it != byName.constEnd()) {
+            w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
+            bool copied = false;
             for (int j : *it) {
                 w->addLog(" -> File name match found");
                 if (others[static_cast<size_t>(j)]->fileSize() != lib.fileSize()) {
@@ -273,14 +387,24 @@ void syncLibrary(const QString& path)
                 if (frmSongDetails::visibleNow() && frmSongDetails::get()->fromListMode() == 0 &&
                     frmSongDetails::get()->shownSongID() == oldID)
                     frmSongDetails::get()->shownSongID(lib.IDnum());
-                setDirty(true);
+                // Marked once (again only if a save came meanwhile): each mark redraws it.
+                if (!isDirty())
+                    setDirty(true);
+                copied = true;
             }
+            synced += copied ? 1 : 0;
         }
-        doEvents();
+        if (!sinceTurn.isValid() || sinceTurn.elapsed() >= kSyncTurnMs) {
+            doEvents();
+            sinceTurn.start();
+        }
     }
     const bool finished = open();
-    if (finished)
+    if (finished) {
+        w->addLog(" -> Synced " + QString::number(synced) + " of " + QString::number(count) +
+                  " songs; the others have no song of the same file name and size there.");
         w->addLog("Updating neighbor links...");
+    }
     verifyNeighborLinks();
     if (finished)
         w->addLog("Library sync complete, yet unsaved at this time.");
