@@ -175,7 +175,13 @@ int frmGenreList::addEntries(const QStringList& texts)
 void frmGenreList::saveGenres()
 {
     const QString path = App::Path() + "\\genres.txt";
-    if (!textfile::writeLines(path, entries())) {
+    if (genreManager::genresFileUnread()) {
+        dialogs::msgBox("The genre list was not saved: the file " + path +
+                            " could not be read when it was loaded, and saving would replace what it holds.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return;
+    }
+    if (!textfile::writeLines(path, entries() + genreManager::unreadGenreLines())) {
         mainModule::logError("frmGenreList.saveGenres", "could not write " + path);
         dialogs::msgBox("Couldn't save the genre list to " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
