@@ -1,0 +1,112 @@
+// The library, or another list, written as an HTML page.
+#include "library/libraryMan/libraryManState.h"
+#include "core/mainModule.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include "platform/shell.h"
+#include <QLocale>
+#include <QUrl>
+
+namespace libraryMan {
+
+// ---- HTML export
+
+QString htmlEscaped(QString v)
+{
+    v = drives::toShown(v); // a page holds the names' own characters
+    v.replace('&', "&amp;");
+    v.replace('<', "&lt;");
+    v.replace('>', "&gt;");
+    v.replace('"', "&quot;");
+    v.replace('\r', ' ');
+    v.replace('\n', ' ');
+    return v;
+}
+
+QStringList htmlFields(const QStringList& fields)
+{
+    QStringList chosen;
+    for (const QString& field : fields) {
+        if (field.isEmpty() || field == " " || chosen.size() == 7)
+            break;
+        chosen << field;
+    }
+    return chosen;
+}
+
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+                        HeaderCells cells)
+{
+    const QString site = htmlEscaped(mainModule::makerWebSite());
+    const QDateTime now = rt::now();
+    const QLocale locale = QLocale::system();
+    textOut f;
+    f.writeLine("  <head>");
+    f.writeLine("  <title>");
+    f.writeLine("   Velloquin Playlist");
+    f.writeLine("  </title>");
+    f.writeLine("  </head>");
+    f.writeLine("<br>Velloquin, <a href=\"" + site + "\">" + site + "</a><br>");
+    f.writeLine("Press CTRL+P to print this list<br>");
+    f.writeLine(locale.toString(now.date(), QLocale::ShortFormat) + " " +
+                locale.toString(now.time(), QLocale::ShortFormat) + "<br>");
+    f.writeLine("  <body bgcolor=white text=black link=black vlink=black alink=black>");
+    f.writeLine("  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
+    f.writeLine("   <tr><td align=center colspan=" + QString::number(chosen.size() + 1) + "><strong>" +
+                htmlEscaped(headerCell) + "</strong></td></tr>");
+    f.writeLine("   <tr>");
+    f.writeLine("    <td align=center>#</td>");
+    if (cells == HeaderCells::Spaced)
+        f.writeLine("");
+    for (const QString& field : chosen) {
+        f.writeLine("    <td align=center>" + htmlEscaped(field) + "</td>");
+        if (cells == HeaderCells::Spaced)
+            f.writeLine("");
+    }
+    f.writeLine("   </tr>");
+    f.writeLine("");
+    writeRows(f, chosen);
+    f.writeLine("</table>");
+    return f.bytes();
+}
+
+bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                   const HTMLRows& writeRows, HeaderCells cells)
+{
+    const QStringList chosen = htmlFields(fields);
+    if (chosen.isEmpty()) {
+        dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
+        return false;
+    }
+    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows, cells))) {
+        mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
+        dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        return false;
+    }
+    return true;
+}
+
+void exportHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
+                    const HTMLRows& writeRows, HeaderCells cells)
+{
+    if (!writeHTMLList(path, fields, headerCell, writeRows, cells))
+        return;
+    if (dialogs::msgBox("The file was created, would you like to view it now?", dialogs::vbYesNo | dialogs::vbQuestion) !=
+        dialogs::vbYes)
+        return;
+    // The browser is given the page's own file on this machine.
+    const QString host = fs::host(path);
+    if (host.isEmpty() || !shell::openDocument(QUrl::fromLocalFile(host).toString()))
+        mainModule::logError("libraryMan.exportHTML", "no browser opened [" + path + "]");
+}
+
+void exportHTML(const QString& path, const QStringList& fields)
+{
+    exportHTMLList(path, fields, "Library (" + getLibraryFile() + ")", [](textOut& f, const QStringList& chosen) {
+        list().forEachListed([&](int n) { list().at(n).addToHTMLFile(f, chosen); });
+    });
+}
+
+}

@@ -1,0 +1,337 @@
+// The library's songs and the module's state, the library file's name, the busy refusal, saving, and a new or closed library.
+#include "library/libraryMan/libraryManState.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "lists/songList.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmSongDetails.h"
+#include "mainwindow/recoveryMan.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/heap.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include <QElapsedTimer>
+#include <QHash>
+#include <QScopedValueRollback>
+#include <algorithm>
+
+namespace libraryMan {
+
+// ---- Library list and its file
+
+namespace detail {
+QString g_libraryFile;
+QString g_libraryFileText;
+
+// The library file text, also shown in the main window's library file box.
+void setLibraryFileText(const QString& text)
+{
+    g_libraryFileText = text;
+    if (frmMain::exists())
+        frmMain::get()->ctxtLibraryFile->setText(text);
+}
+}
+
+namespace {
+int g_guessMode = 0;
+
+// Every change of the library, counted as the unsaved mark is set: a save that lets the window
+// answer tells by it whether the library changed meanwhile.
+quint64 g_changes = 0;
+}
+
+namespace detail {
+// The library's songs (with an ID index: a library may hold 100,000 songs), its view and its
+// unsaved mark.
+songList<song>& list()
+{
+    static songList<song> l = [] {
+        songList<song> made({.mode = 0,
+                             .name = "library",
+                             .markButton = 2,
+                             .markCaption = "Save Library",
+                             .redraw = refreshList,
+                             .showChanged = [](bool changed) {
+                                 if (changed)
+                                     ++g_changes;
+                             }});
+        made.useIDIndex();
+        return made;
+    }();
+    return l;
+}
+
+// The numbers of the library's file that songs were told apart from at an open, each with the new
+// numbers of the songs that had it: a list entry under such a number may be one of theirs.
+QHash<QString, QStringList> g_toldApart;
+
+Busy g_busy = Busy::No;
+// While a load runs: how many of the library's songs it held before the load began. Those are
+// the library an end of the program keeps meanwhile (the songs of an appended file count only
+// once the whole file is read).
+int g_songsBeforeLoad = 0;
+
+QElapsedTimer g_refusedAt;
+
+void showError(int number, const QString& text, const QString& extra)
+{
+    dialogs::msgBox("Error #" + QString::number(number) + "\r\n" + text + extra, dialogs::vbOKOnly | dialogs::vbCritical);
+}
+
+// A library file over the cap, refused with a log line and a message.
+void refuseLibraryFile(const QString& procedure, const QString& path, const fs::ReadResult& read)
+{
+    mainModule::logError(procedure, read.refusal(path));
+    showError(7, read.refusal(path));
+}
+}
+
+namespace {
+// Saves to the library file, or asks for one when there is none.
+void saveOrSaveAs()
+{
+    if (g_libraryFile.isEmpty())
+        saveLibraryAs();
+    else
+        saveLibrary();
+}
+
+// Reads a library file whole; one over the cap is refused.
+fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
+{
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
+    if (read.tooLarge())
+        refuseLibraryFile(procedure, path, read);
+    return read;
+}
+}
+
+int getSongCount()
+{
+    return list().count();
+}
+
+songPtr songAt(int n)
+{
+    return list().ptr(n);
+}
+
+QString getLibraryFile()
+{
+    return g_libraryFile;
+}
+
+QString getLibraryFileText()
+{
+    return g_libraryFileText;
+}
+
+bool isDirty()
+{
+    return list().changed();
+}
+
+void setDirty(bool flag)
+{
+    list().setChanged(flag);
+}
+
+int getGuessMode()
+{
+    return g_guessMode;
+}
+
+void setGuessMode(int mode)
+{
+    g_guessMode = mode;
+    registry::saveSetting("velloquin", "guessing", "mode", rt::str(mode));
+}
+
+QString versionLine()
+{
+    return "<ver>" + mainModule::progVer() + "</ver>";
+}
+
+bool refusedWhileBusy(bool toExit)
+{
+    QString why;
+    if (g_busy == Busy::Loading)
+        why = "The library is still loading. Try again when it has finished.";
+    else if (g_busy == Busy::Saving)
+        why = "The library is still being saved. Try again when it has finished.";
+    else if (g_busy == Busy::Merging)
+        why = "Libraries are still being merged. Try again when that has finished.";
+    else if (g_busy == Busy::Adding && !toExit)
+        why = "Songs are still being added to the library. Try again when that has finished.";
+    else if (g_busy == Busy::Linking && !toExit)
+        why = "Remixes are still being set. Try again when that has finished.";
+    if (why.isEmpty())
+        return false;
+    mainModule::setStatus(why, false);
+    g_refusedAt.start();
+    return true;
+}
+
+bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)
+{
+    // The songs the library holds as the write starts: the window may answer while it runs.
+    // While a load runs, those it held before the load began.
+    const int held = g_busy == Busy::Loading ? std::min(g_songsBeforeLoad, getSongCount()) : getSongCount();
+    std::vector<songPtr> songs;
+    songs.reserve(static_cast<size_t>(held));
+    for (int n = 1; n <= held; ++n)
+        songs.push_back(list().ptr(n));
+    const qint64 count = static_cast<qint64>(songs.size());
+    // Written a block at a time to a temporary file renamed over the old one: a failed write
+    // leaves the old file whole, and a library of any size costs one block of memory.
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter file(path);
+    textOut f;
+    f.bytes().reserve(kBlock + 64 * 1024);
+    f.writeLine(versionLine());
+    // The progress shows, and the window answers, as the percentage grows, at most every
+    // hundredth of a second: more often is more than the eye can see, and in a small library
+    // would cost the save more than its songs.
+    constexpr qint64 kShowMs = 10;
+    QElapsedTimer sinceShown;
+    int shown = -1;
+    for (qint64 i = 0; file.ok() && i < count; ++i) {
+        songs[static_cast<size_t>(i)]->saveSelf(f);
+        if (f.bytes().size() >= kBlock) {
+            file.write(f.bytes());
+            f.bytes().resize(0);
+        }
+        const int percent = static_cast<int>((i + 1) * 100 / count);
+        if (percent != shown) {
+            shown = percent;
+            if (progress && (!sinceShown.isValid() || sinceShown.elapsed() >= kShowMs)) {
+                progress(percent);
+                sinceShown.start();
+            }
+        }
+    }
+    return file.write(f.bytes()) && file.commit();
+}
+
+void saveLibrary()
+{
+    if (refusedWhileBusy())
+        return;
+    if (g_libraryFile.isEmpty()) {
+        dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
+        return;
+    }
+    const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
+    // The window answers while the save runs: the save writes the songs the library held when
+    // it started into the file it started with, and the library counts as saved only when that
+    // file is whole in place and nothing changed meanwhile.
+    const QString path = g_libraryFile;
+    const quint64 changesBefore = g_changes;
+    g_refusedAt.invalidate();
+    const bool written = writeLibraryFile(path, [](int percent) {
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+        doEvents();
+    });
+    if (!written) {
+        setDirty(true);
+        mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + path + "]");
+        mainModule::setStatus("Library not saved: could not write " + path, false);
+        dialogs::msgBox("Could not save the library to [" + path + "]." + "\r\n" +
+                            "The file on disk was left as it was; your changes are not saved.",
+                        dialogs::vbOKOnly | dialogs::vbCritical);
+        return;
+    }
+    // A change made while the save let the window answer may not be in the file.
+    if (g_changes == changesBefore)
+        setDirty(false);
+    // The file now holds the library: the next start opens it, as it would one opened, and asks
+    // nothing about a copy kept of it at an end (one that came during this save included).
+    registry::saveSetting("velloquin", "general", "libraryFile", path);
+    recoveryMan::forgetSavedLists();
+    mainModule::setStatus("Saved " + path);
+}
+
+void saveLibraryAs()
+{
+    if (refusedWhileBusy())
+        return;
+    const QString name = dialogs::getSaveFileNameOfKind("Save Library As", kLibraryFilter, g_libraryFile);
+    if (name.isEmpty())
+        return;
+    g_libraryFile = name;
+    setLibraryFileText(name);
+    saveLibrary();
+}
+
+namespace {
+// Asks whether to save the unsaved library (Yes/No/Cancel); false when the user cancelled or
+// the save did not happen: the library stays.
+bool offerSave(const QString& question)
+{
+    const int a = dialogs::msgBox(question, dialogs::vbYesNoCancel | dialogs::vbQuestion);
+    if (a == dialogs::vbCancel)
+        return false;
+    if (a == dialogs::vbYes)
+        saveOrSaveAs();
+    return a != dialogs::vbYes || !isDirty();
+}
+}
+
+namespace detail {
+// The details window's open edits go into their song before the library is replaced, so that
+// the offer to save covers them; the window then closes.
+void storeOpenEdits()
+{
+    if (frmSongDetails::visibleNow())
+        frmSongDetails::unload();
+}
+}
+
+bool newLibrary()
+{
+    if (refusedWhileBusy())
+        return false;
+    storeOpenEdits();
+    if (isDirty() && !offerSave("Save current library before closing?"))
+        return false;
+    // The question about an existing file is asked once, below.
+    QString name = dialogs::getSaveFileName("New Library", kLibraryFilter, QString(), false);
+    if (name.isEmpty())
+        return false;
+    if (!name.endsWith(".vql", Qt::CaseInsensitive))
+        name += ".vql";
+    if (toolBox::fileExists(name) &&
+        dialogs::msgBox("That file already exists, overwrite?", dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
+        return false;
+    closeLibrary(false);
+    g_libraryFile = name;
+    setLibraryFileText(name);
+    mainModule::setStatus("New library created");
+    list().redrawIfShown();
+    return true;
+}
+
+bool closeLibrary(bool ask)
+{
+    if (refusedWhileBusy())
+        return false;
+    if (ask)
+        storeOpenEdits();
+    if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
+        return false;
+    list().clear();
+    g_toldApart.clear();
+    // The memory the songs held leaves the process with them.
+    heap::giveBack();
+    g_libraryFile.clear();
+    setLibraryFileText(QString());
+    // What was not saved was let go of (No): the empty list has nothing left to save.
+    setDirty(false);
+    return true;
+}
+
+}

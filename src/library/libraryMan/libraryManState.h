@@ -1,0 +1,60 @@
+// The library module's own state and the helpers its files share: included by the module's files alone.
+#pragma once
+#include "library/libraryMan.h"
+#include "lists/songList.h"
+#include "platform/fs.h"
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <unordered_set>
+#include <vector>
+
+namespace libraryMan {
+namespace detail {
+
+inline const QString kLibraryFilter = "Velloquin Library (*.vql)|*.vql|All Files (*.*)|*.*";
+
+// The library file's name, and the text its box shows (setLibraryFileText sets both text and box).
+extern QString g_libraryFile;
+extern QString g_libraryFileText;
+void setLibraryFileText(const QString& text);
+
+// The library's songs, with their ID index, view and unsaved mark.
+songList<song>& list();
+
+// The library file's numbers that songs were told apart from at an open, each with the new numbers
+// of the songs that had it.
+extern QHash<QString, QStringList> g_toldApart;
+
+// What runs on the library now and lets the window answer meanwhile. While a load or a save
+// runs, no other load or save starts and the list is not replaced, merged into or closed: the
+// save would write another list into its file, or the load's songs would go into another one.
+enum class Busy { No, Loading, Saving, Adding, Merging, Linking };
+extern Busy g_busy;
+// While a load runs: how many of the library's songs it held before the load began.
+extern int g_songsBeforeLoad;
+
+// When a command was last refused: the save's progress leaves the refusal standing a while.
+extern QElapsedTimer g_refusedAt;
+constexpr qint64 kRefusalShownMs = 3000;
+
+void showError(int number, const QString& text, const QString& extra = QString());
+// A library file over the cap, refused with a log line and a message.
+void refuseLibraryFile(const QString& procedure, const QString& path, const fs::ReadResult& read);
+
+// The details window's open edits go into their song before the library is replaced.
+void storeOpenEdits();
+
+// Whether two songs name the same file.
+bool sameFile(const song& a, const song& b);
+// Gives the songs among `candidates` that share an ID number with a song before them numbers of
+// their own; returns how many took a new number.
+int tellApartSharedIDs(const std::vector<int>& candidates, const std::unordered_set<const song*>& damaged);
+
+} // namespace detail
+
+// The module's files call these as they call their own helpers.
+using namespace detail;
+
+} // namespace libraryMan

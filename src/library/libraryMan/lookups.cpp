@@ -1,0 +1,124 @@
+// Finding a library song by size and name or by content, and songs that share an ID number.
+#include "library/libraryMan/libraryManState.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "mainwindow/frmMain.h"
+#include "platform/binfile.h"
+#include "platform/events.h"
+#include "platform/textfile.h"
+#include <QHash>
+#include <cmath>
+#include <cstring>
+
+namespace libraryMan {
+
+// ---- Lookups
+
+namespace {
+int g_lastContentHit = 0; // song number of the last content search hit, for the whole run
+}
+
+QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
+{
+    QString result;
+    int matches = 0;
+    bool nameMatched = false; // a song of that name was found: later songs of that size never replace it
+    for (int i = 1; i <= getSongCount(); ++i) {
+        song& s = list().at(i);
+        if (std::fabs(s.fileSize() - fileSize) > tolerance)
+            continue;
+        if (longName.isEmpty() || matches <= 0) {
+            result = s.IDnum();
+            ++matches;
+            if (!longName.isEmpty())
+                nameMatched = toolBox::fuzzyEquals(longName, s.longFilename());
+        } else if (!nameMatched && toolBox::fuzzyEquals(longName, s.longFilename())) {
+            result = s.IDnum();
+            nameMatched = true;
+        }
+    }
+    if (longName.isEmpty() && matches > 1)
+        result.clear(); // several songs fit the size: none is chosen
+    return result;
+}
+
+QString findSongIDByContent(const QString& block)
+{
+    const int count = getSongCount();
+    int& last = g_lastContentHit;
+    if (last < 1)
+        last = 1;
+    if (last >= count)
+        last = 1;
+    if (last - 20 >= 1)
+        last -= 20;
+    const QByteArray wanted = textfile::toAnsi(block);
+    constexpr int kBlock = 2048;
+    constexpr int kLastStart = 8000;
+    frmMain* f = frmMain::get();
+    for (int i = last; i <= count; ++i) {
+        if (f->abortRandomSelection) {
+            mainModule::setStatus("Aborting operation", false);
+            return QString();
+        }
+        song& s = list().at(i);
+        if (s.offline())
+            continue;
+        const QString path = s.fullFilenameWithPath(false);
+        if (!toolBox::fileExists(path))
+            continue;
+        mainModule::setStatus("Examining " + path, false);
+        doEvents();
+        if (wanted.size() != kBlock)
+            continue; // a block of another length equals no 2048 bytes of a file
+        binfile::FileSource src(path);
+        const qint64 length = src.size();
+        const QByteArray head = src.read(0, kLastStart - 1 + kBlock);
+        for (qint64 p = 1; p <= kLastStart && p + kBlock <= length && p - 1 + kBlock <= head.size(); ++p) {
+            if (std::memcmp(head.constData() + p - 1, wanted.constData(), kBlock) == 0) {
+                last = i;
+                return s.IDnum();
+            }
+        }
+    }
+    return QString();
+}
+
+void resetContentSearch()
+{
+    g_lastContentHit = 0;
+}
+
+void findDuplicateIDs()
+{
+    clearFilter(true);
+    mainModule::setStatus("Searching for duplicate ID numbers...", true);
+    const int count = getSongCount();
+    // Songs by exact ID number, in song-number order: every pair the full comparison of every
+    // song with every other would find, in the same order.
+    QHash<QString, QVector<int>> byID;
+    for (int n = 1; n <= count; ++n)
+        byID[list().at(n).IDnum()].push_back(n);
+    auto describe = [](int n) {
+        const song& s = list().at(n);
+        return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
+               " ID:" + s.IDnum();
+    };
+    qint64 pairs = 0;
+    for (int a = 1; a <= count; ++a) {
+        const QVector<int>& same = byID[list().at(a).IDnum()];
+        for (int i : same) {
+            if (i == a)
+                continue;
+            ++pairs;
+            mainModule::debugLog(describe(a) + "\r\n" + describe(i), false);
+        }
+        doEvents();
+    }
+    mainModule::setStatus("Found " + QString::number(pairs) +
+                              (pairs != 0 ? " songs with duplicate id numbers, view debug.log file."
+                                          : " songs with duplicate id numbers, what a relief!"),
+                          true);
+}
+
+}

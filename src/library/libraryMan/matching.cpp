@@ -1,0 +1,162 @@
+// Finding another list's song in the library, and songs whose files are missing.
+#include "library/libraryMan/libraryManState.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmSongDetails.h"
+#include "mainwindow/listman.h"
+#include "mixdisc/mixDiscMan.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/runtime.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include <algorithm>
+
+namespace libraryMan {
+
+// ---- Matching another list's song
+
+void findMatchingSong(int listMode, int songNum)
+{
+    if (listMode < 1 || listMode > 3) {
+        mainModule::debugLog("error in libraryMan.findMatchingSong() : list type is invalid", true);
+        return;
+    }
+    auto showLibrarySong = [](int n) {
+        // The details window closes first, so that its edits are handed over before the
+        // window shows the library song.
+        frmSongDetails::unload();
+        listman::switchMode(0);
+        frmMain::get()->sldTopItem->setValue(n);
+        listman::refreshList();
+        showSongDetails(n);
+    };
+    const QString id = listMode == 1 ? mp3man::getSongID(songNum)
+                       : listMode == 2 ? mixDiscMan::getSongID(songNum)
+                                       : playlistMan::getSongID(songNum);
+    if (!id.isEmpty())
+        for (int n = 1; n <= getSongCount(); ++n)
+            if (list().at(n).IDnum() == id) {
+                showLibrarySong(n);
+                return;
+            }
+    if (dialogs::msgBox("I couldn't find a song in the library containing that ID number.\r\nShould I try harder?",
+                        dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+        return;
+    songPtr other = listMode == 1 ? mp3man::getSongReference(songNum)
+                    : listMode == 2 ? mixDiscMan::getSongReference(songNum)
+                                    : playlistMan::getSongReference(songNum);
+    if (!other)
+        other = std::make_shared<song>(); // a blank song stands in for a number the list lacks
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const song& s = list().at(n);
+        const bool candidate = s.fileSize() == other->fileSize() || s.longFilename() == other->longFilename() ||
+                               (s.artist() == other->artist() && s.album() == other->album() &&
+                                s.title() == other->title());
+        if (!candidate)
+            continue;
+        const int a = dialogs::msgBox("What about this song?:\r\n" + s.longFilename() + "\r\nArtist:" + s.artist() +
+                                          "\r\nAlbum:" + s.album() + "\r\nTitle:" + s.title(),
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a == dialogs::vbYes) {
+            showLibrarySong(n);
+            return;
+        }
+        if (a != dialogs::vbNo)
+            return;
+    }
+    dialogs::msgBox("Well I don't know then, I give up...", dialogs::vbOKOnly);
+}
+
+// ---- Missing songs
+
+void checkMissingSongs()
+{
+    const int count = getSongCount();
+    for (int n = 1; n <= count; ++n) {
+        if (!list().at(n).checked())
+            continue;
+        const int a = dialogs::msgBox("You already have song(s) checked, should I uncheck these first so that ONLY songs "
+                                      "with missing files will be checked?",
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a != dialogs::vbYes && a != dialogs::vbNo)
+            return;
+        if (a == dialogs::vbYes)
+            for (int i = 1; i <= count; ++i)
+                list().at(i).setChecked("false");
+        break;
+    }
+    list().redrawIfShown();
+    mainModule::setStatus("Scanning for existance of online song files.", true);
+    int scanned = 0;
+    int missing = 0;
+    for (int n = 1; n <= getSongCount(); ++n) {
+        song& s = list().at(n);
+        if (!s.offline()) {
+            ++scanned;
+            const QString path = s.fullFilenameWithPath(false);
+            if (!toolBox::fileExists(path)) {
+                s.setChecked("true");
+                ++missing;
+                mainModule::debugLog("Song File [" + path + "] does not exist", true);
+            }
+        }
+        mainModule::setStatus(QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...",
+                              false);
+        doEvents();
+    }
+    mainModule::setStatus("Done scanning for existance of online song files.  " + QString::number(missing) +
+                              " turned up missing",
+                          true);
+    frmMain* f = frmMain::get();
+    f->txtFilter->setText("checked:");
+    listman::applyFilter("all", "checked:");
+    f->sldTopItem->setValue(1);
+    listman::refreshList();
+}
+
+void locateMissingSong(int songNum)
+{
+    if (songNum < 1 || songNum > getSongCount()) {
+        mainModule::logError("libraryMan.locateMissingSong", "songNum (" + rt::str(songNum) + ") is out of range.");
+        return;
+    }
+    songPtr s = list().ptr(songNum);
+    const QString path = s->fullFilenameWithPath(false);
+    if (toolBox::fileExists(path) &&
+        dialogs::msgBox(path + "\r\nThis file DOES exist, as far as I can tell this song isn't missing.\r\n"
+                               "Are you sure you want to change what file this song is associated with?",
+                        dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
+        return;
+    const QString type = s->getFileType();
+    QString filter = "(*." + type + ")|*." + type;
+    for (const QString& t : toolBox::fileTypes())
+        filter += "|(*." + t + ")|*." + t;
+    filter += "|(*.*)|*.*";
+    const QString chosen = dialogs::getOpenFileName("Locate " + s->title(), filter, QString());
+    if (chosen.isEmpty())
+        return;
+    const qsizetype cut = chosen.lastIndexOf('\\');
+    const QString folder = cut >= 0 ? chosen.left(cut) : QString();
+    const QString name = cut >= 0 ? chosen.mid(cut + 1) : chosen;
+    const qint64 length = std::max<qint64>(0, fs::length(chosen));
+    s->longFilename(name);
+    s->folder(folder);
+    s->shortFilename(QString());
+    if (length > 0)
+        s->fileSize(static_cast<double>(length));
+    setDirty(true);
+    if (frmSongDetails::visibleNow()) {
+        frmSongDetails* f = frmSongDetails::get();
+        if (f->fromListMode() == 0 && f->shownSongNum() == songNum) {
+            f->txtSongDetails[1]->setText(name);
+            f->txtSongDetails[2]->setText(QString());
+            f->txtSongDetails[3]->setText(s->folder());
+            f->lblFileSize->setText(frmSongDetails::sizeCaption(s->fileSize()));
+        }
+    }
+}
+
+}

@@ -1,0 +1,337 @@
+// Opening a library file, and a library kept at an end of the program.
+#include "library/libraryMan/libraryManState.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "platform/Application.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/heap.h"
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <algorithm>
+#include <unordered_set>
+
+namespace libraryMan {
+
+namespace {
+bool confirmVersionCheck()
+{
+    return frmSettings::get()->chkConfirmVQLVersion->isChecked();
+}
+
+// The confirm dialog's "Always" (1), "Yes" (2) and "No" (3); 0 when closed without a button.
+int askAlwaysYesNo(const QString& text)
+{
+    toolBox::askConfirm(text, "Always", "Yes", "No", QString());
+    return toolBox::confirmResult().button;
+}
+
+// What the user is told of song records cut short: the songs by number and title (or file
+// name), the first few of many. atEnd: the last of them is where the file ends.
+QString cutRecordsText(const std::vector<songPtr>& cuts, bool atEnd)
+{
+    constexpr size_t kNamed = 5;
+    QStringList named;
+    for (size_t i = 0; i < cuts.size() && i < kNamed; ++i) {
+        const QString name = !cuts[i]->title().isEmpty() ? cuts[i]->title() : cuts[i]->longFilename();
+        named << "song " + rt::str(cuts[i]->getNum()) + (name.isEmpty() ? QString() : " (" + name + ")");
+    }
+    if (cuts.size() > kNamed)
+        named << QString::number(cuts.size() - kNamed) + " more";
+    if (cuts.size() == 1)
+        return (atEnd ? QString("The library file ends inside a song record: ")
+                      : QString("A song record of the library file has no end (the next record begins inside it): ")) +
+               named.first() + " may be missing some of its details. The songs read are kept.";
+    const QString last = named.takeLast();
+    return QString::number(cuts.size()) + " song records of the library file are cut short: " + named.join(", ") +
+           " and " + last + " may be missing some of their details. The songs read are kept.";
+}
+
+// Opens a library file (see openLibrary). recovered: a recovery file, which the settings never
+// name as the library's file.
+void readLibrary(const QString& pathIn, bool recovered)
+{
+    if (refusedWhileBusy())
+        return;
+    QString path = pathIn;
+    if (path.isEmpty()) {
+        path = dialogs::getOpenFileName("Open Library", kLibraryFilter, QString());
+        if (path.isEmpty())
+            return;
+    }
+
+    enum class How { Fresh, Replace, Append } how = How::Fresh;
+    if (getSongCount() >= 1) {
+        const int a = dialogs::msgBox(QStringList{"Append to already loaded songs?",
+                                                  "   YES = Add songs from the library to songs already loaded",
+                                                  "    NO = Unload current songs and load the new library instead",
+                                                  "CANCEL = Do nothing, leave things how they are"}
+                                          .join("\r\n"),
+                                      dialogs::vbYesNoCancel | dialogs::vbQuestion);
+        if (a == dialogs::vbCancel)
+            return;
+        how = a == dialogs::vbYes ? How::Append : How::Replace;
+    }
+
+    // Read a block at a time: a library of 100,000 songs is some 70 MB of text, which is not held
+    // beside the songs made of it.
+    fs::BlockReader file(path, fs::cap::kSongList);
+    if (file.result().tooLarge()) {
+        refuseLibraryFile("libraryMan.openLibrary", path, file.result());
+        return;
+    }
+    if (!file.result()) {
+        const int number = toolBox::fileExists(path) ? 70 : 53;
+        showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
+        return;
+    }
+    textIn f(file);
+
+    // The questions about the file come first: refusing leaves the current library as it was.
+    bool firstIsSong = false;
+    if (!f.atEnd()) {
+        const QString first = f.readLine();
+        if (first.left(5).toLower() != "<ver>" &&
+            dialogs::msgBox("This does not appear to be a Velloquin Library file.Continue trying to load it anyway?",
+                            dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
+            return;
+        if (confirmVersionCheck() && toolBox::compareVersion(first) == ">") {
+            const int b = askAlwaysYesNo(QStringList{"This library file was created using a newer version of Velloquin.",
+                                                     "Continuing to load this library may cause unexpected problems.",
+                                                     "I would highly recommend obtaining and updated copy of Velloquin.",
+                                                     "Continue loading?"}
+                                             .join("\r\n"));
+            if (b == 1) {
+                frmSettings::get()->chkConfirmVQLVersion->setChecked(false);
+                registry::saveSetting("velloquin", "confirmations", "vqlVersion", "0");
+            }
+            else if (b == 3)
+                return;
+        }
+        firstIsSong = first.left(6).toLower() == "<song>";
+    }
+
+    // Now the file becomes the library; unsaved changes are offered for saving first.
+    if (how == How::Replace)
+        storeOpenEdits();
+    if (how != How::Append && isDirty() && !closeLibrary(true))
+        return;
+    // The program ended while it asked: nothing more is read.
+    if (Application::programEnded())
+        return;
+    // From here the list is this file's: a save or another load waits until it is read.
+    const QScopedValueRollback<Busy> loading(g_busy, Busy::Loading); // put back at the end
+    // An appended file's songs join the library, under that file's name and unsaved, once the
+    // whole file is read: an end of the program meanwhile keeps the library as it was.
+    g_refusedAt.invalidate();
+    if (how == How::Append) {
+        dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
+    } else {
+        const bool held = getSongCount() > 0;
+        list().clear();
+        g_toldApart.clear();
+        if (held)
+            heap::giveBack(); // the songs let go of leave the process with their memory
+        setDirty(false);
+        g_libraryFile = path;
+        setLibraryFileText(path);
+    }
+    g_songsBeforeLoad = getSongCount();
+    // An end of the program stops the load (the end kept what there was to keep): the library
+    // is left as it was before the load, the songs read of an appended file taken off again.
+    const auto stopAtEnd = [&how, &path] {
+        if (how == How::Append) {
+            const bool dirty = isDirty();
+            list().removeIf([](song& s) { return s.getNum() > g_songsBeforeLoad; });
+            setDirty(dirty);
+        } else {
+            list().clear();
+            g_libraryFile.clear();
+        }
+        mainModule::debugLog("libraryMan.openLibrary() : the program ended while [" + toolBox::escapeControls(path) +
+                                 "] was read; the library is left as it was before",
+                             false);
+    };
+    // The load's two messages show at once: a status bar dissolve would hold the load back by
+    // half a second each.
+    mainModule::setStatus("Reading library file contents...", false);
+    doEvents();
+    if (Application::programEnded()) {
+        stopAtEnd();
+        return;
+    }
+    // The window answers while the file is read, a block at a time and at least every 50 ms
+    // however long its lines: it draws itself and shows how far the read is, a close of the
+    // window or a library command is refused with a word (see refusedWhileBusy), and the
+    // user's clicks and keys wait until the library is read, as they could change the list
+    // the records go into.
+    auto inputHeld = std::make_unique<QObject>();
+    Application::refuseUserInput(inputHeld.get());
+    QElapsedTimer sinceTurn;
+    const qint64 length = std::max<qint64>(1, file.length());
+    bool endCame = false;
+    file.onEachBlock([&sinceTurn, &endCame, length](qint64 done) {
+        if (endCame || (sinceTurn.isValid() && sinceTurn.elapsed() < 50))
+            return;
+        sinceTurn.start();
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Reading library file contents... " +
+                                              QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
+        doEvents();
+        endCame = Application::programEnded();
+    });
+
+    const int firstNew = getSongCount() + 1;
+    // A record with a number too big for its field keeps the rest of its details, and the
+    // records after it are read: a save then keeps every song.
+    int damaged = 0;
+    // A record cut short keeps what was read, and the user is told: a file cut short (a copy or
+    // download that stopped) ends inside its last record; a record that lost its "</song>" ends
+    // where the next one begins.
+    std::vector<songPtr> cuts;
+    bool cutAtEnd = false;
+    // The records without an ID number: each gets the new one init would have given it once the
+    // file is read, so that no number the file holds is made for one of them.
+    std::vector<songPtr> unnumbered;
+    // The songs whose ID number the ID index held already (in any case) when they came: the ones
+    // that share a number with a song before them are among them. The index is made up to date
+    // now (a lookup makes it), and the appends keep it so.
+    std::vector<int> sharing;
+    // The records the file did not hold whole (cut short, or with lines the reader could not
+    // take): one that shares a number with a whole record is the one told apart.
+    std::unordered_set<const song*> damagedRecords;
+    list().numByID(QString());
+    auto readRecord = [&] {
+        // A new song as init makes one for no file.
+        auto s = std::make_shared<song>();
+        s->setNum(getSongCount() + 1, true);
+        bool idRead = false;
+        bool closed = false;
+        bool allTaken = true;
+        const bool whole = s->loadSelf(f, &idRead, &closed, &allTaken);
+        if (endCame)
+            return; // the record the end came in is not taken
+        if (!idRead)
+            unnumbered.push_back(s);
+        if (!whole || !closed || !allTaken)
+            damagedRecords.insert(s.get());
+        if (!list().append(s) && idRead)
+            sharing.push_back(getSongCount());
+        if (whole && closed)
+            return;
+        const QString record = rt::str(getSongCount() - firstNew + 1);
+        if (!whole) {
+            ++damaged;
+            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + record + " of [" + path + "]");
+        }
+        if (!closed) {
+            cuts.push_back(s);
+            cutAtEnd = f.atEnd();
+            mainModule::logError("libraryMan.openLibrary",
+                                 "62 Input past end of file: " +
+                                     (cutAtEnd ? "the file ends inside record " + record
+                                               : "record " + record + " has no end, the next one begins inside it") +
+                                     " of [" + path + "]");
+        }
+    };
+    {
+        // The songs and their texts take about twice the file's bytes; the list has room for as
+        // many songs as the file can hold (every record the program writes takes more bytes than
+        // this, all its keys included).
+        const heap::Room room(file.length() * 5 / 2);
+        constexpr qint64 kLeastRecordBytes = 512;
+        list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
+        if (firstIsSong)
+            readRecord();
+        while (!endCame && !f.atEnd()) {
+            if (song::recordStart(f.readLineBytes()))
+                readRecord();
+        }
+    }
+    file.onEachBlock({});
+    inputHeld.reset();
+    if (endCame) {
+        stopAtEnd();
+        return;
+    }
+    if (how == How::Append) {
+        setLibraryFileText(g_libraryFileText + ";" + path);
+        setDirty(true);
+        g_libraryFile = path;
+    }
+    if (!recovered)
+        registry::saveSetting("velloquin", "general", "libraryFile", g_libraryFile);
+    // A file that grew past the cap while it was read: the songs read so far stay, the file is
+    // not saved over (a save would drop the rest of it).
+    if (file.result().tooLarge())
+        refuseLibraryFile("libraryMan.openLibrary", path, file.result());
+    if (damaged)
+        showError(6, "Overflow", "\r\nFilename [" + path + "]");
+    if (!cuts.empty())
+        showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + path + "]");
+    // The songs that share a number are told apart first: their numbers do not depend on the new
+    // random ones. Telling them apart is no change of the library: the next open tells them apart
+    // alike.
+    tellApartSharedIDs(sharing, damagedRecords);
+    for (const songPtr& s : unnumbered)
+        s->IDnum(toolBox::makeRandomID());
+
+    // The lists opened before the library link their entries to the songs of their own files.
+    if (relinkListEntries() > 0)
+        listman::refreshList();
+    verifyNeighborLinks();
+    verifyAllRemixes();
+    if (getSongCount() >= 1) {
+        mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs",
+                              false);
+        clearFilter(true);
+        listman::forgetSearchText(0);
+        frmMain::get()->txtFilter->clear();
+        listman::switchMode(0);
+        frmMain::get()->sldTopItem->setValue(1);
+    } else {
+        dialogs::msgBox("I could'nt find any songs in this file, are you SURE this is a Velloquin library file (.vql)?",
+                        dialogs::vbOKOnly);
+        g_libraryFile.clear();
+        list().redrawIfShown();
+    }
+}
+
+}
+
+void openLibrary(const QString& path)
+{
+    readLibrary(path, false);
+}
+
+bool openRecoveredLibrary(const QString& file, const QString& original)
+{
+    if (!fs::fileExists(file) || !closeLibrary(true))
+        return false;
+    const QString last = registry::getSetting("velloquin", "general", "libraryFile", QString());
+    // A library emptied and not saved comes back empty (the open would take it for no library).
+    QByteArray head;
+    if (!fs::readHead(file, 64 * 1024, head))
+        return false;
+    if (head.toLower().contains("<song>")) {
+        readLibrary(file, true);
+        // An end of the program stopped the load: the recovery file stays for the next start.
+        if (getSongCount() == 0 || Application::programEnded())
+            return false;
+    }
+    g_libraryFile = original;
+    setLibraryFileText(original);
+    registry::saveSetting("velloquin", "general", "libraryFile", original.isEmpty() ? last : original);
+    setDirty(true);
+    list().redrawIfShown();
+    return true;
+}
+
+}

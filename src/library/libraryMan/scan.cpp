@@ -1,0 +1,412 @@
+// Adding songs to the library: the folder scan, its listing, dropped files and added song objects.
+#include "library/libraryMan/libraryManState.h"
+#include "core/appLinks.h"
+#include "core/clsThread.h"
+#include "core/frmSettings.h"
+#include "core/heldID.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/frmAddToLibrary.h"
+#include "library/frmAskHDDPath.h"
+#include "library/trashMan.h"
+#include "lists/songList.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "platform/Application.h"
+#include "platform/appPath.h"
+#include "platform/batchText.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include "platform/questions.h"
+#include "platform/runtime.h"
+#include "platform/textfile.h"
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace libraryMan {
+
+// ---- Folder scan and adding songs
+
+namespace {
+QString g_addRoot;
+bool g_addOffline = false;
+QString g_addVolumeLabel;
+QString g_hddCopyPath;
+
+// The duplicate test's key: the long name within its folder, the folder as a song stores it
+// (without a trailing backslash, so the files of a drive's root match too).
+QString fileKey(const QString& folder, const QString& longName)
+{
+    const QString f = folder.endsWith('\\') ? folder.left(folder.size() - 1) : folder;
+    return f + QChar('\n') + longName;
+}
+
+// The exit was confirmed: a long run stops and says nothing more.
+bool exiting()
+{
+    return appLinks::get().programEnding();
+}
+
+QString listingFile()
+{
+    return App::Path() + "\\dir.lst";
+}
+
+// The program's own folder and those below it hold its files, never songs.
+bool inProgramFolder(const QString& folder)
+{
+    QString own = App::Path();
+    while (own.endsWith('\\'))
+        own.chop(1);
+    if (own.size() <= 2)
+        return false; // a drive's root: the check would take every folder
+    return folder.startsWith(own, Qt::CaseInsensitive) &&
+           (folder.size() == own.size() || folder.at(own.size()) == '\\');
+}
+
+// The trash's entry of another file than s's that holds the ID number id; nullptr when none.
+songPtr trashedHolder(const QString& id, const song& s)
+{
+    if (heldID::holders(id) <= 1) // s alone
+        return nullptr;
+    for (int n = 1; n <= trashMan::getCount(); ++n) {
+        const songPtr entry = trashMan::entry(n);
+        if (entry->IDnum() == id && !sameFile(*entry, s))
+            return entry;
+    }
+    return nullptr;
+}
+
+// Song n came into the library from its file. A copy made for a player carries its library
+// song's number in its tag; when another song of the library holds that number, or a song in the
+// trash that may come back to it, the new song takes a number of its own (the song it was copied
+// from keeps its number), and the log says so.
+void ownNumberOfCopy(int n, const QString& where)
+{
+    song& s = list().at(n);
+    const QString tagged = s.IDnum();
+    const int holder = list().numByID(tagged);
+    QString whose;
+    if (holder != n && holder != 0)
+        whose = "song " + QString::number(holder);
+    else if (const songPtr trashed = trashedHolder(tagged, s))
+        whose = "the trashed song [" + trashed->title().left(260) + "]";
+    else
+        return;
+    s.IDnum(toolBox::makeRandomID());
+    mainModule::debugLog(where + " : [" + s.fullFilenameWithPath(false).left(260) + "] carries the ID number " +
+                             tagged + " of " + whose + " in its tag, it has the ID number " + s.IDnum(),
+                         true);
+}
+
+void scanFolder(ListingLayout layout)
+{
+    if (refusedWhileBusy())
+        return;
+    const QString listing = listingFile();
+    QStringList types = toolBox::fileTypes();
+    const QString command = scanCommand(layout, g_addRoot, types, listing);
+    // While the folder is listed and the tags are read the window answers: the songs go into the
+    // library the scan began with, so nothing may replace, close or save it meanwhile (an exit
+    // may: the scan then stops without a word).
+    std::optional<QScopedValueRollback<Busy>> adding(std::in_place, g_busy, Busy::Adding);
+    g_refusedAt.invalidate();
+
+    // 3. Have the command processor list the folder tree. A listing left by an earlier scan
+    // is removed first, so a command that never ran reads as an empty listing.
+    mainModule::setStatus("Please wait, getting list of songs...", true);
+    fs::remove(listing);
+    if (layout == ListingLayout::Win9x || !types.isEmpty()) {
+        clsThread thread;
+        if (thread.launch(command, 300))
+            thread.wait();
+    }
+    // The exit was confirmed while the listing was made: the scan stops here without a word
+    // (what it found is not added, and nothing is asked after the exit question).
+    if (exiting()) {
+        fs::remove(listing);
+        return;
+    }
+    if (layout == ListingLayout::Win9x)
+        types = toolBox::fileTypes();
+
+    // 4. Read the listing: a song for every listed file the library does not hold yet.
+    const int firstNew = getSongCount() + 1;
+    QStringList lines;
+    const fs::ReadResult read = textfile::readLines(listing, lines, fs::cap::kSongList);
+    if (read.tooLarge())
+        mainModule::logError("libraryMan.scanFolder", read.refusal(listing));
+    if (read) {
+        const std::vector<ListedFile> files = parseListing(lines, layout, types);
+        QSet<QString> known;
+        known.reserve(static_cast<qsizetype>(getSongCount() + files.size()));
+        for (int n = 1; n <= getSongCount(); ++n) {
+            const song& s = list().at(n);
+            known.insert(fileKey(s.folder(), s.longFilename()));
+        }
+        list().reserve(static_cast<int>(files.size()));
+        bool added = false;
+        for (const ListedFile& f : files) {
+            const QString key = fileKey(f.folder, f.longName);
+            if (known.contains(key) || inProgramFolder(f.folder))
+                continue;
+            known.insert(key);
+            added = true;
+            auto s = std::make_shared<song>();
+            s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
+            list().append(s);
+        }
+        if (added)
+            setDirty(true); // once: each mark draws the button's caption
+    }
+
+    // 5. Nothing new: the listing stays for a look at what the command found.
+    if (getSongCount() < firstNew) {
+        dialogs::msgBox("Couldn't find any new music", dialogs::vbOKOnly);
+        return;
+    }
+
+    // 6. Guess mode by the folder layout of the whole library.
+    frmSettings* settings = frmSettings::get();
+    if (settings->chkGuessAuto->isChecked()) {
+        mainModule::debugLog("Guessing the guess mode...", false);
+        const QString first = list().at(1).folder();
+        bool same = true;
+        for (int n = 2; n <= getSongCount() && same; ++n)
+            same = list().at(n).folder() == first;
+        if (same) {
+            mainModule::debugLog(" -> Setting guess mode to filename structure", false);
+            settings->opnGuessMode[1]->setChecked(true);
+        } else {
+            mainModule::debugLog(" -> Setting guess mode to folder structure", false);
+            settings->opnGuessMode[0]->setChecked(true);
+        }
+    }
+
+    // 7. Tags and guesses of the new songs. The count shows, and the window answers, at the
+    // first and the last song and every hundredth of a second between (not after every file:
+    // that would cost more than reading its tags).
+    std::array<int, 3> tagCounts{0, 0, 0};
+    QLabel* status = frmMain::get()->lbStatus;
+    QElapsedTimer sinceShown;
+    for (int n = firstNew; n <= getSongCount(); ++n) {
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
+            // A command refused meanwhile stays readable a while.
+            if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+                status->setText(tagPassStatus(n, getSongCount(), tagCounts));
+            doEvents();
+            sinceShown.start();
+            // The exit was confirmed meanwhile: "Goodbye!" stays, and nothing more is asked.
+            if (exiting()) {
+                fs::remove(listing);
+                return;
+            }
+        }
+        // The tag pass guesses the names the tags left empty.
+        song& s = list().at(n);
+        s.analyizeID3();
+        ownNumberOfCopy(n, "libraryMan.scanFolder");
+        tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
+    }
+
+    adding.reset();
+    // 8. Save or keep as unsaved; the listing has served.
+    if (dialogs::msgBox("Done, save library now?", dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbYes)
+        saveLibrary();
+    else
+        setDirty(true);
+    fs::remove(listing);
+    refreshList();
+}
+}
+
+QString scanCommand(ListingLayout layout, const QString& root, const QStringList& types, const QString& listingFile)
+{
+    // Only cleaned values go into the batch line: a name cannot end the quotes or redirect.
+    const QString folder = batchText::clean(root);
+    const QString out = "\"" + batchText::clean(listingFile) + "\"";
+    if (layout == ListingLayout::Win9x)
+        return "dir \"" + folder + "\\*.*\" /s /on > " + out;
+    QString command = "dir ";
+    for (int i = 0; i < types.size(); ++i) {
+        if (i > 0)
+            command += ";";
+        command += "\"" + folder + "\\*." + batchText::clean(types[i]) + "\"";
+    }
+    return command + " /X /s /-c /on > " + out;
+}
+
+std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types)
+{
+    std::vector<ListedFile> files;
+    QSet<QString> lowerTypes;
+    for (const QString& t : types)
+        lowerTypes.insert(t.toLower());
+    QString folder;
+    for (const QString& line : lines) {
+        if (layout == ListingLayout::NT) {
+            if (line.left(14).toLower() == " directory of ")
+                folder = line.mid(14);
+            const QString head = line.left(20);
+            if (!head.contains('/') || !head.contains(':'))
+                continue;
+            const QString name = line.mid(52).trimmed();
+            if (name.isEmpty())
+                continue; // a damaged line: no file to add
+            // Only files of the music types count, whatever the command listed.
+            const qsizetype dot = name.lastIndexOf('.');
+            if (dot < 0 || !lowerTypes.contains(name.mid(dot + 1).toLower()))
+                continue;
+            files.push_back({folder, std::max(0.0, rt::val(line.mid(20, 19))), line.mid(39, 13).trimmed(), name});
+        } else {
+            if (line.trimmed().left(12).toLower() == "directory of")
+                folder = line.mid(13);
+            const QString ext = line.mid(9, 3);
+            if (!lowerTypes.contains(ext.toLower()))
+                continue;
+            // The size column carries digit grouping ("4,567,890").
+            const double size = std::max(0.0, rt::val(line.mid(12, 14).remove(',')));
+            if (line.mid(44).trimmed().isEmpty())
+                continue; // a damaged line: no file to add
+            files.push_back({folder, size, line.left(8).trimmed() + "." + ext, line.mid(44)});
+        }
+    }
+    return files;
+}
+
+void addToLibrary()
+{
+    const QString os = mainModule::osName();
+    if (os == "98" || os == "95" || os == "ME") {
+        addToLibrary98();
+        return;
+    }
+    scanFolder(ListingLayout::NT);
+}
+
+void addToLibrary98()
+{
+    mainModule::debugLog("Using windows 98 compatible function: libraryMan.addToLibrary98", false);
+    scanFolder(ListingLayout::Win9x);
+}
+
+QString tagPassStatus(int n, int count, const std::array<int, 3>& tagCounts)
+{
+    return "Analyzing ID3 tags [" + rt::str(n) + " / " + rt::str(count) + " songs] [" + rt::str(tagCounts[0]) +
+           " No Tags] [" + rt::str(tagCounts[1]) + " v1 Tags] [" + rt::str(tagCounts[2]) + " v2 Tags]";
+}
+
+void showAddToLibrary()
+{
+    if (refusedWhileBusy())
+        return;
+    if (getLibraryFile().isEmpty()) {
+        if (dialogs::msgBox("No current library is open, create a new one now?", dialogs::vbOKCancel | dialogs::vbQuestion) ==
+            dialogs::vbCancel)
+            return;
+        if (!newLibrary())
+            return;
+    }
+    dialogs::showModal(frmAddToLibrary::get());
+}
+
+QString getAddRoot()
+{
+    return g_addRoot;
+}
+
+void setAddRoot(const QString& folder)
+{
+    g_addRoot = folder.endsWith('\\') ? folder.left(folder.size() - 1) : folder;
+}
+
+bool getAddOffline()
+{
+    return g_addOffline;
+}
+
+void setAddOffline(bool flag)
+{
+    g_addOffline = flag;
+}
+
+QString getAddVolumeLabel()
+{
+    return g_addVolumeLabel;
+}
+
+void setAddVolumeLabel(const QString& label)
+{
+    g_addVolumeLabel = label;
+}
+
+QString getHDDCopyPath(bool cached)
+{
+    frmSettings* settings = frmSettings::get();
+    if (cached)
+        return g_hddCopyPath.isEmpty() ? settings->txtLibHDDCopyPath->text() : g_hddCopyPath;
+    if (settings->chkAskLibHDDCopyPath->isChecked()) {
+        // This question's own answer, as Accept or Cancel left it (a question asked later may
+        // have been answered before this call returns); Cancel once the program has ended.
+        QString answer;
+        if (questions::awaitTurn()) {
+            answer = g_hddCopyPath;
+            questions::askModal(frmAskHDDPath::get(), [&answer] { answer = g_hddCopyPath; });
+            if (Application::programEnded())
+                answer.clear();
+        }
+        g_hddCopyPath = answer;
+    } else
+        g_hddCopyPath = settings->txtLibHDDCopyPath->text();
+    if (g_hddCopyPath.endsWith('\\'))
+        g_hddCopyPath.chop(1);
+    return g_hddCopyPath;
+}
+
+void setHDDCopyPath(const QString& folder)
+{
+    g_hddCopyPath = folder;
+}
+
+
+bool addSongObject(song& s, const QString& offlineHint)
+{
+    if (list().refuseListed(s))
+        return false;
+    songPtr copy = list().appendCopy(s, 0);
+    const QString hint = offlineHint.left(1).toLower();
+    if (hint == "t") {
+        copy->offline(true);
+    } else if (hint == "f") {
+        copy->offline(false);
+    } else if (toolBox::fileExists(copy->fullFilenameWithPath(false))) {
+        copy->offline(false);
+    } else {
+        copy->offline(true);
+        copy->setDuration(false);
+    }
+    setDirty(true);
+    listman::refreshList();
+    mainModule::setStatus(copy->title() + " added to library", false);
+    return true;
+}
+
+void addDroppedFile(const QString& path)
+{
+    songPtr s = songList<song>::droppedSong(path, 0, false, "libraryMan.addDroppedFile");
+    if (!s || list().holdsFile(*s))
+        return;
+    s->analyizeID3();
+    list().append(s);
+    s->setNum(getSongCount(), false);
+    ownNumberOfCopy(getSongCount(), "libraryMan.addDroppedFile");
+    setDirty(true);
+    refreshList();
+}
+
+}

@@ -1,0 +1,290 @@
+// Merging library files into one, and syncing the library's details from another library file.
+#include "library/libraryMan/libraryManState.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
+#include "library/frmLibrarySync.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmSongDetails.h"
+#include "platform/Application.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/fs.h"
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <algorithm>
+
+namespace libraryMan {
+
+namespace {
+// True when the bytes are plain ASCII.
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Writes the merged file `name` from the library files; false when it was not written (the
+// user was told why). Song records an input holds cut short (it ends inside one, or one lost its
+// "</song>"): the merged file closes each with what it holds, and `cuts` names them.
+bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QStringList& cuts)
+{
+    // The files are read and written a block at a time: libraries of half a million songs are
+    // some 350 MB of text each. Meanwhile the window answers as the open lets it: it shows how
+    // far the merge is, the user's clicks wait, and a library command or the exit is refused
+    // with a word (a save could write into a file being merged, an open could give the merged
+    // file's name to another list).
+    const QScopedValueRollback<Busy> merging(g_busy, Busy::Merging); // put back at the end
+    g_refusedAt.invalidate();
+    qint64 total = 0;
+    for (const QString& path : lstLibraries)
+        total += std::max<qint64>(0, fs::length(path));
+    total = std::max<qint64>(1, total);
+    qint64 before = 0; // the bytes of the files read whole
+    mainModule::setStatus("Merging libraries...", false);
+    // The progress goes from the status line however the merge ends.
+    const auto progressGone = qScopeGuard([] {
+        if (frmMain::get()->lbStatus->text().startsWith("Merging libraries..."))
+            mainModule::setStatus(QString(), false);
+    });
+    doEvents();
+    auto inputHeld = std::make_unique<QObject>();
+    Application::refuseUserInput(inputHeld.get());
+    QElapsedTimer sinceTurn;
+    const auto turn = [&sinceTurn, &before, total](qint64 done) {
+        if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
+            return;
+        sinceTurn.start();
+        // A command refused meanwhile stays readable a while.
+        if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
+            frmMain::get()->lbStatus->setText("Merging libraries... " +
+                                              QString::number(std::min<qint64>(100, (before + done) * 100 / total)) +
+                                              "%");
+        doEvents();
+    };
+    // An end of the program meanwhile stops the merge: the merged file is not made.
+    const auto ended = [] { return Application::programEnded(); };
+
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    fs::BlockWriter writer(name);
+    textOut out;
+    out.bytes().reserve(kBlock + 64 * 1024);
+    out.writeLine(versionLine());
+    for (const QString& path : lstLibraries) {
+        fs::BlockReader file(path, fs::cap::kSongList);
+        if (file.result().tooLarge()) {
+            refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
+            return false;
+        }
+        if (!file.result()) {
+            showError(53, "File not found", "\r\nFilename [" + path + "]");
+            return false;
+        }
+        file.onEachBlock(turn);
+        textIn in(file);
+        int records = 0;
+        bool inRecord = false;
+        QString title, longName; // of the record being copied
+        const auto closeCut = [&] {
+            out.writeLine("</song>");
+            const QString shown = !title.isEmpty() ? title : longName;
+            cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
+            mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
+                                                                  QString::number(records) + " of [" + path +
+                                                                  "] is cut short");
+        };
+        while (!in.atEnd() && !ended()) {
+            const QByteArrayView bytes = in.readLineBytes();
+            if (song::recordStart(bytes)) {
+                if (inRecord)
+                    closeCut();
+                inRecord = true;
+                ++records;
+                title.clear();
+                longName.clear();
+            } else if (inRecord && song::recordEnd(bytes, in)) {
+                inRecord = false;
+            } else if (inRecord) {
+                // The record's title and file name name it when it is cut short.
+                if (const qsizetype colon = bytes.indexOf(':'); colon > 0) {
+                    const QByteArrayView key = bytes.first(colon).trimmed();
+                    if (key.compare("title", Qt::CaseInsensitive) == 0)
+                        title = in.decode(bytes.sliced(colon + 1)).trimmed();
+                    else if (key.compare("longFilename", Qt::CaseInsensitive) == 0)
+                        longName = in.decode(bytes.sliced(colon + 1)).trimmed();
+                }
+            }
+            if (bytes.size() >= 5 && bytes.first(5).compare("<ver>", Qt::CaseInsensitive) == 0)
+                continue;
+            // A line of plain ASCII is the same bytes in the merged file; any other is written
+            // as UTF-8 from its text.
+            if (isAscii(bytes)) {
+                out.bytes() += bytes;
+                out.endLine();
+            } else {
+                out.writeLine(in.decode(bytes));
+            }
+            if (out.bytes().size() >= kBlock) {
+                if (!writer.write(out.bytes()))
+                    break;
+                out.bytes().resize(0);
+            }
+        }
+        // A record the end stopped in is not cut short in its file.
+        if (inRecord && !ended())
+            closeCut();
+        file.onEachBlock({});
+        // A file that grew past the limit while it was read: the merged file would miss the rest.
+        if (file.result().tooLarge()) {
+            refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
+            return false;
+        }
+        if (!writer.ok() || ended())
+            break;
+        before += file.length();
+    }
+    inputHeld.reset();
+    if (ended()) {
+        mainModule::debugLog("The program ended while libraries were merged: [" + name + "] was not made", false);
+        return false;
+    }
+    if (!writer.write(out.bytes()) || !writer.commit()) {
+        showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
+        return false;
+    }
+    return true;
+}
+}
+
+void mergeLibraries(const QStringList& lstLibraries)
+{
+    if (refusedWhileBusy())
+        return;
+    const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
+    if (name.isEmpty())
+        return;
+    QStringList cuts;
+    if (!writeMergedLibrary(name, lstLibraries, cuts))
+        return;
+    QString question = "Merge complete, load the new (merged) library file now?";
+    if (!cuts.isEmpty())
+        question = "The libraries were merged, but " +
+                   QString(cuts.size() == 1 ? "a song record was cut short:\r\n" : "song records were cut short:\r\n") +
+                   cuts.join("\r\n") + "\r\n" + (cuts.size() == 1 ? "That song keeps" : "Those songs keep") +
+                   " the details that were read, and every other song was merged whole.\r\nLoad the new (merged) "
+                   "library file now?";
+    if (dialogs::msgBox(question, dialogs::vbYesNo | (cuts.isEmpty() ? dialogs::vbQuestion : dialogs::vbExclamation)) ==
+        dialogs::vbYes) {
+        if (closeLibrary(true))
+            openLibrary(name);
+    }
+}
+
+
+
+// ---- Sync and merge
+
+void syncLibrary(const QString& path)
+{
+    if (refusedWhileBusy())
+        return;
+    if (!toolBox::fileExists(path)) {
+        dialogs::msgBox("Cannot sync: The FROM library file doesn't exist", dialogs::vbOKOnly);
+        return;
+    }
+    if (getSongCount() < 1) {
+        dialogs::msgBox("You must have a library open to sync it from another library", dialogs::vbOKOnly);
+        return;
+    }
+    frmLibrarySync* w = frmLibrarySync::get();
+    QPointer<frmLibrarySync> window(w);
+    // The box shows every line the sync logged once it ends, however it ends.
+    const auto logShown = qScopeGuard([&window] {
+        if (window)
+            window->showLog();
+    });
+    w->addLog("Loading song data from " + path);
+    QByteArray bytes;
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
+    if (read.tooLarge()) {
+        mainModule::logError("libraryMan.syncLibrary", read.refusal(path));
+        w->addLog(" -> " + read.refusal(path));
+        return;
+    }
+    textIn in(std::move(bytes));
+    std::vector<songPtr> others;
+    int records = 0;
+    while (!in.atEnd()) {
+        if (!song::recordStart(in.readLineBytes()))
+            continue;
+        ++records;
+        auto s = std::make_shared<song>();
+        bool closed = false;
+        const bool whole = s->loadSelf(in, nullptr, &closed);
+        if (whole && closed)
+            others.push_back(s);
+        else if (!closed) { // the record was cut short: it would copy blank details
+            const QString where = in.atEnd() ? "the file ends inside record " + QString::number(records)
+                                             : "record " + QString::number(records) + " has no end";
+            mainModule::logError("libraryMan.syncLibrary",
+                                 "62 Input past end of file: " + where + " of [" + path + "], record skipped");
+            w->addLog(" -> " + QString(in.atEnd() ? "The file ends inside song record " : "No end to song record ") +
+                      QString::number(records) + ": that record is skipped.");
+        } else // a number too big for its field: the record would copy a wrong detail
+            mainModule::logError("libraryMan.syncLibrary", "6 Overflow in record " + QString::number(records) + " of [" +
+                                                               path + "], record skipped");
+    }
+    w->addLog(" -> Done, found " + QString::number(others.size()) + " songs.");
+    if (others.empty())
+        return;
+    const int count = getSongCount();
+    w->pBar->setMinimum(1);
+    w->pBar->setMaximum(std::max(1, count));
+    // The other file's songs by lower-cased long name, in file order.
+    QHash<QString, QVector<int>> byName;
+    for (size_t j = 0; j < others.size(); ++j)
+        byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
+    auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
+    for (int i = 1; i <= count && i <= getSongCount(); ++i) {
+        // The user closed the window: the sync stops, but the songs already synced still get
+        // their neighbour links checked below.
+        if (!open())
+            break;
+        w->pBar->setValue(i);
+        song& lib = list().at(i);
+        w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
+        const auto it = byName.constFind(lib.longFilename().toLower());
+        if (it != byName.constEnd()) {
+            for (int j : *it) {
+                w->addLog(" -> File name match found");
+                if (others[static_cast<size_t>(j)]->fileSize() != lib.fileSize()) {
+                    w->addLog(" -> Size mismatch");
+                    continue;
+                }
+                w->addLog(" -> Size matches, syncing...");
+                const QString oldID = lib.IDnum();
+                lib.cloneSelf(*others[static_cast<size_t>(j)], 1);
+                // The details window knows its song by ID number: it follows the song to its new
+                // one, so that its close still stores the user's edits there.
+                if (frmSongDetails::visibleNow() && frmSongDetails::get()->fromListMode() == 0 &&
+                    frmSongDetails::get()->shownSongID() == oldID)
+                    frmSongDetails::get()->shownSongID(lib.IDnum());
+                setDirty(true);
+            }
+        }
+        doEvents();
+    }
+    const bool finished = open();
+    if (finished)
+        w->addLog("Updating neighbor links...");
+    verifyNeighborLinks();
+    if (finished)
+        w->addLog("Library sync complete, yet unsaved at this time.");
+    list().redrawIfShown();
+}
+
+}

@@ -1,0 +1,84 @@
+// The library's view: drawing, sorting, filtering, checkmarks.
+#include "library/libraryMan/libraryManState.h"
+#include "lists/songList.h"
+
+namespace libraryMan {
+
+// ---- Library view
+
+bool viewInUse() { return list().viewInUse(); }
+
+QVector<int> viewOrder()
+{
+    const std::vector<int> v = list().view();
+    return QVector<int>(v.begin(), v.end());
+}
+
+void refreshList()
+{
+    list().drawRows();
+}
+
+void sortByColumn(const QString& column)
+{
+    list().sortBy(songList<song>::sortKeyOf(column));
+}
+
+void applyFilter(const QString& filterType, const QString& filterText)
+{
+    list().applyFilter(filterType, filterText);
+}
+
+void clearFilter(bool quiet)
+{
+    list().clearFilter(quiet, "songs");
+}
+
+void showSongDetails(double songNum)
+{
+    if (list().require(songNum, "libraryMan.showSongDetails", "songNum (%1) is out of range)"))
+        list().at(static_cast<int>(songNum)).showDetails();
+}
+
+QString getSongEmo(double songNum)
+{
+    if (!list().require(songNum, "getSongEmo", "songNum is invalid"))
+        return QString();
+    return list().at(static_cast<int>(songNum)).mood();
+}
+
+void checkSong(double songNum, const QString& force)
+{
+    list().checkOne(songNum, force, "libraryMan.checkSong", "songNum (%1) is out of range)");
+}
+
+void checkRange(double first, double second)
+{
+    list().checkRange(first, second);
+}
+
+void checkAll(bool check)
+{
+    list().checkAll(check);
+}
+
+void checkSongsByField(const QString& fieldName, const QString& value, const QString& artistValue)
+{
+    const QString field = fieldName.toLower();
+    const QString v = value.trimmed().toLower();
+    const QString artist = artistValue.trimmed().toLower();
+    list().forEachListed([&](int n) {
+        song& s = list().at(n);
+        bool tick = false;
+        if (field == "artist")
+            tick = s.artist().trimmed().toLower() == v;
+        else if (field == "album")
+            tick = s.album().trimmed().toLower() == v && s.artist().trimmed().toLower() == artist;
+        else if (field == "folder")
+            tick = s.folder().trimmed().toLower() == v;
+        if (tick)
+            s.setChecked("true");
+    });
+}
+
+}
