@@ -228,26 +228,34 @@ namespace {
 
 // ---- Random fill
 
-using FillTest = PlaylistTest;
+class FillTest : public PlaylistTest {
+protected:
+    // Opens a library of count songs of three minutes and 5 MB (IDs 100 + 1 on), with no
+    // Randomizing limit left on.
+    void openFillLibrary(int count)
+    {
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= count; ++i)
+            b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+                 "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
+                 QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+        writeFile(tmp("lib.vql"), b);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        frmSettings* s = frmSettings::get();
+        s->chkIgnoreOffline->setChecked(false);
+        s->chkIgnoreSmall->setChecked(false);
+        s->chkIgnoreBig->setChecked(false);
+        s->chkIgnoreSmallMinutes->setChecked(false);
+        s->chkIgnoreBigMinutes->setChecked(false);
+    }
+};
 
 TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
 {
     expectMsgBox("However you don't have a library open!", vbOK);
     playlistMan::fillRandom();
 
-    QByteArray b = "<ver>3.7.3</ver>\r\n";
-    for (int i = 1; i <= 30; ++i)
-        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
-             "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
-             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
-    writeFile(tmp("lib.vql"), b);
-    libraryMan::openLibrary(win(tmp("lib.vql")));
-    frmSettings* s = frmSettings::get();
-    s->chkIgnoreOffline->setChecked(false);
-    s->chkIgnoreSmall->setChecked(false);
-    s->chkIgnoreBig->setChecked(false);
-    s->chkIgnoreSmallMinutes->setChecked(false);
-    s->chkIgnoreBigMinutes->setChecked(false);
+    openFillLibrary(30);
     playlistMan::pickRandomSongs(false);
     ASSERT_EQ(playlistMan::getSongCount(), 3);
     QSet<QString> ids;
@@ -275,20 +283,8 @@ TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
 // status message: the first keeps its Abort button, stops at its own count, and can be aborted.
 TEST_F(FillTest, ASecondFillWhileOneRunsIsRefused)
 {
-    QByteArray b = "<ver>3.7.3</ver>\r\n";
-    for (int i = 1; i <= 400; ++i)
-        b += "<song>\r\n IDnum:" + QByteArray::number(1000 + i) + "\r\n title:T" + QByteArray::number(i) +
-             "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
-             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
-    writeFile(tmp("lib.vql"), b);
-    libraryMan::openLibrary(win(tmp("lib.vql")));
-    frmSettings* s = frmSettings::get();
-    s->opnUseMoodRing[2]->setChecked(true); // "Never": a fill starts without the question
-    s->chkIgnoreOffline->setChecked(false);
-    s->chkIgnoreSmall->setChecked(false);
-    s->chkIgnoreBig->setChecked(false);
-    s->chkIgnoreSmallMinutes->setChecked(false);
-    s->chkIgnoreBigMinutes->setChecked(false);
+    openFillLibrary(400);
+    frmSettings::get()->opnUseMoodRing[2]->setChecked(true); // "Never": a fill starts without the question
     QPushButton* abort = frmMain::get()->cmdAbort;
     const QString refused = "Random songs are still being chosen. Abort that first, or try again when they are in.";
 
