@@ -1810,7 +1810,7 @@ void frmMain::saveDyns()
 {
     try {
         const QString path = App::Path() + "\\dynButtons";
-        if (m_dynsFileUnread) {
+        if (m_dynsFileUnread && fs::exists(path)) {
             mainModule::logError("frmMain.saveDyns", "not saved: " + path + " could not be read, and saving would "
                                                                           "replace what it holds");
             mainModule::setStatus("The button row was not saved: its file could not be read.", true);

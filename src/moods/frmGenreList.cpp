@@ -1,5 +1,6 @@
 #include "moods/frmGenreList.h"
 #include "platform/Application.h"
+#include "core/toolBox.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmSearchAssist.h"
@@ -175,7 +176,7 @@ int frmGenreList::addEntries(const QStringList& texts)
 void frmGenreList::saveGenres()
 {
     const QString path = App::Path() + "\\genres.txt";
-    if (genreManager::genresFileUnread()) {
+    if (genreManager::genresFileUnread() && toolBox::fileExists(path)) {
         dialogs::msgBox("The genre list was not saved: the file " + path +
                             " could not be read when it was loaded, and saving would replace what it holds.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);

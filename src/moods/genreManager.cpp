@@ -1156,7 +1156,7 @@ void savePreset()
                               true);
         return;
     }
-    if (g_presetsFileUnread) {
+    if (g_presetsFileUnread && toolBox::fileExists(presetsFile())) {
         mainModule::setStatus("Mood ring preset not saved: the presets file could not be read.", true);
         return;
     }

@@ -3,6 +3,7 @@
 #include "platform/textfile.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -101,7 +102,7 @@ bool write()
         g_pending = true;
         return true;
     }
-    if (g_fileUnread)
+    if (g_fileUnread && QFileInfo::exists(filePath()))
         return false;
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -448,7 +448,7 @@ bool saveDeviceTypes()
         mainModule::debugLog("The device types file could not be read at start-up; it is left as it is", false);
         return true;
     }
-    if (g_typesUnread) {
+    if (g_typesUnread && fs::exists(typesFile())) {
         // Types were added since: writing them alone would wipe the file's own.
         mainModule::logError("mp3man.saveDeviceTypes", "not saved: " + typesFile() + " could not be read");
         dialogs::msgBox("The MP3 player types were not saved: the file " + typesFile() +

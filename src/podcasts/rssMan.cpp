@@ -1061,13 +1061,17 @@ void openFeedsList(QString p)
     }
     if (p.isEmpty())
         return;
-    // The list held changes only once the file has been read: one that cannot be read neither
-    // empties the list nor becomes the file its next save writes.
+    // The list held changes only once the file has been read: one that cannot be read does not
+    // empty it.
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("rssMan.openFeedsList", read.refusal(p));
+        // Over an empty list the file is still the list's own; a save does not write over it
+        // while it stands unread.
+        if (!appending && !replacing && g_feedsListFile.isEmpty())
+            g_feedsListFile = p;
         return;
     }
     if (replacing)
@@ -1644,7 +1648,7 @@ QStringList seenListLines()
 
 void saveSeenList()
 {
-    if (g_seenFileUnread) {
+    if (g_seenFileUnread && fs::exists(App::Path() + "\\rss.old")) {
         mainModule::logError("rssMan.saveSeenList", "rss.old was not saved: it could not be read, and saving would "
                                                     "replace what it holds");
         return;

@@ -56,8 +56,7 @@ TEST_F(Feeds, FileIsSevenLinesAFeedAndReadsBackInAnyCase)
 }
 
 // What a feeds list file holds that reads as nothing (a line outside a feed, a key of no field) is
-// written back by the list's save; a file that cannot be read neither replaces the list held nor
-// becomes the file the next save writes.
+// written back by the list's save; a file that cannot be read does not replace the list held.
 TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
 {
     QStringList unread;
@@ -86,9 +85,6 @@ TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
     rssMan::openFeedsList(win(tmp("big.rfl")));
     EXPECT_EQ(rssMan::getFeedCount(), 1);
     EXPECT_EQ(rssMan::getFeedsListFile(), path);
-    rssMan::newFeedsList();
-    rssMan::openFeedsList(win(tmp("big.rfl")));
-    EXPECT_EQ(rssMan::getFeedsListFile(), "") << "a file that could not be read is not the list's file";
 }
 
 TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)

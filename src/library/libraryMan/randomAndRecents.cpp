@@ -90,7 +90,7 @@ void loadRecents()
 void saveRecents()
 {
     currentMix();
-    if (g_recentsUnread) {
+    if (g_recentsUnread && toolBox::fileExists(recentsFile())) {
         mainModule::logError("libraryMan.saveRecents", "not saved: " + recentsFile() +
                                                            " could not be read, and saving would replace what it holds");
         return;
