@@ -290,7 +290,8 @@ QVector<int> viewOrder();
 // Reads recents.xml of the program folder (the mixes of earlier runs, each given a percentage
 // from the settings by its age) and opens the current run's mix.
 void loadRecents();
-// Writes recents.xml: the current mix and every earlier mix whose percentage is not 0.
+// Writes recents.xml: the current mix and every earlier mix whose percentage is not 0, with the
+// lines of the file that could not be read; a file there that could not be read is not written.
 void saveRecents();
 // Forgets every recently chosen song, the current run's included.
 void clearRecents();
@@ -331,9 +332,13 @@ struct mix {
     QString date; // "YYYYMMDD"
     QString time;
     QStringList songIDs;
+    // Its lines that are no date, time or ID (apart, and among its IDs), written back as they were.
+    QStringList unread;
+    QStringList unreadIDs;
 };
-// Reads the mixes of recents.xml text (percentages not given yet).
-std::vector<mix> readRecentsLines(const QStringList& lines);
+// Reads the mixes of recents.xml text (percentages not given yet); the lines outside every mix
+// that are no tag go to outside.
+std::vector<mix> readRecentsLines(const QStringList& lines, QStringList* outside = nullptr);
 // The recents.xml lines of the mixes held now.
 QStringList recentsFileLines();
 // Earlier mixes (1 to the count) and the current one (count + 1).

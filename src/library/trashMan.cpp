@@ -165,11 +165,14 @@ private:
             shape.push_back(first.get());
             shape.push_back(last.get());
         };
-        add(libraryMan::getSongCount(), libraryMan::songAt(1), libraryMan::songAt(libraryMan::getSongCount()));
-        add(mp3man::getSongCount(), mp3man::getSongReference(1), mp3man::getSongReference(mp3man::getSongCount()));
-        add(mixDiscMan::getSongCount(), mixDiscMan::songAt(1), mixDiscMan::songAt(mixDiscMan::getSongCount()));
-        add(playlistMan::getSongCount(), playlistMan::getSongReference(1),
-            playlistMan::getSongReference(playlistMan::getSongCount()));
+        // An empty list has no ends to ask for: its lookup would log a false error.
+        const auto ends = [&add](int count, songPtr (*at)(int)) {
+            add(count, count > 0 ? at(1) : nullptr, count > 0 ? at(count) : nullptr);
+        };
+        ends(libraryMan::getSongCount(), [](int n) { return libraryMan::songAt(n); });
+        ends(mp3man::getSongCount(), [](int n) { return mp3man::getSongReference(n); });
+        ends(mixDiscMan::getSongCount(), [](int n) { return mixDiscMan::songAt(n); });
+        ends(playlistMan::getSongCount(), [](int n) { return playlistMan::getSongReference(n); });
         return shape;
     }
 

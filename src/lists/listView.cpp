@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStringList>
 #include <cmath>
 
@@ -177,8 +178,24 @@ QString fillExhaustedText()
            " songs drawn could be added";
 }
 
+namespace {
+bool g_fillRunning = false; // one random fill at a time, whichever list it fills
+}
+
+bool refusedWhileFilling()
+{
+    if (!g_fillRunning)
+        return false;
+    const QString why = "Random songs are still being chosen. Abort that first, or try again when they are in.";
+    mainModule::debugLog("Not choosing random songs: " + why, false);
+    mainModule::setStatus(why, true);
+    return true;
+}
+
 bool fillMayStart()
 {
+    if (refusedWhileFilling())
+        return false;
     if (frmSettings::get()->chkIgnoreOffline->isChecked() && !appLinks::get().libraryHasOnlineSongFile()) {
         dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
                         "however it appears that the library you have open right now contains no online songs.",
@@ -190,6 +207,8 @@ bool fillMayStart()
 
 void askFill(int mode, const QString& refusal)
 {
+    if (refusedWhileFilling())
+        return;
     if (appLinks::get().librarySongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
                         dialogs::vbOKOnly);
@@ -217,6 +236,9 @@ bool fillMayRun(const QString& refusal)
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,
              const std::function<bool()>& pickOne, const std::function<void()>& redraw)
 {
+    if (refusedWhileFilling())
+        return;
+    const QScopedValueRollback<bool> running(g_fillRunning, true);
     appLinks& links = appLinks::get();
     bool& abortRandomSelection = links.abortRandomSelection();
     QPushButton* cmdAbort = links.abortButton();

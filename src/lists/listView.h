@@ -77,8 +77,10 @@ void viewSongRemoved(std::vector<int>& view, int n);
 constexpr int kMaxRefusedPicks = 500;
 // The status line of a fill that stopped for that reason.
 QString fillExhaustedText();
-// With "ignore offline songs" set, a fill starts only when the library holds an online song;
-// otherwise a message box says why and this is false.
+// While a random fill runs (of any list), another is refused: true, with a status message.
+bool refusedWhileFilling();
+// A fill starts only when no other runs (refusedWhileFilling) and, with "ignore offline songs"
+// set, when the library holds an online song; otherwise a message box says why and this is false.
 bool fillMayStart();
 // The Fill menu item of a list (mode as the lists number themselves): without an open library,
 // or with refusal set (why the list cannot take songs now), a message box says why; otherwise

@@ -1799,8 +1799,12 @@ QString frmMain::dynsText() const
         out += QString(" recording:") + (r.recording ? "True" : "False") + "\r\n";
         out += " mode:" + QString::number(r.mode) + "\r\n";
         out += QString(" anymode:") + (r.anymode ? "True" : "False") + "\r\n";
+        for (const QString& line : r.unread)
+            out += line + "\r\n";
         out += "</button>\r\n";
     }
+    for (const QString& line : m_dynsUnread)
+        out += line + "\r\n";
     return out;
 }
 
@@ -1808,6 +1812,12 @@ QString frmMain::saveDyns()
 {
     const QString path = App::Path() + "\\dynButtons";
     try {
+        if (m_dynsFileUnread && fs::exists(path)) {
+            const QString why = "it could not be read, and saving would replace what it holds";
+            mainModule::logError("frmMain.saveDyns", "not saved: " + path + " " + why);
+            mainModule::setStatus("The button row was not saved: its file could not be read.", true);
+            return path + ": " + why;
+        }
         const QByteArray bytes = textfile::toAnsi(dynsText());
         if (fs::writeAll(path, bytes))
             return QString();
@@ -1822,6 +1832,8 @@ QString frmMain::saveDyns()
 void frmMain::loadDyns()
 {
     m_dyns.assign(1, dynButton());
+    m_dynsUnread.clear();
+    m_dynsFileUnread = false;
     removeDynButtons();
     imgDynLock[0]->setVisible(dynsLocked());
     imgDynLock[1]->setVisible(!dynsLocked());
@@ -1829,14 +1841,22 @@ void frmMain::loadDyns()
     const QString path = App::Path() + "\\dynButtons";
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
     if (!read) {
-        if (read.tooLarge())
-            mainModule::logError("frmMain.loadDyns", read.refusal(path));
+        if (read.tooLarge() || fs::exists(path)) {
+            m_dynsFileUnread = true;
+            mainModule::logError("frmMain.loadDyns", read.tooLarge() ? read.refusal(path) : "could not read " + path);
+        }
         return;
     }
-    // A damaged file loses only its damaged parts: a record whose closing line is missing ends
-    // where the next one starts, lines outside a record and numbers out of range are skipped,
-    // so the next save keeps every record that reads.
+    // A damaged file loses none of its text: a record whose closing line is missing ends where
+    // the next one starts; a line outside a record, a number out of range and a line of no known
+    // key are left aside and written back as they were by the next save, with every record that
+    // reads.
     int open = 0; // the record being read, 0 between records
+    const auto keepUnread = [this, &open](const QString& line) {
+        if (line.trimmed().isEmpty())
+            return;
+        (open ? m_dyns[static_cast<size_t>(open)].unread : m_dynsUnread) << line;
+    };
     auto closeRecord = [this, &open] {
         const dynButton& r = m_dyns[static_cast<size_t>(open)];
         PictureBox* b = newDynButton(open, r.recording);
@@ -1851,13 +1871,19 @@ void frmMain::loadDyns()
                 closeRecord();
             m_dyns.push_back(dynButton());
             open = dynCount();
+            continue;
         } else if (head == "</") {
             if (open)
                 closeRecord();
+            else
+                keepUnread(line);
+            continue;
         }
         const int colon = line.indexOf(':');
-        if (colon <= 0 || !open)
+        if (colon <= 0 || !open) {
+            keepUnread(line);
             continue;
+        }
         const QString key = line.left(colon).trimmed().toLower();
         const QString value = line.mid(colon + 1);
         dynButton& r = m_dyns[static_cast<size_t>(open)];
@@ -1865,6 +1891,7 @@ void frmMain::loadDyns()
             const double x = rt::roundHalfEven(rt::val(value));
             if (x < lo || x > hi) {
                 mainModule::logError("frmMain.loadDyns", "6 Overflow [" + line.left(100) + "]");
+                keepUnread(line);
                 return;
             }
             out = static_cast<int>(x);
@@ -1881,6 +1908,8 @@ void frmMain::loadDyns()
             whole(0, 255, r.mode);
         else if (key == "anymode")
             r.anymode = value.left(1).toLower() == "t";
+        else
+            keepUnread(line);
     }
     if (open)
         closeRecord();

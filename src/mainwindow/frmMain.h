@@ -198,6 +198,7 @@ public:
         bool recording = false;
         int mode = 0;
         bool anymode = false;
+        QStringList unread; // its lines that could not be read, written back as they were
     };
     bool dynsLocked() const;
     void setDynsLocked(bool bLocked);
@@ -265,6 +266,10 @@ private:
     int m_lastHighlightedRow = 0;
     // dynamic buttons
     std::vector<dynButton> m_dyns{dynButton()};
+    // Lines of the buttons file outside every button, written back as they were; and whether the
+    // file was there but could not be read (a save would wipe it).
+    QStringList m_dynsUnread;
+    bool m_dynsFileUnread = false;
     int m_dynDragIndex = 0;
     bool m_dynsLocked = true; // the bar starts locked until the settings say otherwise
     double m_dynPressX = 0;

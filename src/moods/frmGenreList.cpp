@@ -1,5 +1,6 @@
 #include "moods/frmGenreList.h"
 #include "platform/Application.h"
+#include "core/toolBox.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmSearchAssist.h"
@@ -213,7 +214,13 @@ int frmGenreList::removeEntriesNotIn(const QSet<QString>& lowered)
 void frmGenreList::saveGenres()
 {
     const QString path = App::Path() + "\\genres.txt";
-    if (!textfile::writeLines(path, entries())) {
+    if (genreManager::genresFileUnread() && toolBox::fileExists(path)) {
+        dialogs::msgBox("The genre list was not saved: the file " + path +
+                            " could not be read when it was loaded, and saving would replace what it holds.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return;
+    }
+    if (!textfile::writeLines(path, entries() + genreManager::unreadGenreLines())) {
         mainModule::logError("frmGenreList.saveGenres", "could not write " + path);
         dialogs::msgBox("Couldn't save the genre list to " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
         return;

@@ -31,7 +31,15 @@ QStringList g_libraryMoods;
 bool g_showPercent = true;
 
 std::vector<moodRingPreset> g_presets{moodRingPreset{}}; // slot 0 unused
+// The parts of the presets file that could not be read, kept to be written back as they were.
+std::vector<unreadPreset> g_unreadPresets;
+// The presets file is there but could not be read at all: a save would erase it.
+bool g_presetsFileUnread = false;
 QStringList g_genres;
+// Lines of the genre list file that are no genre (longer than a genre may be), kept to be written
+// back as they were; and whether the file was there but could not be read (a save would wipe it).
+QStringList g_unreadGenreLines;
+bool g_genresFileUnread = false;
 
 constexpr float kDotSize = 465;
 constexpr float kHalfDot = 232.5f;
@@ -156,6 +164,11 @@ void clearDot(gNode& d)
     d = gNode{};
 }
 
+QString tooManySetsText()
+{
+    return "I cannot have more than " + QString::number(kMaxMoodSets) + " mood sets.";
+}
+
 // Empties the list of sets and removes the column's controls of index 2 and up.
 void clearMoodSets()
 {
@@ -217,7 +230,7 @@ moodSet& getMoodSet(int n)
 void createMoodSet()
 {
     if (setCount() >= kMaxMoodSets) {
-        dialogs::msgBox("I cannot have more than " + QString::number(kMaxMoodSets) + " mood sets.", dialogs::vbOKOnly);
+        dialogs::msgBox(tooManySetsText(), dialogs::vbOKOnly);
         return;
     }
     moodSet s;
@@ -719,10 +732,19 @@ QStringList moodSetFileLines()
     return out;
 }
 
-bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut)
+bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut, int* errorLine)
 {
     const QString overflow = "6 Overflow";
-    clearMoodSets();
+    // The file is read into a list of its own: the sets held change only when all of it reads.
+    std::vector<moodSet> sets(1);
+    const auto count = [&sets] { return static_cast<int>(sets.size()) - 1; };
+    int lineNumber = 0;
+    const auto fail = [&](const QString& why) {
+        error = why;
+        if (errorLine)
+            *errorLine = lineNumber;
+        return false;
+    };
     bool inDot = false;
     int dot = 0;
     std::array<int, kMaxMoodSets + 1> shares{};
@@ -732,13 +754,18 @@ bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut)
     bool dotOpen = false;
     int wholeDots = 0;
     for (const QString& raw : lines) {
+        ++lineNumber;
         const QString line = raw.trimmed();
         const QString lower = line.toLower();
         if (lower == "<mood set>") {
-            if (setCount() < kMaxMoodSets) {
-                createMoodSet();
+            if (count() < kMaxMoodSets) {
+                moodSet made;
+                made.name = "Set " + QString::number(count() + 1);
+                for (gNode& d : made.dots)
+                    clearDot(d);
+                sets.push_back(made);
             } else if (!refused) {
-                createMoodSet(); // refuses with its message
+                dialogs::msgBox(tooManySetsText(), dialogs::vbOKOnly);
                 refused = true;
             }
             inDot = false;
@@ -767,25 +794,19 @@ bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut)
         static const QStringList setKeys{"name", "emo", "preset", "percent"};
         if (!(inDot ? dotKeys : setKeys).contains(key))
             continue;
-        if (setCount() < 1) {
-            error = "9 Subscript out of range";
-            return false;
-        }
-        moodSet& s = g_sets.back();
+        if (count() < 1)
+            return fail("9 Subscript out of range");
+        moodSet& s = sets.back();
         if (inDot) {
             gNode& d = s.dots[static_cast<size_t>(std::max(dot, 0))];
             if (key == "genre")
                 d.genre = value;
             else if (key == "x" || key == "y") {
-                if (!toPlace(rt::val(value), key == "x" ? d.x : d.y)) {
-                    error = overflow;
-                    return false;
-                }
+                if (!toPlace(rt::val(value), key == "x" ? d.x : d.y))
+                    return fail(overflow);
             } else if (key == "probability") {
-                if (!toByte(rt::val(value), d.probability)) {
-                    error = overflow;
-                    return false;
-                }
+                if (!toByte(rt::val(value), d.probability))
+                    return fail(overflow);
             } else if (key == "spawned")
                 d.spawned = value.toLower() == "true";
         } else {
@@ -797,32 +818,28 @@ bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut)
                 s.preset = value;
             else if (key == "percent") {
                 const double v = rt::roundHalfEven(rt::val(value));
-                if (v < -32768 || v > 32767) {
-                    error = overflow;
-                    return false;
-                }
-                shares[static_cast<size_t>(setCount())] = static_cast<int>(v);
+                if (v < 0 || v > 255)
+                    return fail(overflow);
+                shares[static_cast<size_t>(count())] = static_cast<int>(v);
             }
         }
     }
-    if (setOpen && setCount() >= 1) {
+    if (count() < 1)
+        return fail("the file holds no mood set");
+    if (setOpen) {
         // Cut off: the dot it ends in holds only part of its values, and is left empty.
         if (dotOpen && dot >= 0)
-            g_sets.back().dots[static_cast<size_t>(dot)] = gNode{};
+            sets.back().dots[static_cast<size_t>(dot)] = gNode{};
         if (cut)
-            *cut = {setCount(), std::min(wholeDots, 7)};
+            *cut = {count(), std::min(wholeDots, 7)};
     } else if (cut) {
         *cut = {};
     }
+    for (int i = 1; i <= count(); ++i)
+        sets[static_cast<size_t>(i)].percent = static_cast<unsigned char>(shares[static_cast<size_t>(i)]);
+    clearMoodSets();
+    g_sets = std::move(sets);
     doEvents();
-    for (int i = 1; i <= setCount(); ++i) {
-        const int share = shares[static_cast<size_t>(i)];
-        if (share < 0 || share > 255) {
-            error = overflow;
-            return false;
-        }
-        g_sets[static_cast<size_t>(i)].percent = static_cast<unsigned char>(share);
-    }
     return true;
 }
 
@@ -841,27 +858,31 @@ void loadMoodSet(const QString& path)
     QStringList lines;
     QString error;
     moodSetCut cut;
-    // A file that cannot be read, or holds no mood set (an empty file, another kind of file
-    // picked by mistake), is refused before anything is replaced: the user's sets stay.
+    int badLine = 0;
+    // A file that cannot be read, holds no mood set (an empty file, another kind of file picked by
+    // mistake) or has a line that cannot be read is refused before anything is replaced: the
+    // user's sets stay.
+    const auto refuse = [&path](const QString& logged, const QString& why) {
+        mainModule::logError("genreManager.loadMoodSet", logged);
+        mainModule::setStatus("Couldn't load mood set file", true);
+        dialogs::msgBox("Couldn't load mood set file " + path + ": " + why + "\r\nYour mood sets were left as they were.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+    };
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
     const bool holdsASet = read && std::any_of(lines.begin(), lines.end(), [](const QString& line) {
                                return line.trimmed().compare(QLatin1String("<mood set>"), Qt::CaseInsensitive) == 0;
                            });
     if (!holdsASet) {
-        const QString why = !read ? (read.tooLarge() ? read.refusal(path) : "53 File not found")
-                                  : "the file " + path + " holds no mood set";
-        mainModule::logError("genreManager.loadMoodSet", why);
-        dialogs::msgBox("Couldn't load mood set file " + path + ": " +
-                            (read ? QString("it holds no mood set.") : QString("it could not be read.")) +
-                            "\r\nYour mood sets were left as they were.",
-                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        if (!read)
+            refuse(read.tooLarge() ? read.refusal(path) : "53 File not found", "it could not be read.");
+        else
+            refuse("the file " + path + " holds no mood set", "it holds no mood set.");
         return;
     }
-    if (!readMoodSetLines(lines, error, &cut)) {
-        mainModule::logError("genreManager.loadMoodSet", error);
-        // The rest of the mood ring needs a set to work on.
-        if (setCount() == 0)
-            createMoodSet();
+    if (!readMoodSetLines(lines, error, &cut, &badLine)) {
+        const QString where = "line " + QString::number(badLine);
+        refuse(error + " [" + path + ", " + where + "]",
+               where + " could not be read (" + error + "): \"" + lines.value(badLine - 1).trimmed().left(100) + "\".");
         return;
     }
     drawMoodSetColumn();
@@ -911,25 +932,66 @@ QStringList presetFileLines()
         }
         out << "</preset>";
     }
+    return out + unreadPresetText();
+}
+
+const std::vector<unreadPreset>& unreadPresets()
+{
+    return g_unreadPresets;
+}
+
+QStringList unreadPresetText()
+{
+    // The parts that stand outside a preset go first, right after the whole presets: behind a
+    // preset cut short they would be read as part of it.
+    const auto opensPreset = [](const unreadPreset& u) {
+        const QString first = u.lines.value(0).toLower();
+        return first.trimmed().startsWith('<') && first.contains("<preset>");
+    };
+    QStringList out;
+    for (const bool opening : {false, true})
+        for (const unreadPreset& u : g_unreadPresets)
+            if (opensPreset(u) == opening)
+                out << u.lines;
     return out;
 }
 
-QStringList readPresetLines(const QStringList& lines, bool* wasCut, QString* cutPreset)
+QStringList readPresetLines(const QStringList& lines)
 {
     frmMood* w = moodWindow();
     g_presets.assign(1, moodRingPreset{});
+    g_unreadPresets.clear();
     if (w)
         w->cmbPreset->clear();
     QStringList errors;
     int level = 0;         // 0 between presets, 1 in a preset, 2 in one of its dots
     bool skipping = false; // in a damaged preset: its lines are passed over up to the next one
     int lineNumber = 0;
+    int presetStart = 0; // the index of the line that opened the preset being read
+    unreadPreset pending; // the damaged part being passed over
     QString name, emo;
     int num = -1;
     gNode dot;
-    // A damaged preset is dropped; the presets before and after it still load.
+    // A damaged part keeps its text, from where it starts to the line before index end, under
+    // the name its own lines give it.
+    const auto keepUnread = [&](unreadPreset u, int end) {
+        u.lines = lines.mid(u.line - 1, end - (u.line - 1));
+        for (const QString& l : u.lines) {
+            const QString t = l.trimmed();
+            if (t.startsWith(QLatin1String("name:"), Qt::CaseInsensitive)) {
+                u.name = t.mid(5);
+                break;
+            }
+        }
+        g_unreadPresets.push_back(u);
+    };
+    // A damaged preset is left out of the list; the presets before and after it still load.
     const auto skipPreset = [&](const QString& why) {
         errors << why + " (line " + QString::number(lineNumber) + "), preset skipped";
+        pending = unreadPreset{};
+        pending.why = why;
+        pending.line = level >= 1 ? presetStart + 1 : lineNumber;
+        pending.badLine = lineNumber;
         if (level >= 1)
             g_presets.pop_back();
         level = 0;
@@ -941,15 +1003,22 @@ QStringList readPresetLines(const QStringList& lines, bool* wasCut, QString* cut
         // Tags stand at the start of their line; a value holding "<" is no tag.
         const bool tagLine = line.trimmed().startsWith('<');
         if (tagLine && line.contains("<preset>")) {
+            if (skipping)
+                keepUnread(pending, lineNumber - 1);
             if (level >= 1) {
                 errors << "preset without its end (line " + QString::number(lineNumber) + "), preset skipped";
                 g_presets.pop_back();
+                keepUnread({QString(), presetStart + 1, lineNumber, "it has no end before the next preset", {}},
+                           lineNumber - 1);
             }
             if (presetCount() >= 32767) {
                 errors << "6 Overflow";
+                keepUnread({QString(), lineNumber, lineNumber, "more presets than the list can hold", {}},
+                           static_cast<int>(lines.size()));
                 return errors;
             }
             g_presets.push_back(moodRingPreset{});
+            presetStart = lineNumber - 1;
             name.clear();
             level = 1;
             skipping = false;
@@ -971,6 +1040,7 @@ QStringList readPresetLines(const QStringList& lines, bool* wasCut, QString* cut
             } else {
                 errors << "tried to drop below level 0 while reading xml format file 'moodring_presets' (line " +
                               QString::number(lineNumber) + ")";
+                keepUnread({QString(), lineNumber, lineNumber, "an end outside a preset", {}}, lineNumber);
                 continue;
             }
             --level;
@@ -1011,13 +1081,13 @@ QStringList readPresetLines(const QStringList& lines, bool* wasCut, QString* cut
                 dot.genre = value;
         }
     }
-    if (wasCut)
-        *wasCut = level >= 1;
+    const int end = static_cast<int>(lines.size());
+    if (skipping)
+        keepUnread(pending, end);
     if (level >= 1) {
         errors << "preset without its end at the end of the file, preset skipped";
         g_presets.pop_back();
-        if (cutPreset)
-            *cutPreset = name.trimmed();
+        keepUnread({QString(), presetStart + 1, end, "the file ends in the middle of it", {}}, end);
     }
     return errors;
 }
@@ -1025,6 +1095,8 @@ QStringList readPresetLines(const QStringList& lines, bool* wasCut, QString* cut
 void loadPresets()
 {
     g_presets.assign(1, moodRingPreset{});
+    g_unreadPresets.clear();
+    g_presetsFileUnread = false;
     if (frmMood* w = moodWindow())
         w->cmbPreset->clear();
     QStringList lines;
@@ -1032,24 +1104,29 @@ void loadPresets()
         return;
     const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kMedium);
     if (!read) {
-        if (read.tooLarge())
-            mainModule::logError("genreManager.loadPresets", read.refusal(presetsFile()));
+        // Until it reads, a save would write the file anew without what it holds.
+        g_presetsFileUnread = true;
+        mainModule::logError("genreManager.loadPresets",
+                             read.tooLarge() ? read.refusal(presetsFile()) : "the file " + presetsFile() + " could not be read");
         return;
     }
-    bool cut = false;
-    QString cutName;
-    for (const QString& error : readPresetLines(lines, &cut, &cutName))
+    for (const QString& error : readPresetLines(lines))
         mainModule::logError("genreManager.loadPresets", error);
-    if (!cut)
+    if (g_unreadPresets.empty())
         return;
-    const int kept = presetCount();
-    dialogs::msgBox("The mood ring presets file " + presetsFile() + " was cut off: it ends in the middle of " +
-                        (cutName.isEmpty() ? QString("a preset") : "the preset \"" + cutName + "\"") +
-                        ", which was left out.\r\n" +
-                        (kept == 0 ? QString("No preset was loaded.")
-                                   : kept == 1 ? QString("The 1 whole preset was loaded.")
-                                               : "The " + QString::number(kept) + " whole presets were loaded.") +
-                        " Saving a preset writes the file anew with the presets loaded.",
+    constexpr size_t kNamed = 10;
+    QStringList named;
+    for (size_t i = 0; i < g_unreadPresets.size() && i < kNamed; ++i) {
+        const unreadPreset& u = g_unreadPresets[i];
+        named << (u.name.isEmpty() ? QString("a part without a name") : "\"" + u.name.trimmed() + "\"") + " (line " +
+                     QString::number(u.badLine) + "): " + u.why;
+    }
+    if (g_unreadPresets.size() > kNamed)
+        named << "... and " + QString::number(g_unreadPresets.size() - kNamed) + " more (the debug log names them all)";
+    dialogs::msgBox("Some of the mood ring presets in the file " + presetsFile() + " could not be read:\r\n" +
+                        named.join("\r\n") +
+                        "\r\nThey are not in the list of presets. Saving a preset keeps their text in the file as "
+                        "it was.",
                     dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 
@@ -1068,6 +1145,10 @@ void savePreset()
     if (cleanName(answer) != answer) {
         mainModule::setStatus("Invalid preset name, cannot hold \"<\" or line breaks.  Mood ring preset not saved.",
                               true);
+        return;
+    }
+    if (g_presetsFileUnread && toolBox::fileExists(presetsFile())) {
+        mainModule::setStatus("Mood ring preset not saved: the presets file could not be read.", true);
         return;
     }
     int found = 0;
@@ -1140,18 +1221,30 @@ void applyPreset(const QString& name)
 void loadGenres()
 {
     g_genres.clear();
+    g_unreadGenreLines.clear();
+    g_genresFileUnread = false;
     if (!toolBox::fileExists(genresFile()))
         writeDefaultGenres();
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kMedium);
     if (read.tooLarge()) {
+        g_genresFileUnread = true;
         mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
     } else if (!read) {
+        g_genresFileUnread = toolBox::fileExists(genresFile());
         mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
     } else {
-        for (const QString& line : lines)
-            if (line.size() >= 1 && line.size() <= 254)
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            if (line.size() >= 1 && line.size() <= 254) {
                 g_genres.append(line);
+            } else if (!line.isEmpty()) {
+                g_unreadGenreLines.append(line);
+                mainModule::logError("genreManager.loadGenres", "line " + QString::number(i + 1) + " of " +
+                                                                    genresFile() +
+                                                                    " is longer than a genre may be; it is kept in the file");
+            }
+        }
     }
     if (frmMood* w = moodWindow())
         for (QComboBox* combo : w->cmbGenre) {
@@ -1175,6 +1268,16 @@ void writeDefaultGenres()
         names << mainModule::genreName(i);
     if (!textfile::writeLines(genresFile(), names))
         mainModule::logError("genreManager.writeDefaultGenres", "could not write " + genresFile());
+}
+
+QStringList unreadGenreLines()
+{
+    return g_unreadGenreLines;
+}
+
+bool genresFileUnread()
+{
+    return g_genresFileUnread;
 }
 
 int genreCount()

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 // The genre list, the mood ring with its mood sets and presets, and the fill interface that
 // every random fill reports its target and progress to.
@@ -106,13 +107,14 @@ struct moodSetCut {
     int set = 0;
     int wholeDots = 0;
 };
-// Replaces the sets with those of the lines; false with the error line's detail on a failure
-// (what was read before it stays). In a file cut inside a dot, that dot stays empty; the cut
-// comes back in cut.
-bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut = nullptr);
+// Replaces the sets with those of the lines when all of them read; otherwise false with the
+// error's detail and the number of its line, and the sets stay as they were. In a file cut
+// inside a dot, that dot stays empty; the cut comes back in cut.
+bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut = nullptr, int* errorLine = nullptr);
 void saveMoodSet(const QString& path);
-// Replaces the sets with those of the file. A file that cannot be read or holds no mood set is
-// refused with a message naming it, and the sets stay as they were.
+// Replaces the sets with those of the file. A file that cannot be read whole, or holds no mood
+// set, is refused with a message naming it (and the line that could not be read), and the sets
+// stay as they were.
 void loadMoodSet(const QString& path);
 
 // ---- Mood ring presets
@@ -122,17 +124,33 @@ void loadPresets();
 int presetCount();
 const moodRingPreset& getPreset(int n);
 QStringList presetFileLines();
-// Reads presets from lines (lower-cased as they are read). A damaged preset is skipped and the
-// others are read; the details of what was skipped come back, one a preset. When the lines end
-// inside a preset (the file was cut), cutPreset gets its name ("" when it had none yet) and
-// *wasCut turns true.
-QStringList readPresetLines(const QStringList& lines, bool* wasCut = nullptr, QString* cutPreset = nullptr);
+// Reads presets from lines (lower-cased as they are read). A damaged preset is left out of the
+// list and the others are read; its text is kept (see unreadPresets) and written back as it was
+// by the next save. The details of what was left out come back, one a line.
+QStringList readPresetLines(const QStringList& lines);
+// A part of the presets file that could not be read: the name its lines give (may be empty), the
+// line where it starts and the line found bad, why, and its text as it was.
+struct unreadPreset {
+    QString name;
+    int line = 0;
+    int badLine = 0;
+    QString why;
+    QStringList lines;
+};
+const std::vector<unreadPreset>& unreadPresets();
+// Their text as a save writes it, after the presets: the parts outside a preset first, then those
+// that open one, each in file order.
+QStringList unreadPresetText();
 
 // ---- Genre list
 // Reads genres.txt of the program folder (writing the ID3v1 names when it is missing) into the
 // genre list and the mood window's genre lists.
 void loadGenres();
 void writeDefaultGenres();
+// The lines of the genre list file that hold no genre (too long): a save writes them back as they
+// were. And whether the file is there but could not be read: then a save would wipe it.
+QStringList unreadGenreLines();
+bool genresFileUnread();
 int genreCount();
 QString getGenreName(double n);
 QStringList genreList();

@@ -235,22 +235,7 @@ void load()
         }
         sortMap(g_map);
     } else {
-        QStringList lines;
-        QFile in(drivesFile());
-        if (in.open(QIODevice::ReadOnly))
-            lines = QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
-        for (QString& l : lines)
-            l = l.trimmed();
-        const QStringList before = lines;
-        g_map = buildMap(mountedVolumes(), lines);
-        if (lines != before) {
-            QDir().mkpath(QFileInfo(drivesFile()).absolutePath());
-            QSaveFile out(drivesFile());
-            if (out.open(QIODevice::WriteOnly)) {
-                out.write((lines.join('\n') + '\n').toUtf8());
-                fs::commitWhole(out);
-            }
-        }
+        g_map = mapFromFile(drivesFile(), mountedVolumes());
     }
     // Labels of folders mapped without one come from their volume.
     for (Drive& d : g_map)
@@ -684,6 +669,46 @@ std::vector<Drive> buildMap(const std::vector<Drive>& volumes, QStringList& file
     }
     sortMap(result);
     return result;
+}
+
+std::vector<Drive> mapFromFile(const QString& path, const std::vector<Drive>& volumes)
+{
+    QByteArray bytes;
+    QFile in(path);
+    bool unread = false; // there, but not read whole: never written over
+    if (in.open(QIODevice::ReadOnly)) {
+        bytes = in.readAll();
+        unread = in.error() != QFileDevice::NoError;
+    } else {
+        unread = in.exists();
+    }
+    QStringList lines;
+    for (const QByteArray& raw : bytes.split('\n'))
+        if (!raw.trimmed().isEmpty())
+            lines << QString::fromUtf8(raw).trimmed();
+    const qsizetype known = lines.size();
+    std::vector<Drive> map = buildMap(volumes, lines);
+    if (lines.size() == known)
+        return map;
+    if (unread) {
+        qWarning("The drives file %s could not be read; the letters of new volumes are not recorded",
+                 qPrintable(path));
+        return map;
+    }
+    // The new letters are added after the file's own bytes, which stay as they were: a line the
+    // map cannot read (a note, a name in another encoding) is still the user's.
+    QByteArray out = bytes;
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        out += '\n';
+    for (qsizetype i = known; i < lines.size(); ++i)
+        out += lines[i].toUtf8() + '\n';
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(out);
+        fs::commitWhole(file);
+    }
+    return map;
 }
 
 QString drivesFile()

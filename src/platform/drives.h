@@ -107,6 +107,10 @@ QString kindOf(const Mount& m);
 // is mounted there); "X=/host/folder:KIND[:LABEL]" maps a folder by hand. Volumes without a
 // line get the first free letter from D to Y and a new line. Returns the map, sorted.
 std::vector<Drive> buildMap(const std::vector<Drive>& volumes, QStringList& fileLines);
+// The map from the drives file at path and the volumes; the letters given to new volumes are
+// added to the file, whose own bytes stay as they were. A file there that could not be read is
+// not written.
+std::vector<Drive> mapFromFile(const QString& path, const std::vector<Drive>& volumes);
 // The drives file: $XDG_CONFIG_HOME/velloquin/drives.
 QString drivesFile();
 

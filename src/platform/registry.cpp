@@ -1,8 +1,10 @@
 #include "platform/registry.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/textfile.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -16,9 +18,12 @@ struct Entry {
 struct Section {
     QString name; // "app\section" as first written
     std::vector<Entry> entries;
+    QStringList unread; // its lines that hold no setting (a note, a line without "="), kept as they were
 };
 
 std::vector<Section> g_sections;
+QStringList g_unreadHead; // lines before the first section, kept as they were
+bool g_fileUnread = false; // the file is there but could not be read: it is never written over
 QString g_loadedFrom;
 bool g_loaded = false;
 int g_batch = 0;
@@ -63,24 +68,33 @@ void load()
     if (g_loaded && g_loadedFrom == path)
         return;
     g_sections.clear();
+    g_unreadHead.clear();
     g_loaded = true;
     g_loadedFrom = path;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    g_fileUnread = false;
+    if (!f.open(QIODevice::ReadOnly)) {
+        g_fileUnread = f.exists();
         return;
-    const QString text = QString::fromUtf8(f.readAll());
-    Section* cur = nullptr;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        g_fileUnread = true;
+        return;
+    }
+    const QString text = textfile::decode(bytes);
     for (QString line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.startsWith('[') && line.endsWith(']')) {
-            g_sections.push_back({line.mid(1, line.size() - 2), {}});
-            cur = &g_sections.back();
-        } else if (cur) {
-            const int eq = line.indexOf('=');
-            if (eq > 0)
-                cur->entries.push_back({unescape(line.left(eq)), unescape(line.mid(eq + 1))});
+            g_sections.push_back({line.mid(1, line.size() - 2), {}, {}});
+            continue;
         }
+        const int eq = line.indexOf('=');
+        if (!g_sections.empty() && eq > 0)
+            g_sections.back().entries.push_back({unescape(line.left(eq)), unescape(line.mid(eq + 1))});
+        else if (!line.trimmed().isEmpty())
+            (g_sections.empty() ? g_unreadHead : g_sections.back().unread) << line;
     }
 }
 
@@ -90,15 +104,23 @@ bool write()
         g_pending = true;
         return true;
     }
+    if (g_fileUnread && QFileInfo::exists(filePath()))
+        return false;
     const QString path = filePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QString text;
+    for (const QString& line : g_unreadHead)
+        text += line + "\n";
+    if (!g_unreadHead.isEmpty())
+        text += "\n";
     for (const Section& s : g_sections) {
-        if (s.entries.empty())
+        if (s.entries.empty() && s.unread.isEmpty())
             continue;
         text += "[" + s.name + "]\n";
         for (const Entry& e : s.entries)
             text += escape(e.key) + "=" + escape(e.value) + "\n";
+        for (const QString& line : s.unread)
+            text += line + "\n";
         text += "\n";
     }
     const QByteArray bytes = text.toUtf8();
@@ -118,7 +140,7 @@ Section* findSection(const QString& name, bool create)
             return &s;
     if (!create)
         return nullptr;
-    g_sections.push_back({name, {}});
+    g_sections.push_back({name, {}, {}});
     return &g_sections.back();
 }
 
@@ -147,6 +169,8 @@ void reset()
 {
     g_loaded = false;
     g_sections.clear();
+    g_unreadHead.clear();
+    g_fileUnread = false;
 }
 
 QString getSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)

@@ -194,6 +194,8 @@ void clsMP3DeviceType::saveSelf(textOut& f) const
     f.writeLine(QString("  addTrackNumToID3Tag:" + boolText(m_addTrackNumToID3Tag)));
     f.writeLine(QString("  writeID3v1Tag:" + boolText(m_writeID3v1Tag)));
     f.writeLine(QString("  disableID3v2Tag:" + boolText(m_disableID3v2Tag)));
+    for (const QString& line : m_unread)
+        f.writeLine(QString("  " + line));
     f.writeLine(u"</device type>");
 }
 
@@ -244,11 +246,17 @@ bool clsMP3DeviceType::loadSelf(textIn& f)
                 const double v = rt::val(value);
                 if (v >= 0 && v <= 4)
                     m_fileNamingMethod = static_cast<int>(rt::roundHalfEven(v));
-                else
+                else {
                     mainModule::logError("clsMP3DeviceType.loadSelf",
                                          "fileNamingMethod " + value.trimmed() + " of the device type [" + m_name +
                                              "] is not one of 0 to 4, keeping " + QString::number(m_fileNamingMethod));
+                    m_unread << line;
+                }
+            } else if (!line.startsWith("</")) {
+                m_unread << line;
             }
+        } else if (!line.isEmpty() && !line.startsWith("</")) {
+            m_unread << line;
         }
         if (line.startsWith("</"))
             break;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class song;
 class textIn;
@@ -54,9 +55,13 @@ public:
     void saveSelf(textOut& f) const;
     // Reads the rest of a block (its first line already read) up to a line beginning "</" or the
     // end of the file. A value out of range is clamped or left out, with a logged line, and the
-    // rest of the block is still read. A block that lost its closing line ends where the next
-    // one begins (a line beginning "<"): true when it ended so, that line being read.
+    // rest of the block is still read; a line left out (a value out of range that cannot be
+    // clamped, a key of no field) is kept and written back by saveSelf as it was. A block that
+    // lost its closing line ends where the next one begins (a line beginning "<"): true when it
+    // ended so, that line being read.
     bool loadSelf(textIn& f);
+    // The lines of its block that loadSelf could not read.
+    QStringList unreadLines() const { return m_unread; }
 
     // A number at least four digits wide: 7 gives "0007", 12345 stays "12345".
     static QString trackNumber(double n);
@@ -78,6 +83,7 @@ private:
     int m_maxFilenameSize = 0;
     int m_fileNamingMethod = 0;
     QString m_customNaming;
+    QStringList m_unread;
     bool m_addTrackNumToID3Tag = false;
     bool m_writeID3v1Tag = false;
     bool m_disableID3v2Tag = false;

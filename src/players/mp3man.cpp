@@ -389,8 +389,10 @@ namespace {
 std::vector<clsMP3DeviceType> g_types{clsMP3DeviceType{}}; // slot 0 unused
 clsMP3DeviceType g_blankType;
 
-// True when the file exists but could not be read: saving an empty list then would wipe it.
+// True when the file exists but could not be read: saving the list then would wipe it.
 bool g_typesUnread = false;
+// Lines of the file outside every block, written back as they were.
+QStringList g_typesOutside;
 
 QString typesFile() { return App::Path() + "\\deviceTypes.xml"; }
 }
@@ -410,6 +412,7 @@ void loadDeviceTypes()
 {
     g_types.assign(1, clsMP3DeviceType{});
     g_typesUnread = false;
+    g_typesOutside.clear();
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kMedium);
     if (!read) {
@@ -426,8 +429,11 @@ void loadDeviceTypes()
     while (opened || !f.atEnd()) {
         if (!opened) {
             const QString line = f.readLine().trimmed();
-            if (!line.startsWith('<') || line.startsWith("</"))
+            if (!line.startsWith('<') || line.startsWith("</")) {
+                if (!line.isEmpty() && !line.startsWith('<'))
+                    g_typesOutside << line;
                 continue;
+            }
         }
         clsMP3DeviceType t;
         t.init(typeCount() + 1);
@@ -443,9 +449,19 @@ bool saveDeviceTypes()
         mainModule::debugLog("The device types file could not be read at start-up; it is left as it is", false);
         return true;
     }
+    if (g_typesUnread && fs::exists(typesFile())) {
+        // Types were added since: writing them alone would wipe the file's own.
+        mainModule::logError("mp3man.saveDeviceTypes", "not saved: " + typesFile() + " could not be read");
+        dialogs::msgBox("The MP3 player types were not saved: the file " + typesFile() +
+                            " could not be read when it was loaded, and saving would replace what it holds.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+        return false;
+    }
     textOut f;
     for (int n = 1; n <= typeCount(); ++n)
         g_types[static_cast<size_t>(n)].saveSelf(f);
+    for (const QString& line : g_typesOutside)
+        f.writeLine(line);
     if (!fs::writeAll(typesFile(), f.bytes())) {
         const QString why = fs::whyNotWritten(typesFile(), f.bytes().size());
         mainModule::logError("mp3man.saveDeviceTypes", "could not write " + typesFile() + " : " + why);
@@ -573,6 +589,7 @@ void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3
     }
     g_types.assign(1, clsMP3DeviceType{});
     g_types.insert(g_types.end(), types.begin(), types.end());
+    g_typesOutside.clear();
 }
 
 void setDeviceLabelForTests(int deviceNum, const QString& label)

@@ -1372,7 +1372,7 @@ void importOther()
 
 void fillRandom()
 {
-    if (refusedWhileBusy())
+    if (refusedWhileBusy() || listView::refusedWhileFilling())
         return;
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",

@@ -55,6 +55,10 @@ clsRssFile& item(double n) { return list().at(static_cast<int>(n)); }
 
 std::vector<rssFeed> g_feeds(1); // slot 0 unused
 QString g_feedsListFile;
+// Lines of the feeds list's file that could not be read, written back as they were by its save.
+QStringList g_feedsListUnread;
+// The seen list's file is there but could not be read: it is not written over.
+bool g_seenFileUnread = false;
 // A feeds list recovered at start-up: its feeds are fetched on the first visit to the list.
 bool g_fetchRecovered = false;
 int g_currentFeed = 0;
@@ -1037,9 +1041,11 @@ void reset()
     list().setPlayingID(QString());
     g_feeds.resize(1);
     g_feedsListFile.clear();
+    g_feedsListUnread.clear();
     g_fetchRecovered = false;
     g_currentFeed = 0;
     g_seen.clear();
+    g_seenFileUnread = false;
     g_seenLoaded = 0;
     g_light.clear();
     if (g_net)
@@ -1097,23 +1103,34 @@ QStringList feedsListText(const QVector<rssFeed>& feeds)
     return lines;
 }
 
-QVector<rssFeed> readFeedsListText(const QStringList& lines)
+QVector<rssFeed> readFeedsListText(const QStringList& lines, QStringList* unread)
 {
     QVector<rssFeed> feeds;
     // Key lines count only inside a record: in a damaged file, the lines of a record that lost
-    // its "<feed>" line never overwrite the record before it.
+    // its "<feed>" line never overwrite the record before it. A line that is read as nothing
+    // (outside a record, of no known key, a protocol no number holds) is handed back in unread.
     bool open = false;
+    const auto keep = [unread](const QString& raw) {
+        if (unread && !raw.trimmed().isEmpty())
+            *unread << raw;
+    };
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.left(6).toLower() == u"<feed>") {
             feeds.push_back(rssFeed());
             open = true;
+            continue;
         } else if (line.startsWith(u"</")) {
+            if (!open)
+                keep(raw);
             open = false;
+            continue;
         }
         const qsizetype colon = line.indexOf(u':');
-        if (colon < 0 || !open)
+        if (colon < 0 || !open) {
+            keep(raw);
             continue;
+        }
         const QString key = line.left(colon).toLower();
         const QString value = line.mid(colon + 1);
         rssFeed& f = feeds.last();
@@ -1127,8 +1144,12 @@ QVector<rssFeed> readFeedsListText(const QStringList& lines)
             bool overflow = false;
             const qint32 v = rt::cLng(rt::val(value), &overflow);
             f.protocol = overflow ? 0 : v;
+            if (overflow)
+                keep(raw);
         } else if (key == u"getrequest")
             f.getRequest = value;
+        else
+            keep(raw);
     }
     return feeds;
 }
@@ -1140,7 +1161,7 @@ void saveFeedsList()
         return;
     }
     const QVector<rssFeed> feeds(g_feeds.begin() + 1, g_feeds.end());
-    if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds))) {
+    if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds) + g_feedsListUnread)) {
         dialogs::msgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + g_feedsListFile + "]",
                         dialogs::vbOKOnly);
         return;
@@ -1162,6 +1183,7 @@ void newFeedsList()
 {
     // A new list has no file yet: the next save asks for a name.
     g_feedsListFile.clear();
+    g_feedsListUnread.clear();
     g_feeds.resize(1);
     list().clear();
     listman::refreshList();
@@ -1170,6 +1192,7 @@ void newFeedsList()
 void openFeedsList(QString p)
 {
     bool appending = false;
+    bool replacing = false; // the list held goes once the file is read
     if (feedCount() > 0 || list().count() > 0) {
         const int answer = dialogs::msgBox(
             "Append contents of the file you're about to open to what's already on the list?\r\n"
@@ -1179,32 +1202,48 @@ void openFeedsList(QString p)
             dialogs::vbYesNoCancel);
         if (answer == dialogs::vbCancel)
             return;
-        if (answer == dialogs::vbNo)
-            newFeedsList();
-        else
-            appending = true;
+        appending = answer != dialogs::vbNo;
+        replacing = !appending;
     }
+    bool named = false; // the file becomes the list's own
     if (p.isEmpty()) {
         const QString chosen = dialogs::getOpenFileName("Open Feeds List", kFeedsFilter);
-        if (chosen.isEmpty())
+        if (chosen.isEmpty()) {
+            if (replacing) // the answer No empties the list, as asked
+                newFeedsList();
             return;
+        }
         p = chosen;
-        if (!appending || g_feedsListFile.isEmpty())
-            g_feedsListFile = chosen;
+        named = !appending || g_feedsListFile.isEmpty();
     }
-    if (g_feedsListFile.isEmpty())
-        g_feedsListFile = p;
     if (p.isEmpty())
         return;
+    // The list held changes only once the file has been read: one that cannot be read does not
+    // empty it.
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
     if (!read) {
         if (read.tooLarge())
             mainModule::logError("rssMan.openFeedsList", read.refusal(p));
+        // Over an empty list the file is still the list's own; a save does not write over it
+        // while it stands unread.
+        if (!appending && !replacing && g_feedsListFile.isEmpty())
+            g_feedsListFile = p;
         return;
     }
-    for (const rssFeed& f : readFeedsListText(lines))
+    if (replacing)
+        newFeedsList();
+    if (!appending)
+        g_feedsListUnread.clear();
+    if (named || g_feedsListFile.isEmpty())
+        g_feedsListFile = p;
+    QStringList unread;
+    for (const rssFeed& f : readFeedsListText(lines, &unread))
         g_feeds.push_back(f);
+    for (const QString& line : unread)
+        mainModule::logError("rssMan.openFeedsList", "a line of " + p + " could not be read; it is kept in the list's "
+                                                     "file: [" + line.left(100) + "]");
+    g_feedsListUnread += unread;
     refreshAllFeeds();
     setDirty(appending);
 }
@@ -1225,7 +1264,7 @@ void loadLastFeedsList()
 
 QStringList feedsListLines()
 {
-    return feedsListText(QVector<rssFeed>(g_feeds.begin() + 1, g_feeds.end()));
+    return feedsListText(QVector<rssFeed>(g_feeds.begin() + 1, g_feeds.end())) + g_feedsListUnread;
 }
 
 bool openRecoveredFeedsList(const QString& file, const QString& original)
@@ -1239,7 +1278,7 @@ bool openRecoveredFeedsList(const QString& file, const QString& original)
         return false;
     }
     newFeedsList();
-    for (const rssFeed& f : readFeedsListText(lines))
+    for (const rssFeed& f : readFeedsListText(lines, &g_feedsListUnread))
         g_feeds.push_back(f);
     g_feedsListFile = original;
     g_fetchRecovered = feedCount() > 0;
@@ -1747,10 +1786,13 @@ void loadSeenList()
 {
     QByteArray bytes;
     const QString path = App::Path() + "\\rss.old";
+    g_seenFileUnread = false;
     const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kLarge);
     if (!read) {
-        if (read.tooLarge())
-            mainModule::logError("rssMan.loadSeenList", read.refusal(path));
+        // A file that is there but cannot be read is left as it is: a save would wipe it.
+        g_seenFileUnread = read.tooLarge() || fs::exists(path);
+        if (g_seenFileUnread)
+            mainModule::logError("rssMan.loadSeenList", read.tooLarge() ? read.refusal(path) : "could not read " + path);
         return;
     }
     const QStringList lines = textfile::splitLines(textfile::decode(bytes));
@@ -1776,6 +1818,11 @@ QStringList seenListLines()
 
 void saveSeenList()
 {
+    if (g_seenFileUnread && fs::exists(App::Path() + "\\rss.old")) {
+        mainModule::logError("rssMan.saveSeenList", "rss.old was not saved: it could not be read, and saving would "
+                                                    "replace what it holds");
+        return;
+    }
     if (!textfile::writeLines(App::Path() + "\\rss.old", seenListLines()))
         mainModule::logError("rssMan.saveSeenList", "rss.old could not be written");
 }

@@ -66,8 +66,8 @@ void removeFeed(const QString& address);
 void showManageFeeds();
 // The feeds list file: seven lines a feed.
 QStringList feedsListText(const QVector<rssFeed>& feeds);
-// Feeds read from the lines of a feeds list file.
-QVector<rssFeed> readFeedsListText(const QStringList& lines);
+// Feeds read from the lines of a feeds list file; the lines read as nothing go to unread.
+QVector<rssFeed> readFeedsListText(const QStringList& lines, QStringList* unread = nullptr);
 
 // ---- Fetch
 // Redirects followed for one feed at most.

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -435,6 +436,60 @@ bool maximiseFromTitleBar(const QWidget* window)
     // _NET_WM_STATE: add (1) both maximised states, from the user's side (source 2).
     return askManager(window, "_NET_WM_STATE",
                       {"1", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "2"});
+}
+
+bool minimiseFromTitleBar(const QWidget* window)
+{
+    // WM_CHANGE_STATE with IconicState (3), as a client's own minimise is asked for.
+    return askManager(window, "WM_CHANGE_STATE", {"3"});
+}
+
+namespace {
+// A property of 32-bit values of the window (or of the root when window is none).
+std::vector<uint32_t> property32(const Connection& x, xcb_window_t w, const char* name)
+{
+    std::vector<uint32_t> out;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, w, x.atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+                               nullptr);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+} // namespace
+
+QStringList allowedActions(const QWidget* window)
+{
+    const Connection x;
+    QStringList names;
+    if (!x.ok())
+        return names;
+    for (const uint32_t atom : property32(x, xcb_window_t(window->winId()), "_NET_WM_ALLOWED_ACTIONS")) {
+        xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(x.c, xcb_get_atom_name(x.c, atom), nullptr);
+        if (r)
+            names << QString::fromLatin1(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r));
+        free(r);
+    }
+    return names;
+}
+
+std::vector<uint32_t> motifHints(const QWidget* window)
+{
+    const Connection x;
+    return x.ok() ? property32(x, xcb_window_t(window->winId()), "_MOTIF_WM_HINTS") : std::vector<uint32_t>{};
+}
+
+int stackingPlace(const QWidget* window)
+{
+    const Connection x;
+    if (!x.ok())
+        return -1;
+    const std::vector<uint32_t> order = property32(x, x.root(), "_NET_CLIENT_LIST_STACKING");
+    const auto it = std::find(order.begin(), order.end(), uint32_t(window->winId()));
+    return it == order.end() ? -1 : int(it - order.begin());
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -1,6 +1,9 @@
 #pragma once
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
 #include <functional>
 
 class QWidget;
@@ -53,6 +56,15 @@ bool restoreFromTaskBar(const QWidget* window);
 bool maximiseFromTitleBar(const QWidget* window);
 // Asks the window manager to move the window's frame to the place, as the user drags it there.
 bool moveByUser(const QWidget* window, const QPoint& framePlace);
+// Asks the window manager to minimise the window, as its title bar's minimise button does (the
+// ICCCM change to the iconic state). False when the request could not be sent.
+bool minimiseFromTitleBar(const QWidget* window);
+// The actions the window manager allows on the window (_NET_WM_ALLOWED_ACTIONS), by atom name.
+QStringList allowedActions(const QWidget* window);
+// The window's own Motif hints (flags, functions, decorations, ...); empty when it has none.
+std::vector<uint32_t> motifHints(const QWidget* window);
+// Where the window stands in the window manager's stacking order, bottom first (-1: not listed).
+int stackingPlace(const QWidget* window);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 

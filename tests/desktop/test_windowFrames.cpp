@@ -568,3 +568,61 @@ TEST_F(WindowFrames, APlayerGluedAboveAMainWindowAtTheTopStaysAboveIt)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+// The modal Search Assistant offers no minimise or maximise box to a window manager that honours
+// the window's hints; a minimise that reaches it anyway (openbox offers one to every dialog) is
+// undone at once: it is shown again above its owner, never left hidden while it holds the program.
+TEST_F(WindowFrames, TheModalSearchAssistantIsNeverLeftMinimised)
+{
+    frmMain* f = showMainStoredAt("1500", "1500");
+    ASSERT_FALSE(framed(f).isEmpty());
+    frmSearchAssist* a = frmSearchAssist::get();
+    bool minimised = false; // seen minimised at least once
+    struct Watch : QObject {
+        bool* seen;
+        explicit Watch(bool* s) : seen(s) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized())
+                *seen = true;
+            return false;
+        }
+    } watch(&minimised);
+    a->installEventFilter(&watch);
+    // Shown as every modal window of the program is.
+    a->setWindowModality(Qt::ApplicationModal);
+    a->show();
+    ASSERT_FALSE(framed(a).isEmpty());
+
+    const std::vector<uint32_t> hints = desktopSession::motifHints(a);
+    ASSERT_GE(hints.size(), 3u) << "no Motif hints";
+    constexpr uint32_t kFunctions = 1, kDecorations = 2;
+    constexpr uint32_t kFuncAll = 1, kFuncMinimise = 8, kFuncMaximise = 16;
+    constexpr uint32_t kDecorAll = 1, kDecorMinimise = 32, kDecorMaximise = 64;
+    EXPECT_TRUE(hints[0] & kFunctions);
+    EXPECT_EQ(hints[1] & (kFuncAll | kFuncMinimise | kFuncMaximise), 0u) << "functions " << hints[1];
+    EXPECT_TRUE(hints[0] & kDecorations);
+    EXPECT_EQ(hints[2] & (kDecorAll | kDecorMinimise | kDecorMaximise), 0u) << "decorations " << hints[2];
+    QStringList actions;
+    ASSERT_TRUE(waitFor([&] {
+        actions = desktopSession::allowedActions(a);
+        return !actions.isEmpty();
+    }));
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ")) << actions.join(" ").toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT")) << actions.join(" ").toStdString();
+    EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.join(" ").toStdString();
+
+    // Minimised as the title bar's button does it: back at once, framed, above the main window.
+    ASSERT_TRUE(desktopSession::minimiseFromTitleBar(a));
+    const bool back = waitFor([&] {
+        return minimised && !a->isMinimized() && desktopSession::frameShown(a) &&
+               desktopSession::stackingPlace(a) > desktopSession::stackingPlace(f);
+    });
+    EXPECT_TRUE(minimised) << "the minimise never reached the window";
+    EXPECT_TRUE(back) << "left minimised: " << a->isMinimized() << ", frame shown " << desktopSession::frameShown(a)
+                      << ", stacked at " << desktopSession::stackingPlace(a) << " over "
+                      << desktopSession::stackingPlace(f);
+    EXPECT_FALSE(f->isMinimized());
+    a->removeEventFilter(&watch);
+    frmSearchAssist::unload();
+}

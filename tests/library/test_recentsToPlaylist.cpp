@@ -17,3 +17,35 @@ TEST_F(RecentsToPlaylist, SongsOfEarlierMixesGoToThePlaylistOnce)
     EXPECT_EQ(playlistMan::getSongID(1), "102");
     EXPECT_EQ(playlistMan::getSongID(2), "103");
 }
+
+// What the recents file holds that is no date, time or ID is written back with its mix (or before
+// the mixes) by the next save; a file there that could not be read is not written over.
+TEST_F(RecentsToPlaylist, TheRecentsFileKeepsWhatItCouldNotReadThroughASave)
+{
+    frmSettings::get()->txtRecentProb->setText("100%");
+    frmSettings::get()->txtRecentProbDec->setText("0%");
+    writeFile(home() + "/recents.xml", "a note\r\n<mix>\r\n date:20260101\r\n time:10:00:00\r\n colour:blue\r\n"
+                                       " <songIDs>\r\n  102\r\n  date:not an id\r\n  999\r\n </songIDs>\r\n</mix>\r\n");
+    libraryMan::loadRecents();
+    ASSERT_EQ(libraryMan::mixCount(), 1);
+    EXPECT_EQ(libraryMan::getMix(1).songIDs, QStringList({"102", "999"}));
+    EXPECT_EQ(libraryMan::getMix(1).date, "20260101");
+    libraryMan::saveRecents();
+    const QStringList saved = textfile::splitLines(textfile::decode(readFile(home() + "/recents.xml")));
+    EXPECT_EQ(saved.mid(0, 10), QStringList({"a note", "<mix>", " date:20260101", " time:10:00:00", " colour:blue",
+                                             " <songIDs>", "  102", "  999", "  date:not an id", " </songIDs>"}));
+    libraryMan::loadRecents();
+    EXPECT_EQ(libraryMan::getMix(1).date, "20260101");
+    EXPECT_EQ(libraryMan::getMix(1).songIDs, QStringList({"102", "999"}));
+
+    const QByteArray big = "<mix>\r\n <songIDs>\r\n  5\r\n </songIDs>\r\n</mix>\r\n" + QByteArray(17 * 1024 * 1024, ' ');
+    writeFile(home() + "/recents.xml", big);
+    libraryMan::loadRecents();
+    EXPECT_EQ(libraryMan::mixCount(), 0);
+    libraryMan::addToCurrentMix("7");
+    libraryMan::saveRecents();
+    EXPECT_EQ(readFile(home() + "/recents.xml"), big);
+    EXPECT_TRUE(log().contains("Error in libraryMan.saveRecents() : not saved: "));
+    QFile::remove(home() + "/recents.xml");
+    libraryMan::loadRecents();
+}

@@ -325,8 +325,11 @@ TEST_F(TrashCan, SwitchedOffQuestionDeletesMarkedFilesQuietly)
     openWithFiles(1);
     expectMsgBox(kOne, vbYes);
     libraryMan::trashSong(1);
+    clearLog();
     trashMan::deleteSong(1);
     EXPECT_FALSE(fileThere(1));
+    // The empty player, mix disc and playlist hold no song that uses the file, and that is no error.
+    EXPECT_FALSE(log().contains("Error in")) << log().toStdString();
 }
 
 TEST_F(TrashCan, EmptyTrashAbortKeepsWhatIsStillThereIgnoreGoesOn)

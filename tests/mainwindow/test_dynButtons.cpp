@@ -149,9 +149,10 @@ TEST_F(DynButtons, FileRoundTripAndTolerantLoad)
     EXPECT_TRUE(f->dyn(2).recording);
     EXPECT_EQ(f->dyn(3).function, "after");
 
-    // Damage costs only what is damaged: a number out of range is skipped with a log line, a
-    // block without its opening line changes no other record, and one without its closing line
-    // ends where the next begins. Saving again keeps every record that reads.
+    // Damage costs nothing: a number out of range is left aside with a log line, a block
+    // without its opening line changes no other record, and one without its closing line ends
+    // where the next begins. Saving again keeps every record that reads, and writes back what
+    // could not be read as it was.
     clearLog();
     writeFile(file(), "<button>\r\n tooltip:A\r\n mode:300\r\n icon:2\r\n</button>\r\n"
                       " tooltip:lost\r\n function:lost\r\n</button>\r\n"
@@ -168,12 +169,29 @@ TEST_F(DynButtons, FileRoundTripAndTolerantLoad)
     EXPECT_EQ(f->dyn(3).mode, 1);
     EXPECT_TRUE(debugLog().contains("Error in frmMain.loadDyns() : 6 Overflow [ mode:300]"));
     f->saveDyns();
+    const QByteArray saved = readFile(file());
+    EXPECT_TRUE(saved.startsWith("<button>\r\n tooltip:A\r\n function:\r\n icon:2\r\n recording:False\r\n mode:0\r\n"
+                                 " anymode:False\r\n mode:300\r\n</button>\r\n"))
+        << saved.constData();
+    EXPECT_TRUE(saved.endsWith("</button>\r\n tooltip:lost\r\n function:lost\r\n</button>\r\n")) << saved.constData();
     f->loadDyns();
     EXPECT_EQ(f->dynCount(), 4);
     EXPECT_EQ(order(), "bcd");
+    f->saveDyns();
+    EXPECT_EQ(readFile(file()), saved);
     QFile::remove(file());
     f->loadDyns();
     EXPECT_EQ(f->dynCount(), 0);
+
+    // A file that is there but cannot be read is not written over.
+    const QByteArray huge = "<button>\r\n function:play\r\n</button>\r\n" + QByteArray(5 * 1024 * 1024, 'x');
+    writeFile(file(), huge);
+    f->loadDyns();
+    EXPECT_EQ(f->dynCount(), 0);
+    f->createDynButton();
+    f->saveDyns();
+    EXPECT_EQ(readFile(file()), huge);
+    EXPECT_TRUE(debugLog().contains("Error in frmMain.saveDyns() : not saved: " + appPath() + "\\dynButtons could not be read"));
 }
 
 TEST_F(DynButtons, SettingsLoadAndSaveCarryTheRow)

@@ -86,28 +86,61 @@ TEST_F(MoodFiles, ReaderToleratesCaseAndBlanksAndKeepsItsQuirks)
     EXPECT_EQ(getMoodSet(2).percent, 0);
 }
 
-TEST_F(MoodFiles, FailuresAreLoggedAndLeaveASetToWorkOn)
+// A file with a line that cannot be read changes nothing: the sets stay as they were, a box
+// names the file and the line, and no status says the file was loaded.
+TEST_F(MoodFiles, AFileWithABadLineIsRefusedWholeAndTheSetsStay)
 {
-    writeFile(tmp("bad.vqm"), "<mood set>\r\n name:Kept\r\n<gnode>\r\n probability:300\r\n");
-    loadMoodSet(win(tmp("bad.vqm")));
-    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));
-    ASSERT_EQ(moodSetCount(), 1);
-    EXPECT_EQ(getMoodSet(1).name, "Kept");
-    EXPECT_NE(status(), "Mood set file loaded");
+    renameMoodSet(1, "Morning");
+    putDot(2, "Rock", 900, 900);
+    const QString path = win(tmp("good.vqm"));
+    saveMoodSet(path);
+    createMoodSet();
+    renameMoodSet(2, "Evening");
+    const QStringList before = moodSetFileLines();
+    loadMoodSet(path);
+    ASSERT_EQ(status(), "Mood set file loaded");
+    renameMoodSet(1, "Mine");
+    createMoodSet();
+    const QStringList mine = moodSetFileLines();
+    ASSERT_EQ(moodSetCount(), 2);
 
-    // A place no number of the ring can hold is an overflow too.
-    writeFile(tmp("far.vqm"), "<mood set>\r\n name:Far\r\n<gnode>\r\n x:3e9\r\n");
-    QFile::remove(home() + "/debug.log");
-    loadMoodSet(win(tmp("far.vqm")));
-    EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 6 Overflow"));
-    EXPECT_EQ(getMoodSet(1).dots[0].x, 0);
+    QStringList two = before; // two sets; the second's third dot has a probability no byte holds
+    const qsizetype second = two.indexOf("<mood set>", 1);
+    ASSERT_GT(second, 0);
+    const qsizetype bad = two.indexOf("  probability:0", second) + 14;
+    two[bad] = "  probability:300";
+    const struct {
+        const char* name;
+        QStringList lines;
+        qsizetype line; // 1-based
+        const char* why;
+    } files[] = {{"prob.vqm", two, bad + 1, "6 Overflow"},
+                 {"far.vqm", {"<mood set>", " name:Far", "<gnode>", " x:3e9"}, 4, "6 Overflow"},
+                 {"share.vqm", {"<mood set>", " name:Big", " percent:256"}, 3, "6 Overflow"},
+                 {"early.vqm", {" name:Nowhere", "<mood set>"}, 1, "9 Subscript out of range"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        writeFile(tmp(file.name), textfile::encodeLines(file.lines));
+        const QString badPath = win(tmp(file.name));
+        const QString line = "line " + QString::number(file.line);
+        expectMsgBox("Couldn't load mood set file " + badPath + ": " + line + " could not be read (" + file.why + "): \"" +
+                         file.lines[file.line - 1].trimmed() + "\".\r\nYour mood sets were left as they were.",
+                     vbOK);
+        mainModule::setStatus("Mood set file loaded", true);
+        loadMoodSet(badPath);
+        EXPECT_EQ(moodSetFileLines(), mine);
+        EXPECT_EQ(status(), "Couldn't load mood set file");
+        EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : " + QString(file.why) + " [" +
+                                        badPath + ", " + line + "]"));
+    }
+    EXPECT_EQ(getMoodSet(1).name, "Mine");
+    EXPECT_EQ(getMoodSet(1).dots[2].genre, "Rock");
 
     // A file that cannot be read is refused, and the sets stay.
     expectMsgBox("Couldn't load mood set file " + win(tmp("missing.vqm")) + ": it could not be read.", vbOK);
     loadMoodSet(win(tmp("missing.vqm")));
     EXPECT_TRUE(debugLog().contains("Error in genreManager.loadMoodSet() : 53 File not found"));
-    ASSERT_EQ(moodSetCount(), 1);
-    EXPECT_EQ(getMoodSet(1).name, "Far");
+    EXPECT_EQ(moodSetFileLines(), mine);
 }
 
 // A file that holds no mood set (an empty one, a song picked by mistake, a closing line alone)
@@ -140,7 +173,7 @@ TEST_F(MoodFiles, AFileWithoutAMoodSetIsRefusedAndTheSetsStay)
         mainModule::setStatus("before", false);
         w->loadMoodSetFile();
         EXPECT_EQ(moodSetFileLines(), before);
-        EXPECT_EQ(status(), "before");
+        EXPECT_EQ(status(), "Couldn't load mood set file");
         EXPECT_TRUE(debugLog().contains("the file " + path + " holds no mood set"));
     }
     EXPECT_EQ(getMoodSet(2).name, "Evening");
@@ -267,7 +300,9 @@ TEST_F(MoodFiles, PresetNamesAndOverwriting)
     EXPECT_TRUE(lines(home() + "/moodring_presets").contains(" name:Party"));
 }
 
-TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
+// A damaged preset is left out of the list with a box that names it, and the next save writes
+// its text back as it was.
+TEST_F(MoodFiles, ADamagedPresetIsNamedAndKeptInTheFile)
 {
     const QStringList eighth{"<preset>", " name:A", " <gnode>", "  num:7", "  spawned:true", "  genre:x", " </gnode>",
                              "</preset>"};
@@ -279,18 +314,27 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
                QStringList{" </gnode>", "</preset>"};
     };
     const QStringList good{"  spawned:true", "  num:1", "  x:100", "  y:200", "  genre:Rock"};
+    const QStringList noNumber = block("No Number", {"  spawned:true", "  genre:Jazz"});
+    const QStringList slotNine = block("Slot nine", {"  num:9", "  genre:Jazz"});
+    const QStringList farAway = block("Far away", {"  spawned:true", "  num:2", "  x:3e9", "  genre:Jazz"});
+    const QStringList cutShort{"<preset>", " name:Cut short", " <gnode>"}; // no end before the next one
+    const QStringList unfinished{"<preset>", " name:Unfinished"};
     QStringList file = block("First", good);
     file += QStringList{"</x>"}; // a stray end between presets
-    file += block("No number", {"  spawned:true", "  genre:Jazz"});
-    file += block("Slot nine", {"  num:9", "  genre:Jazz"});
-    file += block("Far away", {"  spawned:true", "  num:2", "  x:3e9", "  genre:Jazz"}); // no drawing takes it
-    file += QStringList{"<preset>", " name:Cut short", " <gnode>"}; // no end before the next one
+    file += noNumber + slotNine + farAway + cutShort;
     file += block("Second", good);
-    file += QStringList{"<preset>", " name:Unfinished"};
+    file += unfinished;
     frmMood* w = frmMood::get();
     writeFile(home() + "/moodring_presets", textfile::encodeLines(file));
-    expectMsgBox("it ends in the middle of the preset \"unfinished\", which was left out.\r\n"
-                 "The 2 whole presets were loaded.",
+    expectMsgBox("Some of the mood ring presets in the file " + appPath() +
+                     "\\moodring_presets could not be read:\r\n"
+                     "a part without a name (line 12): an end outside a preset\r\n"
+                     "\"No Number\" (line 19): 9 Subscript out of range: a dot without a number from 0 to 7\r\n"
+                     "\"Slot nine\" (line 27): 9 Subscript out of range: a dot without a number from 0 to 7\r\n"
+                     "\"Far away\" (line 35): 6 Overflow: a place no picture can hold\r\n"
+                     "\"Cut short\" (line 42): it has no end before the next preset\r\n"
+                     "\"Unfinished\" (line 54): the file ends in the middle of it\r\n"
+                     "They are not in the list of presets. Saving a preset keeps their text in the file as it was.",
                  vbOK);
     loadPresets();
     ASSERT_EQ(presetCount(), 2);
@@ -300,15 +344,35 @@ TEST_F(MoodFiles, ADamagedPresetIsSkippedAndTheOthersLoadAndAreKept)
     EXPECT_EQ(w->cmbPreset->count(), 2);
     const QString log = debugLog();
     EXPECT_EQ(log.count("Error in genreManager.loadPresets() : "), 6);
-    EXPECT_TRUE(log.contains("6 Overflow: a place no picture can hold"));
     EXPECT_TRUE(log.contains("tried to drop below level 0 while reading xml format file 'moodring_presets'"));
-    EXPECT_TRUE(log.contains("preset skipped"));
 
-    // The next save keeps both and adds the new one.
+    // The next save adds the new preset and keeps the text of every damaged part as it was.
     expectInputBox("Enter preset name", "Third");
     savePreset();
+    const QStringList saved = lines(home() + "/moodring_presets");
+    const QStringList kept = QStringList{"</x>"} + noNumber + slotNine + farAway + cutShort + unfinished;
+    ASSERT_GE(saved.size(), kept.size());
+    EXPECT_EQ(saved.mid(saved.size() - kept.size()), kept);
+    expectMsgBox("could not be read:", vbOK);
     loadPresets();
     EXPECT_EQ(presetCount(), 3);
+    EXPECT_EQ(unreadPresets().size(), 6u);
+}
+
+// A presets file that is there but cannot be read is not written anew by a save.
+TEST_F(MoodFiles, APresetsFileThatCannotBeReadIsNotOverwritten)
+{
+    expectInputBox("Enter preset name", "Morning");
+    savePreset();
+    const QByteArray before = readFile(home() + "/moodring_presets");
+    writeFile(home() + "/moodring_presets", before + QByteArray(5 * 1024 * 1024, 'x'));
+    const QByteArray big = readFile(home() + "/moodring_presets");
+    loadPresets();
+    EXPECT_EQ(presetCount(), 0);
+    expectInputBox("Enter preset name", "Evening");
+    savePreset();
+    EXPECT_EQ(status(), "Mood ring preset not saved: the presets file could not be read.");
+    EXPECT_EQ(readFile(home() + "/moodring_presets"), big);
 }
 
 TEST_F(MoodFiles, APresetsFileCutOffSaysWhichPresetWasLeftOut)
@@ -321,11 +385,11 @@ TEST_F(MoodFiles, APresetsFileCutOffSaysWhichPresetWasLeftOut)
     const QByteArray whole = readFile(home() + "/moodring_presets");
     const qsizetype second = whole.indexOf(" name:Late Night");
     ASSERT_GT(second, 0);
-    writeFile(home() + "/moodring_presets", whole.left(whole.indexOf("  genre:Rock", second) + 9));
-    expectMsgBox("The mood ring presets file " + appPath() +
-                     "\\moodring_presets was cut off: it ends in the middle of the preset \"late night\", which was "
-                     "left out.\r\nThe 1 whole preset was loaded. Saving a preset writes the file anew with the "
-                     "presets loaded.",
+    const QByteArray cut = whole.left(whole.indexOf("  genre:Rock", second) + 9);
+    writeFile(home() + "/moodring_presets", cut);
+    expectMsgBox("Some of the mood ring presets in the file " + appPath() +
+                     "\\moodring_presets could not be read:\r\n\"Late Night\" (line 69): the file ends in the "
+                     "middle of it",
                  vbOK);
     loadPresets();
     ASSERT_EQ(presetCount(), 1);
@@ -432,6 +496,35 @@ TEST_F(MoodFiles, GenresWindowAddsSavesAndCancels)
     EXPECT_EQ(readFile(home() + "/genres.txt"), "Blues\r\nJazz\r\nRock\r\n");
     EXPECT_EQ(genreList(), (QStringList{"Blues", "Jazz", "Rock"}));
     EXPECT_EQ(w->lbcSave->palette().color(QPalette::Window), QColor(0xFFC080));
+}
+
+// A line of the genre list that is no genre stays in the file through a save; a file that could
+// not be read is not written over.
+TEST_F(MoodFiles, AGenreFileKeepsWhatItCouldNotReadThroughASave)
+{
+    const QString tooLong(300, 'z');
+    writeFile(home() + "/genres.txt", ("Rock\r\n" + tooLong + "\r\nBlues\r\n").toUtf8());
+    loadGenres();
+    EXPECT_EQ(genreList(), (QStringList{"Rock", "Blues"}));
+    EXPECT_TRUE(debugLog().contains("line 2 of " + appPath() + "\\genres.txt is longer than a genre may be"));
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    frmGenreList* w = frmGenreList::get();
+    w->show();
+    w->txtNewGenre->setText("Jazz");
+    w->addGenre();
+    w->saveGenres();
+    EXPECT_EQ(readFile(home() + "/genres.txt"), ("Blues\r\nJazz\r\nRock\r\n" + tooLong + "\r\n").toUtf8());
+    EXPECT_EQ(genreList(), (QStringList{"Blues", "Jazz", "Rock"}));
+
+    const QByteArray big = "Rock\r\n" + QByteArray(5 * 1024 * 1024, 'x');
+    writeFile(home() + "/genres.txt", big);
+    loadGenres();
+    w->txtNewGenre->setText("Soul");
+    w->addGenre();
+    expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
+    w->saveGenres();
+    EXPECT_EQ(readFile(home() + "/genres.txt"), big);
 }
 
 TEST_F(MoodFiles, EveryOpeningOfTheGenresWindowStartsFresh)

@@ -5,7 +5,9 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "song/song.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 class PlatformBase : public VqTest {};
@@ -39,6 +41,32 @@ TEST_F(PlatformBase, SettingsCompareWithoutCaseAndKeepLineBreaks)
     registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
     EXPECT_TRUE(registry::deleteSection("velloquin", "FILETYPES"));
     EXPECT_TRUE(registry::getAllSettings("velloquin", "fileTypes").empty());
+}
+
+// Lines of the settings file that hold no setting (a note, a line without "=", lines before the
+// first section) are written back with their section; Windows-1252 text reads as itself; a file
+// that could not be read is never written over.
+TEST_F(PlatformBase, TheSettingsFileKeepsWhatItCouldNotReadThroughAChange)
+{
+    const QString path = registry::filePath();
+    writeFile(path, "; my notes\n[velloquin\\general]\nLibraryFile=caf\xE9.vql\nno equals sign\n=only value\n\n"
+                    "[velloquin\\other]\n; about other\n");
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "LibraryFile"), QString::fromUtf8("caf\u00e9.vql"));
+    ASSERT_TRUE(registry::saveSetting("velloquin", "general", "Added", "1"));
+    EXPECT_EQ(QString::fromUtf8(readFile(path)),
+              QString::fromUtf8("; my notes\n\n[velloquin\\general]\nLibraryFile=caf\u00e9.vql\nAdded=1\n"
+                                "no equals sign\n=only value\n\n[velloquin\\other]\n; about other\n\n"));
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "Added"), "1");
+
+    QFile::remove(path);
+    QDir().mkpath(path); // a folder where the file belongs: there, but not readable as a file
+    registry::reset();
+    EXPECT_FALSE(registry::saveSetting("velloquin", "general", "Added", "2"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    QDir(path).removeRecursively();
+    registry::reset();
 }
 
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)

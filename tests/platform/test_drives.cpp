@@ -48,6 +48,30 @@ TEST(DriveMap, VolumesKeepTheirRecordedLettersAndNewOnesTakeTheFirstFree)
     EXPECT_EQ(lines, before);
 }
 
+// The letter of a new volume is added to the drives file; the file's own lines, those the map
+// cannot read among them, stay byte for byte.
+TEST_F(Drives, TheDrivesFileKeepsItsOwnBytesWhenALetterIsAdded)
+{
+    const QString path = tmp("config/drives");
+    const QByteArray mine = "D=/home/me/Music:HDD:MUSIC\n  # my notes  \n\nF=/media/caf\xE9\nnot a line\r\nF=/media/dup";
+    writeFile(path, mine);
+    const std::vector<drives::Drive> volumes = {{QChar(), "/media/me/NEW", "USB", "NEW"}};
+    const std::vector<drives::Drive> map = drives::mapFromFile(path, volumes);
+    QStringList got;
+    for (const drives::Drive& d : map)
+        got << QString(d.letter) + "=" + d.mountPoint;
+    EXPECT_TRUE(got.contains("E=/media/me/NEW")) << got.join(", ").toStdString();
+    EXPECT_EQ(readFile(path), mine + "\nE=/media/me/NEW\n");
+    // Nothing new: the file is not written.
+    drives::mapFromFile(path, volumes);
+    EXPECT_EQ(readFile(path), mine + "\nE=/media/me/NEW\n");
+
+    // A file there that cannot be read (a folder in its place) is not written over.
+    QDir().mkpath(tmp("config/folder/drives"));
+    drives::mapFromFile(tmp("config/folder/drives"), volumes);
+    EXPECT_TRUE(QFileInfo(tmp("config/folder/drives")).isDir());
+}
+
 TEST_F(Drives, KindsLabelsAndSpaceOfLetters)
 {
     EXPECT_EQ(drives::driveType('C'), 3);

@@ -103,6 +103,46 @@ TEST_F(DeviceTypes, BadValuesAreClampedWithALogLineAndNoTypeIsLostByAStartAndAnE
     EXPECT_EQ(mp3man::getType(2).maxFilenameSize(), 32767);
 }
 
+// What a types file holds that cannot be read (a value out of range that cannot be clamped, a key
+// of no field, a line outside every type) is written back as it was; a file that could not be
+// read at all is not written over.
+TEST_F(DeviceTypes, WhatCouldNotBeReadIsKeptThroughASave)
+{
+    writeTypes("junk before\r\n"
+               "<device type>\r\n  name:Two\r\n  fileNamingMethod:9\r\n  colour:blue\r\n  no colon here\r\n"
+               "  root:Kept\r\n</device type>\r\n"
+               "junk after\r\n");
+    mp3man::loadDeviceTypes();
+    ASSERT_EQ(names(), QStringList({"Two"}));
+    EXPECT_EQ(mp3man::getType(1).fileNamingMethod(), 0);
+    mp3man::getType(1).fileNamingMethod(2); // changed by the user meanwhile
+    ASSERT_TRUE(mp3man::saveDeviceTypes());
+    const QByteArray saved = readFile(home() + "/deviceTypes.xml");
+    EXPECT_TRUE(saved.contains("  disableID3v2Tag:False\r\n  fileNamingMethod:9\r\n  colour:blue\r\n  no colon here\r\n"
+                               "</device type>\r\n"))
+        << saved.constData();
+    EXPECT_TRUE(saved.endsWith("</device type>\r\njunk before\r\njunk after\r\n")) << saved.constData();
+    mp3man::loadDeviceTypes();
+    EXPECT_EQ(mp3man::getType(1).fileNamingMethod(), 2) << "what could not be read never overrides a value";
+    EXPECT_EQ(mp3man::getType(1).rootFolderAsStored(), "Kept");
+    ASSERT_TRUE(mp3man::saveDeviceTypes());
+    EXPECT_EQ(readFile(home() + "/deviceTypes.xml"), saved);
+
+    const QByteArray huge = "<device type>\r\n  name:Big\r\n</device type>\r\n" + QByteArray(5 * 1024 * 1024, 'x');
+    writeTypes(huge);
+    mp3man::loadDeviceTypes();
+    EXPECT_EQ(mp3man::typeCount(), 0);
+    clsMP3DeviceType t;
+    t.name("New");
+    mp3man::setDevicesForTests({}, {t});
+    expectMsgBox("The MP3 player types were not saved: the file " + appPath() + "\\deviceTypes.xml could not be read",
+                 vbOK);
+    EXPECT_FALSE(mp3man::saveDeviceTypes());
+    EXPECT_EQ(readFile(home() + "/deviceTypes.xml"), huge);
+    QFile::remove(home() + "/deviceTypes.xml");
+    mp3man::loadDeviceTypes(); // no file: the next save writes one again
+}
+
 TEST_F(DeviceTypes, ABlockThatLostItsClosingLineEndsWhereTheNextBegins)
 {
     writeTypes("<device type>\r\n  name:One\r\n  root:First\r\n"

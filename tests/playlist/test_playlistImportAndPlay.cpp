@@ -5,6 +5,11 @@
 #include "playlist/frmImportOther.h"
 #include "platform/FlexGrid.h"
 #include "lists/listView.h"
+#include "mainwindow/frmMain.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include <QPushButton>
+#include <QTimer>
 #include <QStyledItemDelegate>
 
 using namespace dialogs;
@@ -243,26 +248,34 @@ namespace {
 
 // ---- Random fill
 
-using FillTest = PlaylistTest;
+class FillTest : public PlaylistTest {
+protected:
+    // Opens a library of count songs of three minutes and 5 MB (IDs 100 + 1 on), with no
+    // Randomizing limit left on.
+    void openFillLibrary(int count)
+    {
+        QByteArray b = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= count; ++i)
+            b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+                 "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
+                 QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+        writeFile(tmp("lib.vql"), b);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        frmSettings* s = frmSettings::get();
+        s->chkIgnoreOffline->setChecked(false);
+        s->chkIgnoreSmall->setChecked(false);
+        s->chkIgnoreBig->setChecked(false);
+        s->chkIgnoreSmallMinutes->setChecked(false);
+        s->chkIgnoreBigMinutes->setChecked(false);
+    }
+};
 
 TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
 {
     expectMsgBox("However you don't have a library open!", vbOK);
     playlistMan::fillRandom();
 
-    QByteArray b = "<ver>3.7.3</ver>\r\n";
-    for (int i = 1; i <= 30; ++i)
-        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
-             "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
-             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
-    writeFile(tmp("lib.vql"), b);
-    libraryMan::openLibrary(win(tmp("lib.vql")));
-    frmSettings* s = frmSettings::get();
-    s->chkIgnoreOffline->setChecked(false);
-    s->chkIgnoreSmall->setChecked(false);
-    s->chkIgnoreBig->setChecked(false);
-    s->chkIgnoreSmallMinutes->setChecked(false);
-    s->chkIgnoreBigMinutes->setChecked(false);
+    openFillLibrary(30);
     playlistMan::pickRandomSongs(false);
     ASSERT_EQ(playlistMan::getSongCount(), 3);
     QSet<QString> ids;
@@ -284,6 +297,66 @@ TEST_F(FillTest, FillAddsATenthOfTheLibraryOnce)
     playlistMan::pickRandomSongs(false);
     EXPECT_EQ(status(), "Stopped choosing random songs: none of the last 500 songs drawn could be added");
     EXPECT_EQ(playlistMan::getSongCount(), 30);
+}
+
+// While a fill runs, a second one (of the playlist, the player or the mix disc) is refused with a
+// status message: the first keeps its Abort button, stops at its own count, and can be aborted.
+TEST_F(FillTest, ASecondFillWhileOneRunsIsRefused)
+{
+    openFillLibrary(400);
+    frmSettings::get()->opnUseMoodRing[2]->setChecked(true); // "Never": a fill starts without the question
+    QPushButton* abort = frmMain::get()->cmdAbort;
+    const QString refused = "Random songs are still being chosen. Abort that first, or try again when they are in.";
+
+    // Every second fill, tried once the first has added some songs.
+    QStringList seen;
+    int tries = 0;
+    QTimer second;
+    QObject::connect(&second, &QTimer::timeout, [&] {
+        if (playlistMan::getSongCount() < 5 || tries++ > 0)
+            return;
+        const std::function<void()> fills[] = {playlistMan::fillRandom, [] { playlistMan::pickRandomSongs(false); },
+                                               mp3man::fillRandom, mixDiscMan::fillRandom};
+        for (const auto& fill : fills) {
+            mainModule::setStatus("-", false);
+            fill();
+            seen << status() + (abort->isHidden() ? " [no Abort]" : "");
+        }
+    });
+    second.start(0);
+    QTimer watchdog; // only a safety net for a fill that would never end by itself
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { frmMain::get()->abortRandomSelection = true; });
+    watchdog.start(60000);
+    playlistMan::fillRandom();
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(seen, QStringList(4, refused));
+    EXPECT_EQ(playlistMan::getSongCount(), 40) << "a tenth of the library, once";
+    EXPECT_EQ(status(), "Done choosing random songs");
+    EXPECT_TRUE(abort->isHidden());
+
+    // The Abort button still stops the fill after a refused second one.
+    playlistMan::reset();
+    tries = 0;
+    seen.clear();
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (tries > 0 && !abort->isHidden())
+            abort->click();
+    });
+    press.start(0);
+    playlistMan::fillRandom();
+    EXPECT_EQ(seen, QStringList(4, refused));
+    EXPECT_GE(playlistMan::getSongCount(), 5);
+    EXPECT_LT(playlistMan::getSongCount(), 40);
+    EXPECT_TRUE(log().contains("Aborting random song selection"));
+
+    // With the fill over, the next one runs again.
+    second.stop();
+    press.stop();
+    playlistMan::reset();
+    playlistMan::fillRandom();
+    EXPECT_EQ(playlistMan::getSongCount(), 40);
 }
 
 TEST_F(FillTest, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)

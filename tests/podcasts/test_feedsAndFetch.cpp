@@ -55,6 +55,38 @@ TEST_F(Feeds, FileIsSevenLinesAFeedAndReadsBackInAnyCase)
     EXPECT_EQ(damaged[0].port, "80");
 }
 
+// What a feeds list file holds that reads as nothing (a line outside a feed, a key of no field) is
+// written back by the list's save; a file that cannot be read does not replace the list held.
+TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
+{
+    QStringList unread;
+    const QVector<rssMan::rssFeed> read = rssMan::readFeedsListText(
+        {"note: mine", "<feed>", " url:gopher://127.0.0.1/x", " colour:blue", " protocol:99999999999", "</feed>",
+         "</stray>", "", "junk"},
+        &unread);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(unread, QStringList({"note: mine", " colour:blue", " protocol:99999999999", "</stray>", "junk"}));
+
+    const QString path = win(tmp("kept.rfl"));
+    writeFile(tmp("kept.rfl"), textfile::encodeLines({"<feed>", " url:gopher://127.0.0.1/x", " colour:blue",
+                                                      "</feed>", "junk"}));
+    rssMan::openFeedsList(path);
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_TRUE(debugLog().contains("a line of " + path + " could not be read; it is kept in the list's file: [junk]"));
+    rssMan::saveFeedsList();
+    QStringList saved;
+    ASSERT_TRUE(textfile::readLines(path, saved));
+    EXPECT_EQ(saved.mid(saved.size() - 2), QStringList({" colour:blue", "junk"}));
+    EXPECT_EQ(saved.size(), 9);
+
+    // Too large to read: the list and its file stay, and "No" empties nothing.
+    writeFile(tmp("big.rfl"), "<feed>\r\n url:gopher://127.0.0.1/y\r\n</feed>\r\n" + QByteArray(5 * 1024 * 1024, 'x'));
+    expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
+    rssMan::openFeedsList(win(tmp("big.rfl")));
+    EXPECT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_EQ(rssMan::getFeedsListFile(), path);
+}
+
 TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)
 {
     const struct {

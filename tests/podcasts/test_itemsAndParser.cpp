@@ -1,4 +1,5 @@
 #include "podcastTest.h"
+#include <QFileInfo>
 #include "core/MD5.h"
 #include "platform/textfile.h"
 
@@ -270,6 +271,16 @@ TEST_F(Items, SeenListFileKeepsTheNewestFiveThousandAndOne)
     rssMan::loadSeenList();
     EXPECT_FALSE(rssMan::isUnseen("a"));
     EXPECT_FALSE(rssMan::isUnseen("b"));
+
+    // A file there that cannot be read (too large) is not written over by this run's marks.
+    const QByteArray big(17 * 1024 * 1024, 'A');
+    writeFile(home() + "/rss.old", big);
+    rssMan::reset();
+    rssMan::loadSeenList();
+    rssMan::markSeen("c");
+    rssMan::saveSeenList();
+    EXPECT_EQ(QFileInfo(home() + "/rss.old").size(), big.size());
+    EXPECT_TRUE(debugLog().contains("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"));
 }
 
 TEST_F(Items, SeenDigestsOfOtherScriptsStayDistinct)

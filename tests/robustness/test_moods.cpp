@@ -78,8 +78,9 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
         dropDeleted();
         ASSERT_GE(moodSetCount(), 1);
         ASSERT_LE(moodSetCount(), kMaxMoodSets);
-        // A file that no longer holds a set is refused: the sets stay as they were.
-        if (askedTexts.size() > questions && askedTexts.last().contains("it holds no mood set")) {
+        // A file that no longer holds a set, or has a line that cannot be read, is refused: the
+        // sets stay as they were.
+        if (askedTexts.size() > questions && askedTexts.last().contains("Your mood sets were left as they were.")) {
             ASSERT_EQ(moodSetFileLines(), before);
             return;
         }
@@ -93,9 +94,10 @@ TEST_F(MoodFilesRobustness, DamagedMoodSetFileLoadsWithinTheRing)
         }
     }, {.count = 800});
     // The questions a damaged file brings: that it was cut off, and what was kept; or, when it no
-    // longer holds a set, that it was refused.
+    // longer holds a set or a line cannot be read, that it was refused.
     for (const QString& q : askedTexts)
         EXPECT_TRUE(q.contains("was cut off: it ends in the middle of mood set") ||
-                    q.contains(": it holds no mood set.\r\nYour mood sets were left as they were."))
+                    q.contains(": it holds no mood set.\r\nYour mood sets were left as they were.") ||
+                    (q.contains(" could not be read (") && q.contains("Your mood sets were left as they were.")))
             << q.toStdString();
 }

@@ -59,8 +59,8 @@ protected:
     }
 };
 
-// A damaged presets file loses only its damaged presets: the whole ones load as they stand and
-// the next preset saved writes them all back, readable again.
+// A damaged presets file loses none of its text: the whole presets load as they stand, and the
+// next preset saved writes them all back, readable again, with the damaged parts as they were.
 TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
 {
     frmMood::get()->show();
@@ -73,9 +73,9 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
     for (const QStringList& p : presets)
         seedLines += p;
     const QString file = home() + "/moodring_presets";
-    // The questions: a file cut off inside a preset is told of; the preset saved is named.
+    // The questions: the presets that could not be read are named; the preset saved is named.
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
-        if (q.kind == dialogs::Kind::MsgBox && q.text.contains("was cut off: it ends in the middle of "))
+        if (q.kind == dialogs::Kind::MsgBox && q.text.contains(" could not be read:\r\n"))
             return dialogs::vbOK;
         if (q.kind == dialogs::Kind::InputBox && q.text == "Enter preset name")
             return QString("Fresh One");
@@ -103,7 +103,11 @@ TEST_F(PresetRobustness, DamagedPresetsKeepTheWholeOnesThroughASave)
         std::vector<moodRingPreset> before;
         for (int i = 1; i <= presetCount(); ++i)
             before.push_back(getPreset(i));
+        const QStringList unread = unreadPresetText();
         savePreset();
+        const QStringList saved = textfile::splitLines(textfile::decode(readFile(file)));
+        ASSERT_GE(saved.size(), unread.size());
+        ASSERT_EQ(saved.mid(saved.size() - unread.size()), unread);
         loadPresets();
         ASSERT_EQ(presetCount(), int(before.size()) + 1);
         for (size_t i = 0; i < before.size(); ++i)

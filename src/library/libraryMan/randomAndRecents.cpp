@@ -21,6 +21,10 @@ namespace libraryMan {
 namespace {
 std::vector<mix> g_mixes{mix{}}; // slot 0 unused; earlier mixes 1 to g_mixCount, then the current one
 int g_mixCount = 0;
+// The recents file is there but could not be read: it is not written over.
+bool g_recentsUnread = false;
+// Lines of the recents file outside every mix, written back as they were.
+QStringList g_recentsOutside;
 QHash<QString, int> g_recentScore; // trimmed ID -> percentage of the oldest earlier mix holding it
 
 QString recentsFile()
@@ -57,10 +61,13 @@ void loadRecents()
     const fs::ReadResult read = toolBox::fileExists(recentsFile())
                                     ? textfile::readLines(recentsFile(), lines, fs::cap::kLarge)
                                     : fs::ReadResult{};
-    if (read.tooLarge())
-        mainModule::logError("libraryMan.loadRecents", read.refusal(recentsFile()));
+    g_recentsOutside.clear();
+    g_recentsUnread = !read && toolBox::fileExists(recentsFile());
+    if (g_recentsUnread)
+        mainModule::logError("libraryMan.loadRecents",
+                             read.tooLarge() ? read.refusal(recentsFile()) : "could not read " + recentsFile());
     if (read) {
-        for (const mix& m : readRecentsLines(lines))
+        for (const mix& m : readRecentsLines(lines, &g_recentsOutside))
             g_mixes.push_back(m);
         g_mixCount = static_cast<int>(g_mixes.size()) - 1;
     }
@@ -83,6 +90,11 @@ void loadRecents()
 void saveRecents()
 {
     currentMix();
+    if (g_recentsUnread && toolBox::fileExists(recentsFile())) {
+        mainModule::logError("libraryMan.saveRecents", "not saved: " + recentsFile() +
+                                                           " could not be read, and saving would replace what it holds");
+        return;
+    }
     if (!textfile::writeLines(recentsFile(), recentsFileLines()))
         mainModule::logError("libraryMan.saveRecents", "could not write " + recentsFile());
 }
@@ -243,7 +255,7 @@ songPtr getRandomListedSong()
     return blank;
 }
 
-std::vector<mix> readRecentsLines(const QStringList& lines)
+std::vector<mix> readRecentsLines(const QStringList& lines, QStringList* outside)
 {
     std::vector<mix> mixes;
     bool inIDs = false;
@@ -256,9 +268,17 @@ std::vector<mix> readRecentsLines(const QStringList& lines)
             inIDs = true;
         if (lower.left(2) == "</")
             inIDs = false;
-        if (mixes.empty())
+        // A line that is no tag, date, time or ID is kept with its mix, or apart when outside one.
+        const bool unread = !line.isEmpty() && !line.startsWith('<') &&
+                            (inIDs ? rt::val(line) <= 0 : line.left(5) != "date:" && line.left(5) != "time:");
+        if (mixes.empty()) {
+            if (unread && outside)
+                *outside << line;
             continue;
-        if (!inIDs) {
+        }
+        if (unread)
+            (inIDs ? mixes.back().unreadIDs : mixes.back().unread).append(line);
+        else if (!inIDs) {
             if (line.left(5) == "date:")
                 mixes.back().date = line.mid(5);
             else if (line.left(5) == "time:")
@@ -272,15 +292,20 @@ std::vector<mix> readRecentsLines(const QStringList& lines)
 
 QStringList recentsFileLines()
 {
-    QStringList out;
+    QStringList out = g_recentsOutside;
     const int current = g_mixCount + 1;
     for (int i = 1; i < static_cast<int>(g_mixes.size()) && i <= current; ++i) {
         const mix& m = g_mixes[static_cast<size_t>(i)];
         if (i != current && m.percentage == 0)
             continue;
-        out << "<mix>" << " date:" + m.date << " time:" + m.time << " <songIDs>";
+        out << "<mix>" << " date:" + m.date << " time:" + m.time;
+        for (const QString& line : m.unread)
+            out << " " + line;
+        out << " <songIDs>";
         for (const QString& id : m.songIDs)
             out << "  " + id;
+        for (const QString& line : m.unreadIDs)
+            out << "  " + line;
         out << " </songIDs>" << "</mix>";
     }
     return out;
