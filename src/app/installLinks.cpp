@@ -195,19 +195,7 @@ public:
     void showGenreList() override { genreManager::showGenreList(); }
 
     // ---- Feeds
-    QString saveSeenList() override
-    {
-        // Written here from the feeds' own lines, so that a failure can be told with its reason.
-        const QString path = App::Path() + "\\rss.old";
-        const QStringList lines = rssMan::seenListLines();
-        if (textfile::writeLines(path, lines))
-            return QString();
-        mainModule::logError("rssMan.saveSeenList", "rss.old could not be written");
-        qint64 bytes = 0;
-        for (const QString& line : lines)
-            bytes += line.size() + 2;
-        return path + ": " + fs::whyNotWritten(path, bytes);
-    }
+    QString saveSeenList() override { return rssMan::saveSeenList(); }
     QString feedsListFile() override { return rssMan::getFeedsListFile(); }
 
     // ---- The program

@@ -1816,15 +1816,22 @@ QStringList seenListLines()
     return lines;
 }
 
-void saveSeenList()
+QString saveSeenList()
 {
-    if (g_seenFileUnread && fs::exists(App::Path() + "\\rss.old")) {
-        mainModule::logError("rssMan.saveSeenList", "rss.old was not saved: it could not be read, and saving would "
-                                                    "replace what it holds");
-        return;
+    const QString path = App::Path() + "\\rss.old";
+    if (g_seenFileUnread && fs::exists(path)) {
+        const QString why = "it could not be read, and saving would replace what it holds";
+        mainModule::logError("rssMan.saveSeenList", "rss.old was not saved: " + why);
+        return path + ": " + why;
     }
-    if (!textfile::writeLines(App::Path() + "\\rss.old", seenListLines()))
-        mainModule::logError("rssMan.saveSeenList", "rss.old could not be written");
+    const QStringList lines = seenListLines();
+    if (textfile::writeLines(path, lines))
+        return QString();
+    mainModule::logError("rssMan.saveSeenList", "rss.old could not be written");
+    qint64 bytes = 0;
+    for (const QString& line : lines)
+        bytes += line.size() + 2;
+    return path + ": " + fs::whyNotWritten(path, bytes);
 }
 
 bool isUnseen(const QString& key) { return !g_seen.contains(digest(key), Qt::CaseSensitive); }

@@ -138,7 +138,7 @@ void addLinkedFile(const QString& address);
 
 // ---- Seen items ("rss.old")
 void loadSeenList();
-void saveSeenList();
+QString saveSeenList();
 bool isUnseen(const QString& key);
 void markSeen(const QString& key);
 void unmarkSeen(const QString& key);
