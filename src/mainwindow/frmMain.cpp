@@ -1813,10 +1813,10 @@ QString frmMain::saveDyns()
     const QString path = App::Path() + "\\dynButtons";
     try {
         if (m_dynsFileUnread && fs::exists(path)) {
-            const QString why = "it could not be read, and saving would replace what it holds";
-            mainModule::logError("frmMain.saveDyns", "not saved: " + path + " " + why);
+            mainModule::logError("frmMain.saveDyns", "not saved: " + path + " could not be read, and saving would "
+                                                                          "replace what it holds");
             mainModule::setStatus("The button row was not saved: its file could not be read.", true);
-            return path + ": " + why;
+            return path + ": it could not be read, and saving would replace what it holds";
         }
         const QByteArray bytes = textfile::toAnsi(dynsText());
         if (fs::writeAll(path, bytes))
