@@ -163,7 +163,7 @@ protected:
         later.setProcessEnvironment(env);
         later.setProcessChannelMode(QProcess::MergedChannels);
         int exitQuestions = 0, offers = 0;
-        bool asking = false, ending = false;
+        bool asking = false, ending = false, laterStarted = false;
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&] {
@@ -186,7 +186,8 @@ protected:
             QWidget* modal = QApplication::activeModalWidget();
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (box && box->isVisible() && box->text().startsWith("Are you sure you wish to exit?")) {
-                if (later.state() == QProcess::NotRunning && exitQuestions == 0) {
+                if (!laterStarted) {
+                    laterStarted = true;
                     later.start(VQ_BIN_DIR "/Velloquin", {third});
                     frmSettings::get()->opnUpdateNotify[2]->setChecked(true);
                     mainModule::setStartupUpdateCheck(true);
@@ -221,7 +222,7 @@ protected:
         waited.start();
         while (ok && !debugLog().contains("Command line arguments [" + third + "]") &&
                later.state() == QProcess::Running && waited.elapsed() < 30000)
-            QThread::msleep(20);
+            later.waitForFinished(20);
         const QString log = debugLog();
         const bool laterRan = log.count("Starting program") == 2 && log.contains("Command line arguments [" + third + "]");
         const bool laterHanded = log.contains("Command line handed over [" + third + "]") &&

@@ -623,7 +623,7 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
     ASSERT_TRUE(program.waitForStarted(30000));
     while (!log().contains("Recovered lists: asking whether to open the library") &&
            program.state() == QProcess::Running)
-        QThread::msleep(20);
+        program.waitForFinished(20);
 
     // A later start with a library of its own: the copy at its question may still end, so the
     // later one waits.
@@ -632,7 +632,7 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
     ASSERT_TRUE(later.waitForStarted(30000));
     while (!log().contains("A later start waits with its command line [" + third + "]") &&
            later.state() == QProcess::Running)
-        QThread::msleep(20);
+        later.waitForFinished(20);
     ASSERT_EQ(later.state(), QProcess::Running) << later.readAll().toStdString();
 
     ASSERT_TRUE(ownChild::signal(program, SIGTERM)) << "it had ended: " << program.readAll().toStdString();
@@ -649,7 +649,7 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
     waited.start();
     while (log().count("Recovered lists: asking whether to open the library") < 2 &&
            later.state() == QProcess::Running && waited.elapsed() < 30000)
-        QThread::msleep(20);
+        later.waitForFinished(20);
     const QString all = log();
     const QString firstRun = all.left(all.indexOf("Starting program", all.indexOf("Starting program") + 1));
     EXPECT_TRUE(firstRun.contains("Ending at once on SIGTERM")) << firstRun.toStdString();
