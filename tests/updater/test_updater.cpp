@@ -458,6 +458,31 @@ private:
     QTcpServer m_server;
 };
 
+// Waits until the download the site held has ended (a bound only for processes that never
+// end), then checks that nothing of it is left: no downloader or command processor of the
+// program folder, no connection, no work or part file, and the old program in place.
+static void expectNothingOfTheDownloadLeft(StallingSite& site, const QString& home,
+                                           const std::function<QStringList()>& leftovers)
+{
+    const QString address = site.address();
+    const auto ended = [&] {
+        return site.open.isEmpty() && processesWith(address).isEmpty() && processesWith(home + "/thread").isEmpty();
+    };
+    QElapsedTimer grace;
+    grace.start();
+    while (!ended() && grace.elapsed() < 30000)
+        waitEvents(50);
+    EXPECT_EQ(processesWith(address), QStringList());
+    EXPECT_EQ(processesWith(home + "/thread"), QStringList());
+    EXPECT_TRUE(site.open.isEmpty()) << "the download still holds its connection";
+    EXPECT_EQ(QDir(home + "/temp").entryList(QDir::Files), QStringList());
+    EXPECT_EQ(leftovers(), QStringList());
+    QFile program(home + "/Velloquin");
+    EXPECT_TRUE(program.open(QIODevice::ReadOnly) && program.readAll() == "the old program");
+    for (QTcpSocket* s : site.open)
+        s->abort();
+}
+
 TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
@@ -483,7 +508,6 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
                 sinceReached.start();
         };
         int& connections = site.connections;
-        QList<QTcpSocket*>& open = site.open;
         const QString address = site.address();
         registry::saveSetting("velloquin", "general", "makerWebSite", "http://" + address);
         expectMsgBox("I think something went wrong, I've been waiting for a thread to finish up", dialogs::vbCancel);
@@ -491,21 +515,7 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
         EXPECT_EQ(modUpdateMain::startUpdater("wgetpath=wget&getFilename=Velloquin.exe&"), 1);
         EXPECT_EQ(connections, 1) << "the download never reached the site";
         // The downloader and the command processor are gone, and so is the connection they held.
-        const auto ended = [&] {
-            return open.isEmpty() && processesWith(address).isEmpty() && processesWith(home() + "/thread").isEmpty();
-        };
-        QElapsedTimer grace; // only a bound for processes that never end
-        grace.start();
-        while (!ended() && grace.elapsed() < 30000)
-            waitEvents(50);
-        EXPECT_EQ(processesWith(address), QStringList());
-        EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
-        EXPECT_TRUE(open.isEmpty()) << "the download still holds its connection";
-        EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList());
-        EXPECT_EQ(leftovers(), QStringList());
-        EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
-        for (QTcpSocket* s : open)
-            s->abort();
+        expectNothingOfTheDownloadLeft(site, home(), [this] { return leftovers(); });
     }
     EXPECT_TRUE(started.isEmpty());
 }
@@ -586,21 +596,7 @@ TEST_F(UpdaterTest, TheUpdaterEndedBySignalInItsDownloadEndsTheDownloadWithIt)
     ASSERT_TRUE(ownChild::signal(updater, SIGTERM)) << "it had ended: " << updater.readAll().toStdString();
     ASSERT_TRUE(updater.waitForFinished(30000));
     EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
-    const auto ended = [&] {
-        return site.open.isEmpty() && processesWith(address).isEmpty() && processesWith(home() + "/thread").isEmpty();
-    };
-    QElapsedTimer grace; // only a bound for processes that never end
-    grace.start();
-    while (!ended() && grace.elapsed() < 30000)
-        waitEvents(50);
-    EXPECT_EQ(processesWith(address), QStringList());
-    EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
-    EXPECT_TRUE(site.open.isEmpty()) << "the download still holds its connection";
-    EXPECT_EQ(leftovers(), QStringList());
-    EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList());
-    EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
-    for (QTcpSocket* s : site.open)
-        s->abort();
+    expectNothingOfTheDownloadLeft(site, home(), [this] { return leftovers(); });
 }
 
 TEST_F(UpdaterTest, AFailedSwapPutsTheOldProgramBackOrSaysWhereItIs)
