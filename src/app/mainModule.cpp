@@ -32,6 +32,7 @@
 #include "podcasts/rssMan.h"
 #include "app/singleRun.h"
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
@@ -93,13 +94,13 @@ void actOnHandedOver()
     main->activateWindow();
     if (!handed.isEmpty()) {
         g_acting = true;
+        const auto acted = qScopeGuard([] { g_acting = false; });
         debugLog("Command line handed over [" + toolBox::escapeControls(handed) + "]");
         const CommandLineAction action = parseCommandLine(handed);
         if (action.kind == CommandLineAction::Feed)
             rssMan::addFeed(action.argument);
         else
             libraryMan::openLibrary(action.argument);
-        g_acting = false;
     }
     if (!g_handed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [] { actOnHandedOver(); });
