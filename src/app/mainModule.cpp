@@ -32,6 +32,7 @@
 #include "podcasts/rssMan.h"
 #include "app/singleRun.h"
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
@@ -42,6 +43,7 @@ QString g_commandLine;
 QStringList g_trace;
 QString g_startFeed; // the feed of the command line, fetched once the message loop runs
 QStringList g_missingFaces; // the program's own faces this machine lacks, logged once the log is open
+QString g_cannotKeepToOneCopy; // why this start cannot keep to one running copy, logged once the log is open
 
 void step(const QString& what) { g_trace << what; }
 
@@ -67,17 +69,22 @@ QString exitQuestionNow()
 QString commandLine() { return g_commandLine; }
 
 namespace {
-// A command line that a later start of this install handed over: the window comes up, and the
-// feed or library it names is taken as at the start.
-void actOnHandedOver(const QString& handed)
+QStringList g_handed;   // command lines later starts handed over, not yet acted on, the first first
+bool g_acting = false;  // one of them is being acted on (an open lets events run)
+
+// Acts on the command lines later starts of this install handed over, one after another: the
+// window comes up, and the feed or library each names is taken as at the start. An open question
+// is answered first, and a line waits while the one before it is still being opened.
+void actOnHandedOver()
 {
-    if (Application::programEnded() || !frmMain::exists() || frmMain::get()->ending())
+    if (g_handed.isEmpty() || g_acting || Application::programEnded() || !frmMain::exists() ||
+        frmMain::get()->ending())
         return;
-    // An open question is answered first: the window comes up, and the command waits its turn.
     if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(250, frmMain::get(), [handed] { actOnHandedOver(handed); });
+        QTimer::singleShot(100, frmMain::get(), [] { actOnHandedOver(); });
         return;
     }
+    const QString handed = g_handed.takeFirst();
     frmMain* main = frmMain::get();
     if (main->isMinimized())
         main->showNormal();
@@ -85,14 +92,18 @@ void actOnHandedOver(const QString& handed)
         main->show();
     main->raise();
     main->activateWindow();
-    if (handed.isEmpty())
-        return;
-    debugLog("Command line handed over [" + toolBox::escapeControls(handed) + "]");
-    const CommandLineAction action = parseCommandLine(handed);
-    if (action.kind == CommandLineAction::Feed)
-        rssMan::addFeed(action.argument);
-    else
-        libraryMan::openLibrary(action.argument);
+    if (!handed.isEmpty()) {
+        g_acting = true;
+        const auto acted = qScopeGuard([] { g_acting = false; });
+        debugLog("Command line handed over [" + toolBox::escapeControls(handed) + "]");
+        const CommandLineAction action = parseCommandLine(handed);
+        if (action.kind == CommandLineAction::Feed)
+            rssMan::addFeed(action.argument);
+        else
+            libraryMan::openLibrary(action.argument);
+    }
+    if (!g_handed.isEmpty())
+        QTimer::singleShot(0, frmMain::get(), [] { actOnHandedOver(); });
 }
 }
 
@@ -107,10 +118,14 @@ void confirmExit()
     // A folder scan stops at the exit.
     if (libraryMan::refusedWhileBusy(true))
         return;
+    // What later starts handed over and this copy took is acted on first: it was promised.
+    for (qsizetype left = g_handed.size(); left > 0 && !g_acting && !QApplication::activeModalWidget(); --left)
+        actOnHandedOver();
+    if (Application::programEnded() || libraryMan::refusedWhileBusy(true))
+        return;
     // Edits still open go where they belong first, so that the question covers them.
     frmMain::storeOpenEdits();
-    const QString question = exitQuestionNow();
-    if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
+    if (!exitConfirmed(exitQuestionNow()))
         return;
     frmMain::get()->beginExit();
 }
@@ -122,11 +137,11 @@ bool commitSessionData(const std::function<bool()>& mayAsk)
     frmMain::storeOpenEdits();
     const QString question = exitQuestionNow();
     if (!question.isEmpty() && mayAsk()) {
-        const int answer = dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin");
+        const bool confirmed = exitConfirmed(question);
         // Ended meanwhile (a signal): it kept what there was to keep.
         if (Application::programEnded())
             return true;
-        if (answer != dialogs::vbOK)
+        if (!confirmed)
             return false;
         frmMain::get()->beginExit();
         return true;
@@ -183,6 +198,8 @@ void startProgram()
 
     debugLog("Starting program.  Version: " + progVer() + " Date: " + rt::dateText());
     debugLog("loading settings");
+    if (!g_cannotKeepToOneCopy.isEmpty())
+        logError("mainModule.Main", g_cannotKeepToOneCopy);
     for (const QString& family : g_missingFaces)
         logError("mainModule.Main", "the font \"" + family +
                                         "\" is not installed; windows use the next of the program's faces");
@@ -343,6 +360,13 @@ int Main(int argc, char** argv)
         break;
     case singleRun::Start::HandedOver:
         return 0;
+    case singleRun::Start::Alone: {
+        // Said on the terminal now and in the log once it is open.
+        g_cannotKeepToOneCopy = "another user's program holds the name this install's running copy is found by: "
+                                "Velloquin cannot tell whether another copy runs with these settings, and runs";
+        std::fprintf(stderr, "Velloquin: %s\n", g_cannotKeepToOneCopy.toLocal8Bit().constData());
+        break;
+    }
     case singleRun::Start::NoAnswer: {
         const QString text = "Velloquin is already running with these settings, but it does not answer. Nothing was "
                              "done; try again when it answers, or end it first.";
@@ -365,21 +389,28 @@ int runProgram(const QString& commandLine)
     // Closed while it was starting, and the last shut-down stage has run already (or the
     // updater took over): its end found no loop to end. (Stages still to come run in the loop
     // and end it.)
-    if (Application::programEnded())
+    if (Application::programEnded()) {
+        singleRun::release();
         return 0;
+    }
     // The feed of the command line is fetched from the loop itself, not from inside the
     // start-up (whose waits let events run): a close while it waits for its server then ends
     // the loop.
     if (!g_startFeed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
-    // What later starts of this install hand over is acted on from the loop too.
-    singleRun::acceptHandedOver([](const QString& handed) {
-        if (Application::programEnded() || frmMain::get()->ending())
-            return false;
-        QTimer::singleShot(0, frmMain::get(), [handed] { actOnHandedOver(handed); });
-        return true;
-    });
-    return Application::runLoop();
+    // What later starts of this install hand over is acted on from the loop too. A line is taken
+    // only while the program will act on it: not while the exit question is up or the end has
+    // begun (the later start then waits, and runs itself once this one has ended).
+    singleRun::acceptHandedOver(
+        [] { return !Application::programEnded() && !frmMain::get()->ending() && !exitQuestionUp(); },
+        [](const QString& handed) {
+            g_handed << handed;
+            QTimer::singleShot(0, frmMain::get(), [] { actOnHandedOver(); });
+        });
+    const int code = Application::runLoop();
+    // The end has kept what it keeps: a later start that waits may run now.
+    singleRun::release();
+    return code;
 }
 
 }

@@ -1,28 +1,31 @@
 #include "app/singleRun.h"
+#include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "platform/registry.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace singleRun {
 namespace {
 
-// How long a later start waits for the running copy to take its command line.
+// How long a later start waits without a word from the running copy before it gives up.
 constexpr int kAnswerMs = 5000;
+// How often a copy that may still end tells a waiting start to keep waiting.
+constexpr int kStillWaitMs = 250;
+// No command line is that long.
+constexpr qsizetype kLongestLine = 1024 * 1024;
 
 QLocalServer* g_server = nullptr;
-QStringList g_kept;                               // handed over before there was anywhere to go
-std::function<bool(const QString&)> g_act;
+std::function<bool()> g_accepting;
+std::function<void(const QString&)> g_act;
 
 // The settings file as one name for every way of writing it (a link, "..", a relative path).
 QString canonical(const QString& settingsFile)
@@ -35,151 +38,217 @@ QString canonical(const QString& settingsFile)
     return (folder.isEmpty() ? file.absolutePath() : folder) + "/" + file.fileName();
 }
 
-QString key(const QString& settingsFile)
+// The user at the other end of a connection; -1 when it cannot be told.
+uid_t peerUser(const QLocalSocket& socket)
 {
-    const QByteArray id = QByteArray::number(qulonglong(getuid())) + '\n' + QFile::encodeName(canonical(settingsFile));
-    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(24));
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const int fd = int(socket.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.uid : uid_t(-1);
 }
 
-// False when the running copy is ending and takes nothing more.
-bool handOn(const QString& commandLine)
+bool accepting() { return g_act && g_accepting && g_accepting(); }
+
+// A later start's connection: its command line, then its confirmation once this copy promised.
+class Later : public QObject {
+public:
+    explicit Later(QLocalSocket* socket) : QObject(socket), m_socket(socket)
+    {
+        connect(socket, &QLocalSocket::readyRead, this, [this] { read(); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        m_still.setInterval(kStillWaitMs);
+        connect(&m_still, &QTimer::timeout, this, [this] { answer(); });
+        read(); // (what came with the connection)
+    }
+
+private:
+    enum class State { Reading, Waiting, Promised, Done };
+
+    void read()
+    {
+        m_got += m_socket->readAll();
+        for (qsizetype end = m_got.indexOf('\n'); end >= 0 && m_state != State::Done; end = m_got.indexOf('\n')) {
+            const QByteArray line = m_got.left(end);
+            m_got.remove(0, end + 1);
+            if (m_state == State::Reading) {
+                m_line = QString::fromUtf8(line);
+                m_state = State::Waiting;
+                answer();
+            } else if (m_state == State::Promised && line == "go") {
+                m_state = State::Done;
+                m_still.stop();
+                m_socket->disconnectFromServer();
+                g_act(m_line);
+            }
+        }
+        if (m_got.size() > kLongestLine)
+            m_socket->abort();
+    }
+
+    // Promised while this copy will act on the line; "wait" (again and again) while it may
+    // still end.
+    void answer()
+    {
+        if (m_state != State::Waiting)
+            return;
+        if (accepting()) {
+            m_still.stop();
+            m_state = State::Promised;
+            m_socket->write("ok\n");
+        } else {
+            if (!m_still.isActive()) {
+                m_still.start();
+                mainModule::debugLog("A later start waits with its command line [" + toolBox::escapeControls(m_line) +
+                                     "]: this copy may still end");
+            }
+            m_socket->write("wait\n");
+        }
+        m_socket->flush();
+    }
+
+    QLocalSocket* m_socket;
+    QByteArray m_got;
+    QString m_line;
+    State m_state = State::Reading;
+    QTimer m_still;
+};
+
+// Takes the name for this process; false when another holds it (or it cannot be had: inUse
+// tells which).
+bool listenHere(const QString& name, bool* inUse = nullptr)
 {
-    if (g_act)
-        return g_act(commandLine);
-    g_kept << commandLine;
+    auto* server = new QLocalServer;
+    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!server->listen(name)) {
+        if (inUse)
+            *inUse = server->serverError() == QAbstractSocket::AddressInUseError;
+        delete server;
+        return false;
+    }
+    g_server = server;
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            // Only the user's own starts hand lines over.
+            if (peerUser(*socket) != ::getuid())
+                socket->abort();
+            else
+                new Later(socket);
+        }
+    });
+    // Closed at the end at the latest, and the name is free again.
+    qAddPostRoutine(release);
     return true;
 }
 
-// A later start's connection: one line, its command line; answered "ok" once it is kept, "no"
-// when this copy is ending (the later start then runs once this one has ended).
-void serve(QLocalSocket* socket)
-{
-    auto* got = new QByteArray;
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QObject::destroyed, [got] { delete got; });
-    QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, got] {
-        *got += socket->readAll();
-        const qsizetype end = got->indexOf('\n');
-        if (end < 0) {
-            if (got->size() > 1024 * 1024)
-                socket->abort(); // no command line is that long
-            return;
-        }
-        const QString commandLine = QString::fromUtf8(got->left(end));
-        got->clear();
-        socket->write(handOn(commandLine) ? "ok\n" : "no\n");
-        socket->flush();
-        socket->disconnectFromServer();
-    });
-}
-
-// Hands the command line to the running copy. Waits in the event loop, trying again while the
-// running copy is not listening yet (it is still starting) or is ending; the lock it held is
-// this start's once it has ended.
-Start handOver(const QString& name, const QString& commandLine, int lockFd)
+// Hands the command line to the running copy. Waits in the event loop while the copy says it
+// may still end; the name is this start's once that copy has ended.
+Start handOver(const QString& name, const QString& commandLine)
 {
     QEventLoop loop;
-    QLocalSocket socket;
-    bool taken = false, lockFree = false;
+    Start result = Start::NoAnswer;
+    bool done = false;
     QByteArray answer;
-    QTimer deadline;
+    QTimer deadline, retry;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QTimer retry;
     retry.setSingleShot(true);
-    QObject::connect(&retry, &QTimer::timeout, &socket, [&] {
-        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
-            lockFree = true;
-            loop.quit();
+    auto* socket = new QLocalSocket;
+    socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+
+    const auto finish = [&](Start how) {
+        if (done)
+            return;
+        done = true;
+        result = how;
+        loop.quit();
+    };
+    const auto tryAgain = [&] {
+        if (!done && !retry.isActive())
+            retry.start(100);
+    };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(Start::NoAnswer); });
+    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        if (listenHere(name)) {
+            finish(Start::First);
             return;
         }
-        socket.abort();
+        socket->abort();
         answer.clear();
-        socket.connectToServer(name);
+        socket->connectToServer(name);
     });
-    QObject::connect(&socket, &QLocalSocket::connected, &socket,
-                     [&] { socket.write(commandLine.toUtf8().replace('\n', ' ') + '\n'); });
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &socket, [&](QLocalSocket::LocalSocketError error) {
-        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
-            retry.start(100);
+    QObject::connect(socket, &QLocalSocket::connected, &loop, [&] {
+        if (peerUser(*socket) != ::getuid()) {
+            finish(Start::Alone);
+            return;
+        }
+        socket->write(commandLine.toUtf8().replace('\n', ' ') + '\n');
+        socket->flush();
     });
-    QObject::connect(&socket, &QLocalSocket::readyRead, &socket, [&] {
-        answer += socket.readAll();
-        if (answer.contains('\n')) {
-            taken = answer.startsWith("ok\n");
-            if (taken)
-                loop.quit();
-            else
-                retry.start(100);
+    QObject::connect(socket, &QLocalSocket::readyRead, &loop, [&] {
+        answer += socket->readAll();
+        for (qsizetype end = answer.indexOf('\n'); end >= 0 && !done; end = answer.indexOf('\n')) {
+            const QByteArray line = answer.left(end);
+            answer.remove(0, end + 1);
+            if (line == "ok") {
+                // The confirmation: from here on the line is the running copy's.
+                socket->write("go\n");
+                socket->flush();
+                socket->waitForBytesWritten(kAnswerMs);
+                finish(Start::HandedOver);
+            } else if (line == "wait") {
+                deadline.start(kAnswerMs);
+            } else {
+                // (A copy that takes nothing more: it is ending.)
+                socket->abort();
+                tryAgain();
+            }
         }
     });
-    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, [&] {
-        if (!taken && !answer.contains('\n'))
-            retry.start(100);
+    QObject::connect(socket, &QLocalSocket::disconnected, &loop, tryAgain);
+    QObject::connect(socket, &QLocalSocket::errorOccurred, &loop, [&] {
+        if (socket->state() == QLocalSocket::UnconnectedState)
+            tryAgain();
     });
     deadline.start(kAnswerMs);
-    socket.connectToServer(name);
+    socket->connectToServer(name);
     loop.exec();
-    return taken ? Start::HandedOver : lockFree ? Start::First : Start::NoAnswer;
+    // Nothing of the hand-over outlives it: no event of it reaches this function's objects
+    // once it has returned (a box shown next runs an event loop of its own).
+    socket->disconnect();
+    socket->abort();
+    delete socket;
+    return result;
 }
 
-}
-
-// The user's folder for such files, where the session gives one.
-QString runtimeFolder()
+QString key(const QString& settingsFile)
 {
-    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::tempPath() : folder;
+    const QByteArray id = QByteArray::number(qulonglong(::getuid())) + '\n' + QFile::encodeName(canonical(settingsFile));
+    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
 }
 
-// Beside the settings file: it stays there (a lock file removed at the end could be taken by
-// two later starts at once, one through the old file and one through a new one).
-QString lockFile(const QString& settingsFile) { return canonical(settingsFile) + ".lock"; }
-
-QString serverName(const QString& settingsFile)
-{
-    // A socket's path is short (108 bytes with its end); a longer one goes to the system's place.
-    const QString path = runtimeFolder() + "/velloquin-" + key(settingsFile) + ".socket";
-    return QFile::encodeName(path).size() < 100 ? path : "velloquin-" + key(settingsFile);
 }
+
+QString serverName(const QString& settingsFile) { return "velloquin-" + key(settingsFile); }
 
 Start claim(const QString& commandLine)
 {
-    const QString settings = registry::filePath();
-    QDir().mkpath(QFileInfo(settings).absolutePath());
-    const QByteArray lock = QFile::encodeName(lockFile(settings));
-    // The lock is held by this process (never by what it starts) until its end, however it ends.
-    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        const Start start = handOver(serverName(settings), commandLine, fd);
-        if (start != Start::First) {
-            ::close(fd);
-            return start;
-        }
-    }
-    // Where no lock can be had (no folder to keep it in) the program runs all the same.
-    // The name of a copy that ended without closing it is free again.
-    g_server = new QLocalServer;
-    g_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(serverName(settings));
-    QObject::connect(g_server, &QLocalServer::newConnection, g_server, [] {
-        while (QLocalSocket* socket = g_server->nextPendingConnection())
-            serve(socket);
-    });
-    g_server->listen(serverName(settings));
-    // Closed at the end, its socket file goes with it.
-    qAddPostRoutine([] {
-        delete g_server;
-        g_server = nullptr;
-    });
-    return Start::First;
+    const QString name = serverName(registry::filePath());
+    bool inUse = false;
+    if (listenHere(name, &inUse))
+        return Start::First;
+    // Where the name cannot be had at all, the program runs all the same.
+    return inUse ? handOver(name, commandLine) : Start::Alone;
 }
 
-void acceptHandedOver(std::function<bool(const QString&)> act)
+void acceptHandedOver(std::function<bool()> accepting, std::function<void(const QString&)> act)
 {
+    g_accepting = std::move(accepting);
     g_act = std::move(act);
-    for (const QString& commandLine : std::exchange(g_kept, {}))
-        g_act(commandLine);
+}
+
+void release()
+{
+    delete g_server;
+    g_server = nullptr;
 }
 
 }

@@ -10,6 +10,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/drives.h"
 #include "platform/osVersion.h"
+#include "platform/questions.h"
 #include "platform/events.h"
 #include "platform/FlexGrid.h"
 #include "platform/fs.h"
@@ -1260,6 +1261,25 @@ QString exitQuestion(const std::array<bool, 6>& warnings)
         }
     return any ? text : QString();
 }
+
+namespace {
+int g_exitQuestionsUp = 0;
+}
+
+bool exitConfirmed(const QString& question)
+{
+    if (question.isEmpty())
+        return true;
+    ++g_exitQuestionsUp;
+    const int answer = dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin", [](int given) {
+        if (given == dialogs::vbOK)
+            questions::dropWaiting();
+    });
+    --g_exitQuestionsUp;
+    return answer == dialogs::vbOK;
+}
+
+bool exitQuestionUp() { return g_exitQuestionsUp > 0; }
 
 void launchGame()
 {

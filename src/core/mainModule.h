@@ -87,6 +87,11 @@ int lastTipIndex();
 // mix disc not synced, playlist not saved, feeds list not saved, files in the trash to
 // delete. Empty when none holds.
 QString exitQuestion(const std::array<bool, 6>& warnings);
+// Asks that exit question and gives true when the exit is confirmed (OK, or no question to ask).
+// While it is up the program may still end (exitQuestionUp); an OK drops, as it is given, the
+// questions that wait their turn behind it: they are answered as closed and start nothing.
+bool exitConfirmed(const QString& question);
+bool exitQuestionUp();
 // Sets the main window caption to "Velloquin " and the version.
 void setMainCaption();
 // Copies qrk.mg to quorrick.exe in the program folder and starts it when the copy succeeded.

@@ -39,6 +39,7 @@
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/questions.h"
 #include "platform/fs.h"
 #include <QApplication>
 #include "core/toolBox.h"
@@ -195,6 +196,8 @@ void frmMain::paintHourglass()
 void frmMain::beginExit()
 {
     m_exitConfirmed = true;
+    // A question that waits its turn now is not shown: nothing it would start is started.
+    questions::dropWaiting();
     Application::refuseUserInput(this);
     tmrPlayback->stop();
     tmrScanMp3Device->stop();
@@ -2698,7 +2701,8 @@ bool frmMain::isNewerVersion(const QString& version)
 void frmMain::notifyUpdate(const QString& newVer)
 {
     const QString progVer = mainModule::progVer();
-    if (newVer == progVer)
+    // An answer that comes while the program ends is not offered.
+    if (newVer == progVer || ending())
         return;
     frmSettings* s = frmSettings::get();
     if (mainModule::startupUpdateCheck() && !s->opnUpdateNotify[2]->isChecked()) {
@@ -2736,6 +2740,8 @@ void frmMain::notifyUpdate(const QString& newVer)
 
 bool frmMain::startUpdater()
 {
+    if (ending())
+        return false;
     const QString updater = App::Path() + "\\update.exe";
     auto cannotStart = [&updater] {
         mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + updater);
@@ -2753,7 +2759,7 @@ bool frmMain::startUpdater()
     const QString question = mainModule::exitQuestion({libraryMan::isDirty(), mp3man::unsyncedChanges(),
                                                        mixDiscMan::unsyncedChanges(), playlistMan::isDirty(),
                                                        rssMan::isDirty(), trashMan::hasFilesToDelete()});
-    if (!question.isEmpty() && dialogs::msgBox(question, dialogs::vbOKCancel, "Velloquin") != dialogs::vbOK)
+    if (!mainModule::exitConfirmed(question))
         return false;
     // The settings, the dynamic buttons among them, are kept for the new version (a failed save
     // is said; the update goes on).

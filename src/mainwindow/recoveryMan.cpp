@@ -212,6 +212,7 @@ bool offerRecoveredLists()
             said << "Did not open the recovery file [" + pathOf(name) + "]: it is not a whole " + k.what + " file.";
             continue;
         }
+        mainModule::debugLog("Recovered lists: asking whether to open " + named);
         const int answer = dialogs::msgBox(
             "Velloquin ended before " + named + " was saved, and kept it as it was.\r\n"
             "   YES = Open the recovered " + k.what + " (it is not saved until you save it)\r\n"

@@ -58,15 +58,21 @@ QString hostStart(const QString& initial)
 
 void setResponder(Responder responder) { g_responder = std::move(responder); }
 
-int msgBox(const QString& textIn, int buttons, const QString& title)
+int msgBox(const QString& text, int buttons, const QString& title) { return msgBox(text, buttons, title, {}); }
+
+int msgBox(const QString& textIn, int buttons, const QString& title, const std::function<void(int)>& onAnswer)
 {
     // A name in the message reads as the user reads it everywhere (a byte that is not text as "\xE9").
     const QString text = drives::toShown(textIn);
     // Once the program has ended nothing is asked: the box counts as closed.
     if (!questions::awaitTurn())
         return endedAnswer(buttons);
-    if (g_responder)
-        return g_responder({Kind::MsgBox, text, titleOr(title), buttons, {}, {}, nullptr}).toInt();
+    if (g_responder) {
+        const int answer = g_responder({Kind::MsgBox, text, titleOr(title), buttons, {}, {}, nullptr}).toInt();
+        if (onAnswer)
+            onAnswer(answer);
+        return answer;
+    }
 
     QMessageBox box;
     box.setWindowTitle(titleOr(title));
@@ -95,15 +101,21 @@ int msgBox(const QString& textIn, int buttons, const QString& title)
     const int def = (buttons >> 8) & 3;
     if (def < static_cast<int>(set.size()))
         box.setDefaultButton(set[def].qt);
-    const questions::Asking asking(&box);
-    const int r = box.exec();
-    // Closed by the program's end: the answer that stops the caller's work.
-    if (Application::programEnded())
-        return endedAnswer(buttons);
-    for (const B& b : set)
-        if (r == b.qt)
-            return b.code;
-    return closedAnswer(buttons);
+    // The answer of the box as it stands: the button clicked, or the box closed.
+    const auto answerNow = [&box, &set, buttons] {
+        if (Application::programEnded())
+            return endedAnswer(buttons); // closed by the program's end: the answer that stops the caller's work
+        for (const B& b : set)
+            if (box.clickedButton() && box.standardButton(box.clickedButton()) == b.qt)
+                return b.code;
+        return closedAnswer(buttons);
+    };
+    const questions::Asking asking(&box, [&] {
+        if (onAnswer)
+            onAnswer(answerNow());
+    });
+    box.exec();
+    return answerNow();
 }
 
 QString inputBox(const QString& prompt, const QString& title, const QString& defaultText)

@@ -37,6 +37,9 @@ using Responder = std::function<QVariant(const Question&)>;
 void setResponder(Responder responder); // empty function: the real dialogs
 
 int msgBox(const QString& text, int buttons = vbOKOnly, const QString& title = QString());
+// The same; onAnswer gets the answer the moment it is given, before any question that waited
+// behind this one can be shown (the caller's own wait returns only after theirs).
+int msgBox(const QString& text, int buttons, const QString& title, const std::function<void(int)>& onAnswer);
 // Returns the text typed, or "" when cancelled.
 QString inputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
 // File dialogs take and give Windows paths; "" when cancelled. The filter is in the old form

@@ -45,6 +45,8 @@ struct Asking::State : QObject {
 namespace {
 // The questions asked now, the first asked first.
 std::vector<Asking::State*> g_open;
+// Counts dropWaiting: a wait that began before the latest drop is answered as closed.
+unsigned g_drops = 0;
 
 bool standsBefore(const Asking::State* s)
 {
@@ -55,9 +57,12 @@ bool standsBefore(const Asking::State* s)
 
 bool awaitTurn()
 {
-    waitWhile([] { return std::any_of(g_open.cbegin(), g_open.cend(), standsBefore); });
-    return !Application::programEnded();
+    const unsigned drops = g_drops;
+    waitWhile([drops] { return drops == g_drops && std::any_of(g_open.cbegin(), g_open.cend(), standsBefore); });
+    return drops == g_drops && !Application::programEnded();
 }
+
+void dropWaiting() { ++g_drops; }
 
 Asking::Asking(QWidget* window, std::function<void()> onAnswered) : m_state(new State)
 {

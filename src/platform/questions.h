@@ -10,9 +10,12 @@ class QWidget;
 // question's own window (a word about what was typed into it) is shown at once.
 namespace questions {
 
-// Waits until no open question stands before this one. False when the program ended meanwhile:
-// then nothing is to be asked.
+// Waits until no open question stands before this one. False when the program ended meanwhile,
+// or the questions waiting were dropped: then nothing is to be asked.
 bool awaitTurn();
+// The questions waiting their turn now are answered as closed (the exit was confirmed: nothing
+// they would start is to be started). A question asked from now on waits and is shown as ever.
+void dropWaiting();
 
 // Marks a window as the open question from now until it is answered (hidden, closed or gone).
 // onAnswered runs once, when the answer is given, so that the caller keeps its own answer even

@@ -1,5 +1,9 @@
 #include "mainWindowTest.h"
 #include "app/mainModule.h"
+#include "app/singleRun.h"
+#include "core/frmConfirm.h"
+#include "core/mainModule.h"
+#include "support/ownChild.h"
 #include "core/appLinks.h"
 #include "mainwindow/frmSongDetails.h"
 #include "platform/MediaPlayer.h"
@@ -10,10 +14,16 @@
 #include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/rssMan.h"
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 // The program run in its own message loop, as the user runs it: every window that refuses a
@@ -113,6 +123,122 @@ protected:
         fflush(stderr);
         std::_Exit(ended ? 0 : 1);
     }
+
+    // The running copy asks the exit question about unsaved work; while it is up, a later start
+    // of the install comes with a library of its own, and the start-up's update check finds a
+    // newer version, whose offer waits its turn behind the question. The user answers OK, or
+    // Cancel. Ends the process: 0 when each went as it should, 1 otherwise, 2 when the program
+    // still ran half a minute on.
+    [[noreturn]] void exitQuestionWithALaterStartAndAnOfferWaiting(bool ok)
+    {
+        registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+        registry::saveSetting("velloquin", "general", "autoLoadLibrary", "0");
+        registry::saveSetting("velloquin", "general", "debugLogEverything", "True");
+        registry::saveSetting("velloquin", "general", "debugLogErrors", "False");
+        QTcpServer site; // the maker's site, with a newer version
+        site.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&site, &QTcpServer::newConnection, [&site] {
+            QTcpSocket* s = site.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().endsWith("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.0 200 OK\r\n\r\nzqtver: 3.7.4\r\n");
+                s->disconnectFromHost();
+            });
+        });
+        registry::saveSetting("velloquin", "general", "makerWebSite", "http://127.0.0.1:" + QString::number(site.serverPort()));
+        writeFile(tmp("third.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song 1\r\n path:" +
+                                        win(tmp()).toUtf8() + "\r\n longFilename:Song 1.mp3\r\n duration:3:00\r\n"
+                                        "</song>\r\n");
+        const QString third = win(tmp("third.vql"));
+        if (singleRun::claim(QString()) != singleRun::Start::First) {
+            fprintf(stderr, "another copy runs with the test's settings\n");
+            std::_Exit(1);
+        }
+        dialogs::setResponder({}); // the boxes themselves, clicked as the user clicks them
+
+        QProcess later;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        later.setProcessEnvironment(env);
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        int exitQuestions = 0, offers = 0;
+        bool asking = false, ending = false, laterStarted = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            fprintf(stderr, "still running half a minute on; exit questions %d, offers %d\n%s\n", exitQuestions, offers,
+                    qPrintable(debugLog().right(3000)));
+            fflush(stderr);
+            std::_Exit(2);
+        });
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                return;
+            if (!asking) {
+                asking = true;
+                guard.start(30000);
+                libraryMan::setDirty(true);
+                QTimer::singleShot(0, [] { mainModule::confirmExit(); });
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box && box->isVisible() && box->text().startsWith("Are you sure you wish to exit?")) {
+                if (!laterStarted) {
+                    laterStarted = true;
+                    later.start(VQ_BIN_DIR "/Velloquin", {third});
+                    frmSettings::get()->opnUpdateNotify[2]->setChecked(true);
+                    mainModule::setStartupUpdateCheck(true);
+                    f->checkUpdates(false);
+                }
+                const QString log = debugLog();
+                if (log.contains("A later start waits with its command line [" + third + "]") &&
+                    log.contains(" -> Version on server:3.7.4")) {
+                    ++exitQuestions;
+                    box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+                }
+                return;
+            }
+            if (qobject_cast<frmConfirm*>(modal) && modal->isVisible()) {
+                ++offers;
+                frmConfirm::get()->cmd[2]->click(); // "Ignore"
+                return;
+            }
+            // Kept running: once the line handed over is acted on, the user leaves, saving nothing.
+            if (!ok && !ending && debugLog().contains("Command line handed over [" + third + "]") &&
+                later.state() == QProcess::NotRunning) {
+                ending = true;
+                libraryMan::setDirty(false);
+                QTimer::singleShot(0, [] { mainModule::confirmExit(); });
+            }
+        });
+        user.start(10);
+
+        const int code = mainModule::runProgram(QString());
+        // Confirmed: the later start runs itself with its line once this copy has ended.
+        QElapsedTimer waited; // only a bound for a start that never comes
+        waited.start();
+        while (ok && !debugLog().contains("Command line arguments [" + third + "]") &&
+               later.state() == QProcess::Running && waited.elapsed() < 30000)
+            later.waitForFinished(20);
+        const QString log = debugLog();
+        const bool laterRan = log.count("Starting program") == 2 && log.contains("Command line arguments [" + third + "]");
+        const bool laterHanded = log.contains("Command line handed over [" + third + "]") &&
+                                 later.state() == QProcess::NotRunning && later.exitCode() == 0;
+        if (later.state() == QProcess::Running) {
+            ownChild::signal(later, SIGTERM);
+            later.waitForFinished(30000);
+        }
+        const bool good = code == 0 && exitQuestions == 1 && offers == (ok ? 0 : 1) &&
+                          (ok ? laterRan && !laterHanded : laterHanded && !laterRan) && later.exitCode() == 0;
+        fprintf(stderr, "returned %d; exit questions %d, offers %d; the later start %s; %s\n", code, exitQuestions,
+                offers, laterRan ? "ran itself" : laterHanded ? "handed its line over" : "did neither",
+                good ? "all well" : qPrintable("log:\n" + log.right(4000)));
+        fflush(stderr);
+        std::_Exit(good ? 0 : 1);
+    }
 };
 }
 
@@ -127,4 +253,16 @@ TEST_F(ExitEnds, EveryWindowOpenAndWaitsRunningTheLoopReturnsWithNothingAskedAft
                          std::to_string(run + 1));
             EXPECT_EXIT(runToTheEnd(by), ::testing::ExitedWithCode(0), "returned 0 after");
         }
+}
+
+TEST_F(ExitEnds, ALaterStartWaitsWhileTheExitIsAskedAndOKDropsTheQuestionsWaitingBehindIt)
+{
+    // OK: the offer waiting behind the exit question is never shown (nothing it would start is
+    // started), and the later start, which waited, runs itself with its library. Cancel: the
+    // program goes on, the offer comes next, and the line handed over is acted on.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        EXPECT_EXIT(exitQuestionWithALaterStartAndAnOfferWaiting(ok), ::testing::ExitedWithCode(0), "all well");
+    }
 }

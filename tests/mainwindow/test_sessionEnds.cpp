@@ -3,6 +3,7 @@
 #include "mainwindow/recoveryMan.h"
 #include "platform/textfile.h"
 #include "podcasts/rssMan.h"
+#include "support/ownChild.h"
 #include "support/unsavedWork.h"
 #include "library/trashMan.h"
 #include "platform/Application.h"
@@ -35,7 +36,7 @@ protected:
 
     // Starts the program itself, as the system starts it, with its program folder and settings in
     // `root`; its temporary files (the media check's sound, cut short by an end) go there too.
-    static void startProgram(QProcess& program, const QString& root)
+    static void startProgram(QProcess& program, const QString& root, const QStringList& args = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELLOQUIN_HOME", root + "/prog");
@@ -44,7 +45,7 @@ protected:
         env.insert("TMPDIR", root);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(VQ_BIN_DIR "/Velloquin", {});
+        program.start(VQ_BIN_DIR "/Velloquin", args);
     }
 
     // Ends the program by the signal, then starts it again and answers the offer of the playlist
@@ -160,7 +161,7 @@ TEST_F(SessionEnds, TheProgramEndsCleanlyOnSigtermOrSigintFromItsFirstMoment)
         while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Starting program") &&
                waited.elapsed() < 30000)
             QThread::msleep(20);
-        kill(pid_t(program.processId()), number);
+        ASSERT_TRUE(ownChild::signal(program, number)) << "it had ended: " << program.readAll().toStdString();
         ASSERT_TRUE(program.waitForFinished(30000)) << program.readAll().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
         EXPECT_EQ(program.exitCode(), 0);
@@ -604,31 +605,69 @@ TEST_F(SessionEnds, ASigtermWhileLibrariesAreMergedMakesNoMergedFileAndLeavesThe
     EXPECT_FALSE(log.contains("Input past end of file")) << log.right(2000).toStdString();
 }
 
-TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermWhileItsStartUpBoxIsUp)
+TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNothingAndALaterStartRunsInItsPlace)
 {
-    // The program as the system starts it, with a recovery file that is not a whole library: its
-    // box is up once the log says why, and SIGTERM comes then.
+    // The program as the system starts it, to load its last library at the start, with a
+    // recovery file of that library: its question is up once the log says it asks.
     const QString root = tmp("binary-box");
-    const QString libFile = recoveryWaits(root, "Things to do\r\n");
+    const QByteArray recovered = unsavedWork::manySongs(root, 1, 3);
+    const QString libFile = recoveryWaits(root, recovered);
     unsavedWork::prepare(root);
+    registry::saveSetting("velloquin", "general", "autoLoadLibrary", "1");
     unsavedWork::useFolder(tmp()); // this test's own settings again
+    unsavedWork::write(root + "/third.vql", unsavedWork::manySongs(root, 1, 1));
+    const QString third = win(root + "/third.vql");
+    const auto log = [&root] { return QString::fromUtf8(readFile(root + "/prog/debug.log")); };
     QProcess program;
     startProgram(program, root);
     ASSERT_TRUE(program.waitForStarted(30000));
-    while (!QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("is not a whole library file") &&
+    while (!log().contains("Recovered lists: asking whether to open the library") &&
            program.state() == QProcess::Running)
-        QThread::msleep(20);
-    kill(pid_t(program.processId()), SIGTERM);
+        program.waitForFinished(20);
+
+    // A later start with a library of its own: the copy at its question may still end, so the
+    // later one waits.
+    QProcess later;
+    startProgram(later, root, {third});
+    ASSERT_TRUE(later.waitForStarted(30000));
+    while (!log().contains("A later start waits with its command line [" + third + "]") &&
+           later.state() == QProcess::Running)
+        later.waitForFinished(20);
+    ASSERT_EQ(later.state(), QProcess::Running) << later.readAll().toStdString();
+
+    ASSERT_TRUE(ownChild::signal(program, SIGTERM)) << "it had ended: " << program.readAll().toStdString();
     const bool ended = program.waitForFinished(30000);
     if (!ended)
         program.kill(); // (the box stayed up: the end did not end it)
     ASSERT_TRUE(ended) << program.readAll().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    const QString log = QString::fromUtf8(readFile(root + "/prog/debug.log"));
-    EXPECT_TRUE(log.contains("Ending at once on SIGTERM")) << log.toStdString();
-    // The settings it kept name the user's own library; the file set aside is as it was.
+
+    // The later start runs itself once the first has ended: the recovery file the first kept
+    // is offered again, by the later one.
+    QElapsedTimer waited; // only a bound for a start that never comes
+    waited.start();
+    while (log().count("Recovered lists: asking whether to open the library") < 2 &&
+           later.state() == QProcess::Running && waited.elapsed() < 30000)
+        later.waitForFinished(20);
+    const QString all = log();
+    const QString firstRun = all.left(all.indexOf("Starting program", all.indexOf("Starting program") + 1));
+    EXPECT_TRUE(firstRun.contains("Ending at once on SIGTERM")) << firstRun.toStdString();
+    // The first ended without opening the library it would load (nothing of the open after the box).
+    const QString afterBox = firstRun.mid(firstRun.indexOf("Recovered lists: asking whether to open"));
+    EXPECT_FALSE(afterBox.contains("Verifying song remixes")) << afterBox.toStdString();
+    EXPECT_FALSE(afterBox.contains("Command line arguments")) << afterBox.toStdString();
+    EXPECT_EQ(all.count("Starting program"), 2) << all.toStdString();
+    EXPECT_TRUE(all.mid(firstRun.size()).contains("Recovered lists: asking whether to open the library"))
+        << all.toStdString();
+    EXPECT_TRUE(ownChild::signal(later, SIGTERM)) << "it did not run: " << later.readAll().toStdString();
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_FALSE(log().contains("Command line arguments [" + third + "]")) << "opened after the end";
+
+    // The settings the first kept name the user's own library, and the recovery file is as it
+    // was: its question is asked again.
     unsavedWork::useFolder(root);
     EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
-    EXPECT_EQ(readFile(root + "/recovered-library.vql.unreadable"), QByteArray("Things to do\r\n"));
+    EXPECT_EQ(readFile(root + "/recovered-library.vql"), recovered);
 }

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/ownChild.h"
 #include "platform/appPath.h"
 #include "platform/events.h"
 #include "platform/registry.h"
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <csignal>
 
 namespace {
 
@@ -456,6 +458,31 @@ private:
     QTcpServer m_server;
 };
 
+// Waits until the download the site held has ended (a bound only for processes that never
+// end), then checks that nothing of it is left: no downloader or command processor of the
+// program folder, no connection, no work or part file, and the old program in place.
+static void expectNothingOfTheDownloadLeft(StallingSite& site, const QString& home,
+                                           const std::function<QStringList()>& leftovers)
+{
+    const QString address = site.address();
+    const auto ended = [&] {
+        return site.open.isEmpty() && processesWith(address).isEmpty() && processesWith(home + "/thread").isEmpty();
+    };
+    QElapsedTimer grace;
+    grace.start();
+    while (!ended() && grace.elapsed() < 30000)
+        waitEvents(50);
+    EXPECT_EQ(processesWith(address), QStringList());
+    EXPECT_EQ(processesWith(home + "/thread"), QStringList());
+    EXPECT_TRUE(site.open.isEmpty()) << "the download still holds its connection";
+    EXPECT_EQ(QDir(home + "/temp").entryList(QDir::Files), QStringList());
+    EXPECT_EQ(leftovers(), QStringList());
+    QFile program(home + "/Velloquin");
+    EXPECT_TRUE(program.open(QIODevice::ReadOnly) && program.readAll() == "the old program");
+    for (QTcpSocket* s : site.open)
+        s->abort();
+}
+
 TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
@@ -481,7 +508,6 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
                 sinceReached.start();
         };
         int& connections = site.connections;
-        QList<QTcpSocket*>& open = site.open;
         const QString address = site.address();
         registry::saveSetting("velloquin", "general", "makerWebSite", "http://" + address);
         expectMsgBox("I think something went wrong, I've been waiting for a thread to finish up", dialogs::vbCancel);
@@ -489,21 +515,7 @@ TEST_F(UpdaterTest, CancelAtTheOverdueQuestionEndsTheDownloadItStarted)
         EXPECT_EQ(modUpdateMain::startUpdater("wgetpath=wget&getFilename=Velloquin.exe&"), 1);
         EXPECT_EQ(connections, 1) << "the download never reached the site";
         // The downloader and the command processor are gone, and so is the connection they held.
-        const auto ended = [&] {
-            return open.isEmpty() && processesWith(address).isEmpty() && processesWith(home() + "/thread").isEmpty();
-        };
-        QElapsedTimer grace; // only a bound for processes that never end
-        grace.start();
-        while (!ended() && grace.elapsed() < 30000)
-            waitEvents(50);
-        EXPECT_EQ(processesWith(address), QStringList());
-        EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
-        EXPECT_TRUE(open.isEmpty()) << "the download still holds its connection";
-        EXPECT_EQ(QDir(home() + "/temp").entryList(QDir::Files), QStringList());
-        EXPECT_EQ(leftovers(), QStringList());
-        EXPECT_EQ(readFile(home() + "/Velloquin"), "the old program");
-        for (QTcpSocket* s : open)
-            s->abort();
+        expectNothingOfTheDownloadLeft(site, home(), [this] { return leftovers(); });
     }
     EXPECT_TRUE(started.isEmpty());
 }
@@ -557,6 +569,34 @@ TEST_F(UpdaterTest, YesAtTheOverdueQuestionLeavesExactlyOneDownloadGoing)
     for (QTcpSocket* s : open)
         s->abort();
     EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(UpdaterTest, TheUpdaterEndedBySignalInItsDownloadEndsTheDownloadWithIt)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("wget").isEmpty()) << "wget is not installed";
+    // The updater itself, its download held by a site that never answers, is ended as a logout
+    // ends it: its command processor and wget end with it, and nothing of the download is kept.
+    StallingSite site;
+    ASSERT_TRUE(site.listening());
+    const QString address = site.address();
+    registry::saveSetting("velloquin", "general", "makerWebSite", "http://" + address);
+    QProcess updater;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    updater.setProcessEnvironment(env);
+    updater.setProcessChannelMode(QProcess::MergedChannels);
+    updater.start(VQ_BIN_DIR "/update", {"wgetpath=wget&getFilename=Velloquin.exe&"});
+    QElapsedTimer waited; // only a bound for a download that never starts
+    waited.start();
+    while ((site.open.isEmpty() || processesWith(address).isEmpty()) && updater.state() != QProcess::NotRunning &&
+           waited.elapsed() < 30000)
+        waitEvents(50);
+    ASSERT_EQ(site.open.size(), 1) << "the download never reached the site: " << updater.readAll().toStdString();
+
+    ASSERT_TRUE(ownChild::signal(updater, SIGTERM)) << "it had ended: " << updater.readAll().toStdString();
+    ASSERT_TRUE(updater.waitForFinished(30000));
+    EXPECT_EQ(updater.exitStatus(), QProcess::NormalExit);
+    expectNothingOfTheDownloadLeft(site, home(), [this] { return leftovers(); });
 }
 
 TEST_F(UpdaterTest, AFailedSwapPutsTheOldProgramBackOrSaysWhereItIs)
