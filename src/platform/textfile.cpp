@@ -23,7 +23,7 @@ void appendAnsi(QString& out, QByteArrayView bytes)
 }
 }
 
-QString fromAnsi(const QByteArray& bytes)
+QString fromAnsi(QByteArrayView bytes)
 {
     QString out;
     appendAnsi(out, bytes);

@@ -1,22 +1,30 @@
 #include "song/id3.h"
 #include "core/mainModule.h"
 #include "platform/textfile.h"
-#include <QHash>
+#include <algorithm>
+#include <iterator>
 #include <QStringDecoder>
 
 namespace id3 {
 namespace {
 
-// The text up to its first NUL, with CR and LF removed and blanks trimmed at both ends.
-QString v1Text(const QByteArray& bytes)
+// The text up to its first NUL, with CR and LF removed and blanks trimmed at both ends. (Each of
+// these is one byte and one character, and no other byte reads as one of them.)
+QString v1Text(QByteArrayView bytes)
 {
-    QString s = clean(textfile::fromAnsi(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'))));
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ')
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes = bytes.first(nul);
+    char kept[128];
+    qsizetype n = 0;
+    for (const char c : bytes.first(std::min<qsizetype>(bytes.size(), sizeof kept)))
+        if (c != '\r' && c != '\n')
+            kept[n++] = c;
+    qsizetype a = 0;
+    while (a < n && kept[a] == ' ')
         ++a;
-    while (b > a && s[b - 1] == u' ')
-        --b;
-    return s.mid(a, b - a);
+    while (n > a && kept[n - 1] == ' ')
+        --n;
+    return textfile::fromAnsi(QByteArrayView(kept + a, n - a));
 }
 
 struct KnownFrame {
@@ -34,23 +42,26 @@ const KnownFrame kFrames2[] = {
     {"TOA", Field::OriginalArtist}, {"TCM", Field::Composer}, {"COM", Field::Comment}, {"TCO", Field::Genre},
     {"TYE", Field::Year},     {"TAL", Field::Album},     {"TP1", Field::Artist},  {"TT2", Field::Title}};
 
-bool lookup(const QByteArray& id, int major, Field& field)
+// The known frame of an id (letters in any case): its place in its version's table, -1 for none.
+int lookup(const char* id, int major, Field& field)
 {
-    const QByteArray upper = id.toUpper();
-    if (major == 2) {
-        for (const KnownFrame& f : kFrames2)
-            if (upper == f.id) {
-                field = f.field;
-                return true;
-            }
-        return false;
-    }
-    for (const KnownFrame& f : kFrames34)
-        if (upper == f.id) {
-            field = f.field;
-            return true;
+    auto same = [id](const char* known) {
+        for (int i = 0; known[i]; ++i) {
+            const char c = id[i] >= 'a' && id[i] <= 'z' ? char(id[i] - 32) : id[i];
+            if (c != known[i])
+                return false;
         }
-    return false;
+        return true;
+    };
+    auto find = [&](const auto& table) {
+        for (int i = 0; i < int(std::size(table)); ++i)
+            if (same(table[i].id)) {
+                field = table[i].field;
+                return i;
+            }
+        return -1;
+    };
+    return major == 2 ? find(kFrames2) : find(kFrames34);
 }
 
 qint64 synchsafe(const QByteArray& b, qint64 at)
@@ -346,14 +357,15 @@ bool readV1(binfile::Source& src, V1Tag& tag)
 {
     if (src.size() < 128)
         return false;
-    const QByteArray t = src.read(src.size() - 128, 128);
-    if (t.size() != 128 || t.left(3).toUpper() != "TAG")
+    const QByteArray bytes = src.read(src.size() - 128, 128);
+    const QByteArrayView t(bytes);
+    if (t.size() != 128 || t.first(3).compare("TAG", Qt::CaseInsensitive) != 0)
         return false;
-    tag.title = v1Text(t.mid(3, 30));
-    tag.artist = v1Text(t.mid(33, 30));
-    tag.album = v1Text(t.mid(63, 30));
-    tag.year = v1Text(t.mid(93, 4));
-    tag.comment = v1Text(t.mid(97, 29));
+    tag.title = v1Text(t.sliced(3, 30));
+    tag.artist = v1Text(t.sliced(33, 30));
+    tag.album = v1Text(t.sliced(63, 30));
+    tag.year = v1Text(t.sliced(93, 4));
+    tag.comment = v1Text(t.sliced(97, 29));
     tag.track = static_cast<unsigned char>(t[126]);
     tag.genre = static_cast<unsigned char>(t[127]);
     return true;
@@ -397,16 +409,19 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             pos += length;
     }
 
-    QHash<QByteArray, qsizetype> textFrameAt; // where the first text frame of each id stands in `frames`
+    // Where the first text frame of each known id stands in `frames` (-1: none yet), by its place
+    // in the table of known ids.
+    qsizetype textFrameAt[std::size(kFrames34)];
+    std::fill(std::begin(textFrameAt), std::end(textFrameAt), qsizetype(-1));
     const int idLen = major == 2 ? 3 : 4;
     const int headerLen = major == 2 ? 6 : 10;
     while (pos >= 0 && pos + headerLen <= end) {
         const QByteArray fh = body.read(pos, headerLen);
         if (fh.size() < headerLen || fh[0] == 0)
             break; // padding
-        const QByteArray id = fh.left(idLen);
-        for (char c : id)
-            if (!isFrameIdChar(c) && !(c >= 'a' && c <= 'z'))
+        const char* id = fh.constData();
+        for (int i = 0; i < idLen; ++i)
+            if (!isFrameIdChar(id[i]) && !(id[i] >= 'a' && id[i] <= 'z'))
                 return true; // not a frame: the rest is damaged
         const qint64 dataAt = pos + headerLen;
         qint64 size;
@@ -427,8 +442,9 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
 
         // What a known frame holds is read before the frame's end is looked for: the body is
         // read forward.
-        Field field;
-        bool take = lookup(id, major, field);
+        Field field = Field::TrackNum;
+        const int known = lookup(id, major, field);
+        bool take = known >= 0;
         const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
         qint64 skip = 0;
         bool unsync = false;
@@ -459,10 +475,9 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         const QStringList values = frameValues(field, data);
         // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
         // adds its values to that frame's, as one frame of several values would hold them.
-        const QByteArray upper = id.toUpper();
-        if (upper.startsWith('T')) {
-            if (const auto earlier = textFrameAt.constFind(upper); earlier != textFrameAt.cend()) {
-                Frame& first = frames[*earlier];
+        if (id[0] == 'T' || id[0] == 't') {
+            if (const qsizetype earlier = textFrameAt[known]; earlier >= 0) {
+                Frame& first = frames[earlier];
                 for (const QString& v : values)
                     if (first.text.size() < kMaxText && !first.values.contains(v)) {
                         first.values.append(v);
@@ -470,7 +485,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                     }
                 continue;
             }
-            textFrameAt.insert(upper, frames.size());
+            textFrameAt[known] = frames.size();
         }
         frames.append({field, joined(values), values});
     }

@@ -1423,7 +1423,6 @@ QString song::stripAtNull(const QString& text)
 
 bool song::readID3v1(binfile::FileSource& src)
 {
-    const QString path = fullFilenameWithPath(false);
     if (!src.isOpen()) {
         mainModule::debugLog("Unexpected error in song.readID3v1() : " + QString(src.notAFile() ? "75 " : "53 ") +
                                  src.errorString(),
@@ -1431,7 +1430,8 @@ bool song::readID3v1(binfile::FileSource& src)
         return false;
     }
     if (src.size() < 128) {
-        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " + path +
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " +
+                                 fullFilenameWithPath(false) +
                                  " was less than 128 bytes",
                              true);
         return false;
