@@ -71,7 +71,7 @@ qint64 synchsafe(const QByteArray& b, qint64 at)
 }
 
 // Where a text in the given encoding ends: the index after its terminator, or the whole length.
-qsizetype afterTerminator(int encoding, const QByteArray& b, qsizetype from)
+qsizetype afterTerminator(int encoding, QByteArrayView b, qsizetype from)
 {
     if (encoding == 1 || encoding == 2) {
         for (qsizetype i = from; i + 1 < b.size(); i += 2)
@@ -83,16 +83,16 @@ qsizetype afterTerminator(int encoding, const QByteArray& b, qsizetype from)
     return at < 0 ? b.size() : at + 1;
 }
 
-QStringList frameValues(Field field, const QByteArray& data)
+QStringList frameValues(Field field, QByteArrayView data)
 {
     if (data.isEmpty())
         return {};
     const int encoding = static_cast<unsigned char>(data[0]);
     if (field == Field::Comment) // encoding, language, short description, text
-        return decodeValues(encoding, data.mid(afterTerminator(encoding, data, 4)));
+        return decodeValues(encoding, data.sliced(afterTerminator(encoding, data, 4)));
     if (field == Field::URL)     // encoding, description, then the address in one-byte characters
-        return decodeValues(0, data.mid(afterTerminator(encoding, data, 1)));
-    return decodeValues(encoding, data.mid(1));
+        return decodeValues(0, data.sliced(afterTerminator(encoding, data, 1)));
+    return decodeValues(encoding, data.sliced(1));
 }
 
 // Most bytes of one frame that are read: far more than kMaxText characters need.
@@ -253,7 +253,7 @@ QByteArray resync(const QByteArray& bytes)
     return out;
 }
 
-QStringList decodeValues(int encoding, const QByteArray& bytes)
+QStringList decodeValues(int encoding, QByteArrayView bytes)
 {
     QStringList values;
     auto add = [&values](QString v) {
@@ -271,6 +271,7 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         bool bigEndian = encoding == 2;
         const qsizetype units = bytes.size() / 2;
         QString v;
+        v.reserve(units);
         for (qsizetype i = 0; i < units; ++i) {
             const unsigned char x = bytes[2 * i], y = bytes[2 * i + 1];
             if (x == 0 && y == 0) {
@@ -296,13 +297,13 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         qsizetype at = bytes.indexOf('\0', from);
         if (at < 0)
             at = bytes.size();
-        const QByteArray part = bytes.mid(from, at - from);
+        const QByteArrayView part = bytes.sliced(from, at - from);
         if (encoding == 0) {
             add(textfile::fromAnsi(part));
         } else if (encoding == 3) {
             add(QStringDecoder(QStringDecoder::Utf8).decode(part));
         } else { // an unknown encoding: its one-byte characters, without byte-order marks
-            QByteArray b = part;
+            QByteArray b = part.toByteArray();
             b.removeIf([](char c) { return static_cast<unsigned char>(c) >= 254; });
             add(textfile::fromAnsi(b));
         }
