@@ -1578,7 +1578,15 @@ QString song::durationText(double seconds)
 {
     const double minutes = std::floor(seconds / 60);
     const int rest = static_cast<int>(std::floor(seconds - 60 * minutes));
-    return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
+    if (rest < 0 || rest > 99 || minutes >= 1e15)
+        return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
+    // The common case made in one text: whole minutes print as the runtime prints them.
+    QString text = minutes > 0 ? QString::number(static_cast<qint64>(minutes)) : QString();
+    text.reserve(text.size() + 3);
+    text += u':';
+    text += QChar(u'0' + rest / 10);
+    text += QChar(u'0' + rest % 10);
+    return text;
 }
 
 void song::setDuration(bool useMCImethod)
