@@ -38,14 +38,14 @@ FileSource::FileSource(const QString& windowsPath)
     // file reads the same with or without waiting.)
     struct stat st {};
     QString host;
-    if (!fs::statHost(windowsPath, host, st)) {
+    QByteArray name;
+    if (!fs::statHost(windowsPath, host, name, st)) {
         if (host.isEmpty())
             m_error = "No such file or directory";
         else
             failed();
         return;
     }
-    const QByteArray name = drives::hostBytes(host);
     if (!S_ISREG(st.st_mode)) {
         refuse(st);
         return;
