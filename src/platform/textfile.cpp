@@ -25,8 +25,14 @@ void appendAnsi(QString& out, QByteArrayView bytes)
 
 QString fromAnsi(QByteArrayView bytes)
 {
-    QString out;
-    appendAnsi(out, bytes);
+    if (bytes.isEmpty())
+        return QStringLiteral(""); // empty, not null, as it always was
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+    }
     return out;
 }
 

@@ -289,6 +289,7 @@ QStringList decodeValues(int encoding, QByteArrayView bytes)
         return values;
     }
     if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
+        values.reserve(1);
         add(textfile::fromAnsi(bytes));
         return values;
     }
@@ -410,6 +411,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             pos += length;
     }
 
+    frames.reserve(frames.size() + 16); // a tag's usual few frames without a move
     // Where the first text frame of each known id stands in `frames` (-1: none yet), by its place
     // in the table of known ids.
     qsizetype textFrameAt[std::size(kFrames34)];
