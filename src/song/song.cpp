@@ -1387,7 +1387,7 @@ bool song::filterMatch(const QString& filterType, const QString& filterText)
 void song::analyizeID3()
 {
     m_id3.tagVersion = 0;
-    if (getFileType().toLower() == u"mp3") {
+    if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
         binfile::FileSource src(fullFilenameWithPath(false));
         if (readID3v1(src))
             m_id3.tagVersion = 1;
