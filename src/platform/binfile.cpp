@@ -1,6 +1,7 @@
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,14 +38,14 @@ FileSource::FileSource(const QString& windowsPath)
     // file reads the same with or without waiting.)
     struct stat st {};
     QString host;
-    if (!fs::statHost(windowsPath, host, st)) {
+    QByteArray name;
+    if (!fs::statHost(windowsPath, host, name, st)) {
         if (host.isEmpty())
             m_error = "No such file or directory";
         else
             failed();
         return;
     }
-    const QByteArray name = drives::hostBytes(host);
     if (!S_ISREG(st.st_mode)) {
         refuse(st);
         return;
@@ -72,6 +73,24 @@ FileSource::~FileSource()
         ::close(m_fd);
 }
 
+namespace {
+// Bytes of a block read whole, sharing its storage rather than copied: a header's few bytes cost
+// no allocation, and they stay valid however long they are kept (the block lives while they do).
+QByteArray slice(QByteArray& block, qint64 offset, qint64 count)
+{
+    offset = std::clamp<qint64>(offset, 0, block.size());
+    count = std::clamp<qint64>(count, 0, block.size() - offset);
+    if (count == 0)
+        return {};
+    if (offset == 0 && count == block.size())
+        return block;
+    QByteArray::DataPointer part = block.data_ptr(); // one more holder of the block
+    part.ptr += offset;
+    part.size = count;
+    return QByteArray(std::move(part));
+}
+}
+
 QByteArray FileSource::read(qint64 offset, qint64 count)
 {
     // Headers and tags sit at the start and the end: the first and the last 4 KB are each read
@@ -87,7 +106,7 @@ QByteArray FileSource::read(qint64 offset, qint64 count)
             m_head = readDirect(0, headSize);
             m_headRead = true;
         }
-        return m_head.mid(offset, count);
+        return slice(m_head, offset, count);
     }
     const qint64 tailStart = m_size - kEdge;
     if (m_size > kWhole && offset >= tailStart) {
@@ -95,7 +114,7 @@ QByteArray FileSource::read(qint64 offset, qint64 count)
             m_tail = readDirect(tailStart, kEdge);
             m_tailRead = true;
         }
-        return m_tail.mid(offset - tailStart, count);
+        return slice(m_tail, offset - tailStart, count);
     }
     return readDirect(offset, count);
 }

@@ -263,14 +263,17 @@ QString notWhole(const QStringList& lines)
     qint64 listed = 0;    // file lines of the folders closed by their count
     qint64 total = -1;    // the count of the closing block ("Total Files Listed:")
     for (qsizetype i = 0; i <= last; ++i) {
-        const QString line = lines[i];
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith("Directory of ", Qt::CaseInsensitive)) {
+        const QString& line = lines[i];
+        const QStringView trimmed = QStringView(line).trimmed();
+        // A count line holds "(s)": the pattern is tried only on a line with both brackets.
+        const bool mayCount = line.contains(u'(') && line.contains(u')');
+        QRegularExpressionMatch m;
+        if (trimmed.startsWith(u"Directory of ", Qt::CaseInsensitive)) {
             if (inFolder >= 0)
                 return "lists a folder without its file count";
             ++folders;
             inFolder = 0;
-        } else if (const QRegularExpressionMatch m = filesLine.match(line); m.hasMatch()) {
+        } else if (mayCount && (m = filesLine.match(line)).hasMatch()) {
             const qint64 count = m.captured(1).toLongLong();
             if (inFolder >= 0) {
                 if (count != inFolder)

@@ -502,11 +502,18 @@ bool statInto(const QString& hostPath, Look& l)
 
 bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st)
 {
+    QByteArray bytes;
+    return statHost(windowsPath, hostPath, bytes, st);
+}
+
+bool statHost(const QString& windowsPath, QString& hostPath, QByteArray& hostBytes, struct stat& st)
+{
     const QString m = mapped(windowsPath);
     hostPath = m;
     if (m.isEmpty())
         return false;
-    if (::stat(hostName(m).constData(), &st) == 0)
+    hostBytes = hostName(m);
+    if (::stat(hostBytes.constData(), &st) == 0)
         return true;
     const int error = errno; // why it is not there, for the caller
     hostPath = resolve(m);
@@ -514,7 +521,8 @@ bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st)
         errno = error;
         return false;
     }
-    return ::stat(hostName(hostPath).constData(), &st) == 0;
+    hostBytes = hostName(hostPath);
+    return ::stat(hostBytes.constData(), &st) == 0;
 }
 
 Look look(const QString& path)

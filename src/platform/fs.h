@@ -58,6 +58,8 @@ Look look(const QString& path);
 // host() and what stat() says of the place it names (following links), in one look where the
 // path is there as given; false when nothing is there (hostPath is set either way).
 bool statHost(const QString& windowsPath, QString& hostPath, struct stat& st);
+// The same, also giving the host path as the bytes the system takes (for an open that follows).
+bool statHost(const QString& windowsPath, QString& hostPath, QByteArray& hostBytes, struct stat& st);
 
 bool exists(const QString& path);          // a file or a folder
 bool fileExists(const QString& path);      // a file

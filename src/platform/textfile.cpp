@@ -10,23 +10,30 @@ const char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Writes bytes read as Windows-1252 as characters, one for each byte.
+void writeAnsi(char16_t* d, QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+    }
+}
+
 // Adds bytes read as Windows-1252 to a text.
 void appendAnsi(QString& out, QByteArrayView bytes)
 {
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
-    QChar* d = out.data() + at;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
+    writeAnsi(reinterpret_cast<char16_t*>(out.data()) + at, bytes);
 }
 }
 
-QString fromAnsi(const QByteArray& bytes)
+QString fromAnsi(QByteArrayView bytes)
 {
-    QString out;
-    appendAnsi(out, bytes);
+    if (bytes.isEmpty())
+        return QStringLiteral(""); // empty, not null, as it always was
+    QString out(bytes.size(), Qt::Uninitialized);
+    writeAnsi(reinterpret_cast<char16_t*>(out.data()), bytes);
     return out;
 }
 

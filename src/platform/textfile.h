@@ -31,7 +31,7 @@ bool appendLine(const QString& path, const QString& line);
 
 // One byte is one character: Windows-1252 conversions for byte-level data
 // (tag fields, CD ids, content samples, digests, the fuzzy compare's codes).
-QString fromAnsi(const QByteArray& bytes);
+QString fromAnsi(QByteArrayView bytes);
 QByteArray toAnsi(const QString& text);
 
 }

@@ -1,22 +1,30 @@
 #include "song/id3.h"
 #include "core/mainModule.h"
 #include "platform/textfile.h"
-#include <QHash>
+#include <algorithm>
+#include <iterator>
 #include <QStringDecoder>
 
 namespace id3 {
 namespace {
 
-// The text up to its first NUL, with CR and LF removed and blanks trimmed at both ends.
-QString v1Text(const QByteArray& bytes)
+// The text up to its first NUL, with CR and LF removed and blanks trimmed at both ends. (Each of
+// these is one byte and one character, and no other byte reads as one of them.)
+QString v1Text(QByteArrayView bytes)
 {
-    QString s = clean(textfile::fromAnsi(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'))));
-    qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ')
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes = bytes.first(nul);
+    char kept[128];
+    qsizetype n = 0;
+    for (const char c : bytes.first(std::min<qsizetype>(bytes.size(), sizeof kept)))
+        if (c != '\r' && c != '\n')
+            kept[n++] = c;
+    qsizetype a = 0;
+    while (a < n && kept[a] == ' ')
         ++a;
-    while (b > a && s[b - 1] == u' ')
-        --b;
-    return s.mid(a, b - a);
+    while (n > a && kept[n - 1] == ' ')
+        --n;
+    return textfile::fromAnsi(QByteArrayView(kept + a, n - a));
 }
 
 struct KnownFrame {
@@ -34,23 +42,26 @@ const KnownFrame kFrames2[] = {
     {"TOA", Field::OriginalArtist}, {"TCM", Field::Composer}, {"COM", Field::Comment}, {"TCO", Field::Genre},
     {"TYE", Field::Year},     {"TAL", Field::Album},     {"TP1", Field::Artist},  {"TT2", Field::Title}};
 
-bool lookup(const QByteArray& id, int major, Field& field)
+// The known frame of an id (letters in any case): its place in its version's table, -1 for none.
+int lookup(const char* id, int major, Field& field)
 {
-    const QByteArray upper = id.toUpper();
-    if (major == 2) {
-        for (const KnownFrame& f : kFrames2)
-            if (upper == f.id) {
-                field = f.field;
-                return true;
-            }
-        return false;
-    }
-    for (const KnownFrame& f : kFrames34)
-        if (upper == f.id) {
-            field = f.field;
-            return true;
+    auto same = [id](const char* known) {
+        for (int i = 0; known[i]; ++i) {
+            const char c = id[i] >= 'a' && id[i] <= 'z' ? char(id[i] - 32) : id[i];
+            if (c != known[i])
+                return false;
         }
-    return false;
+        return true;
+    };
+    auto find = [&](const auto& table) {
+        for (int i = 0; i < int(std::size(table)); ++i)
+            if (same(table[i].id)) {
+                field = table[i].field;
+                return i;
+            }
+        return -1;
+    };
+    return major == 2 ? find(kFrames2) : find(kFrames34);
 }
 
 qint64 synchsafe(const QByteArray& b, qint64 at)
@@ -60,7 +71,7 @@ qint64 synchsafe(const QByteArray& b, qint64 at)
 }
 
 // Where a text in the given encoding ends: the index after its terminator, or the whole length.
-qsizetype afterTerminator(int encoding, const QByteArray& b, qsizetype from)
+qsizetype afterTerminator(int encoding, QByteArrayView b, qsizetype from)
 {
     if (encoding == 1 || encoding == 2) {
         for (qsizetype i = from; i + 1 < b.size(); i += 2)
@@ -72,16 +83,16 @@ qsizetype afterTerminator(int encoding, const QByteArray& b, qsizetype from)
     return at < 0 ? b.size() : at + 1;
 }
 
-QStringList frameValues(Field field, const QByteArray& data)
+QStringList frameValues(Field field, QByteArrayView data)
 {
     if (data.isEmpty())
         return {};
     const int encoding = static_cast<unsigned char>(data[0]);
     if (field == Field::Comment) // encoding, language, short description, text
-        return decodeValues(encoding, data.mid(afterTerminator(encoding, data, 4)));
+        return decodeValues(encoding, data.sliced(afterTerminator(encoding, data, 4)));
     if (field == Field::URL)     // encoding, description, then the address in one-byte characters
-        return decodeValues(0, data.mid(afterTerminator(encoding, data, 1)));
-    return decodeValues(encoding, data.mid(1));
+        return decodeValues(0, data.sliced(afterTerminator(encoding, data, 1)));
+    return decodeValues(encoding, data.sliced(1));
 }
 
 // Most bytes of one frame that are read: far more than kMaxText characters need.
@@ -242,7 +253,7 @@ QByteArray resync(const QByteArray& bytes)
     return out;
 }
 
-QStringList decodeValues(int encoding, const QByteArray& bytes)
+QStringList decodeValues(int encoding, QByteArrayView bytes)
 {
     QStringList values;
     auto add = [&values](QString v) {
@@ -260,6 +271,7 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         bool bigEndian = encoding == 2;
         const qsizetype units = bytes.size() / 2;
         QString v;
+        v.reserve(units);
         for (qsizetype i = 0; i < units; ++i) {
             const unsigned char x = bytes[2 * i], y = bytes[2 * i + 1];
             if (x == 0 && y == 0) {
@@ -277,6 +289,7 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         return values;
     }
     if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
+        values.reserve(1);
         add(textfile::fromAnsi(bytes));
         return values;
     }
@@ -285,13 +298,13 @@ QStringList decodeValues(int encoding, const QByteArray& bytes)
         qsizetype at = bytes.indexOf('\0', from);
         if (at < 0)
             at = bytes.size();
-        const QByteArray part = bytes.mid(from, at - from);
+        const QByteArrayView part = bytes.sliced(from, at - from);
         if (encoding == 0) {
             add(textfile::fromAnsi(part));
         } else if (encoding == 3) {
             add(QStringDecoder(QStringDecoder::Utf8).decode(part));
         } else { // an unknown encoding: its one-byte characters, without byte-order marks
-            QByteArray b = part;
+            QByteArray b = part.toByteArray();
             b.removeIf([](char c) { return static_cast<unsigned char>(c) >= 254; });
             add(textfile::fromAnsi(b));
         }
@@ -346,14 +359,15 @@ bool readV1(binfile::Source& src, V1Tag& tag)
 {
     if (src.size() < 128)
         return false;
-    const QByteArray t = src.read(src.size() - 128, 128);
-    if (t.size() != 128 || t.left(3).toUpper() != "TAG")
+    const QByteArray bytes = src.read(src.size() - 128, 128);
+    const QByteArrayView t(bytes);
+    if (t.size() != 128 || t.first(3).compare("TAG", Qt::CaseInsensitive) != 0)
         return false;
-    tag.title = v1Text(t.mid(3, 30));
-    tag.artist = v1Text(t.mid(33, 30));
-    tag.album = v1Text(t.mid(63, 30));
-    tag.year = v1Text(t.mid(93, 4));
-    tag.comment = v1Text(t.mid(97, 29));
+    tag.title = v1Text(t.sliced(3, 30));
+    tag.artist = v1Text(t.sliced(33, 30));
+    tag.album = v1Text(t.sliced(63, 30));
+    tag.year = v1Text(t.sliced(93, 4));
+    tag.comment = v1Text(t.sliced(97, 29));
     tag.track = static_cast<unsigned char>(t[126]);
     tag.genre = static_cast<unsigned char>(t[127]);
     return true;
@@ -397,16 +411,20 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             pos += length;
     }
 
-    QHash<QByteArray, qsizetype> textFrameAt; // where the first text frame of each id stands in `frames`
+    frames.reserve(frames.size() + 16); // a tag's usual few frames without a move
+    // Where the first text frame of each known id stands in `frames` (-1: none yet), by its place
+    // in the table of known ids.
+    qsizetype textFrameAt[std::size(kFrames34)];
+    std::fill(std::begin(textFrameAt), std::end(textFrameAt), qsizetype(-1));
     const int idLen = major == 2 ? 3 : 4;
     const int headerLen = major == 2 ? 6 : 10;
     while (pos >= 0 && pos + headerLen <= end) {
         const QByteArray fh = body.read(pos, headerLen);
         if (fh.size() < headerLen || fh[0] == 0)
             break; // padding
-        const QByteArray id = fh.left(idLen);
-        for (char c : id)
-            if (!isFrameIdChar(c) && !(c >= 'a' && c <= 'z'))
+        const char* id = fh.constData();
+        for (int i = 0; i < idLen; ++i)
+            if (!isFrameIdChar(id[i]) && !(id[i] >= 'a' && id[i] <= 'z'))
                 return true; // not a frame: the rest is damaged
         const qint64 dataAt = pos + headerLen;
         qint64 size;
@@ -427,8 +445,9 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
 
         // What a known frame holds is read before the frame's end is looked for: the body is
         // read forward.
-        Field field;
-        bool take = lookup(id, major, field);
+        Field field = Field::TrackNum;
+        const int known = lookup(id, major, field);
+        bool take = known >= 0;
         const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
         qint64 skip = 0;
         bool unsync = false;
@@ -459,10 +478,9 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         const QStringList values = frameValues(field, data);
         // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
         // adds its values to that frame's, as one frame of several values would hold them.
-        const QByteArray upper = id.toUpper();
-        if (upper.startsWith('T')) {
-            if (const auto earlier = textFrameAt.constFind(upper); earlier != textFrameAt.cend()) {
-                Frame& first = frames[*earlier];
+        if (id[0] == 'T' || id[0] == 't') {
+            if (const qsizetype earlier = textFrameAt[known]; earlier >= 0) {
+                Frame& first = frames[earlier];
                 for (const QString& v : values)
                     if (first.text.size() < kMaxText && !first.values.contains(v)) {
                         first.values.append(v);
@@ -470,7 +488,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                     }
                 continue;
             }
-            textFrameAt.insert(upper, frames.size());
+            textFrameAt[known] = frames.size();
         }
         frames.append({field, joined(values), values});
     }

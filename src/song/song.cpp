@@ -1387,7 +1387,7 @@ bool song::filterMatch(const QString& filterType, const QString& filterText)
 void song::analyizeID3()
 {
     m_id3.tagVersion = 0;
-    if (getFileType().toLower() == u"mp3") {
+    if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
         binfile::FileSource src(fullFilenameWithPath(false));
         if (readID3v1(src))
             m_id3.tagVersion = 1;
@@ -1423,7 +1423,6 @@ QString song::stripAtNull(const QString& text)
 
 bool song::readID3v1(binfile::FileSource& src)
 {
-    const QString path = fullFilenameWithPath(false);
     if (!src.isOpen()) {
         mainModule::debugLog("Unexpected error in song.readID3v1() : " + QString(src.notAFile() ? "75 " : "53 ") +
                                  src.errorString(),
@@ -1431,7 +1430,8 @@ bool song::readID3v1(binfile::FileSource& src)
         return false;
     }
     if (src.size() < 128) {
-        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " + path +
+        mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " +
+                                 fullFilenameWithPath(false) +
                                  " was less than 128 bytes",
                              true);
         return false;
@@ -1578,7 +1578,15 @@ QString song::durationText(double seconds)
 {
     const double minutes = std::floor(seconds / 60);
     const int rest = static_cast<int>(std::floor(seconds - 60 * minutes));
-    return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
+    if (rest < 0 || rest > 99 || minutes >= 1e15)
+        return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
+    // The common case made in one text: whole minutes print as the runtime prints them.
+    QString text = minutes > 0 ? QString::number(static_cast<qint64>(minutes)) : QString();
+    text.reserve(text.size() + 3);
+    text += u':';
+    text += QChar(u'0' + rest / 10);
+    text += QChar(u'0' + rest % 10);
+    return text;
 }
 
 void song::setDuration(bool useMCImethod)

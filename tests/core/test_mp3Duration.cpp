@@ -297,3 +297,31 @@ TEST_F(Mp3Lengths, AHugeFileWithoutFramesIsNotReadToItsEnd)
     s.setDuration(false);
     EXPECT_EQ(s.duration().toStdString(), "3355:26");
 }
+
+// A file's head and tail are read once and their pieces handed out without copying: each piece
+// keeps its bytes after the file is closed, and changing one leaves the others as read.
+TEST_F(DurationTools, ReadPiecesOutliveTheFileAndAreTheirOwn)
+{
+    QByteArray large(200000, 0);
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7);
+    const QByteArray small = large.left(3000);
+    writeFile(tmp("small.bin"), small);
+    writeFile(tmp("large.bin"), large);
+    for (const auto& [name, bytes] : {std::pair{"small.bin", small}, std::pair{"large.bin", large}}) {
+        SCOPED_TRACE(name);
+        QByteArray head, again, tail;
+        {
+            binfile::FileSource file(win(tmp(name)));
+            ASSERT_TRUE(file.isOpen());
+            head = file.read(10, 20);
+            again = file.read(10, 20);
+            tail = file.read(bytes.size() - 128, 500); // cut at the end
+            head[0] = 'x';
+            head.append("more");
+        }
+        EXPECT_EQ(head, "x" + bytes.mid(11, 19) + "more");
+        EXPECT_EQ(again, bytes.mid(10, 20));
+        EXPECT_EQ(tail, bytes.right(128));
+    }
+}

@@ -258,6 +258,57 @@ QString scanCommand(ListingLayout layout, const QString& root, const QStringList
     return command + " /X /s /-c /on > " + out;
 }
 
+namespace {
+// Whether the text begins with the lower-case ASCII literal, letters in any case. No other
+// character lowers to one of its letters, so this is what lowering the text's head and comparing
+// would say.
+bool beginsLowered(QStringView text, QLatin1StringView lowered)
+{
+    if (text.size() < lowered.size())
+        return false;
+    for (qsizetype i = 0; i < lowered.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != lowered[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+// The number of a size column: blanks and up to 15 digits are read here (the value is exact);
+// anything else is read as the runtime reads a number.
+double columnNumber(QStringView column)
+{
+    double v = 0;
+    int digits = 0;
+    for (const QChar c : column) {
+        if (c == u' ')
+            continue;
+        if (c < u'0' || c > u'9' || ++digits > 15)
+            return rt::val(column.toString());
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
+// Whether the lowered extension is among the lowered types; `lowered` is the caller's buffer,
+// kept across calls so that a plain extension costs no allocation.
+bool musicType(QStringView ext, const QSet<QString>& lowerTypes, QString& lowered)
+{
+    bool ascii = true;
+    for (const QChar c : ext)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii)
+        return lowerTypes.contains(ext.toString().toLower());
+    lowered.resize(ext.size());
+    QChar* out = lowered.data();
+    for (const QChar c : ext)
+        *out++ = (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+    return lowerTypes.contains(lowered);
+}
+}
+
 std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types)
 {
     std::vector<ListedFile> files;
@@ -265,21 +316,24 @@ std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout lay
     for (const QString& t : types)
         lowerTypes.insert(t.toLower());
     QString folder;
+    QString lowered;
     for (const QString& line : lines) {
         if (layout == ListingLayout::NT) {
-            if (line.left(14).toLower() == " directory of ")
+            const QStringView view(line);
+            if (beginsLowered(view, QLatin1StringView(" directory of ")))
                 folder = line.mid(14);
-            const QString head = line.left(20);
-            if (!head.contains('/') || !head.contains(':'))
+            const QStringView head = view.left(20);
+            if (!head.contains(u'/') || !head.contains(u':'))
                 continue;
-            const QString name = line.mid(52).trimmed();
+            const QStringView name = view.size() > 52 ? view.mid(52).trimmed() : QStringView();
             if (name.isEmpty())
                 continue; // a damaged line: no file to add
             // Only files of the music types count, whatever the command listed.
-            const qsizetype dot = name.lastIndexOf('.');
-            if (dot < 0 || !lowerTypes.contains(name.mid(dot + 1).toLower()))
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot < 0 || !musicType(name.mid(dot + 1), lowerTypes, lowered))
                 continue;
-            files.push_back({folder, std::max(0.0, rt::val(line.mid(20, 19))), line.mid(39, 13).trimmed(), name});
+            files.push_back({folder, std::max(0.0, columnNumber(view.mid(20, 19))),
+                             view.mid(39, 13).trimmed().toString(), name.toString()});
         } else {
             if (line.trimmed().left(12).toLower() == "directory of")
                 folder = line.mid(13);
