@@ -4,6 +4,7 @@
 #include "core/frmSettings.h"
 #include "core/toolBox.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/appPath.h"
@@ -663,8 +664,8 @@ void loadSettings()
     frmSettings* f = frmSettings::get();
     registry::beginBatch();
 
-    // The main window's place, as stored: the place of its frame, whose title bar and top-left
-    // corner stay on the screen (a place above, beside or below the screen comes onto it, with
+    // The main window's place, as stored: the place of its frame, which comes wholly onto the
+    // work area where it fits (a place above, beside or below the screen, or one low on it, with
     // or without a window manager); its size is the size of its inside. And the bar lock.
     QMainWindow* main = appLinks::get().mainWindow();
     QPoint place = main->pos();
@@ -679,10 +680,11 @@ void loadSettings()
     if (readTwips("mainHeight", "8070", &n))
         size.setHeight(std::max(0, n));
     main->resize(size);
-    const QPoint onScreen = ui::titleOnScreen(place, main->frameGeometry().size());
-    if (onScreen.y() < place.y() || onScreen.x() < place.x())
+    // The frame a window manager puts round it is not known before it shows: it is looked at
+    // again once it is.
+    if (!main->isVisible())
         ui::comesWhollyOnScreen(main);
-    main->move(onScreen);
+    main->move(ui::wholeOnScreen(place, main->frameGeometry().size()));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);
@@ -802,8 +804,12 @@ bool saveSettings()
     registry::beginBatch();
 
     const QWidget* main = appLinks::get().mainWindow();
-    putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
-    putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+    // Where the desktop does not tell a program where its windows are (a Wayland compositor), the
+    // place Qt gives is none: the stored place stays as it was for the next start on X.
+    if (display::placesWindows()) {
+        putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
+        putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+    }
     putKey("windows", "mainWidth", QString::number(ui::twips(main->width())));
     putKey("windows", "mainHeight", QString::number(ui::twips(main->height())));
     putKey("windows", "lockDyns", boolText(appLinks::get().dynsLocked()));

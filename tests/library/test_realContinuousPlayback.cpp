@@ -169,6 +169,7 @@ protected:
     {
         frmPlayer::unload();
         // The next test of this program finds the server as it was started.
+        soundServer::startAgain("vqtest");
         soundServer::replaceOutputs("vqtest");
         RealContinuousPlayback::TearDown();
     }
@@ -246,4 +247,51 @@ TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
     });
     ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("usb"));
     playsAndSounds("after the sound server was started again with another output");
+}
+
+// The sound server goes away while continuous playback plays (killed, or started again at once):
+// the play stops at the song that was playing, says that no sound output is available and logs
+// that song alone, not the rest of the list; the next Play once a server is there sounds.
+TEST_F(SoundOutputs, TheSoundServerGoingAwayStopsThePlayAtItsSongAndPlayGoesOnOnceItIsBack)
+{
+    QList<Song> songs;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = QString("s%1.wav").arg(i);
+        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 3.0));
+        songs.push_back(Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
+    }
+    openSongs(songs);
+    frmMain* m = frmMain::get();
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "started again at once" : "killed, and started again later");
+        m->grid->setRow(0);
+        listman::startOrStopPlayback();
+        ASSERT_TRUE(soundServer::waitFor(
+            [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000))
+            << log().toStdString();
+        ASSERT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
+        const int errorsBefore = errorLines();
+        if (restarted)
+            ASSERT_TRUE(soundServer::restartWithOutput("vqtest"));
+        else
+            ASSERT_TRUE(soundServer::kill());
+        EXPECT_TRUE(soundServer::waitFor([] { return !libraryMan::isPlaying(); }, 60000)) << log().toStdString();
+        EXPECT_FALSE(m->tmrPlayback->isActive());
+        EXPECT_TRUE(m->lbStatus->text().startsWith("No sound output is available: ")) << m->lbStatus->text().toStdString();
+        EXPECT_EQ(errorLines() - errorsBefore, 1) << "the list was run through: " << log().toStdString();
+        if (!restarted)
+            ASSERT_TRUE(soundServer::startAgain("vqtest"));
+
+        // Play again: it sounds.
+        m->grid->setRow(0);
+        listman::startOrStopPlayback();
+        EXPECT_TRUE(soundServer::waitFor(
+            [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000))
+            << log().toStdString();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000))
+            << "no sound reached the output";
+        listman::startOrStopPlayback();
+        EXPECT_FALSE(libraryMan::isPlaying());
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+    }
 }
