@@ -384,6 +384,10 @@ namespace {
 const QString kApp = QStringLiteral("velloquin");
 
 bool g_noWMP = false;
+// The built-in player was the stored choice and this run fell back to the computer's own player
+// (the sound system did not answer at the start): the store keeps the user's choice, and the next
+// start checks again. A choice the user makes in the settings ends it.
+bool g_fellBack = false;
 int g_settingsLoads = 0; // counts the loads of the settings: only the last one takes the backend's answer
 
 // The answer of the media backend check: without sound the system's player is the one used.
@@ -401,6 +405,7 @@ void backendChecked(bool canPlay, const QString& whyNot)
     settings->opnSongPlayer[1]->setChecked(true);
     if (!builtInChosen)
         return;
+    g_fellBack = true;
     // The user chose the built-in player: the change is said, not made behind their back.
     const QString said = "The built-in player cannot play on this computer (" + whyNot +
                          "): songs are now played by your computer's default media player.";
@@ -597,6 +602,8 @@ QCheckBox* generalCheck(frmSettings* f, int i)
 
 bool noWMP() { return g_noWMP; }
 
+void songPlayerChosen() { g_fellBack = false; }
+
 
 QString defaultPluginScript(int pluginType)
 {
@@ -708,6 +715,7 @@ void loadSettings()
         v = 0;
     f->opnSongPlayer[v == 0 ? 0 : 1]->setChecked(true);
     g_noWMP = false;
+    g_fellBack = false;
     const int load = ++g_settingsLoads;
     MediaPlayer::checkBackend([load](bool canPlay, const QString& whyNot) {
         if (load == g_settingsLoads)
@@ -823,7 +831,7 @@ bool saveSettings()
         appLinks::get().hookMouseWheel();
     for (int i = 1; i < 5; ++i)
         saveCheck(generalCheck(f, i), "general", kGeneralChecks[i][0]);
-    putKey("general", "songPlayer", f->opnSongPlayer[0]->isChecked() ? "0" : "1");
+    putKey("general", "songPlayer", f->opnSongPlayer[0]->isChecked() || g_fellBack ? "0" : "1");
     saveCheck(f->chkTagDevices, "general", "tagDevices");
     putKey("general", "statusFadeSpeed", QString::number(f->sldFadeSpeed->value()));
     saveCheck(f->chkPlaybackItemTop, "general", "playbackItemTop");
