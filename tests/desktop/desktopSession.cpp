@@ -437,6 +437,50 @@ bool maximiseFromTitleBar(const QWidget* window)
                       {"1", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "2"});
 }
 
+namespace {
+xcb_connection_t* g_dock = nullptr; // the dock lives while its connection does
+}
+
+bool addDock(int height)
+{
+    removeDock();
+    g_dock = xcb_connect(nullptr, nullptr);
+    if (!g_dock || xcb_connection_has_error(g_dock)) {
+        removeDock();
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_dock)).data;
+    const auto atom = [](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(g_dock, xcb_intern_atom(g_dock, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const int width = screen->width_in_pixels, bottom = screen->height_in_pixels;
+    const xcb_window_t w = xcb_generate_id(g_dock);
+    xcb_create_window(g_dock, XCB_COPY_FROM_PARENT, w, screen->root, 0, int16_t(bottom - height), uint16_t(width),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const xcb_atom_t dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(g_dock, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &dockType);
+    // left, right, top, bottom; then the start and end of each along its edge.
+    const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, uint32_t(width - 1)};
+    xcb_change_property(g_dock, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+                        strut);
+    xcb_change_property(g_dock, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_map_window(g_dock, w);
+    xcb_flush(g_dock);
+    return !xcb_connection_has_error(g_dock);
+}
+
+void removeDock()
+{
+    if (g_dock)
+        xcb_disconnect(g_dock);
+    g_dock = nullptr;
+}
+
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)
 {
     QElapsedTimer t;

@@ -53,6 +53,11 @@ bool restoreFromTaskBar(const QWidget* window);
 bool maximiseFromTitleBar(const QWidget* window);
 // Asks the window manager to move the window's frame to the place, as the user drags it there.
 bool moveByUser(const QWidget* window, const QPoint& framePlace);
+// A dock along the bottom of the screen, `height` pixels high, that keeps that strip for itself
+// (a panel's strut): the window manager leaves it out of the work area. False when it could not be
+// made. removeDock() takes it away.
+bool addDock(int height);
+void removeDock();
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 
