@@ -238,9 +238,25 @@ bool startManager(const QByteArray& name)
 
 QString missing() { return g_missing; }
 
-QRect outerOnScreen(const QWidget* window)
+QRect outerOnScreen(const QWidget* window) { return outerOnScreen(static_cast<unsigned long>(window->winId())); }
+
+unsigned long windowTitled(const QString& title)
 {
-    const QString id = QString::number(window->winId());
+    // xwininfo's tree: "     0x1400007 "Title": ("name" "Class")  689x538+1+22  +301+222".
+    const QString tree = run("xwininfo", {"-root", "-tree"});
+    const QRegularExpression line("^\\s*(0x[0-9a-f]+) \"" + QRegularExpression::escape(title) + "\":",
+                                  QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator i = line.globalMatch(tree); i.hasNext();) {
+        const QString id = i.next().captured(1);
+        if (run("xwininfo", {"-id", id}).contains("Map State: IsViewable"))
+            return id.toULong(nullptr, 16);
+    }
+    return 0;
+}
+
+QRect outerOnScreen(unsigned long windowId)
+{
+    const QString id = QString::number(windowId);
     // The inside on the screen: "Absolute upper-left X:  120", ..., "Width: 683", "Height: 540".
     const QString info = run("xwininfo", {"-id", id});
     const auto value = [&info](const QString& key) { return infoValue(info, key); };

@@ -34,6 +34,10 @@ QString missing();
 // the window manager give it once the window is shown and framed; an empty rectangle when that
 // cannot be read.
 QRect outerOnScreen(const QWidget* window);
+// The same of a window of any program, by its X id.
+QRect outerOnScreen(unsigned long windowId);
+// The X id of the shown window with that title, of any program; 0 while there is none.
+unsigned long windowTitled(const QString& title);
 // A window's rectangle on the screen where no window manager frames it (its inside is all of
 // it), once the X server shows it; an empty rectangle while it does not.
 QRect shownOnScreen(const QWidget* window);

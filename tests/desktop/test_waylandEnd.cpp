@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 #include "support/unsavedWork.h"
+#include "desktopSession.h"
 #include "waylandProxy.h"
 #include "mainwindow/frmPlayer.h"
 #include <QCoreApplication>
@@ -217,4 +218,62 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
             EXPECT_EQ(registry::getSetting("velloquin", "windows", "mainLeft", ""), "3000");
         }
     }
+}
+
+// Started by a desktop that names both an X display and a Wayland one (a Wayland session with
+// XWayland, as most are), the program itself runs through X: its main window shows on the X
+// display, framed by the window manager at the place stored for it, and a SIGTERM ends it through
+// its end with code 0.
+TEST_F(WaylandEnds, StartedWithBothDisplaysTheProgramRunsOnX)
+{
+    if (inRun())
+        GTEST_SKIP() << "the run on the compositor";
+    if (!desktopSession::missing().isEmpty())
+        GTEST_SKIP() << "no X desktop: " << desktopSession::missing().toStdString();
+    Compositor weston(false);
+    if (!weston.running())
+        GTEST_SKIP() << "no headless weston (scripts/install-deps installs weston and qt6-wayland)";
+    const QString root = tmp("both");
+    unsavedWork::useFolder(root);
+    registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+    registry::saveSetting("velloquin", "confirmations", "showSplash", "0");
+    registry::saveSetting("velloquin", "general", "autoLoadLibrary", "0");
+    registry::saveSetting("velloquin", "windows", "mainLeft", "4500");
+    registry::saveSetting("velloquin", "windows", "mainTop", "3000");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", weston.runtime());
+    env.insert("WAYLAND_DISPLAY", "vq-test");
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    env.remove("QT_QPA_PLATFORM"); // DISPLAY stays: the tests' own X desktop
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QString(VQ_BIN_DIR) + "/Velloquin", {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    struct Ends {
+        QProcess& run;
+        ~Ends()
+        {
+            if (run.state() != QProcess::NotRunning) {
+                run.kill();
+                run.waitForFinished(30000);
+            }
+        }
+    } ends{run};
+    unsigned long window = 0;
+    desktopSession::waitFor(
+        [&] { return run.state() == QProcess::NotRunning || (window = desktopSession::windowTitled("Velloquin 3.7.3")); },
+        60000);
+    ASSERT_NE(window, 0ul) << "no main window on the X display: " << run.readAll().toStdString();
+    QRect frame;
+    desktopSession::waitFor([&] { return (frame = desktopSession::outerOnScreen(window)).topLeft() == QPoint(300, 200); });
+    EXPECT_EQ(frame.topLeft(), QPoint(300, 200)) << "not framed where it was stored";
+
+    ::kill(pid_t(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    // Its end stored the place it had on X.
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "windows", "mainLeft", ""), "4500");
 }
