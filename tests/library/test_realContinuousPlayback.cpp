@@ -169,7 +169,6 @@ protected:
     {
         frmPlayer::unload();
         // The next test of this program finds the server as it was started.
-        soundServer::startAgain("vqtest");
         soundServer::replaceOutputs("vqtest");
         RealContinuousPlayback::TearDown();
     }
@@ -249,10 +248,35 @@ TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
     playsAndSounds("after the sound server was started again with another output");
 }
 
+namespace {
+class SoundServerGone : public RealContinuousPlayback {
+protected:
+    void SetUp() override
+    {
+        RealContinuousPlayback::SetUp();
+        // The server's output is named as the desktop's list of outputs has it (a list that an
+        // earlier server's restart in this process may have left behind).
+        const QString listed = QString::fromUtf8(QMediaDevices::defaultAudioOutput().id());
+        m_output = listed.isEmpty() ? QString("vqtest") : listed;
+        ASSERT_TRUE(soundServer::replaceOutputs(m_output));
+        ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(m_output));
+    }
+    void TearDown() override
+    {
+        frmPlayer::unload();
+        soundServer::startAgain(m_output);
+        soundServer::replaceOutputs("vqtest");
+        RealContinuousPlayback::TearDown();
+    }
+    int errorLines() { return static_cast<int>(log().split("\r\n").filter("Error in frmPlayer.wmp() : ").size()); }
+    QString m_output;
+};
+}
+
 // The sound server goes away while continuous playback plays (killed, or started again at once):
 // the play stops at the song that was playing, says that no sound output is available and logs
 // that song alone, not the rest of the list; the next Play once a server is there sounds.
-TEST_F(SoundOutputs, TheSoundServerGoingAwayStopsThePlayAtItsSongAndPlayGoesOnOnceItIsBack)
+TEST_F(SoundServerGone, ThePlayStopsAtItsSongAndPlayGoesOnOnceTheServerIsBack)
 {
     QList<Song> songs;
     for (int i = 1; i <= 12; ++i) {
@@ -272,7 +296,7 @@ TEST_F(SoundOutputs, TheSoundServerGoingAwayStopsThePlayAtItsSongAndPlayGoesOnOn
         ASSERT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
         const int errorsBefore = errorLines();
         if (restarted)
-            ASSERT_TRUE(soundServer::restartWithOutput("vqtest"));
+            ASSERT_TRUE(soundServer::restartWithOutput(m_output));
         else
             ASSERT_TRUE(soundServer::kill());
         EXPECT_TRUE(soundServer::waitFor([] { return !libraryMan::isPlaying(); }, 60000)) << log().toStdString();
@@ -280,7 +304,7 @@ TEST_F(SoundOutputs, TheSoundServerGoingAwayStopsThePlayAtItsSongAndPlayGoesOnOn
         EXPECT_TRUE(m->lbStatus->text().startsWith("No sound output is available: ")) << m->lbStatus->text().toStdString();
         EXPECT_EQ(errorLines() - errorsBefore, 1) << "the list was run through: " << log().toStdString();
         if (!restarted)
-            ASSERT_TRUE(soundServer::startAgain("vqtest"));
+            ASSERT_TRUE(soundServer::startAgain(m_output));
 
         // Play again: it sounds.
         m->grid->setRow(0);
