@@ -258,14 +258,16 @@ protected:
         // earlier server's restart in this process may have left behind).
         const QString listed = QString::fromUtf8(QMediaDevices::defaultAudioOutput().id());
         m_output = listed.isEmpty() ? QString("vqtest") : listed;
-        ASSERT_TRUE(soundServer::replaceOutputs(m_output));
+        if (soundServer::outputNames() != QStringList{m_output})
+            ASSERT_TRUE(soundServer::replaceOutputs(m_output));
         ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(m_output));
     }
     void TearDown() override
     {
         frmPlayer::unload();
         soundServer::startAgain(m_output);
-        soundServer::replaceOutputs("vqtest");
+        if (soundServer::outputNames() != QStringList{"vqtest"})
+            soundServer::replaceOutputs("vqtest");
         RealContinuousPlayback::TearDown();
     }
     int errorLines() { return static_cast<int>(log().split("\r\n").filter("Error in frmPlayer.wmp() : ").size()); }
