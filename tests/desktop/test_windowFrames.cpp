@@ -345,7 +345,13 @@ public:
         desktopSession::endManager();
         desktopSession::startManager();
     }
-    bool running() const { return m_running; }
+    // Whether it runs; a failure of the test where it does not.
+    bool running() const
+    {
+        if (!m_running)
+            ADD_FAILURE() << "the window manager did not start";
+        return m_running;
+    }
     bool framing() const { return !m_name.isEmpty(); }
     // The window's rectangle as the user sees it, frame included where there is one.
     QRect seen(const QWidget* w) const
@@ -399,10 +405,8 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
     for (const QByteArray& name : kManagers) {
         SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
         UnderManager manager(name);
-        if (!manager.running()) {
-            ADD_FAILURE() << "the window manager did not start";
+        if (!manager.running())
             continue;
-        }
         frmMain* f = showMainStoredAt("1500", "1500");
         libraryMan::openLibrary(win(tmp("lib.vql")));
         libraryMan::showSongDetails(1);
@@ -479,10 +483,8 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
     for (const QByteArray& name : kManagers) {
         SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
         UnderManager manager(name);
-        if (!manager.running()) {
-            ADD_FAILURE() << "the window manager did not start";
+        if (!manager.running())
             continue;
-        }
         for (const bool byDesktop : {false, true}) {
             // Where no window manager runs, nothing maximises a window but the program.
             if (byDesktop && !manager.framing())
@@ -575,10 +577,8 @@ TEST_F(WindowFrames, AGluedPlayerLiesInTheWorkAreaBesideTheMainWindow)
     for (const QByteArray& name : kManagers) {
         SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
         UnderManager manager(name);
-        if (!manager.running()) {
-            ADD_FAILURE() << "the window manager did not start";
+        if (!manager.running())
             continue;
-        }
         const Dock dock(name == "openbox");
         if (name == "openbox")
             ASSERT_TRUE(dock.made()) << "the dock did not take its strip of the screen";

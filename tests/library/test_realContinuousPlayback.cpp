@@ -29,6 +29,21 @@ protected:
         m->grid->setRow(0);
         return m;
     }
+    // A library of `count` tones lasting `seconds` each, "Song 1" to "Song <count>" (s1.wav, ...);
+    // false when a tone could not be written.
+    bool openTones(int count, double seconds)
+    {
+        QList<Song> songs;
+        for (int i = 1; i <= count; ++i) {
+            const QString name = QString("s%1.wav").arg(i);
+            if (!soundServer::writeToneWav(tmp("music/" + name), seconds))
+                return false;
+            songs.push_back(
+                Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
+        }
+        openSongs(songs);
+        return true;
+    }
 };
 }
 
@@ -205,13 +220,7 @@ protected:
 
 TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
 {
-    QList<Song> songs;
-    for (int i = 1; i <= 12; ++i) {
-        const QString name = QString("s%1.wav").arg(i);
-        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 2.0));
-        songs.push_back(Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
-    }
-    openSongs(songs);
+    ASSERT_TRUE(openTones(12, 2.0));
     frmMain* m = frmMain::get();
     const auto openPlayer = [&] {
         ASSERT_TRUE(frmPlayer::playURL(win(tmp("music/s1.wav")), true));
@@ -280,13 +289,7 @@ protected:
 // that song alone, not the rest of the list; the next Play once a server is there sounds.
 TEST_F(SoundServerGone, ThePlayStopsAtItsSongAndPlayGoesOnOnceTheServerIsBack)
 {
-    QList<Song> songs;
-    for (int i = 1; i <= 12; ++i) {
-        const QString name = QString("s%1.wav").arg(i);
-        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 3.0));
-        songs.push_back(Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
-    }
-    openSongs(songs);
+    ASSERT_TRUE(openTones(12, 3.0));
     frmMain* m = frmMain::get();
     for (const bool restarted : {false, true}) {
         SCOPED_TRACE(restarted ? "started again at once" : "killed, and started again later");
