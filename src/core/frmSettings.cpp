@@ -345,7 +345,11 @@ void frmSettings::buildGeneral(QGroupBox* f)
     opnSongPlayer[0] = opn(fraSongPlayer, "Built in (windows media player)", 120, 300, 5700);
     opnSongPlayer[1] = opn(fraSongPlayer, "My computer's default media player", 120, 580, 5700);
     opnSongPlayer[0]->setChecked(true);
-    connect(opnSongPlayer[0], &QRadioButton::clicked, this, [this] { songPlayerClick(0); });
+    connect(opnSongPlayer[0], &QRadioButton::clicked, this, [this] {
+        mainModule::songPlayerChosen();
+        songPlayerClick(0);
+    });
+    connect(opnSongPlayer[1], &QRadioButton::clicked, this, [] { mainModule::songPlayerChosen(); });
 
     fraDebugLog = fra(f, "Debug Logging:", 240, 3720, 3000, 1215);
     opnDebugLog[0] = opn(fraDebugLog, "Log Everything", 120, 300, 2760);

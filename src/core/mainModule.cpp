@@ -4,6 +4,7 @@
 #include "core/frmSettings.h"
 #include "core/toolBox.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "platform/appPath.h"
@@ -387,6 +388,10 @@ namespace {
 const QString kApp = QStringLiteral("velloquin");
 
 bool g_noWMP = false;
+// The built-in player was the stored choice and this run fell back to the computer's own player
+// (the sound system did not answer at the start): the store keeps the user's choice, and the next
+// start checks again. A choice the user makes in the settings ends it.
+bool g_fellBack = false;
 int g_settingsLoads = 0; // counts the loads of the settings: only the last one takes the backend's answer
 
 // The answer of the media backend check: without sound the system's player is the one used.
@@ -404,6 +409,7 @@ void backendChecked(bool canPlay, const QString& whyNot)
     settings->opnSongPlayer[1]->setChecked(true);
     if (!builtInChosen)
         return;
+    g_fellBack = true;
     // The user chose the built-in player: the change is said, not made behind their back.
     const QString said = "The built-in player cannot play on this computer (" + whyNot +
                          "): songs are now played by your computer's default media player.";
@@ -600,6 +606,8 @@ QCheckBox* generalCheck(frmSettings* f, int i)
 
 bool noWMP() { return g_noWMP; }
 
+void songPlayerChosen() { g_fellBack = false; }
+
 
 QString defaultPluginScript(int pluginType)
 {
@@ -667,8 +675,8 @@ void loadSettings()
     frmSettings* f = frmSettings::get();
     registry::beginBatch();
 
-    // The main window's place, as stored: the place of its frame, whose title bar and top-left
-    // corner stay on the screen (a place above, beside or below the screen comes onto it, with
+    // The main window's place, as stored: the place of its frame, which comes wholly onto the
+    // work area where it fits (a place above, beside or below the screen, or one low on it, with
     // or without a window manager); its size is the size of its inside. And the bar lock.
     QMainWindow* main = appLinks::get().mainWindow();
     QPoint place = main->pos();
@@ -683,10 +691,11 @@ void loadSettings()
     if (readTwips("mainHeight", "8070", &n))
         size.setHeight(std::max(0, n));
     main->resize(size);
-    const QPoint onScreen = ui::titleOnScreen(place, main->frameGeometry().size());
-    if (onScreen.y() < place.y() || onScreen.x() < place.x())
+    // The frame a window manager puts round it is not known before it shows: it is looked at
+    // again once it is.
+    if (!main->isVisible())
         ui::comesWhollyOnScreen(main);
-    main->move(onScreen);
+    main->move(ui::wholeOnScreen(place, main->frameGeometry().size()));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);
@@ -710,6 +719,7 @@ void loadSettings()
         v = 0;
     f->opnSongPlayer[v == 0 ? 0 : 1]->setChecked(true);
     g_noWMP = false;
+    g_fellBack = false;
     const int load = ++g_settingsLoads;
     MediaPlayer::checkBackend([load](bool canPlay, const QString& whyNot) {
         if (load == g_settingsLoads)
@@ -808,8 +818,12 @@ bool saveSettings(QStringList* notWritten)
     registry::beginBatch();
 
     const QWidget* main = appLinks::get().mainWindow();
-    putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
-    putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+    // Where the desktop does not tell a program where its windows are (a Wayland compositor), the
+    // place Qt gives is none: the stored place stays as it was for the next start on X.
+    if (display::placesWindows()) {
+        putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
+        putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+    }
     putKey("windows", "mainWidth", QString::number(ui::twips(main->width())));
     putKey("windows", "mainHeight", QString::number(ui::twips(main->height())));
     putKey("windows", "lockDyns", boolText(appLinks::get().dynsLocked()));
@@ -823,7 +837,7 @@ bool saveSettings(QStringList* notWritten)
         appLinks::get().hookMouseWheel();
     for (int i = 1; i < 5; ++i)
         saveCheck(generalCheck(f, i), "general", kGeneralChecks[i][0]);
-    putKey("general", "songPlayer", f->opnSongPlayer[0]->isChecked() ? "0" : "1");
+    putKey("general", "songPlayer", f->opnSongPlayer[0]->isChecked() || g_fellBack ? "0" : "1");
     saveCheck(f->chkTagDevices, "general", "tagDevices");
     putKey("general", "statusFadeSpeed", QString::number(f->sldFadeSpeed->value()));
     saveCheck(f->chkPlaybackItemTop, "general", "playbackItemTop");

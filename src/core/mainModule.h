@@ -137,6 +137,9 @@ bool saveSettingsOrShowError();
 // True when the last load found that the built-in player cannot play; the settings dialog's
 // player option reads it.
 bool noWMP();
+// The user chose the song player in the settings: that choice is stored from now on, even where
+// this run had fallen back from the built-in player.
+void songPlayerChosen();
 // The default template of a plugin type 0 to 5 (the burners' are empty).
 QString defaultPluginScript(int pluginType);
 

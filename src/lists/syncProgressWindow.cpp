@@ -95,7 +95,7 @@ syncProgressWindow::syncProgressWindow(const QString& name, const layout& l)
     }
     lblClock = makeLabel(this, "12:00:00 AM", l.clock, 1215, l.clockAlign, false);
     lblClock->setFont(small);
-    textColour(lblClock, 0x008000);
+    textColour(lblClock, 0x00A000); // a green that reads on the black
     lblSyncStatus = makeLabel(this, QString(), {120, 2700}, 6135, Qt::AlignHCenter, false);
     lblSyncStatus->setWordWrap(true);
     lblSyncStatus->setFont(small);

@@ -55,7 +55,14 @@ frmListMenu::frmListMenu(QWidget* parent) : QWidget(parent, Qt::FramelessWindowH
         lbcButton[i]->installEventFilter(this);
     }
     lbcCancel = new QLabel("X", this);
-    lbcCancel->setStyleSheet("color: red; font-weight: bold");
+    // Red, taken darker on a light desktop and lighter on a dark one as far as it must go to read.
+    const QColor back = lblBkg->palette().color(QPalette::Window);
+    const QColor toward = ui::readableOn(back);
+    QColor cancel(Qt::red);
+    for (int step = 1; step <= 10 && ui::contrast(cancel, back) < 4.5; ++step)
+        cancel = QColor::fromRgbF(1.0 + (toward.redF() - 1.0) * step / 10, toward.greenF() * step / 10,
+                                  toward.blueF() * step / 10);
+    lbcCancel->setStyleSheet(QString("color: %1; font-weight: bold").arg(cancel.name()));
     ui::place(lbcCancel, 2475 - 240, 15, 200, 240);
     lbcCancel->installEventFilter(this);
 }

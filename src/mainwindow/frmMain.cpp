@@ -2344,6 +2344,23 @@ void frmMain::tmrPositionPlayer_Timer()
         frmPlayer::get()->position();
 }
 
+void frmMain::stepAsideForPlayer(int playerHeight, bool below)
+{
+    if (isMinimized() || isMaximized() || !isVisible())
+        return;
+    const QMargins frame = ui::frameOf(this);
+    const QRect outer = geometry().marginsAdded(frame);
+    const QRect area = screen()->availableGeometry();
+    const int room = area.height() - playerHeight;
+    const int height = std::max(frame.top() + frame.bottom() + 1, std::min(outer.height(), room));
+    const int top = below ? std::clamp(outer.top(), area.top(), std::max(area.top(), area.top() + room - height))
+                          : std::clamp(outer.top(), area.top() + playerHeight,
+                                       std::max(area.top() + playerHeight, area.bottom() + 1 - height));
+    const QRect to = QRect(outer.left(), top, outer.width(), height).marginsRemoved(frame);
+    if (to != geometry())
+        setGeometry(to);
+}
+
 void frmMain::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);

@@ -44,6 +44,10 @@ public:
     void startPlaybackWatch();
     void stopPlaybackWatch();
     void tmrPositionPlayer_Timer();
+    // A glued player of that outer height fits neither above nor below the window's frame in the
+    // work area: the window steps aside (and is made shorter where it must be) to leave it room on
+    // its side, below the window or above it.
+    void stepAsideForPlayer(int playerHeight, bool below);
     void tmrScroll_Timer(int index);
     void tmrMouseScroll_Timer();
     double playAnimFrame() const { return m_playAnimFrame; }

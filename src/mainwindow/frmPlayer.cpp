@@ -307,15 +307,38 @@ std::optional<QRect> frmPlayer::glued() const
     const QRect mg = m->geometry().marginsAdded(ui::frameOf(m));
     const QMargins frame = ui::frameOf(this);
     const int outerHeight = ui::px(kPlayerHeight) + frame.top() + frame.bottom();
-    const int top = mnuGlueBottom->isChecked() ? mg.bottom() + 1 : mg.top() - outerHeight;
-    return QRect(mg.left(), top, mg.width(), outerHeight);
+    const QRect below(mg.left(), mg.bottom() + 1, mg.width(), outerHeight);
+    const QRect above(mg.left(), mg.top() - outerHeight, mg.width(), outerHeight);
+    const bool onBottom = mnuGlueBottom->isChecked();
+    // Wholly in the work area: on its own side where it fits there, else on the other side while
+    // it does not (the glue stays as the user chose it).
+    const QRect area = m->screen()->availableGeometry();
+    const auto fits = [&area](const QRect& r) { return r.top() >= area.top() && r.bottom() <= area.bottom(); };
+    const QRect own = onBottom ? below : above, other = onBottom ? above : below;
+    return fits(own) || !fits(other) ? own : other;
+}
+
+bool frmPlayer::roomOnEitherSide() const
+{
+    const std::optional<QRect> to = glued();
+    if (!to)
+        return true;
+    const QRect area = frmMain::get()->screen()->availableGeometry();
+    return to->top() >= area.top() && to->bottom() <= area.bottom();
 }
 
 bool frmPlayer::place()
 {
-    const std::optional<QRect> to = glued();
+    std::optional<QRect> to = glued();
     if (!to)
         return false;
+    if (!roomOnEitherSide()) {
+        // The main window steps aside; the player goes against it where it is then.
+        frmMain::get()->stepAsideForPlayer(to->height(), mnuGlueBottom->isChecked());
+        to = glued();
+        if (!to)
+            return false;
+    }
     const QMargins frame = ui::frameOf(this);
     m_placing = true;
     setWidthTwips(ui::twips(std::max(1, to->width() - frame.left() - frame.right())));

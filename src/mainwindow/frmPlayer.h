@@ -61,6 +61,8 @@ private:
     bool place();
     // The frame's place and width where it is glued; none when it is not to be placed now.
     std::optional<QRect> glued() const;
+    // Whether the glued frame fits in the work area on one side of the main window or the other.
+    bool roomOnEitherSide() const;
     // A move or size the desktop made of a glued window that left it elsewhere (its own placing
     // of a window it is framing, news of a place it was asked before): placed again.
     void placedElsewhere();

@@ -5,6 +5,7 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
+#include <algorithm>
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDir>
@@ -188,6 +189,23 @@ void waitForCheck(int maxMsecs, const std::function<bool()>& stillWanted = {})
     QElapsedTimer waited;
     waited.start();
     waitWhile([&] { return g_check && waited.elapsed() < maxMsecs && (!stillWanted || stillWanted()); });
+}
+
+// Whether the backend's reason for an entry that failed says that the sound server itself is
+// gone (killed, or started again: its connection refused or ended, no audio context to be had),
+// which every other entry would meet alike: the backend may still list the outputs of a server
+// that is no longer there. A web address's own connection can be refused too: for one, only the
+// sound server's own words count.
+bool soundServerGone(const QString& reason, bool webAddress)
+{
+    static const char* const kServer[] = {"pa_", "audio context"};
+    static const char* const kConnection[] = {"connection refused", "connection terminated", "failed to connect",
+                                              "connection reset"};
+    const QString r = reason.toLower();
+    const auto says = [&r](const auto& signs) {
+        return std::any_of(std::begin(signs), std::end(signs), [&r](const char* sign) { return r.contains(sign); });
+    };
+    return says(kServer) || (!webAddress && says(kConnection));
 }
 
 QString timeText(qint64 ms)
@@ -571,7 +589,23 @@ void MediaPlayer::entryFailed(const QString& reason)
 {
     if (m_entryDone || m_current < 0 || m_state == Stopped)
         return;
-    emit Error(reason + " [" + m_entries.value(m_current) + "]");
+    const QString failed = m_entries.value(m_current);
+    const bool webAddress = isAddress(failed) && !QUrl(failed).isLocalFile();
+    if (m_player && soundServerGone(reason, webAddress)) {
+        // No output to play on: the play ends here, as where the desktop has no output at all.
+        // The next Play tries again (a server started again by then plays).
+        ++m_generation;
+        m_entryDone = true;
+        m_lastFailed = true;
+        m_noOutput = true;
+        m_current = -1;
+        m_player->stop();
+        m_player->setSource(QUrl());
+        emit Error(reason + " [" + failed + "]");
+        setState(Stopped);
+        return;
+    }
+    emit Error(reason + " [" + failed + "]");
     entryEnded(true);
 }
 

@@ -73,6 +73,20 @@ QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize)
     return QPoint(x, std::clamp(framePlace.y(), a.top(), std::max(a.top(), a.bottom() + 1 - height)));
 }
 
+QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize)
+{
+    QPoint place = titleOnScreen(framePlace, frameSize);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        if (!a.contains(place))
+            continue;
+        place.setX(std::clamp(place.x(), a.left(), std::max(a.left(), a.right() + 1 - frameSize.width())));
+        place.setY(std::clamp(place.y(), a.top(), std::max(a.top(), a.bottom() + 1 - frameSize.height())));
+        break;
+    }
+    return place;
+}
+
 namespace {
 
 // A window as the window manager has framed and shown it: the place of its inside on the screen
@@ -253,17 +267,10 @@ private:
             // Placed: judged once.
             QPoint place = titleOnScreen(outer.topLeft(), outer.size());
             if (w->property(kComesWhollyOnScreen).toBool()) {
-                // Brought from beside or below the screen before its frame was known: now that it
-                // is, the frame comes wholly onto the work area where it fits.
+                // Brought onto the screen before its frame was known: now that it is, the frame
+                // comes wholly onto the work area where it fits.
                 w->setProperty(kComesWhollyOnScreen, QVariant());
-                for (QScreen* screen : QGuiApplication::screens()) {
-                    const QRect a = screen->availableGeometry();
-                    if (!a.contains(place))
-                        continue;
-                    place.setX(std::clamp(place.x(), a.left(), std::max(a.left(), a.right() + 1 - outer.width())));
-                    place.setY(std::clamp(place.y(), a.top(), std::max(a.top(), a.bottom() + 1 - outer.height())));
-                    break;
-                }
+                place = wholeOnScreen(place, outer.size());
             }
             // Placed by its inside, which the window manager keeps where it is asked.
             if (place != outer.topLeft())

@@ -29,6 +29,9 @@ int height(const QWidget* w);
 // one that is gone) comes onto the nearest, wholly where a frame of frameSize fits on it, else
 // by its top-left corner; a window left of the screen that still reaches onto it stays.
 QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize());
+// As titleOnScreen, and then the whole frame on the work area it is on, where it fits there (a
+// place stored low on the screen, where no window manager lets the user move the window).
+QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize);
 // From now on every window the program shows keeps its title bar on the screen: once the desktop
 // has framed it and finished placing it, a window whose title bar lies above the work area comes
 // down to its top (titleOnScreen). A window the desktop shows again (restored from the task bar)
@@ -38,8 +41,8 @@ QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize())
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
-// A window the program brought from beside or below the screen before its first showing (a
-// place stored on a larger screen) was placed by a frame whose size was not known yet: once the
+// A window the program brought onto the screen before its first showing (a place stored on a
+// larger screen, or low on this one) was placed by a frame whose size was not known yet: once the
 // desktop has framed it, its frame comes wholly onto the work area where it fits.
 void comesWhollyOnScreen(QWidget* window);
 // A window the program keeps against another (a docked one) is where the program puts it, its

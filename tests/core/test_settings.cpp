@@ -277,8 +277,9 @@ TEST_F(SettingsStore, WithoutTheBuiltInPlayerTheDefaultPlayerIsChosenAndLogged)
     EXPECT_TRUE(log.contains(": This computer doesn't have a valid windows media player installed, defaulting to use "
                              "system default audio player.\r\n"));
     EXPECT_TRUE(log.contains("the built-in player cannot play: no audio output device was found"));
+    // The store keeps the user's choice: the next start checks again.
     ASSERT_TRUE(mainModule::saveSettings());
-    EXPECT_EQ(get("general", "songPlayer"), "1");
+    EXPECT_EQ(get("general", "songPlayer"), "0");
 
     // Picking the built-in player then warns, and the choice stays.
     expectMsgBox("WARNING: \r\nThis computer doesn't appear to have a valid windows media player installed.",

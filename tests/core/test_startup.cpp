@@ -20,6 +20,7 @@
 #include "podcasts/rssMan.h"
 #include "song/song.h"
 #include "platform/events.h"
+#include "platform/MediaPlayer.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include <QAction>
@@ -137,6 +138,76 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     EXPECT_TRUE(seen.last().text.startsWith("Tip:")) << history;
     EXPECT_TRUE(frmLog::get()->text().contains(loaded));
     libraryMan::closeLibrary(false);
+}
+
+// Started before the sound server is up (a desktop's autostart, a remote session): this run
+// plays through the computer's own player and says so on the status line, where the message
+// stands in full before the first tip takes its place; the stored choice stays the built-in
+// player, which the next start checks again.
+TEST_F(StartUp, AStartBeforeTheSoundServerFallsBackForThisRunAndKeepsTheStoredChoice)
+{
+    mainModule::setFadeHook({});
+    rt::setClock({});
+    rt::setTickSource({});
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    struct Restore {
+        QByteArray server;
+        ~Restore()
+        {
+            if (server.isNull())
+                qunsetenv("PULSE_SERVER");
+            else
+                qputenv("PULSE_SERVER", server);
+            MediaPlayer::setSilentBackend(true);
+            MediaPlayer::forgetBackendCheck();
+        }
+    } restore{server};
+    qputenv("PULSE_SERVER", ("unix:" + tmp("no-such-server")).toUtf8());
+    MediaPlayer::setSilentBackend(false);
+    MediaPlayer::forgetBackendCheck();
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, false);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    registry::saveSetting("velloquin", "general", "songPlayer", "0");
+
+    mainModule::Main(QString());
+    QLabel* line = frmMain::get()->lbStatus;
+    const QString fallback = "The built-in player cannot play on this computer (";
+    // When the message first stood in full, and when the line next changed (-1: not yet).
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stoodAt = -1, changedAt = -1;
+    QString history;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString now = line->text() + (mainModule::statusFading() ? " (fading)" : "");
+        if (!history.endsWith(now + "\n"))
+            history += QString::number(clock.elapsed()) + " ms: " + now + "\n";
+        if (stoodAt < 0 && line->text().startsWith(fallback) && !mainModule::statusFading())
+            stoodAt = clock.elapsed();
+        else if (stoodAt >= 0 && changedAt < 0 && !line->text().startsWith(fallback))
+            changedAt = clock.elapsed();
+    });
+    watch.start(2);
+    while (clock.elapsed() < 60000 && !(stoodAt >= 0 && (changedAt >= 0 || clock.elapsed() - stoodAt > 3000)))
+        waitEvents(50);
+    watch.stop();
+    ASSERT_GE(stoodAt, 0) << "the fall-back was never shown in full:\n" << history.toStdString();
+    // It stands for its reading time (3 s) before anything takes its place: at least a third of
+    // that (a busy machine makes the looks later, and the stand longer).
+    if (changedAt >= 0)
+        EXPECT_GE(changedAt - stoodAt, 1000) << history.toStdString();
+    EXPECT_TRUE(mainModule::noWMP());
+    EXPECT_TRUE(s->opnSongPlayer[1]->isChecked()) << "this run does not fall back";
+    EXPECT_TRUE(frmLog::get()->text().contains(fallback));
+
+    // Stored, the choice is still the built-in player; the user's own choice in the settings is
+    // stored as made.
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "songPlayer", ""), "0");
+    s->opnSongPlayer[1]->click();
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "songPlayer", ""), "1");
 }
 
 // Only what the program can prove a dead run's own goes: work files named as a run names them,

@@ -9,6 +9,9 @@
 #include "library/frmMergeLibraries.h"
 #include "library/frmTrash.h"
 #include "mainwindow/frmExport.h"
+#include "mainwindow/frmListMenu.h"
+#include "mixdisc/frmSyncMixDisc.h"
+#include "players/frmSyncMP3.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmNameTune.h"
 #include "mixdisc/frmManageMixDisc.h"
@@ -29,6 +32,7 @@
 #include <QStyleOptionButton>
 #include <QTableWidgetItem>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -297,4 +301,43 @@ TEST_F(Themes, UnderADarkDesktopThemeEveryCaptionReadsOnTheColourBehindIt)
     box.ensurePolished();
     EXPECT_EQ(box.palette().color(QPalette::Base), darkDesktop().color(QPalette::Base));
     EXPECT_EQ(box.palette().color(QPalette::Text), darkDesktop().color(QPalette::Text));
+}
+
+// The list menu's close mark and the clocks of the two sync windows read on what lies behind
+// them under a light, a dark and a high-contrast desktop palette.
+TEST_F(Themes, TheListMenusCloseMarkAndTheSyncClocksReadUnderEveryPalette)
+{
+    const auto unloadAll = [] {
+        frmListMenu::unload();
+        frmSyncMP3::unload();
+        frmSyncMixDisc::unload();
+        flushDeletes();
+    };
+    struct Restore {
+        QPalette before = QApplication::palette();
+        std::function<void()> unload;
+        ~Restore()
+        {
+            unload();
+            QApplication::setPalette(before);
+        }
+    } restore{QApplication::palette(), unloadAll};
+    QPalette highContrast;
+    for (const QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+        highContrast.setColor(r, Qt::black);
+    for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        highContrast.setColor(r, Qt::white);
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", QApplication::style()->standardPalette()}, {"dark", darkDesktop()}, {"high contrast", highContrast}};
+    for (const auto& [name, palette] : palettes) {
+        SCOPED_TRACE(name);
+        // Made under the palette, as on such a desktop.
+        unloadAll();
+        QApplication::setPalette(palette);
+        for (QWidget* w : {static_cast<QWidget*>(frmListMenu::get()), static_cast<QWidget*>(frmSyncMP3::get()),
+                           static_cast<QWidget*>(frmSyncMixDisc::get())}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_EQ(unreadable(w).join("\n").toStdString(), "");
+        }
+    }
 }

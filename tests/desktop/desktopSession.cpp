@@ -239,9 +239,25 @@ bool startManager(const QByteArray& name)
 
 QString missing() { return g_missing; }
 
-QRect outerOnScreen(const QWidget* window)
+QRect outerOnScreen(const QWidget* window) { return outerOnScreen(static_cast<unsigned long>(window->winId())); }
+
+unsigned long windowTitled(const QString& title)
 {
-    const QString id = QString::number(window->winId());
+    // xwininfo's tree: "     0x1400007 "Title": ("name" "Class")  689x538+1+22  +301+222".
+    const QString tree = run("xwininfo", {"-root", "-tree"});
+    const QRegularExpression line("^\\s*(0x[0-9a-f]+) \"" + QRegularExpression::escape(title) + "\":",
+                                  QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator i = line.globalMatch(tree); i.hasNext();) {
+        const QString id = i.next().captured(1);
+        if (run("xwininfo", {"-id", id}).contains("Map State: IsViewable"))
+            return id.toULong(nullptr, 16);
+    }
+    return 0;
+}
+
+QRect outerOnScreen(unsigned long windowId)
+{
+    const QString id = QString::number(windowId);
     // The inside on the screen: "Absolute upper-left X:  120", ..., "Width: 683", "Height: 540".
     const QString info = run("xwininfo", {"-id", id});
     const auto value = [&info](const QString& key) { return infoValue(info, key); };
@@ -490,6 +506,50 @@ int stackingPlace(const QWidget* window)
     const std::vector<uint32_t> order = property32(x, x.root(), "_NET_CLIENT_LIST_STACKING");
     const auto it = std::find(order.begin(), order.end(), uint32_t(window->winId()));
     return it == order.end() ? -1 : int(it - order.begin());
+}
+
+namespace {
+xcb_connection_t* g_dock = nullptr; // the dock lives while its connection does
+}
+
+bool addDock(int height)
+{
+    removeDock();
+    g_dock = xcb_connect(nullptr, nullptr);
+    if (!g_dock || xcb_connection_has_error(g_dock)) {
+        removeDock();
+        return false;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(g_dock)).data;
+    const auto atom = [](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(g_dock, xcb_intern_atom(g_dock, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const int width = screen->width_in_pixels, bottom = screen->height_in_pixels;
+    const xcb_window_t w = xcb_generate_id(g_dock);
+    xcb_create_window(g_dock, XCB_COPY_FROM_PARENT, w, screen->root, 0, int16_t(bottom - height), uint16_t(width),
+                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const xcb_atom_t dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(g_dock, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &dockType);
+    // left, right, top, bottom; then the start and end of each along its edge.
+    const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, uint32_t(width - 1)};
+    xcb_change_property(g_dock, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+                        strut);
+    xcb_change_property(g_dock, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+    xcb_map_window(g_dock, w);
+    xcb_flush(g_dock);
+    return !xcb_connection_has_error(g_dock);
+}
+
+void removeDock()
+{
+    if (g_dock)
+        xcb_disconnect(g_dock);
+    g_dock = nullptr;
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -37,6 +37,10 @@ QString missing();
 // the window manager give it once the window is shown and framed; an empty rectangle when that
 // cannot be read.
 QRect outerOnScreen(const QWidget* window);
+// The same of a window of any program, by its X id.
+QRect outerOnScreen(unsigned long windowId);
+// The X id of the shown window with that title, of any program; 0 while there is none.
+unsigned long windowTitled(const QString& title);
 // A window's rectangle on the screen where no window manager frames it (its inside is all of
 // it), once the X server shows it; an empty rectangle while it does not.
 QRect shownOnScreen(const QWidget* window);
@@ -65,6 +69,11 @@ QStringList allowedActions(const QWidget* window);
 std::vector<uint32_t> motifHints(const QWidget* window);
 // Where the window stands in the window manager's stacking order, bottom first (-1: not listed).
 int stackingPlace(const QWidget* window);
+// A dock along the bottom of the screen, `height` pixels high, that keeps that strip for itself
+// (a panel's strut): the window manager leaves it out of the work area. False when it could not be
+// made. removeDock() takes it away.
+bool addDock(int height);
+void removeDock();
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 

@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 #include "support/unsavedWork.h"
+#include "desktopSession.h"
+#include "waylandProxy.h"
 #include "mainwindow/frmPlayer.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,10 +14,13 @@
 #include <QThread>
 #include <csignal>
 #include <functional>
+#include <memory>
 
 // The program on a Wayland desktop (a headless weston), with XWayland beside the compositor and
 // without: it runs through X where it can, says so of its docking where it cannot, and when the
-// compositor goes away (a logout, a crash) it ends through its whole end with code 0.
+// compositor goes away (a logout, a crash) or ends the connection with a protocol error, it ends
+// through its whole end with code 0. Where the compositor does not tell a window's place, the
+// place stored for the next start on X stays as it was.
 namespace {
 
 class WaylandEnds : public VqTest {
@@ -130,18 +135,30 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
 {
     if (inRun())
         GTEST_SKIP() << "the run on the compositor";
-    for (const bool xwayland : {false, true}) {
-        SCOPED_TRACE(xwayland ? "XWayland beside the compositor" : "Wayland alone");
+    enum Ending { Crash, CrashWithXWayland, ProtocolError };
+    for (const Ending ending : {Crash, CrashWithXWayland, ProtocolError}) {
+        const bool xwayland = ending == CrashWithXWayland;
+        SCOPED_TRACE(xwayland ? "XWayland beside the compositor" : ending == Crash ? "Wayland alone" : "a protocol error");
         Compositor weston(xwayland);
         if (!weston.running())
             GTEST_SKIP() << "no headless weston" << (xwayland ? " with XWayland" : "")
                          << " (scripts/install-deps installs weston, xwayland and qt6-wayland)";
-        const QString root = tmp(xwayland ? "xwayland" : "wayland");
+        const QString root = tmp(xwayland ? "xwayland" : ending == Crash ? "wayland" : "protocol");
         unsavedWork::writeLists(root);
+        // The main window's place as a start on X stored it.
+        unsavedWork::useFolder(root);
+        registry::saveSetting("velloquin", "windows", "mainTop", "4500");
+        registry::saveSetting("velloquin", "windows", "mainLeft", "3000");
+        // The protocol error comes from a go-between in the compositor's place.
+        std::unique_ptr<WaylandProxy> proxy;
+        if (ending == ProtocolError) {
+            proxy = std::make_unique<WaylandProxy>(weston.runtime(), "vq-proxy", weston.runtime() + "/vq-test");
+            ASSERT_TRUE(proxy->listening());
+        }
         // A Wayland session as desktops start one; the user chose no platform.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", weston.runtime());
-        env.insert("WAYLAND_DISPLAY", "vq-test");
+        env.insert("WAYLAND_DISPLAY", proxy ? "vq-proxy" : "vq-test");
         env.insert("XDG_SESSION_TYPE", "wayland");
         env.remove("QT_QPA_PLATFORM");
         if (xwayland)
@@ -161,7 +178,10 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
             << "the program did not start";
         ASSERT_TRUE(QFile::exists(root + "/left") && QFile::exists(root + "/platform")) << run.readAll().toStdString();
         const QStringList seen = QString::fromUtf8(unsavedWork::read(root + "/platform")).split('\n');
-        weston.crash();
+        if (proxy)
+            proxy->failWithProtocolError();
+        else
+            weston.crash();
         ASSERT_TRUE(run.waitForFinished(60000)) << "still running after the compositor went";
         const QString output = QString::fromLocal8Bit(run.readAll());
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
@@ -190,5 +210,70 @@ TEST_F(WaylandEnds, TheCompositorGoingAwayEndsTheProgramThroughItsEnd)
             << log.toStdString() << output.toStdString();
         EXPECT_TRUE(QFile::exists(root + "/recovered-playlist.m3u"));
         EXPECT_TRUE(log.contains("Ending at once on the loss of the display")) << log.toStdString();
+        if (ending == ProtocolError)
+            EXPECT_TRUE(output.contains("experienced a fatal error")) << output.toStdString();
+        // Wayland told no place: the stored one stays for the next start on X.
+        if (!xwayland) {
+            EXPECT_EQ(registry::getSetting("velloquin", "windows", "mainTop", ""), "4500");
+            EXPECT_EQ(registry::getSetting("velloquin", "windows", "mainLeft", ""), "3000");
+        }
     }
+}
+
+// Started by a desktop that names both an X display and a Wayland one (a Wayland session with
+// XWayland, as most are), the program itself runs through X: its main window shows on the X
+// display, framed by the window manager at the place stored for it, and a SIGTERM ends it through
+// its end with code 0.
+TEST_F(WaylandEnds, StartedWithBothDisplaysTheProgramRunsOnX)
+{
+    if (inRun())
+        GTEST_SKIP() << "the run on the compositor";
+    if (!desktopSession::missing().isEmpty())
+        GTEST_SKIP() << "no X desktop: " << desktopSession::missing().toStdString();
+    Compositor weston(false);
+    if (!weston.running())
+        GTEST_SKIP() << "no headless weston (scripts/install-deps installs weston and qt6-wayland)";
+    const QString root = tmp("both");
+    unsavedWork::useFolder(root);
+    registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
+    registry::saveSetting("velloquin", "confirmations", "showSplash", "0");
+    registry::saveSetting("velloquin", "general", "autoLoadLibrary", "0");
+    registry::saveSetting("velloquin", "windows", "mainLeft", "4500");
+    registry::saveSetting("velloquin", "windows", "mainTop", "3000");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", weston.runtime());
+    env.insert("WAYLAND_DISPLAY", "vq-test");
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    env.remove("QT_QPA_PLATFORM"); // DISPLAY stays: the tests' own X desktop
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QString(VQ_BIN_DIR) + "/Velloquin", {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    struct Ends {
+        QProcess& run;
+        ~Ends()
+        {
+            if (run.state() != QProcess::NotRunning) {
+                run.kill();
+                run.waitForFinished(30000);
+            }
+        }
+    } ends{run};
+    unsigned long window = 0;
+    desktopSession::waitFor(
+        [&] { return run.state() == QProcess::NotRunning || (window = desktopSession::windowTitled("Velloquin 3.7.3")); },
+        60000);
+    ASSERT_NE(window, 0ul) << "no main window on the X display: " << run.readAll().toStdString();
+    QRect frame;
+    desktopSession::waitFor([&] { return (frame = desktopSession::outerOnScreen(window)).topLeft() == QPoint(300, 200); });
+    EXPECT_EQ(frame.topLeft(), QPoint(300, 200)) << "not framed where it was stored";
+
+    ::kill(pid_t(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    // Its end stored the place it had on X.
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "windows", "mainLeft", ""), "4500");
 }

@@ -198,16 +198,17 @@ TEST_F(WindowFrames, AGluedMusicPlayerSitsAgainstTheMainWindowsFrame)
     EXPECT_EQ(outerOnScreen(f), moved) << "the main window stayed where it was";
 }
 
-// A main window stored beside or below the screen (on a larger screen, or one that is gone) opens
-// with its top-left corner and its title bar on the screen, where a window manager runs and where
-// none does.
+// A main window stored beside or below the screen (on a larger screen, or one that is gone), or low
+// on it, opens with its whole frame on the screen where it fits, where a window manager runs and
+// where none does (and nothing else would let the user move it).
 TEST_F(WindowFrames, AMainWindowStoredOffTheScreenOpensOnIt)
 {
     struct Stored {
         const char* left;
         const char* top;
     };
-    const Stored places[] = {{"30000", "1500"}, {"1500", "30000"}, {"30000", "30000"}, {"-30000", "1500"}};
+    const Stored places[] = {{"30000", "1500"}, {"1500", "30000"}, {"30000", "30000"}, {"-30000", "1500"},
+                             {"1500", "14950"}};
     struct Restart {
         bool ended = false;
         ~Restart()
@@ -344,7 +345,13 @@ public:
         desktopSession::endManager();
         desktopSession::startManager();
     }
-    bool running() const { return m_running; }
+    // Whether it runs; a failure of the test where it does not.
+    bool running() const
+    {
+        if (!m_running)
+            ADD_FAILURE() << "the window manager did not start";
+        return m_running;
+    }
     bool framing() const { return !m_name.isEmpty(); }
     // The window's rectangle as the user sees it, frame included where there is one.
     QRect seen(const QWidget* w) const
@@ -398,22 +405,27 @@ TEST_F(WindowFrames, MinimiseThenRestoreLeavesEveryWindowWhereItWas)
     for (const QByteArray& name : kManagers) {
         SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
         UnderManager manager(name);
-        if (!manager.running()) {
-            ADD_FAILURE() << "the window manager did not start";
+        if (!manager.running())
             continue;
-        }
         frmMain* f = showMainStoredAt("1500", "1500");
         libraryMan::openLibrary(win(tmp("lib.vql")));
         libraryMan::showSongDetails(1);
         ASSERT_TRUE(frmSongDetails::visibleNow());
         for (QWidget* w : {static_cast<QWidget*>(f), static_cast<QWidget*>(frmSongDetails::get())}) {
-            for (const bool low : {false, true}) {
-                SCOPED_TRACE(std::string(w->metaObject()->className()) + (low ? ", dragged low" : ", as opened"));
+            enum Left { AsOpened, Low, TitleAbove };
+            for (const Left left : {AsOpened, Low, TitleAbove}) {
+                // xfwm4 keeps every title bar on the screen itself: no move takes one above it.
+                if (left == TitleAbove && name == "xfwm4")
+                    continue;
+                SCOPED_TRACE(std::string(w->metaObject()->className()) +
+                             (left == Low ? ", dragged low" : left == TitleAbove ? ", title bar above" : ", as opened"));
                 QRect before = manager.settled(w);
                 ASSERT_FALSE(before.isEmpty());
-                if (low) {
-                    // Its title bar and a quarter of it left on the screen, near its bottom.
-                    const QPoint place(before.left(), screenArea().bottom() + 1 - before.height() / 4);
+                if (left != AsOpened) {
+                    // Its title bar and a quarter of it left on the screen, near its bottom; or its
+                    // title bar above the top of the work area (Alt+drag takes it there).
+                    const QPoint place(before.left(), left == Low ? screenArea().bottom() + 1 - before.height() / 4
+                                                                  : screenArea().top() - 12);
                     if (manager.framing())
                         ASSERT_TRUE(desktopSession::moveByUser(w, place));
                     else
@@ -471,10 +483,8 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
     for (const QByteArray& name : kManagers) {
         SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
         UnderManager manager(name);
-        if (!manager.running()) {
-            ADD_FAILURE() << "the window manager did not start";
+        if (!manager.running())
             continue;
-        }
         for (const bool byDesktop : {false, true}) {
             // Where no window manager runs, nothing maximises a window but the program.
             if (byDesktop && !manager.framing())
@@ -499,7 +509,8 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
                         top ? player.bottom() + 1 == main.top() : player.top() == main.bottom() + 1;
                     return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against &&
                            main.left() == area.left() && main.width() == area.width() &&
-                           (top ? player.top() : main.top()) == area.top();
+                           (top ? player.top() : main.top()) == area.top() &&
+                           (top ? main : player).bottom() == area.bottom();
                 };
                 if (byDesktop)
                     ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
@@ -516,7 +527,8 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
                 EXPECT_EQ(top ? player.bottom() + 1 : player.top(), top ? main.top() : main.bottom() + 1);
                 EXPECT_EQ(player.left(), main.left());
                 EXPECT_EQ(player.width(), main.width());
-                EXPECT_LE((top ? main : player).bottom(), area.bottom()) << "below the screen";
+                // Together they fill the work area, to the pixel.
+                EXPECT_EQ((top ? main : player).bottom(), area.bottom());
                 frmPlayer::unload();
                 frmMain::unload();
                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -525,47 +537,104 @@ TEST_F(WindowFrames, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
     }
 }
 
-// A player glued on top of a main window at the top of the work area sits above it, partly (or,
-// where the desktop lets it, wholly) above the screen: the title-bar watch leaves it there, never
-// bringing its title bar down over the main window's.
-TEST_F(WindowFrames, APlayerGluedAboveAMainWindowAtTheTopStaysAboveIt)
+namespace {
+// A dock along the bottom of the screen while it lives, and the work area without it after.
+class Dock {
+public:
+    explicit Dock(bool wanted)
+    {
+        if (!wanted)
+            return;
+        const int before = QApplication::primaryScreen()->availableGeometry().height();
+        m_made = desktopSession::addDock(kHeight) &&
+                 waitFor([before] { return QApplication::primaryScreen()->availableGeometry().height() == before - kHeight; });
+    }
+    ~Dock()
+    {
+        if (!m_made)
+            return;
+        const int before = QApplication::primaryScreen()->availableGeometry().height();
+        desktopSession::removeDock();
+        waitFor([before] { return QApplication::primaryScreen()->availableGeometry().height() == before + kHeight; });
+    }
+    bool made() const { return m_made; }
+    static constexpr int kHeight = 40;
+
+private:
+    bool m_made = false;
+};
+} // namespace
+
+// A glued player lies wholly in the work area, against the main window's frame and never over it:
+// on its own side where it fits, on the other while it does not; a main window too tall to leave
+// room on either side (the player glued below it at its first showing) steps aside and is made
+// shorter. So under openbox with a dock along the
+// bottom of the screen, under xfwm4 and with no window manager, for a main window stored high
+// (at the top) and low on the screen, and one stored nearly as tall as the screen.
+TEST_F(WindowFrames, AGluedPlayerLiesInTheWorkAreaBesideTheMainWindow)
 {
     writeFile(tmp("a.mp3"), "x");
-    // The main window's frame at the top of the work area, and a little below it (room for part
-    // of the player on the screen).
-    for (const char* mainTop : {"0", "900"}) {
-        SCOPED_TRACE(mainTop);
-        frmMain* f = showMainStoredAt("1500", mainTop);
-        const QRect main = framedOnScreen(f);
-        ASSERT_FALSE(main.isEmpty());
-        ASSERT_EQ(main.top(), screenArea().top() + QByteArray(mainTop).toInt() / 15);
-        ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
-        frmPlayer* p = frmPlayer::get();
-        p->mnuGlueTop->trigger();
-        // Against the main window's frame and as wide as it; openbox keeps a tenth of a window the
-        // program moves on the screen, and so lets the player reach that far down, no further.
-        const auto placed = [&](const QRect& r) {
-            const bool against =
-                r.bottom() + 1 == main.top() || (r.bottom() <= main.top() + r.height() / 10 && r.top() < main.top());
-            return against && r.left() == main.left() && r.width() == main.width();
-        };
-        // Glued before the desktop had framed it, the player is first placed by its inside (a frame
-        // a little wider and left of the main window's) and placed again once its frame is known:
-        // the place it settles at is the one watched.
-        framedWhere(p, placed);
-        const QRect player = framed(p);
-        EXPECT_TRUE(placed(player)) << player.x() << "," << player.y() << " " << player.width() << "x"
-                                    << player.height();
-        EXPECT_LT(player.top(), screenArea().top()) << "its title bar was brought onto the screen";
-        // Past the watch's period, it is still there.
-        EXPECT_FALSE(waitFor([&] { const QRect now = outerOnScreen(p); return !now.isEmpty() && now != player; }, 6000))
-            << "moved to " << outerOnScreen(p).y();
-        if (main.top() - screenArea().top() >= player.height() / 10)
-            EXPECT_EQ(outerOnScreen(p).bottom() + 1, main.top());
-        EXPECT_EQ(outerOnScreen(f), main);
-        frmPlayer::unload();
-        frmMain::unload();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QByteArray& name : kManagers) {
+        SCOPED_TRACE(name.isEmpty() ? "no window manager" : name.constData());
+        UnderManager manager(name);
+        if (!manager.running())
+            continue;
+        const Dock dock(name == "openbox");
+        if (name == "openbox")
+            ASSERT_TRUE(dock.made()) << "the dock did not take its strip of the screen";
+        const QRect area = screenArea();
+        enum Stored { High, Low, Tall };
+        for (const Stored stored : {High, Low, Tall}) {
+            SCOPED_TRACE(stored == High ? "stored high" : stored == Low ? "stored low" : "stored tall");
+            for (const bool top : {false, true}) {
+                SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
+                // Low: the frame's bottom 30 px above the work area's. Tall: 60 px less than it.
+                const int height = stored == Tall ? area.height() - 60 : 538;
+                registry::saveSetting("velloquin", "windows", "mainHeight", QByteArray::number(height * 15));
+                const int frameTop = stored == Low ? area.bottom() + 1 - 30 - (height + 30) : area.top();
+                frmMain* f = showMainStoredAt("1500", QByteArray::number(frameTop * 15).constData());
+                ASSERT_FALSE(manager.settled(f).isEmpty());
+                ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+                frmPlayer* p = frmPlayer::get();
+                if (top)
+                    p->mnuGlueTop->trigger();
+
+                QRect main, player;
+                const auto inPlace = [&] {
+                    main = manager.seen(f);
+                    player = manager.seen(p);
+                    const bool against = player.bottom() + 1 == main.top() || player.top() == main.bottom() + 1;
+                    return !main.isEmpty() && !player.isEmpty() && against && area.contains(player) &&
+                           !player.intersects(main) && player.left() == main.left() && player.width() == main.width();
+                };
+                waitFor(inPlace);
+                // Where they stay once the desktop and the program are done with them.
+                main = manager.settled(f);
+                player = manager.settled(p);
+                const auto text = [](const QRect& r) {
+                    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                           std::to_string(r.height());
+                };
+                SCOPED_TRACE("main " + text(main) + ", player " + text(player) + ", work area " + text(area));
+                EXPECT_TRUE(area.contains(player)) << "the player is not wholly in the work area";
+                EXPECT_FALSE(player.intersects(main)) << "the frames overlap";
+                EXPECT_TRUE(player.bottom() + 1 == main.top() || player.top() == main.bottom() + 1)
+                    << "the player is not against the main window";
+                EXPECT_EQ(player.left(), main.left());
+                EXPECT_EQ(player.width(), main.width());
+                EXPECT_TRUE(area.contains(main)) << "the main window is not wholly in the work area";
+                // On its own side where there is room for it there.
+                if (stored == High)
+                    EXPECT_EQ(player.top() == main.bottom() + 1, true) << "room below, yet not there";
+                if (stored == Low)
+                    EXPECT_EQ(player.bottom() + 1 == main.top(), true) << "room above, yet not there";
+                // Tall, the main window was made shorter to leave the player room: then glued to the
+                // top, the player goes below while it does not fit above.
+                frmPlayer::unload();
+                frmMain::unload();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
     }
 }
 

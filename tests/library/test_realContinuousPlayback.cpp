@@ -29,6 +29,21 @@ protected:
         m->grid->setRow(0);
         return m;
     }
+    // A library of `count` tones lasting `seconds` each, "Song 1" to "Song <count>" (s1.wav, ...);
+    // false when a tone could not be written.
+    bool openTones(int count, double seconds)
+    {
+        QList<Song> songs;
+        for (int i = 1; i <= count; ++i) {
+            const QString name = QString("s%1.wav").arg(i);
+            if (!soundServer::writeToneWav(tmp("music/" + name), seconds))
+                return false;
+            songs.push_back(
+                Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
+        }
+        openSongs(songs);
+        return true;
+    }
 };
 }
 
@@ -205,13 +220,7 @@ protected:
 
 TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
 {
-    QList<Song> songs;
-    for (int i = 1; i <= 12; ++i) {
-        const QString name = QString("s%1.wav").arg(i);
-        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 2.0));
-        songs.push_back(Song{{"title", "Song " + QString::number(i)}, {"path", win(tmp("music"))}, {"longFilename", name}});
-    }
-    openSongs(songs);
+    ASSERT_TRUE(openTones(12, 2.0));
     frmMain* m = frmMain::get();
     const auto openPlayer = [&] {
         ASSERT_TRUE(frmPlayer::playURL(win(tmp("music/s1.wav")), true));
@@ -246,4 +255,72 @@ TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
     });
     ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("usb"));
     playsAndSounds("after the sound server was started again with another output");
+}
+
+namespace {
+class SoundServerGone : public RealContinuousPlayback {
+protected:
+    void SetUp() override
+    {
+        RealContinuousPlayback::SetUp();
+        // The server's output is named as the desktop's list of outputs has it (a list that an
+        // earlier server's restart in this process may have left behind).
+        const QString listed = QString::fromUtf8(QMediaDevices::defaultAudioOutput().id());
+        m_output = listed.isEmpty() ? QString("vqtest") : listed;
+        if (soundServer::outputNames() != QStringList{m_output})
+            ASSERT_TRUE(soundServer::replaceOutputs(m_output));
+        ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(m_output));
+    }
+    void TearDown() override
+    {
+        frmPlayer::unload();
+        soundServer::startAgain(m_output);
+        if (soundServer::outputNames() != QStringList{"vqtest"})
+            soundServer::replaceOutputs("vqtest");
+        RealContinuousPlayback::TearDown();
+    }
+    int errorLines() { return static_cast<int>(log().split("\r\n").filter("Error in frmPlayer.wmp() : ").size()); }
+    QString m_output;
+};
+}
+
+// The sound server goes away while continuous playback plays (killed, or started again at once):
+// the play stops at the song that was playing, says that no sound output is available and logs
+// that song alone, not the rest of the list; the next Play once a server is there sounds.
+TEST_F(SoundServerGone, ThePlayStopsAtItsSongAndPlayGoesOnOnceTheServerIsBack)
+{
+    ASSERT_TRUE(openTones(12, 3.0));
+    frmMain* m = frmMain::get();
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "started again at once" : "killed, and started again later");
+        m->grid->setRow(0);
+        listman::startOrStopPlayback();
+        ASSERT_TRUE(soundServer::waitFor(
+            [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000))
+            << log().toStdString();
+        ASSERT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
+        const int errorsBefore = errorLines();
+        if (restarted)
+            ASSERT_TRUE(soundServer::restartWithOutput(m_output));
+        else
+            ASSERT_TRUE(soundServer::kill());
+        EXPECT_TRUE(soundServer::waitFor([] { return !libraryMan::isPlaying(); }, 60000)) << log().toStdString();
+        EXPECT_FALSE(m->tmrPlayback->isActive());
+        EXPECT_TRUE(m->lbStatus->text().startsWith("No sound output is available: ")) << m->lbStatus->text().toStdString();
+        EXPECT_EQ(errorLines() - errorsBefore, 1) << "the list was run through: " << log().toStdString();
+        if (!restarted)
+            ASSERT_TRUE(soundServer::startAgain(m_output));
+
+        // Play again: it sounds.
+        m->grid->setRow(0);
+        listman::startOrStopPlayback();
+        EXPECT_TRUE(soundServer::waitFor(
+            [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing; }, 60000))
+            << log().toStdString();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000))
+            << "no sound reached the output";
+        listman::startOrStopPlayback();
+        EXPECT_FALSE(libraryMan::isPlaying());
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+    }
 }

@@ -34,9 +34,15 @@ TEST_F(PlayerAndTimers, PlayerGluesBelowAboveOrStaysFree)
     EXPECT_EQ(p->heightTwips(), 1560);
     EXPECT_EQ(p->wmp->width(), ui::px(p->widthTwips() - 90));
 
+    // Glued to the top of a main window without room above it in the work area: below it, while
+    // there is no room; above it once there is.
     p->mnuGlueTop->trigger();
     EXPECT_FALSE(p->mnuGlueBottom->isChecked());
-    EXPECT_EQ(p->frameGeometry().bottom() + 1, g.y());
+    EXPECT_EQ(p->frameGeometry().top(), g.bottom() + 1);
+    placeMain(495, 3000, 9990, 7995);
+    const QRect lower = f->frameGeometry();
+    p->position();
+    EXPECT_EQ(p->frameGeometry().bottom() + 1, lower.y());
 
     p->mnuUnglue->trigger();
     const QPoint free = p->geometry().topLeft();

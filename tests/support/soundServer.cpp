@@ -172,13 +172,15 @@ bool desktopSeesDefaultOutput(const QString& name)
     return waitFor([&name] { return QString::fromUtf8(QMediaDevices::defaultAudioOutput().id()) == name; }, 60000);
 }
 
-bool restartWithOutput(const QString& name)
+namespace {
+// Ends the server with the signal and waits until it has gone.
+bool end(int signal)
 {
     Server& s = server();
     if (!s.running)
         return false;
     const auto p = static_cast<pid_t>(s.pid);
-    ::kill(p, SIGTERM);
+    ::kill(p, signal);
     for (int i = 0; i < 3000 && ::kill(p, 0) == 0; ++i)
         ::usleep(10000);
     if (::kill(p, 0) == 0)
@@ -186,9 +188,19 @@ bool restartWithOutput(const QString& name)
     s.pid = 0;
     s.running = false;
     QFile::remove(socketPath());
-    QString why;
-    return launch(name, &why);
+    return true;
 }
+}
+
+bool kill() { return end(SIGKILL); }
+
+bool startAgain(const QString& name)
+{
+    QString why;
+    return !server().running && launch(name, &why);
+}
+
+bool restartWithOutput(const QString& name) { return end(SIGTERM) && startAgain(name); }
 
 bool useRealPlayer(QString* why)
 {

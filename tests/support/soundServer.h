@@ -30,6 +30,10 @@ bool replaceOutputs(const QString& name);
 // The server goes away, and a new one comes up in its place (the same address) with one output
 // named `name`, as when the desktop's sound server is started again with another default.
 bool restartWithOutput(const QString& name);
+// The server goes away at once, as one that is killed or crashes, and none takes its place.
+bool kill();
+// A server comes up again at the same address, with one output named `name`.
+bool startAgain(const QString& name);
 // The names of the server's outputs now.
 QStringList outputNames();
 // Waits (at most a minute) until the desktop's list of outputs, as the program reads it, has
