@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/looks.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
@@ -112,11 +113,8 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheBatchEndsNotAtTheNextSecond)
     fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
     clsThread t;
     ASSERT_TRUE(t.launch("rem nothing to do", 300));
-    QElapsedTimer guard; // only against a wait that never ends
-    guard.start();
-    bool open = true;
-    waitWhile([&] { return (open = t.isOpen()) && guard.elapsed() < 30000; });
-    EXPECT_FALSE(open);
+    // A count of looks bounds only a wait that never ends.
+    EXPECT_TRUE(lookUntil([&] { return !t.isOpen(); }, 600));
     EXPECT_EQ(threadFiles(), QStringList());
     EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
     EXPECT_EQ(rt::timeText(), "10:00:00");
@@ -135,21 +133,15 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
         clsThread t;
         ASSERT_TRUE(t.launch(command, 0));
         if (command != "exit") { // killed from outside, once what it runs has started
-            QElapsedTimer found;
-            found.start();
             pid_t processor = 0;
-            while (((processor = otherProcess::processorOf(home())) == 0 || !otherProcess::anyNames(sleep + " 59.7")) &&
-                   found.elapsed() < 10000)
-                QThread::msleep(10);
+            lookUntil([&] {
+                return (processor = otherProcess::processorOf(home())) != 0 && otherProcess::anyNames(sleep + " 59.7");
+            }, 1000, 10);
             ASSERT_GT(processor, 0);
             ASSERT_TRUE(otherProcess::anyNames(sleep + " 59.7"));
             kill(processor, SIGKILL);
         }
-        QElapsedTimer guard; // only against a wait that never ends
-        guard.start();
-        bool open = true;
-        waitWhile([&] { return (open = t.isOpen()) && guard.elapsed() < 30000; });
-        EXPECT_FALSE(open);
+        EXPECT_TRUE(lookUntil([&] { return !t.isOpen(); }, 600)); // looks bound only a wait that never ends
         EXPECT_TRUE(t.lost());
         EXPECT_FALSE(t.stopped());
         EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
@@ -170,10 +162,7 @@ TEST_F(ThreadTest, ABatchWhoseLockFileWentAwayEndsItsProcessesBeforeItCountsAsEn
     const QString sleep = otherProcess::ownProgram(tmp(), "sleep"); // named by this test's folder
     clsThread t;
     ASSERT_TRUE(t.launch("sh -c \"'" + sleep + "' 59.3; echo done\"", 0));
-    QElapsedTimer guard; // only against a wait that never ends
-    guard.start();
-    waitWhile([&] { return !otherProcess::anyNames(sleep + " 59.3") && guard.elapsed() < 30000; });
-    ASSERT_TRUE(otherProcess::anyNames(sleep + " 59.3"));
+    ASSERT_TRUE(lookUntil([&] { return otherProcess::anyNames(sleep + " 59.3"); }, 600));
     ASSERT_TRUE(QFile::remove(home() + "/~" + t.id + ".lck"));
     waitWhile([&] { return t.isOpen(); });
     EXPECT_TRUE(t.lost());

@@ -1,4 +1,5 @@
 #include "coretest.h"
+#include "support/looks.h"
 #include "support/feedServer.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
@@ -173,7 +174,7 @@ TEST_F(StartUp, AStartBeforeTheSoundServerFallsBackForThisRunAndKeepsTheStoredCh
     mainModule::Main(QString());
     QLabel* line = frmMain::get()->lbStatus;
     const QString fallback = "The built-in player cannot play on this computer (";
-    // When the message first stood in full, and when the line next changed (-1: not yet).
+    // When the message first stood in full, and when the line next changed (-1: not yet), in ms.
     QElapsedTimer clock;
     clock.start();
     qint64 stoodAt = -1, changedAt = -1;
@@ -189,8 +190,10 @@ TEST_F(StartUp, AStartBeforeTheSoundServerFallsBackForThisRunAndKeepsTheStoredCh
             changedAt = clock.elapsed();
     });
     watch.start(2);
-    while (clock.elapsed() < 60000 && !(stoodAt >= 0 && (changedAt >= 0 || clock.elapsed() - stoodAt > 3000)))
-        waitEvents(50);
+    // Looks 50 ms apart: up to 1200 for the message to stand in full, then 60 more (3 s, its
+    // reading time) for anything to take its place.
+    int looksSinceStood = 0;
+    lookUntil([&] { return stoodAt >= 0 && (changedAt >= 0 || ++looksSinceStood > 60); }, 1200 + 60);
     watch.stop();
     ASSERT_GE(stoodAt, 0) << "the fall-back was never shown in full:\n" << history.toStdString();
     // It stands for its reading time (3 s) before anything takes its place: at least a third of

@@ -1,4 +1,5 @@
 #include "mainWindowTest.h"
+#include "support/looks.h"
 #include "app/mainModule.h"
 #include "app/singleRun.h"
 #include "core/frmConfirm.h"
@@ -218,11 +219,11 @@ protected:
 
         const int code = mainModule::runProgram(QString());
         // Confirmed: the later start runs itself with its line once this copy has ended.
-        QElapsedTimer waited; // only a bound for a start that never comes
-        waited.start();
-        while (ok && !debugLog().contains("Command line arguments [" + third + "]") &&
-               later.state() == QProcess::Running && waited.elapsed() < 30000)
-            later.waitForFinished(20);
+        // The looks bound only a start that never comes.
+        lookUntil([&] {
+            return !ok || debugLog().contains("Command line arguments [" + third + "]") ||
+                   later.state() != QProcess::Running;
+        }, 1500, 20);
         const QString log = debugLog();
         const bool laterRan = log.count("Starting program") == 2 && log.contains("Command line arguments [" + third + "]");
         const bool laterHanded = log.contains("Command line handed over [" + third + "]") &&

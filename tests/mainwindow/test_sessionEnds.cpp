@@ -1,4 +1,5 @@
 #include "mainWindowTest.h"
+#include "support/looks.h"
 #include "app/mainModule.h"
 #include "mainwindow/recoveryMan.h"
 #include "platform/textfile.h"
@@ -645,11 +646,11 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
 
     // The later start runs itself once the first has ended: the recovery file the first kept
     // is offered again, by the later one.
-    QElapsedTimer waited; // only a bound for a start that never comes
-    waited.start();
-    while (log().count("Recovered lists: asking whether to open the library") < 2 &&
-           later.state() == QProcess::Running && waited.elapsed() < 30000)
-        later.waitForFinished(20);
+    // The looks bound only a start that never comes.
+    lookUntil([&] {
+        return log().count("Recovered lists: asking whether to open the library") >= 2 ||
+               later.state() != QProcess::Running;
+    }, 1500, 20);
     const QString all = log();
     const QString firstRun = all.left(all.indexOf("Starting program", all.indexOf("Starting program") + 1));
     EXPECT_TRUE(firstRun.contains("Ending at once on SIGTERM")) << firstRun.toStdString();

@@ -1,11 +1,11 @@
 #include "podcastTest.h"
+#include "support/looks.h"
 #include "dripServer.h"
 #include "platform/fs.h"
 #include "playlist/playlistMan.h"
 #include "support/feedServer.h"
 #include "support/fullDisk.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -230,10 +230,8 @@ TEST_F(FeedShapes, AFinishedDownloadNeverReplacesAFileThatTookItsNameMeanwhile)
     EXPECT_TRUE(rssMan::beginDownload(1, false));
     starter.stop();
     ASSERT_TRUE(launched) << "the other download never started";
-    QElapsedTimer waited; // the other server answers in this thread
-    waited.start();
-    while (wget.state() != QProcess::NotRunning && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The other server answers in this thread; the looks bound only a download that never ends.
+    lookUntil([&] { return wget.state() == QProcess::NotRunning; }, 400);
     EXPECT_EQ(wget.exitCode(), 0);
     EXPECT_EQ(readFile(down() + "/ep.mp3"), media("theirs"));
     EXPECT_EQ(readFile(down() + "/ep (2).mp3"), ours);

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/looks.h"
 #include "support/ownChild.h"
 #include "platform/appPath.h"
 #include "platform/events.h"
@@ -468,10 +469,7 @@ static void expectNothingOfTheDownloadLeft(StallingSite& site, const QString& ho
     const auto ended = [&] {
         return site.open.isEmpty() && processesWith(address).isEmpty() && processesWith(home + "/thread").isEmpty();
     };
-    QElapsedTimer grace;
-    grace.start();
-    while (!ended() && grace.elapsed() < 30000)
-        waitEvents(50);
+    lookUntil(ended, 600);
     EXPECT_EQ(processesWith(address), QStringList());
     EXPECT_EQ(processesWith(home + "/thread"), QStringList());
     EXPECT_TRUE(site.open.isEmpty()) << "the download still holds its connection";
@@ -586,11 +584,10 @@ TEST_F(UpdaterTest, TheUpdaterEndedBySignalInItsDownloadEndsTheDownloadWithIt)
     updater.setProcessEnvironment(env);
     updater.setProcessChannelMode(QProcess::MergedChannels);
     updater.start(VQ_BIN_DIR "/update", {"wgetpath=wget&getFilename=Velloquin.exe&"});
-    QElapsedTimer waited; // only a bound for a download that never starts
-    waited.start();
-    while ((site.open.isEmpty() || processesWith(address).isEmpty()) && updater.state() != QProcess::NotRunning &&
-           waited.elapsed() < 30000)
-        waitEvents(50);
+    // The looks bound only a download that never starts.
+    lookUntil([&] {
+        return (!site.open.isEmpty() && !processesWith(address).isEmpty()) || updater.state() == QProcess::NotRunning;
+    }, 600);
     ASSERT_EQ(site.open.size(), 1) << "the download never reached the site: " << updater.readAll().toStdString();
 
     ASSERT_TRUE(ownChild::signal(updater, SIGTERM)) << "it had ended: " << updater.readAll().toStdString();
