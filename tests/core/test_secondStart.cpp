@@ -60,9 +60,11 @@ protected:
         p->setProcessChannelMode(QProcess::MergedChannels);
         if (setUp)
             setUp(*p);
-        p->start(VQ_BIN_DIR "/Velloquin", args);
+        p->start(program, args);
         return p;
     }
+    // The program the starts run: the build's, or a copy a user without rights can reach.
+    QString program = VQ_BIN_DIR "/Velloquin";
     // Lets events run, asleep between them, until the condition holds.
     static void until(const std::function<bool()>& done)
     {
@@ -211,11 +213,22 @@ TEST_F(SecondStart, EveryStartOfTheUserFindsTheRunningCopyWhateverItsEnvironment
                                                 QFile::ReadOther | QFile::ExeOther);
             if (root) {
                 // The user without rights reaches the test's folders and writes only its log.
-                for (QString folder = QFileInfo(mine.prog).absolutePath(); folder.startsWith(QDir::tempPath()) &&
-                                                                           folder != QDir::tempPath();
-                     folder = QFileInfo(folder).absolutePath())
-                    QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther);
+                const auto reachable = [](const QString& path) {
+                    for (QString folder = QFileInfo(path).absolutePath();
+                         folder.startsWith(QDir::tempPath()) && folder != QDir::tempPath();
+                         folder = QFileInfo(folder).absolutePath())
+                        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther);
+                };
+                reachable(mine.prog);
                 ASSERT_EQ(::chown(QFile::encodeName(mine.prog).constData(), 65534, 65534), 0);
+                // The build's folder may be closed to other users (a checkout in a private
+                // folder): the program runs from a copy in the test's own.
+                const QString copy = tmp("for-all/Velloquin");
+                QDir().mkpath(QFileInfo(copy).absolutePath());
+                ASSERT_TRUE(QFile::copy(VQ_BIN_DIR "/Velloquin", copy));
+                QFile::setPermissions(copy, QFile::permissions(copy) | QFile::ExeOther | QFile::ReadOther);
+                reachable(copy);
+                program = copy;
             } else {
                 ASSERT_FALSE(QFileInfo(readOnly).isWritable()) << "the folder can be written all the same";
             }
@@ -235,6 +248,7 @@ TEST_F(SecondStart, EveryStartOfTheUserFindsTheRunningCopyWhateverItsEnvironment
         EXPECT_EQ(log.count("Command line handed over [" + one + "]"), 1) << log.toStdString();
         EXPECT_EQ(log.count("Command line handed over [" + two + "]"), 1) << log.toStdString();
         end(*first);
+        program = VQ_BIN_DIR "/Velloquin";
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
