@@ -302,6 +302,13 @@ void logError(const QString& where, const QString& detail)
     debugLog("Error in " + where + "() : " + detail, true);
 }
 
+void listingRefused(const QString& where, const QString& what, const QString& why, const QString& nothingDone)
+{
+    const QString said = what + " could not be listed whole: " + why;
+    logError(where, said);
+    dialogs::msgBox(said + ".\r\n" + nothingDone, dialogs::vbOKOnly | dialogs::vbExclamation);
+}
+
 debugLogBatch::debugLogBatch() { ++g_logBatches; }
 
 debugLogBatch::~debugLogBatch()

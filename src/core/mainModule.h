@@ -38,6 +38,9 @@ CommandLineAction parseCommandLine(const QString& text);
 void debugLog(const QString& message, bool isError = false);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);
+// A folder's listing that could not be read whole: logs "<what> could not be listed whole: <why>"
+// as an error of `where` and says it in a box, with `nothingDone` (what was left as it was).
+void listingRefused(const QString& where, const QString& what, const QString& why, const QString& nothingDone);
 // While one lives, the lines of the debug log are gathered and written in one go when the last
 // of these goes. A run that may log a line for each of thousands of entries (a list's load) then
 // writes them without opening, looking at and closing the file for each. Where it lets the

@@ -1021,9 +1021,8 @@ void explore(bool win9x)
     // A listing that is not whole (a full disk, a stopped batch) is refused: nothing of it is added.
     QStringList lines;
     if (const QString why = dirListing::readBack(listing, ended, lines); !why.isEmpty()) {
-        const QString said = "The Mix Disc folder " + outputFolder() + " could not be listed whole: " + why;
-        mainModule::debugLog("Error in " + procedure + "() : " + said, true);
-        dialogs::msgBox(said + ".\r\nNothing was added to the Mix Disc list.", dialogs::vbOKOnly | dialogs::vbExclamation);
+        mainModule::listingRefused(procedure, "The Mix Disc folder " + outputFolder(), why,
+                                   "Nothing was added to the Mix Disc list.");
         setDiscStatus(2);
         return;
     }

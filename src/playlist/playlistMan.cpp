@@ -1245,14 +1245,6 @@ QString runListing(const QString& command, QStringList& lines)
     return dirListing::readBack(listing, ended, lines);
 }
 
-// Says that a folder's listing could not be read whole: nothing of it is imported.
-void listingRefused(const QString& procedure, const QString& folder, const QString& why)
-{
-    const QString said = "The folder " + folder + " could not be listed whole: " + why;
-    mainModule::logError(procedure, said);
-    dialogs::msgBox(said + ".\r\nNothing was added to the playlist.", dialogs::vbOKOnly | dialogs::vbExclamation);
-}
-
 // Matches the listed songs with the library and adds them to the playlist.
 void addListedSongs(std::vector<songPtr>& listed)
 {
@@ -1312,7 +1304,8 @@ void importFolder(const QString& typedFolder)
     }
     QStringList lines;
     if (const QString why = runListing(importCommand(folder, importListing()), lines); !why.isEmpty()) {
-        listingRefused("playlistMan.importFolder", folder, why);
+        mainModule::listingRefused("playlistMan.importFolder", "The folder " + folder, why,
+                                   "Nothing was added to the playlist.");
         return;
     }
     importListed(lines, libraryMan::ListingLayout::NT);
@@ -1350,7 +1343,8 @@ void importFolder98(const QString& folder)
     const QString command = libraryMan::scanCommand(libraryMan::ListingLayout::Win9x, folder, types, importListing());
     QStringList lines;
     if (const QString why = runListing(command, lines); !why.isEmpty()) {
-        listingRefused("playlistMan.importFolder98", folder, why);
+        mainModule::listingRefused("playlistMan.importFolder98", "The folder " + folder, why,
+                                   "Nothing was added to the playlist.");
         return;
     }
     importListed(lines, libraryMan::ListingLayout::Win9x);

@@ -151,9 +151,8 @@ void scanFolder(ListingLayout layout)
     QStringList lines;
     if (listed) {
         if (const QString why = dirListing::readBack(listing, ended, lines); !why.isEmpty()) {
-            const QString said = "The folder " + g_addRoot + " could not be listed whole: " + why;
-            mainModule::logError("libraryMan.scanFolder", said);
-            dialogs::msgBox(said + ".\r\nNothing was added to the library.", dialogs::vbOKOnly | dialogs::vbExclamation);
+            mainModule::listingRefused("libraryMan.scanFolder", "The folder " + g_addRoot, why,
+                                       "Nothing was added to the library.");
             return;
         }
     }
