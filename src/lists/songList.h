@@ -1,4 +1,5 @@
 #pragma once
+#include "lists/idIndex.h"
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
@@ -312,13 +313,9 @@ private:
     bool m_useIndex = false;
     mutable bool m_indexValid = false;
     mutable int m_indexBuilds = 0;
-    // The hash of an ID. Not noexcept, so that the map keeps each key's hash beside it: a lookup
-    // or an insert then compares only the keys whose hash matches, rather than hashing again the
-    // key of every entry it passes (each a text elsewhere in memory).
-    struct idHash {
-        size_t operator()(const QString& id) const { return qHash(id); }
-    };
-    mutable std::unordered_map<QString, int, idHash> m_firstByID; // lower-cased ID -> first number
+    mutable idIndex m_firstByID; // lower-cased ID -> first number
+    // The key of item n in the index.
+    QString keyAt(int n) const { return idKey(at(n).IDnum()); }
 };
 
 extern template class songList<song>;

@@ -99,7 +99,7 @@ bool songList<T>::append(const itemPtr& item)
 {
     m_items.push_back(item);
     if (m_useIndex && m_indexValid)
-        return m_firstByID.try_emplace(idKey(item->IDnum()), count()).second;
+        return m_firstByID.insert(idKey(item->IDnum()), count(), [this](int n) { return keyAt(n); }) == count();
     return true;
 }
 
@@ -226,11 +226,10 @@ int songList<T>::numByID(const QString& id) const
             m_firstByID.clear();
             m_firstByID.reserve(m_items.size());
             for (int n = 1; n <= count(); ++n)
-                m_firstByID.try_emplace(idKey(at(n).IDnum()), n);
+                m_firstByID.insert(keyAt(n), n, [this](int k) { return keyAt(k); });
             m_indexValid = true;
         }
-        const auto it = m_firstByID.find(idKey(id));
-        return it == m_firstByID.end() ? 0 : it->second;
+        return m_firstByID.find(idKey(id), [this](int n) { return keyAt(n); });
     }
     for (int n = 1; n <= count(); ++n)
         if (at(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
@@ -276,17 +275,15 @@ void songList<T>::idChanged(const T* item, const QString& oldID)
         return;
     // The old number leaves the index when this item was its first holder and nothing holds it
     // now; when something else may, the next holder is not known here.
-    const auto old = m_firstByID.find(idKey(oldID));
-    if (old != m_firstByID.end() && old->second == n) {
+    const QString oldKey = idKey(oldID);
+    if (m_firstByID.names(oldKey, n)) {
         if (!heldID::counts(oldID) || heldID::holders(oldID) > 0) {
             m_indexValid = false;
             return;
         }
-        m_firstByID.erase(old);
+        m_firstByID.erase(oldKey, n);
     }
-    const auto [entry, added] = m_firstByID.try_emplace(idKey(item->IDnum()), n);
-    if (!added && entry->second > n)
-        entry->second = n;
+    m_firstByID.insert(idKey(item->IDnum()), n, [this](int k) { return keyAt(k); }, true);
 }
 
 template <class T>

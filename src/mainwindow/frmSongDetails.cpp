@@ -1146,7 +1146,7 @@ void frmSongDetails::showSong(song& s)
     f->txtSongDetails[7]->setText(s.m_genre);
     f->txtSongDetails[9]->setText(s.m_mood);
     f->txtSongDetails[8]->setText(s.m_volumeLabel);
-    typedPath::show(f->txtSongDetails[4], s.m_copyPath + s.copyFilename());
+    typedPath::show(f->txtSongDetails[4], s.copyPath() + s.copyFilename());
     f->txtSongDetails[4]->setEnabled(s.m_listNum == 1 || s.m_listNum == 2);
 
     const std::array<QString, 12> tag = {s.m_id3.TrackNum, s.m_id3.EncodedBy, s.m_id3.URL,    s.m_id3.Copywrite,

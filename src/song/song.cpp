@@ -270,6 +270,27 @@ QString textIn::readLine()
     return decode(readLineBytes());
 }
 
+const song::extraFields& song::extra() const
+{
+    static const extraFields none;
+    return m_extra ? *m_extra : none;
+}
+
+song::extraFields& song::extraToSet()
+{
+    if (!m_extra)
+        m_extra = std::make_shared<extraFields>();
+    else if (m_extra.use_count() > 1)
+        m_extra = std::make_shared<extraFields>(*m_extra);
+    return *m_extra;
+}
+
+void song::setExtra(QString extraFields::*field, QString value)
+{
+    if (m_extra || !value.isEmpty())
+        extraToSet().*field = std::move(value);
+}
+
 void song::setID(const QString& id)
 {
     if (id == m_IDnum)
@@ -300,7 +321,7 @@ int song::getMinutes()
 int song::trackNum() const
 {
     // A CD track's number is byte 22 of its CD id, kept in IDnum until the track is encoded.
-    const QString& id = m_IDnum.size() == 88 ? m_IDnum : m_CDABytes;
+    const QString& id = m_IDnum.size() == 88 ? m_IDnum : extra().CDABytes;
     if (id.size() != 88) {
         // The type looked at in place: a save asks every song.
         const QString& name = m_shortFilename.isEmpty() ? m_longFilename : m_shortFilename;
@@ -353,7 +374,7 @@ void song::setNum(int dNum, bool setOnly)
 
 void song::guessOffline()
 {
-    const QString copy = m_copyPath + m_copyFilename;
+    const QString copy = extra().copyPath + extra().copyFilename;
     if (!toolBox::fileExists(copy)) {
         m_offline = true;
         return;
@@ -415,12 +436,13 @@ QString fitCopyName(const QString& name)
 
 void song::copyFilename(const QString& newFilename)
 {
-    m_copyFilename = fitCopyName(toolBox::makeDeviceSafeName(newFilename));
+    setExtra(&extraFields::copyFilename, fitCopyName(toolBox::makeDeviceSafeName(newFilename)));
 }
 
 QString song::copyFilename() const
 {
-    return m_copyFilename.isEmpty() ? fitCopyName(toolBox::makeDeviceSafeName(longFilename())) : m_copyFilename;
+    const QString& stored = extra().copyFilename;
+    return stored.isEmpty() ? fitCopyName(toolBox::makeDeviceSafeName(longFilename())) : stored;
 }
 
 double song::fileSize() const
@@ -512,7 +534,7 @@ void song::init(int dNum, double dSize, const QString& strShortFilename, const Q
         m_shortFilename = strShortFilename;
     if (!strLongFilename.isEmpty())
         m_longFilename = strLongFilename;
-    if (m_copyFilename.isEmpty())
+    if (extra().copyFilename.isEmpty())
         copyFilename(strLongFilename);
     if (!strPath.isEmpty())
         folder(strPath);
@@ -528,23 +550,29 @@ void song::init(int dNum, double dSize, const QString& strShortFilename, const Q
 void song::cloneSelf(song& s, int simplicityLevel)
 {
     const bool whole = simplicityLevel != 1 && simplicityLevel != 2;
-    m_CDAfile = s.m_CDAfile;
-    m_wavFile = s.m_wavFile;
-    m_mp3File = s.m_mp3File;
-    m_CDABytes = s.m_CDABytes;
+    // The CD track's files always, the list fields only for a whole copy.
+    const extraFields& theirs = s.extra();
+    if (m_extra || s.m_extra) {
+        extraFields& mine = extraToSet();
+        mine.CDAfile = theirs.CDAfile;
+        mine.wavFile = theirs.wavFile;
+        mine.mp3File = theirs.mp3File;
+        mine.CDABytes = theirs.CDABytes;
+    }
     m_trackNum = s.trackNum();
     if (whole) {
         m_num = s.getNum();
         m_shortFilename = s.shortFilename();
         m_longFilename = s.longFilename();
-        m_copyFilename = s.copyFilename();
-        m_copyPath = s.copyPath();
-        m_playlistLine = s.playlistLine();
-        m_m3uLines = s.m_m3uLines;
-        m_m3uRepeats = s.m_m3uRepeats;
-        m_m3uPathLine = s.m_m3uPathLine;
-        m_m3uTitle = s.m_m3uTitle;
-        m_m3uLongLines = s.m_m3uLongLines;
+        extraFields& mine = extraToSet();
+        mine.copyFilename = s.copyFilename();
+        mine.copyPath = theirs.copyPath;
+        mine.playlistLine = theirs.playlistLine;
+        mine.m3uLines = theirs.m3uLines;
+        mine.m3uRepeats = theirs.m3uRepeats;
+        mine.m3uPathLine = theirs.m3uPathLine;
+        mine.m3uTitle = theirs.m3uTitle;
+        mine.m3uLongLines = theirs.m3uLongLines;
         folder(s.folder());
         m_fileSize = s.getTrueFileSize();
         m_id3 = s.id3Tag();
@@ -748,11 +776,11 @@ void song::saveSelf(textOut& f)
     r.flag("neighborBefore", m_neighborBefore);
     r.flag("neighborAfter", m_neighborAfter);
     r.flag("offline", m_offline);
-    r.text("CDAfile", m_CDAfile);
+    r.text("CDAfile", extra().CDAfile);
     r.number("trackNum", trackNum());
-    r.text("wavFile", m_wavFile);
-    r.text("mp3File", m_mp3File);
-    r.text("CDAbytes", m_CDABytes);
+    r.text("wavFile", extra().wavFile);
+    r.text("mp3File", extra().mp3File);
+    r.text("CDAbytes", extra().CDABytes);
     r.text("volumeLabel", m_volumeLabel);
     r.number("list", m_listNum);
     r.text("ID3_TrackNum", m_id3.TrackNum);
@@ -840,9 +868,24 @@ double numberValue(QByteArrayView bytes, const textIn& f)
     return static_cast<double>(i ? -v : v);
 }
 
+// The keys' lines as saveSelf writes them, up to their colons (in the order of the keys).
+const std::string_view kWrittenKeys[] = {
+    {}, " IDnum", " shortFilename", " longFilename", " path", " size", " title", " artist", " album", " genre",
+    " mood", " duration", " rating", " neverChoose", " neighborBefore", " neighborAfter", " offline", " CDAfile",
+    " trackNum", " wavFile", " mp3File", " CDAbytes", " volumeLabel", " list", " ID3_TrackNum", " ID3_EncodedBy",
+    " ID3_URL", " ID3_Copywrite", " ID3_OriginalArtist", " ID3_Composer", " ID3_Title", " ID3_Artist", " ID3_Album",
+    " ID3_Year", " ID3_Comment", " ID3_Genre", " ID3_tagVersion", " remix"};
+static_assert(sizeof(kWrittenKeys) / sizeof(kWrittenKeys[0]) == kKeyCount, "a written form for every key");
+
 // The key of a record line's text before its colon: lower-cased, then trimmed.
 int recordKey(QByteArrayView raw, const textIn& f, int expected)
 {
+    // Nearly every line is the one expected, as the program wrote it.
+    if (expected > kNone && expected < kKeyCount) {
+        const std::string_view written = kWrittenKeys[expected];
+        if (size_t(raw.size()) == written.size() && std::memcmp(raw.data(), written.data(), written.size()) == 0)
+            return expected;
+    }
     char buf[32];
     qsizetype b = 0, e = raw.size();
     while (b < e && isBlank(raw[b]))
@@ -979,11 +1022,11 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
             if (number >= 0 && number <= 3)
                 m_listNum = rt::cInt(number);
             break;
-        case kCDAfile: m_CDAfile = std::move(value); break;
+        case kCDAfile: setExtra(&extraFields::CDAfile, std::move(value)); break;
         case kTrackNum: whole = int16Value(number, m_trackNum) && whole; break;
-        case kWavFile: m_wavFile = std::move(value); break;
-        case kMp3File: m_mp3File = std::move(value); break;
-        case kCDABytes: m_CDABytes = std::move(value); break;
+        case kWavFile: setExtra(&extraFields::wavFile, std::move(value)); break;
+        case kMp3File: setExtra(&extraFields::mp3File, std::move(value)); break;
+        case kCDABytes: setExtra(&extraFields::CDABytes, std::move(value)); break;
         case kId3TrackNum: m_id3.TrackNum = std::move(value); break;
         case kId3EncodedBy: m_id3.EncodedBy = std::move(value); break;
         case kId3URL: m_id3.URL = std::move(value); break;
@@ -1019,7 +1062,7 @@ QString song::gridRowText()
     QString name, path;
     if (m_listNum == 1 || m_listNum == 2) {
         name = copyFilename();
-        path = m_copyPath;
+        path = extra().copyPath;
     } else if (m_listNum == 0 || m_listNum == 3) {
         name = longFilename();
         path = m_folder;
@@ -1109,19 +1152,20 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
     // it, or right after it. Without a title line, both go where the first "#VQ_" line was, or
     // first. Read again, the block after the title line gives the same values. An earlier title
     // line (one standing alone before another) stays as written.
-    m_m3uLongLines.clear();
+    extraFields& e = extraToSet();
+    e.m3uLongLines.clear();
     for (const m3uLine& line : lines) {
         const qsizetype colon = line.text.indexOf(':');
         if (line.kind != m3uLine::Own || line.text.size() - colon - 1 <= id3::kMaxText)
             continue;
         const QString* given = m3uOwnText(line.text.left(colon));
         if (given)
-            m_m3uLongLines.push_back({line.text, *given});
+            e.m3uLongLines.push_back({line.text, *given});
     }
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
     const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
-    m_m3uPathLine = pathLine;
-    m_m3uTitle = m_title;
+    e.m3uPathLine = pathLine;
+    e.m3uTitle = m_title;
     // Nearly every entry: the title line last and none of the program's lines. The lines stay
     // (an earlier title line as written) and the block goes after them.
     const auto isOwn = [](const m3uLine& l) { return l.kind == m3uLine::Own; };
@@ -1130,11 +1174,11 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
             if (lines[size_t(i)].kind == m3uLine::Info)
                 lines[size_t(i)].kind = m3uLine::Kept;
         lines.push_back({QString(), m3uLine::Own});
-        m_m3uLines = std::move(lines);
+        e.m3uLines = std::move(lines);
         return;
     }
-    m_m3uLines.clear();
-    m_m3uLines.reserve(lines.size() + 2);
+    e.m3uLines.clear();
+    e.m3uLines.reserve(lines.size() + 2);
     bool own = false;
     for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
         m3uLine& line = lines[size_t(i)];
@@ -1144,29 +1188,32 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
             if (own || i < info)
                 continue;
             if (info < 0)
-                m_m3uLines.push_back({QString(), m3uLine::Info});
+                e.m3uLines.push_back({QString(), m3uLine::Info});
             line.text.clear();
             own = true;
         }
-        m_m3uLines.push_back(std::move(line));
+        e.m3uLines.push_back(std::move(line));
         if (i == info && std::none_of(lines.begin() + i, lines.end(), [](const m3uLine& l) { return l.kind == m3uLine::Own; })) {
-            m_m3uLines.push_back({QString(), m3uLine::Own});
+            e.m3uLines.push_back({QString(), m3uLine::Own});
             own = true;
         }
     }
     if (!own) {
-        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Own});
-        m_m3uLines.insert(m_m3uLines.begin(), {QString(), m3uLine::Info});
+        e.m3uLines.insert(e.m3uLines.begin(), {QString(), m3uLine::Own});
+        e.m3uLines.insert(e.m3uLines.begin(), {QString(), m3uLine::Info});
     }
 }
 
 void song::forgetM3U()
 {
-    m_m3uLines.clear();
-    m_m3uRepeats.clear();
-    m_m3uPathLine.clear();
-    m_m3uTitle.clear();
-    m_m3uLongLines.clear();
+    if (!m_extra)
+        return;
+    extraFields& e = extraToSet();
+    e.m3uLines.clear();
+    e.m3uRepeats.clear();
+    e.m3uPathLine.clear();
+    e.m3uTitle.clear();
+    e.m3uLongLines.clear();
 }
 
 void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const QString&)>& writtenPathNames)
@@ -1178,7 +1225,7 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
                                                QRegularExpression::CaseInsensitiveOption);
         if (kept.isEmpty()) {
             f.writeLine("#EXTINF:," + oneLine(m_title));
-        } else if (m_title == m_m3uTitle) {
+        } else if (m_title == extra().m3uTitle) {
             f.writeLine(kept);
         } else {
             const qsizetype comma = m3uInfoComma(kept);
@@ -1193,7 +1240,7 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     // A text line read with a longer value than the entry holds goes back as it was read.
     const auto writeText = [&](const QString& key) {
         const QString& value = *m3uOwnText(key);
-        for (const m3uLongLine& line : m_m3uLongLines)
+        for (const m3uLongLine& line : extra().m3uLongLines)
             if (line.given == value && line.text.left(key.size() + 1).compare(key + ":", Qt::CaseInsensitive) == 0) {
                 f.writeLine(line.text);
                 return;
@@ -1210,11 +1257,11 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
         writeText("#VQ_VOLUME");
         f.writeLine(QString("#VQ_BOOKMARK:") + (m_bookmarked ? "True" : "False"));
     };
-    if (m_m3uLines.empty()) {
+    if (extra().m3uLines.empty()) {
         writeInfo(QString());
         writeOwn();
     }
-    for (const m3uLine& line : m_m3uLines) {
+    for (const m3uLine& line : extra().m3uLines) {
         if (line.kind == m3uLine::Kept)
             f.writeLine(line.text);
         else if (line.kind == m3uLine::Info)
@@ -1222,15 +1269,15 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
         else
             writeOwn();
     }
-    if (!m_playlistLine.isEmpty()) {
-        f.writeLine(m_playlistLine);
+    if (!extra().playlistLine.isEmpty()) {
+        f.writeLine(extra().playlistLine);
         return;
     }
     // A path as its file wrote it (relative, a file URL, a drive letter) stays so while it names
     // this file from where the list is written.
-    if (!m_m3uPathLine.isEmpty() && writtenPathNames &&
-        writtenPathNames(m_m3uPathLine, m_folder + "\\" + longFilename())) {
-        f.writeLine(m_m3uPathLine);
+    if (!extra().m3uPathLine.isEmpty() && writtenPathNames &&
+        writtenPathNames(extra().m3uPathLine, m_folder + "\\" + longFilename())) {
+        f.writeLine(extra().m3uPathLine);
         return;
     }
     // Other players on this machine open the file too: the host path, where a drive maps the song.
@@ -1520,9 +1567,10 @@ void song::guessAlbumName()
 
 QString song::findPlayableFile()
 {
-    if (toolBox::isHttpAddress(m_playlistLine.trimmed()))
-        return m_playlistLine.trimmed();
-    if (!m_playlistLine.isEmpty())
+    const QString& playlistLine = extra().playlistLine;
+    if (toolBox::isHttpAddress(playlistLine.trimmed()))
+        return playlistLine.trimmed();
+    if (!playlistLine.isEmpty())
         return {};
     const QString path = fullFilenameWithPath(false);
     if (path.size() < 2 || path[1] != u':')
@@ -1672,7 +1720,7 @@ void song::bookAndNameCopy()
     if (m_listNum == 1)
         type = appLinks::get().deviceType(m_outputDevice);
 
-    copyFilename(toolBox::stripLeadingNumber(m_copyFilename));
+    copyFilename(toolBox::stripLeadingNumber(extra().copyFilename));
     // A copy's title may carry the "0005-" its ID3 tag was given on the player.
     if (m_title.size() >= 5 && m_title[4] == '-' && rt::val(m_title.left(4)) > 0)
         m_title = toolBox::stripLeadingNumber(m_title);
@@ -1705,8 +1753,8 @@ void song::bookAndNameCopy()
 
 void song::finishSync()
 {
-    folder(m_copyPath);
-    m_longFilename = m_copyFilename;
+    folder(extra().copyPath);
+    m_longFilename = extra().copyFilename;
     m_shortFilename.clear();
 }
 
@@ -1716,7 +1764,7 @@ bool song::updateID3AfterSync(QString* failure)
 {
     if (failure)
         failure->clear();
-    const QString path = m_copyPath + m_copyFilename;
+    const QString path = extra().copyPath + extra().copyFilename;
     frmLog* log = frmLog::get();
     log->tLog(" -> [" + path + "]");
 
@@ -1844,13 +1892,13 @@ bool song::ripTrack()
         return false;
     }
     QString id = m_IDnum, title = m_title, artist;
-    const QString cdIndex = rt::str(mainModule::getCDRomIndex(m_CDAfile.left(1)));
+    const QString cdIndex = rt::str(mainModule::getCDRomIndex(extra().CDAfile.left(1)));
     const QString command =
         appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting CD ripper plugin...");
     runPluginScript(command);
     mainModule::setStatus("Done ripping CD track");
-    m_wavFile = App::Path() + "\\ripTemp\\" + m_IDnum + ".wav";
+    extraToSet().wavFile = App::Path() + "\\ripTemp\\" + m_IDnum + ".wav";
     return true;
 }
 
@@ -1862,7 +1910,7 @@ bool song::encTrack()
             "MP3 Encoder plugin is not configured, failed to encode file.  Wav file is still in 'ripTemp' folder.", true);
         return false;
     }
-    if (!toolBox::fileExists(m_wavFile)) {
+    if (!toolBox::fileExists(extra().wavFile)) {
         mainModule::debugLog("Something must have gone wrong during the ripping process!\r\n"
                              "When I went to start encoding to MP3, I couldn't find the .wav file!\r\n"
                              "This should have been caught before now.",
@@ -1877,7 +1925,7 @@ bool song::encTrack()
         return false;
     }
     QString id = m_IDnum, title = m_title, artist;
-    const QString cdIndex = rt::str(mainModule::getCDRomIndex(m_CDAfile.left(1)));
+    const QString cdIndex = rt::str(mainModule::getCDRomIndex(extra().CDAfile.left(1)));
     const QString command =
         appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting mp3 encoder plugin...");
@@ -1892,9 +1940,9 @@ bool song::encTrack()
     }
     // From here on the song is a file of its own: the CD id is kept in CDABytes and the song
     // takes an ID number of its own.
-    m_CDABytes = m_IDnum;
+    extraToSet().CDABytes = m_IDnum;
     setID(toolBox::makeRandomID());
-    m_mp3File = mp3;
+    extraToSet().mp3File = mp3;
     return true;
 }
 
@@ -1910,7 +1958,7 @@ int song::prepareCDAforSync()
         if (!toolBox::fileExists(path))
             continue;
         if (toolBox::getCDABytes(path) == m_IDnum) {
-            m_CDAfile = path;
+            extraToSet().CDAfile = path;
             found = true;
             break;
         }
@@ -1922,7 +1970,7 @@ int song::prepareCDAforSync()
         waitWhile([&links] { return links.cdTrackFinderResult() == 0; });
         links.hideCDTrackFinder();
         switch (links.cdTrackFinderResult()) {
-        case 1: m_CDAfile = links.cdTrackFinderFile(); break;
+        case 1: extraToSet().CDAfile = links.cdTrackFinderFile(); break;
         case 3: return 2;
         case 4: return 3;
         default: return 1;
@@ -1935,14 +1983,14 @@ int song::prepareCDAforSync()
         return 1;
     }
     // A ripper that made nothing must not leave the song pointing at a missing file.
-    if (!toolBox::fileExists(m_wavFile)) {
+    if (!toolBox::fileExists(extra().wavFile)) {
         mainModule::debugLog("Error while trying to rip song #" + rt::str(m_num) + " : the ripper did not make [" +
-                                 m_wavFile + "].",
+                                 extra().wavFile + "].",
                              true);
         return 1;
     }
-    setFileFromPath(m_wavFile);
-    refreshFileSize(m_wavFile);
+    setFileFromPath(extra().wavFile);
+    refreshFileSize(extra().wavFile);
 
     if (m_listNum == 1 || (m_listNum == 2 && !appLinks::get().isAudioDisc())) {
         if (!encTrack()) {
@@ -1951,9 +1999,9 @@ int song::prepareCDAforSync()
                                  true);
             return 1;
         }
-        fs::remove(m_wavFile);
-        setFileFromPath(m_mp3File);
-        refreshFileSize(m_mp3File);
+        fs::remove(extra().wavFile);
+        setFileFromPath(extra().mp3File);
+        refreshFileSize(extra().mp3File);
     }
     return 0;
 }

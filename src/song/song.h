@@ -110,11 +110,11 @@ public:
     // Whole minutes of the duration; logs and gives 0 when it holds no ":".
     int getMinutes();
 
-    QString CDAfile() const { return m_CDAfile; }
+    QString CDAfile() const { return extra().CDAfile; }
     int trackNum() const;
-    QString wavFile() const { return m_wavFile; }
-    QString mp3File() const { return m_mp3File; }
-    QString CDABytes() const { return m_CDABytes; }
+    QString wavFile() const { return extra().wavFile; }
+    QString mp3File() const { return extra().mp3File; }
+    QString CDABytes() const { return extra().CDABytes; }
 
     int remixes() const { return m_remixCount; }
     // The remix ID at position remixNum (1 to remixes()), else "".
@@ -160,13 +160,13 @@ public:
     // 4 the custom structure, its "%nm" as `number`); "" for a structure that does not name the
     // copy from the song (0 and 1 number the file's own name).
     QString structuredCopyName(int fileNamingMethod, const QString& customNaming, const QString& number) const;
-    QString copyPath() const { return m_copyPath; }
-    void copyPath(const QString& newPath) { m_copyPath = newPath; }
+    QString copyPath() const { return extra().copyPath; }
+    void copyPath(const QString& newPath) { setExtra(&extraFields::copyPath, newPath); }
     // The line of a playlist entry that names no file of this computer, kept as it was read and
     // written back so: a web address (the player streams it) or a line the program cannot map.
     // "" for the entry of a file.
-    QString playlistLine() const { return m_playlistLine; }
-    void playlistLine(const QString& line) { m_playlistLine = line; }
+    QString playlistLine() const { return extra().playlistLine; }
+    void playlistLine(const QString& line) { setExtra(&extraFields::playlistLine, line); }
     // The lines of a playlist entry as its file held them, so that a save keeps what another
     // program wrote: each line before the path line, in order, with what it is to this program
     // (Kept: written back as it is; Info: the "#EXTINF:" line, written back as it is while the
@@ -178,8 +178,8 @@ public:
         QString text;
         Kind kind = Kept;
     };
-    const std::vector<m3uLine>& m3uLines() const { return m_m3uLines; }
-    QString m3uPathLine() const { return m_m3uPathLine; }
+    const std::vector<m3uLine>& m3uLines() const { return extra().m3uLines; }
+    QString m3uPathLine() const { return extra().m3uPathLine; }
     void m3uLines(std::vector<m3uLine> lines, const QString& pathLine);
     // A later listing of this entry in its file (a song another player listed twice): the file
     // (a Windows path), the lines read since the entry before it, as written, its path line last;
@@ -192,8 +192,8 @@ public:
         QString nextID;
         int lineNum = 0;
     };
-    const std::vector<m3uRepeat>& m3uRepeats() const { return m_m3uRepeats; }
-    void addM3URepeat(m3uRepeat repeat) { m_m3uRepeats.push_back(std::move(repeat)); }
+    const std::vector<m3uRepeat>& m3uRepeats() const { return extra().m3uRepeats; }
+    void addM3URepeat(m3uRepeat repeat) { extraToSet().m3uRepeats.push_back(std::move(repeat)); }
     // Forgets the lines of the playlist file (a copy of the song for another list).
     void forgetM3U();
     // The title an "#EXTINF:" line gives: the text after its first "," outside double quotes
@@ -345,14 +345,6 @@ private:
     int m_num = 0;
     QString m_shortFilename;
     QString m_longFilename;
-    QString m_copyFilename;
-    QString m_copyPath;
-    QString m_playlistLine;
-    std::vector<m3uLine> m_m3uLines;
-    std::vector<m3uRepeat> m_m3uRepeats;
-    QString m_m3uPathLine;
-    // The title the entry had when its lines were read.
-    QString m_m3uTitle;
     // The program's own text lines ("#VQ_ARTIST:" ...) whose value was longer than a tag text
     // holds, as read, each with the value the entry took from it: such a line is written back as
     // it was while the entry keeps that value.
@@ -360,7 +352,30 @@ private:
         QString text;
         QString given;
     };
-    std::vector<m3uLongLine> m_m3uLongLines;
+    // The fields of a song on a player's, a disc's or a playlist's list, and of a CD track. A
+    // song of the library has none of them: it holds them only once one is set, so that a
+    // library of 100,000 songs does not hold 100,000 sets of empty fields. Copies of a song share
+    // them until one of the two changes them.
+    struct extraFields {
+        QString copyFilename;
+        QString copyPath;
+        QString playlistLine;
+        std::vector<m3uLine> m3uLines;
+        std::vector<m3uRepeat> m3uRepeats;
+        QString m3uPathLine;
+        // The title the entry had when its lines were read.
+        QString m3uTitle;
+        std::vector<m3uLongLine> m3uLongLines;
+        QString CDAfile;
+        QString wavFile;
+        QString mp3File;
+        QString CDABytes;
+    };
+    std::shared_ptr<extraFields> m_extra;
+    const extraFields& extra() const;
+    extraFields& extraToSet();
+    // Stores a text into one of the extra fields; an empty one into none that is not held yet.
+    void setExtra(QString extraFields::*field, QString value);
     // The field of one of the program's own text lines, by its key ("#VQ_ARTIST", any case);
     // nullptr for another key.
     const QString* m3uOwnText(const QString& key) const;
@@ -389,11 +404,7 @@ private:
     int m_listNum = 0;
     bool m_deleteFile = false;
     int m_outputDevice = 0;
-    QString m_CDAfile;
     mutable int m_trackNum = 0; // worked out by the trackNum get
-    QString m_wavFile;
-    QString m_mp3File;
-    QString m_CDABytes;
 
 public:
     // ---- Copy names

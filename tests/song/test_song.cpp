@@ -230,6 +230,26 @@ void expectSameRecord(song& a, song& b)
         EXPECT_EQ(a.remix(i), b.remix(i));
 }
 
+// A song's list fields (copy folder, playlist lines) are its own: a copy of the song that
+// changes them leaves the song as it was, and the other way round.
+TEST_F(SongTest, ACopyOfASongChangesItsListFieldsAlone)
+{
+    song a;
+    a.copyPath("E:\\Player\\");
+    a.playlistLine("http://radio.example/stream");
+    song b = a;
+    b.copyPath("F:\\Disc\\");
+    b.addM3URepeat({"C:\\lists\\a.m3u", {"#EXTINF:1,x", "x.mp3"}, QString(), 3});
+    a.playlistLine(QString());
+    EXPECT_EQ(a.copyPath(), "E:\\Player\\");
+    EXPECT_TRUE(a.m3uRepeats().empty());
+    EXPECT_EQ(a.playlistLine(), "");
+    EXPECT_EQ(b.copyPath(), "F:\\Disc\\");
+    EXPECT_EQ(b.playlistLine(), "http://radio.example/stream");
+    ASSERT_EQ(b.m3uRepeats().size(), 1u);
+    EXPECT_EQ(b.m3uRepeats()[0].lineNum, 3);
+}
+
 TEST_F(SongTest, RecordWrittenAndReadBackEqualsTheSong)
 {
     song a;

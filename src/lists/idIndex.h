@@ -1,0 +1,151 @@
+#pragma once
+// The ID index of a long list: each ID number, as the list keys it, with the number of the first
+// item that holds it. The index keeps no copy of the IDs: beside each item number it keeps its
+// key's hash, in one array (open addressing, linear probing), and reads an item's own ID only
+// where the hashes agree. A lookup or an insert of a new ID then costs one read of the array
+// however large the list, where a map of its own copies would follow a chain of small blocks
+// strewn over the heap. `keyAt(n)` gives the key of item n as it is now: the list tells the
+// index of every change of an ID, so an entry always names an item holding its key.
+#include <QHash>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+class idIndex {
+public:
+    void clear()
+    {
+        m_slots.clear();
+        m_used = 0;
+    }
+
+    // Room for this many keys without the array being made anew.
+    void reserve(size_t keys)
+    {
+        if (slotsFor(keys) > m_slots.size())
+            rehash(slotsFor(keys));
+    }
+
+    size_t size() const { return m_used; }
+
+    // The number under key; 0 when none.
+    template <class KeyAt>
+    int find(const QString& key, KeyAt keyAt) const
+    {
+        if (m_slots.empty())
+            return 0;
+        const quint32 h = hashOf(key);
+        for (size_t i = home(h);; i = next(i)) {
+            const Slot& s = m_slots[i];
+            if (s.num == 0)
+                return 0;
+            if (s.hash == h && keyAt(s.num) == key)
+                return s.num;
+        }
+    }
+
+    // Puts n under key unless the key has an entry already. Returns the entry's number: n when
+    // it was put, else the number it holds. With `lower` the entry takes n when n is lower.
+    template <class KeyAt>
+    int insert(const QString& key, int n, KeyAt keyAt, bool lower = false)
+    {
+        if ((m_used + 1) * 4 > m_slots.size() * 3)
+            rehash(std::max<size_t>(kLeastSlots, m_slots.size() * 2));
+        const quint32 h = hashOf(key);
+        for (size_t i = home(h);; i = next(i)) {
+            Slot& s = m_slots[i];
+            if (s.num == 0) {
+                s = {h, n};
+                ++m_used;
+                return n;
+            }
+            if (s.hash == h && keyAt(s.num) == key) {
+                if (lower && n < s.num)
+                    s.num = n;
+                return s.num;
+            }
+        }
+    }
+
+    // Whether the entry of key names n (the key as item n held it, before a change).
+    bool names(const QString& key, int n) const { return slotOf(key, n) != kNone; }
+
+    // Takes out the entry of key that names n; nothing when there is none.
+    void erase(const QString& key, int n)
+    {
+        size_t i = slotOf(key, n);
+        if (i == kNone)
+            return;
+        // The entries after it that were pushed on past its slot move back, so that no search
+        // stops short of them at the slot now empty.
+        for (size_t j = next(i); m_slots[j].num != 0; j = next(j)) {
+            const size_t h = home(m_slots[j].hash);
+            const bool between = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+            if (!between) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = Slot{};
+        --m_used;
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        int num = 0; // 0: empty (items are numbered from 1)
+    };
+    static constexpr size_t kLeastSlots = 64;
+    static constexpr size_t kNone = SIZE_MAX;
+
+    static quint32 hashOf(const QString& key)
+    {
+        const size_t h = qHash(key);
+        return static_cast<quint32>(h ^ (h >> 32));
+    }
+    // At most three quarters of the slots are used.
+    static size_t slotsFor(size_t keys)
+    {
+        size_t n = kLeastSlots;
+        while (n * 3 < keys * 4)
+            n *= 2;
+        return n;
+    }
+    size_t home(quint32 h) const { return size_t((quint64(h) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    size_t next(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+
+    // The slot of the entry of key that names n; kNone when there is none. The item may hold
+    // another ID by now, so only the hash and the number are compared.
+    size_t slotOf(const QString& key, int n) const
+    {
+        if (m_slots.empty() || n == 0)
+            return kNone;
+        const quint32 h = hashOf(key);
+        for (size_t i = home(h); m_slots[i].num != 0; i = next(i))
+            if (m_slots[i].hash == h && m_slots[i].num == n)
+                return i;
+        return kNone;
+    }
+
+    void rehash(size_t size)
+    {
+        std::vector<Slot> old(size);
+        old.swap(m_slots);
+        m_shift = 64;
+        for (size_t half = size; half > 1; half /= 2)
+            --m_shift;
+        for (const Slot& s : old) {
+            if (s.num == 0)
+                continue;
+            size_t i = home(s.hash);
+            while (m_slots[i].num != 0)
+                i = next(i);
+            m_slots[i] = s;
+        }
+    }
+
+    std::vector<Slot> m_slots; // a power of two of them
+    size_t m_used = 0;
+    int m_shift = 64;
+};
