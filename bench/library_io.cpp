@@ -457,7 +457,7 @@ void BM_CloseGivesBackMemory(benchmark::State& state)
 
 BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
 BENCHMARK(BM_Reopen)
     ->Args({100000, 0})
     ->Args({500000, 1})

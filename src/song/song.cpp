@@ -346,6 +346,8 @@ QString song::remix(double remixNum) const
 
 void song::verifyRemixes()
 {
+    if (m_remixCount == 0 && m_remixIDs.empty())
+        return;
     std::vector<QString> kept;
     for (int i = 0; i < m_remixCount; ++i)
         if (appLinks::get().librarySongIDExists(m_remixIDs[i]))
@@ -877,13 +879,34 @@ const std::string_view kWrittenKeys[] = {
     " ID3_Year", " ID3_Comment", " ID3_Genre", " ID3_tagVersion", " remix"};
 static_assert(sizeof(kWrittenKeys) / sizeof(kWrittenKeys[0]) == kKeyCount, "a written form for every key");
 
+// Whether n bytes (at most 24) at a and b are the same: a few words compared, no call made.
+bool sameBytes(const char* a, const char* b, size_t n)
+{
+    const auto word = [](const char* p) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    // Words from the start, and one that ends at the end (overlapping the one before it).
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (word(a + i) != word(b + i))
+            return false;
+    return word(a + n - 8) == word(b + n - 8);
+}
+
 // The key of a record line's text before its colon: lower-cased, then trimmed.
 int recordKey(QByteArrayView raw, const textIn& f, int expected)
 {
     // Nearly every line is the one expected, as the program wrote it.
     if (expected > kNone && expected < kKeyCount) {
         const std::string_view written = kWrittenKeys[expected];
-        if (size_t(raw.size()) == written.size() && std::memcmp(raw.data(), written.data(), written.size()) == 0)
+        if (size_t(raw.size()) == written.size() && sameBytes(raw.data(), written.data(), written.size()))
             return expected;
     }
     char buf[32];
