@@ -111,10 +111,7 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, look);
     watch.start(2);
-    QElapsedTimer guard;
-    guard.start();
-    while (!(line->text().startsWith("Tip:") && !mainModule::statusFading()) && guard.elapsed() < 60000)
-        waitEvents(50);
+    lookUntil([&] { return line->text().startsWith("Tip:") && !mainModule::statusFading(); }, 1200, 50);
     look();
     std::string history;
     for (const Seen& x : seen)

@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/looks.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
@@ -536,10 +537,7 @@ TEST_F(LibraryView, NoResultsFoundStandsOnTheStatusLineWhileTheLastMessageDissol
     f->txtFilter->setText("jazz");
     click(f->pbApplyFilter);
     EXPECT_EQ(whileAsked, "No results found");
-    QElapsedTimer waited; // only a bound for a dissolve that never ends
-    waited.start();
-    while (mainModule::statusFading() && waited.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    lookUntil([] { return !mainModule::statusFading(); }, 2000, 10); // a bound for a dissolve that never ends
     EXPECT_EQ(f->lbStatus->text(), "No results found");
 }
 

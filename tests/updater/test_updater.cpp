@@ -539,10 +539,7 @@ TEST_F(UpdaterTest, YesAtTheOverdueQuestionLeavesExactlyOneDownloadGoing)
     QStringList downloadsThen;
     expectMsgBox(overdue, dialogs::vbYes);
     expectMsgBox(overdue, [&] {
-        QElapsedTimer settle;
-        settle.start();
-        while ((open.size() != 1 || processesWith(address).size() != 1) && settle.elapsed() < 30000)
-            waitEvents(50);
+        lookUntil([&] { return open.size() == 1 && processesWith(address).size() == 1; }, 600, 50);
         connectionsThen = connections;
         openThen = int(open.size());
         downloadsThen = processesWith(address);
@@ -555,10 +552,7 @@ TEST_F(UpdaterTest, YesAtTheOverdueQuestionLeavesExactlyOneDownloadGoing)
     EXPECT_EQ(downloadsThen.size(), 1) << downloadsThen.join("\n").toStdString();
 
     // Cancel then ends the one that ran: nothing is left behind.
-    QElapsedTimer grace;
-    grace.start();
-    while ((!open.isEmpty() || !processesWith(address).isEmpty()) && grace.elapsed() < 5000)
-        waitEvents(50);
+    lookUntil([&] { return open.isEmpty() && processesWith(address).isEmpty(); }, 100, 50);
     EXPECT_EQ(processesWith(address), QStringList());
     EXPECT_EQ(processesWith(home() + "/thread"), QStringList());
     EXPECT_TRUE(open.isEmpty());
