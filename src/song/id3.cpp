@@ -2,6 +2,7 @@
 #include "core/mainModule.h"
 #include "platform/textfile.h"
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <QStringDecoder>
 
@@ -42,26 +43,40 @@ const KnownFrame kFrames2[] = {
     {"TOA", Field::OriginalArtist}, {"TCM", Field::Composer}, {"COM", Field::Comment}, {"TCO", Field::Genre},
     {"TYE", Field::Year},     {"TAL", Field::Album},     {"TP1", Field::Artist},  {"TT2", Field::Title}};
 
+// An id's letters, upper-cased, in one number (a three-letter id leaves the lowest byte 0).
+quint32 idKey(const char* id, int length)
+{
+    quint32 key = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = i < length ? id[i] : 0;
+        key = (key << 8) | static_cast<unsigned char>(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+    }
+    return key;
+}
+
 // The known frame of an id (letters in any case): its place in its version's table, -1 for none.
 int lookup(const char* id, int major, Field& field)
 {
-    auto same = [id](const char* known) {
-        for (int i = 0; known[i]; ++i) {
-            const char c = id[i] >= 'a' && id[i] <= 'z' ? char(id[i] - 32) : id[i];
-            if (c != known[i])
-                return false;
-        }
-        return true;
-    };
-    auto find = [&](const auto& table) {
+    // The tables' ids as numbers, made once.
+    static const auto keys = [] {
+        std::array<quint32, std::size(kFrames34)> k34{};
+        std::array<quint32, std::size(kFrames2)> k2{};
+        for (size_t i = 0; i < k34.size(); ++i)
+            k34[i] = idKey(kFrames34[i].id, 4);
+        for (size_t i = 0; i < k2.size(); ++i)
+            k2[i] = idKey(kFrames2[i].id, 3);
+        return std::pair(k34, k2);
+    }();
+    auto find = [&](const auto& table, const auto& tableKeys, int length) {
+        const quint32 key = idKey(id, length);
         for (int i = 0; i < int(std::size(table)); ++i)
-            if (same(table[i].id)) {
+            if (tableKeys[size_t(i)] == key) {
                 field = table[i].field;
                 return i;
             }
         return -1;
     };
-    return major == 2 ? find(kFrames2) : find(kFrames34);
+    return major == 2 ? find(kFrames2, keys.second, 3) : find(kFrames34, keys.first, 4);
 }
 
 qint64 synchsafe(const QByteArray& b, qint64 at)
@@ -289,6 +304,14 @@ QStringList decodeValues(int encoding, QByteArrayView bytes)
         return values;
     }
     if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
+        // Nothing to take out or cut (no byte reads as a byte-order mark): the text as it is.
+        if (bytes.size() <= kMaxText && !bytes.contains('\r') && !bytes.contains('\n')) {
+            if (!bytes.isEmpty()) {
+                values.reserve(1);
+                values.append(textfile::fromAnsi(bytes));
+            }
+            return values;
+        }
         values.reserve(1);
         add(textfile::fromAnsi(bytes));
         return values;
@@ -376,7 +399,7 @@ bool readV1(binfile::Source& src, V1Tag& tag)
 bool readV2(binfile::Source& src, QList<Frame>& frames)
 {
     const QByteArray header = src.read(0, 10);
-    if (header.size() < 3 || header.left(3).toUpper() != "ID3")
+    if (header.size() < 3 || QByteArrayView(header).first(3).compare("ID3", Qt::CaseInsensitive) != 0)
         return false;
     if (header.size() < 10)
         return true;

@@ -1389,19 +1389,39 @@ void song::analyizeID3()
     m_id3.tagVersion = 0;
     if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
         binfile::FileSource src(fullFilenameWithPath(false));
-        if (readID3v1(src))
-            m_id3.tagVersion = 1;
-        if (readID3v2(src))
-            m_id3.tagVersion = 2;
-        // The length the song will show, from the same open file and the bytes already read: as
-        // setDuration(false) measures it. When the frames tell none, that is left to it (it
-        // estimates from the size).
-        if (m_duration.isEmpty() && src.isOpen()) {
-            const double seconds = toolBox::mp3Seconds(src);
-            if (seconds > 0)
-                m_duration = durationText(seconds);
-        }
+        readTags(src);
     }
+    guessMissingNames();
+}
+
+void song::analyizeID3(const binfile::Folder& folder)
+{
+    m_id3.tagVersion = 0;
+    if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
+        binfile::FileSource src(folder, shortFilename());
+        readTags(src);
+    }
+    guessMissingNames();
+}
+
+void song::readTags(binfile::FileSource& src)
+{
+    if (readID3v1(src))
+        m_id3.tagVersion = 1;
+    if (readID3v2(src))
+        m_id3.tagVersion = 2;
+    // The length the song will show, from the same open file and the bytes already read: as
+    // setDuration(false) measures it. When the frames tell none, that is left to it (it
+    // estimates from the size).
+    if (m_duration.isEmpty() && src.isOpen()) {
+        const double seconds = toolBox::mp3Seconds(src);
+        if (seconds > 0)
+            m_duration = durationText(seconds);
+    }
+}
+
+void song::guessMissingNames()
+{
     if (m_artist == u"???" || m_artist.isEmpty())
         guessArtistName();
     if (m_album == u"???" || m_album.isEmpty())
@@ -1444,7 +1464,11 @@ bool song::readID3v1(binfile::FileSource& src)
     m_id3.Album = m_album = tag.album;
     m_id3.Year = tag.year;
     m_id3.Comment = tag.comment;
-    if (tag.comment.left(7).toLower() == u"vlqnid:") {
+    // (A comment whose first character is plain ASCII other than "v" holds no number: most
+    // comments are decided there.)
+    const QChar lead = tag.comment.isEmpty() ? QChar() : tag.comment.at(0);
+    const bool mayHoldID = !tag.comment.isEmpty() && (lead.unicode() >= 0x80 || lead == u'v' || lead == u'V');
+    if (mayHoldID && tag.comment.left(7).toLower() == u"vlqnid:") {
         const QString id = tag.comment.mid(7);
         if (rt::val(id) > 0)
             IDnum(id);

@@ -15,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
+#include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "platform/dirListing.h"
 #include "platform/events.h"
@@ -167,9 +168,19 @@ void scanFolder(ListingLayout layout)
         list().reserve(static_cast<int>(files.size()));
         bool added = false;
         const QString own = programFolder();
+        // The files of a folder come one after another: whether it is the program's is asked
+        // once for each.
+        const QString* lastFolder = nullptr;
+        bool lastOwn = false;
         for (const ListedFile& f : files) {
+            if (!lastFolder || f.folder != *lastFolder) {
+                lastFolder = &f.folder;
+                lastOwn = inProgramFolder(f.folder, own);
+            }
+            if (lastOwn)
+                continue;
             const QString key = fileKey(f.folder, f.longName);
-            if (known.contains(key) || inProgramFolder(f.folder, own))
+            if (known.contains(key))
                 continue;
             known.insert(key);
             added = true;
@@ -210,6 +221,8 @@ void scanFolder(ListingLayout layout)
     std::array<int, 3> tagCounts{0, 0, 0};
     QLabel* status = frmMain::get()->lbStatus;
     QElapsedTimer sinceShown;
+    std::optional<binfile::Folder> folder;
+    QString folderPath;
     for (int n = firstNew; n <= getSongCount(); ++n) {
         if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
             // A command refused meanwhile stays readable a while.
@@ -223,9 +236,14 @@ void scanFolder(ListingLayout layout)
                 return;
             }
         }
-        // The tag pass guesses the names the tags left empty.
+        // The tag pass guesses the names the tags left empty. The listing gives a folder's files
+        // one after another: the folder is held open while they are read.
         song& s = list().at(n);
-        s.analyizeID3();
+        if (!folder || s.folder() != folderPath) {
+            folderPath = s.folder();
+            folder.emplace(folderPath);
+        }
+        s.analyizeID3(*folder);
         ownNumberOfCopy(n, "libraryMan.scanFolder");
         tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
     }
