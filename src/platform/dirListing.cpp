@@ -268,7 +268,11 @@ QString notWhole(const QStringList& lines)
         // A count line holds "(s)": the pattern is tried only on a line with both brackets.
         const bool mayCount = line.contains(u'(') && line.contains(u')');
         QRegularExpressionMatch m;
-        if (trimmed.startsWith(u"Directory of ", Qt::CaseInsensitive)) {
+        // (A file line begins with its date: only a line beginning with "d", or with a letter
+        // outside ASCII, is compared without regard to case.)
+        const char16_t lead = trimmed.isEmpty() ? 0 : trimmed.front().unicode();
+        const bool mayBeFolder = lead == u'd' || lead == u'D' || lead >= 0x80;
+        if (mayBeFolder && trimmed.startsWith(u"Directory of ", Qt::CaseInsensitive)) {
             if (inFolder >= 0)
                 return "lists a folder without its file count";
             ++folders;

@@ -303,18 +303,24 @@ QStringList decodeValues(int encoding, QByteArrayView bytes)
         add(v);
         return values;
     }
-    if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
-        // Nothing to take out or cut (no byte reads as a byte-order mark): the text as it is.
-        if (bytes.size() <= kMaxText && !bytes.contains('\r') && !bytes.contains('\n')) {
+    if (encoding == 0) {
+        // The common case: one value with nothing to take out or cut (no byte reads as a
+        // byte-order mark), the text as it is.
+        const bool plain = bytes.size() <= kMaxText && std::none_of(bytes.begin(), bytes.end(), [](char c) {
+                               return c == '\0' || c == '\r' || c == '\n';
+                           });
+        if (plain) {
             if (!bytes.isEmpty()) {
                 values.reserve(1);
                 values.append(textfile::fromAnsi(bytes));
             }
             return values;
         }
-        values.reserve(1);
-        add(textfile::fromAnsi(bytes));
-        return values;
+        if (!bytes.contains('\0')) {
+            values.reserve(1);
+            add(textfile::fromAnsi(bytes));
+            return values;
+        }
     }
     qsizetype from = 0;
     while (from <= bytes.size()) {
@@ -498,7 +504,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             continue;
         if (unsync)
             data = resync(data);
-        const QStringList values = frameValues(field, data);
+        QStringList values = frameValues(field, data);
         // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
         // adds its values to that frame's, as one frame of several values would hold them.
         if (id[0] == 'T' || id[0] == 't') {
@@ -513,7 +519,10 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             }
             textFrameAt[known] = frames.size();
         }
-        frames.append({field, joined(values), values});
+        Frame& frame = frames.emplaceBack();
+        frame.field = field;
+        frame.text = joined(values);
+        frame.values = std::move(values);
     }
     return true;
 }

@@ -1397,7 +1397,10 @@ void song::analyizeID3()
 void song::analyizeID3(const binfile::Folder& folder)
 {
     m_id3.tagVersion = 0;
-    if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
+    // The file type as getFileType() gives it, looked at where it stands in the name.
+    const QString name = shortFilename();
+    const QStringView type = QStringView(name).sliced(name.lastIndexOf(u'.') + 1);
+    if (type.compare(u"mp3", Qt::CaseInsensitive) == 0) {
         binfile::FileSource src(folder, shortFilename());
         readTags(src);
     }
