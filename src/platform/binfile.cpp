@@ -91,15 +91,27 @@ bool FileSource::openIn(const Folder& folder, const QString& windowsName)
     if (folder.m_fd < 0 || windowsName.isEmpty() || windowsName == u"." || windowsName == u".." ||
         windowsName.contains(u'\\') || windowsName.contains(u'/') || windowsName.contains(QChar(u'\0')))
         return false;
-    const QByteArray name = drives::hostBytes(drives::toHostName(windowsName));
+    // A plain ASCII name is its own host name, byte for byte (nearly every name): written out
+    // here without a text made for it.
+    char ascii[256];
+    QByteArray other;
+    const char* name = ascii;
+    if (windowsName.size() < qsizetype(sizeof ascii) &&
+        std::all_of(windowsName.begin(), windowsName.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::transform(windowsName.begin(), windowsName.end(), ascii, [](QChar c) { return char(c.unicode()); });
+        ascii[windowsName.size()] = '\0';
+    } else {
+        other = drives::hostBytes(drives::toHostName(windowsName));
+        name = other.constData();
+    }
     struct stat st {};
-    if (::fstatat(folder.m_fd, name.constData(), &st, 0) != 0)
+    if (::fstatat(folder.m_fd, name, &st, 0) != 0)
         return false; // the path may still find it (another case, a short name) or say why not
     if (!S_ISREG(st.st_mode)) {
         refuse(st);
         return true;
     }
-    const int fd = ::openat(folder.m_fd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder.m_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return true;

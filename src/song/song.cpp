@@ -1608,12 +1608,12 @@ QString song::durationText(double seconds)
     if (rest < 0 || rest > 99 || minutes >= 1e15)
         return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
     // The common case made in one text: whole minutes print as the runtime prints them.
-    QString text = minutes > 0 ? QString::number(static_cast<qint64>(minutes)) : QString();
-    text.reserve(text.size() + 3);
-    text += u':';
-    text += QChar(u'0' + rest / 10);
-    text += QChar(u'0' + rest % 10);
-    return text;
+    char text[32];
+    char* end = minutes > 0 ? std::to_chars(text, text + 20, static_cast<qint64>(minutes)).ptr : text;
+    *end++ = ':';
+    *end++ = char('0' + rest / 10);
+    *end++ = char('0' + rest % 10);
+    return QString::fromLatin1(text, end - text);
 }
 
 void song::setDuration(bool useMCImethod)
