@@ -79,7 +79,7 @@ int lookup(const char* id, int major, Field& field)
     return major == 2 ? find(kFrames2, keys.second, 3) : find(kFrames34, keys.first, 4);
 }
 
-qint64 synchsafe(const QByteArray& b, qint64 at)
+qint64 synchsafe(QByteArrayView b, qint64 at)
 {
     return (qint64(b[at] & 0x7F) << 21) | (qint64(b[at + 1] & 0x7F) << 14) | (qint64(b[at + 2] & 0x7F) << 7) |
            qint64(b[at + 3] & 0x7F);
@@ -112,6 +112,14 @@ QStringList frameValues(Field field, QByteArrayView data)
 
 // Most bytes of one frame that are read: far more than kMaxText characters need.
 constexpr qint64 kMaxFrameRead = 64 * 1024;
+// The first bytes of a tag, read at once: as much as a file's first read gives.
+constexpr qint64 kNearBytes = 4096;
+
+quint32 bigEndian32(QByteArrayView b, qint64 at)
+{
+    return (quint32(static_cast<unsigned char>(b[at])) << 24) | (quint32(static_cast<unsigned char>(b[at + 1])) << 16) |
+           (quint32(static_cast<unsigned char>(b[at + 2])) << 8) | quint32(static_cast<unsigned char>(b[at + 3]));
+}
 
 bool isFrameIdChar(char c)
 {
@@ -447,8 +455,18 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     std::fill(std::begin(textFrameAt), std::end(textFrameAt), qsizetype(-1));
     const int idLen = major == 2 ? 3 : 4;
     const int headerLen = major == 2 ? 6 : 10;
+    // The tag's first bytes, read once: a tag's frames nearly always lie within them, and are
+    // looked at there without a read of their own. What lies beyond is read as it comes.
+    const QByteArray near = wholeUnsync ? QByteArray() : src.read(0, std::min<qint64>(end, kNearBytes));
+    QByteArray headerRead, dataRead;
+    const auto bytesAt = [&](qint64 at, qint64 count, QByteArray& read) -> QByteArrayView {
+        if (at >= 0 && at + count <= near.size())
+            return QByteArrayView(near).sliced(at, count);
+        read = body.read(at, count);
+        return read;
+    };
     while (pos >= 0 && pos + headerLen <= end) {
-        const QByteArray fh = body.read(pos, headerLen);
+        const QByteArrayView fh = bytesAt(pos, headerLen, headerRead);
         if (fh.size() < headerLen || fh[0] == 0)
             break; // padding
         const char* id = fh.constData();
@@ -461,11 +479,11 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             size = (qint64(static_cast<unsigned char>(fh[3])) << 16) | (static_cast<unsigned char>(fh[4]) << 8) |
                    static_cast<unsigned char>(fh[5]);
         } else if (major == 3 || (fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) {
-            size = binfile::be32(fh, 4);
+            size = bigEndian32(fh, 4);
         } else {
             // Some writers put plain sizes in 2.4: taken when only that reading lands on a frame.
             size = synchsafe(fh, 4);
-            const qint64 plain = binfile::be32(fh, 4);
+            const qint64 plain = bigEndian32(fh, 4);
             if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
                 size = plain;
         }
@@ -494,16 +512,18 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                 skip += 4;          // data length indicator
             unsync = tagUnsync || (formatFlags & 0x02);
         }
-        QByteArray data;
+        QByteArrayView data;
         if (take && skip <= size)
-            data = body.read(dataAt + skip, std::min(size - skip, kMaxFrameRead));
+            data = bytesAt(dataAt + skip, std::min(size - skip, kMaxFrameRead), dataRead);
         if (!holds(dataAt + size))
             break;
         pos = dataAt + size;
         if (!take || skip > size)
             continue;
-        if (unsync)
-            data = resync(data);
+        if (unsync) {
+            dataRead = resync(data.toByteArray());
+            data = dataRead;
+        }
         QStringList values = frameValues(field, data);
         // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
         // adds its values to that frame's, as one frame of several values would hold them.
