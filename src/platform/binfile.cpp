@@ -125,7 +125,8 @@ Folder::Folder(const QString& windowsFolder) : m_windows(windowsFolder)
     if (!m_windows.endsWith(u'\\'))
         m_windows += u'\\';
     // Only a folder on a drive letter, mapped as written: anything else is left to the paths.
-    if (windowsFolder.size() < 2 || windowsFolder.at(1) != u':' || !windowsFolder.at(0).isLetter() || windowsFolder.contains(QChar(u'\0')))
+    if (windowsFolder.size() < 2 || windowsFolder.at(1) != u':' || !windowsFolder.at(0).isLetter() ||
+        windowsFolder.contains(QChar(u'\0')))
         return;
     const QString host = drives::toHost(windowsFolder);
     if (host.isEmpty())

@@ -1469,8 +1469,8 @@ bool song::readID3v1(binfile::FileSource& src)
     m_id3.Comment = tag.comment;
     // (A comment whose first character is plain ASCII other than "v" holds no number: most
     // comments are decided there.)
-    const QChar lead = tag.comment.isEmpty() ? QChar() : tag.comment.at(0);
-    const bool mayHoldID = !tag.comment.isEmpty() && (lead.unicode() >= 0x80 || lead == u'v' || lead == u'V');
+    const char16_t lead = tag.comment.isEmpty() ? 0 : tag.comment.front().unicode();
+    const bool mayHoldID = lead >= 0x80 || lead == u'v' || lead == u'V';
     if (mayHoldID && tag.comment.left(7).toLower() == u"vlqnid:") {
         const QString id = tag.comment.mid(7);
         if (rt::val(id) > 0)
