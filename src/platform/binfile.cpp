@@ -25,17 +25,43 @@ QByteArray BytesSource::read(qint64 offset, qint64 count)
 
 FileSource::FileSource(const QString& windowsPath)
 {
-    const auto failed = [this] { m_error = QString::fromLocal8Bit(std::strerror(errno)); };
-    const auto refuse = [this](const struct stat& st) {
-        m_notAFile = true;
-        m_error = S_ISDIR(st.st_mode)    ? "Is a folder"
-                  : S_ISFIFO(st.st_mode) ? "Not a regular file (a pipe)"
-                  : S_ISSOCK(st.st_mode) ? "Not a regular file (a socket)"
-                                         : "Not a regular file (a device)";
-    };
-    // Looked at before it is opened, so that a pipe is never opened at all; then opened without
-    // waiting and looked at again, in case another file took its name meanwhile. (A regular
-    // file reads the same with or without waiting.)
+    open(windowsPath);
+}
+
+FileSource::FileSource(const Folder& folder, const QString& windowsName)
+{
+    if (!openIn(folder, windowsName))
+        open(folder.windowsPath() + windowsName);
+}
+
+void FileSource::refuse(const struct stat& st)
+{
+    m_notAFile = true;
+    m_error = S_ISDIR(st.st_mode)    ? "Is a folder"
+              : S_ISFIFO(st.st_mode) ? "Not a regular file (a pipe)"
+              : S_ISSOCK(st.st_mode) ? "Not a regular file (a socket)"
+                                     : "Not a regular file (a device)";
+}
+
+// A file opened without waiting is looked at again, in case another file took its name since
+// it was looked at by name. (A regular file reads the same with or without waiting.)
+void FileSource::takeOpened(int fd, struct stat& st)
+{
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (S_ISREG(st.st_mode))
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        else
+            refuse(st);
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_size = st.st_size;
+}
+
+void FileSource::open(const QString& windowsPath)
+{
+    // Looked at before it is opened, so that a pipe is never opened at all.
     struct stat st {};
     QString host;
     QByteArray name;
@@ -43,7 +69,7 @@ FileSource::FileSource(const QString& windowsPath)
         if (host.isEmpty())
             m_error = "No such file or directory";
         else
-            failed();
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -52,19 +78,66 @@ FileSource::FileSource(const QString& windowsPath)
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        failed();
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (S_ISREG(st.st_mode))
-            failed();
-        else
-            refuse(st);
-        ::close(fd);
-        return;
+    takeOpened(fd, st);
+}
+
+bool FileSource::openIn(const Folder& folder, const QString& windowsName)
+{
+    // Only a plain name is looked up in the folder: a separator or a NUL would read otherwise
+    // there than in the whole path.
+    if (folder.m_fd < 0 || windowsName.isEmpty() || windowsName == u"." || windowsName == u".." ||
+        windowsName.contains(u'\\') || windowsName.contains(u'/') || windowsName.contains(QChar(u'\0')))
+        return false;
+    // A plain ASCII name is its own host name, byte for byte (nearly every name): written out
+    // here without a text made for it.
+    char ascii[256];
+    QByteArray other;
+    const char* name = ascii;
+    if (windowsName.size() < qsizetype(sizeof ascii) &&
+        std::all_of(windowsName.begin(), windowsName.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        std::transform(windowsName.begin(), windowsName.end(), ascii, [](QChar c) { return char(c.unicode()); });
+        ascii[windowsName.size()] = '\0';
+    } else {
+        other = drives::hostBytes(drives::toHostName(windowsName));
+        name = other.constData();
     }
-    m_fd = fd;
-    m_size = st.st_size;
+    struct stat st {};
+    if (::fstatat(folder.m_fd, name, &st, 0) != 0)
+        return false; // the path may still find it (another case, a short name) or say why not
+    if (!S_ISREG(st.st_mode)) {
+        refuse(st);
+        return true;
+    }
+    const int fd = ::openat(folder.m_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return true;
+    }
+    takeOpened(fd, st);
+    return true;
+}
+
+Folder::Folder(const QString& windowsFolder) : m_windows(windowsFolder)
+{
+    if (!m_windows.endsWith(u'\\'))
+        m_windows += u'\\';
+    // Only a folder on a drive letter, mapped as written: anything else is left to the paths.
+    if (windowsFolder.size() < 2 || windowsFolder.at(1) != u':' || !windowsFolder.at(0).isLetter() ||
+        windowsFolder.contains(QChar(u'\0')))
+        return;
+    const QString host = drives::toHost(windowsFolder);
+    if (host.isEmpty())
+        return;
+    m_fd = ::open(drives::hostBytes(host).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 FileSource::~FileSource()

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+struct stat;
+
 // Positioned reads of a file's bytes, for the readers of tags, audio headers, CD track files
 // and content samples. A reader sees a source of bytes, so tests feed it bytes directly.
 namespace binfile {
@@ -27,12 +29,35 @@ private:
     QByteArray m_bytes;
 };
 
+// A folder on a Windows path held open while the files in it are read one after another: each
+// is then found by its own name in it, without its whole path mapped and looked up again. A
+// folder that cannot be held so (not mapped, not there as written) is not open, and its files
+// are opened by their paths.
+class Folder {
+public:
+    explicit Folder(const QString& windowsFolder);
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    // The folder as given, ended by one "\": a file's Windows path is this and its name.
+    const QString& windowsPath() const { return m_windows; }
+
+private:
+    friend class FileSource;
+    QString m_windows;
+    int m_fd = -1;
+};
+
 // A regular file on a Windows path, opened for reading while the object lives. Anything else
 // (a pipe, a socket, a device) is refused unopened: opening a pipe waits for a writer, and a
 // device may never end.
 class FileSource : public Source {
 public:
     explicit FileSource(const QString& windowsPath);
+    // The file of that name in the folder (the folder's Windows path and the name): as the
+    // constructor above opens that path, with the same refusals and errors.
+    FileSource(const Folder& folder, const QString& windowsName);
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -45,6 +70,12 @@ public:
     QByteArray read(qint64 offset, qint64 count) override;
 
 private:
+    void open(const QString& windowsPath);
+    // Opens a name of the folder; false when the name is not there as written (the path may
+    // still find it, without regard to case).
+    bool openIn(const Folder& folder, const QString& windowsName);
+    void refuse(const struct stat& st);
+    void takeOpened(int fd, struct stat& st);
     QByteArray readDirect(qint64 offset, qint64 count);
 
     int m_fd = -1;

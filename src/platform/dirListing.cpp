@@ -258,6 +258,11 @@ QString notWhole(const QStringList& lines)
         --last;
     if (last < 0)
         return QString();
+    // The count of a "file(s)" line; -1 for any other line.
+    const auto filesCount = [](const QString& line) -> qint64 {
+        const QRegularExpressionMatch m = filesLine.match(line);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    };
     int folders = 0;
     qint64 inFolder = -1; // file lines of the folder being read; -1 outside a folder's block
     qint64 listed = 0;    // file lines of the folders closed by their count
@@ -267,14 +272,16 @@ QString notWhole(const QStringList& lines)
         const QStringView trimmed = QStringView(line).trimmed();
         // A count line holds "(s)": the pattern is tried only on a line with both brackets.
         const bool mayCount = line.contains(u'(') && line.contains(u')');
-        QRegularExpressionMatch m;
-        if (trimmed.startsWith(u"Directory of ", Qt::CaseInsensitive)) {
+        // (A file line begins with its date: only a line beginning with "d", or with a letter
+        // outside ASCII, is compared without regard to case.)
+        const char16_t lead = trimmed.isEmpty() ? 0 : trimmed.front().unicode();
+        const bool mayBeFolder = lead == u'd' || lead == u'D' || lead >= 0x80;
+        if (mayBeFolder && trimmed.startsWith(u"Directory of ", Qt::CaseInsensitive)) {
             if (inFolder >= 0)
                 return "lists a folder without its file count";
             ++folders;
             inFolder = 0;
-        } else if (mayCount && (m = filesLine.match(line)).hasMatch()) {
-            const qint64 count = m.captured(1).toLongLong();
+        } else if (qint64 count = -1; mayCount && (count = filesCount(line)) >= 0) {
             if (inFolder >= 0) {
                 if (count != inFolder)
                     return "counts " + QString::number(count) + " files of a folder but lists " +

@@ -15,6 +15,13 @@ namespace {
 // Most boxes, chunks or objects a reader walks before giving up on a damaged file.
 constexpr int kMaxSteps = 4096;
 
+// Whether the bytes at `at` are those of the text (none past the end).
+bool bytesAre(const QByteArray& b, qint64 at, const char* text)
+{
+    const qint64 n = qint64(std::strlen(text));
+    return at >= 0 && at + n <= b.size() && std::memcmp(b.constData() + at, text, size_t(n)) == 0;
+}
+
 qint64 msOf(double units, double perSecond)
 {
     if (!(perSecond > 0) || !(units > 0) || !std::isfinite(units / perSecond))
@@ -358,9 +365,8 @@ qint64 mpegMs(binfile::Source& src)
     if (m.layer != 3)
         sideInfo = 0;
     const QByteArray frame = src.read(frameAt, std::max(m.frameBytes, 64));
-    const QByteArray tag = frame.mid(4 + sideInfo, 4);
-    const bool xing = tag == "Xing" || tag == "Info";
-    const bool vbri = !xing && frame.mid(36, 4) == "VBRI";
+    const bool xing = bytesAre(frame, 4 + sideInfo, "Xing") || bytesAre(frame, 4 + sideInfo, "Info");
+    const bool vbri = !xing && bytesAre(frame, 36, "VBRI");
     double frames = -1;
     if (xing && (be32(frame, 8 + sideInfo) & 1))
         frames = be32(frame, 12 + sideInfo);
@@ -423,7 +429,7 @@ qint64 ofSource(binfile::Source& src)
         return aiffMs(src);
     if (head.startsWith("OggS"))
         return oggMs(src);
-    if (head.mid(4, 4) == "ftyp")
+    if (bytesAre(head, 4, "ftyp"))
         return mp4Ms(src);
     if (head.startsWith("\x30\x26\xB2\x75"))
         return asfMs(src);

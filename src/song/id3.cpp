@@ -2,6 +2,7 @@
 #include "core/mainModule.h"
 #include "platform/textfile.h"
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <QStringDecoder>
 
@@ -42,29 +43,43 @@ const KnownFrame kFrames2[] = {
     {"TOA", Field::OriginalArtist}, {"TCM", Field::Composer}, {"COM", Field::Comment}, {"TCO", Field::Genre},
     {"TYE", Field::Year},     {"TAL", Field::Album},     {"TP1", Field::Artist},  {"TT2", Field::Title}};
 
+// An id's letters, upper-cased, in one number (a three-letter id leaves the lowest byte 0).
+quint32 idKey(const char* id, int length)
+{
+    quint32 key = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = i < length ? id[i] : 0;
+        key = (key << 8) | static_cast<unsigned char>(c >= 'a' && c <= 'z' ? char(c - 32) : c);
+    }
+    return key;
+}
+
 // The known frame of an id (letters in any case): its place in its version's table, -1 for none.
 int lookup(const char* id, int major, Field& field)
 {
-    auto same = [id](const char* known) {
-        for (int i = 0; known[i]; ++i) {
-            const char c = id[i] >= 'a' && id[i] <= 'z' ? char(id[i] - 32) : id[i];
-            if (c != known[i])
-                return false;
-        }
-        return true;
-    };
-    auto find = [&](const auto& table) {
+    // The tables' ids as numbers, made once.
+    static const auto keys = [] {
+        std::array<quint32, std::size(kFrames34)> k34{};
+        std::array<quint32, std::size(kFrames2)> k2{};
+        for (size_t i = 0; i < k34.size(); ++i)
+            k34[i] = idKey(kFrames34[i].id, 4);
+        for (size_t i = 0; i < k2.size(); ++i)
+            k2[i] = idKey(kFrames2[i].id, 3);
+        return std::pair(k34, k2);
+    }();
+    auto find = [&](const auto& table, const auto& tableKeys, int length) {
+        const quint32 key = idKey(id, length);
         for (int i = 0; i < int(std::size(table)); ++i)
-            if (same(table[i].id)) {
+            if (tableKeys[size_t(i)] == key) {
                 field = table[i].field;
                 return i;
             }
         return -1;
     };
-    return major == 2 ? find(kFrames2) : find(kFrames34);
+    return major == 2 ? find(kFrames2, keys.second, 3) : find(kFrames34, keys.first, 4);
 }
 
-qint64 synchsafe(const QByteArray& b, qint64 at)
+qint64 synchsafe(QByteArrayView b, qint64 at)
 {
     return (qint64(b[at] & 0x7F) << 21) | (qint64(b[at + 1] & 0x7F) << 14) | (qint64(b[at + 2] & 0x7F) << 7) |
            qint64(b[at + 3] & 0x7F);
@@ -97,6 +112,14 @@ QStringList frameValues(Field field, QByteArrayView data)
 
 // Most bytes of one frame that are read: far more than kMaxText characters need.
 constexpr qint64 kMaxFrameRead = 64 * 1024;
+// The first bytes of a tag, read at once: as much as a file's first read gives.
+constexpr qint64 kNearBytes = 4096;
+
+quint32 bigEndian32(QByteArrayView b, qint64 at)
+{
+    return (quint32(static_cast<unsigned char>(b[at])) << 24) | (quint32(static_cast<unsigned char>(b[at + 1])) << 16) |
+           (quint32(static_cast<unsigned char>(b[at + 2])) << 8) | quint32(static_cast<unsigned char>(b[at + 3]));
+}
 
 bool isFrameIdChar(char c)
 {
@@ -288,10 +311,24 @@ QStringList decodeValues(int encoding, QByteArrayView bytes)
         add(v);
         return values;
     }
-    if (encoding == 0 && !bytes.contains('\0')) { // the common case: one value
-        values.reserve(1);
-        add(textfile::fromAnsi(bytes));
-        return values;
+    if (encoding == 0) {
+        // The common case: one value with nothing to take out or cut (no byte reads as a
+        // byte-order mark), the text as it is.
+        const bool plain = bytes.size() <= kMaxText && std::none_of(bytes.begin(), bytes.end(), [](char c) {
+                               return c == '\0' || c == '\r' || c == '\n';
+                           });
+        if (plain) {
+            if (!bytes.isEmpty()) {
+                values.reserve(1);
+                values.append(textfile::fromAnsi(bytes));
+            }
+            return values;
+        }
+        if (!bytes.contains('\0')) {
+            values.reserve(1);
+            add(textfile::fromAnsi(bytes));
+            return values;
+        }
     }
     qsizetype from = 0;
     while (from <= bytes.size()) {
@@ -376,7 +413,7 @@ bool readV1(binfile::Source& src, V1Tag& tag)
 bool readV2(binfile::Source& src, QList<Frame>& frames)
 {
     const QByteArray header = src.read(0, 10);
-    if (header.size() < 3 || header.left(3).toUpper() != "ID3")
+    if (header.size() < 3 || QByteArrayView(header).first(3).compare("ID3", Qt::CaseInsensitive) != 0)
         return false;
     if (header.size() < 10)
         return true;
@@ -418,8 +455,18 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     std::fill(std::begin(textFrameAt), std::end(textFrameAt), qsizetype(-1));
     const int idLen = major == 2 ? 3 : 4;
     const int headerLen = major == 2 ? 6 : 10;
+    // The tag's first bytes, read once: a tag's frames nearly always lie within them, and are
+    // looked at there without a read of their own. What lies beyond is read as it comes.
+    const QByteArray near = wholeUnsync ? QByteArray() : src.read(0, std::min<qint64>(end, kNearBytes));
+    QByteArray headerRead, dataRead;
+    const auto bytesAt = [&](qint64 at, qint64 count, QByteArray& read) -> QByteArrayView {
+        if (at >= 0 && at + count <= near.size())
+            return QByteArrayView(near).sliced(at, count);
+        read = body.read(at, count);
+        return read;
+    };
     while (pos >= 0 && pos + headerLen <= end) {
-        const QByteArray fh = body.read(pos, headerLen);
+        const QByteArrayView fh = bytesAt(pos, headerLen, headerRead);
         if (fh.size() < headerLen || fh[0] == 0)
             break; // padding
         const char* id = fh.constData();
@@ -432,11 +479,11 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             size = (qint64(static_cast<unsigned char>(fh[3])) << 16) | (static_cast<unsigned char>(fh[4]) << 8) |
                    static_cast<unsigned char>(fh[5]);
         } else if (major == 3 || (fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) {
-            size = binfile::be32(fh, 4);
+            size = bigEndian32(fh, 4);
         } else {
             // Some writers put plain sizes in 2.4: taken when only that reading lands on a frame.
             size = synchsafe(fh, 4);
-            const qint64 plain = binfile::be32(fh, 4);
+            const qint64 plain = bigEndian32(fh, 4);
             if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
                 size = plain;
         }
@@ -465,17 +512,19 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                 skip += 4;          // data length indicator
             unsync = tagUnsync || (formatFlags & 0x02);
         }
-        QByteArray data;
+        QByteArrayView data;
         if (take && skip <= size)
-            data = body.read(dataAt + skip, std::min(size - skip, kMaxFrameRead));
+            data = bytesAt(dataAt + skip, std::min(size - skip, kMaxFrameRead), dataRead);
         if (!holds(dataAt + size))
             break;
         pos = dataAt + size;
         if (!take || skip > size)
             continue;
-        if (unsync)
-            data = resync(data);
-        const QStringList values = frameValues(field, data);
+        if (unsync) {
+            dataRead = resync(data.toByteArray());
+            data = dataRead;
+        }
+        QStringList values = frameValues(field, data);
         // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
         // adds its values to that frame's, as one frame of several values would hold them.
         if (id[0] == 'T' || id[0] == 't') {
@@ -490,7 +539,10 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             }
             textFrameAt[known] = frames.size();
         }
-        frames.append({field, joined(values), values});
+        Frame& frame = frames.emplaceBack();
+        frame.field = field;
+        frame.text = joined(values);
+        frame.values = std::move(values);
     }
     return true;
 }

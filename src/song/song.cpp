@@ -1459,19 +1459,42 @@ void song::analyizeID3()
     m_id3.tagVersion = 0;
     if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
         binfile::FileSource src(fullFilenameWithPath(false));
-        if (readID3v1(src))
-            m_id3.tagVersion = 1;
-        if (readID3v2(src))
-            m_id3.tagVersion = 2;
-        // The length the song will show, from the same open file and the bytes already read: as
-        // setDuration(false) measures it. When the frames tell none, that is left to it (it
-        // estimates from the size).
-        if (m_duration.isEmpty() && src.isOpen()) {
-            const double seconds = toolBox::mp3Seconds(src);
-            if (seconds > 0)
-                m_duration = durationText(seconds);
-        }
+        readTags(src);
     }
+    guessMissingNames();
+}
+
+void song::analyizeID3(const binfile::Folder& folder)
+{
+    m_id3.tagVersion = 0;
+    // The file type as getFileType() gives it, looked at where it stands in the name.
+    const QString name = shortFilename();
+    const QStringView type = QStringView(name).sliced(name.lastIndexOf(u'.') + 1);
+    if (type.compare(u"mp3", Qt::CaseInsensitive) == 0) {
+        binfile::FileSource src(folder, shortFilename());
+        readTags(src);
+    }
+    guessMissingNames();
+}
+
+void song::readTags(binfile::FileSource& src)
+{
+    if (readID3v1(src))
+        m_id3.tagVersion = 1;
+    if (readID3v2(src))
+        m_id3.tagVersion = 2;
+    // The length the song will show, from the same open file and the bytes already read: as
+    // setDuration(false) measures it. When the frames tell none, that is left to it (it
+    // estimates from the size).
+    if (m_duration.isEmpty() && src.isOpen()) {
+        const double seconds = toolBox::mp3Seconds(src);
+        if (seconds > 0)
+            m_duration = durationText(seconds);
+    }
+}
+
+void song::guessMissingNames()
+{
     if (m_artist == u"???" || m_artist.isEmpty())
         guessArtistName();
     if (m_album == u"???" || m_album.isEmpty())
@@ -1514,7 +1537,11 @@ bool song::readID3v1(binfile::FileSource& src)
     m_id3.Album = m_album = tag.album;
     m_id3.Year = tag.year;
     m_id3.Comment = tag.comment;
-    if (tag.comment.left(7).toLower() == u"vlqnid:") {
+    // (A comment whose first character is plain ASCII other than "v" holds no number: most
+    // comments are decided there.)
+    const char16_t lead = tag.comment.isEmpty() ? 0 : tag.comment.front().unicode();
+    const bool mayHoldID = lead >= 0x80 || lead == u'v' || lead == u'V';
+    if (mayHoldID && tag.comment.left(7).toLower() == u"vlqnid:") {
         const QString id = tag.comment.mid(7);
         if (rt::val(id) > 0)
             IDnum(id);
@@ -1652,12 +1679,12 @@ QString song::durationText(double seconds)
     if (rest < 0 || rest > 99 || minutes >= 1e15)
         return (minutes > 0 ? rt::str(minutes) : QString()) + ":" + QString::number(rest).rightJustified(2, u'0');
     // The common case made in one text: whole minutes print as the runtime prints them.
-    QString text = minutes > 0 ? QString::number(static_cast<qint64>(minutes)) : QString();
-    text.reserve(text.size() + 3);
-    text += u':';
-    text += QChar(u'0' + rest / 10);
-    text += QChar(u'0' + rest % 10);
-    return text;
+    char text[32];
+    char* end = minutes > 0 ? std::to_chars(text, text + 20, static_cast<qint64>(minutes)).ptr : text;
+    *end++ = ':';
+    *end++ = char('0' + rest / 10);
+    *end++ = char('0' + rest % 10);
+    return QString::fromLatin1(text, end - text);
 }
 
 void song::setDuration(bool useMCImethod)

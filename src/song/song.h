@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace binfile { class FileSource; }
+namespace binfile { class FileSource; class Folder; }
 namespace fs { class BlockReader; }
 
 // A text file being written: lines appended as UTF-8, each ended by CR LF. The record,
@@ -288,6 +288,9 @@ public:
 
     // Reads the ID3 tags of an MP3 file, then guesses the artist, album and title still missing.
     void analyizeID3();
+    // The same, the file found by its name in its folder held open (a scan reads the files of a
+    // folder one after another).
+    void analyizeID3(const binfile::Folder& folder);
     int getID3TagVersion() const;
     // Drops a leading "(n)" from the stored genre.
     void stripGenreNumber();
@@ -307,6 +310,8 @@ public:
     static QString durationText(double seconds);
 
 private:
+    void readTags(binfile::FileSource& src);
+    void guessMissingNames();
     bool readID3v1(binfile::FileSource& src);
     bool readID3v2(binfile::FileSource& src);
     static QString stripAtNull(const QString& text);

@@ -1,5 +1,6 @@
 #include "core/toolBox.h"
 #include "platform/binfile.h"
+#include "platform/drives.h"
 #include "platform/durations.h"
 #include "song/audioFixtures.h"
 #include "support/fixture.h"
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <cstdlib>
 #include <cmath>
+#include <sys/stat.h>
 #include "song/song.h"
 
 namespace {
@@ -324,4 +326,43 @@ TEST_F(DurationTools, ReadPiecesOutliveTheFileAndAreTheirOwn)
         EXPECT_EQ(again, bytes.mid(10, 20));
         EXPECT_EQ(tail, bytes.right(128));
     }
+}
+
+// A file found by its name in a folder held open reads, and fails, exactly as the file opened by
+// its whole path: a name in another case or on a folder not there as written is still found
+// without regard to case, and a pipe or a folder is refused unopened.
+TEST_F(DurationTools, AFileInAFolderHeldOpenOpensAsByItsPath)
+{
+    const QString music = playerDir() + "/Music";
+    writeFile(music + "/song.mp3", "song bytes");
+    writeFile(music + "/a:b.mp3", "colon"); // a name Windows forbids: held in its in-program form
+    writeFile(music + "/sub/x.mp3", "x");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(music + "/pipe.mp3").constData(), 0600), 0);
+    const QString colon = drives::toWindowsName("a:b.mp3");
+    struct Case {
+        QString folder, name;
+        bool held, open;
+    };
+    const Case cases[] = {
+        {"E:\\Music", "song.mp3", true, true},   {"E:\\Music\\", "SONG.MP3", true, true},
+        {"E:\\Music", colon, true, true},         {"E:\\Music", "missing.mp3", true, false},
+        {"E:\\Music", "sub", true, false},        {"E:\\Music", "pipe.mp3", true, false},
+        {"E:\\music", "song.mp3", false, true},   {"E:\\Music\\sub", "..\\song.mp3", true, true},
+        {"Q:\\Music", "song.mp3", false, false}, {"E:", "Music\\song.mp3", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.folder + " " + c.name).toStdString());
+        const binfile::Folder folder(c.folder);
+        EXPECT_EQ(folder.isOpen(), c.held);
+        binfile::FileSource inFolder(folder, c.name);
+        binfile::FileSource byPath(folder.windowsPath() + c.name);
+        EXPECT_EQ(inFolder.isOpen(), c.open);
+        EXPECT_EQ(inFolder.isOpen(), byPath.isOpen());
+        EXPECT_EQ(inFolder.notAFile(), byPath.notAFile());
+        EXPECT_EQ(inFolder.errorString(), byPath.errorString());
+        EXPECT_EQ(inFolder.size(), byPath.size());
+        EXPECT_EQ(inFolder.read(0, 100), byPath.read(0, 100));
+    }
+    EXPECT_EQ(binfile::FileSource(binfile::Folder("E:\\Music"), "pipe.mp3").errorString(), "Not a regular file (a pipe)");
+    EXPECT_EQ(binfile::FileSource(binfile::Folder("E:\\Music"), "sub").errorString(), "Is a folder");
 }

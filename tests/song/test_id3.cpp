@@ -138,6 +138,30 @@ TEST(Id3v2, TextsLoseNulCrAndLf)
     EXPECT_EQ(textOf(f, Field::Artist), "AB");
 }
 
+// One-byte texts, read straight when nothing in them is taken out or cut: each case on either
+// side of that line.
+TEST(Id3v2, OneByteTextsAtTheEdgesOfTheirPlainReading)
+{
+    struct {
+        QByteArray text;
+        QString title;
+    } cases[] = {
+        {"Caf\xE9 \x80", QString::fromUtf8("Caf\u00e9 \u20ac")},
+        {"", ""},
+        {"A\rB", "AB"},
+        {"  blanks kept  ", "  blanks kept  "},
+        {"\xEF\xBB\xBFmark", QString::fromUtf8("\u00ef\u00bb\u00bfmark")}, // no byte-order mark in this encoding
+        {QByteArray(id3::kMaxText, 'y'), QString(id3::kMaxText, u'y')},
+        {QByteArray(id3::kMaxText + 1, 'y'), QString(id3::kMaxText, u'y')},
+        {QByteArray("one\0two", 7), "one / two"},
+    };
+    for (const auto& c : cases) {
+        const auto f = framesOf(tag(3, textFrame(3, "TIT2", c.text) + textFrame(3, "TPE1", "After")));
+        EXPECT_EQ(textOf(f, Field::Title), c.title) << c.text.left(20).toStdString();
+        EXPECT_EQ(textOf(f, Field::Artist), "After");
+    }
+}
+
 TEST(Id3v2, HeaderCases)
 {
     bool found = false;

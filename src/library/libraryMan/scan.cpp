@@ -15,6 +15,7 @@
 #include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
+#include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "platform/dirListing.h"
 #include "platform/events.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 
 namespace libraryMan {
 
@@ -38,13 +40,29 @@ bool g_addOffline = false;
 QString g_addVolumeLabel;
 QString g_hddCopyPath;
 
-// The duplicate test's key: the long name within its folder, the folder as a song stores it
-// (without a trailing backslash, so the files of a drive's root match too).
-QString fileKey(const QString& folder, const QString& longName)
-{
-    const QString f = folder.endsWith('\\') ? folder.left(folder.size() - 1) : folder;
-    return f + QChar('\n') + longName;
-}
+// The files the library holds and those a scan adds, for the duplicate test: the long names in
+// each folder, the folder as a song stores it (without a trailing backslash, so the files of a
+// drive's root match too). The files of a folder come one after another: its names are found
+// once for each run of them.
+class KnownFiles {
+public:
+    // Adds a file; false when it was known.
+    bool add(const QString& folder, const QString& longName)
+    {
+        if (!m_names || folder != m_folder) {
+            m_folder = folder;
+            m_names = &m_byFolder[folder.endsWith('\\') ? folder.left(folder.size() - 1) : folder];
+        }
+        const qsizetype had = m_names->size();
+        m_names->insert(longName);
+        return m_names->size() != had;
+    }
+
+private:
+    std::unordered_map<QString, QSet<QString>> m_byFolder;
+    QString m_folder;                 // the folder of the last file added
+    QSet<QString>* m_names = nullptr; // and its names
+};
 
 // The exit was confirmed: a long run stops and says nothing more.
 bool exiting()
@@ -158,20 +176,27 @@ void scanFolder(ListingLayout layout)
     }
     if (!lines.isEmpty()) {
         const std::vector<ListedFile> files = parseListing(lines, layout, types);
-        QSet<QString> known;
-        known.reserve(static_cast<qsizetype>(getSongCount() + files.size()));
+        KnownFiles known;
         for (int n = 1; n <= getSongCount(); ++n) {
             const song& s = list().at(n);
-            known.insert(fileKey(s.folder(), s.longFilename()));
+            known.add(s.folder(), s.longFilename());
         }
         list().reserve(static_cast<int>(files.size()));
         bool added = false;
         const QString own = programFolder();
+        // The files of a folder come one after another: whether it is the program's is asked
+        // once for each.
+        const QString* lastFolder = nullptr;
+        bool lastOwn = false;
         for (const ListedFile& f : files) {
-            const QString key = fileKey(f.folder, f.longName);
-            if (known.contains(key) || inProgramFolder(f.folder, own))
+            if (!lastFolder || f.folder != *lastFolder) {
+                lastFolder = &f.folder;
+                lastOwn = inProgramFolder(f.folder, own);
+            }
+            if (lastOwn)
                 continue;
-            known.insert(key);
+            if (!known.add(f.folder, f.longName))
+                continue;
             added = true;
             auto s = std::make_shared<song>();
             s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
@@ -210,6 +235,8 @@ void scanFolder(ListingLayout layout)
     std::array<int, 3> tagCounts{0, 0, 0};
     QLabel* status = frmMain::get()->lbStatus;
     QElapsedTimer sinceShown;
+    std::optional<binfile::Folder> folder;
+    QString folderPath;
     for (int n = firstNew; n <= getSongCount(); ++n) {
         if (!sinceShown.isValid() || sinceShown.elapsed() >= 10 || n == getSongCount()) {
             // A command refused meanwhile stays readable a while.
@@ -223,10 +250,19 @@ void scanFolder(ListingLayout layout)
                 return;
             }
         }
-        // The tag pass guesses the names the tags left empty.
+        // The tag pass guesses the names the tags left empty. The listing gives a folder's files
+        // one after another: the folder is held open while they are read.
         song& s = list().at(n);
-        s.analyizeID3();
-        ownNumberOfCopy(n, "libraryMan.scanFolder");
+        if (!folder || s.folder() != folderPath) {
+            folderPath = s.folder();
+            folder.emplace(folderPath);
+        }
+        const QString given = s.IDnum();
+        s.analyizeID3(*folder);
+        // A number the tag did not change is the new one the song was given, which no other
+        // song holds.
+        if (s.IDnum() != given)
+            ownNumberOfCopy(n, "libraryMan.scanFolder");
         tagCounts[static_cast<size_t>(std::clamp(s.getID3TagVersion(), 0, 2))] += 1;
     }
 
