@@ -101,6 +101,7 @@ bool entryFileMissing(const QString& entry)
 QString g_checkProgram;        // tests: the check program to run instead
 int g_checkLimit = 30000;      // ms the check may take
 QPointer<QProcess> g_check;    // the check while it runs
+int g_checkCrashes = 0;        // checks of this answer that crashed so far
 std::vector<std::function<void(bool, const QString&)>> g_waiting; // told when the answer comes
 
 QString checkProgram()
@@ -135,6 +136,22 @@ void checkAnswered(bool canPlay, const QString& reason)
         done(canPlay, reason);
 }
 
+void startCheck();
+
+// A check that crashed is run once more before the backend counts as one that cannot play: a
+// backend may fall over once while the sound server it reaches is still settling.
+void checkCrashed()
+{
+    if (++g_checkCrashes < 2 && g_check) {
+        g_check->disconnect();
+        g_check->deleteLater();
+        g_check = nullptr;
+        startCheck();
+        return;
+    }
+    checkAnswered(false, "the media backend crashed while setting up playback");
+}
+
 // Plays a moment of silence in a process of its own and takes its verdict when it comes. A
 // check that takes longer than its limit is ended and counts as a backend that cannot play.
 void startCheck()
@@ -164,12 +181,12 @@ void startCheck()
         if (e == QProcess::FailedToStart)
             checkAnswered(false, "the media check program cannot be started");
         else if (e == QProcess::Crashed)
-            checkAnswered(false, "the media backend crashed while setting up playback");
+            checkCrashed();
         (void)p;
     });
     QObject::connect(p, &QProcess::finished, p, [p](int code, QProcess::ExitStatus status) {
         if (status == QProcess::CrashExit) {
-            checkAnswered(false, "the media backend crashed while setting up playback");
+            checkCrashed();
             return;
         }
         checkAnswered(code == 0, QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed());
@@ -264,6 +281,7 @@ void MediaPlayer::forgetBackendCheck()
         g_check = nullptr;
     }
     g_checked.reset();
+    g_checkCrashes = 0;
 }
 
 void MediaPlayer::setCheckProgram(const QString& hostPath, int limitMsecs)

@@ -436,6 +436,42 @@ TEST_F(SettingsStore, ALateCannotPlayAnswerSaysThatTheChosenPlayerChanged)
     MediaPlayer::forgetBackendCheck();
 }
 
+// A check whose backend crashes is run once more: a crash the second time too means the backend
+// cannot play; a second check that answers is taken.
+TEST_F(SettingsStore, AMediaCheckThatCrashesIsRunOnceMore)
+{
+    MediaPlayer::setSilentBackend(false);
+    struct Case {
+        const char* name;
+        int crashes; // checks that crash before one answers
+        bool canPlay;
+        QString reason;
+        int runs;
+    };
+    const Case cases[] = {
+        {"crashes once", 1, true, "sound flows to Test sink", 2},
+        {"crashes every time", 9, false, "the media backend crashed while setting up playback", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tmp("runs"));
+        writeFile(tmp("crashy.sh"), ("#!/bin/sh\necho run >> '" + tmp("runs") + "'\n" +
+                                     "if [ $(wc -l < '" + tmp("runs") + "') -le " + QString::number(c.crashes) +
+                                     " ]; then kill -SEGV $$; fi\necho sound flows to Test sink\n")
+                                        .toUtf8());
+        QFile::setPermissions(tmp("crashy.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        MediaPlayer::setCheckProgram(tmp("crashy.sh"));
+        MediaPlayer::forgetBackendCheck();
+        QString reason;
+        EXPECT_EQ(MediaPlayer::backendCanPlay(&reason), c.canPlay);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(readFile(tmp("runs")).count("run"), c.runs);
+    }
+    MediaPlayer::setCheckProgram(QString());
+    MediaPlayer::setSilentBackend(true);
+    MediaPlayer::forgetBackendCheck();
+}
+
 TEST_F(SettingsStore, SavingAnEmptyTypeListLeavesTheSectionEmptyEveryTime)
 {
     mainModule::loadSettings();
