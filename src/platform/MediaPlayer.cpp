@@ -139,10 +139,11 @@ void checkAnswered(bool canPlay, const QString& reason)
 void startCheck();
 
 // A check that crashed is run once more before the backend counts as one that cannot play: a
-// backend may fall over once while the sound server it reaches is still settling.
+// backend may fall over once while the sound server it reaches is still settling. Once the
+// program has ended no check is started again.
 void checkCrashed()
 {
-    if (++g_checkCrashes < 2 && g_check) {
+    if (++g_checkCrashes < 2 && g_check && !Application::programEnded() && !QCoreApplication::closingDown()) {
         g_check->disconnect();
         g_check->deleteLater();
         g_check = nullptr;
