@@ -1,5 +1,4 @@
-// The reader of a connection's reply: the status line and headers, then a body of the length
-// announced, in chunks (extensions and trailers passed over), or up to the close.
+// The reader of a connection's reply: the status line and headers, then a body of the length announced, in chunks (extensions and trailers passed over), or up to the close; and a reply read from bytes alone.
 #include "podcasts/rssMan/replyReader.h"
 #include <QList>
 #include <algorithm>
