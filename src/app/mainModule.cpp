@@ -23,6 +23,7 @@
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
+#include "platform/soundThread.h"
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
 #include "players/mp3man.h"
@@ -36,6 +37,7 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace mainModule {
 namespace {
@@ -410,6 +412,13 @@ int runProgram(const QString& commandLine)
     const int code = Application::runLoop();
     // The end has kept what it keeps: a later start that waits may run now.
     singleRun::release();
+    // The sound thread ends with the program. One that a sound server holds (it does not
+    // answer) is not waited for long: everything is kept by now, and the process ends without it.
+    if (!soundThread::finish(2000)) {
+        debugLog("The sound system does not answer: the program ends without waiting for it.", true);
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

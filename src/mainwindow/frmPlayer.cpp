@@ -100,6 +100,11 @@ frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std
                                   false);
         return HandOver::CannotPlay;
     }
+    if (f->wmp->playState() == MediaPlayer::Stopped && f->wmp->silence() != MediaPlayer::Silence::None) {
+        // No sound can be had: the player has said why (Silent), and nothing is shown for it.
+        f->m_onStarted = nullptr;
+        return HandOver::Silent;
+    }
     if (showWindow && !f->isVisible())
         f->show();
     f->position();
@@ -108,6 +113,20 @@ frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std
         return HandOver::NothingPlayable;
     }
     return HandOver::Playing;
+}
+
+QString frmPlayer::silenceMessage(MediaPlayer::Silence why)
+{
+    switch (why) {
+    case MediaPlayer::Silence::NoOutput:
+        return "No sound output is available: the sound server has no output device, or no sound server answers.";
+    case MediaPlayer::Silence::NoAnswer:
+        return "The sound system does not answer: the sound server is there, but it does not respond. Play again "
+               "once it answers.";
+    case MediaPlayer::Silence::None:
+        break;
+    }
+    return QString();
 }
 
 void frmPlayer::playChecked(const QString& playlist, const QString& startedStatus)
@@ -216,6 +235,14 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
                 mainModule::setMainCaption();
         }
     });
+    // Every play that stops for want of sound says why, whichever way it was started: what
+    // was announced of it goes, and nothing of it is announced later.
+    connect(wmp, &MediaPlayer::Silent, this, [this] {
+        m_onStarted = nullptr;
+        m_onFailed = nullptr;
+        withdrawAnnouncement();
+        mainModule::setStatus(silenceMessage(wmp->silence()), false);
+    });
     connect(wmp, &MediaPlayer::WaitingForBackend, this,
             [] {
                 mainModule::setStatus("Waiting for the sound system to answer...", false);
@@ -226,7 +253,8 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
     // whose sound had not started yet has failed: its caller says so.
     connect(wmp, &MediaPlayer::Error, this, [this](const QString& message) {
         mainModule::logError("frmPlayer.wmp", message);
-        if (m_onStarted && m_onFailed) {
+        // (A play that stops for want of sound says so itself: Silent.)
+        if (m_onStarted && m_onFailed && wmp->silence() == MediaPlayer::Silence::None) {
             auto failed = std::exchange(m_onFailed, nullptr);
             m_onStarted = nullptr;
             failed();

@@ -26,6 +26,8 @@ public:
     // Plays the temporary playlist of a list's checkmarked entries: the status line shows
     // startedStatus once they play, or says that none of them can be found.
     static void playChecked(const QString& playlist, const QString& startedStatus);
+    // What the status line says of a play that stopped for want of sound.
+    static QString silenceMessage(MediaPlayer::Silence why);
 
     MediaPlayer* wmp = nullptr;
     QMenuBar* menu = nullptr;
@@ -51,7 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class HandOver { Playing, NothingPlayable, CannotPlay, Overtaken };
+    enum class HandOver { Playing, NothingPlayable, CannotPlay, Silent, Overtaken };
     static HandOver handOver(const QString& url, bool showWindow, std::function<void()> onStarted,
                              std::function<void()> onFailed = {});
     explicit frmPlayer(QWidget* parent = nullptr);

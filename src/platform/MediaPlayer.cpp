@@ -4,10 +4,9 @@
 #include "platform/events.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/soundThread.h"
 #include "platform/textfile.h"
 #include <algorithm>
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -213,10 +211,11 @@ void waitForCheck(int maxMsecs, const std::function<bool()>& stillWanted = {})
 // gone (killed, or started again: its connection refused or ended, no audio context to be had),
 // which every other entry would meet alike: the backend may still list the outputs of a server
 // that is no longer there. A web address's own connection can be refused too: for one, only the
-// sound server's own words count.
+// sound server's own words count (the sound output's "Failed to connect: ..." among them; a web
+// source that cannot connect words it otherwise).
 bool soundServerGone(const QString& reason, bool webAddress)
 {
-    static const char* const kServer[] = {"pa_", "audio context"};
+    static const char* const kServer[] = {"pa_", "audio context", "failed to connect:"};
     static const char* const kConnection[] = {"connection refused", "connection terminated", "failed to connect",
                                               "connection reset"};
     const QString r = reason.toLower();
@@ -352,7 +351,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent)
 
 void MediaPlayer::setUpBackend()
 {
-    if (m_player || g_silent)
+    if (m_backend || g_silent)
         return;
     if (!g_checked) {
         m_unusable = "the media backend has not answered yet";
@@ -363,62 +362,83 @@ void MediaPlayer::setUpBackend()
         return;
     }
     m_unusable.clear();
-    m_player = new QMediaPlayer(this);
-    // The sound goes to the desktop's default output as it is now, not as it was when the
-    // player was made: headphones unplugged or a sound server started again with another default
-    // would otherwise leave it bound to an output that is gone.
-    m_audio = new QAudioOutput(QMediaDevices::defaultAudioOutput(), this);
-    m_player->setAudioOutput(m_audio);
-    m_devices = new QMediaDevices(this);
-    connect(m_devices, &QMediaDevices::audioOutputsChanged, this, [this] { followDefaultOutput(); });
-    connect(m_volume, &QSlider::valueChanged, this, [this](int v) { m_audio->setVolume(v / 100.0f); });
-    connect(m_position, &QSlider::sliderMoved, this, [this](int v) { m_player->setPosition(v); });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
-        m_position->setRange(0, static_cast<int>(d));
-        m_position->setEnabled(d > 0 && m_player->isSeekable());
-        showTime();
-    });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
-        if (!m_position->isSliderDown())
-            m_position->setValue(static_cast<int>(p));
-        showTime();
-    });
-    // News of the backend is handled from the event loop, never inside the backend's own call,
-    // and only while the entry it was about still plays.
-    auto later = [this](std::function<void()> f) {
-        const int generation = m_generation;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, f] {
-                if (generation == m_generation)
-                    f();
+    // The player itself lives on the sound thread, with the desktop's list of outputs: nothing
+    // here waits on it.
+    m_backend = new SoundBackend(m_volume->value() / 100.0f);
+    SoundBackend* backend = m_backend;
+    soundThread::post([backend] { backend->make(); });
+    connect(m_volume, &QSlider::valueChanged, this, [this](int v) { toBackend([v](SoundBackend& b) { b.setVolume(v / 100.0f); }); });
+    connect(m_position, &QSlider::sliderMoved, this, [this](int v) { toBackend([v](SoundBackend& b) { b.setPosition(v); }); });
+    // News of the backend is taken from the event loop, and only while the entry it was about
+    // still plays.
+    connect(m_backend, &SoundBackend::timeNews, this,
+            [this](int generation, qint64 position, qint64 duration, bool seekable) {
+                if (generation != m_generation)
+                    return;
+                if (duration != m_duration || seekable != m_seekable) {
+                    m_duration = duration;
+                    m_seekable = seekable;
+                    m_position->setRange(0, static_cast<int>(duration));
+                    m_position->setEnabled(duration > 0 && seekable);
+                }
+                m_at = position;
+                if (!m_position->isSliderDown())
+                    m_position->setValue(static_cast<int>(position));
+                showTime();
+                if (m_state == Transitioning || m_state == Buffering)
+                    backendPlaying(m_playback == QMediaPlayer::PlayingState);
             },
             Qt::QueuedConnection);
-    };
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this, later](QMediaPlayer::MediaStatus s) {
-        later([this, s] { backendStatus(static_cast<int>(s)); });
+    connect(m_backend, &SoundBackend::stateNews, this,
+            [this](int generation, bool statusNews, int status, int playback, bool hasAudio, bool hasVideo) {
+                if (generation != m_generation)
+                    return;
+                m_playback = playback;
+                m_hasAudio = hasAudio;
+                m_hasVideo = hasVideo;
+                if (statusNews) {
+                    m_mediaStatus = status;
+                    backendStatus(status);
+                }
+                if (generation == m_generation)
+                    backendPlaying(playback == QMediaPlayer::PlayingState);
+            },
+            Qt::QueuedConnection);
+    connect(m_backend, &SoundBackend::failed, this,
+            [this](int generation, const QString& text) {
+                if (generation == m_generation)
+                    entryFailed(text);
+            },
+            Qt::QueuedConnection);
+    m_startLook = new QTimer(this);
+    m_startLook->setSingleShot(true);
+    connect(m_startLook, &QTimer::timeout, this, [this] { lookAtStart(); });
+    // A sound server that does not answer holds the play that waits on it: it ends, and says so.
+    connect(soundThread::watch(), &soundThread::Watch::Stalled, this, [this] {
+        if (m_current >= 0 && m_state != Stopped && m_state != Undefined && m_state != Paused)
+            endSilent(Silence::NoAnswer, "the sound system does not answer");
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this, later](QMediaPlayer::PlaybackState s) {
-        later([this, s] { backendPlaying(s == QMediaPlayer::PlayingState); });
-    });
-    for (auto streams : {&QMediaPlayer::hasAudioChanged, &QMediaPlayer::hasVideoChanged})
-        connect(m_player, streams, this, [this, later] {
-            later([this] { backendPlaying(m_player->playbackState() == QMediaPlayer::PlayingState); });
-        });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this, later](QMediaPlayer::Error, const QString& text) {
-        later([this, text] { entryFailed(text.isEmpty() ? QStringLiteral("the media backend cannot play it") : text); });
-    });
+}
+
+void MediaPlayer::toBackend(std::function<void(SoundBackend&)> call)
+{
+    if (!m_backend)
+        return;
+    SoundBackend* backend = m_backend;
+    soundThread::post([backend, call = std::move(call)] { call(*backend); });
 }
 
 MediaPlayer::~MediaPlayer()
 {
-    if (m_player) {
-        m_player->disconnect(this);
-        m_player->stop();
-    }
+    if (!m_backend)
+        return;
+    // Stopped and gone on its own thread, after whatever it was asked before.
+    SoundBackend* backend = m_backend;
+    m_backend->disconnect(this);
+    soundThread::post([backend] { delete backend; });
 }
 
-bool MediaPlayer::usable() const { return g_silent || m_player; }
+bool MediaPlayer::usable() const { return g_silent || m_backend; }
 
 QStringList MediaPlayer::playlistEntries(const QString& text)
 {
@@ -455,23 +475,28 @@ bool MediaPlayer::setURL(const QString& url)
 
 bool MediaPlayer::playFrom(int index)
 {
-    if (!m_player && !g_silent) {
-        if (g_check) {
-            // The user goes on meanwhile: the player may be stopped, given something else to
-            // play or closed. Then this start is dropped, and the wait ends with it.
-            QPointer<MediaPlayer> self(this);
-            const int generation = m_generation;
-            const auto current = [&self, generation] { return self && self->m_generation == generation; };
-            emit WaitingForBackend();
-            if (current())
-                waitForCheck(checkWaitLimit(), current);
-            if (self)
-                emit self->BackendWaitEnded();
-            // The program's end ends the wait too: nothing starts then.
-            if (!current() || Application::programEnded())
-                return false;
-        }
+    if (!m_backend && !g_silent) {
+        if (g_check && !waitForTheCheck())
+            return false;
         setUpBackend();
+    }
+    m_silence = Silence::None;
+    // The desktop lists no sound output: there is none, or the list went with a sound server and
+    // was not found again when a server came back. A play that starts asks the check (as at the
+    // start of the program) which: without sound it ends here, saying so; with sound the backend
+    // plays on the server's own default. (Left to itself the backend would play into nothing,
+    // its time running, when no server is there.)
+    if (m_backend && m_state != MediaEnded && index < m_entries.size() && soundThread::defaultOutput().isNull()) {
+        if (!g_check)
+            forgetBackendCheck();
+        startCheck();
+        if (!waitForTheCheck())
+            return false;
+        if (!g_checked.value_or(false)) {
+            m_current = index;
+            endSilent(Silence::NoOutput, "no sound output is available (" + g_checkReason + ")");
+            return true;
+        }
     }
     // Entries that cannot even be handed over are reported and passed over here.
     for (; index < m_entries.size(); ++index) {
@@ -491,32 +516,81 @@ bool MediaPlayer::playFrom(int index)
             emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" + entry + "]");
             continue;
         }
-        if (m_player && !followDefaultOutput()) {
-            // Without an output the whole list would fail a song at a time: the play ends here.
-            m_lastFailed = true;
-            m_noOutput = true;
-            m_current = -1;
-            m_player->setSource(QUrl());
-            emit Error("no sound output is available [" + entry + "]");
-            setState(Stopped);
+        // With a sound system that does not answer the whole list would fail a song at a time:
+        // the play ends here. (Without an output the backend's failure says so, and the play
+        // ends there.)
+        if (m_backend && soundThread::stalled()) {
+            endSilent(Silence::NoAnswer, "the sound system does not answer");
             return true;
         }
-        m_noOutput = false;
         setState(Transitioning);
-        if (!m_player) {
+        if (!m_backend) {
             setState(Playing);
             return true;
         }
-        m_player->setSource(sourceOf(entry));
-        m_player->play();
+        m_mediaStatus = -1;
+        m_playback = QMediaPlayer::StoppedState;
+        m_hasAudio = m_hasVideo = false;
+        m_at = m_duration = 0;
+        const int generation = m_generation;
+        const QUrl source = sourceOf(entry);
+        toBackend([generation, source](SoundBackend& b) { b.load(generation, source); });
+        m_startLook->start(soundThread::kAnswerMsecs);
         return true;
     }
     // Past the last entry: a new Play starts from the first.
     m_current = -1;
-    if (m_player)
-        m_player->setSource(QUrl());
+    release();
     setState(Stopped);
     return true;
+}
+
+bool MediaPlayer::waitForTheCheck()
+{
+    // The user goes on meanwhile: the player may be stopped, given something else to play or
+    // closed. Then this start is dropped, and the wait ends with it.
+    QPointer<MediaPlayer> self(this);
+    const int generation = m_generation;
+    const auto current = [&self, generation] { return self && self->m_generation == generation; };
+    emit WaitingForBackend();
+    if (current())
+        waitForCheck(checkWaitLimit(), current);
+    if (self)
+        emit self->BackendWaitEnded();
+    // The program's end ends the wait too: nothing starts then.
+    return current() && !Application::programEnded();
+}
+
+void MediaPlayer::release()
+{
+    toBackend([](SoundBackend& b) { b.stop(true); });
+}
+
+void MediaPlayer::endSilent(Silence why, const QString& reason)
+{
+    const QString entry = m_entries.value(m_current);
+    ++m_generation;
+    m_entryDone = true;
+    m_lastFailed = true;
+    m_silence = why;
+    m_current = -1;
+    // Once the sound system answers again, this play is over there too.
+    release();
+    emit Error(reason + " [" + entry + "]");
+    m_position->setValue(0);
+    setState(Stopped);
+    emit Silent();
+}
+
+void MediaPlayer::lookAtStart()
+{
+    if (m_current < 0 || m_entryDone || (m_state != Transitioning && m_state != Buffering))
+        return;
+    // The thread's watch tells when the question is not answered; while it is, the start is only
+    // slow (a busy machine, a web server taking its time), and is looked at again later.
+    constexpr int kLookAgainMsecs = 2000;
+    toBackend([](SoundBackend& b) { b.probe(); });
+    m_startLook->start(kLookAgainMsecs);
 }
 
 void MediaPlayer::backendStatus(int status)
@@ -538,10 +612,6 @@ void MediaPlayer::backendStatus(int status)
         if (m_state != Paused)
             setState(Buffering);
         break;
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia:
-        backendPlaying(m_player->playbackState() == QMediaPlayer::PlayingState);
-        break;
     default:
         break;
     }
@@ -549,39 +619,23 @@ void MediaPlayer::backendStatus(int status)
 
 void MediaPlayer::backendPlaying(bool playing)
 {
-    if (m_entryDone || m_current < 0 || m_state == Stopped || !m_player)
+    if (m_entryDone || m_current < 0 || m_state == Stopped || !m_backend)
         return;
-    const auto status = m_player->mediaStatus();
     if (!playing) {
-        if (m_player->playbackState() == QMediaPlayer::PausedState)
+        if (m_playback == QMediaPlayer::PausedState)
             setState(Paused);
         return;
     }
-    // The backend says "playing" as soon as it is asked to; the sound starts once the media is in
-    // and holds sound or pictures (a web page served in place of a song is in, and holds neither).
-    if ((status == QMediaPlayer::BufferedMedia || status == QMediaPlayer::LoadedMedia) &&
-        (m_player->hasAudio() || m_player->hasVideo()))
+    // The backend says "playing" as soon as it is asked to; the sound starts once the media is in,
+    // holds sound or pictures (a web page served in place of a song is in, and holds neither),
+    // and goes out: its time runs (a stream is in before the sound server has taken it, and the
+    // server may be gone or hold it).
+    if ((m_mediaStatus == QMediaPlayer::BufferedMedia || m_mediaStatus == QMediaPlayer::LoadedMedia) &&
+        (m_hasAudio || m_hasVideo) && m_at > 0)
         setState(Playing);
 }
 
-bool MediaPlayer::followDefaultOutput()
-{
-    if (!m_audio)
-        return true;
-    const QAudioDevice now = QMediaDevices::defaultAudioOutput();
-    if (now.isNull())
-        return false;
-    if (m_audio->device() != now)
-        m_audio->setDevice(now);
-    return true;
-}
-
-QString MediaPlayer::noSoundOutput() const
-{
-    if (!m_noOutput)
-        return QString();
-    return "the sound server has no output device, or no sound server answers";
-}
+MediaPlayer::Silence MediaPlayer::silence() const { return m_silence; }
 
 void MediaPlayer::entryEnded(bool failed)
 {
@@ -589,7 +643,7 @@ void MediaPlayer::entryEnded(bool failed)
     m_lastFailed = failed;
     setState(MediaEnded);
     const int next = m_current + 1;
-    if (!m_player) {
+    if (!m_backend) {
         playFrom(next);
         return;
     }
@@ -610,18 +664,11 @@ void MediaPlayer::entryFailed(const QString& reason)
         return;
     const QString failed = m_entries.value(m_current);
     const bool webAddress = isAddress(failed) && !QUrl(failed).isLocalFile();
-    if (m_player && soundServerGone(reason, webAddress)) {
-        // No output to play on: the play ends here, as where the desktop has no output at all.
-        // The next Play tries again (a server started again by then plays).
-        ++m_generation;
-        m_entryDone = true;
-        m_lastFailed = true;
-        m_noOutput = true;
-        m_current = -1;
-        m_player->stop();
-        m_player->setSource(QUrl());
-        emit Error(reason + " [" + failed + "]");
-        setState(Stopped);
+    // The sound server is gone, or the desktop lists no output at all: every other entry would
+    // fail alike. The play ends here; the next Play tries again (a server started again by then,
+    // or an output that came back, plays).
+    if (m_backend && (soundServerGone(reason, webAddress) || soundThread::defaultOutput().isNull())) {
+        endSilent(Silence::NoOutput, reason);
         return;
     }
     emit Error(reason + " [" + failed + "]");
@@ -636,16 +683,22 @@ void MediaPlayer::play()
         playFrom(std::max(0, m_current));
         return;
     }
-    if (m_player)
-        m_player->play();
-    else
+    if (m_backend) {
+        // A held play goes on: unless the sound system does not answer.
+        if (soundThread::stalled()) {
+            endSilent(Silence::NoAnswer, "the sound system does not answer");
+            return;
+        }
+        toBackend([](SoundBackend& b) { b.play(); });
+    } else {
         setState(Playing);
+    }
 }
 
 void MediaPlayer::pause()
 {
-    if (m_player)
-        m_player->pause();
+    if (m_backend)
+        toBackend([](SoundBackend& b) { b.pause(); });
     else if (m_state == Playing)
         setState(Paused);
 }
@@ -654,11 +707,8 @@ void MediaPlayer::stop()
 {
     ++m_generation;
     m_entryDone = true;
-    if (m_player) {
-        m_player->stop();
-        // Letting go of the source closes the sound stream.
-        m_player->setSource(QUrl());
-    }
+    // Letting go of the source closes the sound stream.
+    release();
     m_position->setValue(0);
     setState(Stopped);
 }
@@ -699,10 +749,9 @@ void MediaPlayer::setState(int state)
 
 void MediaPlayer::showTime()
 {
-    if (!m_player || m_state == Stopped) {
+    if (!m_backend || m_state == Stopped) {
         m_time->setText("0:00");
         return;
     }
-    const qint64 d = m_player->duration();
-    m_time->setText(timeText(m_player->position()) + (d > 0 ? " / " + timeText(d) : QString()));
+    m_time->setText(timeText(m_at) + (m_duration > 0 ? " / " + timeText(m_duration) : QString()));
 }

@@ -3,10 +3,9 @@
 #include <QWidget>
 #include <functional>
 
-class QMediaPlayer;
-class QMediaDevices;
-class QAudioOutput;
 class QLabel;
+class QTimer;
+class SoundBackend;
 class QSlider;
 class QToolButton;
 
@@ -15,7 +14,9 @@ class QToolButton;
 // PlayStateChange with the old codes. It shows what plays, with play/pause, stop, a position
 // bar and the volume.
 //
-// The real backend is Qt Multimedia. Whether it can make sound on this machine is checked once
+// The real backend is Qt Multimedia, called on a thread of its own (soundThread): nothing here
+// waits on it, and a sound server that does not answer ends the play that waits on it, saying so
+// (silence, Silent). Whether it can make sound on this machine is checked once
 // by a separate process (checkBackend), so that a backend that breaks while it is set up never
 // takes the program with it; the check runs in the background and nothing waits for it but a
 // player that is given something to play: it waits until the check answers or reaches its own
@@ -53,9 +54,11 @@ public:
     bool lastEntryFailed() const { return m_lastFailed; }
     // False when the real backend failed its check: nothing can be played then.
     bool usable() const;
-    // Why the last start played nothing when the desktop had no sound output at all (the play
-    // stopped there); "" when it had one.
-    QString noSoundOutput() const;
+    // Why the last play stopped where it was, with no sound anywhere to be had: the desktop has
+    // no output (no sound server, or one without an output device), or its sound server does not
+    // answer. None when it did not stop for that. The next play tries again.
+    enum class Silence { None, NoOutput, NoAnswer };
+    Silence silence() const;
 
     // The entries of an m3u text: every line that is not empty and not a "#" comment.
     static QStringList playlistEntries(const QString& text);
@@ -88,6 +91,9 @@ Q_SIGNALS:
     void PlayStateChange(int newState);
     // An entry could not be played: the reason and the entry.
     void Error(const QString& message);
+    // The play stopped for want of sound (silence() says why), after its Error and its stop.
+    // Told at every play that stops so, also when the player was stopped already.
+    void Silent();
     // The player was given something to play while the backend check still runs: it waits for
     // the answer (or the check's own limit) in the message loop. The wait ends early when the
     // player is stopped, given something else or deleted meanwhile, or the program ends; the
@@ -107,8 +113,19 @@ private:
     void backendStatus(int status);
     void backendPlaying(bool playing);
     void showTime();
-    // Points the sound at the desktop's default output now; false when there is none.
-    bool followDefaultOutput();
+    // Runs a call of the backend on the sound thread, after those asked before.
+    void toBackend(std::function<void(SoundBackend&)> call);
+    // Waits in the message loop for the backend check that runs. False when this start was
+    // dropped meanwhile (stopped, given something else, deleted, the program's end): then
+    // nothing of the player may be touched.
+    bool waitForTheCheck();
+    // The backend lets go of what it plays.
+    void release();
+    // The play ends where it is, for want of sound.
+    void endSilent(Silence why, const QString& reason);
+    // A start that has not sounded yet: the sound server is asked whether it answers (a start
+    // waits on it where the backend's own calls do not).
+    void lookAtStart();
 
     QString m_url;
     QStringList m_entries;
@@ -117,11 +134,18 @@ private:
     int m_generation = 0; // counts entries handed to the backend, so late news of an old one is ignored
     bool m_entryDone = false;
     bool m_lastFailed = false;
-    bool m_noOutput = false;
+    Silence m_silence = Silence::None;
     QString m_unusable;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
-    QMediaDevices* m_devices = nullptr;
+    SoundBackend* m_backend = nullptr; // lives on the sound thread: only posted to
+    QTimer* m_startLook = nullptr;
+    // What the backend last said of the entry that plays.
+    int m_mediaStatus = -1;
+    int m_playback = 0;
+    bool m_hasAudio = false;
+    bool m_hasVideo = false;
+    qint64 m_at = 0;
+    qint64 m_duration = 0;
+    bool m_seekable = false;
     QLabel* m_title = nullptr;
     QLabel* m_time = nullptr;
     QSlider* m_position = nullptr;

@@ -2,8 +2,6 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <functional>
@@ -196,7 +194,7 @@ protected:
         MediaPlayer* wmp = frmPlayer::get()->wmp;
         wmp->play();
         EXPECT_TRUE(soundServer::waitFor([&] { return wmp->playState() == MediaPlayer::Playing; }, 60000))
-            << "state " << wmp->playState() << ", the desktop's outputs " << desktopOutputs() << "\n"
+            << "state " << wmp->playState() << ", the desktop's default output " << soundServer::desktopDefaultOutput().toStdString() << "\n"
             << log().toStdString();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000))
             << "no sound reached the output " << soundServer::outputNames().join(",").toStdString();
@@ -205,14 +203,6 @@ protected:
             meanwhile();
         wmp->stop();
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
-    }
-    // The outputs as the desktop (Qt) sees them now, the default marked.
-    static std::string desktopOutputs()
-    {
-        QStringList ids;
-        for (const QAudioDevice& d : QMediaDevices::audioOutputs())
-            ids << QString::fromUtf8(d.id()) + (d.isDefault() ? "*" : "");
-        return (ids.join(",") + " default " + QString::fromUtf8(QMediaDevices::defaultAudioOutput().id())).toStdString();
     }
     int errorLines() { return static_cast<int>(log().split("\r\n").filter("Error in frmPlayer.wmp() : ").size()); }
 };
@@ -265,7 +255,7 @@ protected:
         RealContinuousPlayback::SetUp();
         // The server's output is named as the desktop's list of outputs has it (a list that an
         // earlier server's restart in this process may have left behind).
-        const QString listed = QString::fromUtf8(QMediaDevices::defaultAudioOutput().id());
+        const QString listed = soundServer::desktopDefaultOutput();
         m_output = listed.isEmpty() ? QString("vqtest") : listed;
         if (soundServer::outputNames() != QStringList{m_output})
             ASSERT_TRUE(soundServer::replaceOutputs(m_output));

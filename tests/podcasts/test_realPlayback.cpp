@@ -176,3 +176,48 @@ TEST_F(RealItemPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
             << "the sound goes on after the stop";
     }
 }
+
+// Played while the sound server is gone, an item says so as every other play does (not "could not
+// be played"), keeps its NEW mark, and plays once the server is back.
+namespace {
+class ItemWithoutSound : public RealItemPlayback {
+protected:
+    void TearDown() override
+    {
+        frmPlayer::unload();
+        soundServer::startAgain(m_output);
+        RealItemPlayback::TearDown();
+    }
+    QString m_output = "vqtest";
+};
+}
+
+TEST_F(ItemWithoutSound, PlayedWhileTheServerIsGoneItSaysSoAndPlaysOnceItIsBack)
+{
+    ASSERT_TRUE(makeShow(2.0));
+    parse(itemLines("Show", address("/show.mp3")));
+    clsRssFile* show = rssMan::fileAt(1);
+    ASSERT_TRUE(show && show->isNew());
+    const QStringList outputs = soundServer::outputNames();
+    ASSERT_EQ(outputs.size(), 1);
+    m_output = outputs[0];
+    ASSERT_TRUE(soundServer::kill());
+
+    frmMain::get()->lbStatus->clear();
+    rssMan::playFile(1);
+    EXPECT_TRUE(soundServer::waitFor(
+        [] { return status() == frmPlayer::silenceMessage(MediaPlayer::Silence::NoOutput); }, 60000))
+        << "status \"" << status().toStdString() << "\"\n"
+        << debugLog().toStdString();
+    EXPECT_TRUE(show->isNew());
+    EXPECT_NE(frmMain::get()->windowTitle(), "Playing: Show");
+
+    // (The program met no server at its first play: its list of outputs may stay empty.)
+    ASSERT_TRUE(soundServer::startAgain(m_output));
+    rssMan::playFile(1);
+    EXPECT_TRUE(soundServer::waitFor([] { return status() == "Now Playing --Show"; }, 60000))
+        << "status \"" << status().toStdString() << "\"\n"
+        << debugLog().toStdString();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
+    EXPECT_FALSE(show->isNew());
+}

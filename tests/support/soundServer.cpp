@@ -1,14 +1,13 @@
 #include "support/soundServer.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/MediaPlayer.h"
+#include "platform/soundThread.h"
 #include "platform/wavFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +30,7 @@ struct Server {
             return;
         // It is no child of ours (started detached): wait for it to be gone before its folder goes.
         const auto p = static_cast<pid_t>(pid);
+        ::kill(p, SIGCONT); // a stopped server cannot end
         ::kill(p, SIGTERM);
         for (int i = 0; i < 500 && ::kill(p, 0) == 0; ++i)
             ::usleep(10000);
@@ -167,9 +167,11 @@ bool replaceOutputs(const QString& name)
     return outputNames() == (name.isEmpty() ? QStringList() : QStringList{name});
 }
 
+QString desktopDefaultOutput() { return QString::fromUtf8(soundThread::defaultOutput().id()); }
+
 bool desktopSeesDefaultOutput(const QString& name)
 {
-    return waitFor([&name] { return QString::fromUtf8(QMediaDevices::defaultAudioOutput().id()) == name; }, 60000);
+    return waitFor([&name] { return desktopDefaultOutput() == name; }, 60000);
 }
 
 namespace {
@@ -181,6 +183,7 @@ bool end(int signal)
         return false;
     const auto p = static_cast<pid_t>(s.pid);
     ::kill(p, signal);
+    ::kill(p, SIGCONT); // a stopped server cannot end
     for (int i = 0; i < 3000 && ::kill(p, 0) == 0; ++i)
         ::usleep(10000);
     if (::kill(p, 0) == 0)
@@ -193,6 +196,32 @@ bool end(int signal)
 }
 
 bool kill() { return end(SIGKILL); }
+
+namespace {
+// Whether the server's process is stopped now, as its state in /proc says.
+bool isStopped()
+{
+    QFile stat("/proc/" + QString::number(server().pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && (line[close + 2] == 'T' || line[close + 2] == 't');
+}
+
+// Sends the signal to the server and waits (at most a minute) until it is stopped or running.
+bool signalAndWait(int signal, bool stopped)
+{
+    Server& s = server();
+    if (!s.running || s.pid <= 0 || ::kill(static_cast<pid_t>(s.pid), signal) != 0)
+        return false;
+    return waitFor([stopped] { return isStopped() == stopped; }, 60000);
+}
+}
+
+bool stop() { return signalAndWait(SIGSTOP, true); }
+
+bool resume() { return signalAndWait(SIGCONT, false); }
 
 bool startAgain(const QString& name)
 {

@@ -32,6 +32,11 @@ bool replaceOutputs(const QString& name);
 bool restartWithOutput(const QString& name);
 // The server goes away at once, as one that is killed or crashes, and none takes its place.
 bool kill();
+// The server stops where it is (SIGSTOP), as one held by a stuck Bluetooth sink or a swap storm:
+// its clients' connections stay open, and nothing they ask is answered. resume() lets it go on
+// (SIGCONT). Each returns once the server is in that state; false when it could not be told.
+bool stop();
+bool resume();
 // A server comes up again at the same address, with one output named `name`.
 bool startAgain(const QString& name);
 // The names of the server's outputs now.
@@ -40,6 +45,8 @@ QStringList outputNames();
 // caught up with a change: its default output is `name` ("": it has none). A sound server that
 // was started again is found again only after a moment.
 bool desktopSeesDefaultOutput(const QString& name);
+// The desktop's default output as the program reads it now ("" when none is listed).
+QString desktopDefaultOutput();
 
 // The media check answers only `seconds` after it starts (then as the real check does), and the
 // next player made starts it afresh: a play given meanwhile waits for the answer. The script is

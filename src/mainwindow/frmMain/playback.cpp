@@ -47,10 +47,9 @@ void frmMain::tmrPlayback_Timer()
             constexpr int kMaxFailedInARow = 10;
             if (!wmp->usable()) {
                 listman::stopPlayback(); // the hand-over has said why
-            } else if (!wmp->noSoundOutput().isEmpty()) {
-                // Every song would fail alike: the play stops at the first.
+            } else if (wmp->silence() != MediaPlayer::Silence::None) {
+                // Every song would fail alike: the play stops at the first (the player has said why).
                 listman::stopPlayback();
-                mainModule::setStatus("No sound output is available: " + wmp->noSoundOutput() + ".", false);
             } else if (m_failedInARow >= kMaxFailedInARow) {
                 listman::stopPlayback();
                 mainModule::setStatus("Continuous playback stopped: " + QString::number(m_failedInARow) +
