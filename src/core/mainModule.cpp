@@ -35,6 +35,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace mainModule {
@@ -327,19 +328,15 @@ void debugLogBatch::turn()
 
 void setFadeHook(std::function<void(int grey)> hook) { g_fadeHook = std::move(hook); }
 
-void setStatus(const QString& textIn, bool fade)
+namespace {
+// Puts a message on the status line: at once, or with a fade.
+void showStatus(QLabel* label, const QString& text, bool fade, int serial)
 {
-    const QString text = drives::toShown(textIn);
-    ++g_statusSerial;
     frmSettings* settings = frmSettings::get();
     if (settings->chkNoDissolve->isChecked())
         fade = false;
     const int stepSize = std::clamp(settings->sldFadeSpeed->value(), 1, 20);
-
-    QLabel* label = appLinks::get().statusLabel();
-    if (label == g_finalLine) {
-        // The program has said its last word: what comes now is only logged.
-    } else if (!fade || g_fadeHook) {
+    if (!fade || g_fadeHook) {
         if (g_fade && g_fade->parent() == label)
             g_fade->stop();
         if (fade) {
@@ -350,9 +347,52 @@ void setStatus(const QString& textIn, bool fade)
         }
         g_settled.start();
     } else {
-        fadeOf(label)->start(text, g_statusSerial, stepSize);
+        fadeOf(label)->start(text, serial, stepSize);
     }
+}
 
+// The notice that holds the status line (setNotice), and the message that waits behind it.
+struct Notice {
+    QPointer<QLabel> line;
+    QString text;
+    int readingMsecs = 0;
+    QPointer<QTimer> read; // fires once it has been read
+};
+Notice g_notice;
+struct Behind {
+    QString text;
+    bool fade;
+    int serial;
+};
+std::optional<Behind> g_behind;
+
+// The time a message takes to read: the time a tip stands, and more for a long one.
+int readingMsecs(const QString& text) { return std::clamp(static_cast<int>(text.size()) * 50, kReadingMsecs, 10000); }
+
+bool noticeHolds(QLabel* label) { return g_notice.read && g_notice.line == label; }
+
+// The notice no longer holds the line.
+void endNotice()
+{
+    if (g_notice.read)
+        g_notice.read->deleteLater();
+    g_notice.read = nullptr;
+}
+
+// The notice has stood its time: the message behind it comes.
+void noticeRead()
+{
+    endNotice();
+    QLabel* label = g_notice.line;
+    if (!g_behind || !label || label == g_finalLine)
+        return;
+    const Behind next = *g_behind;
+    g_behind.reset();
+    showStatus(label, next.text, next.fade, next.serial);
+}
+
+void logStatus(const QString& text)
+{
     frmLog* log = frmLog::get();
     QString logText = log->text();
     if (logText.size() > 32000)
@@ -360,11 +400,57 @@ void setStatus(const QString& textIn, bool fade)
     logText += "\r\n---" + rt::timeText() + "---\r\n" + text + "\r\n---";
     log->setText(logText);
 }
+}
+
+void setStatus(const QString& textIn, bool fade)
+{
+    const QString text = drives::toShown(textIn);
+    ++g_statusSerial;
+    if (frmSettings::get()->chkNoDissolve->isChecked())
+        fade = false;
+
+    QLabel* label = appLinks::get().statusLabel();
+    if (label == g_finalLine) {
+        // The program has said its last word: what comes now is only logged.
+    } else if (noticeHolds(label)) {
+        // Behind the notice, which stands on the line until it has been read: back on it when
+        // other text took its place meanwhile (a progress count), and from then on.
+        g_behind = Behind{text, fade, g_statusSerial};
+        if (label->text() != g_notice.text) {
+            showStatus(label, g_notice.text, false, g_statusSerial);
+            g_notice.read->start(g_notice.readingMsecs);
+        }
+    } else {
+        showStatus(label, text, fade, g_statusSerial);
+    }
+    logStatus(text);
+}
+
+void setNotice(const QString& textIn)
+{
+    // A message that waits behind an earlier notice waits behind this one.
+    const std::optional<Behind> behind = g_behind;
+    endNotice();
+    setStatus(textIn, false);
+    QLabel* label = appLinks::get().statusLabel();
+    if (label == g_finalLine)
+        return;
+    g_behind = behind;
+    g_notice.line = label;
+    g_notice.text = label->text();
+    g_notice.readingMsecs = readingMsecs(g_notice.text);
+    g_notice.read = new QTimer(label);
+    g_notice.read->setSingleShot(true);
+    QObject::connect(g_notice.read, &QTimer::timeout, label, [] { noticeRead(); });
+    g_notice.read->start(g_notice.readingMsecs);
+}
 
 int statusSerial() { return g_statusSerial; }
 
 void withdrawStatus(int first, int last)
 {
+    if (g_behind && g_behind->serial >= first && g_behind->serial <= last)
+        g_behind.reset();
     if (g_fade)
         g_fade->withdraw(first, last);
 }
@@ -373,8 +459,12 @@ bool statusFading() { return g_fade && g_fade->running(); }
 
 void takeBackStatus(int serial)
 {
+    if (g_behind && g_behind->serial == serial) {
+        g_behind.reset();
+        return;
+    }
     QLabel* label = appLinks::get().statusLabel();
-    if (serial != g_statusSerial || label == g_finalLine)
+    if (serial != g_statusSerial || label == g_finalLine || noticeHolds(label))
         return;
     if (g_fade && g_fade->parent() == label)
         g_fade->stop();
@@ -385,6 +475,9 @@ void takeBackStatus(int serial)
 
 void setFinalStatus(const QString& text)
 {
+    // The last word is said at once, whatever waits.
+    endNotice();
+    g_behind.reset();
     setStatus(text, true);
     g_finalLine = appLinks::get().statusLabel();
 }
@@ -399,6 +492,7 @@ bool g_noWMP = false;
 // (the sound system did not answer at the start): the store keeps the user's choice, and the next
 // start checks again. A choice the user makes in the settings ends it.
 bool g_fellBack = false;
+QString g_fellBackReason; // why the built-in player could not play, the last time it was asked
 int g_settingsLoads = 0; // counts the loads of the settings: only the last one takes the backend's answer
 
 // The answer of the media backend check: without sound the system's player is the one used.
@@ -417,6 +511,7 @@ void backendChecked(bool canPlay, const QString& whyNot)
     if (!builtInChosen)
         return;
     g_fellBack = true;
+    g_fellBackReason = whyNot;
     // The user chose the built-in player: the change is said, not made behind their back.
     const QString said = "The built-in player cannot play on this computer (" + whyNot +
                          "): songs are now played by your computer's default media player.";
@@ -424,7 +519,7 @@ void backendChecked(bool canPlay, const QString& whyNot)
                  whyNot,
              true);
     if (appLinks::get().mainWindowExists())
-        setStatus(said, false);
+        setNotice(said);
 }
 
 QString getKey(const QString& section, const QString& key, const QString& def = QString())
@@ -614,6 +709,40 @@ QCheckBox* generalCheck(frmSettings* f, int i)
 bool noWMP() { return g_noWMP; }
 
 void songPlayerChosen() { g_fellBack = false; }
+
+bool fellBack() { return g_fellBack; }
+
+QString fellBackReason() { return g_fellBackReason; }
+
+SongPlayer songPlayerForPlay()
+{
+    frmSettings* settings = frmSettings::get();
+    if (g_fellBack && settings->opnSongPlayer[1]->isChecked()) {
+        // The sound system may be there by now: the media backend is asked again, and once it
+        // can play, the built-in player that the user chose plays again.
+        const int asked = toolBox::askPlay();
+        if (!MediaPlayer::backendCheckRunning())
+            MediaPlayer::forgetBackendCheck();
+        setStatus("Waiting for the sound system to answer...", false);
+        const int waiting = g_statusSerial;
+        QString whyNot;
+        const bool canPlay = MediaPlayer::backendCanPlay(&whyNot);
+        takeBackStatus(waiting);
+        // Another Play was asked meanwhile, or the program ended: this one plays nothing.
+        if (appLinks::get().programEnding() || !toolBox::lastPlayAsked(asked))
+            return SongPlayer::Dropped;
+        if (!canPlay) {
+            g_fellBackReason = whyNot;
+        } else if (g_fellBack) {
+            g_fellBack = false;
+            g_noWMP = false;
+            settings->opnSongPlayer[0]->setChecked(true);
+            debugLog("The sound system answers now: songs play in the built-in player again, as the settings say.",
+                     false);
+        }
+    }
+    return settings->opnSongPlayer[1]->isChecked() ? SongPlayer::System : SongPlayer::BuiltIn;
+}
 
 
 QString defaultPluginScript(int pluginType)
@@ -1199,7 +1328,9 @@ void showTipOnceRead()
             look->deleteLater();
             return;
         }
-        if (statusFading() || !g_settled.isValid() || g_settled.elapsed() < kReadingMsecs)
+        // (A notice that holds the line is read first, and what waits behind it after it.)
+        if (statusFading() || noticeHolds(appLinks::get().statusLabel()) || !g_settled.isValid() ||
+            g_settled.elapsed() < kReadingMsecs)
             return;
         look->deleteLater();
         showTip(false);

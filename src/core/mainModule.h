@@ -58,6 +58,13 @@ public:
 // in, and records it in the status log. The fade runs on a timer after the call has returned:
 // the caller goes on at once, and nothing else runs inside the call.
 void setStatus(const QString& text, bool fade = true);
+// Shows a message the user must read that came without their asking (the built-in player found
+// unable to play at the start): it stands on the status line for the time it takes to read, and
+// a message given meanwhile goes behind it: recorded in the status log as it is given, and shown
+// once the notice has been read (the last one given). Text put straight into the line meanwhile
+// (a progress count) takes its place for a while: the notice comes back at the next message,
+// and stands its whole time from then.
+void setNotice(const QString& text);
 // Tests: while a hook is set, a fade runs all its greys at once inside the call and hands each
 // grey to the hook as it is set (empty function: none, the fades run on their timer).
 void setFadeHook(std::function<void(int grey)> hook);
@@ -143,6 +150,16 @@ bool noWMP();
 // The user chose the song player in the settings: that choice is stored from now on, even where
 // this run had fallen back from the built-in player.
 void songPlayerChosen();
+// True while this run plays through the computer's own player in place of the built-in one
+// that the user chose, because the built-in player could not play (fellBackReason says why).
+bool fellBack();
+QString fellBackReason();
+// The player that a Play uses now. In a run that fell back, the media backend is asked again
+// first, waiting in the message loop for its answer ("Waiting for the sound system to
+// answer..."); once it can play, the built-in player is the one again, as the settings hold.
+// Dropped when another Play was asked meanwhile or the program ended: this one plays nothing.
+enum class SongPlayer { BuiltIn, System, Dropped };
+SongPlayer songPlayerForPlay();
 // The default template of a plugin type 0 to 5 (the burners' are empty).
 QString defaultPluginScript(int pluginType);
 

@@ -804,9 +804,13 @@ bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress)
     if (shell::openDocument(pathOrAddress))
         return true;
     mainModule::logError(where, "no program of this computer took [" + pathOrAddress + "]");
+    // Where the built-in player is the one chosen and cannot play now, it is no way out.
+    const QString wayOut = mainModule::fellBack()
+                               ? ". The built-in player, which the settings choose, cannot play on this computer "
+                                 "now (" + mainModule::fellBackReason() + ")."
+                               : ", or choose the built in player in the settings.";
     dialogs::msgBox("No program on this computer opens " + pathOrAddress +
-                        "\r\nChoose a default player for this kind of file on your desktop, or choose the built "
-                        "in player in the settings.",
+                        "\r\nChoose a default player for this kind of file on your desktop" + wayOut,
                     dialogs::vbOKOnly | dialogs::vbExclamation);
     return false;
 }

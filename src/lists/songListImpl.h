@@ -686,7 +686,17 @@ bool songList<T>::startContinuous()
     appLinks& links = appLinks::get();
     links.stopPlayback();
     frmSettings* settings = frmSettings::get();
-    if (systemPlayerChosen()) {
+    const mainModule::SongPlayer player = mainModule::songPlayerForPlay();
+    if (player == mainModule::SongPlayer::Dropped)
+        return false;
+    if (player == mainModule::SongPlayer::System && mainModule::fellBack()) {
+        // The built-in player is the user's choice, and cannot play now: nothing to switch to.
+        mainModule::setStatus("The built-in player cannot play on this computer now (" +
+                                  mainModule::fellBackReason() + "): playing all the listed songs needs it.",
+                              false);
+        return false;
+    }
+    if (player == mainModule::SongPlayer::System) {
         if (dialogs::msgBox(listView::builtInPlayerQuestion(), dialogs::vbOKCancel | dialogs::vbQuestion) !=
             dialogs::vbOK)
             return false;
@@ -790,7 +800,10 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         mainModule::logError(where, "could not write the temporary playlist [" + path + "]");
         return;
     }
-    if (systemPlayerChosen()) {
+    const mainModule::SongPlayer player = mainModule::songPlayerForPlay();
+    if (player == mainModule::SongPlayer::Dropped)
+        return;
+    if (player == mainModule::SongPlayer::System) {
         toolBox::askPlay(); // a song still waiting for the opener no longer names what plays
         toolBox::openWithSystemPlayer(where, path);
         return;

@@ -711,7 +711,10 @@ void clsRssFile::play()
         mainModule::setStatus("Not a web address: " + shown(m_url), false);
         return;
     }
-    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+    const mainModule::SongPlayer player = mainModule::songPlayerForPlay();
+    if (player == mainModule::SongPlayer::Dropped)
+        return;
+    if (player == mainModule::SongPlayer::System) {
         // The desktop's opener may take seconds, and the user may ask for another item
         // meanwhile: this one was handed over, but only the last one asked says what plays.
         const int play = toolBox::askPlay();

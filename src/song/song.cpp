@@ -1661,7 +1661,10 @@ void song::play(bool doNotShowPlayer)
         mainModule::setStatus(status, true);
         appLinks::get().mainWindow()->setWindowTitle(caption);
     };
-    if (frmSettings::get()->opnSongPlayer[1]->isChecked()) {
+    const mainModule::SongPlayer player = mainModule::songPlayerForPlay();
+    if (player == mainModule::SongPlayer::Dropped)
+        return;
+    if (player == mainModule::SongPlayer::System) {
         // The desktop's opener may take seconds, and the user may ask for another song
         // meanwhile: only the last one asked says what plays.
         const int play = toolBox::askPlay();

@@ -20,6 +20,9 @@
 #include "podcasts/clsRssFile.h"
 #include "podcasts/rssMan.h"
 #include "song/song.h"
+#include "mainwindow/frmPlayer.h"
+#include "mainwindow/listman.h"
+#include "support/soundServer.h"
 #include "platform/events.h"
 #include "platform/MediaPlayer.h"
 #include "platform/runtime.h"
@@ -208,6 +211,98 @@ TEST_F(StartUp, AStartBeforeTheSoundServerFallsBackForThisRunAndKeepsTheStoredCh
     s->opnSongPlayer[1]->click();
     ASSERT_TRUE(mainModule::saveSettings());
     EXPECT_EQ(registry::getSetting("velloquin", "general", "songPlayer", ""), "1");
+}
+
+// Started while no sound server runs, with the library opening at the start: the fall-back is
+// said where it can be read (the library's line comes behind it, and the status log holds both
+// in the order said); a Play before the server is up goes to the computer's own player and says
+// nothing false of the settings; once the server is up, the next Play plays in the built-in
+// player, the one the settings hold.
+class StartWithoutSound : public CoreTest {
+protected:
+    void TearDown() override
+    {
+        frmPlayer::unload();
+        libraryMan::closeLibrary(false);
+        shell::setOpener({});
+        soundServer::startAgain("vqtest");
+        MediaPlayer::setSilentBackend(true);
+        MediaPlayer::forgetBackendCheck();
+        qunsetenv("VELLOQUIN_WINVER");
+        CoreTest::TearDown();
+    }
+};
+
+TEST_F(StartWithoutSound, TheFallBackStandsBeforeTheLibraryLineAndTheNextPlayWithTheServerUsesTheBuiltInPlayer)
+{
+    // The test's own sound server, taken away: the address the program's media backend goes to
+    // has none.
+    QString why;
+    ASSERT_TRUE(soundServer::start(&why)) << why.toStdString();
+    ASSERT_TRUE(soundServer::kill());
+    MediaPlayer::setSilentBackend(false);
+    MediaPlayer::forgetBackendCheck();
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, true);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    registry::saveSetting("velloquin", "general", "songPlayer", "0");
+    QByteArray lib = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QString("s%1.wav").arg(i);
+        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 2.0));
+        lib += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n title:Song " + QByteArray::number(i) +
+               "\r\n path:" + win(tmp("music")).toUtf8() + "\r\n longFilename:" + name.toUtf8() + "\r\n</song>\r\n";
+    }
+    writeFile(tmp("lib.vql"), lib);
+    registry::saveSetting("velloquin", "general", "libraryFile", win(tmp("lib.vql")));
+    // A box of the start-up (the notice of an older system) is up until the sound check has
+    // answered: the library opens after the fall-back was said.
+    qputenv("VELLOQUIN_WINVER", "2.6.0");
+    registry::saveSetting("velloquin", "confirmations", "showVistaWarning", "True");
+    expectMsgBox("Notice to Windows Vista users", [] {
+        soundServer::waitFor([] { return !MediaPlayer::backendCheckRunning(); }, 60000);
+        return dialogs::vbNo;
+    });
+
+    mainModule::Main(QString());
+    QLabel* line = frmMain::get()->lbStatus;
+    const QString fallback = "The built-in player cannot play on this computer (";
+    const QString loaded = "Library loaded, there are now 6 songs";
+    EXPECT_TRUE(s->opnSongPlayer[1]->isChecked()) << "this run does not fall back";
+    EXPECT_TRUE(line->text().startsWith(fallback)) << line->text().toStdString();
+    const QString history = frmLog::get()->text();
+    EXPECT_GE(history.indexOf(fallback), 0) << history.toStdString();
+    EXPECT_GT(history.indexOf(loaded), history.indexOf(fallback)) << history.toStdString();
+    // Once it has been read, the library's line comes.
+    EXPECT_TRUE(soundServer::waitFor([&] { return line->text() == loaded; }, 60000)) << line->text().toStdString();
+
+    // Play before the server is up, on a desktop where nothing opens the playlist: the box does
+    // not send the user to the settings, which choose the built-in player already.
+    libraryMan::checkAll(true);
+    shell::setOpener([](const QString&) { return false; });
+    expectMsgBox("No program on this computer opens", dialogs::vbOK);
+    listman::startOrStopPlayback();
+    ASSERT_FALSE(asked().isEmpty());
+    EXPECT_FALSE(asked().last().contains("choose the built in player in the settings")) << asked().last().toStdString();
+    EXPECT_TRUE(asked().last().contains("The built-in player, which the settings choose, cannot play on this computer now ("))
+        << asked().last().toStdString();
+    EXPECT_FALSE(frmPlayer::exists());
+
+    // The server is up: the next Play plays in the built-in player.
+    ASSERT_TRUE(soundServer::startAgain("vqtest"));
+    listman::startOrStopPlayback();
+    EXPECT_TRUE(s->opnSongPlayer[0]->isChecked());
+    EXPECT_TRUE(soundServer::waitFor(
+        [&] {
+            return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing &&
+                   line->text() == "Playing 6 songs.";
+        },
+        60000))
+        << line->text().toStdString() << "\n"
+        << QString::fromUtf8(debugLogBytes()).toStdString();
+    EXPECT_TRUE(soundServer::waitFor([] { return soundServer::flowingStreamCount() >= 1; }, 60000));
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "songPlayer", ""), "0");
 }
 
 // Only what the program can prove a dead run's own goes: work files named as a run names them,
