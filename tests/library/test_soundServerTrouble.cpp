@@ -201,7 +201,7 @@ TEST_F(SoundServerTrouble, StoppedThePressesSaySoAndTheWindowGoesOnUntilItAnswer
         const int answeredAt = turns;
         EXPECT_TRUE(soundServer::waitFor([&] { return turns >= answeredAt + 300; }, 120000));
         tick.stop();
-        EXPECT_LT(longest * 4, span.elapsed())
+        ASSERT_LT(longest * 4, span.elapsed())
             << "the window was held " << longest << " ms in " << span.elapsed() << " ms";
         EXPECT_EQ(status().toStdString(), noAnswer.toStdString());
 
