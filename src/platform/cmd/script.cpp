@@ -98,8 +98,8 @@ private:
         return s.mid(m_pos, i - m_pos);
     }
     // An operand at the cursor, quotes kept, read past: up to an unquoted blank or a character
-    // that ends a command or opens a block.
-    QString rawToken(int depth)
+    // that ends a command or opens a block (or an "=", for the left side of a comparison).
+    QString rawToken(int depth, bool toEquals = false)
     {
         const QString s = cur();
         const qsizetype from = m_pos;
@@ -108,7 +108,8 @@ private:
             const QChar c = s[m_pos];
             if (c == '"')
                 quoted = !quoted;
-            else if (!quoted && (isBlank(c) || c == '(' || (c == ')' && depth > 0) || QStringLiteral("&|<>").contains(c)))
+            else if (!quoted && (isBlank(c) || c == '(' || (c == ')' && depth > 0) || (toEquals && c == '=') ||
+                                 QStringLiteral("&|<>").contains(c)))
                 break;
         }
         return s.mid(from, m_pos - from);
@@ -318,7 +319,7 @@ private:
         } else {
             // A comparison ("a"=="b", a EQU b). Nothing here expands variables, so what it
             // compares is not what its writer meant: refused, with its command.
-            rawToken(depth);
+            rawToken(depth, true);
             skipBlanks();
             if (cur().mid(m_pos, 2) == "==") {
                 m_pos += 2;
