@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <cerrno>
 #include <csignal>
@@ -403,7 +404,7 @@ private:
 
 void Batch::programsFileSizeSignal(Handler handler) { g_programsFileSizeSignal = handler; }
 
-Batch::Batch(const QStringList& lines) : m_commands(readBatch(lines))
+Batch::Batch(const QStringList& lines) : m_lines(lines), m_commands(readBatch(lines))
 {
     const QString cwd = drives::toWindows(QDir::currentPath());
     m_drive = cwd.isEmpty() ? QChar('C') : cwd.at(0);
@@ -420,7 +421,8 @@ int Batch::run()
     while (i < m_commands.size() && !m_exit) {
         const Command& c = m_commands[i];
         if (m_echo && !c.quiet && c.kind != Command::Kind::Label && c.line != echoed) {
-            const QByteArray prompt = (currentDir() + ">" + c.source + "\r\n").toUtf8();
+            const QString line = sourceOf(c, m_lines, std::numeric_limits<qsizetype>::max());
+            const QByteArray prompt = (currentDir() + ">" + line + "\r\n").toUtf8();
             std::fwrite(prompt.constData(), 1, size_t(prompt.size()), stdout);
             std::fflush(stdout);
             echoed = c.line;
@@ -441,7 +443,7 @@ void Batch::runCommand(const Command& c)
     case Command::Kind::Label:
         return;
     case Command::Kind::Refused:
-        refuse(c.text);
+        refuse(c.text + ": " + sourceOf(c, m_lines));
         return;
     case Command::Kind::Plain:
         runPlain(c.text);

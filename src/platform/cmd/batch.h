@@ -80,6 +80,7 @@ private:
     // gives its exit code (1 when it could not start or was ended by a signal).
     int runChild(const QString& program, const QStringList& args, const QString& workDir);
 
+    QStringList m_lines;
     std::vector<Command> m_commands;
     size_t m_at = 0;      // the top-level command that runs
     qsizetype m_jump = -1; // where a goto goes on, or -1

@@ -5,12 +5,8 @@ namespace {
 
 bool isBlank(QChar c) { return c == ' ' || c == '\t'; }
 
-const QString kSyntax = QStringLiteral("The syntax of the command is incorrect.");
-
-QString onlyIfForms(const QString& source)
-{
-    return "Only \"if exist\" and \"if errorlevel\" are supported: " + source;
-}
+const QString kSyntax = QStringLiteral("The syntax of the command is incorrect");
+const QString kOnlyIfForms = QStringLiteral("Only \"if exist\" and \"if errorlevel\" are supported");
 
 class Reader {
 public:
@@ -35,14 +31,18 @@ public:
                 continue;
             }
             m_unclosed = false;
-            const int line = m_line;
-            const int before = m_pos;
+            m_tooDeep = false;
+            const qsizetype line = m_line;
+            const qsizetype before = m_pos;
             Command c = command(0);
-            if (m_unclosed) {
+            if (m_tooDeep) {
+                c.kind = Command::Kind::Refused;
+                c.text = "Blocks and \"if\"s are nested more than " + QString::number(kMaxNesting) +
+                         " deep from here to the end, and none of it runs";
+            } else if (m_unclosed) {
                 // The old processor would take every line after it for the block: none of them runs.
                 c.kind = Command::Kind::Refused;
-                c.text = "The syntax of the command is incorrect: the block begun on line " + QString::number(line + 1) +
-                         " is never closed: " + c.source;
+                c.text = kSyntax + ": the block begun on line " + QString::number(line + 1) + " is never closed";
             }
             out.push_back(std::move(c));
             if (m_line == line && m_pos == before)
@@ -57,6 +57,8 @@ private:
     qsizetype m_pos = 0;
     bool m_afterBlock = false; // the last command read ended with a block's ")"
     bool m_unclosed = false;   // a block ran to the end of the batch
+    bool m_tooDeep = false;    // the nesting went past kMaxNesting: read to the end of the batch
+    int m_nesting = 0;         // the commands being read, one inside the other
 
     QString cur() const { return m_line < m_lines.size() ? m_lines[m_line] : QString(); }
     bool atLineEnd() const { return m_line >= m_lines.size() || m_pos >= m_lines[m_line].size(); }
@@ -77,14 +79,32 @@ private:
     {
         Command c;
         c.line = int(m_line);
-        c.source = cur().mid(m_pos).trimmed();
+        c.column = m_pos;
         c.quiet = quiet;
         return c;
+    }
+    // A command that does nothing (an empty one between two "&") is not kept.
+    static void keep(std::vector<Command>& into, Command&& c)
+    {
+        if (c.kind != Command::Kind::Plain || !c.text.isEmpty())
+            into.push_back(std::move(c));
     }
     static Command refused(Command c, const QString& why)
     {
         c.kind = Command::Kind::Refused;
         c.text = why;
+        return c;
+    }
+    // A refused command where `inner` begins, holding it (and what follows, added by the caller).
+    static Command holding(Command&& inner, const QString& why)
+    {
+        Command c;
+        c.kind = Command::Kind::Refused;
+        c.text = why;
+        c.line = inner.line;
+        c.column = inner.column;
+        c.quiet = inner.quiet;
+        c.parts.push_back(std::move(inner));
         return c;
     }
 
@@ -121,47 +141,55 @@ private:
         Command first = unit(depth);
         skipBlanks();
         if (atOperator() && !m_unclosed) {
-            Command chain = first;
-            chain.parts = {first};
-            QString op;
+            const QChar o = ch();
+            const QString op = cur().mid(m_pos, 2) == QString(2, o) ? QString(2, o) : QString(o);
+            first = holding(std::move(first), "'" + op + "' is not supported in a batch line");
             while (atOperator() && !m_unclosed) {
-                const QChar o = ch();
-                QString one(o);
+                const QChar one = ch();
                 ++m_pos;
-                if (ch() == o) {
-                    one += o;
+                if (ch() == one)
                     ++m_pos;
-                }
-                if (op.isEmpty())
-                    op = one;
-                chain.parts.push_back(unit(depth));
+                keep(first.parts, unit(depth));
                 skipBlanks();
             }
-            first = refused(chain, "'" + op + "' is not supported in a batch line: " + chain.source);
         }
         if (m_afterBlock && !m_unclosed && !atLineEnd() && !(depth > 0 && ch() == ')')) {
-            Command junk = refused(first, "Only \"else\" may follow the ')' of a block on its line: " + first.source);
-            junk.parts = {first};
-            while (!m_unclosed && !atLineEnd() && !(depth > 0 && ch() == ')')) {
-                if (atOperator()) {
-                    ++m_pos;
-                    continue;
-                }
-                const qsizetype line = m_line, pos = m_pos;
-                junk.parts.push_back(unit(depth));
-                skipBlanks();
-                if (m_line == line && m_pos == pos)
-                    ++m_pos;
-            }
-            first = junk;
+            first = holding(std::move(first), "Only \"else\" may follow the ')' of a block on its line");
+            restOfLine(first, depth);
         }
         return first;
+    }
+
+    // The rest of the line (or of the block on it) read into a refused command, never to run.
+    void restOfLine(Command& into, int depth)
+    {
+        while (!m_unclosed && !atLineEnd() && !(depth > 0 && ch() == ')')) {
+            if (atOperator()) {
+                ++m_pos;
+                continue;
+            }
+            const qsizetype line = m_line, pos = m_pos;
+            keep(into.parts, unit(depth));
+            skipBlanks();
+            if (m_line == line && m_pos == pos)
+                ++m_pos;
+        }
     }
 
     // One command without what "&" may join to it.
     Command unit(int depth)
     {
         m_afterBlock = false;
+        struct Nesting {
+            int& n;
+            ~Nesting() { --n; }
+        } nesting{++m_nesting};
+        if (m_nesting > kMaxNesting) {
+            m_tooDeep = m_unclosed = true;
+            m_line = m_lines.size();
+            m_pos = 0;
+            return begin(false);
+        }
         bool quiet = false;
         skipBlanks();
         while (ch() == '@') {
@@ -175,13 +203,15 @@ private:
         const QChar x = ch();
         if (x == '(') {
             ++m_pos;
-            return block(depth + 1, c);
+            return block(depth + 1, std::move(c));
         }
         if (x == ')') {
             if (depth > 0)
                 return c; // the end of the block that holds it
             ++m_pos;
-            return refused(c, "')' closes no block: " + c.source);
+            Command r = refused(std::move(c), "')' closes no block");
+            restOfLine(r, depth);
+            return r;
         }
         if (x == ':') {
             // A label inside a block, or after a command on its line: a comment.
@@ -195,16 +225,16 @@ private:
             return c;
         }
         if (word == "if")
-            return ifCommand(depth, c);
+            return ifCommand(depth, std::move(c));
         if (word == "else") {
             m_pos += 4;
             skipBlanks();
-            Command r = refused(c, "\"else\" follows only the ')' of an if's block, on that line: " + c.source);
+            Command r = refused(std::move(c), "\"else\" follows only the ')' of an if's block, on that line");
             if (!atLineEnd() && !(depth > 0 && ch() == ')'))
-                r.parts.push_back(unit(depth));
+                keep(r.parts, unit(depth));
             return r;
         }
-        return plain(depth, c);
+        return plain(depth, std::move(c));
     }
 
     // The commands of a block, after its "(", up to its ")".
@@ -229,7 +259,7 @@ private:
                 return c;
             }
             const qsizetype line = m_line, pos = m_pos;
-            c.parts.push_back(command(depth));
+            keep(c.parts, command(depth));
             if (m_unclosed)
                 return c;
             if (m_line == line && m_pos == pos)
@@ -241,45 +271,41 @@ private:
     Command plain(int depth, Command c)
     {
         const qsizetype from = m_pos;
-        bool quoted = false, escaped = false, joined = false, goesOn = false;
+        bool quoted = false, escaped = false, joined = false;
         for (;;) {
-            if (atLineEnd()) {
-                if (!goesOn || m_line + 1 >= m_lines.size())
-                    break;
-                goesOn = false;
-                joined = true;
-                quoted = false;
-                nextLine();
-                continue;
-            }
-            const QChar x = ch();
-            const qsizetype size = cur().size();
-            if (x == '"') {
-                quoted = !quoted;
-            } else if (!quoted) {
-                if (x == '^') {
+            const QString& s = m_lines[m_line];
+            const qsizetype size = s.size();
+            bool goesOn = false, ended = false;
+            for (; m_pos < size && !ended; ++m_pos) {
+                const QChar x = s[m_pos];
+                if (x == '"') {
+                    quoted = !quoted;
+                } else if (quoted) {
+                } else if (x == '^') {
                     escaped = true;
-                    goesOn = m_pos + 1 >= size;
-                    m_pos = std::min(m_pos + 2, size);
-                    continue;
-                }
-                if (x == '>' || x == '<') {
+                    goesOn = m_pos + 1 >= size; // it joins the next line
+                    if (!goesOn)
+                        ++m_pos; // the character it escapes
+                } else if (x == '>' || x == '<') {
                     // A redirection's own "&" ("2>&1") joins nothing.
-                    ++m_pos;
-                    if (ch() == '>')
+                    if (m_pos + 1 < size && s[m_pos + 1] == '>')
                         ++m_pos;
-                    if (ch() == '&')
+                    if (m_pos + 1 < size && s[m_pos + 1] == '&')
                         ++m_pos;
-                    continue;
+                } else if (x == '&' || x == '|' || (x == ')' && depth > 0)) {
+                    ended = true;
+                    --m_pos; // the loop moves on to it: it ends the command, and is not part of it
                 }
-                if (x == '&' || x == '|' || (x == ')' && depth > 0))
-                    break;
             }
-            ++m_pos;
+            if (ended || !goesOn || m_line + 1 >= m_lines.size())
+                break;
+            joined = true;
+            quoted = false;
+            nextLine();
         }
-        c.text = joined ? c.source : cur().mid(from, m_pos - from);
+        c.text = joined ? QString() : m_lines[m_line].mid(from, m_pos - from);
         if (escaped)
-            return refused(c, "'^' is not supported in a batch line: " + c.source);
+            return refused(std::move(c), "'^' is not supported in a batch line");
         return c;
     }
 
@@ -293,7 +319,7 @@ private:
         skipBlanks();
         QString word = peekWord().toLower();
         if (word == "/i") {
-            why = onlyIfForms(c.source);
+            why = kOnlyIfForms;
             m_pos += 2;
             skipBlanks();
             word = peekWord().toLower();
@@ -313,7 +339,7 @@ private:
             if (word == "errorlevel")
                 c.operand.toInt(&number);
             if (word == "defined" || word == "cmdextversion")
-                why = onlyIfForms(c.source);
+                why = kOnlyIfForms;
             else if (c.operand.isEmpty() || !number)
                 why = kSyntax;
         } else {
@@ -330,7 +356,7 @@ private:
             }
             skipBlanks();
             rawToken(depth);
-            why = onlyIfForms(c.source);
+            why = kOnlyIfForms;
         }
         skipBlanks();
         if (atLineEnd() || atOperator() || (depth > 0 && ch() == ')')) {
@@ -353,10 +379,19 @@ private:
                 }
             }
         }
-        return why.isEmpty() ? c : refused(c, why);
+        if (!why.isEmpty())
+            return refused(std::move(c), why);
+        return c;
     }
 };
 
 }
 
 std::vector<Command> readBatch(const QStringList& lines) { return Reader(lines).all(); }
+
+QString sourceOf(const Command& c, const QStringList& lines, qsizetype limit)
+{
+    const QStringView line = c.line < lines.size() ? QStringView(lines[c.line]) : QStringView();
+    const QStringView from = line.mid(std::min(c.column, line.size())).trimmed();
+    return from.size() <= limit ? from.toString() : from.left(limit).toString() + "...";
+}

@@ -20,18 +20,25 @@
 // - "^" escapes the next character, and at a line's end joins the next line: refused whole
 //   (nothing here gives the escaped character its plain meaning).
 // - A line whose first character is ":" is a label (or a comment, inside a block).
+// - Blocks and "if"s nest at most kMaxNesting deep: a batch nested deeper is refused from there
+//   to its end.
 struct Command {
     enum class Kind { Plain, Block, If, Label, Refused };
     Kind kind = Kind::Plain;
     // Plain: the command's text ("" for none); If: "exist" or "errorlevel"; Label: its name in
-    // lower case; Refused: why, as said to the user.
+    // lower case; Refused: why, as said to the user, followed there by the command's source.
     QString text;
     QString operand;        // If: the file or the level
     bool negate = false;    // If: "if not"
     bool quiet = false;     // begun with "@": not echoed
     int line = 0;           // the batch line (0-based) the command begins on
-    QString source;         // that line from where the command begins, for the echo and messages
+    qsizetype column = 0;   // where on that line it begins
     std::vector<Command> parts; // Block: its commands; If: its command, then the one after "else"
 };
 
+constexpr int kMaxNesting = 200;
+
 std::vector<Command> readBatch(const QStringList& lines);
+
+// The command's line from where it begins, for a message: at most `limit` characters of it.
+QString sourceOf(const Command& c, const QStringList& lines, qsizetype limit = 1000);
