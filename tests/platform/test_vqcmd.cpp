@@ -413,6 +413,8 @@ TEST_F(Vqcmd, ABlockRunsOnlyWhenItsTestHolds)
         {"an else on a line of its own", {"if exist keep.txt (echo yes)", "else (", "  del keep.txt", ")"}, "yes\r\n",
          "\"else\" follows only the ')' of an if's block", 1, {}},
         {"a line joined to a block", {"if exist keep.txt (echo a) & (", "  del keep.txt", ")"}, "", "'&' is not supported", 1, {}},
+        {"blocks nested too deep", QStringList(201, "if exist keep.txt (") + QStringList{"del keep.txt"} + QStringList(201, ")"), "",
+         "nested more than 200 deep", 1, {}},
     });
 }
 
