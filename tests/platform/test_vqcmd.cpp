@@ -329,6 +329,8 @@ TEST_F(Vqcmd, EachLineAnswersWithItsOutputErrorlevelAndFiles)
         {"1>&2", {"echo to errors 1>&2"}, "", "to errors", 0, {}},
         {"a program's code through 2>nul", {"sh -c \"exit 4\" 2>nul"}, "", "", 4, {}},
         {"copy >nul", {"copy keep.txt copy.txt >nul"}, "", "", 0, {{"copy.txt", "keep"}}},
+        {"a program's child left in the background holds no redirection", {"sh -c \"echo out; sleep 300 &\" > bg.txt"}, "", "", 0,
+         {{"bg.txt", "out\n"}}},
         {"a redirection into a folder that is not there", {"echo hi > \"F:\\no\\out.txt\""}, "", "cannot find the path", 1, {}},
 
         // Refused: nothing of the line runs, and errorlevel is 1.

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -1082,32 +1083,53 @@ int Batch::runChild(const QString& program, const QStringList& args, const QStri
     ssize_t told = 0;
     while ((told = ::read(started[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
     }
+    // Passed on until the program's end: a program it left in the background that still holds
+    // the pipe does not hold the batch (what waits in the pipe then is taken all the same).
+    const int ended = readEnds.empty() ? -1 : int(::syscall(SYS_pidfd_open, child, 0));
     std::vector<pollfd> open;
     for (int fd : readEnds)
         open.push_back({fd, POLLIN, 0});
-    for (size_t left = open.size(); left > 0;) {
+    if (ended >= 0)
+        open.push_back({ended, POLLIN, 0});
+    const auto take = [&](size_t i) {
+        char block[65536];
+        const ssize_t n = ::read(open[i].fd, block, sizeof block);
+        if (n > 0) {
+            m_files[i]->write(QByteArray(block, n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            return true;
+        if (n < 0 && errno == EAGAIN)
+            return false; // all that waits is taken
+        if (n < 0)
+            m_files[i]->lost(); // the file would lack what did not come
+        open[i].fd = -1;
+        return false;
+    };
+    bool programEnded = false;
+    for (size_t left = readEnds.size(); left > 0 && !programEnded;) {
         if (::poll(open.data(), nfds_t(open.size()), -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        for (size_t i = 0; i < open.size(); ++i) {
-            if (open[i].fd < 0 || open[i].revents == 0)
+        for (size_t i = 0; i < readEnds.size(); ++i)
+            if (open[i].fd >= 0 && open[i].revents != 0 && !take(i) && open[i].fd < 0)
+                --left;
+        programEnded = ended >= 0 && open.back().revents != 0;
+    }
+    if (programEnded) {
+        for (size_t i = 0; i < readEnds.size(); ++i) {
+            if (open[i].fd < 0)
                 continue;
-            char block[65536];
-            const ssize_t n = ::read(open[i].fd, block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n > 0) {
-                m_files[i]->write(QByteArray(block, n));
-                continue;
+            ::fcntl(open[i].fd, F_SETFL, ::fcntl(open[i].fd, F_GETFL) | O_NONBLOCK);
+            while (open[i].fd >= 0 && take(i)) {
             }
-            if (n < 0)
-                m_files[i]->lost(); // the file would lack what did not come
-            open[i].fd = -1;
-            --left;
         }
     }
+    if (ended >= 0)
+        ::close(ended);
     closeAll();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
