@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 namespace mainModule {
@@ -348,6 +349,9 @@ void Main(const QString& commandLine)
 
 int Main(int argc, char** argv)
 {
+    // A file size limit (a shell's "ulimit -f", a quota) fails a write, as a full disk does,
+    // instead of ending the program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     display::preferX11(argc, argv);
     Application app(argc, argv);
     display::choiceMade();

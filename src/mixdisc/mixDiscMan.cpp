@@ -167,7 +167,9 @@ QString burnerName(const QString& script)
         QString line = it->trimmed();
         if (line.startsWith(u'@'))
             line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith(u':') || (line.size() == 2 && line.at(1) == u':'))
+        // A label, a drive change and a block's own lines ("(", ") else (", ")") name no program.
+        if (line.isEmpty() || line.startsWith(u':') || line.startsWith(u'(') || line.startsWith(u')') ||
+            (line.size() == 2 && line.at(1) == u':'))
             continue;
         QString word;
         if (line.startsWith(u'"'))
