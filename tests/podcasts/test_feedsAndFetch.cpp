@@ -98,8 +98,13 @@ TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)
     } cases[] = {
         {"http://h.example:8080/casts/feed.xml", "h.example", "8080", "/casts/feed.xml", 0},
         {"http://h.example/a:99/feed.xml", "h.example", "80", "/a:99/feed.xml", 0},
-        {"http://h.example:0/f", "h.example", "80", "/f", 0},
-        {"http://h.example:40000/f", "h.example", "80", "/f", 0},
+        // A port past 32767 is a port; one that names none is kept as written, and refused.
+        {"http://h.example:40000/f", "h.example", "40000", "/f", 0},
+        {"http://h.example:65535/f", "h.example", "65535", "/f", 0},
+        {"http://h.example:0/f", "h.example", "0", "/f", 0},
+        {"http://h.example:65536/f", "h.example", "65536", "/f", 0},
+        {"http://h.example:80x/f", "h.example", "80x", "/f", 0},
+        {"http://h.example:/f", "h.example", "80", "/f", 0},
         {"http://h.example:007/f", "h.example", "7", "/f", 0},
         {"http://h.example", "h.example", "80", "/", 0},
         {"FTP://files.example/f.xml", "files.example", "21", "/f.xml", 1},
@@ -210,7 +215,7 @@ TEST_F(Feeds, ARefusedConnectionFailsAtOnce)
     EXPECT_FALSE(debugLog().contains("no reply from"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: 10061 : "));
     EXPECT_EQ(rssMan::feedStatusLight(), "red"); // the error stays in sight
-    EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+    EXPECT_EQ(status(), "The feed could not be fetched: the connection failed (Connection refused).");
     EXPECT_EQ(rssMan::getFileCount(), 0);
 }
 
@@ -236,7 +241,8 @@ TEST_F(Feeds, TheEndOfARefreshTellsHowManyFeedsCouldNotBeFetched)
     writeFile(tmp("five.rfl"), listOf({server.address("/a.xml"), server.address("/gone.xml"), refused,
                                        "gopher://127.0.0.1/x", server.address("/b.xml")}));
     rssMan::openFeedsList(win(tmp("five.rfl")));
-    EXPECT_EQ(status(), "3 of 5 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), "3 of 5 feeds could not be fetched: " + server.address("/gone.xml") +
+                            ": the server answered 404 Not Found; the others are in the log.");
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
     ASSERT_EQ(rssMan::getFileCount(), 2);
     EXPECT_EQ(rssMan::fileAt(2)->title(), "B");
@@ -281,7 +287,8 @@ TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
                                     "] within 2 seconds; the connection is closed"));
     // A feed that never answered could not be fetched.
     EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
-    EXPECT_EQ(status(), "1 of 2 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), "1 of 2 feeds could not be fetched: " + silent.address("/silent.xml") +
+                            ": no reply within 2 seconds.");
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
     // The silent server sees its connection closed.
     QElapsedTimer wait;
@@ -548,7 +555,7 @@ TEST_F(Feeds, AReplyCutShortIsAFailedFetchThatKeepsTheItemsReadWhole)
         rssMan::reset();
         rssMan::addFeed(c.address);
         EXPECT_EQ(rssMan::feedStatusLight(), "red");
-        EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+        EXPECT_EQ(status(), "The feed could not be fetched: the reply was cut off.");
         EXPECT_TRUE(debugLog().contains(c.logged)) << debugLog().toStdString();
         ASSERT_EQ(rssMan::getFileCount(), c.items);
         EXPECT_GT(c.items, 10);
@@ -560,7 +567,8 @@ TEST_F(Feeds, AReplyCutShortIsAFailedFetchThatKeepsTheItemsReadWhole)
                                                        " url:" + cases[1].address, "</feed>", "<feed>",
                                                        " url:" + whole.address("/f.xml"), "</feed>"}));
     rssMan::openFeedsList(win(tmp("three.rfl")));
-    EXPECT_EQ(status(), "2 of 3 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), "2 of 3 feeds could not be fetched: " + cases[0].address +
+                            ": the reply was cut off; the others are in the log.");
     EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
     EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(2, 2), "Error");
     EXPECT_EQ(rssMan::getFileCount(), cases[0].items + 40 + 1);

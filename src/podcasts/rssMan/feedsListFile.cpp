@@ -13,9 +13,23 @@ namespace rssMan {
 
 namespace {
 const QString kFeedsFilter = QStringLiteral("RSS Feed List (*.RFL)|*.rfl|All Files (*.*)|*.*");
+
+// The feeds list's file from now on: this run has a feeds list of its own, which the settings keep.
+void useFeedsListFile(const QString& path)
+{
+    g_feedsListFile = path;
+    g_feedsListOfRun = true;
+}
 }
 
 QString getFeedsListFile() { return g_feedsListFile; }
+
+QString rememberedFeedsList()
+{
+    // A run that never had a feeds list of its own keeps the one the settings name: it was
+    // never loaded, not given up.
+    return g_feedsListOfRun ? g_feedsListFile : registry::getSetting("velloquin", "rss", "feedsList", QString());
+}
 
 QStringList feedsListText(const QVector<rssFeed>& feeds)
 {
@@ -99,14 +113,14 @@ void saveFeedsListAs()
     const QString chosen = dialogs::getSaveFileNameOfKind("Save Feeds List", kFeedsFilter);
     if (chosen.isEmpty())
         return;
-    g_feedsListFile = chosen;
+    useFeedsListFile(chosen);
     saveFeedsList();
 }
 
 void newFeedsList()
 {
     // A new list has no file yet: the next save asks for a name.
-    g_feedsListFile.clear();
+    useFeedsListFile(QString());
     g_feedsListUnread.clear();
     g_feeds.resize(1);
     list().clear();
@@ -152,7 +166,7 @@ void openFeedsList(QString p)
         // Over an empty list the file is still the list's own; a save does not write over it
         // while it stands unread.
         if (!appending && !replacing && g_feedsListFile.isEmpty())
-            g_feedsListFile = p;
+            useFeedsListFile(p);
         return;
     }
     if (replacing)
@@ -160,7 +174,7 @@ void openFeedsList(QString p)
     if (!appending)
         g_feedsListUnread.clear();
     if (named || g_feedsListFile.isEmpty())
-        g_feedsListFile = p;
+        useFeedsListFile(p);
     QStringList unread;
     for (const rssFeed& f : readFeedsListText(lines, &unread))
         g_feeds.push_back(f);
@@ -204,7 +218,7 @@ bool openRecoveredFeedsList(const QString& file, const QString& original)
     newFeedsList();
     for (const rssFeed& f : readFeedsListText(lines, &g_feedsListUnread))
         g_feeds.push_back(f);
-    g_feedsListFile = original;
+    useFeedsListFile(original);
     g_fetchRecovered = feedCount() > 0;
     setDirty(true);
     return true;
