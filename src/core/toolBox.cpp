@@ -1066,8 +1066,10 @@ double getMp3Duration(const QString& path)
     return 0;
 }
 
-qint32 getAnyDuration(const QString& path)
+qint32 getAnyDuration(const QString& path, bool* measured)
 {
+    if (measured)
+        *measured = false;
     const qint64 ms = durations::ofFile(path);
     if (ms <= 0) {
         mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
@@ -1075,6 +1077,8 @@ qint32 getAnyDuration(const QString& path)
     }
     bool overflow = false;
     const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
+    if (measured)
+        *measured = !overflow;
     return overflow ? 0 : seconds;
 }
 

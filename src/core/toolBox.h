@@ -132,8 +132,9 @@ double getMp3Duration(const QString& path);
 // The same over bytes. Bytes without confirmed frames are estimated from the first header that
 // looks like one (a Xing block's average, else its rate; 128 kbit/s when there is none).
 double mp3Seconds(binfile::Source& src);
-// Whole seconds of any audio file whose header gives its length; 0 on failure.
-qint32 getAnyDuration(const QString& path);
+// Whole seconds of any audio file whose header gives its length; 0 on failure. `measured`, when
+// given, tells a length that rounds to 0 (a sound shorter than half a second) from a failure.
+qint32 getAnyDuration(const QString& path, bool* measured = nullptr);
 
 // ---- ID3v1 write
 // A file operation that failed, with the old runtime's error number and text.

@@ -1692,8 +1692,14 @@ void song::setDuration(bool useMCImethod)
     const QString type = getFileType().toLower();
     const QString path = fullFilenameWithPath(false);
     double seconds = 0;
+    // A length the file's header gives stands even when it is under a second: only a file that
+    // could not be measured is estimated from its size.
+    bool measured = false;
     if (type == u"mp3") {
-        seconds = useMCImethod ? toolBox::getAnyDuration(path) : toolBox::getMp3Duration(path);
+        if (useMCImethod)
+            seconds = toolBox::getAnyDuration(path, &measured);
+        else
+            seconds = toolBox::getMp3Duration(path);
     } else if (type == u"cda") {
         // Characters 85-86 of the CD id hold the minutes and 83-84 the seconds, in hexadecimal.
         auto pair = [this](int from) {
@@ -1706,9 +1712,9 @@ void song::setDuration(bool useMCImethod)
                      QString::number(pair(83)).rightJustified(2, u'0');
         return;
     } else {
-        seconds = toolBox::getAnyDuration(path);
+        seconds = toolBox::getAnyDuration(path, &measured);
     }
-    if (!(seconds > 0))
+    if (!measured && !(seconds > 0))
         seconds = 8 * m_fileSize / 128000;
     m_duration = durationText(seconds);
 }
