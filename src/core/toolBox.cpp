@@ -557,6 +557,15 @@ QString makeFilenameSafe(const QString& text)
     return onlyDots(out) ? QStringLiteral("_") : drives::fromText(out);
 }
 
+QString visibleName(const QString& stem)
+{
+    if (!stem.isEmpty() && !stem.startsWith(u'.'))
+        return stem;
+    qsizetype at = 0;
+    while (at < stem.size() && (stem[at] == u'.' || stem[at] == u' '))
+        ++at;
+    return at == stem.size() ? QStringLiteral("_") : stem.mid(at);
+}
 
 // ---- File tools
 

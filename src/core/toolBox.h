@@ -57,6 +57,10 @@ QString replaceText(const QString& text, const QString& searched, const QString&
 // A text usable as a file name: "?", "/", "\", ":", "*" become "_"; quotes, "<", ">", "|"
 // and control characters go.
 QString makeFilenameSafe(const QString& text);
+// A name made from outside text (tags, the CD database), without its extension, as one that
+// shows in a folder: a name beginning with a dot is a hidden file, so the dots and blanks it
+// begins with go; "_" for a name that is empty or nothing else.
+QString visibleName(const QString& stem);
 // The code of a character in the program's one-byte code page ("?" for one it lacks).
 int ansiCode(QChar c);
 

@@ -1748,17 +1748,20 @@ QString song::structuredCopyName(int fileNamingMethod, const QString& customNami
 {
     const QString fileType = getFileType();
     switch (fileNamingMethod) {
+    // Names made from the song's details never begin with a dot, which would hide the copy.
     case 2:
-        return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" +
-               toolBox::makeDeviceSafeName(m_title) + "." + fileType;
-    case 3: return toolBox::makeDeviceSafeName(m_title) + "." + fileType;
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+                                    "-" + toolBox::makeDeviceSafeName(m_title)) +
+               "." + fileType;
+    case 3: return toolBox::visibleName(toolBox::makeDeviceSafeName(m_title)) + "." + fileType;
     case 4: {
         QString name = customNaming;
         name = toolBox::replaceText(name, "%ar", m_artist);
         name = toolBox::replaceText(name, "%al", m_album);
         name = toolBox::replaceText(name, "%ti", m_title);
         name = toolBox::replaceText(name, "%nm", number);
-        return toolBox::makeFilenameSafe(name) + "." + fileType;
+        // Cleaned as the copy's name will be, so that nothing it drops then leaves a dot in front.
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(toolBox::makeFilenameSafe(name))) + "." + fileType;
     }
     default: return QString();
     }
@@ -1925,7 +1928,9 @@ QString song::generateTrackName(const QString& strFileExtention) const
     const QString title = toolBox::makeDeviceSafeName(m_title);
     if (frmSettings::get()->opnGuessMode[0]->isChecked())
         return nn + "-" + title + "." + strFileExtention;
-    return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" + nn + "-" + title +
+    // An artist from the CD database may begin with a dot, which would hide the copy.
+    return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+                                "-" + nn + "-" + title) +
            "." + strFileExtention;
 }
 
