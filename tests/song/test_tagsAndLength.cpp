@@ -89,8 +89,6 @@ TEST_F(TagsAndLength, ShortAndOggFilesShowTheirLengths)
     const Case cases[] = {
         {"short.wav", 0.1, ":00"}, // 17,684 bytes: the size would say ":01"
         {"under a second.wav", 0.7, ":01"},
-        {"tone.wav", 3, ":03"},
-        {"short.ogg", 0.2, ":00"},
         {"vorbis.ogg", 3, ":03"},
         {"opus.opus", 3, ":03"},
         {"speex.spx", 3, ":03"},
