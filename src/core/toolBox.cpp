@@ -557,6 +557,15 @@ QString makeFilenameSafe(const QString& text)
     return onlyDots(out) ? QStringLiteral("_") : drives::fromText(out);
 }
 
+QString visibleName(const QString& stem)
+{
+    if (!stem.isEmpty() && !stem.startsWith(u'.'))
+        return stem;
+    qsizetype at = 0;
+    while (at < stem.size() && (stem[at] == u'.' || stem[at] == u' '))
+        ++at;
+    return at == stem.size() ? QStringLiteral("_") : stem.mid(at);
+}
 
 // ---- File tools
 
@@ -1066,8 +1075,10 @@ double getMp3Duration(const QString& path)
     return 0;
 }
 
-qint32 getAnyDuration(const QString& path)
+qint32 getAnyDuration(const QString& path, bool* measured)
 {
+    if (measured)
+        *measured = false;
     const qint64 ms = durations::ofFile(path);
     if (ms <= 0) {
         mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
@@ -1075,6 +1086,8 @@ qint32 getAnyDuration(const QString& path)
     }
     bool overflow = false;
     const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
+    if (measured)
+        *measured = !overflow;
     return overflow ? 0 : seconds;
 }
 

@@ -57,6 +57,10 @@ QString replaceText(const QString& text, const QString& searched, const QString&
 // A text usable as a file name: "?", "/", "\", ":", "*" become "_"; quotes, "<", ">", "|"
 // and control characters go.
 QString makeFilenameSafe(const QString& text);
+// A name made from outside text (tags, the CD database), without its extension, as one that
+// shows in a folder: a name beginning with a dot is a hidden file, so the dots and blanks it
+// begins with go; "_" for a name that is empty or nothing else.
+QString visibleName(const QString& stem);
 // The code of a character in the program's one-byte code page ("?" for one it lacks).
 int ansiCode(QChar c);
 
@@ -132,8 +136,9 @@ double getMp3Duration(const QString& path);
 // The same over bytes. Bytes without confirmed frames are estimated from the first header that
 // looks like one (a Xing block's average, else its rate; 128 kbit/s when there is none).
 double mp3Seconds(binfile::Source& src);
-// Whole seconds of any audio file whose header gives its length; 0 on failure.
-qint32 getAnyDuration(const QString& path);
+// Whole seconds of any audio file whose header gives its length; 0 on failure. `measured`, when
+// given, tells a length that rounds to 0 (a sound shorter than half a second) from a failure.
+qint32 getAnyDuration(const QString& path, bool* measured = nullptr);
 
 // ---- ID3v1 write
 // A file operation that failed, with the old runtime's error number and text.

@@ -161,8 +161,9 @@ void addDroppedFile(const QString& path);
 // or empty text. Without a name: only when exactly one song fits. With a name: the first
 // song that fits, unless a song that fits has a long file name that fuzzily equals the name.
 QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance);
-// The ID number of the first song (from 20 before the last hit on) whose file holds the
-// 2048-character block (one character a byte) at a byte position from 1 to 8000; "" if none.
+// The ID number of the first song (from 20 before the last hit on to the end, then from the
+// first song on) whose file holds the 2048-character block (one character a byte) at a byte
+// position from 1 to 8000; "" if none.
 // Stops with "" when the main window's Abort button was pressed.
 QString findSongIDByContent(const QString& block);
 // Logs every pair of songs with the same ID number and reports the count.

@@ -1692,8 +1692,14 @@ void song::setDuration(bool useMCImethod)
     const QString type = getFileType().toLower();
     const QString path = fullFilenameWithPath(false);
     double seconds = 0;
+    // A length the file's header gives stands even when it is under a second: only a file that
+    // could not be measured is estimated from its size.
+    bool measured = false;
     if (type == u"mp3") {
-        seconds = useMCImethod ? toolBox::getAnyDuration(path) : toolBox::getMp3Duration(path);
+        if (useMCImethod)
+            seconds = toolBox::getAnyDuration(path, &measured);
+        else
+            seconds = toolBox::getMp3Duration(path);
     } else if (type == u"cda") {
         // Characters 85-86 of the CD id hold the minutes and 83-84 the seconds, in hexadecimal.
         auto pair = [this](int from) {
@@ -1706,9 +1712,9 @@ void song::setDuration(bool useMCImethod)
                      QString::number(pair(83)).rightJustified(2, u'0');
         return;
     } else {
-        seconds = toolBox::getAnyDuration(path);
+        seconds = toolBox::getAnyDuration(path, &measured);
     }
-    if (!(seconds > 0))
+    if (!measured && !(seconds > 0))
         seconds = 8 * m_fileSize / 128000;
     m_duration = durationText(seconds);
 }
@@ -1742,17 +1748,20 @@ QString song::structuredCopyName(int fileNamingMethod, const QString& customNami
 {
     const QString fileType = getFileType();
     switch (fileNamingMethod) {
+    // Names made from the song's details never begin with a dot, which would hide the copy.
     case 2:
-        return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" +
-               toolBox::makeDeviceSafeName(m_title) + "." + fileType;
-    case 3: return toolBox::makeDeviceSafeName(m_title) + "." + fileType;
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+                                    "-" + toolBox::makeDeviceSafeName(m_title)) +
+               "." + fileType;
+    case 3: return toolBox::visibleName(toolBox::makeDeviceSafeName(m_title)) + "." + fileType;
     case 4: {
         QString name = customNaming;
         name = toolBox::replaceText(name, "%ar", m_artist);
         name = toolBox::replaceText(name, "%al", m_album);
         name = toolBox::replaceText(name, "%ti", m_title);
         name = toolBox::replaceText(name, "%nm", number);
-        return toolBox::makeFilenameSafe(name) + "." + fileType;
+        // Cleaned as the copy's name will be, so that nothing it drops then leaves a dot in front.
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(toolBox::makeFilenameSafe(name))) + "." + fileType;
     }
     default: return QString();
     }
@@ -1919,7 +1928,9 @@ QString song::generateTrackName(const QString& strFileExtention) const
     const QString title = toolBox::makeDeviceSafeName(m_title);
     if (frmSettings::get()->opnGuessMode[0]->isChecked())
         return nn + "-" + title + "." + strFileExtention;
-    return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" + nn + "-" + title +
+    // An artist from the CD database may begin with a dot, which would hide the copy.
+    return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+                                "-" + nn + "-" + title) +
            "." + strFileExtention;
 }
 
