@@ -873,8 +873,13 @@ void loadMoodSet(const QString& path)
                                return line.trimmed().compare(QLatin1String("<mood set>"), Qt::CaseInsensitive) == 0;
                            });
     if (!holdsASet) {
-        if (!read)
-            refuse(read.tooLarge() ? read.refusal(path) : "53 File not found", "it could not be read.");
+        if (!read) {
+            const toolBox::readError why = toolBox::whyNotReadable(path);
+            // A file that is there says why it could not be read ("Permission denied").
+            const bool there = !read.tooLarge() && why.number != 0 && why.number != 53 && why.number != 76;
+            refuse(read.tooLarge() ? read.refusal(path) : QString::number(why.number) + " " + why.text,
+                   "it could not be read" + (there ? " (" + why.text + ")" : QString()) + ".");
+        }
         else
             refuse("the file " + path + " holds no mood set", "it holds no mood set.");
         return;
@@ -1232,7 +1237,12 @@ void loadGenres()
         mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
     } else if (!read) {
         g_genresFileUnread = toolBox::fileExists(genresFile());
-        mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
+        toolBox::readError why = toolBox::whyNotReadable(genresFile());
+        if (why.number == 0)
+            why = {75, "Path/File access error"};
+        mainModule::debugLog("Error while loading genres file (genres.txt): (" + QString::number(why.number) + ") " +
+                                 why.text,
+                             true);
     } else {
         for (int i = 0; i < lines.size(); ++i) {
             const QString& line = lines[i];

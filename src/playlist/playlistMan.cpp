@@ -287,7 +287,7 @@ void addSong(song& s, const QString& offlineText, bool silent)
     else if (hint == "f")
         copy->offline(false);
     else if (!copy->offline())
-        copy->offline(!toolBox::fileExists(copy->fullFilenameWithPath(false)));
+        copy->offline(!toolBox::fileReadable(copy->fullFilenameWithPath(false)));
     setDirty(true);
     listman::refreshList();
     if (!silent)
@@ -687,7 +687,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
     bool offline = true;
     double size = 5000000;
     qint64 length = 0;
-    if (toolBox::fileExists(path, &length)) {
+    if (toolBox::fileReadable(path, &length)) {
         offline = false;
         size = double(length);
     }

@@ -527,6 +527,37 @@ TEST_F(MoodFiles, AGenreFileKeepsWhatItCouldNotReadThroughASave)
     EXPECT_EQ(readFile(home() + "/genres.txt"), big);
 }
 
+// A genre list with lines ended by CR alone reads line by line; one this user may write but not
+// read (mode 0200) is neither replaced by the standard names at the load nor written over by the
+// Genres window's save, which says why.
+TEST_F(MoodFiles, AGenreFileInCrLinesReadsAndOneThatCannotBeReadIsNeverWritten)
+{
+    writeFile(home() + "/genres.txt", "Rock\rBlues\r" + QByteArray(300, 'z') + "\rJazz");
+    loadGenres();
+    EXPECT_EQ(genreList(), (QStringList{"Rock", "Blues", "Jazz"}));
+    EXPECT_EQ(unreadGenreLines(), QStringList{QString(300, 'z')});
+
+    const QByteArray mine = "Rock\r\nMy own genre\r\n";
+    writeWriteOnlyFile(home() + "/genres.txt", mine);
+    if (!asUserWithoutRights([&] {
+            loadGenres();
+            EXPECT_TRUE(genreList().isEmpty());
+            EXPECT_TRUE(genresFileUnread());
+            EXPECT_TRUE(debugLog().contains("Error while loading genres file (genres.txt): (70) Permission denied"))
+                << debugLog().toStdString();
+            expectModal("Genres", [](QWidget*) { return 0; });
+            showGenreList();
+            frmGenreList* w = frmGenreList::get();
+            w->show();
+            w->txtNewGenre->setText("Soul");
+            w->addGenre();
+            expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
+            w->saveGenres();
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/genres.txt"), mine);
+}
+
 TEST_F(MoodFiles, EveryOpeningOfTheGenresWindowStartsFresh)
 {
     writeFile(home() + "/genres.txt", "Rock\r\nBlues\r\n");
