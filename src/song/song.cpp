@@ -1373,7 +1373,11 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             if (!m_offline) value = "Online";
         } else if (name == "id num") value = m_IDnum;
         else if (name == "volume") value = m_volumeLabel;
-        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(drives::toShown(value));
+        // Only a name shows its bytes that are not text as "\xE9"; a title or a tag is text, and
+        // shows as itself (also a character of the range the names' bytes are held in).
+        const bool isName = name == "filename" || name == "shortfile" || name == "folder";
+        const QString cell =
+            value.isEmpty() ? QString("&nbsp") : htmlText(isName ? drives::toShown(value) : value);
         f.writeLine(QString(" <td align=\"") + (center ? "center" : "left") + "\">" + cell + "</td>\r\n");
     }
     f.writeLine("</tr>\r\n");
