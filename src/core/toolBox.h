@@ -68,9 +68,24 @@ int ansiCode(QChar c);
 // Prints a caption centred on a picture button (measured with the main window's lblSizer),
 // over what the box shows; callers put the blank picture back first.
 void printCentered(PictureBox* box, const QString& caption);
-// True when the file is there (also when it is open elsewhere), its length then in `length`
-// when one is given; errors other than "file not found" are logged. The file is looked at once.
+// True when a file is there: also one this program may not read (no permission), a pipe or a
+// device; its length then in `length` when one is given (0 for what is no plain file). A folder
+// is no file. Errors other than "file not found" are logged. The file is looked at once. A
+// reader asks this before it takes a missing file for an empty one: a file that is there but
+// cannot be read is never written over.
 bool fileExists(const QString& path, qint64* length = nullptr);
+// True when a plain file is there and this program may open it for reading (a song to play, copy
+// or look into); otherwise false, logged as fileExists logs (a file without read permission:
+// "70 : Permission denied").
+bool fileReadable(const QString& path, qint64* length = nullptr);
+// Why a file cannot be opened for reading, as the old file errors name it: 53 "File not found",
+// 76 "Path not found", 70 "Permission denied", 75 "Path/File access error" (a folder, a pipe);
+// number 0 and no text when it can.
+struct readError {
+    int number = 0;
+    QString text;
+};
+readError whyNotReadable(const QString& path);
 // The drive letter of the last path at which fileExists found a file ("" before any).
 QString lastFoundDrive();
 // Deletes the file; true when it is gone.

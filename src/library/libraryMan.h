@@ -209,7 +209,9 @@ void exportHTML(const QString& path, const QStringList& fields);
 using HTMLRows = std::function<void(textOut&, const QStringList& chosen)>;
 // The chosen fields: those before the first empty or " " slot, at most 7.
 QStringList htmlFields(const QStringList& fields);
-// A value as page text: markup characters escaped, line breaks made blanks.
+// A value as page text: markup characters escaped, line breaks made blanks. A text (a title, a
+// tag) is written as itself; a file name or path is first given the form the user reads
+// (drives::toShown), so that only a name's bytes that are not text show as "\xE9".
 QString htmlEscaped(QString value);
 // How the header row's cells are laid out: the Library and the Playlist put an empty line
 // after "#" and after each field's cell; the MP3 Player, Mix Disc and RSS pages write them close.

@@ -82,10 +82,9 @@ void load()
         g_fileUnread = true;
         return;
     }
-    const QString text = textfile::decode(bytes);
-    for (QString line : text.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // A line ends at CR LF, CR or LF, as in every file the program reads (a value's own line
+    // breaks are written as "\r" and "\n").
+    for (const QString& line : textfile::splitLines(textfile::decode(bytes))) {
         if (line.startsWith('[') && line.endsWith(']')) {
             g_sections.push_back({line.mid(1, line.size() - 2), {}, {}});
             continue;
@@ -161,6 +160,8 @@ QString filePath()
 
 QString whyNotWritten()
 {
+    if (g_fileUnread && QFileInfo::exists(filePath()))
+        return "it could not be read, and writing it would replace what it holds";
     const QString path = drives::toWindows(QFileInfo(filePath()).absoluteFilePath());
     return path.isEmpty() ? QString("the system refused to write it") : fs::whyNotWritten(path, g_lastSize);
 }

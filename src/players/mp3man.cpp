@@ -1303,10 +1303,10 @@ bool syncStep(bool firstStep)
     frmLog::get()->tLog("Trying to find source file");
     QString sourceFolder = s.folder();
     const QString path = sourceFolder + "\\" + s.shortFilename();
-    bool found = toolBox::fileExists(path);
+    bool found = toolBox::fileReadable(path);
     if (!found && path.size() > 1 && path[1] == ':') {
         for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
-            if (toolBox::fileExists(QChar(letter) + path.mid(1))) {
+            if (toolBox::fileReadable(QChar(letter) + path.mid(1))) {
                 found = true;
                 sourceFolder = QChar(letter) + s.folder().mid(1);
             }

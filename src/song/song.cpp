@@ -1373,7 +1373,11 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             if (!m_offline) value = "Online";
         } else if (name == "id num") value = m_IDnum;
         else if (name == "volume") value = m_volumeLabel;
-        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(drives::toShown(value));
+        // Only a name shows its bytes that are not text as "\xE9"; a title or a tag is text, and
+        // shows as itself (also a character of the range the names' bytes are held in).
+        const bool isName = name == "filename" || name == "shortfile" || name == "folder";
+        const QString cell =
+            value.isEmpty() ? QString("&nbsp") : htmlText(isName ? drives::toShown(value) : value);
         f.writeLine(QString(" <td align=\"") + (center ? "center" : "left") + "\">" + cell + "</td>\r\n");
     }
     f.writeLine("</tr>\r\n");
@@ -1624,12 +1628,12 @@ QString song::findPlayableFile()
         return {};
     const QString path = fullFilenameWithPath(false);
     if (path.size() < 2 || path[1] != u':')
-        return toolBox::fileExists(path) ? path : QString();
-    if (toolBox::fileExists(path))
+        return toolBox::fileReadable(path) ? path : QString();
+    if (toolBox::fileReadable(path))
         return path;
     for (char16_t letter = u'c'; letter <= u'z'; ++letter) {
         const QString tried = QChar(letter) + path.mid(1);
-        if (toolBox::fileExists(tried))
+        if (toolBox::fileReadable(tried))
             return tried;
     }
     return {};
@@ -1723,7 +1727,7 @@ QString song::getSample()
 {
     QString sample(2048, QChar(u'\0'));
     const QString path = fullFilenameWithPath(false);
-    if (toolBox::fileExists(path)) {
+    if (toolBox::fileReadable(path)) {
         binfile::FileSource src(path);
         const QString bytes = textfile::fromAnsi(src.read(4095, 2048));
         sample.replace(0, bytes.size(), bytes);
@@ -1971,7 +1975,7 @@ bool song::encTrack()
             "MP3 Encoder plugin is not configured, failed to encode file.  Wav file is still in 'ripTemp' folder.", true);
         return false;
     }
-    if (!toolBox::fileExists(extra().wavFile)) {
+    if (!toolBox::fileReadable(extra().wavFile)) {
         mainModule::debugLog("Something must have gone wrong during the ripping process!\r\n"
                              "When I went to start encoding to MP3, I couldn't find the .wav file!\r\n"
                              "This should have been caught before now.",
@@ -2016,7 +2020,7 @@ int song::prepareCDAforSync()
     for (int i = 0; i <= mainModule::getLastCDRomIndex(); ++i) {
         const QString letter = mainModule::getCDRomLetter(i);
         const QString path = letter + ":\\track" + rt::format(m_trackNum, "00") + ".cda";
-        if (!toolBox::fileExists(path))
+        if (!toolBox::fileReadable(path))
             continue;
         if (toolBox::getCDABytes(path) == m_IDnum) {
             extraToSet().CDAfile = path;

@@ -281,6 +281,19 @@ TEST_F(Items, SeenListFileKeepsTheNewestFiveThousandAndOne)
     rssMan::saveSeenList();
     EXPECT_EQ(QFileInfo(home() + "/rss.old").size(), big.size());
     EXPECT_TRUE(debugLog().contains("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"));
+
+    // Nor is one this user may write but not read (mode 0200).
+    const QByteArray mine = "0123456789ABCDEF0123456789ABCDEF\r\n";
+    writeWriteOnlyFile(home() + "/rss.old", mine);
+    if (!asUserWithoutRights([&] {
+            rssMan::reset();
+            rssMan::loadSeenList();
+            rssMan::markSeen("d");
+            rssMan::saveSeenList();
+            EXPECT_EQ(debugLog().count("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"), 2);
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/rss.old"), mine);
 }
 
 TEST_F(Items, SeenDigestsOfOtherScriptsStayDistinct)

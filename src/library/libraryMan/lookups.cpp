@@ -71,7 +71,7 @@ QString findSongIDByContent(const QString& block)
         if (s.offline())
             continue;
         const QString path = s.fullFilenameWithPath(false);
-        if (!toolBox::fileExists(path))
+        if (!toolBox::fileReadable(path))
             continue;
         mainModule::setStatus("Examining " + path, false);
         doEvents();
