@@ -254,6 +254,12 @@ namespace {
 
 class FillTest : public PlaylistTest {
 protected:
+    void TearDown() override
+    {
+        mp3man::clearSongs();
+        rssMan::reset();
+        PlaylistTest::TearDown();
+    }
     // Opens a library of count songs of three minutes and 5 MB (IDs 100 + 1 on), with no
     // Randomizing limit left on.
     void openFillLibrary(int count)
@@ -402,6 +408,7 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
     QStringList seen; // what the status line said after each step, and whether the Abort showed
     auto note = [&](const QString& what) { seen << what + ": " + status() + (abort->isVisible() ? "" : " [no Abort]"); };
     int step = 0;
+    int abortedAt = -1; // the fill's count when the Abort was clicked
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, [&] {
         const int added = playlistMan::getSongCount();
@@ -418,16 +425,21 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
             f->menuItem("mnuMp3Identify")->trigger();
             note("identify");
         } else if (step == 3 && added >= 15) {
+            // The server ends its reply; the fill goes on only once the feed has been read.
             ++step;
-            server.client->disconnectFromHost(); // the reply is complete: the feed is read during the fill
             const QDeadlineTimer limit(30000);
+            while (!server.client->property("answered").toBool() && !limit.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            server.client->disconnectFromHost();
             while (rssMan::getFileCount() < 2 && !limit.hasExpired())
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
             note("feed");
         } else if (step == 4 && added >= 20) {
             ++step;
-            if (abort->isVisible())
+            if (abort->isVisible()) {
+                abortedAt = added;
                 click(abort);
+            }
         }
     });
     steps.start(0);
@@ -436,16 +448,19 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
 
     EXPECT_EQ(step, 5);
     const QString fillBusy = "Random songs are still being chosen. Abort that first, or try again when they are in.";
-    EXPECT_EQ(seen, QStringList({"remixes: " + fillBusy, "identify: " + fillBusy, "feed: Done"}));
-    EXPECT_EQ(asked, QStringList{"Enter the URL of the .xml file"}) << "the remix search asks nothing during a fill";
+    EXPECT_EQ(seen.join(" | ").toStdString(),
+              ("remixes: " + fillBusy + " | identify: " + fillBusy + " | feed: Done").toStdString());
+    EXPECT_EQ(asked.join(" | ").toStdString(), "Enter the URL of the .xml file")
+        << "the remix search asks nothing during a fill";
     EXPECT_EQ(rssMan::getFileCount(), 2);
-    EXPECT_EQ(mp3man::getSongReference(1)->title(), "Copy") << "no identification ran";
-    EXPECT_GE(playlistMan::getSongCount(), 20);
-    EXPECT_LT(playlistMan::getSongCount(), 25) << "the fill stops where it was aborted";
+    EXPECT_EQ(mp3man::getSongReference(1)->title().toStdString(), "Copy") << "no identification ran";
+    // The fill stops where it was aborted, well short of its goal.
+    ASSERT_GE(abortedAt, 20) << "the Abort was not there to click";
+    EXPECT_LT(abortedAt, 50);
+    EXPECT_GE(playlistMan::getSongCount(), abortedAt);
+    EXPECT_LE(playlistMan::getSongCount(), abortedAt + 1);
     EXPECT_TRUE(log().contains("Aborting random song selection because the user requested it"));
     EXPECT_TRUE(abort->isHidden());
-    mp3man::clearSongs();
-    rssMan::reset();
 }
 
 // A remix search or an identification holds the Abort for its run: a fill asked for meanwhile is
@@ -503,11 +518,11 @@ TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
         user.start(0);
         f->menuItem(c.command)->trigger();
         user.stop();
-        EXPECT_EQ(refused, c.busy);
+        EXPECT_EQ(refused.toStdString(), c.busy);
         EXPECT_EQ(playlistMan::getSongCount(), 0);
         EXPECT_TRUE(abort->isHidden());
         if (*c.stopped)
-            EXPECT_EQ(status(), c.stopped);
+            EXPECT_EQ(status().toStdString(), c.stopped);
         int identified = 0;
         for (int n = 1; n <= 200; ++n)
             identified += mp3man::getSongReference(n)->title().startsWith("Copy") ? 0 : 1;
@@ -516,7 +531,6 @@ TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
             EXPECT_LT(identified, 200) << "the Abort stopped the identification";
         }
     }
-    mp3man::clearSongs();
 
     // The Abort was given back: the next fill runs.
     playlistMan::reset();
