@@ -332,7 +332,7 @@ protected:
 TEST_F(Parser, AnEnclosureItemGivesOneItem)
 {
     // A reply read into the RSS list: its entries become items, a bare link one of unknown
-    // author, date and title.
+    // author, date and title. The Abort request is not the reply's: it stays as it was.
     frmMain::get()->abortRandomSelection = true;
     parse({"HTTP/1.1 200 OK", "Content-Type: text/xml", "", "<rss><channel>", "<title>Channel</title>", "<item>",
            "  <title>Show 12</title>",
@@ -360,7 +360,8 @@ TEST_F(Parser, AnEnclosureItemGivesOneItem)
     EXPECT_TRUE(rssMan::isDirty());
     EXPECT_EQ(status(), "Done");
     EXPECT_EQ(rssMan::feedStatusLight(), "green");
-    EXPECT_FALSE(frmMain::get()->abortRandomSelection);
+    EXPECT_TRUE(frmMain::get()->abortRandomSelection);
+    frmMain::get()->abortRandomSelection = false;
 }
 
 TEST_F(Parser, FeedsAsHostsWriteThem)
