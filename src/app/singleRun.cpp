@@ -366,9 +366,9 @@ public:
         QObject::connect(&m_retry, &QTimer::timeout, [this] { attempt(); });
         QObject::connect(&m_socket, &QLocalSocket::connected, [this] { connected(); });
         QObject::connect(&m_socket, &QLocalSocket::readyRead, [this] { read(); });
-        QObject::connect(&m_socket, &QLocalSocket::disconnected, [this] { lost(); });
-        QObject::connect(&m_socket, &QLocalSocket::errorOccurred, [this] {
-            if (m_socket.state() == QLocalSocket::UnconnectedState)
+        // (A close, and a connection refused: the error is told before the state changes.)
+        QObject::connect(&m_socket, &QLocalSocket::stateChanged, [this](QLocalSocket::LocalSocketState state) {
+            if (state == QLocalSocket::UnconnectedState)
                 lost();
         });
     }
@@ -441,10 +441,10 @@ private:
             }
             break;
         }
+        m_socket.abort();
         m_name = name;
         m_got.clear();
         m_step = Step::Connecting;
-        m_socket.abort();
         m_socket.connectToServer(name);
         // A name that takes no connection (its queue is full, or it never listens): whose it is
         // tells whether to wait for it.
