@@ -196,12 +196,13 @@ protected:
                     f->checkUpdates(false);
                 }
                 // The question stays up past the time a later start waits without a word: it
-                // has been told to keep waiting more often than fits in that time, and waits on.
+                // has been told to keep waiting more often than fits in that time (or it has
+                // stopped waiting, which the end finds).
                 const QString log = debugLog();
                 if (log.contains("A later start waits with its command line [" + third + "]") &&
                     log.contains(" -> Version on server:3.7.4") &&
-                    singleRun::waitsAnswered() > 3 * singleRun::kAnswerMs / (2 * singleRun::kStillWaitMs) &&
-                    later.state() == QProcess::Running) {
+                    (singleRun::waitsAnswered() > 3 * singleRun::kAnswerMs / (2 * singleRun::kStillWaitMs) ||
+                     later.state() != QProcess::Running)) {
                     ++exitQuestions;
                     box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
                 }
