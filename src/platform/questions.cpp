@@ -60,13 +60,15 @@ bool standsBefore(const Asking::State* s)
 
 bool awaitTurn()
 {
-    // The question that stands before this one is shown again, where a window manager had
-    // minimised it with its owner: the user answers it first.
-    for (const Asking::State* s : g_open)
-        if (standsBefore(s) && s->window->isMinimized())
-            ui::showRestored(s->window);
     const unsigned drops = g_drops;
-    waitWhile([drops] { return drops == g_drops && std::any_of(g_open.cbegin(), g_open.cend(), standsBefore); });
+    waitWhile([drops] {
+        // The question that stands before this one stays in sight while this one waits, also where
+        // a window manager had minimised it with its owner: the user answers it first.
+        for (const Asking::State* s : g_open)
+            if (standsBefore(s) && s->window->isMinimized())
+                ui::showRestored(s->window);
+        return drops == g_drops && std::any_of(g_open.cbegin(), g_open.cend(), standsBefore);
+    });
     return drops == g_drops && !Application::programEnded();
 }
 

@@ -189,10 +189,10 @@ TEST_P(WindowStates, AQuestionShowsTheOpenQuestionAgain)
         if (!waitFor([&] { return frmConfirm::exists() && inSight(first = frmConfirm::get()); }))
             return answerOpen(2);
         minimiseFromTitleBar(f);
-        waitFor([&] { return iconic(f); });
+        waitFor([&] { return iconic(f) && f->isMinimized(); });
         if (!iconic(first))
             minimiseFromTitleBar(first);
-        if (!waitFor([&] { return iconic(first); }))
+        if (!waitFor([&] { return iconic(first) && first->isMinimized(); }))
             return answerOpen(2);
         // The second question, asked now, waits for the first.
         QTimer::singleShot(0, f, [&] {
