@@ -775,7 +775,7 @@ bool syncStep(bool firstStep)
     frmLog::get()->tLog("Trying to find source file");
     QString sourceFolder = s.folder();
     const QString path = sourceFolder + "\\" + s.shortFilename();
-    bool found = toolBox::fileExists(path);
+    bool found = toolBox::fileReadable(path);
     if (!found && path.size() > 1 && path[1] == ':') {
         for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
             const QString other = QChar(letter) + path.mid(1);
