@@ -82,13 +82,17 @@ TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
     // Too large to read: the list and its file stay, and "No" empties nothing.
     writeFile(tmp("big.rfl"), "<feed>\r\n url:gopher://127.0.0.1/y\r\n</feed>\r\n" + QByteArray(5 * 1024 * 1024, 'x'));
     expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
+    expectMsgBox("The feeds list " + win(tmp("big.rfl")) + " could not be read: the list was left as it was", dialogs::vbOK);
     rssMan::openFeedsList(win(tmp("big.rfl")));
     EXPECT_EQ(rssMan::getFeedCount(), 1);
     EXPECT_EQ(rssMan::getFeedsListFile(), path);
 }
 
-// A feeds list with lines ended by CR alone reads as with CR LF, keeping its unknown lines; one
-// this user may write but not read (mode 0200) is not emptied by the list's save, which says so.
+// A feeds list with lines ended by CR alone reads as with CR LF, keeping its unknown lines. One
+// this user may write but not read (mode 0200) is said at its opening, which leaves the list held
+// as it was; over an empty list it is the list's own, and the list's save does not empty it but
+// says why. A file that is missing is no such file: its opening is quiet, and a save that fails
+// says so in the old words.
 TEST_F(Feeds, AFeedsListInCrLinesReadsAndOneThatCannotBeReadIsNotWrittenOver)
 {
     writeFile(tmp("cr.rfl"), "note: mine\r<feed>\r url:gopher://127.0.0.1/x\r colour:blue\r</feed>\r");
@@ -99,19 +103,41 @@ TEST_F(Feeds, AFeedsListInCrLinesReadsAndOneThatCannotBeReadIsNotWrittenOver)
     QStringList saved;
     ASSERT_TRUE(textfile::readLines(win(tmp("cr.rfl")), saved));
     EXPECT_TRUE(saved.contains("note: mine") && saved.contains(" colour:blue")) << saved.join("|").toStdString();
-    rssMan::reset();
 
     const QByteArray mine = "<feed>\r\n url:gopher://127.0.0.1/mine\r\n</feed>\r\n";
     writeWriteOnlyFile(tmp("mine.rfl"), mine);
+    const QString unreadBox = "The feeds list " + win(tmp("mine.rfl")) +
+                              " could not be read: the list was left as it was, and the file is not written over.";
     if (!asUserWithoutRights([&] {
+            // Over the list held, answered "No": it stays, and so does its file.
+            expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
+            expectMsgBox(unreadBox, dialogs::vbOK);
+            rssMan::openFeedsList(win(tmp("mine.rfl")));
+            ASSERT_EQ(rssMan::getFeedCount(), 1);
+            EXPECT_EQ(rssMan::feedAt(1)->url, "gopher://127.0.0.1/x");
+            EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("cr.rfl")));
+            EXPECT_TRUE(debugLog().contains("Error in rssMan.openFeedsList() : " + win(tmp("mine.rfl")) +
+                                            " could not be read"))
+                << debugLog().toStdString();
+
+            // Over an empty list.
+            rssMan::reset();
+            expectMsgBox(unreadBox, dialogs::vbOK);
             rssMan::openFeedsList(win(tmp("mine.rfl")));
             EXPECT_EQ(rssMan::getFeedCount(), 0);
-            expectMsgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + win(tmp("mine.rfl")) + "]",
+            expectMsgBox("Error while saving RSS Feeds list: \r\nit could not be read, and saving would replace what "
+                         "it holds [" + win(tmp("mine.rfl")) + "]",
                          dialogs::vbOK);
             rssMan::saveFeedsList();
         }))
         return;
     EXPECT_EQ(readFile(tmp("mine.rfl")), mine);
+
+    rssMan::reset();
+    const QString missing = win(tmp("gone")) + "\\feeds.rfl";
+    rssMan::openFeedsList(missing); // no box
+    expectMsgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + missing + "]", dialogs::vbOK);
+    rssMan::saveFeedsList();
 }
 
 TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)

@@ -124,8 +124,8 @@ std::vector<TempDownload> readTempDownloads()
 
 bool writeTempDownloads(const std::vector<TempDownload>& downloads)
 {
-    if (fs::refusedForSize(tempDownloadsFile()))
-        return false; // a note too large to be read is kept as it is
+    if (fs::refusedUnread(tempDownloadsFile()))
+        return false; // a note that could not be read is kept as it is
     if (downloads.empty())
         return !fs::exists(tempDownloadsFile()) || fs::remove(tempDownloadsFile());
     QStringList lines;

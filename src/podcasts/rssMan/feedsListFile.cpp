@@ -100,8 +100,11 @@ void saveFeedsList()
     }
     const QVector<rssFeed> feeds(g_feeds.begin() + 1, g_feeds.end());
     if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds) + g_feedsListUnread)) {
-        dialogs::msgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + g_feedsListFile + "]",
-                        dialogs::vbOKOnly);
+        // A file that is there but could not be read was refused, not failed: say so.
+        const QString why = fs::refusedUnread(g_feedsListFile)
+                                ? QStringLiteral("it could not be read, and saving would replace what it holds")
+                                : QStringLiteral("75 - Path/File access error");
+        dialogs::msgBox("Error while saving RSS Feeds list: \r\n" + why + " [" + g_feedsListFile + "]", dialogs::vbOKOnly);
         return;
     }
     setDirty(false);
@@ -161,8 +164,14 @@ void openFeedsList(QString p)
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
     if (!read) {
-        if (read.tooLarge())
-            mainModule::logError("rssMan.openFeedsList", read.refusal(p));
+        // A file that is there (too large, or this user may not read it) is said, never taken
+        // for a missing one; a missing one ends the command quietly.
+        if (fs::exists(p)) {
+            mainModule::logError("rssMan.openFeedsList", read.tooLarge() ? read.refusal(p) : p + " could not be read");
+            dialogs::msgBox("The feeds list " + p + " could not be read: the list was left as it was, and the file is "
+                            "not written over.",
+                            dialogs::vbOKOnly | dialogs::vbExclamation);
+        }
         // Over an empty list the file is still the list's own; a save does not write over it
         // while it stands unread.
         if (!appending && !replacing && g_feedsListFile.isEmpty())
