@@ -43,6 +43,9 @@ protected:
         env.insert("VELLOQUIN_DRIVES", drives::serialize());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QDir().mkpath(tmp("run"));
+        // Owner only, as a runtime folder must be: Qt makes one of its own in the shared temporary
+        // folder in place of any other.
+        QFile::setPermissions(tmp("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", tmp("run")); // where each copy keeps its lock
         program->setProcessEnvironment(env);
         program->setProcessChannelMode(QProcess::MergedChannels);
