@@ -785,7 +785,7 @@ void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
         else if (name == u"length" || name == u"filesize")
             text = rt::str(m_fileSize);
         else if (name == u"filename" || name == u"shortfile")
-            text = libraryMan::htmlEscaped(m_FileName);
+            text = libraryMan::htmlEscaped(drives::toShown(m_FileName));
         else if (name == u"folder") {
             // Only a web or ftp address becomes a link; any other text stays plain text.
             const QString address = libraryMan::htmlEscaped(m_url);

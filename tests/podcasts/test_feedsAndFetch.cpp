@@ -87,6 +87,33 @@ TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
     EXPECT_EQ(rssMan::getFeedsListFile(), path);
 }
 
+// A feeds list with lines ended by CR alone reads as with CR LF, keeping its unknown lines; one
+// this user may write but not read (mode 0200) is not emptied by the list's save, which says so.
+TEST_F(Feeds, AFeedsListInCrLinesReadsAndOneThatCannotBeReadIsNotWrittenOver)
+{
+    writeFile(tmp("cr.rfl"), "note: mine\r<feed>\r url:gopher://127.0.0.1/x\r colour:blue\r</feed>\r");
+    rssMan::openFeedsList(win(tmp("cr.rfl")));
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_EQ(rssMan::feedAt(1)->url, "gopher://127.0.0.1/x");
+    rssMan::saveFeedsList();
+    QStringList saved;
+    ASSERT_TRUE(textfile::readLines(win(tmp("cr.rfl")), saved));
+    EXPECT_TRUE(saved.contains("note: mine") && saved.contains(" colour:blue")) << saved.join("|").toStdString();
+    rssMan::reset();
+
+    const QByteArray mine = "<feed>\r\n url:gopher://127.0.0.1/mine\r\n</feed>\r\n";
+    writeWriteOnlyFile(tmp("mine.rfl"), mine);
+    if (!asUserWithoutRights([&] {
+            rssMan::openFeedsList(win(tmp("mine.rfl")));
+            EXPECT_EQ(rssMan::getFeedCount(), 0);
+            expectMsgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + win(tmp("mine.rfl")) + "]",
+                         dialogs::vbOK);
+            rssMan::saveFeedsList();
+        }))
+        return;
+    EXPECT_EQ(readFile(tmp("mine.rfl")), mine);
+}
+
 TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)
 {
     const struct {
