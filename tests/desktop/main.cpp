@@ -29,5 +29,5 @@ int main(int argc, char** argv)
     }
     if (!onWayland)
         desktopSession::stop();
-    return rc;
+    return OwnFolders::nothingCameBack() ? rc : 1;
 }

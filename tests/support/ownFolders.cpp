@@ -9,8 +9,12 @@
 #include <ftw.h>
 #include <memory>
 #include <cstdio>
+#include <utility>
 
 namespace {
+
+// The folders of the tests that have ended, removed at their end.
+QStringList g_removed;
 
 constexpr const char* kConfiguration[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"};
 
@@ -127,6 +131,28 @@ OwnFolders::~OwnFolders()
 
 void OwnFolders::perTest() { ::testing::UnitTest::GetInstance()->listeners().Append(new PerTest); }
 
+bool OwnFolders::nothingCameBack()
+{
+    bool none = true;
+    for (const QString& path : std::exchange(g_removed, {})) {
+        if (!QFileInfo::exists(path))
+            continue;
+        none = false;
+        std::fprintf(stderr, "written after its test had ended: %s\n", qPrintable(path));
+        ::nftw(
+            QFile::encodeName(path).constData(),
+            [](const char* name, const struct stat*, int flag, struct FTW*) {
+                if (flag == FTW_F || flag == FTW_SL)
+                    std::fprintf(stderr, "  %s\n", name);
+                return 0;
+            },
+            16, FTW_PHYS);
+        removeTree(path);
+    }
+    g_removed.clear();
+    return none;
+}
+
 void removeTree(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
@@ -134,4 +160,5 @@ void removeTree(const QString& path)
     ::nftw(QFile::encodeName(path).constData(),
            [](const char* name, const struct stat*, int, struct FTW*) { return ::remove(name); }, 16,
            FTW_DEPTH | FTW_PHYS);
+    g_removed << path;
 }

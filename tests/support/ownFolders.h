@@ -24,6 +24,10 @@ public:
     OwnFolders& operator=(const OwnFolders&) = delete;
     // Gives each test its working folder; after InitGoogleTest.
     static void perTest();
+    // False, with what was written named, when a folder of an ended test is there again: a
+    // program the test started wrote into it after its end. At the end of main, once whatever
+    // the tests share (a desktop) has ended.
+    static bool nothingCameBack();
     // The variable naming the running test's working folder to the processes it starts.
     static constexpr const char* kTestFolder = "VQ_TEST_WORKING_FOLDER";
 
@@ -32,5 +36,5 @@ private:
 };
 
 // Removes a folder and everything in it, names that are not text included (bytes a name
-// cannot be decoded from, which Qt's own removal leaves behind).
+// cannot be decoded from, which Qt's own removal leaves behind); nothingCameBack looks at it again.
 void removeTree(const QString& path);

@@ -18,5 +18,5 @@ int main(int argc, char** argv)
         OwnFolders::perTest();
         rc = RUN_ALL_TESTS();
     }
-    return rc;
+    return OwnFolders::nothingCameBack() ? rc : 1;
 }
