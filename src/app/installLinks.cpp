@@ -197,7 +197,7 @@ public:
 
     // ---- Feeds
     QString saveSeenList() override { return rssMan::saveSeenList(); }
-    QString feedsListFile() override { return rssMan::getFeedsListFile(); }
+    QString feedsListFile() override { return rssMan::rememberedFeedsList(); }
 
     // ---- The program
     void applyTheme(int theme) override { themeMan::applyTheme(theme); }

@@ -148,6 +148,7 @@ public:
 
     // ---- Feeds (rssMan)
     virtual QString saveSeenList() = 0;
+    // The feeds list file the settings keep (the one they keep already while no feeds list was had).
     virtual QString feedsListFile() = 0;
 
     // ---- The program (app): themes, About, the exit question

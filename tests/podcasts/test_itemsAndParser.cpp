@@ -85,7 +85,7 @@ TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndTheWholeLengthOfWhatIsSave
         const char* type;
         qint64 length;
     } cases[] = {
-        {"redirected", redirected, 200, "audio/mpeg", 1000000},
+        {"redirected", redirected, 200, "Audio/MPEG", 1000000}, // the type as the server sent it
         {"resumed", resumed, 206, "audio/mpeg", 1000000},
         {"no length", page, 200, "text/html", -1},
         {"no answer", "Connecting to h|1.2.3.4|:80... failed: Connection refused.\n", 0, "", -1},
