@@ -48,7 +48,7 @@ TEST_F(ImportTest, ImportTakesTheFolderOnlyAndMatchesTheLibraryBySize)
     writeFolder();
     const QString folder = win(tmp("imp"));
     playlistMan::importFolder(folder);
-    EXPECT_EQ(names(), QStringList({"One.MP3", "two.mp3"}));
+    ASSERT_EQ(names(), QStringList({"One.MP3", "two.mp3"}));
     songPtr known = playlistMan::getSongReference(2);
     EXPECT_EQ(known->IDnum(), "500");
     EXPECT_EQ(known->title(), "Known");
