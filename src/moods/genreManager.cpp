@@ -929,7 +929,8 @@ const moodRingPreset& getPreset(int n)
 QStringList presetFileLines()
 {
     // What the reader did not know goes back where it stood: the notes at the top, the other
-    // lines in their preset's block and in their dot's.
+    // lines in their preset's block and in their dot's, the blocks of dots the ring has no place
+    // for at the end of their preset.
     QStringList out = g_presetNotes;
     for (int i = 1; i <= presetCount(); ++i) {
         const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
@@ -942,6 +943,7 @@ QStringList presetFileLines()
             out += p.dotExtra[static_cast<size_t>(n)];
             out << " </gnode>";
         }
+        out += p.otherDots;
         out << "</preset>";
     }
     return out + unreadPresetText();
@@ -987,6 +989,7 @@ QStringList readPresetLines(const QStringList& lines)
     bool skipping = false; // in a damaged preset: its lines are passed over up to the next one
     int lineNumber = 0;
     int presetStart = 0; // the index of the line that opened the preset being read
+    int dotOpenedAt = 0; // the number of the line that opened the dot being read
     unreadPreset pending; // the damaged part being passed over
     QString name, emo;
     int num = -1;
@@ -1054,7 +1057,10 @@ QStringList readPresetLines(const QStringList& lines)
                     continue;
                 }
                 g_presets.back().dots[static_cast<size_t>(num)] = dot;
-                g_presets.back().dotExtra[static_cast<size_t>(num)] += dotExtra;
+                if (num <= 6)
+                    g_presets.back().dotExtra[static_cast<size_t>(num)] += dotExtra;
+                else // a save writes the ring's dots from the set: this block goes back as it was
+                    g_presets.back().otherDots += lines.mid(dotOpenedAt - 1, lineNumber - dotOpenedAt + 1);
             } else if (level == 1) {
                 g_presets.back().name = name;
                 g_presets.back().emo = emo;
@@ -1076,6 +1082,7 @@ QStringList readPresetLines(const QStringList& lines)
             }
             known = true;
             level = 2;
+            dotOpenedAt = lineNumber;
             num = -1;
             dot = gNode{};
             dotExtra.clear();
