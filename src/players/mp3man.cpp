@@ -1719,6 +1719,9 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
             return;
         }
     }
+    // The copies have a folder to go to, or nothing is added (the refusal names the folder).
+    if (targetMode == 0 && setting(st->chkLibHDDCopy) && !libraryMan::importFolderUsable())
+        return;
     for (const songPtr& s : list().chosenWith(static_cast<int>(songNum)))
         songList<song>::handTo(*s, targetMode, 1);
 }

@@ -411,6 +411,10 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
         mainModule::setStatus("CD Audio tracks can only live in the playlist mode.", false);
         return;
     }
+    // The copies into the import folder have a folder to go to, or nothing is added (the
+    // refusal names the folder).
+    if (targetMode == 0 && frmSettings::get()->chkLibHDDCopy->isChecked() && !libraryMan::importFolderUsable())
+        return;
     for (const songPtr& s : list().chosenWith(dragged))
         songList<song>::handTo(*s, targetMode, 3);
 }

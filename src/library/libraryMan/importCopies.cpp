@@ -7,6 +7,7 @@
 #include "platform/batchText.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/typedPath.h"
 #include <QDir>
 #include <QSet>
 
@@ -63,12 +64,25 @@ private:
 };
 }
 
+bool importFolderUsable()
+{
+    bool usable = false;
+    typedPath::mapFolder(getHDDCopyPath(true), &usable);
+    return usable;
+}
+
 void copySongToHDD(song& s, bool update)
 {
     const QString source = s.fullFilenameWithPath(false);
     if (!toolBox::fileReadable(source))
         return;
-    QString folder = getHDDCopyPath(true);
+    // The folder may have been typed into the settings file by hand: in the host form
+    // ("/home/me/Imported") it is copied into in its drive form, which the library entry then
+    // names; text that is no full path ("tunes") is refused by name, and nothing is copied.
+    bool usable = false;
+    QString folder = typedPath::mapFolder(getHDDCopyPath(true), &usable);
+    if (!usable)
+        return;
     if (folder.isEmpty()) {
         mainModule::debugLog("Cannot copy file to HDD, the path is not set in settings.", true);
         return;
