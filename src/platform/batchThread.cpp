@@ -394,7 +394,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     // program sharing the folder tells it from a lock file that a dead run left.
     const int lockFd = lease::create(fs::host(lock), (rt::timeText() + "\r\n").toUtf8());
     if (lockFd < 0) {
-        logError("launch", "cannot write " + lock);
+        logError("launch", "cannot write " + drives::toShown(lock));
         return false;
     }
     // Watched from before the batch starts, so that its end is never missed. Where the file
@@ -406,7 +406,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
                                "if exist \"" + lock + "\" (goto killLockFile)"};
     if (!textfile::writeLines(batchFile(), lines)) {
-        logError("launch", "cannot write " + batchFile());
+        logError("launch", "cannot write " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         lease::release(lockFd);
@@ -419,7 +419,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     m_run->batch = batchFile();
     m_run->workFiles = m_workFiles;
     if (!start(batchShown())) {
-        logError("launch", "cannot start the command processor for " + batchFile());
+        logError("launch", "cannot start the command processor for " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         fs::remove(batchFile());
@@ -577,7 +577,8 @@ bool batchThread::isOpen()
                     m_run->lockGoneTick = rt::tickCount();
                 if (rt::tickCount() - m_run->lockGoneTick < 5000)
                     return true;
-                logError("isOpen", "the lock file of the batch was removed while it ran: [" + oneLine(m_command) + "]");
+                logError("isOpen", "the lock file of the batch was removed while it ran: [" +
+                                       drives::toShown(oneLine(m_command)) + "]");
                 m_run->lost = true;
                 endProcesses({m_run}, true);
             }
@@ -588,7 +589,8 @@ bool batchThread::isOpen()
         if (processorGone) {
             // Ended from outside (killed, its window closed) or by an "exit" in the batch: the
             // batch has ended without its last line, and what it made may not be whole.
-            logError("isOpen", "the command processor ended before its batch did: [" + oneLine(m_command) + "]");
+            logError("isOpen",
+                     "the command processor ended before its batch did: [" + drives::toShown(oneLine(m_command)) + "]");
             m_run->lost = true;
             endProcesses({m_run}); // what it started and left running
             cleanUp();

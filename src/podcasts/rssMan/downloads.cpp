@@ -4,6 +4,7 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "platform/appPath.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include "podcasts/clsRssFile.h"
@@ -71,7 +72,8 @@ bool beginDownload(double n, bool useTempFolder)
     // is named.
     const QString problem = ok || it->downloadProblem().isEmpty() ? QString() : ": " + it->downloadProblem();
     const QString file = it->downloadFile().mid(it->downloadFile().lastIndexOf(u'\\') + 1);
-    const QString as = ok && file != clsRssFile::localFileName(it->FileName()) ? " as " + file : QString();
+    const QString as =
+        ok && file != clsRssFile::localFileName(it->FileName()) ? " as " + drives::toShown(file) : QString();
     mainModule::setStatus(clsRssFile::shown(it->FileName()) +
                               (ok ? " downloaded" + as + "." : " download failed" + problem + "."),
                           false);
@@ -145,7 +147,7 @@ void recordTempDownload(const QString& path, bool newFile)
     std::erase_if(downloads, noted);
     downloads.push_back(d);
     if (!writeTempDownloads(downloads))
-        mainModule::logError("rssMan.recordTempDownload", "could not write " + tempDownloadsFile());
+        mainModule::logError("rssMan.recordTempDownload", "could not write " + drives::toShown(tempDownloadsFile()));
 }
 
 QStringList deleteTempDownloads()
@@ -162,7 +164,7 @@ QStringList deleteTempDownloads()
             kept.push_back(d); // held open: tried again at the next exit
     }
     if (!writeTempDownloads(kept))
-        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + tempDownloadsFile());
+        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + drives::toShown(tempDownloadsFile()));
     return deleted;
 }
 

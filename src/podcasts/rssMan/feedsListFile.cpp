@@ -4,6 +4,7 @@
 #include "mainwindow/listman.h"
 #include "mainwindow/recoveryMan.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -86,7 +87,8 @@ void saveFeedsList()
     }
     const QVector<rssFeed> feeds(g_feeds.begin() + 1, g_feeds.end());
     if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds) + g_feedsListUnread)) {
-        dialogs::msgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + g_feedsListFile + "]",
+        dialogs::msgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" +
+                            drives::toShown(g_feedsListFile) + "]",
                         dialogs::vbOKOnly);
         return;
     }
@@ -165,8 +167,10 @@ void openFeedsList(QString p)
     for (const rssFeed& f : readFeedsListText(lines, &unread))
         g_feeds.push_back(f);
     for (const QString& line : unread)
-        mainModule::logError("rssMan.openFeedsList", "a line of " + p + " could not be read; it is kept in the list's "
-                                                     "file: [" + line.left(100) + "]");
+        mainModule::logError("rssMan.openFeedsList", "a line of " + drives::toShown(p) +
+                                                         " could not be read; it is kept in the list's "
+                                                         "file: [" +
+                                                         line.left(100) + "]");
     g_feedsListUnread += unread;
     refreshAllFeeds();
     setDirty(appending);
@@ -198,7 +202,9 @@ bool openRecoveredFeedsList(const QString& file, const QString& original)
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(file, lines, fs::cap::kMedium);
     if (!read) {
-        mainModule::logError("rssMan.openFeedsList", read.tooLarge() ? read.refusal(file) : "53 File not found [" + file + "]");
+        mainModule::logError("rssMan.openFeedsList", read.tooLarge()
+                                                         ? read.refusal(file)
+                                                         : "53 File not found [" + drives::toShown(file) + "]");
         return false;
     }
     newFeedsList();
