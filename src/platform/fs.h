@@ -107,7 +107,6 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap = cap::kSong
 // True when a read refused the file (for its size, or because it could not be opened) and it is
 // still there unread.
 bool refusedUnread(const QString& path);
-inline bool refusedForSize(const QString& path) { return refusedUnread(path); } // its older name
 // Reads at most maxBytes from the start of a regular file; false for anything else (a folder,
 // a pipe, a device) and when it cannot be read. Never waits for a writer.
 bool readHead(const QString& path, qint64 maxBytes, QByteArray& out);

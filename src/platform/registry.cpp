@@ -29,6 +29,8 @@ bool g_loaded = false;
 int g_batch = 0;
 bool g_pending = false;
 qint64 g_lastSize = 0; // bytes of the last write of the store
+std::function<void(int)> g_beforeReplace;
+std::function<void(bool)> g_afterReplace;
 
 // A value's text in the file. A backslash is doubled only where the reader would otherwise take
 // it and what follows it for one of the store's escapes ("\\", "\n", "\r"; a line break is
@@ -140,7 +142,12 @@ bool write()
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(bytes);
-    return fs::commitWhole(f);
+    if (g_beforeReplace)
+        g_beforeReplace(int(f.handle()));
+    const bool replaced = fs::commitWhole(f);
+    if (g_afterReplace)
+        g_afterReplace(replaced);
+    return replaced;
 }
 
 Section* findSection(const QString& name, bool create)
@@ -263,6 +270,12 @@ bool endBatch()
         return write();
     }
     return true;
+}
+
+void followReplaces(std::function<void(int newFile)> before, std::function<void(bool replaced)> after)
+{
+    g_beforeReplace = std::move(before);
+    g_afterReplace = std::move(after);
 }
 
 }

@@ -19,6 +19,7 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QWindowStateChangeEvent>
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <cstdlib>
@@ -85,6 +86,25 @@ QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize)
         break;
     }
     return place;
+}
+
+QRect workAreaAt(const QPoint& framePlace)
+{
+    const QPoint place = titleOnScreen(framePlace);
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(place))
+            return screen->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry() : QRect();
+}
+
+QSize cutToWorkArea(const QSize& inside, const QMargins& frame, const QPoint& framePlace)
+{
+    const QRect area = workAreaAt(framePlace);
+    if (area.isEmpty())
+        return inside;
+    const QSize room = area.size().shrunkBy(frame);
+    return inside.boundedTo(QSize(std::max(1, room.width()), std::max(1, room.height())));
 }
 
 namespace {
@@ -209,10 +229,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+        if (!watched->isWidgetType())
             return false;
+        // Shown by the program; or, one still to come wholly onto the screen, restored from the
+        // maximised state the desktop gave it at its showing.
         auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || !hasTitleBar(w))
+        const bool shown = event->type() == QEvent::Show && !event->spontaneous();
+        const bool restored = event->type() == QEvent::WindowStateChange && w->isVisible() &&
+                              w->property(kComesWhollyOnScreen).toBool() && !w->isMaximized() &&
+                              !w->isMinimized() && !w->isFullScreen();
+        if ((!shown && !restored) || !w->isWindow() || !hasTitleBar(w))
             return false;
         // Only the X11 desktop frames windows where the program places them.
         static const bool framing = QGuiApplication::platformName() == QLatin1String("xcb");
@@ -266,15 +292,17 @@ private:
                 return false;
             // Placed: judged once.
             QPoint place = titleOnScreen(outer.topLeft(), outer.size());
+            QSize inside = w->size();
             if (w->property(kComesWhollyOnScreen).toBool()) {
                 // Brought onto the screen before its frame was known: now that it is, the frame
-                // comes wholly onto the work area where it fits.
+                // is cut to the work area and comes wholly onto it where it fits.
                 w->setProperty(kComesWhollyOnScreen, QVariant());
-                place = wholeOnScreen(place, outer.size());
+                inside = cutToWorkArea(inside, framed->frame, place);
+                place = wholeOnScreen(place, inside.grownBy(framed->frame));
             }
             // Placed by its inside, which the window manager keeps where it is asked.
-            if (place != outer.topLeft())
-                w->setGeometry(QRect(place + frameOffset, w->size()));
+            if (place != outer.topLeft() || inside != w->size())
+                w->setGeometry(QRect(place + frameOffset, inside));
             return true;
         });
         if (m_shown.empty())
@@ -320,6 +348,65 @@ private:
         std::function<void()> changed;
     };
     std::vector<Watched> m_watched;
+};
+
+// Brings back the windows without a minimise box that a minimise reached: at once where it
+// reached one alone; with their owner where it came with the owner's.
+class MinimiseWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !framedByDesktop(w))
+            return false;
+        const bool wasMinimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        if (hasMinimiseBox(w)) {
+            // An owner restored: what was minimised with it comes back with it.
+            if (wasMinimised && !w->isMinimized())
+                QMetaObject::invokeMethod(this, [] { bringBackOwned(); }, Qt::QueuedConnection);
+            return false;
+        }
+        // Judged once the desktop's news of the same stroke has come in: a window manager tells of
+        // the owner's minimise before or after that of the windows it took with it.
+        if (w->isMinimized() && !wasMinimised)
+            QMetaObject::invokeMethod(w, [w] { undoMinimise(w); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static bool framedByDesktop(const QWidget* w)
+    {
+        const Qt::WindowType type = w->windowType();
+        const Qt::WindowFlags flags = w->windowFlags();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop &&
+               !(flags & Qt::FramelessWindowHint) && !(flags & Qt::X11BypassWindowManagerHint);
+    }
+
+    static bool ownerMinimised()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) {
+            return w->isVisible() && w->isMinimized() && hasMinimiseBox(w) && framedByDesktop(w);
+        });
+    }
+
+    static void undoMinimise(QWidget* w)
+    {
+        if (!w->isVisible() || !w->isMinimized() || ownerMinimised())
+            return;
+        showRestored(w);
+    }
+
+    static void bringBackOwned()
+    {
+        if (ownerMinimised())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isMinimized() && !hasMinimiseBox(w) && framedByDesktop(w))
+                showRestored(w, QApplication::activeModalWidget() == w);
+    }
 };
 
 constexpr qreal kSmallestReadable = 6.0; // points
@@ -588,6 +675,28 @@ void keepTitleBarsOnScreen()
     watch = new TitleWatch;
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
+}
+
+void keepUnminimisableInSight()
+{
+    static MinimiseWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new MinimiseWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
+
+bool hasMinimiseBox(const QWidget* window) { return window->windowFlags() & Qt::WindowMinimizeButtonHint; }
+
+void showRestored(QWidget* window, bool activate)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    if (activate)
+        window->activateWindow();
 }
 
 void placedByProgram(QWidget* window, bool placed) { window->setProperty(kPlacedByProgram, placed); }

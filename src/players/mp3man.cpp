@@ -1,4 +1,5 @@
 #include "players/mp3man.h"
+#include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmLog.h"
@@ -1771,10 +1772,11 @@ void forceOffline()
 
 void identifySongs()
 {
+    const abortHold abort("Abort", "Songs of the MP3 Player list are still being identified. Abort that first, or "
+                                   "try again when that has finished.");
+    if (!abort.taken())
+        return;
     frmMain* f = frmMain::get();
-    f->cmdAbort->setText("Abort");
-    f->abortRandomSelection = false;
-    f->cmdAbort->show();
     for (int i = 1; i <= getSongCount(); ++i) {
         if (f->abortRandomSelection)
             break;

@@ -1,5 +1,6 @@
 #include "playlist/playlistMan.h"
 #include "platform/typedPath.h"
+#include "core/abortHold.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/heldID.h"
@@ -1374,7 +1375,7 @@ void importOther()
 
 void fillRandom()
 {
-    if (refusedWhileBusy() || listView::refusedWhileFilling())
+    if (refusedWhileBusy() || abortHold::refused())
         return;
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",

@@ -252,7 +252,7 @@ TEST_F(PlatformBase, BlockReadsTakeAFileOfTheCapAndRefuseOneThatIsOrGrowsPastIt)
                 EXPECT_EQ(file.result().size, c.grown);
         }
         EXPECT_EQ(read.size(), c.taken);
-        EXPECT_EQ(fs::refusedForSize(path), c.refused);
+        EXPECT_EQ(fs::refusedUnread(path), c.refused);
         EXPECT_EQ(fs::writeAll(path, "saved over"), !c.refused);
         EXPECT_EQ(readFile(home() + "/list.txt").size(), c.refused ? c.grown : 10);
         QFile::remove(home() + "/list.txt"); // a refused file is forgotten once it is gone

@@ -68,13 +68,13 @@ bool beginDownload(double n, bool useTempFolder)
     const bool ok = it->download(useTempFolder);
     if (exiting())
         return false; // the exit ended the download: nothing more is said
-    // A failure says why; a file saved under another name than the item's (the name was taken)
-    // is named.
+    // The file is named as it is saved ("My Show #1.mp3", not the address's "My%20Show%20%231.mp3");
+    // one saved under another name (the name was taken) is named by both. A failure says why.
     const QString problem = ok || it->downloadProblem().isEmpty() ? QString() : ": " + it->downloadProblem();
+    const QString name = clsRssFile::localFileName(it->FileName());
     const QString file = it->downloadFile().mid(it->downloadFile().lastIndexOf(u'\\') + 1);
-    const QString as =
-        ok && file != clsRssFile::localFileName(it->FileName()) ? " as " + drives::toShown(file) : QString();
-    mainModule::setStatus(clsRssFile::shown(it->FileName()) +
+    const QString as = ok && file != name ? " as " + clsRssFile::shown(drives::toShown(file)) : QString();
+    mainModule::setStatus(clsRssFile::shown(name.isEmpty() ? it->FileName() : drives::toShown(name)) +
                               (ok ? " downloaded" + as + "." : " download failed" + problem + "."),
                           false);
     return ok;
@@ -124,8 +124,8 @@ std::vector<TempDownload> readTempDownloads()
 
 bool writeTempDownloads(const std::vector<TempDownload>& downloads)
 {
-    if (fs::refusedForSize(tempDownloadsFile()))
-        return false; // a note too large to be read is kept as it is
+    if (fs::refusedUnread(tempDownloadsFile()))
+        return false; // a note that could not be read is kept as it is
     if (downloads.empty())
         return !fs::exists(tempDownloadsFile()) || fs::remove(tempDownloadsFile());
     QStringList lines;
