@@ -23,6 +23,7 @@
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -137,6 +138,56 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* c)
         free(a);
     }
     return extents;
+}
+
+// Whether the window manager holds the window minimised (iconic) on the X server at this moment:
+// WM_STATE iconic, or hidden as _NET_WM_STATE tells it. Qt hears of a minimise a moment after
+// the window manager made it (later on a busy machine), and an action meanwhile must not take
+// Qt's word that the window is in sight. False off X and where no window manager marks it.
+bool iconicOnServer(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c || !w->internalWinId())
+        return false;
+    const auto win = xcb_window_t(w->internalWinId());
+    const auto intern = [c](const char* name) { return xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name); };
+    const auto atom = [c](xcb_intern_atom_cookie_t cookie) {
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t found = a ? a->atom : XCB_ATOM_NONE;
+        free(a);
+        return found;
+    };
+    const auto wmStateCookie = intern("WM_STATE"), netStateCookie = intern("_NET_WM_STATE"),
+               hiddenCookie = intern("_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t wmState = atom(wmStateCookie), netState = atom(netStateCookie), hidden = atom(hiddenCookie);
+    if (wmState == XCB_ATOM_NONE || netState == XCB_ATOM_NONE || hidden == XCB_ATOM_NONE)
+        return false;
+    const auto stateCookie = xcb_get_property(c, 0, win, wmState, wmState, 0, 2);
+    const auto statesCookie = xcb_get_property(c, 0, win, netState, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* state = xcb_get_property_reply(c, stateCookie, nullptr);
+    xcb_get_property_reply_t* states = xcb_get_property_reply(c, statesCookie, nullptr);
+    // WM_STATE: the state first (3: iconic).
+    bool iconic = state && state->format == 32 && xcb_get_property_value_length(state) >= 4 &&
+                  static_cast<const uint32_t*>(xcb_get_property_value(state))[0] == 3;
+    if (!iconic && states && states->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(states));
+        const auto* end = v + xcb_get_property_value_length(states) / 4;
+        iconic = std::find(v, end, hidden) != end;
+    }
+    free(state);
+    free(states);
+    return iconic;
+}
+
+// Asks the window manager to bring back a window it holds minimised: a client maps its window
+// again to leave the iconic state (what Qt does itself to restore a window it knows minimised).
+void askToLeaveIconic(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c || !w->internalWinId())
+        return;
+    xcb_map_window(c, xcb_window_t(w->internalWinId()));
+    xcb_flush(c);
 }
 
 std::optional<Framed> framedOnScreen(const QWidget* w)
@@ -693,6 +744,10 @@ void showRestored(QWidget* window, bool activate)
 {
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    else if (window->isVisible() && iconicOnServer(window))
+        // Minimised by the window manager, and the news has not reached Qt yet: Qt's restore
+        // would do nothing, and the news, once in, would leave the window minimised.
+        askToLeaveIconic(window);
     window->show();
     window->raise();
     if (activate)

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 using desktopSession::iconic;
 using desktopSession::minimiseFromTitleBar;
@@ -165,6 +166,59 @@ TEST_P(WindowStates, TheMainWindowsRestoreBringsBackItsWindows)
     EXPECT_TRUE(waitFor([&] { return inSight(player); })) << "Play left the player out of sight";
     libraryMan::showSongDetails(2);
     EXPECT_TRUE(waitFor([&] { return inSight(details); })) << "the details of another song stayed out of sight";
+    EXPECT_EQ(shownSong(), "Song 2");
+}
+
+// The window manager has minimised the main window and its windows, and the program has not yet
+// heard of it (its news comes a moment later, later still on a busy machine): a Play or a
+// double-click in that moment shows its window, restored, all the same.
+TEST_P(WindowStates, AnActionBeforeTheNewsOfAMinimiseShowsItsWindow)
+{
+    if (!framing())
+        GTEST_SKIP() << "where no window manager runs, nothing minimises a window";
+    frmMain* f = showLibrary();
+    ASSERT_FALSE(settled(f).isEmpty());
+    doubleClick(f, 1);
+    listman::playSong(1);
+    QWidget* details = frmSongDetails::get();
+    QWidget* player = frmPlayer::get();
+    ASSERT_FALSE(settled(details).isEmpty());
+    ASSERT_FALSE(settled(player).isEmpty());
+
+    // Iconic on the X server, read without a turn of the event loop: up to 500 looks, 20 ms apart.
+    const auto iconicUnheard = [](const QWidget* w) {
+        for (int look = 0; look < 500; ++look) {
+            if (iconic(w))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    };
+    const struct {
+        const char* action;
+        QWidget* window;
+        std::function<void()> act;
+    } cases[] = {
+        {"Play", player, [] { listman::playSong(2); }},
+        {"a double-click", details, [f] { doubleClick(f, 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        ASSERT_TRUE(minimiseFromTitleBar(f));
+        ASSERT_TRUE(iconicUnheard(f));
+        for (QWidget* w : {details, player})
+            if (!iconic(w))
+                ASSERT_TRUE(minimiseFromTitleBar(w));
+        ASSERT_TRUE(iconicUnheard(details) && iconicUnheard(player));
+        ASSERT_FALSE(c.window->isMinimized()) << "the news came in before the action";
+        c.act();
+        EXPECT_TRUE(waitFor([&] { return inSight(c.window); }))
+            << c.action << " left its window out of sight: minimised " << c.window->isMinimized() << ", iconic "
+            << iconic(c.window);
+        // The main window back for the next case.
+        ASSERT_TRUE(desktopSession::restoreFromTaskBar(f));
+        ASSERT_TRUE(waitFor([&] { return inSight(f) && inSight(details) && inSight(player); }));
+    }
     EXPECT_EQ(shownSong(), "Song 2");
 }
 
