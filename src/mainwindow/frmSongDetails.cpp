@@ -1247,6 +1247,7 @@ void frmSongDetails::drawRemixGrid(const song& s)
     g->setFixedRows(0);
     g->setRows(0);
     g->setCols(8);
+    g->setNameColumns({6, 7}); // the folder and the file's name
     g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
     for (int i = 0; i < s.m_remixCount; ++i) {
         songPtr r = libraryMan::getSongReference(s.m_remixIDs[static_cast<size_t>(i)]);

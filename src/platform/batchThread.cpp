@@ -475,7 +475,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     // program sharing the folder tells it from a lock file that a dead run left.
     const int lockFd = lease::create(fs::host(lock), (rt::timeText() + "\r\n").toUtf8());
     if (lockFd < 0) {
-        logError("launch", "cannot write " + lock);
+        logError("launch", "cannot write " + drives::toShown(lock));
         return false;
     }
     // Watched from before the batch starts, so that its end is never missed. Where the file
@@ -487,7 +487,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
                                "if exist \"" + lock + "\" (goto killLockFile)"};
     if (!textfile::writeLines(batchFile(), lines)) {
-        logError("launch", "cannot write " + batchFile());
+        logError("launch", "cannot write " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         lease::release(lockFd);
@@ -500,7 +500,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     m_run->batch = batchFile();
     m_run->workFiles = m_workFiles;
     if (!start(batchShown())) {
-        logError("launch", "cannot start the command processor for " + batchFile());
+        logError("launch", "cannot start the command processor for " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         fs::remove(batchFile());
@@ -645,7 +645,7 @@ bool batchThread::isOpen()
             // right after. A processor that a signal ended may have been ended before its last
             // line (someone else removed the lock file): what the batch made may not be whole.
             if (!m_run->inTerminal && m_run->killed) {
-                logError("isOpen", "the command processor was ended by a signal: [" + oneLine(m_command) + "]");
+                logError("isOpen", "the command processor was ended by a signal: [" + drives::toShown(oneLine(m_command)) + "]");
                 m_run->lost = true;
                 endProcesses({m_run}); // what it started and left running
             }
@@ -658,7 +658,8 @@ bool batchThread::isOpen()
         if (processorGone) {
             // Ended from outside (killed, its window closed) or by an "exit" in the batch: the
             // batch has ended without its last line, and what it made may not be whole.
-            logError("isOpen", "the command processor ended before its batch did: [" + oneLine(m_command) + "]");
+            logError("isOpen",
+                     "the command processor ended before its batch did: [" + drives::toShown(oneLine(m_command)) + "]");
             m_run->lost = true;
             endProcesses({m_run}); // what it started and left running
             cleanUp();

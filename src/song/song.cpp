@@ -1528,8 +1528,7 @@ bool song::readID3v1(binfile::FileSource& src)
     }
     if (src.size() < 128) {
         mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " +
-                                 fullFilenameWithPath(false) +
-                                 " was less than 128 bytes",
+                                 drives::toShown(fullFilenameWithPath(false)) + " was less than 128 bytes",
                              true);
         return false;
     }
@@ -1643,7 +1642,8 @@ void song::play(bool doNotShowPlayer)
 {
     const QString path = findPlayableFile();
     if (path.isEmpty()) {
-        QString text = "Could not play " + m_title + " (" + m_longFilename + ")\r\nThe file cannot be located.";
+        QString text =
+            "Could not play " + m_title + " (" + drives::toShown(m_longFilename) + ")\r\nThe file cannot be located.";
         if (m_offline)
             text += "\r\nPerhaps the disc (" + m_volumeLabel + ") is not in the drive, or is being used as a coaster?";
         dialogs::msgBox(text, dialogs::vbOKOnly);
@@ -1829,7 +1829,7 @@ bool song::updateID3AfterSync(QString* failure)
         failure->clear();
     const QString path = extra().copyPath + extra().copyFilename;
     frmLog* log = frmLog::get();
-    log->tLog(" -> [" + path + "]");
+    log->tLog(" -> [" + drives::toShown(path) + "]");
 
     // Only an MP3 file holds these tags: any other copy stays its source byte for byte, so that
     // its own header stays true and the exploring of the player finds it by its size.
@@ -1998,7 +1998,7 @@ bool song::encTrack()
     mainModule::setStatus("Done encoding to mp3");
     const QString mp3 = folder + "\\" + m_IDnum + ".mp3";
     if (!toolBox::fileExists(mp3)) {
-        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + mp3 +
+        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + drives::toShown(mp3) +
                                  "].  Wav file is still in 'ripTemp' folder.",
                              true);
         return false;
@@ -2050,7 +2050,7 @@ int song::prepareCDAforSync()
     // A ripper that made nothing must not leave the song pointing at a missing file.
     if (!toolBox::fileExists(extra().wavFile)) {
         mainModule::debugLog("Error while trying to rip song #" + rt::str(m_num) + " : the ripper did not make [" +
-                                 extra().wavFile + "].",
+                                 drives::toShown(extra().wavFile) + "].",
                              true);
         return 1;
     }
