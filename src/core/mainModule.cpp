@@ -273,10 +273,8 @@ QString makerWebSite()
     return registry::getSetting("velloquin", "general", "makerWebSite", "http://velloquin.example");
 }
 
-void debugLog(const QString& messageIn, bool isError)
+void debugLog(const QString& message, bool isError)
 {
-    // A name in the line reads as the user reads it everywhere (a byte that is not text as "\xE9").
-    const QString message = drives::toShown(messageIn);
     if (g_inLog)
         return; // nothing the log does may come back into the log
     g_inLog = true;
@@ -402,9 +400,8 @@ void logStatus(const QString& text)
 }
 }
 
-void setStatus(const QString& textIn, bool fade)
+void setStatus(const QString& text, bool fade)
 {
-    const QString text = drives::toShown(textIn);
     ++g_statusSerial;
     if (frmSettings::get()->chkNoDissolve->isChecked())
         fade = false;
@@ -426,12 +423,12 @@ void setStatus(const QString& textIn, bool fade)
     logStatus(text);
 }
 
-void setNotice(const QString& textIn)
+void setNotice(const QString& text)
 {
     // A message that waits behind an earlier notice waits behind this one.
     const std::optional<Behind> behind = g_behind;
     endNotice();
-    setStatus(textIn, false);
+    setStatus(text, false);
     QLabel* label = appLinks::get().statusLabel();
     if (label == g_finalLine)
         return;
@@ -826,12 +823,15 @@ void loadSettings()
         size.setWidth(std::max(0, n));
     if (readTwips("mainHeight", "8070", &n))
         size.setHeight(std::max(0, n));
+    // Its size is cut so that its frame fits the work area where its place comes (a size stored on
+    // a larger screen); the frame a window manager puts round it is not known before it shows: it
+    // is looked at again once it is.
+    const QMargins frame = ui::frameOf(main);
+    size = ui::cutToWorkArea(size, frame, place);
     main->resize(size);
-    // The frame a window manager puts round it is not known before it shows: it is looked at
-    // again once it is.
     if (!main->isVisible())
         ui::comesWhollyOnScreen(main);
-    main->move(ui::wholeOnScreen(place, main->frameGeometry().size()));
+    main->move(ui::wholeOnScreen(place, size.grownBy(frame)));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);
@@ -953,15 +953,16 @@ bool saveSettings(QStringList* notWritten)
         failed << why;
     registry::beginBatch();
 
-    const QWidget* main = appLinks::get().mainWindow();
+    // The user's place and size: not a size the program gave the window to leave the player room.
+    const QRect main = appLinks::get().mainWindowPlaceToStore();
     // Where the desktop does not tell a program where its windows are (a Wayland compositor), the
     // place Qt gives is none: the stored place stays as it was for the next start on X.
     if (display::placesWindows()) {
-        putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
-        putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+        putKey("windows", "mainTop", QString::number(ui::twips(main.y())));
+        putKey("windows", "mainLeft", QString::number(ui::twips(main.x())));
     }
-    putKey("windows", "mainWidth", QString::number(ui::twips(main->width())));
-    putKey("windows", "mainHeight", QString::number(ui::twips(main->height())));
+    putKey("windows", "mainWidth", QString::number(ui::twips(main.width())));
+    putKey("windows", "mainHeight", QString::number(ui::twips(main.height())));
     putKey("windows", "lockDyns", boolText(appLinks::get().dynsLocked()));
     const FlexGrid* grid = appLinks::get().grid();
     for (int i = 0; i < grid->cols(); ++i)
@@ -1465,16 +1466,17 @@ QString helpPage(const QString& topic)
 void showHelp(const QString& topic)
 {
     const QString page = helpPage(topic);
-    debugLog("Opening help on \"" + topic + "\" (context " + rt::str(helpContext(topic)) + "): " + page);
+    const QString shown = drives::toShown(page);
+    debugLog("Opening help on \"" + topic + "\" (context " + rt::str(helpContext(topic)) + "): " + shown);
     if (!fs::fileExists(page)) {
-        logError("mainModule.showHelp", "no help page " + page);
-        dialogs::msgBox("The help pages are not installed: " + page + " was not found.",
+        logError("mainModule.showHelp", "no help page " + shown);
+        dialogs::msgBox("The help pages are not installed: " + shown + " was not found.",
                         dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
         return;
     }
     if (!shell::openDocument(page)) {
-        logError("mainModule.showHelp", "no program took the help page " + page);
-        dialogs::msgBox("The help page " + page + " could not be opened: no web browser took it.",
+        logError("mainModule.showHelp", "no program took the help page " + shown);
+        dialogs::msgBox("The help page " + shown + " could not be opened: no web browser took it.",
                         dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
     }
 }

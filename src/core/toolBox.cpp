@@ -557,6 +557,15 @@ QString makeFilenameSafe(const QString& text)
     return onlyDots(out) ? QStringLiteral("_") : drives::fromText(out);
 }
 
+QString visibleName(const QString& stem)
+{
+    if (!stem.isEmpty() && !stem.startsWith(u'.'))
+        return stem;
+    qsizetype at = 0;
+    while (at < stem.size() && (stem[at] == u'.' || stem[at] == u' '))
+        ++at;
+    return at == stem.size() ? QStringLiteral("_") : stem.mid(at);
+}
 
 // ---- File tools
 
@@ -590,7 +599,9 @@ struct fileError {
 };
 
 // Why a file cannot be opened for reading, as the old file errors name it; its length when it can.
-fileError openError(const QString& path, qint64* length = nullptr)
+// With `mustRead` false, only why nothing is there: a file that is there but cannot be read (no
+// permission), a pipe or a device, is there.
+fileError openError(const QString& path, qint64* length = nullptr, bool mustRead = true)
 {
     const fs::Look l = path.isEmpty() ? fs::Look() : fs::look(path);
     const QString& h = l.host;
@@ -615,6 +626,11 @@ fileError openError(const QString& path, qint64* length = nullptr)
         return {75, "Path/File access error"};
     if (l.kind == fs::Look::Kind::Nothing)
         return l.folderThere ? fileError{53, "File not found"} : fileError{76, "Path not found"};
+    if (!mustRead) {
+        if (length)
+            *length = l.kind == fs::Look::Kind::File ? l.size : 0;
+        return {};
+    }
     // A pipe, socket or device is no song file, and opening a pipe would wait for a writer.
     if (l.kind != fs::Look::Kind::File)
         return {75, "Path/File access error"};
@@ -626,9 +642,11 @@ fileError openError(const QString& path, qint64* length = nullptr)
 }
 }
 
-bool fileExists(const QString& path, qint64* length)
+namespace {
+// The answer of fileExists and fileReadable: the drive of a file found is remembered, an error
+// other than "file not found" logged.
+bool found(const QString& path, const fileError& e)
 {
-    const fileError e = openError(path, length);
     if (e.number == 0) {
         if (path.size() >= 2 && path[1] == ':')
             g_lastFoundDrive = path.left(1);
@@ -637,11 +655,28 @@ bool fileExists(const QString& path, qint64* length)
     if (e.number != 53) {
         char number[8];
         const char* end = std::to_chars(number, number + sizeof number, e.number).ptr;
-        mainModule::debugLog(u"Error accessing file [" % path % u"].  " % QLatin1StringView(number, end) % u" : " %
-                                 QLatin1StringView(e.text),
+        mainModule::debugLog(u"Error accessing file [" % drives::toShown(path) % u"].  " %
+                                 QLatin1StringView(number, end) % u" : " % QLatin1StringView(e.text),
                              true);
     }
     return false;
+}
+}
+
+bool fileExists(const QString& path, qint64* length)
+{
+    return found(path, openError(path, length, false));
+}
+
+bool fileReadable(const QString& path, qint64* length)
+{
+    return found(path, openError(path, length));
+}
+
+readError whyNotReadable(const QString& path)
+{
+    const fileError e = openError(path);
+    return {e.number, QString::fromLatin1(e.text)};
 }
 
 QString lastFoundDrive()
@@ -691,10 +726,11 @@ QString makeFolderIn(const QString& parent, const QString& name, const QString& 
                       "the characters \\ / : * ? \" < > |.");
     const QString folder = (parent.endsWith('\\') ? parent : parent + '\\') + name;
     if (fs::exists(folder))
-        return refuse("There is already a folder or file named \"" + name + "\" in " + parent + ".");
+        return refuse("There is already a folder or file named \"" + name + "\" in " + drives::toShown(parent) + ".");
     if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
-        mainModule::logError(procedure, "could not make the folder " + folder);
-        return refuse("The folder " + folder + " could not be made: the drive may be full, read-only or not yours to "
+        mainModule::logError(procedure, "could not make the folder " + drives::toShown(folder));
+        return refuse("The folder " + drives::toShown(folder) +
+                      " could not be made: the drive may be full, read-only or not yours to "
                       "write to.");
     }
     return folder;
@@ -718,10 +754,11 @@ bool copyArrived(const QString& where, const QString& source, qint64 sourceLengt
     const qint64 copied = fs::length(target);
     if (copied >= 0 && copied == sourceLength)
         return true;
-    mainModule::logError(where, copied < 0 ? "the copy [" + target + "] of [" + source + "] is missing"
-                                           : "the copy [" + target + "] has " + QString::number(copied) +
-                                                 " bytes, its source [" + source + "] " +
-                                                 QString::number(sourceLength));
+    const QString shownTarget = drives::toShown(target), shownSource = drives::toShown(source);
+    mainModule::logError(where, copied < 0
+                                    ? "the copy [" + shownTarget + "] of [" + shownSource + "] is missing"
+                                    : "the copy [" + shownTarget + "] has " + QString::number(copied) +
+                                          " bytes, its source [" + shownSource + "] " + QString::number(sourceLength));
     return false;
 }
 
@@ -803,13 +840,15 @@ bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress)
         return false;
     if (shell::openDocument(pathOrAddress))
         return true;
-    mainModule::logError(where, "no program of this computer took [" + pathOrAddress + "]");
+    // A file's path is shown as the user reads it; a web address holds no such names.
+    const QString shown = drives::toShown(pathOrAddress);
+    mainModule::logError(where, "no program of this computer took [" + shown + "]");
     // Where the built-in player is the one chosen and cannot play now, it is no way out.
     const QString wayOut = mainModule::fellBack()
                                ? ". The built-in player, which the settings choose, cannot play on this computer "
                                  "now (" + mainModule::fellBackReason() + ")."
                                : ", or choose the built in player in the settings.";
-    dialogs::msgBox("No program on this computer opens " + pathOrAddress +
+    dialogs::msgBox("No program on this computer opens " + shown +
                         "\r\nChoose a default player for this kind of file on your desktop" + wayOut,
                     dialogs::vbOKOnly | dialogs::vbExclamation);
     return false;
@@ -1066,12 +1105,14 @@ double getMp3Duration(const QString& path)
         return mp3Seconds(src);
     // A pipe, socket or device is no song file: refused unopened, as any reader of files does.
     const QString why = src.notAFile() ? "75 Path/File access error (" + src.errorString() + ")" : "53 File not found";
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + path, true);
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + drives::toShown(path), true);
     return 0;
 }
 
-qint32 getAnyDuration(const QString& path)
+qint32 getAnyDuration(const QString& path, bool* measured)
 {
+    if (measured)
+        *measured = false;
     const qint64 ms = durations::ofFile(path);
     if (ms <= 0) {
         mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
@@ -1079,6 +1120,8 @@ qint32 getAnyDuration(const QString& path)
     }
     bool overflow = false;
     const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
+    if (measured)
+        *measured = !overflow;
     return overflow ? 0 : seconds;
 }
 

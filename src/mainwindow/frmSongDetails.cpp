@@ -1163,9 +1163,8 @@ void frmSongDetails::showSong(song& s)
     f->previousArtist(s.m_artist);
     f->rememberFilledValues();
 
-    f->show();
-    f->raise();
-    f->activateWindow();
+    // Shown again as it opens, also where a window manager had minimised it.
+    ui::showRestored(f);
     drawRemixGrid(s);
 }
 
@@ -1248,6 +1247,7 @@ void frmSongDetails::drawRemixGrid(const song& s)
     g->setFixedRows(0);
     g->setRows(0);
     g->setCols(8);
+    g->setNameColumns({6, 7}); // the folder and the file's name
     g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
     for (int i = 0; i < s.m_remixCount; ++i) {
         songPtr r = libraryMan::getSongReference(s.m_remixIDs[static_cast<size_t>(i)]);

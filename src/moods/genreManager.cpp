@@ -9,6 +9,7 @@
 #include "moods/frmMood.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -31,8 +32,10 @@ QStringList g_libraryMoods;
 bool g_showPercent = true;
 
 std::vector<moodRingPreset> g_presets{moodRingPreset{}}; // slot 0 unused
-// The parts of the presets file that could not be read, kept to be written back as they were.
+// The parts of the presets file that could not be read, kept to be written back as they were,
+// and its lines outside every preset that read as nothing (notes).
 std::vector<unreadPreset> g_unreadPresets;
+QStringList g_presetNotes;
 // The presets file is there but could not be read at all: a save would erase it.
 bool g_presetsFileUnread = false;
 QStringList g_genres;
@@ -846,8 +849,9 @@ bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut,
 void saveMoodSet(const QString& path)
 {
     if (!textfile::writeLines(path, moodSetFileLines())) {
-        mainModule::logError("genreManager.saveMoodSet", "could not write " + path);
-        dialogs::msgBox("Couldn't save the mood set file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        mainModule::logError("genreManager.saveMoodSet", "could not write " + drives::toShown(path));
+        dialogs::msgBox("Couldn't save the mood set file " + drives::toShown(path),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
     mainModule::setStatus("Mood set file saved", true);
@@ -865,7 +869,8 @@ void loadMoodSet(const QString& path)
     const auto refuse = [&path](const QString& logged, const QString& why) {
         mainModule::logError("genreManager.loadMoodSet", logged);
         mainModule::setStatus("Couldn't load mood set file", true);
-        dialogs::msgBox("Couldn't load mood set file " + path + ": " + why + "\r\nYour mood sets were left as they were.",
+        dialogs::msgBox("Couldn't load mood set file " + drives::toShown(path) + ": " + why +
+                            "\r\nYour mood sets were left as they were.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
     };
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
@@ -873,15 +878,20 @@ void loadMoodSet(const QString& path)
                                return line.trimmed().compare(QLatin1String("<mood set>"), Qt::CaseInsensitive) == 0;
                            });
     if (!holdsASet) {
-        if (!read)
-            refuse(read.tooLarge() ? read.refusal(path) : "53 File not found", "it could not be read.");
+        if (!read) {
+            const toolBox::readError why = toolBox::whyNotReadable(path);
+            // A file that is there says why it could not be read ("Permission denied").
+            const bool there = !read.tooLarge() && why.number != 0 && why.number != 53 && why.number != 76;
+            refuse(read.tooLarge() ? read.refusal(path) : QString::number(why.number) + " " + why.text,
+                   "it could not be read" + (there ? " (" + why.text + ")" : QString()) + ".");
+        }
         else
-            refuse("the file " + path + " holds no mood set", "it holds no mood set.");
+            refuse("the file " + drives::toShown(path) + " holds no mood set", "it holds no mood set.");
         return;
     }
     if (!readMoodSetLines(lines, error, &cut, &badLine)) {
         const QString where = "line " + QString::number(badLine);
-        refuse(error + " [" + path + ", " + where + "]",
+        refuse(error + " [" + drives::toShown(path) + ", " + where + "]",
                where + " could not be read (" + error + "): \"" + lines.value(badLine - 1).trimmed().left(100) + "\".");
         return;
     }
@@ -895,10 +905,11 @@ void loadMoodSet(const QString& path)
                                                       : "mood sets 1 to " + QString::number(cut.set - 1) + " whole, and ")
                                       : QString()) +
                          QString::number(cut.wholeDots) + " of the 7 dots of mood set " + QString::number(cut.set);
-    mainModule::logError("genreManager.loadMoodSet", "the file " + path + " was cut off inside mood set " +
-                                                         QString::number(cut.set) + "; kept " + kept);
+    mainModule::logError("genreManager.loadMoodSet", "the file " + drives::toShown(path) +
+                                                         " was cut off inside mood set " + QString::number(cut.set) +
+                                                         "; kept " + kept);
     mainModule::setStatus("Mood set file loaded in part: it was cut off", true);
-    dialogs::msgBox("The mood set file " + path + " was cut off: it ends in the middle of mood set " +
+    dialogs::msgBox("The mood set file " + drives::toShown(path) + " was cut off: it ends in the middle of mood set " +
                         QString::number(cut.set) + " \"" + getMoodSet(cut.set).name + "\".\r\n" +
                         "What came before the cut was loaded: " + kept + "; its other dots are empty.",
                     dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -921,18 +932,30 @@ const moodRingPreset& getPreset(int n)
 
 QStringList presetFileLines()
 {
-    QStringList out;
+    // What the reader did not know goes back where it stood: the notes at the top, the other
+    // lines in their preset's block and in their dot's, the blocks of dots the ring has no place
+    // for at the end of their preset.
+    QStringList out = g_presetNotes;
     for (int i = 1; i <= presetCount(); ++i) {
         const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
         out << "<preset>" << " name:" + oneLine(p.name) << " emo:" + oneLine(p.emo);
+        out += p.extra;
         for (int n = 0; n <= 6; ++n) {
             const gNode& d = p.dots[static_cast<size_t>(n)];
             out << " <gnode>" << QString("  spawned:") + (d.spawned ? "true" : "false") << "  num:" + QString::number(n)
-                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + oneLine(d.genre) << " </gnode>";
+                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + oneLine(d.genre);
+            out += p.dotExtra[static_cast<size_t>(n)];
+            out << " </gnode>";
         }
+        out += p.otherDots;
         out << "</preset>";
     }
     return out + unreadPresetText();
+}
+
+QStringList presetNotes()
+{
+    return g_presetNotes;
 }
 
 const std::vector<unreadPreset>& unreadPresets()
@@ -961,13 +984,16 @@ QStringList readPresetLines(const QStringList& lines)
     frmMood* w = moodWindow();
     g_presets.assign(1, moodRingPreset{});
     g_unreadPresets.clear();
+    g_presetNotes.clear();
     if (w)
         w->cmbPreset->clear();
     QStringList errors;
+    QStringList extra, dotExtra; // the lines of the preset and of the dot being read that read as nothing
     int level = 0;         // 0 between presets, 1 in a preset, 2 in one of its dots
     bool skipping = false; // in a damaged preset: its lines are passed over up to the next one
     int lineNumber = 0;
     int presetStart = 0; // the index of the line that opened the preset being read
+    int dotOpenedAt = 0; // the number of the line that opened the dot being read
     unreadPreset pending; // the damaged part being passed over
     QString name, emo;
     int num = -1;
@@ -1020,21 +1046,29 @@ QStringList readPresetLines(const QStringList& lines)
             g_presets.push_back(moodRingPreset{});
             presetStart = lineNumber - 1;
             name.clear();
+            extra.clear();
             level = 1;
             skipping = false;
         }
         if (skipping)
             continue;
+        bool known = tagLine && line.contains("<preset>"); // a line some test below takes
         if (tagLine && line.contains("</")) {
+            known = true;
             if (level == 2) {
                 if (num < 0 || num > 7) {
                     skipPreset("9 Subscript out of range: a dot without a number from 0 to 7");
                     continue;
                 }
                 g_presets.back().dots[static_cast<size_t>(num)] = dot;
+                if (num <= 6)
+                    g_presets.back().dotExtra[static_cast<size_t>(num)] += dotExtra;
+                else // a save writes the ring's dots from the set: this block goes back as it was
+                    g_presets.back().otherDots += lines.mid(dotOpenedAt - 1, lineNumber - dotOpenedAt + 1);
             } else if (level == 1) {
                 g_presets.back().name = name;
                 g_presets.back().emo = emo;
+                g_presets.back().extra = extra;
                 if (w)
                     frmMood::addSorted(w->cmbPreset, name);
             } else {
@@ -1050,23 +1084,25 @@ QStringList readPresetLines(const QStringList& lines)
                 skipPreset(level == 0 ? "a dot outside a preset" : "a dot without its end");
                 continue;
             }
+            known = true;
             level = 2;
+            dotOpenedAt = lineNumber;
             num = -1;
             dot = gNode{};
+            dotExtra.clear();
         }
         const int colon = line.indexOf(':');
-        if (colon < 1)
-            continue;
-        const QString key = line.left(colon).trimmed();
-        if (key.isEmpty())
-            continue;
+        const QString key = colon < 1 ? QString() : line.left(colon).trimmed();
         const QString value = line.mid(colon + 1);
-        if (level == 1) {
+        if (!key.isEmpty() && level == 1) {
             if (key == "name")
                 name = value;
             else if (key == "emo")
                 emo = value;
-        } else if (level == 2) {
+            known = known || key == "name" || key == "emo";
+        } else if (!key.isEmpty() && level == 2) {
+            const bool tag = known; // a block's tag line stays one whatever it holds
+            known = true;
             if (key == "spawned")
                 dot.spawned = value == "true";
             else if (key == "num") {
@@ -1079,7 +1115,13 @@ QStringList readPresetLines(const QStringList& lines)
                 }
             } else if (key == "genre")
                 dot.genre = value;
+            else
+                known = tag;
         }
+        // A line that reads as nothing (a note, a key of no field) is kept as it was: in its
+        // dot, in its preset, or at the top of the file.
+        if (!known && !raw.trimmed().isEmpty())
+            (level == 2 ? dotExtra : level == 1 ? extra : g_presetNotes) << raw;
     }
     const int end = static_cast<int>(lines.size());
     if (skipping)
@@ -1096,6 +1138,7 @@ void loadPresets()
 {
     g_presets.assign(1, moodRingPreset{});
     g_unreadPresets.clear();
+    g_presetNotes.clear();
     g_presetsFileUnread = false;
     if (frmMood* w = moodWindow())
         w->cmbPreset->clear();
@@ -1107,7 +1150,8 @@ void loadPresets()
         // Until it reads, a save would write the file anew without what it holds.
         g_presetsFileUnread = true;
         mainModule::logError("genreManager.loadPresets",
-                             read.tooLarge() ? read.refusal(presetsFile()) : "the file " + presetsFile() + " could not be read");
+                             read.tooLarge() ? read.refusal(presetsFile())
+                                             : "the file " + drives::toShown(presetsFile()) + " could not be read");
         return;
     }
     for (const QString& error : readPresetLines(lines))
@@ -1123,8 +1167,8 @@ void loadPresets()
     }
     if (g_unreadPresets.size() > kNamed)
         named << "... and " + QString::number(g_unreadPresets.size() - kNamed) + " more (the debug log names them all)";
-    dialogs::msgBox("Some of the mood ring presets in the file " + presetsFile() + " could not be read:\r\n" +
-                        named.join("\r\n") +
+    dialogs::msgBox("Some of the mood ring presets in the file " + drives::toShown(presetsFile()) +
+                        " could not be read:\r\n" + named.join("\r\n") +
                         "\r\nThey are not in the list of presets. Saving a preset keeps their text in the file as "
                         "it was.",
                     dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -1173,7 +1217,7 @@ void savePreset()
     if (!textfile::writeLines(presetsFile(), presetFileLines())) {
         // What is held stays what the file holds.
         g_presets = before;
-        mainModule::logError("genreManager.savePreset", "could not write " + presetsFile());
+        mainModule::logError("genreManager.savePreset", "could not write " + drives::toShown(presetsFile()));
         mainModule::setStatus("Mood ring preset not saved: the presets file could not be written.", true);
         return;
     }
@@ -1232,7 +1276,12 @@ void loadGenres()
         mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
     } else if (!read) {
         g_genresFileUnread = toolBox::fileExists(genresFile());
-        mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
+        toolBox::readError why = toolBox::whyNotReadable(genresFile());
+        if (why.number == 0)
+            why = {75, "Path/File access error"};
+        mainModule::debugLog("Error while loading genres file (genres.txt): (" + QString::number(why.number) + ") " +
+                                 why.text,
+                             true);
     } else {
         for (int i = 0; i < lines.size(); ++i) {
             const QString& line = lines[i];
@@ -1240,9 +1289,9 @@ void loadGenres()
                 g_genres.append(line);
             } else if (!line.isEmpty()) {
                 g_unreadGenreLines.append(line);
-                mainModule::logError("genreManager.loadGenres", "line " + QString::number(i + 1) + " of " +
-                                                                    genresFile() +
-                                                                    " is longer than a genre may be; it is kept in the file");
+                mainModule::logError("genreManager.loadGenres",
+                                     "line " + QString::number(i + 1) + " of " + drives::toShown(genresFile()) +
+                                         " is longer than a genre may be; it is kept in the file");
             }
         }
     }
@@ -1267,7 +1316,7 @@ void writeDefaultGenres()
     for (int i = 0; i < mainModule::kStandardGenres; ++i)
         names << mainModule::genreName(i);
     if (!textfile::writeLines(genresFile(), names))
-        mainModule::logError("genreManager.writeDefaultGenres", "could not write " + genresFile());
+        mainModule::logError("genreManager.writeDefaultGenres", "could not write " + drives::toShown(genresFile()));
 }
 
 QStringList unreadGenreLines()

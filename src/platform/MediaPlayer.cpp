@@ -461,7 +461,7 @@ bool MediaPlayer::setURL(const QString& url)
         if (textfile::readLines(url, lines, fs::cap::kSongList))
             m_entries = playlistEntries(lines.join('\n'));
         else
-            emit Error("cannot read the playlist [" + url + "]");
+            emit Error("cannot read the playlist [" + drives::toShown(url) + "]");
     } else if (!url.isEmpty()) {
         m_entries << url;
     }
@@ -508,12 +508,13 @@ bool MediaPlayer::playFrom(int index)
         m_position->setValue(0);
         if (entryFileMissing(entry)) {
             m_lastFailed = true;
-            emit Error("file not found [" + entry + "]");
+            emit Error("file not found [" + drives::toShown(entry) + "]");
             continue;
         }
         if (!usable()) {
             m_lastFailed = true;
-            emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" + entry + "]");
+            emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" +
+                       drives::toShown(entry) + "]");
             continue;
         }
         // With a sound system that does not answer the whole list would fail a song at a time:
@@ -576,7 +577,7 @@ void MediaPlayer::endSilent(Silence why, const QString& reason)
     m_current = -1;
     // Once the sound system answers again, this play is over there too.
     release();
-    emit Error(reason + " [" + entry + "]");
+    emit Error(reason + " [" + drives::toShown(entry) + "]");
     m_position->setValue(0);
     setState(Stopped);
     emit Silent();
@@ -671,7 +672,7 @@ void MediaPlayer::entryFailed(const QString& reason)
         endSilent(Silence::NoOutput, reason);
         return;
     }
-    emit Error(reason + " [" + failed + "]");
+    emit Error(reason + " [" + drives::toShown(failed) + "]");
     entryEnded(true);
 }
 

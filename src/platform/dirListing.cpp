@@ -312,17 +312,17 @@ QString readBack(const QString& path, bool batchEnded, QStringList& lines)
     if (!batchEnded)
         return "the listing was stopped before it ended";
     if (!fs::exists(path))
-        return "the command processor could not write the listing " + path;
+        return "the command processor could not write the listing " + drives::toShown(path);
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kSongList);
     if (read.tooLarge())
         return read.refusal(path);
     if (!read)
-        return "the listing " + path + " could not be read";
+        return "the listing " + drives::toShown(path) + " could not be read";
     const QString why = notWhole(lines);
     if (why.isEmpty())
         return QString();
     lines.clear();
-    return "the listing " + path + " " + why;
+    return "the listing " + drives::toShown(path) + " " + why;
 }
 
 }

@@ -29,32 +29,46 @@ bool g_loaded = false;
 int g_batch = 0;
 bool g_pending = false;
 qint64 g_lastSize = 0; // bytes of the last write of the store
+std::function<void(int)> g_beforeReplace;
+std::function<void(bool)> g_afterReplace;
 
+// A value's text in the file. A backslash is doubled only where the reader would otherwise take
+// it and what follows it for one of the store's escapes ("\\", "\n", "\r"; a line break is
+// written as one of these too): a path such as "C:\Music\x.vql" is written as it reads, as a
+// person would type it.
 QString escape(const QString& v)
 {
     QString out;
     out.reserve(v.size());
-    for (QChar c : v) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == '\\') {
+            const QChar next = i + 1 < v.size() ? v[i + 1] : QChar();
+            const bool escapeFollows = next == '\\' || next == 'n' || next == 'r' || next == '\n' || next == '\r';
+            out += escapeFollows ? QStringLiteral("\\\\") : QStringLiteral("\\");
+        } else if (c == '\n') {
             out += "\\n";
-        else if (c == '\r')
+        } else if (c == '\r') {
             out += "\\r";
-        else
+        } else {
             out += c;
+        }
     }
     return out;
 }
 
+// The store's escapes are "\\", "\n" and "\r". A backslash before any other character (or at
+// the end) is the user's own, typed by hand ("libraryFile=C:\Music\x.vql"): it is kept with the
+// character after it.
 QString unescape(const QString& v)
 {
     QString out;
     out.reserve(v.size());
-    for (int i = 0; i < v.size(); ++i) {
-        if (v[i] == '\\' && i + 1 < v.size()) {
-            const QChar n = v[++i];
-            out += n == 'n' ? QChar('\n') : n == 'r' ? QChar('\r') : n;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar next = i + 1 < v.size() ? v[i + 1] : QChar();
+        if (v[i] == '\\' && (next == '\\' || next == 'n' || next == 'r')) {
+            out += next == 'n' ? QChar('\n') : next == 'r' ? QChar('\r') : next;
+            ++i;
         } else {
             out += v[i];
         }
@@ -82,10 +96,9 @@ void load()
         g_fileUnread = true;
         return;
     }
-    const QString text = textfile::decode(bytes);
-    for (QString line : text.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // A line ends at CR LF, CR or LF, as in every file the program reads (a value's own line
+    // breaks are written as "\r" and "\n").
+    for (const QString& line : textfile::splitLines(textfile::decode(bytes))) {
         if (line.startsWith('[') && line.endsWith(']')) {
             g_sections.push_back({line.mid(1, line.size() - 2), {}, {}});
             continue;
@@ -129,7 +142,12 @@ bool write()
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(bytes);
-    return fs::commitWhole(f);
+    if (g_beforeReplace)
+        g_beforeReplace(int(f.handle()));
+    const bool replaced = fs::commitWhole(f);
+    if (g_afterReplace)
+        g_afterReplace(replaced);
+    return replaced;
 }
 
 Section* findSection(const QString& name, bool create)
@@ -161,6 +179,8 @@ QString filePath()
 
 QString whyNotWritten()
 {
+    if (g_fileUnread && QFileInfo::exists(filePath()))
+        return "it could not be read, and writing it would replace what it holds";
     const QString path = drives::toWindows(QFileInfo(filePath()).absoluteFilePath());
     return path.isEmpty() ? QString("the system refused to write it") : fs::whyNotWritten(path, g_lastSize);
 }
@@ -250,6 +270,12 @@ bool endBatch()
         return write();
     }
     return true;
+}
+
+void followReplaces(std::function<void(int newFile)> before, std::function<void(bool replaced)> after)
+{
+    g_beforeReplace = std::move(before);
+    g_afterReplace = std::move(after);
 }
 
 }

@@ -149,8 +149,11 @@ void addCDAudio(bool useDatabase, const QString& driveLetter, int numTracks)
     }
     if (g_targetMode == 0 && !g_noRip) {
         libraryMan::setHDDCopyPath(QString());
-        if (libraryMan::getHDDCopyPath(false).isEmpty()) {
-            mainModule::debugLog("Exiting addCDAudio, no import folder.  User aborted?", true);
+        const bool none = libraryMan::getHDDCopyPath(false).isEmpty();
+        // A folder typed into the settings file as no full path is refused by name.
+        if (none || !libraryMan::importFolderUsable()) {
+            if (none)
+                mainModule::debugLog("Exiting addCDAudio, no import folder.  User aborted?", true);
             // Nothing was started: the time-out must not import the tracks of an earlier disc.
             if (frmAddAudioCD* w = window()) {
                 w->tmrNetTimeout->stop();
@@ -241,7 +244,7 @@ bool encTrack(int n)
                         "'ripTemp' folder.");
         return false;
     }
-    if (!toolBox::fileExists(t->wavFile())) {
+    if (!toolBox::fileReadable(t->wavFile())) {
         dialogs::msgBox("Something must have gone wrong during the ripping process!\r\n"
                         "When I went to start encoding to MP3, I couldn't find the .wav file!");
         return false;

@@ -8,6 +8,7 @@
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -100,8 +101,8 @@ QString cdTrack::readableName(const QString& extension) const
     else
         name = artist() + "-" + album() + "-" + nn + "-" + title();
     // The names come from the CD database: nothing in them may reach another folder or change
-    // what the move line of the batch file does.
-    return batchText::clean(toolBox::makeFilenameSafe(name)) + "." + extension;
+    // what the move line of the batch file does, nor hide the file (".38 Special").
+    return toolBox::visibleName(batchText::clean(toolBox::makeFilenameSafe(name))) + "." + extension;
 }
 
 bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& name, const QString& procedure)
@@ -114,8 +115,9 @@ bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& 
         thread.wait();
     if (fs::fileExists(to) && !fs::fileExists(from))
         return true;
-    mainModule::logError("CDTrack." + procedure, "could not move " + from + " to " + to);
-    mainModule::setStatus("Could not rename " + from + " to " + name, true);
+    mainModule::logError("CDTrack." + procedure,
+                         "could not move " + drives::toShown(from) + " to " + drives::toShown(to));
+    mainModule::setStatus("Could not rename " + drives::toShown(from) + " to " + drives::toShown(name), true);
     return false;
 }
 

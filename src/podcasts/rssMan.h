@@ -50,6 +50,9 @@ void reset();
 void setDirty(bool b);
 bool isDirty();
 QString getFeedsListFile();
+// The feeds list file the settings keep ("feedsList"): the list's own once this run opened, saved
+// or made a feeds list; until then the one they keep already, unchanged.
+QString rememberedFeedsList();
 void askAddFeed();
 void addFeed(const QString& address);
 void saveFeedsList();
@@ -86,14 +89,20 @@ struct httpReply {
     bool complete = false;   // the whole reply is in: its length or its last chunk was reached
     qint64 length = -1;      // the length of the body the server announced; -1: none
     bool chunked = false;    // the body comes in chunks and ends with the last one
-    QString encoding;        // codings of the content other than identity and chunked ("gzip"): the
-                             // request asks for none, so such a body cannot be read
+    QString encoding;        // codings of the content that are not read ("br", "gzip, gzip"): the
+                             // request asks for none, and only gzip alone is undone
+    bool packed = false;     // the content came packed with gzip (or x-gzip): the body holds it unpacked
+    bool packedWhole = true; // packed: no gzip data is open (each member came to its end and checked)
+    QString unpackError;     // packed: why the content is not read, said of its gzip data ("is damaged
+                             // (invalid block type)", "unpacks to more than 32 MB"); the body is then empty
+    qint64 contentBytes = 0; // the content's bytes as they came (packed: before unpacking)
     QByteArray head;
     QByteArray body;
 };
 // Reads bytes that begin with an HTTP status line; headComplete is false for anything else. Needs
 // nothing but the bytes. They are handed to the reader `piece` bytes at a time, as a connection
-// hands them over (0: all at once); the reply is the same however they are cut.
+// hands them over (0: all at once); the reply is the same however they are cut. A body packed with
+// gzip is unpacked as it comes, to at most kMaxReplyBytes.
 httpReply readHttpReply(const QByteArray& bytes, qsizetype piece = 0);
 
 // True for the addresses that are fetched: http, https, and feed (read as http).

@@ -1373,7 +1373,11 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             if (!m_offline) value = "Online";
         } else if (name == "id num") value = m_IDnum;
         else if (name == "volume") value = m_volumeLabel;
-        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(drives::toShown(value));
+        // Only a name shows its bytes that are not text as "\xE9"; a title or a tag is text, and
+        // shows as itself (also a character of the range the names' bytes are held in).
+        const bool isName = name == "filename" || name == "shortfile" || name == "folder";
+        const QString cell =
+            value.isEmpty() ? QString("&nbsp") : htmlText(isName ? drives::toShown(value) : value);
         f.writeLine(QString(" <td align=\"") + (center ? "center" : "left") + "\">" + cell + "</td>\r\n");
     }
     f.writeLine("</tr>\r\n");
@@ -1524,8 +1528,7 @@ bool song::readID3v1(binfile::FileSource& src)
     }
     if (src.size() < 128) {
         mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " +
-                                 fullFilenameWithPath(false) +
-                                 " was less than 128 bytes",
+                                 drives::toShown(fullFilenameWithPath(false)) + " was less than 128 bytes",
                              true);
         return false;
     }
@@ -1624,12 +1627,12 @@ QString song::findPlayableFile()
         return {};
     const QString path = fullFilenameWithPath(false);
     if (path.size() < 2 || path[1] != u':')
-        return toolBox::fileExists(path) ? path : QString();
-    if (toolBox::fileExists(path))
+        return toolBox::fileReadable(path) ? path : QString();
+    if (toolBox::fileReadable(path))
         return path;
     for (char16_t letter = u'c'; letter <= u'z'; ++letter) {
         const QString tried = QChar(letter) + path.mid(1);
-        if (toolBox::fileExists(tried))
+        if (toolBox::fileReadable(tried))
             return tried;
     }
     return {};
@@ -1639,7 +1642,8 @@ void song::play(bool doNotShowPlayer)
 {
     const QString path = findPlayableFile();
     if (path.isEmpty()) {
-        QString text = "Could not play " + m_title + " (" + m_longFilename + ")\r\nThe file cannot be located.";
+        QString text =
+            "Could not play " + m_title + " (" + drives::toShown(m_longFilename) + ")\r\nThe file cannot be located.";
         if (m_offline)
             text += "\r\nPerhaps the disc (" + m_volumeLabel + ") is not in the drive, or is being used as a coaster?";
         dialogs::msgBox(text, dialogs::vbOKOnly);
@@ -1695,8 +1699,14 @@ void song::setDuration(bool useMCImethod)
     const QString type = getFileType().toLower();
     const QString path = fullFilenameWithPath(false);
     double seconds = 0;
+    // A length the file's header gives stands even when it is under a second: only a file that
+    // could not be measured is estimated from its size.
+    bool measured = false;
     if (type == u"mp3") {
-        seconds = useMCImethod ? toolBox::getAnyDuration(path) : toolBox::getMp3Duration(path);
+        if (useMCImethod)
+            seconds = toolBox::getAnyDuration(path, &measured);
+        else
+            seconds = toolBox::getMp3Duration(path);
     } else if (type == u"cda") {
         // Characters 85-86 of the CD id hold the minutes and 83-84 the seconds, in hexadecimal.
         auto pair = [this](int from) {
@@ -1709,9 +1719,9 @@ void song::setDuration(bool useMCImethod)
                      QString::number(pair(83)).rightJustified(2, u'0');
         return;
     } else {
-        seconds = toolBox::getAnyDuration(path);
+        seconds = toolBox::getAnyDuration(path, &measured);
     }
-    if (!(seconds > 0))
+    if (!measured && !(seconds > 0))
         seconds = 8 * m_fileSize / 128000;
     m_duration = durationText(seconds);
 }
@@ -1720,7 +1730,7 @@ QString song::getSample()
 {
     QString sample(2048, QChar(u'\0'));
     const QString path = fullFilenameWithPath(false);
-    if (toolBox::fileExists(path)) {
+    if (toolBox::fileReadable(path)) {
         binfile::FileSource src(path);
         const QString bytes = textfile::fromAnsi(src.read(4095, 2048));
         sample.replace(0, bytes.size(), bytes);
@@ -1745,17 +1755,20 @@ QString song::structuredCopyName(int fileNamingMethod, const QString& customNami
 {
     const QString fileType = getFileType();
     switch (fileNamingMethod) {
+    // Names made from the song's details never begin with a dot, which would hide the copy.
     case 2:
-        return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" +
-               toolBox::makeDeviceSafeName(m_title) + "." + fileType;
-    case 3: return toolBox::makeDeviceSafeName(m_title) + "." + fileType;
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+                                    "-" + toolBox::makeDeviceSafeName(m_title)) +
+               "." + fileType;
+    case 3: return toolBox::visibleName(toolBox::makeDeviceSafeName(m_title)) + "." + fileType;
     case 4: {
         QString name = customNaming;
         name = toolBox::replaceText(name, "%ar", m_artist);
         name = toolBox::replaceText(name, "%al", m_album);
         name = toolBox::replaceText(name, "%ti", m_title);
         name = toolBox::replaceText(name, "%nm", number);
-        return toolBox::makeFilenameSafe(name) + "." + fileType;
+        // Cleaned as the copy's name will be, so that nothing it drops then leaves a dot in front.
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(toolBox::makeFilenameSafe(name))) + "." + fileType;
     }
     default: return QString();
     }
@@ -1819,7 +1832,7 @@ bool song::updateID3AfterSync(QString* failure)
         failure->clear();
     const QString path = extra().copyPath + extra().copyFilename;
     frmLog* log = frmLog::get();
-    log->tLog(" -> [" + path + "]");
+    log->tLog(" -> [" + drives::toShown(path) + "]");
 
     // Only an MP3 file holds these tags: any other copy stays its source byte for byte, so that
     // its own header stays true and the exploring of the player finds it by its size.
@@ -1922,7 +1935,9 @@ QString song::generateTrackName(const QString& strFileExtention) const
     const QString title = toolBox::makeDeviceSafeName(m_title);
     if (frmSettings::get()->opnGuessMode[0]->isChecked())
         return nn + "-" + title + "." + strFileExtention;
-    return toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) + "-" + nn + "-" + title +
+    // An artist from the CD database may begin with a dot, which would hide the copy.
+    return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+                                "-" + nn + "-" + title) +
            "." + strFileExtention;
 }
 
@@ -1963,7 +1978,7 @@ bool song::encTrack()
             "MP3 Encoder plugin is not configured, failed to encode file.  Wav file is still in 'ripTemp' folder.", true);
         return false;
     }
-    if (!toolBox::fileExists(extra().wavFile)) {
+    if (!toolBox::fileReadable(extra().wavFile)) {
         mainModule::debugLog("Something must have gone wrong during the ripping process!\r\n"
                              "When I went to start encoding to MP3, I couldn't find the .wav file!\r\n"
                              "This should have been caught before now.",
@@ -1986,7 +2001,7 @@ bool song::encTrack()
     mainModule::setStatus("Done encoding to mp3");
     const QString mp3 = folder + "\\" + m_IDnum + ".mp3";
     if (!toolBox::fileExists(mp3)) {
-        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + mp3 +
+        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + drives::toShown(mp3) +
                                  "].  Wav file is still in 'ripTemp' folder.",
                              true);
         return false;
@@ -2008,7 +2023,7 @@ int song::prepareCDAforSync()
     for (int i = 0; i <= mainModule::getLastCDRomIndex(); ++i) {
         const QString letter = mainModule::getCDRomLetter(i);
         const QString path = letter + ":\\track" + rt::format(m_trackNum, "00") + ".cda";
-        if (!toolBox::fileExists(path))
+        if (!toolBox::fileReadable(path))
             continue;
         if (toolBox::getCDABytes(path) == m_IDnum) {
             extraToSet().CDAfile = path;
@@ -2038,7 +2053,7 @@ int song::prepareCDAforSync()
     // A ripper that made nothing must not leave the song pointing at a missing file.
     if (!toolBox::fileExists(extra().wavFile)) {
         mainModule::debugLog("Error while trying to rip song #" + rt::str(m_num) + " : the ripper did not make [" +
-                                 extra().wavFile + "].",
+                                 drives::toShown(extra().wavFile) + "].",
                              true);
         return 1;
     }

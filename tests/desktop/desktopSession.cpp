@@ -27,17 +27,35 @@ namespace desktopSession {
 namespace {
 
 QString g_missing = "the desktop was not started";
+QByteArray g_managerName; // the window manager started last
 pid_t g_server = 0;
 pid_t g_manager = 0;
 pid_t g_bus = 0; // the session bus a window manager other than openbox keeps its settings through
 std::unique_ptr<QTemporaryDir> g_config;
 
 // Starts a program with its arguments; it ends with this process. -1 when it cannot start.
+// The desktop's programs live as long as the desktop, across the tests: they keep their settings
+// in the desktop's own folder and run in it, never in the folder of the test that started them
+// (which goes at that test's end, before they write their settings at theirs).
 pid_t launch(const QByteArray& program, const QList<QByteArray>& args, int keepFd = -1)
 {
+    const QByteArray folder = g_config ? QFile::encodeName(g_config->path()) : QByteArray();
+    std::vector<QByteArray> environment;
+    if (!folder.isEmpty()) {
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+                environment.emplace_back(*e);
+        environment.push_back("XDG_CONFIG_HOME=" + folder);
+    }
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    if (!folder.isEmpty() && chdir(folder.constData()) == 0)
+        environ = envp.data();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
@@ -194,6 +212,7 @@ void endServer()
 
 bool endManager()
 {
+    g_managerName.clear();
     if (g_manager <= 0)
         return false;
     kill(g_manager, SIGTERM);
@@ -215,6 +234,7 @@ bool startManager(const QByteArray& name)
 {
     if (g_manager > 0)
         return managerRunning();
+    g_managerName = name;
     if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
         return false;
     if (name == "openbox") {
@@ -238,6 +258,17 @@ bool startManager(const QByteArray& name)
 }
 
 QString missing() { return g_missing; }
+
+QByteArray managerName() { return g_manager > 0 ? g_managerName : QByteArray(); }
+
+bool useManager(const QByteArray& name)
+{
+    if (managerName() == name && (name.isEmpty() || managerRunning()))
+        return true;
+    if (g_manager > 0 && !endManager())
+        return false;
+    return name.isEmpty() || startManager(name);
+}
 
 QRect outerOnScreen(const QWidget* window) { return outerOnScreen(static_cast<unsigned long>(window->winId())); }
 
@@ -476,6 +507,20 @@ std::vector<uint32_t> property32(const Connection& x, xcb_window_t w, const char
     return out;
 }
 } // namespace
+
+bool iconic(const QWidget* window)
+{
+    const Connection x;
+    if (!x.ok())
+        return false;
+    const auto w = xcb_window_t(window->winId());
+    // WM_STATE: the state (1 normal, 3 iconic) and the icon window.
+    const std::vector<uint32_t> state = property32(x, w, "WM_STATE");
+    if (!state.empty() && state[0] == 3)
+        return true;
+    const std::vector<uint32_t> net = property32(x, w, "_NET_WM_STATE");
+    return std::find(net.begin(), net.end(), uint32_t(x.atom("_NET_WM_STATE_HIDDEN"))) != net.end();
+}
 
 QStringList allowedActions(const QWidget* window)
 {

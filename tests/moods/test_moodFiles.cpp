@@ -375,6 +375,125 @@ TEST_F(MoodFiles, APresetsFileThatCannotBeReadIsNotOverwritten)
     EXPECT_EQ(readFile(home() + "/moodring_presets"), big);
 }
 
+// The presets file as a user keeps it: a note above the presets, a key the reader does not know
+// in a preset and in a dot, lines ended by CR alone. The next "Save as preset" writes each back
+// where it stood (the notes at the top), and the file reads as before.
+TEST_F(MoodFiles, APresetsFileKeepsItsNotesAndUnknownKeysThroughASave)
+{
+    const QStringList file{"my presets, kept by hand", "<preset>", " name:Calm", " emo:quiet", " colour:blue",
+                           " <gnode>", "  spawned:true", "  num:2", "  x:900", "  y:1000", "  genre:Jazz",
+                           "  size:big", " </gnode>", "</preset>", "between: the two", "<preset>", " name:Loud",
+                           " emo:happy", "</preset>"};
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        writeFile(home() + "/moodring_presets", file.join(end).toUtf8() + end);
+        loadPresets();
+        ASSERT_EQ(presetCount(), 2);
+        EXPECT_EQ(getPreset(1).name, "calm");
+        EXPECT_EQ(getPreset(1).dots[2].genre, "jazz");
+        EXPECT_EQ(getPreset(2).emo, "happy");
+        expectInputBox("Enter preset name", "Fresh");
+        savePreset();
+        ASSERT_EQ(status(), "Mood ring preset 'Fresh' saved");
+        const QStringList saved = lines(home() + "/moodring_presets");
+        ASSERT_GE(saved.size(), 4);
+        EXPECT_EQ(saved.mid(0, 2), QStringList({"my presets, kept by hand", "between: the two"}));
+        const qsizetype calm = saved.indexOf(" name:calm"); // names come back in lower case
+        ASSERT_GT(calm, 0);
+        const qsizetype firstDotEnd = saved.indexOf(" </gnode>", calm);
+        EXPECT_GT(saved.indexOf(" colour:blue", calm), calm);
+        EXPECT_LT(saved.indexOf(" colour:blue", calm), saved.indexOf(" <gnode>", calm)); // in the preset, before its dots
+        const qsizetype size = saved.indexOf("  size:big", calm);
+        EXPECT_GT(size, saved.indexOf("  num:2", calm)); // in dot 2's block
+        EXPECT_LT(size, saved.indexOf(" </gnode>", saved.indexOf("  num:2", calm)));
+        EXPECT_GT(firstDotEnd, calm);
+        EXPECT_EQ(saved.count("  size:big"), 1);
+        EXPECT_EQ(saved.count(" colour:blue"), 1);
+        loadPresets();
+        EXPECT_EQ(presetCount(), 3);
+        EXPECT_EQ(getPreset(1).dots[2].genre, "jazz");
+        EXPECT_EQ(presetNotes(), QStringList({"my presets, kept by hand", "between: the two"}));
+    }
+}
+
+// A preset's block of dot 7, for which the ring has no place, is read but never placed on the
+// ring; "Save as preset" (a new preset, and the same preset overwritten) writes it back with
+// its preset as the file held it, and the file reopens as before.
+TEST_F(MoodFiles, APresetsDotSevenBlockIsKeptThroughASave)
+{
+    const QStringList dotSeven{" <GNODE>", "  Spawned:true", "  num:7", "  x:1234", "  y:567", "  genre:Hidden Genre",
+                               "  size:big", " </gnode>"};
+    QStringList file{"<preset>", " name:Calm", " emo:quiet", " <gnode>", "  spawned:true", "  num:1", "  x:100",
+                     "  y:200",  "  genre:Jazz"};
+    file += QStringList{" </gnode>"} + dotSeven + QStringList{"</preset>"};
+    writeFile(home() + "/moodring_presets", textfile::encodeLines(file));
+    loadPresets();
+    ASSERT_EQ(presetCount(), 1);
+    EXPECT_TRUE(getPreset(1).dots[7].spawned);
+    EXPECT_EQ(getPreset(1).dots[7].genre, "hidden genre");
+
+    // Applied, only the ring's dots are placed.
+    applyPreset("calm");
+    const moodSet& set = getMoodSet(1);
+    EXPECT_EQ(set.dots[1].genre, "jazz");
+    for (int n = 0; n <= 6; ++n)
+        EXPECT_EQ(set.dots[static_cast<size_t>(n)].spawned, n == 1) << n;
+
+    const auto blockOf = [](const QStringList& saved, const QString& name) {
+        const qsizetype at = saved.indexOf(" name:" + name);
+        return at < 0 ? QStringList() : saved.mid(at, saved.indexOf("</preset>", at) - at);
+    };
+    expectInputBox("Enter preset name", "Evening");
+    savePreset();
+    ASSERT_EQ(status(), "Mood ring preset 'Evening' saved");
+    QStringList saved = lines(home() + "/moodring_presets");
+    EXPECT_EQ(blockOf(saved, "calm").mid(blockOf(saved, "calm").size() - dotSeven.size()), dotSeven)
+        << saved.join("\n").toStdString();
+    EXPECT_EQ(saved.count("  num:7"), 1);
+
+    // The same preset saved again from the set: its dots 0 to 6 are the set's, dot 7 stays.
+    putDot(3, "Rock", 2000, 2100);
+    expectInputBox("Enter preset name", "Calm");
+    expectMsgBox("A preset by that name already exists, overwrite?", vbYes);
+    savePreset();
+    saved = lines(home() + "/moodring_presets");
+    const QStringList calm = blockOf(saved, "Calm");
+    EXPECT_EQ(calm.mid(calm.size() - dotSeven.size()), dotSeven) << saved.join("\n").toStdString();
+    EXPECT_TRUE(calm.contains("  genre:Rock"));
+
+    // Reopened, the file reads as it was saved, and each further save writes it the same.
+    loadPresets();
+    ASSERT_EQ(presetCount(), 2);
+    EXPECT_EQ(getPreset(1).dots[7].genre, "hidden genre");
+    EXPECT_EQ(getPreset(1).dots[3].genre, "rock");
+    QByteArray written[2];
+    for (QByteArray& bytes : written) {
+        expectInputBox("Enter preset name", "Evening");
+        expectMsgBox("A preset by that name already exists, overwrite?", vbYes);
+        savePreset();
+        bytes = readFile(home() + "/moodring_presets");
+        loadPresets();
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(lines(home() + "/moodring_presets").count("  Spawned:true"), 1);
+}
+
+// A presets file this user may write but not read (mode 0200) is not written over by a save.
+TEST_F(MoodFiles, APresetsFileThatCanBeWrittenButNotReadIsNotOverwritten)
+{
+    const QByteArray mine = "<preset>\r\n name:Mine\r\n emo:calm\r\n</preset>\r\n";
+    writeWriteOnlyFile(home() + "/moodring_presets", mine);
+    if (!asUserWithoutRights([&] {
+            loadPresets();
+            EXPECT_EQ(presetCount(), 0);
+            expectInputBox("Enter preset name", "Evening");
+            savePreset();
+            EXPECT_EQ(status(), "Mood ring preset not saved: the presets file could not be read.");
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/moodring_presets"), mine);
+}
+
 TEST_F(MoodFiles, APresetsFileCutOffSaysWhichPresetWasLeftOut)
 {
     putDot(1, "Rock", 2000, 2100);
@@ -525,6 +644,37 @@ TEST_F(MoodFiles, AGenreFileKeepsWhatItCouldNotReadThroughASave)
     expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
     w->saveGenres();
     EXPECT_EQ(readFile(home() + "/genres.txt"), big);
+}
+
+// A genre list with lines ended by CR alone reads line by line; one this user may write but not
+// read (mode 0200) is neither replaced by the standard names at the load nor written over by the
+// Genres window's save, which says why.
+TEST_F(MoodFiles, AGenreFileInCrLinesReadsAndOneThatCannotBeReadIsNeverWritten)
+{
+    writeFile(home() + "/genres.txt", "Rock\rBlues\r" + QByteArray(300, 'z') + "\rJazz");
+    loadGenres();
+    EXPECT_EQ(genreList(), (QStringList{"Rock", "Blues", "Jazz"}));
+    EXPECT_EQ(unreadGenreLines(), QStringList{QString(300, 'z')});
+
+    const QByteArray mine = "Rock\r\nMy own genre\r\n";
+    writeWriteOnlyFile(home() + "/genres.txt", mine);
+    if (!asUserWithoutRights([&] {
+            loadGenres();
+            EXPECT_TRUE(genreList().isEmpty());
+            EXPECT_TRUE(genresFileUnread());
+            EXPECT_TRUE(debugLog().contains("Error while loading genres file (genres.txt): (70) Permission denied"))
+                << debugLog().toStdString();
+            expectModal("Genres", [](QWidget*) { return 0; });
+            showGenreList();
+            frmGenreList* w = frmGenreList::get();
+            w->show();
+            w->txtNewGenre->setText("Soul");
+            w->addGenre();
+            expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
+            w->saveGenres();
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/genres.txt"), mine);
 }
 
 TEST_F(MoodFiles, EveryOpeningOfTheGenresWindowStartsFresh)

@@ -85,7 +85,7 @@ TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndTheWholeLengthOfWhatIsSave
         const char* type;
         qint64 length;
     } cases[] = {
-        {"redirected", redirected, 200, "audio/mpeg", 1000000},
+        {"redirected", redirected, 200, "Audio/MPEG", 1000000}, // the type as the server sent it
         {"resumed", resumed, 206, "audio/mpeg", 1000000},
         {"no length", page, 200, "text/html", -1},
         {"no answer", "Connecting to h|1.2.3.4|:80... failed: Connection refused.\n", 0, "", -1},
@@ -281,6 +281,19 @@ TEST_F(Items, SeenListFileKeepsTheNewestFiveThousandAndOne)
     rssMan::saveSeenList();
     EXPECT_EQ(QFileInfo(home() + "/rss.old").size(), big.size());
     EXPECT_TRUE(debugLog().contains("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"));
+
+    // Nor is one this user may write but not read (mode 0200).
+    const QByteArray mine = "0123456789ABCDEF0123456789ABCDEF\r\n";
+    writeWriteOnlyFile(home() + "/rss.old", mine);
+    if (!asUserWithoutRights([&] {
+            rssMan::reset();
+            rssMan::loadSeenList();
+            rssMan::markSeen("d");
+            rssMan::saveSeenList();
+            EXPECT_EQ(debugLog().count("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"), 2);
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/rss.old"), mine);
 }
 
 TEST_F(Items, SeenDigestsOfOtherScriptsStayDistinct)
@@ -319,7 +332,7 @@ protected:
 TEST_F(Parser, AnEnclosureItemGivesOneItem)
 {
     // A reply read into the RSS list: its entries become items, a bare link one of unknown
-    // author, date and title.
+    // author, date and title. The Abort request is not the reply's: it stays as it was.
     frmMain::get()->abortRandomSelection = true;
     parse({"HTTP/1.1 200 OK", "Content-Type: text/xml", "", "<rss><channel>", "<title>Channel</title>", "<item>",
            "  <title>Show 12</title>",
@@ -347,7 +360,8 @@ TEST_F(Parser, AnEnclosureItemGivesOneItem)
     EXPECT_TRUE(rssMan::isDirty());
     EXPECT_EQ(status(), "Done");
     EXPECT_EQ(rssMan::feedStatusLight(), "green");
-    EXPECT_FALSE(frmMain::get()->abortRandomSelection);
+    EXPECT_TRUE(frmMain::get()->abortRandomSelection);
+    frmMain::get()->abortRandomSelection = false;
 }
 
 TEST_F(Parser, FeedsAsHostsWriteThem)

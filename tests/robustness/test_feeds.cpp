@@ -3,6 +3,7 @@
 #include "platform/textfile.h"
 #include "podcasts/rssMan.h"
 #include "support/fixture.h"
+#include "support/gzip.h"
 #include "support/loopMeter.h"
 #include "support/mutate.h"
 
@@ -40,6 +41,8 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         chunked,
         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed,
         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n",
+        // Packed with gzip, which is unpacked as it comes.
+        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip(feed),
         // Atom entries, media:content, relative addresses and a value across a line break.
         "<feed><entry><title>E</title><author><name>A</name></author><published>2009</published>\n"
         "<link rel=\"enclosure\" href=\"e.mp3\" length=\"5\" type=\"audio/mpeg\"/></entry>\n"
@@ -48,7 +51,7 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
     };
     mutate::run(seeds, 1504, [](const QByteArray& bytes) {
         const rssMan::httpReply r = rssMan::readHttpReply(bytes);
-        ASSERT_LE(r.body.size(), bytes.size());
+        ASSERT_LE(r.body.size(), r.packed ? rssMan::kMaxReplyBytes : bytes.size());
         ASSERT_LE(r.head.size(), bytes.size());
         // Read as a connection hands the bytes over, a few at a time, the reply is the same.
         const rssMan::httpReply cut = rssMan::readHttpReply(bytes, 3);

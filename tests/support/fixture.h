@@ -16,6 +16,7 @@ class QWidget;
 // Dialogs are scripted: every question must be expected, in order, or the test fails.
 class VqTest : public ::testing::Test {
 protected:
+    ~VqTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -67,6 +68,18 @@ protected:
     // Seconds of CPU this test program has used so far (all its threads, user and system).
     static double processCpuSeconds();
 
+    // Runs `work` in a child process of the test as a user without root rights: the machine's
+    // "nobody" when the test runs as root (whom no permission stops), else the test's own user.
+    // The test's folder and all it holds are given to that user first, so that what the program
+    // may write there, it can: a file of mode 0200 can be written but not read, and only the
+    // program's own rules keep it from writing such a file over. The checks and the expected
+    // questions of `work` are the test's: one that fails in the child fails the test. Returns
+    // false, having skipped the test with the reason, where the system does not let the child be
+    // that user or reach the folder.
+    bool asUserWithoutRights(const std::function<void()>& work);
+    // Writes a file of mode 0200 (host path): its owner may write it but not read it.
+    static void writeWriteOnlyFile(const QString& hostPath, const QByteArray& bytes);
+
 private:
     struct Expectation {
         dialogs::Kind kind;
@@ -77,14 +90,15 @@ private:
     QVariant respond(const dialogs::Question& q);
 
 public:
-    // The variable that names the running test's folder to the death tests it runs in child
-    // processes: what a child makes goes inside it, and with it at the test's end.
+    // The variable that names the running test's folder to the test programs it runs in child
+    // processes (death tests, a run of the program on a desktop of its own): what a child makes
+    // goes inside it, and with it at the test's end.
     static constexpr const char* kParentRoot = "VQ_TEST_PARENT_ROOT";
 
 private:
-    // The test's folder: in the temporary folder, or in a death test's child process inside the
-    // folder of the test that runs it (the child ends without its fixture's end, and its folder
-    // goes with its parent's).
+    // The test's folder: in the temporary folder, or in a child process inside the folder of the
+    // test that runs it (the child may end without its fixture's end, and its folder goes with
+    // its parent's).
     static QString rootTemplate();
     QTemporaryDir m_root{rootTemplate()};
     QString m_home, m_cd, m_player;

@@ -8,6 +8,7 @@
 
 namespace {
 void queueRefit(frmMain* m);
+void leaveRoomForPlayer(frmMain* m);
 }
 
 void frmMain::tmrPositionPlayer_Timer()
@@ -23,19 +24,54 @@ void frmMain::stepAsideForPlayer(int playerHeight, bool below)
     const QMargins frame = ui::frameOf(this);
     const QRect outer = geometry().marginsAdded(frame);
     const QRect area = screen()->availableGeometry();
+    // Shorter only where the frame is taller than the work area leaves beside the player.
     const int room = area.height() - playerHeight;
     const int height = std::max(frame.top() + frame.bottom() + 1, std::min(outer.height(), room));
-    const int top = below ? std::clamp(outer.top(), area.top(), std::max(area.top(), area.top() + room - height))
-                          : std::clamp(outer.top(), area.top() + playerHeight,
-                                       std::max(area.top() + playerHeight, area.bottom() + 1 - height));
+    // The nearest top on each side: with the player below, or above.
+    const int topBelow = std::clamp(outer.top(), area.top(), std::max(area.top(), area.top() + room - height));
+    const int topAbove = std::clamp(outer.top(), area.top() + playerHeight,
+                                    std::max(area.top() + playerHeight, area.bottom() + 1 - height));
+    const int byBelow = std::abs(topBelow - outer.top()), byAbove = std::abs(topAbove - outer.top());
+    const int top = byBelow < byAbove || (byBelow == byAbove && below) ? topBelow : topAbove;
     const QRect to = QRect(outer.left(), top, outer.width(), height).marginsRemoved(frame);
     if (to != geometry())
-        setGeometry(to);
+        placeForPlayer(to);
+}
+
+void frmMain::leaveRoomForGluedPlayer() { leaveRoomForPlayer(this); }
+
+void frmMain::placeForPlayer(const QRect& inside)
+{
+    if (inside.size() != m_userSize)
+        m_sizeForPlayer = inside.size();
+    setGeometry(inside);
+}
+
+void frmMain::noteUserPlacement()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || !isVisible())
+        return;
+    m_normalPlace = pos();
+    // The program's own size for the player is not the user's; a size of neither is the user's.
+    if (size() != m_sizeForPlayer && size() != m_userSize) {
+        m_userSize = size();
+        m_sizeForPlayer = QSize();
+    }
+}
+
+QRect frmMain::placeToStore() const
+{
+    const bool normal = !isMaximized() && !isMinimized() && !isFullScreen();
+    const QPoint place = normal || m_normalPlace.isNull() ? pos() : m_normalPlace;
+    return QRect(place, m_userSize.isValid() ? m_userSize : size());
 }
 
 void frmMain::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    // Judged once the desktop's news of the same change has come in (a window manager may tell of
+    // a maximised size before the maximised state).
+    QMetaObject::invokeMethod(this, [this] { noteUserPlacement(); }, Qt::QueuedConnection);
     if (frmPlayer::exists() && frmPlayer::get()->isVisible())
         tmrPositionPlayer->start();
     queueRefit(this);
@@ -69,6 +105,9 @@ RoomStep& roomStep(frmMain* m)
     return step;
 }
 
+// The desktop's moves after one step, or after a new frame: a few, where it does not settle.
+constexpr int kRefits = 8;
+
 frmPlayer* gluedPlayerInSight()
 {
     if (!frmPlayer::exists())
@@ -95,7 +134,7 @@ QRect insideBesidePlayer(frmMain* m, const frmPlayer* p)
 
 void fitBesidePlayer(frmMain* m, frmPlayer* p)
 {
-    m->setGeometry(insideBesidePlayer(m, p));
+    m->placeForPlayer(insideBesidePlayer(m, p));
     p->position();
 }
 
@@ -171,8 +210,6 @@ void leaveRoomForPlayer(frmMain* m)
     } else {
         --s.looksLeft;
     }
-    // The desktop's moves and new frames after one step: a few, where it does not settle.
-    constexpr int kRefits = 8;
     s.placing = true;
     s.refitsLeft = kRefits;
     const int generation = ++s.generation;
@@ -193,7 +230,13 @@ void frameChanged(frmMain* m)
     // maximised state, but frames the window anew once it is normal again (the last news while
     // the window is placed after the step).
     RoomStep& s = roomStep(m);
-    s.normalFrame = ui::frameOf(m);
+    const QMargins frame = ui::frameOf(m);
+    // A frame other than the one the window was placed by (the maximised one, told before the
+    // maximised state): the window is placed by the new one, the desktop's moves that follow
+    // counted anew. The moves it made meanwhile may have used them all up.
+    if (s.placing && (!s.normalFrameKnown || frame != s.normalFrame))
+        s.refitsLeft = kRefits;
+    s.normalFrame = frame;
     s.normalFrameKnown = true;
     queueRefit(m);
 }
@@ -214,6 +257,11 @@ void frmMain::changeEvent(QEvent* event)
 void frmMain::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    // The first size the window has as a normal window (its stored one, at its first showing) is
+    // the user's until the user changes it.
+    if (!m_userSize.isValid() && !isMaximized() && !isMinimized() && !isFullScreen())
+        m_userSize = size();
+    QMetaObject::invokeMethod(this, [this] { noteUserPlacement(); }, Qt::QueuedConnection);
     if (!frmPlayer::exists() || !frmPlayer::get()->isVisible())
         return;
     frmPlayer* p = frmPlayer::get();

@@ -49,11 +49,14 @@ bool gatherReply(QByteArrayView bytes)
     return bytes.size() > room;
 }
 
-// The current fetch failed: why goes to the log, and the light turns red; the fetch ends as failed.
-void failFetch(const QString& cause)
+// The current fetch failed: the cause goes to the log, and the light turns red; the fetch ends as
+// failed, and the status line tells why in the user's words (the first reason, when there are more).
+void failFetch(const QString& cause, const QString& reason)
 {
     mainModule::debugLog(cause, true);
     g_fetchFailed = true;
+    if (g_fetchProblem.isEmpty())
+        g_fetchProblem = reason;
     drawFeedStatusLight("red");
 }
 
@@ -132,7 +135,8 @@ void finishReply(bool capped)
         // Nothing came: there is nothing to read. A connection that failed has its cause in the
         // log already; one the server closed without a word is a failure too.
         if (!g_fetchFailed)
-            failFetch("netRSS Error: [" + g_target.url + "] closed the connection without sending a reply");
+            failFetch("netRSS Error: [" + g_target.url + "] closed the connection without sending a reply",
+                      "the server closed the connection without a reply");
         return;
     }
     const httpReply& r = reader.reply();
@@ -144,33 +148,48 @@ void finishReply(bool capped)
     const QString statusLine =
         toolBox::escapeControls(QString::fromLatin1(r.head.split('\n').first().trimmed().left(200)));
     const QString failed = "netRSS Error: [" + g_target.url + "] ";
+    // The status as the user reads it: "the server answered 404 Not Found".
+    const QString answered = "the server answered " + statusLine.section(u' ', 1);
     if (r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308) {
         // A redirect that is not followed leaves nothing to read: the page that says so is no feed.
         const QString location = toolBox::escapeControls(r.location.left(2048));
         if (r.location.isEmpty())
-            failFetch(failed + "answered " + statusLine + " without an address to go to");
+            failFetch(failed + "answered " + statusLine + " without an address to go to",
+                      answered + " without an address to go to");
         else if (g_redirects >= kMaxRedirects)
             failFetch(failed + "answered " + statusLine + " after more than " + rt::str(kMaxRedirects) +
-                      " redirects, the last to [" + location + "]; it is not followed");
+                          " redirects, the last to [" + location + "]; it is not followed",
+                      "it was redirected more than " + rt::str(kMaxRedirects) + " times");
         else if (!followRedirect(r.location))
             failFetch(failed + "answered " + statusLine + " to [" + location +
-                      "], which is not a web address; it is not followed");
+                          "], which is not a web address; it is not followed",
+                      "it was redirected to " + location.left(200) + ", which is not a web address");
         return;
     }
     if (r.status >= 400) {
-        failFetch(failed + "answered " + statusLine + "; nothing was read");
+        failFetch(failed + "answered " + statusLine + "; nothing was read", answered);
         return;
     }
     if (!r.encoding.isEmpty()) {
-        // A body packed in a way the request did not ask for reads as noise, not as an empty feed.
+        // A body packed in a way the program does not unpack reads as noise, not as an empty feed.
         failFetch("netRSS Error: the reply of [" + g_target.url + "] is in an encoding that was not asked for (" +
-                  r.encoding + "); it cannot be read");
+                      toolBox::escapeControls(r.encoding.left(200)) + "); it cannot be read",
+                  "the reply is packed as " + toolBox::escapeControls(r.encoding.left(100)) + ", which cannot be read");
+        return;
+    }
+    if (!r.unpackError.isEmpty()) {
+        // Packed content that is damaged, or larger unpacked than any reply kept, is not read at all.
+        failFetch(failed + "the reply's gzip data " + r.unpackError + "; it is not read",
+                  "the reply's gzip data " + r.unpackError.section(QStringLiteral(" ("), 0, 0));
         return;
     }
     readReplyIntoList(r.body, targetAddress());
     if (!r.complete && !capped && (r.length >= 0 || r.chunked))
-        failFetch(failed + "the reply was cut off after " + QString::number(r.body.size()) +
-                  (r.chunked ? " bytes, before its last chunk" : " of " + QString::number(r.length) + " bytes"));
+        failFetch(failed + "the reply was cut off after " + QString::number(r.contentBytes) +
+                      (r.chunked ? " bytes, before its last chunk" : " of " + QString::number(r.length) + " bytes"),
+                  "the reply was cut off");
+    else if (r.packed && !r.packedWhole && !capped)
+        failFetch(failed + "the reply was cut off before the end of its gzip data", "the reply was cut off");
 }
 
 } // namespace detail
@@ -231,8 +250,8 @@ void netRSS_DataArrival(qint64 /*bytesTotal*/)
         return;
     }
     // A server that keeps the connection open has sent all once its announced length or its
-    // last chunk is in.
-    if (g_reader.reply().complete)
+    // last chunk is in; packed content that cannot be read is not waited for further.
+    if (g_reader.reply().complete || !g_reader.reply().unpackError.isEmpty())
         finishReply();
 }
 
@@ -247,9 +266,8 @@ void netRSS_Close()
 
 void netRSS_Error(int number, const QString& description)
 {
-    mainModule::debugLog("netRSS Error: " + rt::str(number) + " : " + description, true);
-    g_fetchFailed = true;
-    drawFeedStatusLight("red");
+    failFetch("netRSS Error: " + rt::str(number) + " : " + description,
+              "the connection failed (" + toolBox::escapeControls(description.left(200)) + ")");
 }
 
 }

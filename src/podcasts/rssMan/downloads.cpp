@@ -4,6 +4,7 @@
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "platform/appPath.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include "podcasts/clsRssFile.h"
@@ -67,12 +68,13 @@ bool beginDownload(double n, bool useTempFolder)
     const bool ok = it->download(useTempFolder);
     if (exiting())
         return false; // the exit ended the download: nothing more is said
-    // A failure says why; a file saved under another name than the item's (the name was taken)
-    // is named.
+    // The file is named as it is saved ("My Show #1.mp3", not the address's "My%20Show%20%231.mp3");
+    // one saved under another name (the name was taken) is named by both. A failure says why.
     const QString problem = ok || it->downloadProblem().isEmpty() ? QString() : ": " + it->downloadProblem();
+    const QString name = clsRssFile::localFileName(it->FileName());
     const QString file = it->downloadFile().mid(it->downloadFile().lastIndexOf(u'\\') + 1);
-    const QString as = ok && file != clsRssFile::localFileName(it->FileName()) ? " as " + file : QString();
-    mainModule::setStatus(clsRssFile::shown(it->FileName()) +
+    const QString as = ok && file != name ? " as " + clsRssFile::shown(drives::toShown(file)) : QString();
+    mainModule::setStatus(clsRssFile::shown(name.isEmpty() ? it->FileName() : drives::toShown(name)) +
                               (ok ? " downloaded" + as + "." : " download failed" + problem + "."),
                           false);
     return ok;
@@ -122,8 +124,8 @@ std::vector<TempDownload> readTempDownloads()
 
 bool writeTempDownloads(const std::vector<TempDownload>& downloads)
 {
-    if (fs::refusedForSize(tempDownloadsFile()))
-        return false; // a note too large to be read is kept as it is
+    if (fs::refusedUnread(tempDownloadsFile()))
+        return false; // a note that could not be read is kept as it is
     if (downloads.empty())
         return !fs::exists(tempDownloadsFile()) || fs::remove(tempDownloadsFile());
     QStringList lines;
@@ -145,7 +147,7 @@ void recordTempDownload(const QString& path, bool newFile)
     std::erase_if(downloads, noted);
     downloads.push_back(d);
     if (!writeTempDownloads(downloads))
-        mainModule::logError("rssMan.recordTempDownload", "could not write " + tempDownloadsFile());
+        mainModule::logError("rssMan.recordTempDownload", "could not write " + drives::toShown(tempDownloadsFile()));
 }
 
 QStringList deleteTempDownloads()
@@ -162,7 +164,7 @@ QStringList deleteTempDownloads()
             kept.push_back(d); // held open: tried again at the next exit
     }
     if (!writeTempDownloads(kept))
-        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + tempDownloadsFile());
+        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + drives::toShown(tempDownloadsFile()));
     return deleted;
 }
 

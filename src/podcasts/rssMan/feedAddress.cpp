@@ -43,6 +43,29 @@ QString requestTarget(const QString& path)
 
 }
 
+int detail::portNumber(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    const qint64 port = text.toLongLong();
+    return port >= 1 && port <= 65535 ? static_cast<int>(port) : 0;
+}
+
+bool detail::refusedPort(int n)
+{
+    const rssFeed& f = g_feeds[static_cast<size_t>(n)];
+    if (portNumber(f.port) > 0)
+        return false;
+    const QString port = toolBox::escapeControls(f.port.left(30));
+    mainModule::logError("rssMan.processFeed", "the port " + port + " of [" + f.url + "] is no port (1 to 65535); "
+                                               "the feed is not fetched");
+    g_fetchProblem = "the port " + port + " in its address is no port (1 to 65535)";
+    mainModule::setStatus("The feed could not be fetched: " + g_fetchProblem + ".", false);
+    drawFeedStatusLight("red");
+    return true;
+}
+
 void parseURLforStuff(int n)
 {
     if (n < 1 || n > feedCount()) {
@@ -61,15 +84,14 @@ void splitAddress(rssFeed& f)
     f.port = f.protocol == 1 ? "21" : f.protocol == 2 ? "443" : "80";
     const qsizetype slash = rest.indexOf(u'/');
     const QString host = slash >= 0 ? rest.left(slash) : rest;
-    const qsizetype colon = host.indexOf(u':');
-    if (colon >= 0) {
-        QString digits;
-        for (qsizetype i = colon + 1; i < host.size() && host[i].isDigit() && host[i].unicode() < 128; ++i)
-            digits += host[i];
-        bool ok = false;
-        const qint64 port = digits.left(9).toLongLong(&ok);
-        if (ok && digits.size() <= 9 && port >= 1 && port <= 32767)
-            f.port = QString::number(port);
+    // The port follows the first ":" of the host part, or the "]" of a bracketed address.
+    const qsizetype colon = host.indexOf(u':', host.startsWith(u'[') ? std::max<qsizetype>(host.indexOf(u']'), 0) : 0);
+    // A port after the host is taken as written ("8080", "00080" as 80); one that names no port
+    // (0, past 65535, not all digits) is kept as written, and the fetch refuses it: the default
+    // port would be another server. An empty one is the default.
+    if (colon >= 0 && colon + 1 < host.size()) {
+        const int port = portNumber(host.mid(colon + 1));
+        f.port = port > 0 ? QString::number(port) : host.mid(colon + 1);
     }
     f.server = colon >= 0 ? host.left(colon) : host;
     // A host name outside ASCII is asked for in its IDNA form ("xn--..."), as every resolver and

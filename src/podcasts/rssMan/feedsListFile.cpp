@@ -4,6 +4,7 @@
 #include "mainwindow/listman.h"
 #include "mainwindow/recoveryMan.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -13,9 +14,23 @@ namespace rssMan {
 
 namespace {
 const QString kFeedsFilter = QStringLiteral("RSS Feed List (*.RFL)|*.rfl|All Files (*.*)|*.*");
+
+// The feeds list's file from now on: this run has a feeds list of its own, which the settings keep.
+void useFeedsListFile(const QString& path)
+{
+    g_feedsListFile = path;
+    g_feedsListOfRun = true;
+}
 }
 
 QString getFeedsListFile() { return g_feedsListFile; }
+
+QString rememberedFeedsList()
+{
+    // A run that never had a feeds list of its own keeps the one the settings name: it was
+    // never loaded, not given up.
+    return g_feedsListOfRun ? g_feedsListFile : registry::getSetting("velloquin", "rss", "feedsList", QString());
+}
 
 QStringList feedsListText(const QVector<rssFeed>& feeds)
 {
@@ -86,7 +101,11 @@ void saveFeedsList()
     }
     const QVector<rssFeed> feeds(g_feeds.begin() + 1, g_feeds.end());
     if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds) + g_feedsListUnread)) {
-        dialogs::msgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + g_feedsListFile + "]",
+        // A file that is there but could not be read was refused, not failed: say so.
+        const QString why = fs::refusedUnread(g_feedsListFile)
+                                ? QStringLiteral("it could not be read, and saving would replace what it holds")
+                                : QStringLiteral("75 - Path/File access error");
+        dialogs::msgBox("Error while saving RSS Feeds list: \r\n" + why + " [" + drives::toShown(g_feedsListFile) + "]",
                         dialogs::vbOKOnly);
         return;
     }
@@ -99,14 +118,14 @@ void saveFeedsListAs()
     const QString chosen = dialogs::getSaveFileNameOfKind("Save Feeds List", kFeedsFilter);
     if (chosen.isEmpty())
         return;
-    g_feedsListFile = chosen;
+    useFeedsListFile(chosen);
     saveFeedsList();
 }
 
 void newFeedsList()
 {
     // A new list has no file yet: the next save asks for a name.
-    g_feedsListFile.clear();
+    useFeedsListFile(QString());
     g_feedsListUnread.clear();
     g_feeds.resize(1);
     list().clear();
@@ -147,12 +166,20 @@ void openFeedsList(QString p)
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
     if (!read) {
-        if (read.tooLarge())
-            mainModule::logError("rssMan.openFeedsList", read.refusal(p));
+        // A file that is there (too large, or this user may not read it) is said, never taken
+        // for a missing one; a missing one ends the command quietly.
+        if (fs::exists(p)) {
+            mainModule::logError("rssMan.openFeedsList",
+                                 read.tooLarge() ? read.refusal(p) : drives::toShown(p) + " could not be read");
+            dialogs::msgBox("The feeds list " + drives::toShown(p) +
+                                " could not be read: the list was left as it was, and the file is "
+                            "not written over.",
+                            dialogs::vbOKOnly | dialogs::vbExclamation);
+        }
         // Over an empty list the file is still the list's own; a save does not write over it
         // while it stands unread.
         if (!appending && !replacing && g_feedsListFile.isEmpty())
-            g_feedsListFile = p;
+            useFeedsListFile(p);
         return;
     }
     if (replacing)
@@ -160,13 +187,15 @@ void openFeedsList(QString p)
     if (!appending)
         g_feedsListUnread.clear();
     if (named || g_feedsListFile.isEmpty())
-        g_feedsListFile = p;
+        useFeedsListFile(p);
     QStringList unread;
     for (const rssFeed& f : readFeedsListText(lines, &unread))
         g_feeds.push_back(f);
     for (const QString& line : unread)
-        mainModule::logError("rssMan.openFeedsList", "a line of " + p + " could not be read; it is kept in the list's "
-                                                     "file: [" + line.left(100) + "]");
+        mainModule::logError("rssMan.openFeedsList", "a line of " + drives::toShown(p) +
+                                                         " could not be read; it is kept in the list's "
+                                                         "file: [" +
+                                                         line.left(100) + "]");
     g_feedsListUnread += unread;
     refreshAllFeeds();
     setDirty(appending);
@@ -198,13 +227,15 @@ bool openRecoveredFeedsList(const QString& file, const QString& original)
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(file, lines, fs::cap::kMedium);
     if (!read) {
-        mainModule::logError("rssMan.openFeedsList", read.tooLarge() ? read.refusal(file) : "53 File not found [" + file + "]");
+        mainModule::logError("rssMan.openFeedsList", read.tooLarge()
+                                                         ? read.refusal(file)
+                                                         : "53 File not found [" + drives::toShown(file) + "]");
         return false;
     }
     newFeedsList();
     for (const rssFeed& f : readFeedsListText(lines, &g_feedsListUnread))
         g_feeds.push_back(f);
-    g_feedsListFile = original;
+    useFeedsListFile(original);
     g_fetchRecovered = feedCount() > 0;
     setDirty(true);
     return true;

@@ -63,6 +63,10 @@ bool processFeed(int n)
         showFeedStatus(n, "Error");
         return false;
     }
+    if (refusedPort(n)) {
+        showFeedStatus(n, "Error");
+        return false;
+    }
     drawFeedStatusLight("yellow");
     mainModule::setStatus("Downloading rss feed...", false);
     Winsock* s = netRSS();
@@ -85,6 +89,7 @@ bool processFeed(int n)
     g_redirects = 0;
     g_currentFeed = n;
     g_fetchFailed = false;
+    g_fetchProblem.clear();
     g_heard = false;
     connectTarget();
     double mark = rt::round(rt::timer());
@@ -135,10 +140,13 @@ bool processFeed(int n)
                 mainModule::debugLog("netRSS: " + address + " was still sending after " + rt::str(g_fetchCap) +
                                          " seconds; the connection is closed and what came is read",
                                      true);
-            if (g_reader.received() > 0)
+            if (g_reader.received() > 0) {
                 finishReply();
-            else
-                g_fetchFailed = true; // nothing came: the feed could not be fetched
+            } else { // nothing came: the feed could not be fetched
+                g_fetchFailed = true;
+                if (g_fetchProblem.isEmpty())
+                    g_fetchProblem = "no reply within " + rt::str(silent ? g_fetchLimit : g_fetchCap) + " seconds";
+            }
             s->Close();
             showFeedStatus(n, stateText(g_fetchFailed ? Winsock::sckError : s->State()));
             break;
@@ -151,8 +159,9 @@ bool processFeed(int n)
         waitEvents(kWaitSlice);
     }
     drawFeedStatusLight(g_fetchFailed ? "red" : "green");
-    mainModule::setStatus(g_fetchFailed ? "The feed could not be fetched: see the log" : "Done updating RSS feeds",
-                          false);
+    mainModule::setStatus(
+        g_fetchFailed ? "The feed could not be fetched: " + fetchProblem() + "." : QStringLiteral("Done updating RSS feeds"),
+        false);
     return !g_fetchFailed;
 }
 
@@ -204,16 +213,19 @@ void refreshAllFeeds()
         if (w->grid->rows() > 1)
             w->grid->setFixedRows(1);
     }
-    // The end tells of every feed that failed, not only of the last one fetched.
+    // The end tells of every feed that failed, not only of the last one fetched, and why the
+    // first of them failed.
     int tried = 0, failed = 0;
+    QString first;
     for (int i = 1; i <= feedCount() && !exiting(); ++i, ++tried)
-        if (!processFeed(i))
-            ++failed;
+        if (!processFeed(i) && ++failed == 1)
+            first = g_feeds[static_cast<size_t>(i)].url.left(300) + ": " + fetchProblem();
     if (frmRSSDownload::exists())
         frmRSSDownload::get()->hide();
     if (failed > 0 && tried > 1 && !exiting()) {
         drawFeedStatusLight("red");
-        mainModule::setStatus(rt::str(failed) + " of " + rt::str(tried) + " feeds could not be fetched: see the log",
+        mainModule::setStatus(rt::str(failed) + " of " + rt::str(tried) + " feeds could not be fetched: " + first +
+                                  (failed > 1 ? "; the others are in the log." : "."),
                               false);
     }
 }

@@ -3,7 +3,6 @@
 #include "podcasts/rssMan/feedParser.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
-#include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/runtime.h"
 #include "podcasts/clsRssFile.h"
@@ -59,9 +58,8 @@ void addParsed(const parsedFeed& found)
     }
     answerWhenDue();
     logDropped(found.dropped);
+    // The Abort button is not the fetch's: a fill or a tool that holds it keeps it.
     mainModule::setStatus("Done", false);
-    frmMain::get()->cmdAbort->hide();
-    frmMain::get()->abortRandomSelection = false;
     drawFeedStatusLight("green");
     setDirty(true);
     listman::refreshList();

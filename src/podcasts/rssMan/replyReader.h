@@ -1,17 +1,24 @@
-// The reader of a connection's reply (status, headers, a body of known length, in chunks or up to the close): included by the module's files alone.
+// The reader of a connection's reply (status, headers, a body of known length, in chunks or up to the close, unpacked when it came packed with gzip): included by the module's files alone.
 #pragma once
 #include "podcasts/rssMan.h"
 #include <QByteArray>
 #include <QByteArrayView>
+#include <memory>
 
 namespace rssMan {
 namespace detail {
 
 // The reply of a connection, read as its bytes come in. Each byte is looked at once however
 // finely the server cuts its reply: the head is read once its empty line is in, and the body is
-// taken out of its chunks as they arrive. It knows nothing but the bytes it is given.
+// taken out of its chunks as they arrive, and unpacked as it comes when the server packed it with
+// gzip. It knows nothing but the bytes it is given.
 class replyReader {
 public:
+    replyReader();
+    ~replyReader();
+    replyReader(replyReader&&) noexcept;
+    replyReader& operator=(replyReader&&) noexcept;
+
     void add(QByteArrayView bytes);
     // The reply as far as it has come.
     const httpReply& reply() const { return m_reply; }
@@ -39,6 +46,10 @@ private:
     // Takes content bytes of the current stage; how many were taken (the rest belongs to what
     // follows).
     qsizetype takeContent(QByteArrayView bytes);
+    // Content bytes into the body: as they are, or unpacked.
+    void keep(QByteArrayView bytes);
+    // Unpacks gzip data into the body; on damage or past the cap the content is given up.
+    void unpack(QByteArrayView bytes);
     void take(qsizetype n);
     void finish();
     // Where `needle` first occurs in the bytes waiting; -1 while it has not come. What was looked
@@ -58,6 +69,8 @@ private:
     qint64 m_length = -1;    // the announced length of the body
     qint64 m_left = 0;       // bytes of the current chunk still to come
     qint64 m_received = 0;
+    struct gunzip;
+    std::unique_ptr<gunzip> m_gunzip; // the unpacking of gzip content
 };
 
 } // namespace detail

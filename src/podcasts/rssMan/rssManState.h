@@ -20,6 +20,8 @@ clsRssFile& item(double n);
 // ---- The feeds list
 extern std::vector<rssFeed> g_feeds; // slot 0 unused
 extern QString g_feedsListFile;
+// This run opened, saved or made a feeds list: the settings keep its file (else the one they kept).
+extern bool g_feedsListOfRun;
 // Lines of the feeds list's file that could not be read, written back as they were by its save.
 extern QStringList g_feedsListUnread;
 // A feeds list recovered at start-up: its feeds are fetched on the first visit to the list.
@@ -40,6 +42,9 @@ extern QString g_light;
 extern Winsock* g_net;
 extern bool g_replyRead;   // the reply of the current connection has been read
 extern bool g_fetchFailed; // the connection of the current fetch failed (its cause is in the log)
+extern QString g_fetchProblem; // why, in the user's words ("the server answered 404 Not Found")
+// Why the last fetch failed, for the status line ("see the log" when no reason was given).
+QString fetchProblem();
 extern bool g_heard;       // bytes came since the fetch last counted a second
 
 // Where the request of the current fetch goes: the feed's own address, or where the server
@@ -80,6 +85,11 @@ void readReplyIntoList(QByteArrayView content, const QString& address);
 bool exiting();
 // Tells that an address is not fetched, played or opened: only web addresses are.
 void refuseAddress(const QString& procedure, const QString& address);
+// The port a text names (1 to 65535, all digits: "00080" is 80); 0 when it names none.
+int portNumber(const QString& text);
+// Refuses feed n, its address split, when the port it names is none (0, past 65535, not a number):
+// it is said, and nothing is fetched from another server. True when refused.
+bool refusedPort(int n);
 
 } // namespace detail
 

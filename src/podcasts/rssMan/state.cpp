@@ -31,6 +31,7 @@ clsRssFile& item(double n) { return list().at(static_cast<int>(n)); }
 
 std::vector<rssFeed> g_feeds(1);
 QString g_feedsListFile;
+bool g_feedsListOfRun = false;
 QStringList g_feedsListUnread;
 bool g_fetchRecovered = false;
 int g_currentFeed = 0;
@@ -38,6 +39,9 @@ bool g_seenFileUnread = false;
 QStringList g_seen;
 int g_seenLoaded = 0;
 QString g_light;
+QString g_fetchProblem;
+
+QString fetchProblem() { return g_fetchProblem.isEmpty() ? QStringLiteral("see the log") : g_fetchProblem; }
 
 // The program is ending: no fetch starts or goes on waiting.
 bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
@@ -49,6 +53,7 @@ void refuseAddress(const QString& procedure, const QString& address)
     const QString shown = toolBox::escapeControls(address);
     mainModule::logError(procedure, "not a web address [" + shown + "]");
     mainModule::setStatus("Not a web address: " + shown, false);
+    g_fetchProblem = "not a web address";
     drawFeedStatusLight("red");
 }
 
@@ -76,6 +81,7 @@ void reset()
     list().setPlayingID(QString());
     g_feeds.resize(1);
     g_feedsListFile.clear();
+    g_feedsListOfRun = false;
     g_feedsListUnread.clear();
     g_fetchRecovered = false;
     g_currentFeed = 0;
@@ -88,6 +94,7 @@ void reset()
     g_reader = replyReader();
     g_replyRead = false;
     g_fetchFailed = false;
+    g_fetchProblem.clear();
     g_heard = false;
     g_target = fetchTarget();
     g_redirects = 0;
