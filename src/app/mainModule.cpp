@@ -315,6 +315,11 @@ void startProgram()
 
 void Main(const QString& commandLine)
 {
+    // What the start says waits behind a notice given meanwhile (setNotice).
+    setStarting(true);
+    struct StartEnds {
+        ~StartEnds() { setStarting(false); }
+    } startEnds;
     installLinks();
     g_trace.clear();
     g_commandLine = commandLine;

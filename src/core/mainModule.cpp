@@ -78,6 +78,7 @@ void setGrey(QLabel* lb, int g)
 }
 
 int g_statusSerial = 0; // counts the status messages given
+bool g_starting = false; // the program's start runs
 // The status line that keeps the program's last message ("Goodbye!"): later messages only go to
 // the status log.
 QPointer<QLabel> g_finalLine;
@@ -409,7 +410,7 @@ void setStatus(const QString& text, bool fade)
     QLabel* label = appLinks::get().statusLabel();
     if (label == g_finalLine) {
         // The program has said its last word: what comes now is only logged.
-    } else if (noticeHolds(label)) {
+    } else if (noticeHolds(label) && g_starting) {
         // Behind the notice, which stands on the line until it has been read: back on it when
         // other text took its place meanwhile (a progress count), and from then on.
         g_behind = Behind{text, fade, g_statusSerial};
@@ -418,10 +419,16 @@ void setStatus(const QString& text, bool fade)
             g_notice.read->start(g_notice.readingMsecs);
         }
     } else {
+        // (Once the start has ended, what the user does is answered at once: it ends the notice,
+        // and is newer than what waits behind it.)
+        endNotice();
+        g_behind.reset();
         showStatus(label, text, fade, g_statusSerial);
     }
     logStatus(text);
 }
+
+void setStarting(bool starting) { g_starting = starting; }
 
 void setNotice(const QString& text)
 {

@@ -64,11 +64,15 @@ public:
 void setStatus(const QString& text, bool fade = true);
 // Shows a message the user must read that came without their asking (the built-in player found
 // unable to play at the start): it stands on the status line for the time it takes to read, and
-// a message given meanwhile goes behind it: recorded in the status log as it is given, and shown
-// once the notice has been read (the last one given). Text put straight into the line meanwhile
-// (a progress count) takes its place for a while: the notice comes back at the next message,
-// and stands its whole time from then.
+// a message of the program's start given meanwhile (the library opened) goes behind it: recorded
+// in the status log as it is given, and shown once the notice has been read (the last one
+// given). Text put straight into the line meanwhile (a progress count) takes its place for a
+// while: the notice comes back at the next message, and stands its whole time from then. A
+// message given once the start has ended answers what the user does: it shows at once, and the
+// notice is over.
 void setNotice(const QString& text);
+// The program's start runs (true) or has ended: see setNotice.
+void setStarting(bool starting);
 // Tests: while a hook is set, a fade runs all its greys at once inside the call and hands each
 // grey to the hook as it is set (empty function: none, the fades run on their timer).
 void setFadeHook(std::function<void(int grey)> hook);
