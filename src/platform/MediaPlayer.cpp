@@ -225,6 +225,9 @@ bool soundServerGone(const QString& reason, bool webAddress)
     return says(kServer) || (!webAddress && says(kConnection));
 }
 
+// The sound thread has read the desktop's list of outputs, and it holds none.
+bool noOutputListed() { return soundThread::outputsRead() && soundThread::defaultOutput().isNull(); }
+
 QString timeText(qint64 ms)
 {
     const qint64 s = ms / 1000;
@@ -481,12 +484,14 @@ bool MediaPlayer::playFrom(int index)
         setUpBackend();
     }
     m_silence = Silence::None;
+    if (m_backend && !soundThread::outputsRead() && !waitForOutputs())
+        return false;
     // The desktop lists no sound output: there is none, or the list went with a sound server and
     // was not found again when a server came back. A play that starts asks the check (as at the
     // start of the program) which: without sound it ends here, saying so; with sound the backend
     // plays on the server's own default. (Left to itself the backend would play into nothing,
     // its time running, when no server is there.)
-    if (m_backend && m_state != MediaEnded && index < m_entries.size() && soundThread::defaultOutput().isNull()) {
+    if (m_backend && m_state != MediaEnded && index < m_entries.size() && noOutputListed()) {
         if (!g_check)
             forgetBackendCheck();
         startCheck();
@@ -560,6 +565,17 @@ bool MediaPlayer::waitForTheCheck()
         emit self->BackendWaitEnded();
     // The program's end ends the wait too: nothing starts then.
     return current() && !Application::programEnded();
+}
+
+bool MediaPlayer::waitForOutputs()
+{
+    QPointer<MediaPlayer> self(this);
+    const int generation = m_generation;
+    const auto current = [&self, generation] {
+        return self && self->m_generation == generation && !Application::programEnded();
+    };
+    waitWhile([&] { return current() && !soundThread::outputsRead() && !soundThread::stalled(); });
+    return current();
 }
 
 void MediaPlayer::release()
@@ -668,7 +684,7 @@ void MediaPlayer::entryFailed(const QString& reason)
     // The sound server is gone, or the desktop lists no output at all: every other entry would
     // fail alike. The play ends here; the next Play tries again (a server started again by then,
     // or an output that came back, plays).
-    if (m_backend && (soundServerGone(reason, webAddress) || soundThread::defaultOutput().isNull())) {
+    if (m_backend && (soundServerGone(reason, webAddress) || noOutputListed())) {
         endSilent(Silence::NoOutput, reason);
         return;
     }

@@ -119,6 +119,9 @@ private:
     // dropped meanwhile (stopped, given something else, deleted, the program's end): then
     // nothing of the player may be touched.
     bool waitForTheCheck();
+    // Waits in the message loop for the sound thread's first read of the desktop's outputs (a
+    // moment, unless the sound server does not answer). False as waitForTheCheck.
+    bool waitForOutputs();
     // The backend lets go of what it plays.
     void release();
     // The play ends where it is, for want of sound.

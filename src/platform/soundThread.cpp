@@ -50,6 +50,7 @@ constexpr int kStillMsecs = 500;
 constexpr int kOutputLookMsecs = 250;
 QMutex g_outputLock;
 QAudioDevice g_output;
+std::atomic<bool> g_outputsRead{false};
 
 // A thread's scheduler state ('R' running or ready to run, 'S' waiting, 'D' in the disk, ...);
 // 0 when it cannot be read.
@@ -164,9 +165,11 @@ void lookAtOutputs()
     const QAudioDevice now = QMediaDevices::defaultAudioOutput();
     {
         QMutexLocker lock(&g_outputLock);
-        if (g_output == now)
-            return;
+        const bool same = g_output == now && g_outputsRead;
         g_output = now;
+        g_outputsRead = true;
+        if (same)
+            return;
     }
     for (SoundBackend* backend : g_backends)
         backend->followDefaultOutput();
@@ -202,7 +205,8 @@ void start()
     g_anchor = new QObject();
     g_anchor->moveToThread(g_thread);
     g_thread->start();
-    QMetaObject::invokeMethod(g_anchor, [] { followOutputs(); }, Qt::QueuedConnection);
+    // The first read of the list is a command like any other: a server that holds it is seen.
+    post([] { followOutputs(); });
     // At the end of a process that did not end the thread itself (the tests).
     qAddPostRoutine([] { finish(5000); });
 }
@@ -242,6 +246,8 @@ Watch* watch()
     start();
     return g_watch;
 }
+
+bool outputsRead() { return g_outputsRead; }
 
 QAudioDevice defaultOutput()
 {

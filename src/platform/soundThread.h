@@ -34,6 +34,9 @@ class Watch;
 // The desktop's default sound output as the sound thread last read it (null when none is
 // listed). The list of outputs is kept on the sound thread: asking here never waits on the server.
 QAudioDevice defaultOutput();
+// True once the sound thread has read the list of outputs (a moment after it started): until
+// then defaultOutput() knows nothing.
+bool outputsRead();
 // The object on the window's thread that tells of a stall and of its end.
 Watch* watch();
 // The program's end: the thread ends once the command it runs has returned, waited for at most
