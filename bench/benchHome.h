@@ -130,7 +130,9 @@ struct BesideFloor {
 // How long the window goes without answering while a step runs: a timer of no interval fires
 // at every turn of the message loop (every doEvents), and the longest time between two of its
 // calls, or between the start and the first or the last and the end, is the longest stretch
-// without events. Start it just before the step and stop it just after.
+// without events. It is measured on the wall clock and in the thread's CPU time: on a loaded
+// machine the wall clock also counts the time the system gave to other processes, which the
+// step does not control. Start it just before the step and stop it just after.
 class TurnWatch {
 public:
     TurnWatch()
@@ -141,6 +143,7 @@ public:
     void start()
     {
         m_since.start();
+        m_sinceCpu = threadCpuMs();
         m_ticks.start();
     }
     void stop()
@@ -149,18 +152,30 @@ public:
         m_ticks.stop();
     }
     double mostMs() const { return m_most; }
+    double mostCpuMs() const { return m_mostCpu; }
     int turns() const { return m_turns; }
+    // Both as counters of the state.
+    void report(benchmark::State& state) const
+    {
+        state.counters["most_between_turns_ms"] = m_most;
+        state.counters["most_cpu_between_turns_ms"] = m_mostCpu;
+    }
 
 private:
     void tick()
     {
+        const double cpu = threadCpuMs();
         m_most = std::max(m_most, double(m_since.nsecsElapsed()) / 1e6);
+        m_mostCpu = std::max(m_mostCpu, cpu - m_sinceCpu);
         m_since.start();
+        m_sinceCpu = cpu;
         ++m_turns;
     }
     QTimer m_ticks;
     QElapsedTimer m_since;
+    double m_sinceCpu = 0;
     double m_most = 0;
+    double m_mostCpu = 0;
     int m_turns = 0;
 };
 

@@ -255,7 +255,7 @@ void BM_WholeScan(benchmark::State& state)
     if (libraryMan::getSongCount() != state.range(0))
         state.SkipWithError("the scan did not find every file");
     costs.report(state);
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
     state.counters["songs"] = libraryMan::getSongCount();
 }
 

@@ -8,7 +8,7 @@
 // its floor's and the least, median and most ratio of the two (see BesideFloor). The first open
 // of a process (what start-up does) runs in a process of its own, beside a process that only
 // reads the lines; a reopen runs in this one. The long steps also print the longest stretch the
-// window went without answering ("most_between_turns_ms").
+// window went without answering, on the wall clock and in CPU time (see TurnWatch).
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/frmLibrarySync.h"
@@ -203,7 +203,7 @@ void reopenBesideFloor(benchmark::State& state, const QString& path, int songs)
     if (libraryMan::getSongCount() != songs)
         state.SkipWithError("the library did not load");
     costs.report(state);
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
 }
 
 // An open of a library with one long line (or of a file without line breaks), beside reading
@@ -321,7 +321,7 @@ void BM_SyncLibrary(benchmark::State& state)
     }
     costs.report(state);
     state.counters["us_per_song"] = costs.bestStep.cpuMs * 1000.0 / songs;
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
 }
 
 // A merge of a library of `songs` songs with one of `more`, each round beside the save of the
@@ -358,7 +358,7 @@ void BM_MergeLibraries(benchmark::State& state)
     libraryMan::closeLibrary(false);
     costs.report(state);
     state.counters["turns"] = double(turns.turns()) / costs.runs;
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
 }
 
 void BM_IdLookups(benchmark::State& state)

@@ -5,17 +5,19 @@
 // use from a list of 20,000, beside reading the same library. Each step prints its CPU
 // milliseconds; the genre steps, round by round beside their floor, its CPU milliseconds and the
 // least, median and most ratio of the two, and the longest stretch the window went without
-// answering ("most_between_turns_ms").
+// answering (see TurnWatch).
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "moods/frmGenreList.h"
 #include "moods/genreManager.h"
 #include "platform/dialogs.h"
+#include "platform/sortedList.h"
 #include "song/song.h"
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -92,17 +94,19 @@ void BM_AddGenresInUse(benchmark::State& state)
         costs.add(step, floor);
     }
     costs.report(state);
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
 }
 
 // The Genre Manager's "Add genres in use" as the user gives it: the genre list window holds
-// 10,000 entries, the library's 20,000 genres go into it, beside reading the same library.
+// 10,000 entries in its order, the library's 20,000 genres go into it, beside reading the same
+// library.
 void BM_AddUsedGenresCommand(benchmark::State& state)
 {
     BesideFloor costs;
     QStringList listed;
     for (int g = 0; g < kGenres; g += 2)
         listed << "Genre " + QString::number(g);
+    std::sort(listed.begin(), listed.end(), SortedList::less);
     QListWidget* list = frmGenreList::get()->lstGenres;
     TurnWatch turns;
     for (auto _ : state) {
@@ -119,7 +123,7 @@ void BM_AddUsedGenresCommand(benchmark::State& state)
         costs.add(step, floor);
     }
     costs.report(state);
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
 }
 
 // Removing the genres not in use from a genre list of 20,000 entries, half of them in use, over
@@ -146,7 +150,7 @@ void BM_RemoveGenresNotInUse(benchmark::State& state)
         costs.add(step, floor);
     }
     costs.report(state);
-    state.counters["most_between_turns_ms"] = turns.mostMs();
+    turns.report(state);
 }
 
 }
