@@ -1,4 +1,5 @@
 #include "core/heldID.h"
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -51,9 +52,22 @@ public:
         m_slots[i] = Slot{};
         --m_used;
         ++m_releases;
+        // A table left mostly empty (a large library closed) is made anew at a size of its
+        // numbers: its room goes back.
+        if (m_slots.size() > kLeast && m_used * 8 < m_slots.size())
+            resize(std::max(kLeast, m_slots.size() / 4));
     }
 
     quint64 releases() const { return m_releases; }
+
+    void reserve(size_t more)
+    {
+        size_t size = std::max(kLeast, m_slots.size());
+        while ((m_used + more) * 2 > size)
+            size *= 2;
+        if (size > m_slots.size())
+            resize(size);
+    }
 
 private:
     struct Slot {
@@ -73,11 +87,14 @@ private:
         return i;
     }
 
-    void grow()
+    static constexpr size_t kLeast = 1024;
+
+    void grow() { resize(m_slots.empty() ? kLeast : m_slots.size() * 2); }
+
+    void resize(size_t size)
     {
         std::vector<Slot> old;
         old.swap(m_slots);
-        const size_t size = old.empty() ? 1024 : old.size() * 2;
         m_slots.assign(size, Slot{});
         m_shift = 64;
         for (size_t s = size; s > 1; s /= 2)
@@ -163,6 +180,12 @@ bool heldID::isHeld(int second, int n)
 quint64 heldID::releases()
 {
     return held().releases();
+}
+
+void heldID::reserve(qsizetype more)
+{
+    if (more > 0)
+        held().reserve(size_t(more));
 }
 
 quint64 heldID::keyOf(const QString& id)

@@ -28,6 +28,9 @@ public:
     static bool isHeld(int second, int n);
     // How many numbers have stopped being held so far (their last holder let go).
     static quint64 releases();
+    // Room for this many more numbers, made at once (a large load makes the table grow in one
+    // step before it starts, rather than again and again while it runs).
+    static void reserve(qsizetype more);
 
 private:
     // The number as a key: its value and its count of digits; 0 for a text of another form.

@@ -19,6 +19,12 @@ public:
         m_slots.clear();
         m_used = 0;
     }
+    // No keys, and no room kept for them.
+    void release()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_used = 0;
+    }
 
     // Room for this many keys without the array being made anew.
     void reserve(size_t keys)

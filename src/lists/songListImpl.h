@@ -115,9 +115,10 @@ void songList<T>::reserve(int more)
 template <class T>
 void songList<T>::clear()
 {
-    m_items.assign(1, nullptr);
+    // The room a large list took goes with its items.
+    std::vector<itemPtr>{nullptr}.swap(m_items);
     clearView();
-    m_firstByID.clear();
+    m_firstByID.release();
     m_indexValid = true;
 }
 

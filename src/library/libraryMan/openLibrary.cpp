@@ -5,6 +5,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "core/heldID.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -247,7 +248,11 @@ void readLibrary(const QString& pathIn, bool recovered)
         // this, all its keys included).
         const heap::Room room(file.length() * 5 / 2);
         constexpr qint64 kLeastRecordBytes = 512;
-        list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
+        const qint64 most = std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24);
+        list().reserve(static_cast<int>(most));
+        // The songs' ID numbers are held in a table made for them before the first is read:
+        // one that grew as they came would be made anew, all of it at once, again and again.
+        heldID::reserve(most);
         if (firstIsSong)
             readRecord();
         while (!endCame && !f.atEnd()) {
