@@ -50,10 +50,11 @@ bool isGenreInUse(const QString& genre)
 QSet<QString> libraryGenresLowered()
 {
     QSet<QString> out;
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
         out.insert(list().at(n).genre().toLower());
-        if (n % 256 == 0)
-            doEvents();
+        if (!pass.next())
+            break;
     }
     return out;
 }
@@ -63,6 +64,7 @@ void listLibraryGenres(QStringList& lstGenres)
     // One pass: each genre once, in the form the first song having it gives it.
     QSet<QString> seen;
     QStringList inUse;
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
         const QString g = list().at(n).genre().trimmed();
         if (!g.isEmpty()) {
@@ -72,10 +74,8 @@ void listLibraryGenres(QStringList& lstGenres)
                 inUse << g;
             }
         }
-        // A look at one song costs far less than a turn of the message loop: the window still
-        // answers within a fraction of a millisecond.
-        if (n % 256 == 0)
-            doEvents();
+        if (!pass.next())
+            break;
     }
     // Then those not listed join the list, which stays sorted as the list box keeps it.
     QSet<QString> listed;

@@ -6,6 +6,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSongDetails.h"
 #include "mainwindow/recoveryMan.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -167,11 +168,42 @@ bool refusedWhileBusy(bool toExit)
         why = "Songs are still being added to the library. Try again when that has finished.";
     else if (g_busy == Busy::Linking && !toExit)
         why = "Remixes are still being set. Try again when that has finished.";
+    else if (g_busy == Busy::Checking && !toExit)
+        why = "The library's songs are still being checked. Try again when that has finished.";
     if (why.isEmpty())
         return false;
     mainModule::setStatus(why, false);
     g_refusedAt.start();
     return true;
+}
+
+songPass::songPass(Busy busy) : m_busy(busy)
+{
+    m_sinceTurn.start();
+}
+
+songPass::~songPass()
+{
+    if (m_holding && g_busy == m_busy)
+        g_busy = m_before;
+}
+
+bool songPass::look()
+{
+    if (m_sinceTurn.elapsed() < kTurnMs)
+        return !Application::programEnded();
+    if (!m_inputHeld) {
+        m_inputHeld = std::make_unique<QObject>();
+        Application::refuseUserInput(m_inputHeld.get());
+        if (g_busy == Busy::No) {
+            m_holding = true;
+            m_before = g_busy;
+            g_busy = m_busy;
+        }
+    }
+    doEvents();
+    m_sinceTurn.start();
+    return !Application::programEnded();
 }
 
 bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)

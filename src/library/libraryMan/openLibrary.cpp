@@ -291,8 +291,12 @@ void readLibrary(const QString& pathIn, bool recovered)
     // The lists opened before the library link their entries to the songs of their own files.
     if (relinkListEntries() > 0)
         listman::refreshList();
+    // The checks of a large library let the window answer: an end of the program meanwhile
+    // leaves the songs read, and nothing more is done.
     verifyNeighborLinks();
     verifyAllRemixes();
+    if (Application::programEnded())
+        return;
     if (getSongCount() >= 1) {
         mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs",
                               false);
