@@ -11,6 +11,8 @@
 #include <QStringBuilder>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -30,6 +32,24 @@ DiskSync g_diskSync;
 int toDisk(int fd)
 {
     return g_diskSync ? g_diskSync(fd) : ::fdatasync(fd);
+}
+
+// toDisk, run by a thread of its own while whileWaiting is called again and again (when given).
+int toDisk(int fd, const std::function<void()>& whileWaiting)
+{
+    if (!whileWaiting)
+        return toDisk(fd);
+    int error = 0;
+    std::future<int> done = std::async(std::launch::async, [fd, &error] {
+        const int result = toDisk(fd);
+        error = errno;
+        return result;
+    });
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        whileWaiting();
+    const int result = done.get();
+    errno = error;
+    return result;
 }
 
 // The bytes the system takes for a host path ("" is the current folder).
@@ -871,11 +891,11 @@ struct BlockWriter::File {
         ::unlink(temp.constData());
         fd = -1;
     }
-    bool commit()
+    bool commit(const std::function<void()>& whileWaiting)
     {
         if (fd < 0)
-            return commitWhole(save);
-        bool ok = toDisk(fd) == 0;
+            return commitWhole(save, whileWaiting);
+        bool ok = toDisk(fd, whileWaiting) == 0;
         ok = ::close(fd) == 0 && ok; // closed either way
         fd = -1;
         if (ok && ::rename(temp.constData(), target.constData()) == 0)
@@ -909,20 +929,21 @@ bool BlockWriter::write(const QByteArray& bytes)
     return m_ok;
 }
 
-bool BlockWriter::commit()
+bool BlockWriter::commit(const std::function<void()>& whileWaiting)
 {
-    m_ok = m_ok && m_file->commit();
+    m_ok = m_ok && m_file->commit(whileWaiting);
     return m_ok;
 }
 
 void setDiskSync(DiskSync sync) { g_diskSync = std::move(sync); }
 
-bool commitWhole(QSaveFile& file)
+bool commitWhole(QSaveFile& file, const std::function<void()>& whileWaiting)
 {
     // The temporary file's buffered bytes are handed over and on the disk before it takes the
     // old file's place: commit() alone flushes too, but can rename a cut file into place after
     // that flush failed (a full disk, a user over quota, a file size limit).
-    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError || toDisk(file.handle()) != 0) {
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError ||
+        toDisk(file.handle(), whileWaiting) != 0) {
         file.cancelWriting();
         file.commit(); // removes the temporary file; the old file stays as it was
         return false;
