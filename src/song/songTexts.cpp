@@ -1,6 +1,7 @@
 #include "song/songTexts.h"
 #include <bit>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -8,20 +9,24 @@
 
 // The block is a text block as QString makes them (a QArrayData header, then its data), so that
 // a field of a UTF-16 block given out is a QString pointing into it, counted among the block's
-// holders. Its data begins with its form (a byte: Latin-1 or UTF-16, and whether its table is
-// wide, once the block is longer than 16 bits count) and four bytes of marks: one bit for each
-// field with a text of its own and one for each field that has its partner's text (see
-// partnerOf). Then, in units of the block's characters (a byte for Latin-1, two for UTF-16):
-// where each text of its own starts, in the order of the fields, and where the last one ends
-// (narrow: 16 bits each; wide: 32), then the texts one after another. A UTF-16 block ends each
-// text with a NUL (a QString's text may be read up to its NUL), and a QString given out that
-// comes to be the block's only holder may change its text in place, as any QString may: nothing
-// else reads the block then.
+// holders. Its data begins with its form (a byte: Latin-1 or UTF-16, and how wide its table's
+// entries are: a byte while the block is shorter than 256 of its characters, else 16 bits, or
+// 32 once it is longer than 16 bits count) and four bytes of marks: one bit for each field with
+// a text of its own, one for each field that has its partner's text (see partnerOf), and one for
+// each field whose text lies inside another's (see containerOf). Then, in units of the block's
+// characters (a byte for Latin-1, two for UTF-16): where each text of its own starts, in the
+// order of the fields, and where the last one ends; then where each text inside another starts
+// and how long it is; then the texts one after another. A UTF-16 block ends each text with a
+// NUL (a QString's text may be read up to its NUL), so only a Latin-1 block has texts inside
+// others; and a QString given out that comes to be the block's only holder may change its text
+// in place, as any QString may: nothing else reads the block then.
 namespace {
 using Data = QTypedArrayData<char16_t>;
-constexpr unsigned char kWide = 1, kLatin1 = 2;
+constexpr unsigned char kWide = 1, kLatin1 = 2, kTiny = 4;
 constexpr qsizetype kHeadBytes = 5; // the form and the marks
+constexpr qsizetype kMostTiny = 0xFF;
 constexpr qsizetype kMostNarrow = 0xFFFF;
+constexpr quint32 kOwnMarks = (quint32(1) << songTexts::kFields) - 1;
 
 // A field whose text is most often that of a field before it (the tag's title is the song's
 // title) takes that one's place in the block when it is the same; -1 for none.
@@ -51,7 +56,41 @@ constexpr quint32 sameMark(int f)
     default: return 0;
     }
 }
-static_assert(songTexts::kFields + 6 <= 32, "the marks fit in 32 bits");
+
+// A field whose text most often lies inside another's (a title in the file's name, an artist
+// and an album in the folder's path: "D:\Music\Artist\Album\01 Title.mp3") takes its place
+// there when it does; -1 for none.
+constexpr int containerOf(int f)
+{
+    switch (f) {
+    case songTexts::Title: return songTexts::LongName;
+    case songTexts::Artist:
+    case songTexts::Album: return songTexts::Folder;
+    default: return -1;
+    }
+}
+
+// The mark of a field whose text lies inside another's: the bits after the partners' (in the
+// order of the fields, as their entries are).
+constexpr quint32 insideMark(int f)
+{
+    switch (f) {
+    case songTexts::Title: return quint32(1) << (songTexts::kFields + 6);
+    case songTexts::Artist: return quint32(1) << (songTexts::kFields + 7);
+    case songTexts::Album: return quint32(1) << (songTexts::kFields + 8);
+    default: return 0;
+    }
+}
+constexpr quint32 kInsideMarks = insideMark(songTexts::Title) | insideMark(songTexts::Artist) | insideMark(songTexts::Album);
+static_assert(songTexts::Title < songTexts::Artist && songTexts::Artist < songTexts::Album,
+              "the inside marks follow the order of the fields");
+static_assert(songTexts::kFields + 9 <= 32, "the marks fit in 32 bits");
+
+// The bytes of one entry of the table.
+constexpr qsizetype entryBytes(unsigned char form)
+{
+    return (form & kTiny) ? 1 : (form & kWide) ? 4 : 2;
+}
 
 // Where the table starts, in the block's characters: after the form and the marks.
 constexpr qsizetype tableAt(bool latin1)
@@ -159,24 +198,37 @@ songTexts::Range songTexts::range(Field f) const
     int own = f;
     if (marks & sameMark(f))
         own = partnerOf(f);
+    const quint32 inside = insideMark(own);
     const quint32 bit = quint32(1) << own;
-    if (!(marks & bit))
+    if (!(marks & (bit | inside)))
         return {};
-    // The texts of their own before it come first in the table.
-    const int k = std::popcount(marks & (bit - 1) & ((quint32(1) << kFields) - 1));
-    const bool isLatin1 = b[0] & kLatin1;
+    const unsigned char form = b[0];
+    const bool isLatin1 = form & kLatin1;
     const qsizetype unit = isLatin1 ? 1 : 2;
     const unsigned char* t = b + tableAt(isLatin1) * unit;
-    // A UTF-16 text is followed by its NUL.
-    const qsizetype end = isLatin1 ? 0 : 1;
-    if (b[0] & kWide) {
-        quint32 e[2];
-        std::memcpy(e, t + 4 * k, sizeof e);
-        return {e[0], qsizetype(e[1]) - e[0] - end};
+    const qsizetype width = entryBytes(form);
+    const auto entry = [t, width](int k) -> qsizetype {
+        if (width == 1)
+            return t[k];
+        if (width == 2) {
+            quint16 v;
+            std::memcpy(&v, t + 2 * k, sizeof v);
+            return v;
+        }
+        quint32 v;
+        std::memcpy(&v, t + 4 * k, sizeof v);
+        return qsizetype(v);
+    };
+    if (marks & inside) {
+        // After the starts of the texts of their own and the end of the last.
+        const int k = std::popcount(marks & kOwnMarks) + 1 + 2 * std::popcount(marks & kInsideMarks & (inside - 1));
+        return {entry(k), entry(k + 1)};
     }
-    quint16 e[2];
-    std::memcpy(e, t + 2 * k, sizeof e);
-    return {e[0], qsizetype(e[1]) - e[0] - end};
+    // The texts of their own before it come first in the table; a UTF-16 text is followed by
+    // its NUL.
+    const int k = std::popcount(marks & (bit - 1) & kOwnMarks);
+    const qsizetype start = entry(k);
+    return {start, entry(k + 1) - start - (isLatin1 ? 0 : 1)};
 }
 
 qsizetype songTexts::length(Field f) const
@@ -261,6 +313,31 @@ QAnyStringView songTexts::editor::view(Field f) const
     return m_texts.view(f);
 }
 
+namespace {
+// Where a text lies inside another; -1 when it does not (or either is empty).
+qsizetype indexIn(QAnyStringView text, QAnyStringView within)
+{
+    if (text.isEmpty() || within.size() < text.size())
+        return -1;
+    return within.visit([text](auto hay) -> qsizetype {
+        return text.visit([hay](auto needle) -> qsizetype {
+            using H = decltype(hay);
+            using N = decltype(needle);
+            if constexpr (isLatin1View<H> && isLatin1View<N>) {
+                // Bytes in bytes (a record's texts), without the setup of a general search.
+                const size_t at = std::string_view(hay.data(), size_t(hay.size()))
+                                      .find(std::string_view(needle.data(), size_t(needle.size())));
+                return at == std::string_view::npos ? -1 : qsizetype(at);
+            } else if constexpr ((isLatin1View<H> || isUtf16View<H>) && (isLatin1View<N> || isUtf16View<N>)) {
+                return hay.indexOf(needle);
+            } else {
+                return -1;
+            }
+        });
+    });
+}
+}
+
 void songTexts::editor::commit()
 {
     if (!m_changed)
@@ -268,57 +345,86 @@ void songTexts::editor::commit()
     m_changed = false;
     std::array<QAnyStringView, kFields> texts;
     quint32 marks = 0;
-    int owned = 0;
-    qsizetype chars = 0;
-    bool isLatin1 = true;
     for (int f = 0; f < kFields; ++f) {
         texts[f] = view(Field(f));
         if (texts[f].isEmpty())
             continue;
         const int p = partnerOf(f);
-        if (p >= 0 && texts[p] == texts[f]) {
-            marks |= sameMark(f);
-        } else {
-            marks |= quint32(1) << f;
-            ++owned;
-            chars += texts[f].size();
-            isLatin1 = isLatin1 && fitsLatin1(texts[f]);
-        }
+        marks |= p >= 0 && texts[p] == texts[f] ? sameMark(f) : quint32(1) << f;
+    }
+    int owned = 0;
+    qsizetype chars = 0;
+    bool isLatin1 = true;
+    for (int f = 0; f < kFields; ++f) {
+        if (!(marks & (quint32(1) << f)))
+            continue;
+        ++owned;
+        chars += texts[f].size();
+        isLatin1 = isLatin1 && fitsLatin1(texts[f]);
     }
     // A text of many thousand characters (a damaged record, a pasted page) goes into a UTF-16
     // block all the same: it is given out shared, not copied each time it is asked for.
     isLatin1 = isLatin1 && chars <= kMostNarrow;
+    // In a Latin-1 block, a text that lies inside its container's takes no room of its own.
+    std::array<qsizetype, kFields> insideAt{};
+    if (isLatin1) {
+        for (const int f : {Title, Artist, Album}) {
+            const int c = containerOf(f);
+            if (!(marks & (quint32(1) << f)) || !(marks & (quint32(1) << c)))
+                continue;
+            const qsizetype at = indexIn(texts[f], texts[c]);
+            if (at < 0)
+                continue;
+            insideAt[f] = at;
+            marks = (marks & ~(quint32(1) << f)) | insideMark(f);
+            --owned;
+            chars -= texts[f].size();
+        }
+    }
+    const int inside = std::popcount(marks & kInsideMarks);
     songTexts made;
     if (owned > 0) {
         // In the block's characters: the head, the table, the texts (each with its NUL in UTF-16).
         const qsizetype textUnits = chars + (isLatin1 ? 0 : owned);
-        // The table's entries are 16 or 32 bits; a character takes one byte or two.
-        const auto tableUnits = [owned, isLatin1](bool wide) { return (owned + 1) * (wide ? 4 : 2) / (isLatin1 ? 1 : 2); };
-        const bool wide = tableAt(isLatin1) + tableUnits(false) + textUnits > kMostNarrow;
-        const qsizetype first = tableAt(isLatin1) + tableUnits(wide);
-        const qsizetype units = first + textUnits;
+        const qsizetype entries = owned + 1 + 2 * inside;
+        const auto unitsWith = [&](unsigned char form) {
+            const qsizetype unit = isLatin1 ? 1 : 2;
+            return tableAt(isLatin1) + (entries * entryBytes(form) + unit - 1) / unit + textUnits;
+        };
+        // The narrowest table whose entries reach the block's end (a byte's only in Latin-1).
+        unsigned char form = isLatin1 ? kLatin1 : 0;
+        if (isLatin1 && unitsWith(form | kTiny) <= kMostTiny)
+            form |= kTiny;
+        else if (unitsWith(form) > kMostNarrow)
+            form |= kWide;
+        const qsizetype units = unitsWith(form);
+        const qsizetype first = units - textUnits;
         auto [d, c] = Data::allocate(isLatin1 ? (units + 1) / 2 : units);
         Q_CHECK_PTR(d);
         auto* b = reinterpret_cast<unsigned char*>(c);
-        b[0] = static_cast<unsigned char>((isLatin1 ? kLatin1 : 0) | (wide ? kWide : 0));
+        b[0] = form;
         std::memcpy(b + 1, &marks, sizeof marks);
         unsigned char* entry = b + tableAt(isLatin1) * (isLatin1 ? 1 : 2);
-        const auto put = [&entry, wide](qsizetype at) {
-            if (wide) {
-                const quint32 v = quint32(at);
-                std::memcpy(entry, &v, sizeof v);
-                entry += sizeof v;
-            } else {
+        const qsizetype width = entryBytes(form);
+        const auto put = [&entry, width](qsizetype at) {
+            if (width == 1) {
+                *entry = static_cast<unsigned char>(at);
+            } else if (width == 2) {
                 const quint16 v = quint16(at);
                 std::memcpy(entry, &v, sizeof v);
-                entry += sizeof v;
+            } else {
+                const quint32 v = quint32(at);
+                std::memcpy(entry, &v, sizeof v);
             }
+            entry += width;
         };
+        std::array<qsizetype, kFields> startOf{};
         qsizetype at = first;
         for (int f = 0; f < kFields; ++f) {
             if (!(marks & (quint32(1) << f)))
                 continue;
             put(at);
+            startOf[f] = at;
             const qsizetype n = texts[f].size();
             if (isLatin1) {
                 copyText(texts[f], b + at);
@@ -330,6 +436,12 @@ void songTexts::editor::commit()
             }
         }
         put(at);
+        for (const int f : {Title, Artist, Album}) {
+            if (!(marks & insideMark(f)))
+                continue;
+            put(startOf[containerOf(f)] + insideAt[f]);
+            put(texts[f].size());
+        }
         made.m_d = d;
     }
     // The new block replaces the old one only now: the texts above may have been read from it.

@@ -150,3 +150,68 @@ TEST(SongTexts, LongTextsAndAnEditorThatMeetsAChangeMadeMeanwhile)
 }
 
 }
+
+// A title, an artist or an album that lies inside the file's name or its folder's path is read
+// back from there, also through the tag's fields that share it; a change of the name or the path
+// keeps them, and a block that must hold UTF-16 keeps them all the same. Blocks of every width.
+TEST(SongTexts, TextsInsideTheNameAndThePathReadBackWhateverChanges)
+{
+    const QString pad = textOf(300, u'a');
+    struct Case {
+        const char* what;
+        QString folder, longName, title, artist, album;
+    };
+    const std::vector<Case> cases{
+        {"inside", "D:\\Music\\Tessel\\Mirrors", "01 Harbour Lights.mp3", "Harbour Lights", "Tessel", "Mirrors"},
+        {"the whole text", "Mirrors", "Harbour Lights", "Harbour Lights", "Mirrors", "Mirrors"},
+        {"not inside", "D:\\Music\\Other", "01 Song.mp3", "Harbour Lights", "Tessel", "Mirrors"},
+        {"case differs", "D:\\Music\\tessel\\mirrors", "01 harbour lights.mp3", "Harbour Lights", "Tessel", "Mirrors"},
+        {"a long path", "D:\\" + pad + "\\Tessel\\Mirrors", "01 Harbour Lights.mp3", "Harbour Lights", "Tessel", "Mirrors"},
+        {"a longer one", "D:\\" + textOf(70000, u'b') + "\\Tessel", "Harbour Lights.mp3", "Harbour Lights", "Tessel", "Tessel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        songTexts t;
+        {
+            songTexts::editor e(t);
+            e.set(F::Folder, c.folder);
+            e.set(F::LongName, c.longName);
+            e.set(F::Title, c.title);
+            e.set(F::Artist, c.artist);
+            e.set(F::Album, c.album);
+            e.set(F::Id3Title, c.title);
+            e.set(F::Id3Artist, c.artist);
+            e.set(F::Genre, "Rock");
+        }
+        const auto expectAll = [&](const QString& folder, const QString& longName) {
+            EXPECT_EQ(t.get(F::Folder), folder);
+            EXPECT_EQ(t.get(F::LongName), longName);
+            EXPECT_EQ(t.get(F::Title), c.title);
+            EXPECT_EQ(t.view(F::Title), QStringView(c.title));
+            EXPECT_EQ(t.length(F::Artist), c.artist.size());
+            EXPECT_EQ(t.get(F::Artist), c.artist);
+            EXPECT_EQ(t.get(F::Album), c.album);
+            EXPECT_EQ(t.get(F::Id3Title), c.title);
+            EXPECT_EQ(t.get(F::Id3Artist), c.artist);
+            EXPECT_EQ(t.get(F::Genre), "Rock");
+        };
+        expectAll(c.folder, c.longName);
+        t.set(F::Folder, u"E:\\Elsewhere");
+        t.set(F::LongName, u"x.mp3");
+        expectAll("E:\\Elsewhere", "x.mp3");
+        t.set(F::Folder, c.folder);
+        t.set(F::LongName, c.longName);
+        t.set(F::Mood, u"\u043c\u0438\u0440");
+        expectAll(c.folder, c.longName);
+        EXPECT_EQ(t.get(F::Mood), QStringLiteral(u"\u043c\u0438\u0440"));
+    }
+    // A text inside another takes no room of its own (two entries of the table for its place).
+    songTexts inside, apart;
+    for (songTexts* t : {&inside, &apart}) {
+        songTexts::editor e(*t);
+        e.set(F::Folder, t == &inside ? "D:\\Music\\Tessel\\Mirrors" : "D:\\Music\\Others\\Things!");
+        e.set(F::Artist, "Tessel");
+        e.set(F::Album, "Mirrors");
+    }
+    EXPECT_LE(inside.blockBytes() + 10, apart.blockBytes());
+}
