@@ -1251,8 +1251,8 @@ void frmSongDetails::drawRemixGrid(const song& s)
     g->setRows(0);
     g->setCols(8);
     g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
-    for (int i = 0; i < s.m_remixCount; ++i) {
-        songPtr r = libraryMan::getSongReference(s.m_remixIDs[static_cast<size_t>(i)]);
+    for (const QString& id : s.remixList()) {
+        songPtr r = libraryMan::getSongReference(id);
         if (r->getNum() > 0)
             g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
                                    r->folder(), r->longFilename()}

@@ -240,10 +240,25 @@ const song::extraFields& song::extra() const
 song::extraFields& song::extraToSet()
 {
     if (!m_extra)
-        m_extra = std::make_shared<extraFields>();
-    else if (m_extra.use_count() > 1)
-        m_extra = std::make_shared<extraFields>(*m_extra);
+        m_extra = new extraFields;
+    else
+        m_extra.detach(); // a copy of its own when another song shares them
     return *m_extra;
+}
+
+const std::vector<QString>& song::remixList() const
+{
+    static const std::vector<QString> none;
+    return m_remixes ? m_remixes->ids : none;
+}
+
+std::vector<QString>& song::remixesToSet()
+{
+    if (!m_remixes)
+        m_remixes = new remixIDs;
+    else
+        m_remixes.detach();
+    return m_remixes->ids;
 }
 
 void song::setExtra(QString extraFields::*field, QString value)
@@ -318,28 +333,30 @@ int song::trackNum() const
         return 0;
     }
     if (m_trackNum <= 0)
-        m_trackNum = static_cast<int>(rt::val("&H" + (ownID ? text(songTexts::IDnum) : extra().CDABytes).mid(44, 2)));
+        m_trackNum = static_cast<qint16>(rt::val("&H" + (ownID ? text(songTexts::IDnum) : extra().CDABytes).mid(44, 2)));
     return m_trackNum;
 }
 
 QString song::remix(double remixNum) const
 {
     const double n = rt::roundHalfEven(remixNum);
-    if (n < 1 || n > m_remixCount)
+    if (n < 1 || n > remixes())
         return QString();
-    return m_remixIDs[static_cast<size_t>(n) - 1];
+    return remixList()[static_cast<size_t>(n) - 1];
 }
 
 void song::verifyRemixes()
 {
-    if (m_remixCount == 0 && m_remixIDs.empty())
+    if (!m_remixes)
         return;
     std::vector<QString> kept;
-    for (int i = 0; i < m_remixCount; ++i)
-        if (appLinks::get().librarySongIDExists(m_remixIDs[i]))
-            kept.push_back(m_remixIDs[i]);
-    m_remixIDs = std::move(kept);
-    m_remixCount = static_cast<int>(m_remixIDs.size());
+    for (const QString& id : remixList())
+        if (appLinks::get().librarySongIDExists(id))
+            kept.push_back(id);
+    if (kept.empty())
+        m_remixes.reset();
+    else if (kept.size() != remixList().size())
+        remixesToSet() = std::move(kept);
 }
 
 void song::killFile()
@@ -634,12 +651,7 @@ void song::cloneSelf(song& s, int simplicityLevel)
     e.commit();
     if (simplicityLevel != 1)
         m_outputDevice = s.outputDevice();
-    const int count = s.remixes();
-    m_remixIDs.clear();
-    m_remixIDs.reserve(count);
-    for (int i = 1; i <= count; ++i)
-        m_remixIDs.push_back(s.remix(i));
-    m_remixCount = count;
+    m_remixes = s.m_remixes; // shared until one of the two changes them
 }
 
 // ---- Library record and rows
@@ -867,8 +879,8 @@ void song::saveSelf(textOut& f)
     r.text("ID3_Comment", view(songTexts::Comment));
     r.text("ID3_Genre", view(songTexts::Id3Genre));
     r.number("ID3_tagVersion", m_tagVersion);
-    for (int i = 0; i < m_remixCount; ++i)
-        r.text("remix", m_remixIDs[i]);
+    for (const QString& id : remixList())
+        r.text("remix", id);
     r.line("</song>");
 }
 
@@ -999,13 +1011,13 @@ int recordKey(QByteArrayView raw, const textIn& f, int expected)
 }
 
 // A whole number for a 16-bit field; false when it does not fit.
-bool int16Value(double value, int& out)
+bool int16Value(double value, qint16& out)
 {
     bool overflow = false;
     const int v = rt::cInt(value, &overflow);
     if (overflow)
         return false;
-    out = v;
+    out = static_cast<qint16>(v);
     return true;
 }
 
@@ -1161,9 +1173,7 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
         case kId3Genre: store(songTexts::Id3Genre, bytes); break;
         case kId3TagVersion: whole = int16Value(number, m_tagVersion) && whole; break;
         case kRemix:
-            m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-            m_remixIDs.push_back(f.decode(bytes));
-            ++m_remixCount;
+            remixesToSet().push_back(f.decode(bytes));
             break;
         }
     }
@@ -1465,8 +1475,8 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             else if (m_neighborAfter) value = "After";
         } else if (name == "remixes") {
             center = true;
-            if (m_remixCount > 0)
-                value = rt::str(m_remixCount);
+            if (remixes() > 0)
+                value = rt::str(remixes());
         } else if (name == "offline") {
             center = true;
             if (m_offline) value = "Offline";
@@ -1510,7 +1520,7 @@ bool song::filterMatch(const QString& filterType, const QString& filterText)
         return true;
     if (starts("of") && m_offline)
         return true;
-    if (starts("r") && m_remixCount > 0)
+    if (starts("r") && remixes() > 0)
         return true;
     if (starts("l") && (m_neighborBefore || m_neighborAfter))
         return true;
@@ -2214,9 +2224,7 @@ void song::addRemix(const QString& strSongID)
 {
     if (isRemix(strSongID))
         return;
-    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-    m_remixIDs.push_back(strSongID);
-    ++m_remixCount;
+    remixesToSet().push_back(strSongID);
     frmLog::get()->tLog("Found a remix for " + artist() + " " + title());
     appLinks::get().setLibraryDirty(true);
     drawRemixGrid();
@@ -2224,28 +2232,26 @@ void song::addRemix(const QString& strSongID)
 
 void song::appendRemixQuietly(const QString& strSongID)
 {
-    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-    m_remixIDs.push_back(strSongID);
-    ++m_remixCount;
+    remixesToSet().push_back(strSongID);
 }
 
 void song::removeRemix(const QString& strSongID)
 {
     std::vector<QString> kept;
-    for (int i = 0; i < m_remixCount; ++i)
-        if (m_remixIDs[static_cast<size_t>(i)] != strSongID)
-            kept.push_back(m_remixIDs[static_cast<size_t>(i)]);
-    m_remixIDs = std::move(kept);
-    m_remixCount = static_cast<int>(m_remixIDs.size());
+    for (const QString& id : remixList())
+        if (id != strSongID)
+            kept.push_back(id);
+    if (kept.empty())
+        m_remixes.reset();
+    else if (kept.size() != remixList().size())
+        remixesToSet() = std::move(kept);
     drawRemixGrid();
 }
 
 bool song::isRemix(const QString& strIDnum) const
 {
-    for (int i = 0; i < m_remixCount; ++i)
-        if (m_remixIDs[static_cast<size_t>(i)] == strIDnum)
-            return true;
-    return false;
+    const std::vector<QString>& ids = remixList();
+    return std::find(ids.begin(), ids.end(), strIDnum) != ids.end();
 }
 
 void song::drawRemixGrid() { appLinks::get().drawRemixGrid(*this); }

@@ -2,6 +2,8 @@
 #include "core/heldID.h"
 #include "song/songTexts.h"
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -109,7 +111,7 @@ public:
     QString mp3File() const { return extra().mp3File; }
     QString CDABytes() const { return extra().CDABytes; }
 
-    int remixes() const { return m_remixCount; }
+    int remixes() const { return static_cast<int>(remixList().size()); }
     // The remix ID at position remixNum (1 to remixes()), else "".
     QString remix(double remixNum) const;
     // Drops the remix IDs that are not in the library.
@@ -232,6 +234,9 @@ public:
     bool offline() const { return m_offline; }
     void offline(bool newOffline) { m_offline = newOffline; }
     QString IDnum() const { return text(songTexts::IDnum); }
+    // The ID number's characters as the song holds them, valid until its ID number changes (a
+    // lookup by number reads them without a text made for each song).
+    QAnyStringView IDview() const { return m_texts.view(songTexts::IDnum); }
     void IDnum(const QString& newNum) { setID(newNum); }
     QString volumeLabel() const { return text(songTexts::VolumeLabel); }
     void volumeLabel(const QString& newVolumeLabel);
@@ -372,7 +377,7 @@ private:
     // song of the library has none of them: it holds them only once one is set, so that a
     // library of 100,000 songs does not hold 100,000 sets of empty fields. Copies of a song share
     // them until one of the two changes them.
-    struct extraFields {
+    struct extraFields : QSharedData {
         QString copyFilename;
         QString copyPath;
         QString playlistLine;
@@ -389,6 +394,13 @@ private:
     };
     const extraFields& extra() const;
     extraFields& extraToSet();
+    // The remix IDs, held only by a song that has some (and shared by its copies until one of
+    // them changes them).
+    struct remixIDs : QSharedData {
+        std::vector<QString> ids; // positions 1.. in ids[0..]
+    };
+    const std::vector<QString>& remixList() const;
+    std::vector<QString>& remixesToSet();
     // Stores a text into one of the extra fields; an empty one into none that is not held yet.
     void setExtra(QString extraFields::*field, QString value);
     // The field of one of the program's own text lines, by its key ("#VQ_ARTIST", any case);
@@ -399,20 +411,21 @@ private:
     // Before the long name changes: a copy name that followed it is stored as it was.
     void keepCopyName();
 
-    // The members are laid out so that a song takes little room: a library holds many.
+    // The members are laid out so that a song takes little room: a library holds many (a song
+    // and its shared pointer's counts take 96 bytes of the heap).
     songTexts m_texts;
-    std::shared_ptr<extraFields> m_extra;
-    std::vector<QString> m_remixIDs; // positions 1.. in m_remixIDs[0..]
+    QExplicitlySharedDataPointer<extraFields> m_extra;
+    QExplicitlySharedDataPointer<remixIDs> m_remixes;
     double m_fileSize = 0;
     heldID m_heldID; // the ID number, held: no new number repeats it
     int m_num = 0;
     int m_gridRow = 0;
-    int m_rating = 0;
-    int m_remixCount = 0;
     int m_listNum = 0;
     int m_outputDevice = 0;
-    mutable int m_trackNum = 0; // worked out by the trackNum get
-    int m_tagVersion = 0;       // of the ID3 tag: 0 none, 1 ID3v1, 2 ID3v2
+    // Numbers a record holds in 16 bits.
+    qint16 m_rating = 0;
+    mutable qint16 m_trackNum = 0; // worked out by the trackNum get
+    qint16 m_tagVersion = 0;       // of the ID3 tag: 0 none, 1 ID3v1, 2 ID3v2
     bool m_checked = false;
     bool m_neverChoose = false;
     bool m_neighborBefore = false;
