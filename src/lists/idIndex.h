@@ -6,8 +6,9 @@
 // however large the list, where a map of its own copies would follow a chain of small blocks
 // strewn over the heap. `keyAt(n)` gives the key of item n as it is now: the list tells the
 // index of every change of an ID, so an entry always names an item holding its key.
-#include <QHash>
+#include <QAnyStringView>
 #include <QString>
+#include <type_traits>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -37,7 +38,7 @@ public:
 
     // The number under key; 0 when none.
     template <class KeyAt>
-    int find(const QString& key, KeyAt keyAt) const
+    int find(QAnyStringView key, KeyAt keyAt) const
     {
         if (m_slots.empty())
             return 0;
@@ -46,15 +47,22 @@ public:
             const Slot& s = m_slots[i];
             if (s.num == 0)
                 return 0;
-            if (s.hash == h && keyAt(s.num) == key)
+            if (s.hash == h && QAnyStringView::equal(keyAt(s.num), key))
                 return s.num;
         }
+    }
+
+    // Has the slot where key's search starts fetched into the cache (see heldID::prefetch).
+    void prefetch(QAnyStringView key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[home(hashOf(key))], 1);
     }
 
     // Puts n under key unless the key has an entry already. Returns the entry's number: n when
     // it was put, else the number it holds. With `lower` the entry takes n when n is lower.
     template <class KeyAt>
-    int insert(const QString& key, int n, KeyAt keyAt, bool lower = false)
+    int insert(QAnyStringView key, int n, KeyAt keyAt, bool lower = false)
     {
         if ((m_used + 1) * 4 > m_slots.size() * 3)
             rehash(std::max<size_t>(kLeastSlots, m_slots.size() * 2));
@@ -66,7 +74,7 @@ public:
                 ++m_used;
                 return n;
             }
-            if (s.hash == h && keyAt(s.num) == key) {
+            if (s.hash == h && QAnyStringView::equal(keyAt(s.num), key)) {
                 if (lower && n < s.num)
                     s.num = n;
                 return s.num;
@@ -75,10 +83,10 @@ public:
     }
 
     // Whether the entry of key names n (the key as item n held it, before a change).
-    bool names(const QString& key, int n) const { return slotOf(key, n) != kNone; }
+    bool names(QAnyStringView key, int n) const { return slotOf(key, n) != kNone; }
 
     // Takes out the entry of key that names n; nothing when there is none.
-    void erase(const QString& key, int n)
+    void erase(QAnyStringView key, int n)
     {
         size_t i = slotOf(key, n);
         if (i == kNone)
@@ -105,10 +113,24 @@ private:
     static constexpr size_t kLeastSlots = 64;
     static constexpr size_t kNone = SIZE_MAX;
 
-    static quint32 hashOf(const QString& key)
+    // The same for a key's Latin-1 and UTF-16 forms: a key read as bytes is looked up as it is.
+    static quint32 hashOf(QAnyStringView key)
     {
-        const size_t h = qHash(key);
-        return static_cast<quint32>(h ^ (h >> 32));
+        return key.visit([](auto text) {
+            if constexpr (std::is_same_v<decltype(text), QUtf8StringView>)
+                return hashOf(text.toString());
+            quint64 h = 0xcbf29ce484222325ull;
+            const qsizetype n = text.size();
+            for (qsizetype i = 0; i < n; ++i) {
+                quint32 unit = 0;
+                if constexpr (std::is_same_v<decltype(text), QStringView>)
+                    unit = text.utf16()[i];
+                else
+                    unit = static_cast<unsigned char>(text.data()[i]);
+                h = (h ^ unit) * 0x100000001b3ull;
+            }
+            return static_cast<quint32>(h ^ (h >> 32));
+        });
     }
     // At most three quarters of the slots are used.
     static size_t slotsFor(size_t keys)
@@ -123,7 +145,7 @@ private:
 
     // The slot of the entry of key that names n; kNone when there is none. The item may hold
     // another ID by now, so only the hash and the number are compared.
-    size_t slotOf(const QString& key, int n) const
+    size_t slotOf(QAnyStringView key, int n) const
     {
         if (m_slots.empty() || n == 0)
             return kNone;

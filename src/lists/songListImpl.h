@@ -98,9 +98,16 @@ template <class T>
 bool songList<T>::append(const itemPtr& item)
 {
     m_items.push_back(item);
-    if (m_useIndex && m_indexValid)
-        return m_firstByID.insert(idKey(item->IDnum()), count(), [this](int n) { return keyAt(n); }) == count();
-    return true;
+    if (!m_useIndex || !m_indexValid)
+        return true;
+    const auto keyOf = [this](int n) { return keyAt(n); };
+    if constexpr (requires { item->IDview(); }) {
+        // A song's number is looked up as the song holds it.
+        const QAnyStringView id = item->IDview();
+        if (isOwnKey(id))
+            return m_firstByID.insert(id, count(), keyOf) == count();
+    }
+    return m_firstByID.insert(idKey(item->IDnum()), count(), keyOf) == count();
 }
 
 template <class T>
@@ -236,6 +243,27 @@ int songList<T>::numByID(const QString& id) const
         if (at(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
             return n;
     return 0;
+}
+
+template <class T>
+bool songList<T>::isOwnKey(QAnyStringView id)
+{
+    return id.visit([](auto text) {
+        if constexpr (std::is_same_v<decltype(text), QUtf8StringView>) {
+            return false;
+        } else {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char16_t u;
+                if constexpr (std::is_same_v<decltype(text), QStringView>)
+                    u = text.utf16()[i];
+                else
+                    u = static_cast<unsigned char>(text.data()[i]);
+                if (u >= 0x80 || (u >= u'A' && u <= u'Z'))
+                    return false;
+            }
+            return true;
+        }
+    });
 }
 
 template <class T>

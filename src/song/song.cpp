@@ -278,7 +278,7 @@ void song::setID(const QString& id)
 
 void song::idStored(const QString& old)
 {
-    m_heldID.hold(text(songTexts::IDnum));
+    m_heldID.hold(view(songTexts::IDnum));
     appLinks::get().songIDChanged(this, old);
 }
 

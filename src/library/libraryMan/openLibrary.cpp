@@ -210,6 +210,17 @@ void readLibrary(const QString& pathIn, bool recovered)
     std::unordered_set<const song*> damagedRecords;
     list().numByID(QString());
     auto readRecord = [&] {
+        // The record's ID number goes into two tables once the record is read: the places it
+        // will take there are fetched from memory while the rest of the record is read.
+        if (!f.atEnd()) {
+            const QByteArrayView first = f.readLineBytes();
+            if (first.startsWith(" IDnum:")) {
+                const QLatin1StringView id(first.sliced(7));
+                heldID::prefetch(id);
+                list().prefetchID(id);
+            }
+            f.unreadLine();
+        }
         // A new song as init makes one for no file.
         auto s = std::make_shared<song>();
         s->setNum(getSongCount() + 1, true);
@@ -250,9 +261,12 @@ void readLibrary(const QString& pathIn, bool recovered)
         constexpr qint64 kLeastRecordBytes = 512;
         const qint64 most = std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24);
         list().reserve(static_cast<int>(most));
-        // The songs' ID numbers are held in a table made for them before the first is read:
-        // one that grew as they came would be made anew, all of it at once, again and again.
-        heldID::reserve(most);
+        // The songs' ID numbers are held in a table made for them before the first is read
+        // (one that grew as they came would be made anew, all of it at once, again and again),
+        // as many as records of a usual length: a table made for the most the file could hold
+        // would take twice the memory, and a library of shorter records makes it grow once.
+        constexpr qint64 kUsualRecordBytes = 640;
+        heldID::reserve(std::min<qint64>(file.length() / kUsualRecordBytes, 1 << 24));
         if (firstIsSong)
             readRecord();
         while (!endCame && !f.atEnd()) {
