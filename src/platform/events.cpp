@@ -1,13 +1,30 @@
 #include "platform/events.h"
 #include "platform/Application.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <limits>
+
+namespace {
+// When the message loop last ran from one of the calls below.
+QElapsedTimer& lastTurn()
+{
+    static QElapsedTimer t;
+    return t;
+}
+}
 
 void doEvents()
 {
     // Once the program has ended no event runs: the code that called returns.
     if (QCoreApplication::instance() && !Application::programEnded())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    lastTurn().start();
+}
+
+qint64 msSinceEvents()
+{
+    return lastTurn().isValid() ? lastTurn().elapsed() : std::numeric_limits<qint64>::max();
 }
 
 void waitEvents(int maxMsecs)
@@ -19,6 +36,7 @@ void waitEvents(int maxMsecs)
     wake.setSingleShot(true);
     wake.start(maxMsecs < 0 ? 0 : maxMsecs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    lastTurn().start();
 }
 
 void waitWhile(const std::function<bool()>& busy)
