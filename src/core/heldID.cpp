@@ -1,4 +1,5 @@
 #include "core/heldID.h"
+#include "platform/heap.h"
 #include <algorithm>
 #include <type_traits>
 #include <vector>
@@ -109,9 +110,7 @@ private:
 
     void resize(size_t size)
     {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(size, Slot{});
+        heap::ZeroedArray<Slot> old = std::exchange(m_slots, heap::ZeroedArray<Slot>(size));
         m_shift = 64;
         for (size_t s = size; s > 1; s /= 2)
             --m_shift;
@@ -120,7 +119,8 @@ private:
                 m_slots[find(s.key())] = s;
     }
 
-    std::vector<Slot> m_slots; // a power of two of them, at most half used
+    // A power of two of them, at most half used; zeroed room whose pages are made as it fills.
+    heap::ZeroedArray<Slot> m_slots;
     size_t m_used = 0;
     int m_shift = 64;
     quint64 m_releases = 0;

@@ -6,6 +6,7 @@
 // however large the list, where a map of its own copies would follow a chain of small blocks
 // strewn over the heap. `keyAt(n)` gives the key of item n as it is now: the list tells the
 // index of every change of an ID, so an entry always names an item holding its key.
+#include "platform/heap.h"
 #include <QAnyStringView>
 #include <QString>
 #include <type_traits>
@@ -15,17 +16,13 @@
 
 class idIndex {
 public:
+    // No keys, and no room kept for them.
     void clear()
     {
-        m_slots.clear();
+        m_slots = {};
         m_used = 0;
     }
-    // No keys, and no room kept for them.
-    void release()
-    {
-        std::vector<Slot>().swap(m_slots);
-        m_used = 0;
-    }
+    void release() { clear(); }
 
     // Room for this many keys without the array being made anew.
     void reserve(size_t keys)
@@ -158,8 +155,7 @@ private:
 
     void rehash(size_t size)
     {
-        std::vector<Slot> old(size);
-        old.swap(m_slots);
+        heap::ZeroedArray<Slot> old = std::exchange(m_slots, heap::ZeroedArray<Slot>(size));
         m_shift = 64;
         for (size_t half = size; half > 1; half /= 2)
             --m_shift;
@@ -173,7 +169,8 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots; // a power of two of them
+    // A power of two of them; zeroed room whose pages are made as it fills.
+    heap::ZeroedArray<Slot> m_slots;
     size_t m_used = 0;
     int m_shift = 64;
 };

@@ -177,10 +177,7 @@ bool refusedWhileBusy(bool toExit)
     return true;
 }
 
-songPass::songPass(Busy busy) : m_busy(busy)
-{
-    m_sinceTurn.start();
-}
+songPass::songPass(Busy busy) : m_busy(busy) {}
 
 songPass::~songPass()
 {
@@ -190,7 +187,7 @@ songPass::~songPass()
 
 bool songPass::look()
 {
-    if (m_sinceTurn.elapsed() < kTurnMs)
+    if (msSinceEvents() < kTurnMs)
         return !Application::programEnded();
     if (!m_inputHeld) {
         m_inputHeld = std::make_unique<QObject>();
@@ -202,7 +199,6 @@ bool songPass::look()
         }
     }
     doEvents();
-    m_sinceTurn.start();
     return !Application::programEnded();
 }
 

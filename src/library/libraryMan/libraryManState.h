@@ -37,10 +37,10 @@ extern Busy g_busy;
 extern int g_songsBeforeLoad;
 
 // A pass over many songs that lets the window answer: it looks at the clock once every
-// kLookEvery songs, and turns the message loop once kTurnMs have passed since the last turn (or
-// its start). From its first turn on, the user's clicks and keys wait and library commands are
-// refused as `busy` says, unless another step holds the library already (a load, a sync): what
-// the pass reads and writes stays as it is meanwhile.
+// kLookEvery songs, and turns the message loop once kTurnMs have passed since the loop last ran
+// (in this pass or in the step before it). From its first turn on, the user's clicks and keys
+// wait and library commands are refused as `busy` says, unless another step holds the library
+// already (a load, a sync): what the pass reads and writes stays as it is meanwhile.
 class songPass {
 public:
     explicit songPass(Busy busy);
@@ -59,7 +59,6 @@ private:
     bool m_holding = false;
     Busy m_before = Busy::No;
     std::unique_ptr<QObject> m_inputHeld;
-    QElapsedTimer m_sinceTurn;
     int m_done = 0;
 };
 

@@ -167,20 +167,18 @@ void readLibrary(const QString& pathIn, bool recovered)
         stopAtEnd();
         return;
     }
-    // The window answers while the file is read, a block at a time and at least every 50 ms
+    // The window answers while the file is read, a block at a time and every 20 ms
     // however long its lines: it draws itself and shows how far the read is, a close of the
     // window or a library command is refused with a word (see refusedWhileBusy), and the
     // user's clicks and keys wait until the library is read, as they could change the list
     // the records go into.
     auto inputHeld = std::make_unique<QObject>();
     Application::refuseUserInput(inputHeld.get());
-    QElapsedTimer sinceTurn;
     const qint64 length = std::max<qint64>(1, file.length());
     bool endCame = false;
-    file.onEachBlock([&sinceTurn, &endCame, length](qint64 done) {
-        if (endCame || (sinceTurn.isValid() && sinceTurn.elapsed() < 50))
+    file.onEachBlock([&endCame, length](qint64 done) {
+        if (endCame || msSinceEvents() < songPass::kTurnMs)
             return;
-        sinceTurn.start();
         // A command refused meanwhile stays readable a while.
         if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
             frmMain::get()->lbStatus->setText("Reading library file contents... " +
@@ -254,19 +252,16 @@ void readLibrary(const QString& pathIn, bool recovered)
         }
     };
     {
-        // The songs and their texts take about twice the file's bytes; the list has room for as
-        // many songs as the file can hold (every record the program writes takes more bytes than
-        // this, all its keys included).
-        const heap::Room room(file.length() * 5 / 2);
-        constexpr qint64 kLeastRecordBytes = 512;
-        const qint64 most = std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24);
-        list().reserve(static_cast<int>(most));
-        // The songs' ID numbers are held in a table made for them before the first is read
-        // (one that grew as they came would be made anew, all of it at once, again and again),
-        // as many as records of a usual length: a table made for the most the file could hold
-        // would take twice the memory, and a library of shorter records makes it grow once.
+        // The songs and their texts take about half the file's bytes (as much as the file
+        // where their texts are beyond Latin-1). The list and the ID tables are made for as many
+        // songs as records of a usual length: a library of shorter records makes them grow once
+        // (rather than again and again as the songs came), and the tables' pages are made as
+        // they fill, while the window answers.
+        const heap::Room room(file.length());
         constexpr qint64 kUsualRecordBytes = 640;
-        heldID::reserve(std::min<qint64>(file.length() / kUsualRecordBytes, 1 << 24));
+        const qint64 usual = std::min<qint64>(file.length() / kUsualRecordBytes, 1 << 24);
+        list().reserve(static_cast<int>(usual));
+        heldID::reserve(usual);
         if (firstIsSong)
             readRecord();
         while (!endCame && !f.atEnd()) {
