@@ -56,6 +56,7 @@ QSet<QString> libraryGenresLowered()
         if (!pass.next())
             break;
     }
+    pass.turnIfDue();
     return out;
 }
 
@@ -77,13 +78,17 @@ void listLibraryGenres(QStringList& lstGenres)
         if (!pass.next())
             break;
     }
-    // Then those not listed join the list, which stays sorted as the list box keeps it.
+    // Then those not listed join the list, which stays sorted as the list box keeps it. The
+    // window answers between the parts.
+    if (!pass.turnIfDue())
+        return;
     QSet<QString> listed;
     listed.reserve(lstGenres.size());
     for (const QString& item : lstGenres)
         listed.insert(item.toLower());
     const bool sorted = std::is_sorted(lstGenres.begin(), lstGenres.end(), SortedList::less);
     bool added = false;
+    int inserted = 0;
     for (const QString& g : inUse) {
         if (listed.contains(g.toLower()))
             continue;
@@ -92,8 +97,13 @@ void listLibraryGenres(QStringList& lstGenres)
             added = true;
         } else {
             lstGenres.insert(std::upper_bound(lstGenres.begin(), lstGenres.end(), g, SortedList::less), g);
+            // Each insert moves the entries after it: the window answers now and then.
+            if (++inserted % 64 == 0 && !pass.turnIfDue())
+                return;
         }
     }
+    if (!pass.turnIfDue())
+        return;
     if (added) {
         SortedList sorter; // folds each text once
         sorter.reserve(static_cast<int>(lstGenres.size()));
@@ -101,6 +111,7 @@ void listLibraryGenres(QStringList& lstGenres)
             sorter.addItem(g);
         lstGenres = sorter.items();
     }
+    pass.turnIfDue();
 }
 
 void stripAllGenreNumbers()

@@ -49,6 +49,9 @@ public:
     songPass& operator=(const songPass&) = delete;
     // After each song; false once the program has ended (the pass stops there).
     bool next() { return ++m_done % kLookEvery != 0 || look(); }
+    // Between the parts of a step after its pass (a sort, a merge): turns the message loop when
+    // kTurnMs have passed since it last ran; false once the program has ended.
+    bool turnIfDue() { return look(); }
 
     static constexpr int kLookEvery = 1024;
     static constexpr qint64 kTurnMs = 20;
