@@ -240,7 +240,16 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
             }
         }
     }
-    return file.write(f.bytes()) && file.commit();
+    if (!file.write(f.bytes()))
+        return false;
+    // The file goes to the disk and takes the old one's place (a large file may take a busy disk
+    // a while): the window answers meanwhile as it did while the songs were written.
+    if (!progress)
+        return file.commit();
+    return file.commit([&progress] {
+        if (msSinceEvents() >= songPass::kTurnMs)
+            progress(100);
+    });
 }
 
 void saveLibrary()
