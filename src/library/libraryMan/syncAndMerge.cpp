@@ -181,11 +181,9 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     doEvents();
     auto inputHeld = std::make_unique<QObject>();
     Application::refuseUserInput(inputHeld.get());
-    QElapsedTimer sinceTurn;
-    const auto turn = [&sinceTurn, &before, total](qint64 done) {
-        if (sinceTurn.isValid() && sinceTurn.elapsed() < kMergeTurnMs)
+    const auto turn = [&before, total](qint64 done) {
+        if (msSinceEvents() < kMergeTurnMs)
             return;
-        sinceTurn.start();
         // A command refused meanwhile stays readable a while.
         if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
             frmMain::get()->lbStatus->setText("Merging libraries... " +
@@ -353,10 +351,16 @@ void syncLibrary(const QString& path)
     textIn in(std::move(bytes));
     std::vector<songPtr> others;
     int records = 0;
+    // The window answers while the records are read, as it does while they are synced (a close
+    // of the sync window stops the sync).
     while (!in.atEnd()) {
         if (!song::recordStart(in.readLineBytes()))
             continue;
-        ++records;
+        if (++records % kSyncLook == 0 && msSinceEvents() >= kSyncTurnMs) {
+            doEvents();
+            if (!frmLibrarySync::exists() || !window || !window->isVisible())
+                return;
+        }
         auto s = std::make_shared<song>();
         bool closed = false;
         const bool whole = s->loadSelf(in, nullptr, &closed);
@@ -404,7 +408,6 @@ void syncLibrary(const QString& path)
     QElapsedTimer sinceShown;
     sinceShown.start();
     QString lowered; // each song's name in lower case, in the same room for every song
-    QElapsedTimer sinceTurn;
     int synced = 0;
     bool closed = !open();
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
@@ -425,9 +428,8 @@ void syncLibrary(const QString& path)
         if (ascii && !marks[name.isEmpty() ? nameMark(0, 0, 0)
                                            : nameMark(name.size(), lowerAscii(name.front().unicode()),
                                                       lowerAscii(name.back().unicode()))]) {
-            if (look && (!sinceTurn.isValid() || sinceTurn.elapsed() >= kSyncTurnMs)) {
+            if (look && (i == 1 || msSinceEvents() >= kSyncTurnMs)) {
                 doEvents();
-                sinceTurn.start();
                 closed = !open();
             }
             continue;
@@ -457,9 +459,8 @@ void syncLibrary(const QString& path)
             }
             synced += copied ? 1 : 0;
         }
-        if (look && (!sinceTurn.isValid() || sinceTurn.elapsed() >= kSyncTurnMs)) {
+        if (look && (i == 1 || msSinceEvents() >= kSyncTurnMs)) {
             doEvents();
-            sinceTurn.start();
             closed = !open();
         }
     }
