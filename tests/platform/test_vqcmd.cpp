@@ -354,6 +354,30 @@ TEST(DirListing, EmptyFolderAndGroupedNumbers)
                                 " Directory of E:\\", ""}));
 }
 
+// A file line of the NT layout: its date and time as "MM/dd/yyyy  hh:mm AP" in a 12-hour clock,
+// its size right-aligned, a blank short name, its name.
+TEST(DirListing, FileLinesWriteEveryHourOfTheTwelveHourClock)
+{
+    struct Case {
+        QDateTime when;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {QDateTime(QDate(2005, 1, 2), QTime(0, 5)), "01/02/2005  12:05 AM"},
+        {QDateTime(QDate(1999, 12, 31), QTime(11, 59, 59)), "12/31/1999  11:59 AM"},
+        {QDateTime(QDate(2024, 7, 9), QTime(12, 0)), "07/09/2024  12:00 PM"},
+        {QDateTime(QDate(2024, 10, 10), QTime(13, 7)), "10/10/2024  01:07 PM"},
+        {QDateTime(QDate(812, 3, 4), QTime(23, 30)), "03/04/0812  11:30 PM"},
+    };
+    for (const Case& c : cases) {
+        const dirListing::File f{"Song.mp3", "", 4567890, c.when};
+        EXPECT_EQ(dirListing::fileLine(f, dirListing::Layout::NT, false),
+                  QString(c.line) + "           4567890              Song.mp3");
+        EXPECT_EQ(dirListing::fileLine(f, dirListing::Layout::NT, false).left(20),
+                  QLocale::c().toString(c.when, "MM/dd/yyyy  hh:mm AP"));
+    }
+}
+
 // A listing read back is whole only with its closing summary lines and counts that agree with
 // its file lines: a listing cut anywhere is told apart from one of fewer files.
 TEST(DirListing, OnlyAWholeListingPassesItsCheck)

@@ -222,8 +222,14 @@ void Batch::fail(const QString& message)
 void Batch::write(const Output& out, const QStringList& lines)
 {
     QByteArray bytes;
+    qsizetype size = 0;
     for (const QString& l : lines)
-        bytes += l.toUtf8() + "\r\n";
+        size += l.size() + 2;
+    bytes.reserve(size + size / 8);
+    for (const QString& l : lines) {
+        bytes += l.toUtf8();
+        bytes += "\r\n";
+    }
     if (out.hostPath.isEmpty()) {
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         std::fflush(stdout);
