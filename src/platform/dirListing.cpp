@@ -354,18 +354,42 @@ QString notWhole(const QStringList& lines)
     return "ends before its closing summary lines";
 }
 
-QString readBack(const QString& path, bool batchEnded, QStringList& lines)
+QString readBack(const QString& path, bool batchEnded, QStringList& lines, const std::function<void()>& between)
 {
     lines.clear();
     if (!batchEnded)
         return "the listing was stopped before it ended";
     if (!fs::exists(path))
         return "the command processor could not write the listing " + path;
-    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kSongList);
+    // Read as textfile::readLines reads a file, `between` called between slices of the text and
+    // runs of its lines.
+    QByteArray bytes;
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
     if (read.tooLarge())
         return read.refusal(path);
     if (!read)
         return "the listing " + path + " could not be read";
+    if (between)
+        between();
+    QString text;
+    constexpr qsizetype kSlice = qsizetype(256) << 10;
+    textfile::decodeAppend(text, QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0), between, kSlice);
+    bytes = QByteArray();
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != u'\r' && c[i] != u'\n')
+            continue;
+        lines.append(QString(c + start, i - start));
+        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        if (between && lines.size() % 4096 == 0)
+            between();
+    }
+    if (start < n)
+        lines.append(QString(c + start, n - start));
     const QString why = notWhole(lines);
     if (why.isEmpty())
         return QString();
