@@ -1103,7 +1103,7 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
         }
         // All the text after the colon, not trimmed.
         const QByteArrayView bytes = line.sliced(p + 1);
-        const bool isTrue = bytes == "true";
+        const auto isTrue = [bytes] { return bytes.size() == 4 && std::memcmp(bytes.data(), "true", 4) == 0; };
         const bool numeric =
             which == kSize || which == kRating || which == kList || which == kTrackNum || which == kId3TagVersion;
         const double number = numeric ? numberValue(bytes, f) : 0;
@@ -1145,10 +1145,10 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
         case kMood: store(songTexts::Mood, bytes); break;
         case kDuration: store(songTexts::Duration, bytes); break;
         case kRating: whole = int16Value(number, m_rating) && whole; break;
-        case kNeverChoose: m_neverChoose = isTrue; break;
-        case kNeighborBefore: m_neighborBefore = isTrue; break;
-        case kNeighborAfter: m_neighborAfter = isTrue; break;
-        case kOffline: m_offline = isTrue; break;
+        case kNeverChoose: m_neverChoose = isTrue(); break;
+        case kNeighborBefore: m_neighborBefore = isTrue(); break;
+        case kNeighborAfter: m_neighborAfter = isTrue(); break;
+        case kOffline: m_offline = isTrue(); break;
         case kVolumeLabel: store(songTexts::VolumeLabel, bytes); break;
         case kList:
             if (number >= 0 && number <= 3)
