@@ -95,13 +95,26 @@ void* zeroedRoom(size_t bytes)
             throw std::bad_alloc();
         return room;
     }
-    // A mapping of its own reads as zeros and takes memory only where it is written.
-    void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (room == MAP_FAILED)
+    // A mapping of its own reads as zeros and takes memory only where it is written. One of
+    // large pages begins at a large page's boundary (the system backs only whole, aligned large
+    // pages with them): it is mapped a large page longer, and what lies before the boundary and
+    // after the room is given back at once.
+    const bool large = bytes >= kLargePageBytes;
+    const size_t mapped = large ? bytes + kLargePageBytes : bytes;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
         throw std::bad_alloc();
-    if (bytes >= kLargePageBytes)
-        madvise(room, bytes, MADV_HUGEPAGE); // advice only
-    return room;
+    if (!large)
+        return map;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t room = (at + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+    if (room > at)
+        munmap(map, room - at);
+    const uintptr_t end = at + mapped, roomEnd = room + bytes;
+    if (end > roomEnd)
+        munmap(reinterpret_cast<void*>(roomEnd), end - roomEnd);
+    madvise(reinterpret_cast<void*>(room), bytes, MADV_HUGEPAGE); // advice only
+    return reinterpret_cast<void*>(room);
 }
 
 void freeZeroedRoom(void* room, size_t bytes)

@@ -99,7 +99,7 @@ TEST(Heap, ARoomMadeAfterALargeListWasLetGoWritesNoneOfItsFreeRoom)
 }
 
 // A table of zeros takes memory only where it is written, reads as zeros, and is in memory for
-// large pages once it is large enough.
+// large pages, aligned to them, once it is large enough.
 TEST(Heap, AZeroedTableTakesMemoryWhereItIsWritten)
 {
     const qint64 before = residentKB();
@@ -110,6 +110,8 @@ TEST(Heap, AZeroedTableTakesMemoryWhereItIsWritten)
         EXPECT_EQ(table[i], 0u);
     table[123456] = 7;
     EXPECT_EQ(table[123456], 7u);
+    // At a large page's boundary: the system backs only whole, aligned large pages with them.
+    EXPECT_EQ(reinterpret_cast<quintptr>(&table[0]) % (quintptr(2) << 20), 0u);
     if (QFile::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
         EXPECT_TRUE(advisedForLargePages(&table[0]));
     heap::ZeroedArray<quint64> small(10), moved = std::move(table);
