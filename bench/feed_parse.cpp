@@ -28,14 +28,16 @@ QString repeated(const char* unit, qint64 bytes)
     return QString::fromLatin1(u.repeated(bytes / u.size()));
 }
 
+// The parser alone on a reply's bytes.
 void parse(benchmark::State& state, const QString& reply)
 {
+    const QByteArray bytes = reply.toUtf8();
+    const rssMan::feedContext context{.fileTypes = {"mp3"}};
     for (auto _ : state) {
-        rssMan::reset();
-        rssMan::parseFeedData(reply);
-        benchmark::DoNotOptimize(rssMan::getFileCount());
+        const rssMan::parsedFeed found = rssMan::parseFeed(bytes, QString(), context);
+        benchmark::DoNotOptimize(found.items.size());
     }
-    state.SetBytesProcessed(state.iterations() * reply.size());
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 void BM_UnclosedTitles(benchmark::State& state) { parse(state, repeated("<title>x", state.range(0))); }
@@ -56,7 +58,7 @@ void BM_OneLongLine(benchmark::State& state)
 // 1,000 items as a host writes them.
 void BM_ThousandItems(benchmark::State& state)
 {
-    QString reply = "HTTP/1.1 200 OK\r\n\r\n<rss><channel><title>Show</title>\n";
+    QString reply = "<rss><channel><title>Show</title>\n";
     for (int i = 0; i < 1000; ++i)
         reply += QString("<item>\n <title>Episode %1</title>\n <author>Ann</author>\n <pubDate>Mon, 1 Jun 2009</pubDate>\n"
                          " <enclosure url=\"http://h/ep%1.mp3\" length=\"1234\" type=\"audio/mpeg\"/>\n</item>\n")

@@ -38,6 +38,7 @@ public:
     // ---- The main window
     bool mainWindowExists() override { return frmMain::exists(); }
     QMainWindow* mainWindow() override { return frmMain::get(); }
+    QRect mainWindowPlaceToStore() override { return frmMain::get()->placeToStore(); }
     QLabel* statusLabel() override { return frmMain::get()->lbStatus; }
     QLabel* sizerLabel() override { return frmMain::get()->lblSizer; }
     FlexGrid* grid() override { return frmMain::get()->grid; }
@@ -196,7 +197,7 @@ public:
 
     // ---- Feeds
     QString saveSeenList() override { return rssMan::saveSeenList(); }
-    QString feedsListFile() override { return rssMan::getFeedsListFile(); }
+    QString feedsListFile() override { return rssMan::rememberedFeedsList(); }
 
     // ---- The program
     void applyTheme(int theme) override { themeMan::applyTheme(theme); }

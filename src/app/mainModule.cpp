@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 
 namespace mainModule {
@@ -348,6 +349,9 @@ void Main(const QString& commandLine)
 
 int Main(int argc, char** argv)
 {
+    // A file size limit (a shell's "ulimit -f", a quota) fails a write, as a full disk does,
+    // instead of ending the program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     display::preferX11(argc, argv);
     Application app(argc, argv);
     display::choiceMade();
@@ -362,8 +366,8 @@ int Main(int argc, char** argv)
         return 0;
     case singleRun::Start::Alone: {
         // Said on the terminal now and in the log once it is open.
-        g_cannotKeepToOneCopy = "another user's program holds the name this install's running copy is found by: "
-                                "Velloquin cannot tell whether another copy runs with these settings, and runs";
+        g_cannotKeepToOneCopy = singleRun::whyAlone() +
+                                ": Velloquin cannot tell whether another copy runs with these settings, and runs";
         std::fprintf(stderr, "Velloquin: %s\n", g_cannotKeepToOneCopy.toLocal8Bit().constData());
         break;
     }
@@ -399,10 +403,15 @@ int runProgram(const QString& commandLine)
     if (!g_startFeed.isEmpty())
         QTimer::singleShot(0, frmMain::get(), [feed = g_startFeed] { rssMan::addFeed(feed); });
     // What later starts of this install hand over is acted on from the loop too. A line is taken
-    // only while the program will act on it: not while the exit question is up or the end has
-    // begun (the later start then waits, and runs itself once this one has ended).
+    // only while the program will act on it at once: not while the exit question is up or the end
+    // has begun, nor while any box is up or the line before it is still being opened (what was
+    // taken and not yet opened would be lost to a signal or a logout that ends the program
+    // meanwhile). The later start then waits, and runs itself if this one ends.
     singleRun::acceptHandedOver(
-        [] { return !Application::programEnded() && !frmMain::get()->ending() && !exitQuestionUp(); },
+        [] {
+            return !Application::programEnded() && !frmMain::get()->ending() && !exitQuestionUp() &&
+                   !QApplication::activeModalWidget() && g_handed.isEmpty() && !g_acting;
+        },
         [](const QString& handed) {
             g_handed << handed;
             QTimer::singleShot(0, frmMain::get(), [] { actOnHandedOver(); });

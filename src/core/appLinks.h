@@ -1,4 +1,5 @@
 #pragma once
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,6 +29,9 @@ public:
     // ---- The main window (frmMain)
     virtual bool mainWindowExists() = 0;
     virtual QMainWindow* mainWindow() = 0;
+    // The main window's place (its frame's) and size (its inside's) to be stored: the user's,
+    // never a size the program gave it to leave the player room, nor the maximised one.
+    virtual QRect mainWindowPlaceToStore() = 0;
     virtual QLabel* statusLabel() = 0; // lbStatus
     virtual QLabel* sizerLabel() = 0;  // lblSizer
     virtual FlexGrid* grid() = 0;
@@ -144,6 +148,7 @@ public:
 
     // ---- Feeds (rssMan)
     virtual QString saveSeenList() = 0;
+    // The feeds list file the settings keep (the one they keep already while no feeds list was had).
     virtual QString feedsListFile() = 0;
 
     // ---- The program (app): themes, About, the exit question

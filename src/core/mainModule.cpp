@@ -697,12 +697,15 @@ void loadSettings()
         size.setWidth(std::max(0, n));
     if (readTwips("mainHeight", "8070", &n))
         size.setHeight(std::max(0, n));
+    // Its size is cut so that its frame fits the work area where its place comes (a size stored on
+    // a larger screen); the frame a window manager puts round it is not known before it shows: it
+    // is looked at again once it is.
+    const QMargins frame = ui::frameOf(main);
+    size = ui::cutToWorkArea(size, frame, place);
     main->resize(size);
-    // The frame a window manager puts round it is not known before it shows: it is looked at
-    // again once it is.
     if (!main->isVisible())
         ui::comesWhollyOnScreen(main);
-    main->move(ui::wholeOnScreen(place, main->frameGeometry().size()));
+    main->move(ui::wholeOnScreen(place, size.grownBy(frame)));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);
@@ -824,15 +827,16 @@ bool saveSettings(QStringList* notWritten)
         failed << why;
     registry::beginBatch();
 
-    const QWidget* main = appLinks::get().mainWindow();
+    // The user's place and size: not a size the program gave the window to leave the player room.
+    const QRect main = appLinks::get().mainWindowPlaceToStore();
     // Where the desktop does not tell a program where its windows are (a Wayland compositor), the
     // place Qt gives is none: the stored place stays as it was for the next start on X.
     if (display::placesWindows()) {
-        putKey("windows", "mainTop", QString::number(ui::twips(main->y())));
-        putKey("windows", "mainLeft", QString::number(ui::twips(main->x())));
+        putKey("windows", "mainTop", QString::number(ui::twips(main.y())));
+        putKey("windows", "mainLeft", QString::number(ui::twips(main.x())));
     }
-    putKey("windows", "mainWidth", QString::number(ui::twips(main->width())));
-    putKey("windows", "mainHeight", QString::number(ui::twips(main->height())));
+    putKey("windows", "mainWidth", QString::number(ui::twips(main.width())));
+    putKey("windows", "mainHeight", QString::number(ui::twips(main.height())));
     putKey("windows", "lockDyns", boolText(appLinks::get().dynsLocked()));
     const FlexGrid* grid = appLinks::get().grid();
     for (int i = 0; i < grid->cols(); ++i)

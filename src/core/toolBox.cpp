@@ -557,6 +557,15 @@ QString makeFilenameSafe(const QString& text)
     return onlyDots(out) ? QStringLiteral("_") : drives::fromText(out);
 }
 
+QString visibleName(const QString& stem)
+{
+    if (!stem.isEmpty() && !stem.startsWith(u'.'))
+        return stem;
+    qsizetype at = 0;
+    while (at < stem.size() && (stem[at] == u'.' || stem[at] == u' '))
+        ++at;
+    return at == stem.size() ? QStringLiteral("_") : stem.mid(at);
+}
 
 // ---- File tools
 
@@ -590,7 +599,9 @@ struct fileError {
 };
 
 // Why a file cannot be opened for reading, as the old file errors name it; its length when it can.
-fileError openError(const QString& path, qint64* length = nullptr)
+// With `mustRead` false, only why nothing is there: a file that is there but cannot be read (no
+// permission), a pipe or a device, is there.
+fileError openError(const QString& path, qint64* length = nullptr, bool mustRead = true)
 {
     const fs::Look l = path.isEmpty() ? fs::Look() : fs::look(path);
     const QString& h = l.host;
@@ -615,6 +626,11 @@ fileError openError(const QString& path, qint64* length = nullptr)
         return {75, "Path/File access error"};
     if (l.kind == fs::Look::Kind::Nothing)
         return l.folderThere ? fileError{53, "File not found"} : fileError{76, "Path not found"};
+    if (!mustRead) {
+        if (length)
+            *length = l.kind == fs::Look::Kind::File ? l.size : 0;
+        return {};
+    }
     // A pipe, socket or device is no song file, and opening a pipe would wait for a writer.
     if (l.kind != fs::Look::Kind::File)
         return {75, "Path/File access error"};
@@ -626,9 +642,11 @@ fileError openError(const QString& path, qint64* length = nullptr)
 }
 }
 
-bool fileExists(const QString& path, qint64* length)
+namespace {
+// The answer of fileExists and fileReadable: the drive of a file found is remembered, an error
+// other than "file not found" logged.
+bool found(const QString& path, const fileError& e)
 {
-    const fileError e = openError(path, length);
     if (e.number == 0) {
         if (path.size() >= 2 && path[1] == ':')
             g_lastFoundDrive = path.left(1);
@@ -642,6 +660,23 @@ bool fileExists(const QString& path, qint64* length)
                              true);
     }
     return false;
+}
+}
+
+bool fileExists(const QString& path, qint64* length)
+{
+    return found(path, openError(path, length, false));
+}
+
+bool fileReadable(const QString& path, qint64* length)
+{
+    return found(path, openError(path, length));
+}
+
+readError whyNotReadable(const QString& path)
+{
+    const fileError e = openError(path);
+    return {e.number, QString::fromLatin1(e.text)};
 }
 
 QString lastFoundDrive()
@@ -1066,8 +1101,10 @@ double getMp3Duration(const QString& path)
     return 0;
 }
 
-qint32 getAnyDuration(const QString& path)
+qint32 getAnyDuration(const QString& path, bool* measured)
 {
+    if (measured)
+        *measured = false;
     const qint64 ms = durations::ofFile(path);
     if (ms <= 0) {
         mainModule::debugLog("Error in toolbox.getAnyDuration() : 13 Type mismatch", true);
@@ -1075,6 +1112,8 @@ qint32 getAnyDuration(const QString& path)
     }
     bool overflow = false;
     const qint32 seconds = rt::cLng(double(ms) / 1000.0, &overflow);
+    if (measured)
+        *measured = !overflow;
     return overflow ? 0 : seconds;
 }
 

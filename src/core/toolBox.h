@@ -57,6 +57,10 @@ QString replaceText(const QString& text, const QString& searched, const QString&
 // A text usable as a file name: "?", "/", "\", ":", "*" become "_"; quotes, "<", ">", "|"
 // and control characters go.
 QString makeFilenameSafe(const QString& text);
+// A name made from outside text (tags, the CD database), without its extension, as one that
+// shows in a folder: a name beginning with a dot is a hidden file, so the dots and blanks it
+// begins with go; "_" for a name that is empty or nothing else.
+QString visibleName(const QString& stem);
 // The code of a character in the program's one-byte code page ("?" for one it lacks).
 int ansiCode(QChar c);
 
@@ -64,9 +68,24 @@ int ansiCode(QChar c);
 // Prints a caption centred on a picture button (measured with the main window's lblSizer),
 // over what the box shows; callers put the blank picture back first.
 void printCentered(PictureBox* box, const QString& caption);
-// True when the file is there (also when it is open elsewhere), its length then in `length`
-// when one is given; errors other than "file not found" are logged. The file is looked at once.
+// True when a file is there: also one this program may not read (no permission), a pipe or a
+// device; its length then in `length` when one is given (0 for what is no plain file). A folder
+// is no file. Errors other than "file not found" are logged. The file is looked at once. A
+// reader asks this before it takes a missing file for an empty one: a file that is there but
+// cannot be read is never written over.
 bool fileExists(const QString& path, qint64* length = nullptr);
+// True when a plain file is there and this program may open it for reading (a song to play, copy
+// or look into); otherwise false, logged as fileExists logs (a file without read permission:
+// "70 : Permission denied").
+bool fileReadable(const QString& path, qint64* length = nullptr);
+// Why a file cannot be opened for reading, as the old file errors name it: 53 "File not found",
+// 76 "Path not found", 70 "Permission denied", 75 "Path/File access error" (a folder, a pipe);
+// number 0 and no text when it can.
+struct readError {
+    int number = 0;
+    QString text;
+};
+readError whyNotReadable(const QString& path);
 // The drive letter of the last path at which fileExists found a file ("" before any).
 QString lastFoundDrive();
 // Deletes the file; true when it is gone.
@@ -132,8 +151,9 @@ double getMp3Duration(const QString& path);
 // The same over bytes. Bytes without confirmed frames are estimated from the first header that
 // looks like one (a Xing block's average, else its rate; 128 kbit/s when there is none).
 double mp3Seconds(binfile::Source& src);
-// Whole seconds of any audio file whose header gives its length; 0 on failure.
-qint32 getAnyDuration(const QString& path);
+// Whole seconds of any audio file whose header gives its length; 0 on failure. `measured`, when
+// given, tells a length that rounds to 0 (a sound shorter than half a second) from a failure.
+qint32 getAnyDuration(const QString& path, bool* measured = nullptr);
 
 // ---- ID3v1 write
 // A file operation that failed, with the old runtime's error number and text.

@@ -163,8 +163,9 @@ void addDroppedFile(const QString& path);
 // or empty text. Without a name: only when exactly one song fits. With a name: the first
 // song that fits, unless a song that fits has a long file name that fuzzily equals the name.
 QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance);
-// The ID number of the first song (from 20 before the last hit on) whose file holds the
-// 2048-character block (one character a byte) at a byte position from 1 to 8000; "" if none.
+// The ID number of the first song (from 20 before the last hit on to the end, then from the
+// first song on) whose file holds the 2048-character block (one character a byte) at a byte
+// position from 1 to 8000; "" if none.
 // Stops with "" when the main window's Abort button was pressed.
 QString findSongIDByContent(const QString& block);
 // Logs every pair of songs with the same ID number and reports the count.
@@ -210,7 +211,9 @@ void exportHTML(const QString& path, const QStringList& fields);
 using HTMLRows = std::function<void(textOut&, const QStringList& chosen)>;
 // The chosen fields: those before the first empty or " " slot, at most 7.
 QStringList htmlFields(const QStringList& fields);
-// A value as page text: markup characters escaped, line breaks made blanks.
+// A value as page text: markup characters escaped, line breaks made blanks. A text (a title, a
+// tag) is written as itself; a file name or path is first given the form the user reads
+// (drives::toShown), so that only a name's bytes that are not text show as "\xE9".
 QString htmlEscaped(QString value);
 // How the header row's cells are laid out: the Library and the Playlist put an empty line
 // after "#" and after each field's cell; the MP3 Player, Mix Disc and RSS pages write them close.

@@ -1,4 +1,5 @@
 #include "lists/listView.h"
+#include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStringList>
 #include <cmath>
 
@@ -179,22 +179,16 @@ QString fillExhaustedText()
 }
 
 namespace {
-bool g_fillRunning = false; // one random fill at a time, whichever list it fills
-}
-
-bool refusedWhileFilling()
+// What other work that wants the Abort reads while a fill holds it.
+QString fillBusyText()
 {
-    if (!g_fillRunning)
-        return false;
-    const QString why = "Random songs are still being chosen. Abort that first, or try again when they are in.";
-    mainModule::debugLog("Not choosing random songs: " + why, false);
-    mainModule::setStatus(why, true);
-    return true;
+    return "Random songs are still being chosen. Abort that first, or try again when they are in.";
+}
 }
 
 bool fillMayStart()
 {
-    if (refusedWhileFilling())
+    if (abortHold::refused())
         return false;
     if (frmSettings::get()->chkIgnoreOffline->isChecked() && !appLinks::get().libraryHasOnlineSongFile()) {
         dialogs::msgBox("You have selected (in settings) to not randomly choose songs that are offline,\r\n"
@@ -207,7 +201,7 @@ bool fillMayStart()
 
 void askFill(int mode, const QString& refusal)
 {
-    if (refusedWhileFilling())
+    if (abortHold::refused())
         return;
     if (appLinks::get().librarySongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",
@@ -236,15 +230,13 @@ bool fillMayRun(const QString& refusal)
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,
              const std::function<bool()>& pickOne, const std::function<void()>& redraw)
 {
-    if (refusedWhileFilling())
+    // The fill's Abort is its own until the fill ends: other work that wants one is refused meanwhile.
+    const abortHold abort("Abort!  Picking random songs.", fillBusyText());
+    if (!abort.taken())
         return;
-    const QScopedValueRollback<bool> running(g_fillRunning, true);
     appLinks& links = appLinks::get();
     bool& abortRandomSelection = links.abortRandomSelection();
     QPushButton* cmdAbort = links.abortButton();
-    abortRandomSelection = false;
-    cmdAbort->setText("Abort!  Picking random songs.");
-    cmdAbort->show();
     mainModule::setStatus(statusText, true);
     doEvents();
     links.startFill(target);

@@ -77,10 +77,10 @@ void viewSongRemoved(std::vector<int>& view, int n);
 constexpr int kMaxRefusedPicks = 500;
 // The status line of a fill that stopped for that reason.
 QString fillExhaustedText();
-// While a random fill runs (of any list), another is refused: true, with a status message.
-bool refusedWhileFilling();
-// A fill starts only when no other runs (refusedWhileFilling) and, with "ignore offline songs"
-// set, when the library holds an online song; otherwise a message box says why and this is false.
+// A fill starts only when no other step holds the Abort button (abortHold: another fill, of any
+// list, a remix tool, an identification; the status line says what runs) and, with "ignore
+// offline songs" set, when the library holds an online song; otherwise a message box says why
+// and this is false.
 bool fillMayStart();
 // The Fill menu item of a list (mode as the lists number themselves): without an open library,
 // or with refusal set (why the list cannot take songs now), a message box says why; otherwise
@@ -89,10 +89,11 @@ void askFill(int mode, const QString& refusal = {});
 // A fill about to run: false when fillMayStart says no, or when refusal is set (logged and shown
 // on the status line).
 bool fillMayRun(const QString& refusal = {});
-// The fill: shows the Abort button and the status text, starts the fill progress with its
-// target and builds the candidate lists; then, while more() holds, pickOne() tries one song
-// (true when it added one) and redraw() redraws. It ends when the user aborts, or when
-// kMaxRefusedPicks tries in a row added nothing; then the closing status, and the recents are saved.
+// The fill: takes the Abort button (refused, with a status message, while another step holds
+// it), shows the status text, starts the fill progress with its target and builds the candidate
+// lists; then, while more() holds, pickOne() tries one song (true when it added one) and redraw()
+// redraws. It ends when the user aborts, or when kMaxRefusedPicks tries in a row added nothing;
+// then the closing status, and the recents are saved.
 void runFill(const QString& statusText, double target, const std::function<bool()>& more,
              const std::function<bool()>& pickOne, const std::function<void()>& redraw);
 // The limits of the settings' Randomizing page that leave songs out, as the status line names

@@ -37,7 +37,7 @@ void defaultRenumber(song& s, int n) { s.setNum(n, false); }
 bool playable(song& s, const QString& where)
 {
     const QString path = s.fullFilenameWithPath(false);
-    if (toolBox::fileExists(path))
+    if (toolBox::fileReadable(path))
         return true;
     mainModule::debugLog(where + " : skipped, the file cannot be found [" + path + "]", false);
     return false;

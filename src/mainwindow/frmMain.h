@@ -45,9 +45,20 @@ public:
     void stopPlaybackWatch();
     void tmrPositionPlayer_Timer();
     // A glued player of that outer height fits neither above nor below the window's frame in the
-    // work area: the window steps aside (and is made shorter where it must be) to leave it room on
-    // its side, below the window or above it.
+    // work area: the window moves, and is made shorter only where it is taller than the work area
+    // leaves beside the player, by what is missing on the side that needs the least (its own
+    // side, below the window or above it, where both need the same).
     void stepAsideForPlayer(int playerHeight, bool below);
+    // Maximised with a glued player in sight (shown by a Play, glued by its menu): back to the
+    // normal state beside the player, as when the window is maximised with the player shown.
+    void leaveRoomForGluedPlayer();
+    // Places the window's inside where the program puts it to leave the glued player room: a
+    // size given so is the program's, not the user's.
+    void placeForPlayer(const QRect& inside);
+    // What is stored as the window's place and size: the place of its frame as a normal window,
+    // and the size of its inside as the user (or the stored settings) last gave it: never a size
+    // the program gave it for the player, nor the maximised one.
+    QRect placeToStore() const;
     void tmrScroll_Timer(int index);
     void tmrMouseScroll_Timer();
     double playAnimFrame() const { return m_playAnimFrame; }
@@ -260,6 +271,12 @@ private:
     void chooseFilterType(const QString& type);
 
     bool m_loaded = false;
+    // placement: the user's size and the normal window's place, and a size the program gave it
+    // for the player (none when invalid)
+    void noteUserPlacement();
+    QSize m_userSize;
+    QPoint m_normalPlace;
+    QSize m_sizeForPlayer;
     double m_playAnimFrame = 0;
     bool m_inPlaybackWatch = false;
     int m_failedInARow = 0; // songs of continuous playback that could not be played, one after another

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 frmPlayer* g_instance = nullptr;
@@ -100,8 +101,10 @@ frmPlayer::HandOver frmPlayer::handOver(const QString& url, bool showWindow, std
                                   false);
         return HandOver::CannotPlay;
     }
-    if (showWindow && !f->isVisible())
-        f->show();
+    // Shown again, restored and raised, also where a window manager had minimised it; the main
+    // window keeps the keyboard.
+    if (showWindow)
+        ui::showRestored(f, false);
     f->position();
     if (f->wmp->playState() == MediaPlayer::Stopped) {
         f->m_onStarted = nullptr;
@@ -307,12 +310,19 @@ std::optional<QRect> frmPlayer::glued() const
     const QRect mg = m->geometry().marginsAdded(ui::frameOf(m));
     const QMargins frame = ui::frameOf(this);
     const int outerHeight = ui::px(kPlayerHeight) + frame.top() + frame.bottom();
-    const QRect below(mg.left(), mg.bottom() + 1, mg.width(), outerHeight);
-    const QRect above(mg.left(), mg.top() - outerHeight, mg.width(), outerHeight);
+    // As wide as the main window's part on the screen: a main window partly beside the work area
+    // leaves no part of the player out of reach.
+    const QRect area = m->screen()->availableGeometry();
+    int left = std::max(mg.left(), area.left()), right = std::min(mg.right(), area.right());
+    if (right < left) {
+        left = mg.left();
+        right = mg.right();
+    }
+    const QRect below(left, mg.bottom() + 1, right - left + 1, outerHeight);
+    const QRect above(left, mg.top() - outerHeight, right - left + 1, outerHeight);
     const bool onBottom = mnuGlueBottom->isChecked();
     // Wholly in the work area: on its own side where it fits there, else on the other side while
     // it does not (the glue stays as the user chose it).
-    const QRect area = m->screen()->availableGeometry();
     const auto fits = [&area](const QRect& r) { return r.top() >= area.top() && r.bottom() <= area.bottom(); };
     const QRect own = onBottom ? below : above, other = onBottom ? above : below;
     return fits(own) || !fits(other) ? own : other;
@@ -352,6 +362,12 @@ void frmPlayer::position()
     m_placedAgain = 0;
     ui::placedByProgram(this, !mnuUnglue->isChecked());
     if (!mnuUnglue->isChecked()) {
+        // Glued in sight of a maximised main window (shown by a Play, or glued by its menu): the
+        // main window leaves it room as when it is maximised with the player shown.
+        if (isVisible() && frmMain::exists() && frmMain::get()->isMaximized() && !frmMain::get()->isMinimized()) {
+            frmMain::get()->leaveRoomForGluedPlayer();
+            return;
+        }
         place();
         return;
     }

@@ -6,8 +6,6 @@
 #include "platform/events.h"
 #include "platform/ui.h"
 #include <QCloseEvent>
-#include <QTimer>
-#include <QWindow>
 #include <QLabel>
 
 namespace {
@@ -60,36 +58,6 @@ void frmSearchAssist::closeEvent(QCloseEvent* event)
     event->accept();
     if (g_instance == this)
         unload();
-}
-
-void frmSearchAssist::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized())
-        return;
-    // A modal window left minimised would hold the program with nothing to click: a minimise
-    // that reaches it (a window manager that offers one to every tool window) is undone at once,
-    // once this event is over; its owner too, where the window manager minimised it with it.
-    QTimer::singleShot(0, this, [this] {
-        if (!isMinimized() || !isVisible())
-            return;
-        frmMain* owner = frmMain::get();
-        if (owner->isVisible() && owner->isMinimized())
-            owner->setWindowState(owner->windowState() & ~Qt::WindowMinimized);
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        activateWindow();
-    });
-}
-
-void frmSearchAssist::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Its owner is the main window: the window manager keeps it above that one.
-    if (QWindow* own = windowHandle())
-        if (QWindow* owner = frmMain::get()->windowHandle(); owner && owner != own)
-            own->setTransientParent(owner);
 }
 
 // A fixed tool window: a title and a close box, no minimise or maximise box.

@@ -29,10 +29,6 @@ public:
 protected:
     // Closing the window unloads it: the next opening starts from the search box again.
     void closeEvent(QCloseEvent* event) override;
-    // A minimise is undone at once: the window is modal, and must stay in sight.
-    void changeEvent(QEvent* event) override;
-    // Shown above its owner, the main window.
-    void showEvent(QShowEvent* event) override;
 
 private:
     explicit frmSearchAssist(QWidget* parent = nullptr);

@@ -1164,9 +1164,8 @@ void frmSongDetails::showSong(song& s)
     f->previousArtist(s.artist());
     f->rememberFilledValues();
 
-    f->show();
-    f->raise();
-    f->activateWindow();
+    // Shown again as it opens, also where a window manager had minimised it.
+    ui::showRestored(f);
     drawRemixGrid(s);
 }
 

@@ -167,7 +167,9 @@ QString burnerName(const QString& script)
         QString line = it->trimmed();
         if (line.startsWith(u'@'))
             line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith(u':') || (line.size() == 2 && line.at(1) == u':'))
+        // A label, a drive change and a block's own lines ("(", ") else (", ")") name no program.
+        if (line.isEmpty() || line.startsWith(u':') || line.startsWith(u'(') || line.startsWith(u')') ||
+            (line.size() == 2 && line.at(1) == u':'))
             continue;
         QString word;
         if (line.startsWith(u'"'))
@@ -773,7 +775,7 @@ bool syncStep(bool firstStep)
     frmLog::get()->tLog("Trying to find source file");
     QString sourceFolder = s.folder();
     const QString path = sourceFolder + "\\" + s.shortFilename();
-    bool found = toolBox::fileExists(path);
+    bool found = toolBox::fileReadable(path);
     if (!found && path.size() > 1 && path[1] == ':') {
         for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
             const QString other = QChar(letter) + path.mid(1);

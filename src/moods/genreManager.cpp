@@ -31,8 +31,10 @@ QStringList g_libraryMoods;
 bool g_showPercent = true;
 
 std::vector<moodRingPreset> g_presets{moodRingPreset{}}; // slot 0 unused
-// The parts of the presets file that could not be read, kept to be written back as they were.
+// The parts of the presets file that could not be read, kept to be written back as they were,
+// and its lines outside every preset that read as nothing (notes).
 std::vector<unreadPreset> g_unreadPresets;
+QStringList g_presetNotes;
 // The presets file is there but could not be read at all: a save would erase it.
 bool g_presetsFileUnread = false;
 QStringList g_genres;
@@ -873,8 +875,13 @@ void loadMoodSet(const QString& path)
                                return line.trimmed().compare(QLatin1String("<mood set>"), Qt::CaseInsensitive) == 0;
                            });
     if (!holdsASet) {
-        if (!read)
-            refuse(read.tooLarge() ? read.refusal(path) : "53 File not found", "it could not be read.");
+        if (!read) {
+            const toolBox::readError why = toolBox::whyNotReadable(path);
+            // A file that is there says why it could not be read ("Permission denied").
+            const bool there = !read.tooLarge() && why.number != 0 && why.number != 53 && why.number != 76;
+            refuse(read.tooLarge() ? read.refusal(path) : QString::number(why.number) + " " + why.text,
+                   "it could not be read" + (there ? " (" + why.text + ")" : QString()) + ".");
+        }
         else
             refuse("the file " + path + " holds no mood set", "it holds no mood set.");
         return;
@@ -921,18 +928,28 @@ const moodRingPreset& getPreset(int n)
 
 QStringList presetFileLines()
 {
-    QStringList out;
+    // What the reader did not know goes back where it stood: the notes at the top, the other
+    // lines in their preset's block and in their dot's.
+    QStringList out = g_presetNotes;
     for (int i = 1; i <= presetCount(); ++i) {
         const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
         out << "<preset>" << " name:" + oneLine(p.name) << " emo:" + oneLine(p.emo);
+        out += p.extra;
         for (int n = 0; n <= 6; ++n) {
             const gNode& d = p.dots[static_cast<size_t>(n)];
             out << " <gnode>" << QString("  spawned:") + (d.spawned ? "true" : "false") << "  num:" + QString::number(n)
-                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + oneLine(d.genre) << " </gnode>";
+                << "  x:" + floatText(d.x) << "  y:" + floatText(d.y) << "  genre:" + oneLine(d.genre);
+            out += p.dotExtra[static_cast<size_t>(n)];
+            out << " </gnode>";
         }
         out << "</preset>";
     }
     return out + unreadPresetText();
+}
+
+QStringList presetNotes()
+{
+    return g_presetNotes;
 }
 
 const std::vector<unreadPreset>& unreadPresets()
@@ -961,9 +978,11 @@ QStringList readPresetLines(const QStringList& lines)
     frmMood* w = moodWindow();
     g_presets.assign(1, moodRingPreset{});
     g_unreadPresets.clear();
+    g_presetNotes.clear();
     if (w)
         w->cmbPreset->clear();
     QStringList errors;
+    QStringList extra, dotExtra; // the lines of the preset and of the dot being read that read as nothing
     int level = 0;         // 0 between presets, 1 in a preset, 2 in one of its dots
     bool skipping = false; // in a damaged preset: its lines are passed over up to the next one
     int lineNumber = 0;
@@ -1020,21 +1039,26 @@ QStringList readPresetLines(const QStringList& lines)
             g_presets.push_back(moodRingPreset{});
             presetStart = lineNumber - 1;
             name.clear();
+            extra.clear();
             level = 1;
             skipping = false;
         }
         if (skipping)
             continue;
+        bool known = tagLine && line.contains("<preset>"); // a line some test below takes
         if (tagLine && line.contains("</")) {
+            known = true;
             if (level == 2) {
                 if (num < 0 || num > 7) {
                     skipPreset("9 Subscript out of range: a dot without a number from 0 to 7");
                     continue;
                 }
                 g_presets.back().dots[static_cast<size_t>(num)] = dot;
+                g_presets.back().dotExtra[static_cast<size_t>(num)] += dotExtra;
             } else if (level == 1) {
                 g_presets.back().name = name;
                 g_presets.back().emo = emo;
+                g_presets.back().extra = extra;
                 if (w)
                     frmMood::addSorted(w->cmbPreset, name);
             } else {
@@ -1050,23 +1074,24 @@ QStringList readPresetLines(const QStringList& lines)
                 skipPreset(level == 0 ? "a dot outside a preset" : "a dot without its end");
                 continue;
             }
+            known = true;
             level = 2;
             num = -1;
             dot = gNode{};
+            dotExtra.clear();
         }
         const int colon = line.indexOf(':');
-        if (colon < 1)
-            continue;
-        const QString key = line.left(colon).trimmed();
-        if (key.isEmpty())
-            continue;
+        const QString key = colon < 1 ? QString() : line.left(colon).trimmed();
         const QString value = line.mid(colon + 1);
-        if (level == 1) {
+        if (!key.isEmpty() && level == 1) {
             if (key == "name")
                 name = value;
             else if (key == "emo")
                 emo = value;
-        } else if (level == 2) {
+            known = known || key == "name" || key == "emo";
+        } else if (!key.isEmpty() && level == 2) {
+            const bool tag = known; // a block's tag line stays one whatever it holds
+            known = true;
             if (key == "spawned")
                 dot.spawned = value == "true";
             else if (key == "num") {
@@ -1079,7 +1104,13 @@ QStringList readPresetLines(const QStringList& lines)
                 }
             } else if (key == "genre")
                 dot.genre = value;
+            else
+                known = tag;
         }
+        // A line that reads as nothing (a note, a key of no field) is kept as it was: in its
+        // dot, in its preset, or at the top of the file.
+        if (!known && !raw.trimmed().isEmpty())
+            (level == 2 ? dotExtra : level == 1 ? extra : g_presetNotes) << raw;
     }
     const int end = static_cast<int>(lines.size());
     if (skipping)
@@ -1096,6 +1127,7 @@ void loadPresets()
 {
     g_presets.assign(1, moodRingPreset{});
     g_unreadPresets.clear();
+    g_presetNotes.clear();
     g_presetsFileUnread = false;
     if (frmMood* w = moodWindow())
         w->cmbPreset->clear();
@@ -1232,7 +1264,12 @@ void loadGenres()
         mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
     } else if (!read) {
         g_genresFileUnread = toolBox::fileExists(genresFile());
-        mainModule::debugLog("Error while loading genres file (genres.txt): (53) File not found", true);
+        toolBox::readError why = toolBox::whyNotReadable(genresFile());
+        if (why.number == 0)
+            why = {75, "Path/File access error"};
+        mainModule::debugLog("Error while loading genres file (genres.txt): (" + QString::number(why.number) + ") " +
+                                 why.text,
+                             true);
     } else {
         for (int i = 0; i < lines.size(); ++i) {
             const QString& line = lines[i];

@@ -30,6 +30,10 @@ struct moodRingPreset {
     QString name;
     QString emo;
     std::array<gNode, 8> dots{}; // 0 to 6 are the ring's; 7 is kept but never shown
+    // The lines of its block that the reader does not know (a note, a key of no field), kept as
+    // they were and written back with it: its own, and those of each dot's block.
+    QStringList extra;
+    std::array<QStringList, 8> dotExtra{};
 };
 
 // ---- Mood sets and the fill interface
@@ -141,6 +145,9 @@ const std::vector<unreadPreset>& unreadPresets();
 // Their text as a save writes it, after the presets: the parts outside a preset first, then those
 // that open one, each in file order.
 QStringList unreadPresetText();
+// The lines of the presets file that stand outside every preset and read as nothing (a note): a
+// save writes them back at the top of the file, as they were.
+QStringList presetNotes();
 
 // ---- Genre list
 // Reads genres.txt of the program folder (writing the ID3v1 names when it is missing) into the

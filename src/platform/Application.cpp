@@ -123,6 +123,7 @@ private:
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     ui::keepTitleBarsOnScreen();
+    ui::keepUnminimisableInSight();
     ui::keepTextReadable();
 }
 

@@ -8,8 +8,9 @@ class QWidget;
 // opener, a modal box, a download), and the user may close its window meanwhile; the window must
 // not go while its handler still runs. So a deletion of an object (deleteLater, deleteWindow)
 // waits until no event of the object, of its children or of its window is being handled. Every
-// window shown keeps its title bar on the screen (ui::keepTitleBarsOnScreen), and text on a
-// background the program set reads on it (ui::keepTextReadable).
+// window shown keeps its title bar on the screen (ui::keepTitleBarsOnScreen), one without a
+// minimise box is never left minimised (ui::keepUnminimisableInSight), and text on a background
+// the program set reads on it (ui::keepTextReadable).
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

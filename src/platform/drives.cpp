@@ -683,7 +683,8 @@ std::vector<Drive> mapFromFile(const QString& path, const std::vector<Drive>& vo
         unread = in.exists();
     }
     QStringList lines;
-    for (const QByteArray& raw : bytes.split('\n'))
+    // A line ends at CR LF, CR or LF (the empty lines between CR and LF are passed over).
+    for (const QByteArray& raw : QByteArray(bytes).replace('\r', '\n').split('\n'))
         if (!raw.trimmed().isEmpty())
             lines << QString::fromUtf8(raw).trimmed();
     const qsizetype known = lines.size();
@@ -698,7 +699,7 @@ std::vector<Drive> mapFromFile(const QString& path, const std::vector<Drive>& vo
     // The new letters are added after the file's own bytes, which stay as they were: a line the
     // map cannot read (a note, a name in another encoding) is still the user's.
     QByteArray out = bytes;
-    if (!out.isEmpty() && !out.endsWith('\n'))
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
         out += '\n';
     for (qsizetype i = known; i < lines.size(); ++i)
         out += lines[i].toUtf8() + '\n';

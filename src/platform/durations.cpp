@@ -130,32 +130,80 @@ qint64 aiffMs(binfile::Source& src)
     return 0;
 }
 
-qint64 oggMs(binfile::Source& src)
+namespace {
+
+// What the first packet of an Ogg stream says of its sound: the samples a second that its
+// granule positions count, and the samples at the start that are not played (Opus). False for
+// a stream that is no sound (video, subtitles, an index of the others).
+bool oggAudioStream(const QByteArray& packet, double& rate, double& preSkip)
 {
-    const QByteArray page = src.read(0, 27 + 255 + 32);
-    if (page.size() < 28 || !page.startsWith("OggS"))
-        return 0;
-    const int segments = static_cast<unsigned char>(page[26]);
-    const QByteArray packet = page.mid(27 + segments, 32);
-    double rate = 0;
-    double preSkip = 0;
+    rate = 0;
+    preSkip = 0;
     if (packet.startsWith("\x01vorbis")) {
         rate = le32(packet, 12);
     } else if (packet.startsWith("OpusHead")) {
         rate = 48000;
         preSkip = le16(packet, 10);
+    } else if (packet.startsWith("Speex   ")) {
+        rate = le32(packet, 36);
+    } else if (packet.startsWith("\x7F" "FLAC") && bytesAre(packet, 9, "fLaC") && packet.size() >= 30) {
+        // The STREAMINFO block behind its 4-byte header: 20 bits of sample rate at its byte 10.
+        const auto byte = [&packet](int at) { return quint32(static_cast<unsigned char>(packet[at])); };
+        rate = byte(27) << 12 | byte(28) << 4 | byte(29) >> 4;
     } else {
-        return 0;
+        return false;
     }
-    // The last page starts within the last 64 KB (a page holds at most 65,307 bytes).
-    const qint64 tailStart = std::max<qint64>(0, src.size() - 65536 - 27);
-    const QByteArray tail = src.read(tailStart, src.size() - tailStart);
-    for (qint64 at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
-        if (at + 27 > tail.size() || tail[at + 4] != 0)
-            continue;
-        const qint64 granule = static_cast<qint64>(le64(tail, at + 6));
-        if (granule > 0)
-            return msOf(static_cast<double>(granule) - preSkip, rate);
+    return rate > 0;
+}
+
+// The longest stretch at the end of an Ogg file searched for the sound's last page: other
+// streams (a video) may have pages after it.
+constexpr qint64 kMaxOggTail = qint64(4) << 20;
+
+} // namespace
+
+qint64 oggMs(binfile::Source& src)
+{
+    // The first page of every stream comes before any other page: the first of them whose
+    // first packet is sound is the stream measured.
+    qint64 serial = -1;
+    double rate = 0;
+    double preSkip = 0;
+    qint64 pos = 0;
+    for (int step = 0; step < kMaxSteps && serial < 0; ++step) {
+        const QByteArray header = src.read(pos, 27);
+        const bool page = header.size() == 27 && header.startsWith("OggS") && header[4] == 0;
+        if (!page || (step > 0 && !(header[5] & 0x02))) // past the streams' first pages
+            break;
+        const int segments = static_cast<unsigned char>(header[26]);
+        const QByteArray lacing = src.read(pos + 27, segments);
+        if (lacing.size() < segments)
+            break;
+        qint64 body = 0;
+        for (const char l : lacing)
+            body += static_cast<unsigned char>(l);
+        if (oggAudioStream(src.read(pos + 27 + segments, 64), rate, preSkip))
+            serial = le32(header, 14);
+        pos += 27 + segments + body;
+    }
+    if (serial < 0)
+        return 0;
+    // Its last page that ends a packet holds the number of samples up to there. (A page holds
+    // at most 65,307 bytes; a page header read across two blocks is read whole.)
+    constexpr qint64 kBlock = 65536;
+    const qint64 lowest = std::max<qint64>(0, src.size() - kMaxOggTail);
+    for (qint64 end = src.size(); end > lowest;) {
+        const qint64 start = std::max(lowest, end - kBlock);
+        const QByteArray tail = src.read(start, end - start + 27);
+        for (qint64 at = tail.lastIndexOf("OggS", end - start - 1); at >= 0;
+             at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
+            if (at + 27 > tail.size() || tail[at + 4] != 0 || le32(tail, at + 14) != serial)
+                continue;
+            const qint64 granule = static_cast<qint64>(le64(tail, at + 6)); // -1: no packet ends here
+            if (granule > 0)
+                return msOf(static_cast<double>(granule) - preSkip, rate);
+        }
+        end = start;
     }
     return 0;
 }

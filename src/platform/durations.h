@@ -14,7 +14,9 @@ constexpr qint64 kMaxFrameGap = qint64(4) << 20;
 
 qint64 wavMs(binfile::Source& src);   // RIFF WAVE: data size / bytes per second
 qint64 aiffMs(binfile::Source& src);  // AIFF / AIFC: sample frames / sample rate
-qint64 oggMs(binfile::Source& src);   // Ogg Vorbis or Opus: last granule position / rate
+// Ogg: the last granule position of its first sound stream (Vorbis, Opus, Speex or FLAC) over
+// that stream's rate; other streams (a video) are passed over.
+qint64 oggMs(binfile::Source& src);
 qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration / time scale
 qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
 qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate

@@ -164,8 +164,9 @@ bool copyFile(const QString& from, const QString& to)
     return ok;
 }
 
-// Host paths of files that a read refused for their size: they hold something the program did
-// not take in, so its saves do not replace them.
+// Host paths of files that a read refused, for their size or because they could not be opened
+// (a file without read permission): they hold something the program did not take in, so its
+// saves do not replace them.
 QSet<QString>& refused()
 {
     static QSet<QString> paths;
@@ -669,8 +670,12 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
     } else {
         // Only a plain file: opening a pipe would wait for a writer, a device might never end.
         QFile f;
-        if (!isFile(h) || !openInto(f, h, O_RDONLY | O_NONBLOCK, QIODevice::ReadOnly))
+        if (!isFile(h))
             return r;
+        if (!openInto(f, h, O_RDONLY | O_NONBLOCK, QIODevice::ReadOnly)) {
+            refused().insert(h); // there, but not to be read: never written over
+            return r;
+        }
         // The size first, so a huge file is never read; then in blocks up to one byte past the
         // cap, for a file that grows meanwhile or shows no size (a file of /proc).
         if (f.size() > cap) {
@@ -699,7 +704,7 @@ ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)
     return r;
 }
 
-bool refusedForSize(const QString& path)
+bool refusedUnread(const QString& path)
 {
     const QString h = host(path);
     if (!refused().contains(h))
@@ -768,8 +773,10 @@ BlockReader::BlockReader(const QString& path, qint64 cap)
     if (m_host.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        refused().insert(m_host); // there, but not to be read: never written over
         return;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return;
@@ -919,7 +926,7 @@ struct BlockWriter::File {
 
 BlockWriter::BlockWriter(const QString& path)
 {
-    if (refusedForSize(path))
+    if (refusedUnread(path))
         return;
     const QString h = host(path);
     m_file = std::make_unique<File>(h);
@@ -994,7 +1001,7 @@ bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode)
 
 bool appendAll(const QString& path, const QByteArray& data)
 {
-    if (refusedForSize(path))
+    if (refusedUnread(path))
         return false;
     const QString h = host(path);
     if (h.isEmpty())

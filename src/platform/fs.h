@@ -100,11 +100,13 @@ struct ReadResult {
 
 // Reads a whole file of at most `cap` bytes. A missing or unreadable file fails; a larger one is
 // refused (tooLarge) and `out` is left empty. The program's readers give the cap of their kind.
-// A refused file is kept as it is: writeAll and appendAll refuse to write over it until a later
-// read takes it in, or it is removed.
+// A refused file, and one that is there but could not be opened (no read permission), is kept as
+// it is: writeAll and appendAll refuse to write over it until a later read takes it in, or it is
+// removed.
 ReadResult readAll(const QString& path, QByteArray& out, qint64 cap = cap::kSongList);
-// True when a read refused the file for its size and it is still there unread.
-bool refusedForSize(const QString& path);
+// True when a read refused the file (for its size, or because it could not be opened) and it is
+// still there unread.
+bool refusedUnread(const QString& path);
 // Reads at most maxBytes from the start of a regular file; false for anything else (a folder,
 // a pipe, a device) and when it cannot be read. Never waits for a writer.
 bool readHead(const QString& path, qint64 maxBytes, QByteArray& out);

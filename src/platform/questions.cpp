@@ -2,6 +2,7 @@
 #include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/ui.h"
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -29,13 +30,15 @@ struct Asking::State : QObject {
             onAnswered();
     }
 
-    // The window's own events tell when the user answered: it hides once a button closed it.
+    // The window's own events tell when the user answered: it hides once a button closed it. A
+    // window manager's minimise hides it too (a hide Qt tells as spontaneous): that answers
+    // nothing, and the question still stands.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == window) {
             if (event->type() == QEvent::Show)
                 shown = true;
-            else if (event->type() == QEvent::Hide && shown)
+            else if (event->type() == QEvent::Hide && shown && !event->spontaneous())
                 answer();
         }
         return false;
@@ -58,7 +61,14 @@ bool standsBefore(const Asking::State* s)
 bool awaitTurn()
 {
     const unsigned drops = g_drops;
-    waitWhile([drops] { return drops == g_drops && std::any_of(g_open.cbegin(), g_open.cend(), standsBefore); });
+    waitWhile([drops] {
+        // The question that stands before this one stays in sight while this one waits, also where
+        // a window manager had minimised it with its owner: the user answers it first.
+        for (const Asking::State* s : g_open)
+            if (standsBefore(s) && s->window->isMinimized())
+                ui::showRestored(s->window);
+        return drops == g_drops && std::any_of(g_open.cbegin(), g_open.cend(), standsBefore);
+    });
     return drops == g_drops && !Application::programEnded();
 }
 

@@ -29,6 +29,8 @@ bool g_loaded = false;
 int g_batch = 0;
 bool g_pending = false;
 qint64 g_lastSize = 0; // bytes of the last write of the store
+std::function<void(int)> g_beforeReplace;
+std::function<void(bool)> g_afterReplace;
 
 QString escape(const QString& v)
 {
@@ -82,10 +84,9 @@ void load()
         g_fileUnread = true;
         return;
     }
-    const QString text = textfile::decode(bytes);
-    for (QString line : text.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // A line ends at CR LF, CR or LF, as in every file the program reads (a value's own line
+    // breaks are written as "\r" and "\n").
+    for (const QString& line : textfile::splitLines(textfile::decode(bytes))) {
         if (line.startsWith('[') && line.endsWith(']')) {
             g_sections.push_back({line.mid(1, line.size() - 2), {}, {}});
             continue;
@@ -129,7 +130,12 @@ bool write()
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(bytes);
-    return fs::commitWhole(f);
+    if (g_beforeReplace)
+        g_beforeReplace(int(f.handle()));
+    const bool replaced = fs::commitWhole(f);
+    if (g_afterReplace)
+        g_afterReplace(replaced);
+    return replaced;
 }
 
 Section* findSection(const QString& name, bool create)
@@ -161,6 +167,8 @@ QString filePath()
 
 QString whyNotWritten()
 {
+    if (g_fileUnread && QFileInfo::exists(filePath()))
+        return "it could not be read, and writing it would replace what it holds";
     const QString path = drives::toWindows(QFileInfo(filePath()).absoluteFilePath());
     return path.isEmpty() ? QString("the system refused to write it") : fs::whyNotWritten(path, g_lastSize);
 }
@@ -250,6 +258,12 @@ bool endBatch()
         return write();
     }
     return true;
+}
+
+void followReplaces(std::function<void(int newFile)> before, std::function<void(bool replaced)> after)
+{
+    g_beforeReplace = std::move(before);
+    g_afterReplace = std::move(after);
 }
 
 }

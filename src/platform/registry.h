@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,5 +29,10 @@ void reset();
 // Starts or ends a run of changes written once at its end (a whole settings save).
 void beginBatch();
 bool endBatch();
+// Told of each write that replaces the store's file with a new one: `before` with the new file's
+// descriptor while the old file still stands under the name, `after` once the new one took its
+// place or was given up (`replaced` says which). What goes by the file's identity follows it.
+// Empty functions: no one is told.
+void followReplaces(std::function<void(int newFile)> before, std::function<void(bool replaced)> after);
 
 }

@@ -19,9 +19,11 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QWindowStateChangeEvent>
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -87,6 +89,25 @@ QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize)
     return place;
 }
 
+QRect workAreaAt(const QPoint& framePlace)
+{
+    const QPoint place = titleOnScreen(framePlace);
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(place))
+            return screen->availableGeometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry() : QRect();
+}
+
+QSize cutToWorkArea(const QSize& inside, const QMargins& frame, const QPoint& framePlace)
+{
+    const QRect area = workAreaAt(framePlace);
+    if (area.isEmpty())
+        return inside;
+    const QSize room = area.size().shrunkBy(frame);
+    return inside.boundedTo(QSize(std::max(1, room.width()), std::max(1, room.height())));
+}
+
 namespace {
 
 // A window as the window manager has framed and shown it: the place of its inside on the screen
@@ -117,6 +138,56 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* c)
         free(a);
     }
     return extents;
+}
+
+// Whether the window manager holds the window minimised (iconic) on the X server at this moment:
+// WM_STATE iconic, or hidden as _NET_WM_STATE tells it. Qt hears of a minimise a moment after
+// the window manager made it (later on a busy machine), and an action meanwhile must not take
+// Qt's word that the window is in sight. False off X and where no window manager marks it.
+bool iconicOnServer(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c || !w->internalWinId())
+        return false;
+    const auto win = xcb_window_t(w->internalWinId());
+    const auto intern = [c](const char* name) { return xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name); };
+    const auto atom = [c](xcb_intern_atom_cookie_t cookie) {
+        xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t found = a ? a->atom : XCB_ATOM_NONE;
+        free(a);
+        return found;
+    };
+    const auto wmStateCookie = intern("WM_STATE"), netStateCookie = intern("_NET_WM_STATE"),
+               hiddenCookie = intern("_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t wmState = atom(wmStateCookie), netState = atom(netStateCookie), hidden = atom(hiddenCookie);
+    if (wmState == XCB_ATOM_NONE || netState == XCB_ATOM_NONE || hidden == XCB_ATOM_NONE)
+        return false;
+    const auto stateCookie = xcb_get_property(c, 0, win, wmState, wmState, 0, 2);
+    const auto statesCookie = xcb_get_property(c, 0, win, netState, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* state = xcb_get_property_reply(c, stateCookie, nullptr);
+    xcb_get_property_reply_t* states = xcb_get_property_reply(c, statesCookie, nullptr);
+    // WM_STATE: the state first (3: iconic).
+    bool iconic = state && state->format == 32 && xcb_get_property_value_length(state) >= 4 &&
+                  static_cast<const uint32_t*>(xcb_get_property_value(state))[0] == 3;
+    if (!iconic && states && states->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(states));
+        const auto* end = v + xcb_get_property_value_length(states) / 4;
+        iconic = std::find(v, end, hidden) != end;
+    }
+    free(state);
+    free(states);
+    return iconic;
+}
+
+// Asks the window manager to bring back a window it holds minimised: a client maps its window
+// again to leave the iconic state (what Qt does itself to restore a window it knows minimised).
+void askToLeaveIconic(const QWidget* w)
+{
+    xcb_connection_t* c = x11Connection();
+    if (!c || !w->internalWinId())
+        return;
+    xcb_map_window(c, xcb_window_t(w->internalWinId()));
+    xcb_flush(c);
 }
 
 std::optional<Framed> framedOnScreen(const QWidget* w)
@@ -209,10 +280,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType())
+        if (!watched->isWidgetType())
             return false;
+        // Shown by the program; or, one still to come wholly onto the screen, restored from the
+        // maximised state the desktop gave it at its showing.
         auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || !hasTitleBar(w))
+        const bool shown = event->type() == QEvent::Show && !event->spontaneous();
+        const bool restored = event->type() == QEvent::WindowStateChange && w->isVisible() &&
+                              w->property(kComesWhollyOnScreen).toBool() && !w->isMaximized() &&
+                              !w->isMinimized() && !w->isFullScreen();
+        if ((!shown && !restored) || !w->isWindow() || !hasTitleBar(w))
             return false;
         // Only the X11 desktop frames windows where the program places them.
         static const bool framing = QGuiApplication::platformName() == QLatin1String("xcb");
@@ -266,15 +343,17 @@ private:
                 return false;
             // Placed: judged once.
             QPoint place = titleOnScreen(outer.topLeft(), outer.size());
+            QSize inside = w->size();
             if (w->property(kComesWhollyOnScreen).toBool()) {
                 // Brought onto the screen before its frame was known: now that it is, the frame
-                // comes wholly onto the work area where it fits.
+                // is cut to the work area and comes wholly onto it where it fits.
                 w->setProperty(kComesWhollyOnScreen, QVariant());
-                place = wholeOnScreen(place, outer.size());
+                inside = cutToWorkArea(inside, framed->frame, place);
+                place = wholeOnScreen(place, inside.grownBy(framed->frame));
             }
             // Placed by its inside, which the window manager keeps where it is asked.
-            if (place != outer.topLeft())
-                w->setGeometry(QRect(place + frameOffset, w->size()));
+            if (place != outer.topLeft() || inside != w->size())
+                w->setGeometry(QRect(place + frameOffset, inside));
             return true;
         });
         if (m_shown.empty())
@@ -320,6 +399,65 @@ private:
         std::function<void()> changed;
     };
     std::vector<Watched> m_watched;
+};
+
+// Brings back the windows without a minimise box that a minimise reached: at once where it
+// reached one alone; with their owner where it came with the owner's.
+class MinimiseWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !framedByDesktop(w))
+            return false;
+        const bool wasMinimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+        if (hasMinimiseBox(w)) {
+            // An owner restored: what was minimised with it comes back with it.
+            if (wasMinimised && !w->isMinimized())
+                QMetaObject::invokeMethod(this, [] { bringBackOwned(); }, Qt::QueuedConnection);
+            return false;
+        }
+        // Judged once the desktop's news of the same stroke has come in: a window manager tells of
+        // the owner's minimise before or after that of the windows it took with it.
+        if (w->isMinimized() && !wasMinimised)
+            QMetaObject::invokeMethod(w, [w] { undoMinimise(w); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static bool framedByDesktop(const QWidget* w)
+    {
+        const Qt::WindowType type = w->windowType();
+        const Qt::WindowFlags flags = w->windowFlags();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop &&
+               !(flags & Qt::FramelessWindowHint) && !(flags & Qt::X11BypassWindowManagerHint);
+    }
+
+    static bool ownerMinimised()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) {
+            return w->isVisible() && w->isMinimized() && hasMinimiseBox(w) && framedByDesktop(w);
+        });
+    }
+
+    static void undoMinimise(QWidget* w)
+    {
+        if (!w->isVisible() || !w->isMinimized() || ownerMinimised())
+            return;
+        showRestored(w);
+    }
+
+    static void bringBackOwned()
+    {
+        if (ownerMinimised())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->isMinimized() && !hasMinimiseBox(w) && framedByDesktop(w))
+                showRestored(w, QApplication::activeModalWidget() == w);
+    }
 };
 
 constexpr qreal kSmallestReadable = 6.0; // points
@@ -588,6 +726,32 @@ void keepTitleBarsOnScreen()
     watch = new TitleWatch;
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
+}
+
+void keepUnminimisableInSight()
+{
+    static MinimiseWatch* watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new MinimiseWatch;
+    watch->setParent(qApp);
+    qApp->installEventFilter(watch);
+}
+
+bool hasMinimiseBox(const QWidget* window) { return window->windowFlags() & Qt::WindowMinimizeButtonHint; }
+
+void showRestored(QWidget* window, bool activate)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    else if (window->isVisible() && iconicOnServer(window))
+        // Minimised by the window manager, and the news has not reached Qt yet: Qt's restore
+        // would do nothing, and the news, once in, would leave the window minimised.
+        askToLeaveIconic(window);
+    window->show();
+    window->raise();
+    if (activate)
+        window->activateWindow();
 }
 
 void placedByProgram(QWidget* window, bool placed) { window->setProperty(kPlacedByProgram, placed); }

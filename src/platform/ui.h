@@ -32,6 +32,10 @@ QPoint titleOnScreen(const QPoint& framePlace, const QSize& frameSize = QSize())
 // As titleOnScreen, and then the whole frame on the work area it is on, where it fits there (a
 // place stored low on the screen, where no window manager lets the user move the window).
 QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize);
+// The work area of the screen a frame placed there comes onto (titleOnScreen).
+QRect workAreaAt(const QPoint& framePlace);
+// A window's inside size cut so that its frame fits the work area of that place.
+QSize cutToWorkArea(const QSize& inside, const QMargins& frame, const QPoint& framePlace);
 // From now on every window the program shows keeps its title bar on the screen: once the desktop
 // has framed it and finished placing it, a window whose title bar lies above the work area comes
 // down to its top (titleOnScreen). A window the desktop shows again (restored from the task bar)
@@ -41,9 +45,11 @@ QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize);
 // have its title bar above it. Where the desktop frames no windows, nothing changes. Installed
 // once by the application object.
 void keepTitleBarsOnScreen();
-// A window the program brought onto the screen before its first showing (a place stored on a
-// larger screen, or low on this one) was placed by a frame whose size was not known yet: once the
-// desktop has framed it, its frame comes wholly onto the work area where it fits.
+// A window the program brought onto the screen before its first showing (a place and size stored
+// on a larger screen, or low on this one) was placed by a frame whose size was not known yet: once
+// the desktop has framed it as a normal window (at its showing, or when it is first restored from
+// a maximised state the desktop gave it at its showing), its size is cut so that its frame fits
+// the work area, and its frame comes wholly onto it where it fits.
 void comesWhollyOnScreen(QWidget* window);
 // A window the program keeps against another (a docked one) is where the program puts it, its
 // title bar too: keepTitleBarsOnScreen leaves it alone while `placed` holds.
@@ -52,6 +58,19 @@ void placedByProgram(QWidget* window, bool placed);
 // own, unframed), puts the window right above its owner when the owner lies above it. Where one
 // does, or off X11, nothing changes.
 void keepAbove(QWidget* window, const QWidget* owner);
+
+// Every window the program gives no minimise box (a tool window, a box, a question: all but the
+// main window) stays within reach whatever the window manager offers: a minimise that reaches it
+// while no window with a minimise box is minimised is undone at once, and it is shown again above
+// the others. One minimised with its owner (a window manager that minimises a window's owned
+// windows with it) comes back, as it was, when its owner is restored. Installed once by the
+// application object.
+void keepUnminimisableInSight();
+// Whether the window has a minimise box of its own (the main window does).
+bool hasMinimiseBox(const QWidget* window);
+// Every action that shows a window again (a Play, a double-click, a question): shown, restored
+// where it was minimised, raised above the others, and made the active window when activate.
+void showRestored(QWidget* window, bool activate = true);
 
 // The frame the desktop has put round a shown window, as the X server tells it now; Qt's own idea
 // of it where the desktop frames nothing or has not framed the window yet (Qt's can lag behind

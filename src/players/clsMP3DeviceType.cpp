@@ -70,10 +70,26 @@ QString clsMP3DeviceType::returnFileName(const QString& strDriveLetter, double d
     QString folder = strDriveLetter.left(1) + ":" + safeRoot(m_rootFolder);
     if (!folder.endsWith('\\'))
         folder += "\\";
-    if (method == 2 || m_createSubFolderForArtist)
-        folder += safePart(theSong.artist()) + (m_createSubFolderForArtist ? "\\" : "-");
-    if (method == 2 || m_createSubFolderForAlbum)
-        folder += safePart(theSong.album()) + (m_createSubFolderForAlbum ? "\\" : "-");
+    // The artist and album go into folders of their own, or in front of the name. A folder or
+    // name made from the song never begins with a dot, which would hide it (".38 Special").
+    const auto visibleFolder = [](const QString& name) {
+        return name.startsWith(u'.') ? toolBox::visibleName(name) : name;
+    };
+    QString lead; // what comes in front of the name part
+    if (method == 2 || m_createSubFolderForArtist) {
+        if (m_createSubFolderForArtist)
+            folder += visibleFolder(safePart(theSong.artist())) + "\\";
+        else
+            lead += safePart(theSong.artist()) + "-";
+    }
+    if (method == 2 || m_createSubFolderForAlbum) {
+        if (m_createSubFolderForAlbum) {
+            folder += visibleFolder(lead + safePart(theSong.album())) + "\\";
+            lead.clear();
+        } else {
+            lead += safePart(theSong.album()) + "-";
+        }
+    }
 
     const QString nnnn = trackNumber(dblTrackNum);
     QString name;
@@ -108,7 +124,7 @@ QString clsMP3DeviceType::returnFileName(const QString& strDriveLetter, double d
     }
     if (name.isEmpty())
         name = nnnn;
-    return folder + name + "." + safePart(theSong.getFileType());
+    return folder + toolBox::visibleName(lead + name) + "." + safePart(theSong.getFileType());
 }
 
 // ---- Settings dialog

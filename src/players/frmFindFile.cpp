@@ -183,7 +183,7 @@ bool frmFindFile::askForSongFolder(const song& s, QString& sourceFolder)
     waitWhile([ff] { return ff->isVisible(); });
     const QString location = ff->getFoundLocation();
     const QString folder = location.endsWith('\\') ? location.chopped(1) : location;
-    if (!toolBox::fileExists(folder + "\\" + s.shortFilename()))
+    if (!toolBox::fileReadable(folder + "\\" + s.shortFilename()))
         return false;
     sourceFolder = location;
     return true;
@@ -234,7 +234,7 @@ void frmFindFile::checkScanFolder()
         const QString substitute = drive + m_startPath.mid(1);
         const QString probe = withBackslash(substitute) + m_shortFilename;
         txtSearching->setText(probe);
-        if (toolBox::fileExists(probe)) {
+        if (toolBox::fileReadable(probe)) {
             m_scanFolder = substitute;
             found();
             return;
@@ -243,7 +243,7 @@ void frmFindFile::checkScanFolder()
     doEvents();
     const QString probe = withBackslash(m_scanFolder) + m_shortFilename;
     txtSearching->setText(probe);
-    if (!m_shortFilename.isEmpty() && toolBox::fileExists(probe))
+    if (!m_shortFilename.isEmpty() && toolBox::fileReadable(probe))
         found();
 }
 

@@ -1,4 +1,5 @@
 #include "players/mp3man.h"
+#include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/clsThread.h"
 #include "core/frmLog.h"
@@ -1303,10 +1304,10 @@ bool syncStep(bool firstStep)
     frmLog::get()->tLog("Trying to find source file");
     QString sourceFolder = s.folder();
     const QString path = sourceFolder + "\\" + s.shortFilename();
-    bool found = toolBox::fileExists(path);
+    bool found = toolBox::fileReadable(path);
     if (!found && path.size() > 1 && path[1] == ':') {
         for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
-            if (toolBox::fileExists(QChar(letter) + path.mid(1))) {
+            if (toolBox::fileReadable(QChar(letter) + path.mid(1))) {
                 found = true;
                 sourceFolder = QChar(letter) + s.folder().mid(1);
             }
@@ -1763,10 +1764,11 @@ void forceOffline()
 
 void identifySongs()
 {
+    const abortHold abort("Abort", "Songs of the MP3 Player list are still being identified. Abort that first, or "
+                                   "try again when that has finished.");
+    if (!abort.taken())
+        return;
     frmMain* f = frmMain::get();
-    f->cmdAbort->setText("Abort");
-    f->abortRandomSelection = false;
-    f->cmdAbort->show();
     for (int i = 1; i <= getSongCount(); ++i) {
         if (f->abortRandomSelection)
             break;

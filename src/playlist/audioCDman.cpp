@@ -241,7 +241,7 @@ bool encTrack(int n)
                         "'ripTemp' folder.");
         return false;
     }
-    if (!toolBox::fileExists(t->wavFile())) {
+    if (!toolBox::fileReadable(t->wavFile())) {
         dialogs::msgBox("Something must have gone wrong during the ripping process!\r\n"
                         "When I went to start encoding to MP3, I couldn't find the .wav file!");
         return false;

@@ -100,8 +100,8 @@ QString cdTrack::readableName(const QString& extension) const
     else
         name = artist() + "-" + album() + "-" + nn + "-" + title();
     // The names come from the CD database: nothing in them may reach another folder or change
-    // what the move line of the batch file does.
-    return batchText::clean(toolBox::makeFilenameSafe(name)) + "." + extension;
+    // what the move line of the batch file does, nor hide the file (".38 Special").
+    return toolBox::visibleName(batchText::clean(toolBox::makeFilenameSafe(name))) + "." + extension;
 }
 
 bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& name, const QString& procedure)

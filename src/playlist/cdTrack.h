@@ -46,7 +46,8 @@ public:
     // cdaID + ".wav" as above.
     QString newWAVFilename();
     // The readable name by the guess mode: "03-Blue.mp3" or "Band-Record-03-Blue.mp3", made
-    // safe as a file name (no folder separators, no characters a batch line would act on).
+    // safe as a file name (no folder separators, no characters a batch line would act on, no
+    // leading dot).
     QString readableName(const QString& extension) const;
     double getMP3FileSize() const;
     double getWAVFileSize() const;

@@ -224,7 +224,7 @@ void frmAddAudioCD::Drive1Change()
     txtDriveLabel->setText(drives::volumeLabel(item.at(0)));
     int found = 0;
     for (int n = 1; n <= 99; ++n) {
-        if (!toolBox::fileExists(root + "track" + rt::format(n, "00") + ".cda"))
+        if (!toolBox::fileReadable(root + "track" + rt::format(n, "00") + ".cda"))
             break;
         found = n;
     }

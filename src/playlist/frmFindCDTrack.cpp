@@ -179,7 +179,7 @@ bool frmFindCDTrack::searchDrive(const QString& letter)
 {
     m_trackFile = letter + ":\\track" + rt::format(m_wantedTrack, "00") + ".cda";
     say(kProgram, "Looking for " + m_trackFile + " ...");
-    if (!toolBox::fileExists(m_trackFile))
+    if (!toolBox::fileReadable(m_trackFile))
         return false;
     say(kProgram, "File exists!");
     return true;
@@ -189,7 +189,7 @@ bool frmFindCDTrack::searchAllDrives(bool& rightBytes)
 {
     for (int i = 0; i <= mainModule::getLastCDRomIndex(); ++i) {
         m_trackFile = mainModule::getCDRomLetter(i) + ":\\track" + rt::format(m_wantedTrack, "00") + ".cda";
-        if (toolBox::fileExists(m_trackFile)) {
+        if (toolBox::fileReadable(m_trackFile)) {
             say(kProgram, "Found " + m_trackFile + " ...");
             rightBytes = checkBytes();
             return true;

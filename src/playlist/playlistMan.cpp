@@ -1,5 +1,6 @@
 #include "playlist/playlistMan.h"
 #include "platform/typedPath.h"
+#include "core/abortHold.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/heldID.h"
@@ -287,7 +288,7 @@ void addSong(song& s, const QString& offlineText, bool silent)
     else if (hint == "f")
         copy->offline(false);
     else if (!copy->offline())
-        copy->offline(!toolBox::fileExists(copy->fullFilenameWithPath(false)));
+        copy->offline(!toolBox::fileReadable(copy->fullFilenameWithPath(false)));
     setDirty(true);
     listman::refreshList();
     if (!silent)
@@ -687,7 +688,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
     bool offline = true;
     double size = 5000000;
     qint64 length = 0;
-    if (toolBox::fileExists(path, &length)) {
+    if (toolBox::fileReadable(path, &length)) {
         offline = false;
         size = double(length);
     }
@@ -1291,9 +1292,12 @@ QString importCommand(const QString& folder, const QString& listingFile)
 
 void importFolder(const QString& typedFolder)
 {
-    // A settings folder saved as the host writes it is listed in its drive form.
-    const QString folder = typedPath::quiet(typedFolder);
-    if (folder.isEmpty())
+    // A settings folder saved as the host writes it is listed in its drive form; one that is no
+    // full path ("tunes", typed into the settings file by hand) or that no drive letter holds is
+    // refused with the message the folder boxes give, and nothing is imported.
+    bool mapped = false;
+    const QString folder = typedPath::mapFolder(typedFolder, &mapped);
+    if (!mapped || folder.isEmpty())
         return;
     mainModule::setStatus("importing [" + folder + "] contents into playlist", true);
     mainModule::debugLog("Importing [" + folder + "] contents into playlist", false);
@@ -1366,7 +1370,7 @@ void importOther()
 
 void fillRandom()
 {
-    if (refusedWhileBusy() || listView::refusedWhileFilling())
+    if (refusedWhileBusy() || abortHold::refused())
         return;
     if (libraryMan::getSongCount() < 1) {
         dialogs::msgBox("Random songs are plucked from the library.\r\nHowever you don't have a library open!",

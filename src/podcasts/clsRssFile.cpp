@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QUrl>
 #include <cerrno>
@@ -241,9 +242,13 @@ QString clsRssFile::localFileName(const QString& fileName)
 {
     // "My%20Show.mp3" is saved as "My Show.mp3", made safe as one name.
     QString name = toolBox::makeFilenameSafe(QUrl::fromPercentEncoding(fileName.toUtf8())).trimmed();
-    // A name that starts with a dot (".x.mp3", "..%2F..%2Fx.mp3") would be a hidden file.
+    // A name that starts with a dot (".x.mp3", "..%2F..%2Fx.mp3") would be a hidden file. The
+    // dots go, but not the one of its type: "..mp3" is saved as "_.mp3", not as "mp3".
+    const bool typed = name.contains(u'.');
     while (name.startsWith(u'.') || name.startsWith(u' '))
         name.remove(0, 1);
+    if (typed && !name.isEmpty() && !name.contains(u'.'))
+        name.prepend(QStringLiteral("_."));
     return name;
 }
 
@@ -313,7 +318,7 @@ clsRssFile::serverAnswer clsRssFile::readServerAnswer(const QString& log)
         const QString value = text.mid(colon + 1).trimmed();
         bool ok = false;
         if (name == u"content-type") {
-            answer.contentType = value.section(u';', 0, 0).trimmed().toLower();
+            answer.contentType = toolBox::escapeControls(value.section(u';', 0, 0).trimmed().left(100)); // as sent
         } else if (name == u"content-length") {
             const qint64 v = value.toLongLong(&ok);
             if (ok && v >= 0)
@@ -400,6 +405,50 @@ bool clsRssFile::isWebPage(const QByteArray& head)
         if (startsTag(at, tag))
             return true;
     return false;
+}
+
+bool clsRssFile::isTextType(const QString& type)
+{
+    const QString t = type.trimmed().toLower();
+    const QString subtype = t.section(u'/', 1);
+    return t.startsWith(u"text/") || subtype.endsWith(u"xml") || subtype.endsWith(u"json");
+}
+
+bool clsRssFile::isMediaStart(const QByteArray& head)
+{
+    const auto at = [&](qsizetype i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : -1; };
+    const auto is = [&](qsizetype i, QByteArrayView bytes) {
+        return i <= head.size() && QByteArrayView(head).sliced(i).startsWith(bytes);
+    };
+    // An MPEG audio frame (and an AAC one in ADTS) begins with eleven bits set.
+    if (at(0) == 0xFF && at(1) >= 0 && (at(1) & 0xE0) == 0xE0)
+        return true;
+    // An MPEG transport stream: a sync byte every 188 bytes.
+    if (at(0) == 0x47 && at(188) == 0x47)
+        return true;
+    // The marks are checked far enough that no text reads as one ("FORMAT ERROR" is no AIFF file).
+    return (is(0, "ID3") && at(3) >= 2 && at(3) <= 4) || is(0, "OggS") || is(0, "fLaC") ||
+           (is(0, "RIFF") && (is(8, "WAVE") || is(8, "AVI "))) || (is(0, "FORM") && (is(8, "AIFF") || is(8, "AIFC"))) ||
+           is(4, "ftyp") || // an MP4, M4A or MOV file's first box
+           is(0, QByteArrayView("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16)) || // ASF
+           is(0, QByteArrayView("\x1A\x45\xDF\xA3", 4)) ||                         // Matroska, WebM
+           is(0, QByteArrayView("FLV\x01", 4)) || is(0, QByteArrayView(".snd\x00\x00", 6)) || is(0, "#!AMR") ||
+           is(0, QByteArrayView("caff\x00\x01", 6)) || is(0, "wvpk") || is(0, "MPCK") ||
+           is(0, QByteArrayView("\x00\x00\x01\xBA", 4)) || // an MPEG program stream
+           is(0, QByteArrayView("\x00\x00\x01\xB3", 4));   // MPEG video
+}
+
+bool clsRssFile::isText(const QByteArray& head)
+{
+    if (isMediaStart(head))
+        return false;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true; // UTF-16, as its byte-order mark says
+    // Text in any 8-bit form holds no control byte but blanks and line ends; sound holds them.
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F;
+    });
 }
 
 void clsRssFile::removeLeftovers()
@@ -524,7 +573,7 @@ bool clsRssFile::download(bool useTempFolder)
 
     g_downloading = true;
     frmRSSFileDownload* window = frmRSSFileDownload::get();
-    window->begin(shown(m_title), targetName);
+    window->begin(shown(m_title), drives::toShown(targetName));
     clsThread thread;
     thread.removeWhenEnded({partFile, logFile, okFile});
     // The window shows how far it is and offers Stop, so the download never times out.
@@ -556,8 +605,11 @@ bool clsRssFile::download(bool useTempFolder)
         thread.stop();
     }
     const bool ending = Application::programEnded() || appLinks::get().programEnding();
-    if (frmRSSFileDownload::exists())
-        frmRSSFileDownload::get()->hide();
+    // The window goes once the episode has its name: it names the file as it was saved.
+    const auto hideWindow = qScopeGuard([] {
+        if (frmRSSFileDownload::exists())
+            frmRSSFileDownload::get()->hide();
+    });
     g_downloading = false;
 
     // The download counts only when the downloader ended with success, the file has the length
@@ -583,9 +635,14 @@ bool clsRssFile::download(bool useTempFolder)
               QString::number(std::max<qint64>(got, 0));
     } else if (got <= 0) {
         why = "nothing was downloaded";
-    } else if (QByteArray head; fs::readHead(partFile, 1024, head) && isWebPage(head)) {
-        why = "the server sent a web page" + (answer.contentType.isEmpty() ? QString() : " (" + answer.contentType + ")") +
-              ", not an episode";
+    } else if (QByteArray head; fs::readHead(partFile, 1024, head) &&
+                                (isWebPage(head) || (isTextType(answer.contentType) && isText(head)))) {
+        // A page, an error in XML or JSON, a feed or plain text served in place of the episode.
+        // An episode served with a text type still downloads: its bytes decide.
+        why = isWebPage(head) ? "the server sent a web page" +
+                                    (answer.contentType.isEmpty() ? QString() : " (" + answer.contentType + ")") +
+                                    ", not an episode"
+                              : "the server sent " + answer.contentType + ", not an episode";
     }
     if (!why.isEmpty()) {
         // After the exit nothing is said: the program has ended.
@@ -626,6 +683,8 @@ bool clsRssFile::download(bool useTempFolder)
     }
     if (!toolBox::fileExists(saved))
         return false;
+    if (saved != target && frmRSSFileDownload::exists())
+        frmRSSFileDownload::get()->showFile(shown(m_title), drives::toShown(saved.mid(saved.lastIndexOf(u'\\') + 1)));
     noteDownload(saved, m_url);
     m_downloadedTo = inFolder;
     m_downloadFile = saved;
@@ -785,7 +844,7 @@ void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
         else if (name == u"length" || name == u"filesize")
             text = rt::str(m_fileSize);
         else if (name == u"filename" || name == u"shortfile")
-            text = libraryMan::htmlEscaped(m_FileName);
+            text = libraryMan::htmlEscaped(drives::toShown(m_FileName));
         else if (name == u"folder") {
             // Only a web or ftp address becomes a link; any other text stays plain text.
             const QString address = libraryMan::htmlEscaped(m_url);

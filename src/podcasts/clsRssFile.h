@@ -77,7 +77,8 @@ public:
     // The address without its query string and fragment.
     static QString pathOf(const QString& address);
     // The name under which a download is looked for in its folder: the file name made safe
-    // as one name inside that folder; "" when nothing usable is left.
+    // as one name inside that folder, with no dot in front and its type kept ("..mp3" is
+    // "_.mp3"); "" when nothing usable is left.
     static QString localFileName(const QString& fileName);
     // A text of an item as a cell, a field or a message shows it: at most as long as a song's
     // text (the item keeps the whole text).
@@ -108,6 +109,18 @@ public:
     // episode, whatever type the server gave it: after blanks, a byte-order mark, an XML
     // declaration or comments, an HTML document type or an html, head, body, title or meta tag.
     static bool isWebPage(const QByteArray& head);
+    // True for a content type that names text, XML or JSON ("text/plain", "application/rss+xml",
+    // "application/problem+json"), in any case: what a server sends as such is no episode when
+    // its bytes are text too (isText).
+    static bool isTextType(const QString& type);
+    // True when the start of what a server sent is that of a sound or video file: an ID3 tag, an
+    // MPEG audio frame (ADTS too), Ogg, RIFF (WAV, AVI), AIFF, FLAC, an MP4 box, ASF, Matroska or
+    // WebM, FLV, AU, AMR, CAF, WavPack, Musepack, an MPEG program or transport stream.
+    static bool isMediaStart(const QByteArray& head);
+    // True when the start of what a server sent reads as text (an error document, a feed, a
+    // message): not a sound or video file, and no control byte but blanks and line ends, or a
+    // UTF-16 byte-order mark. Bytes of no format it knows that are no text (raw sound) are none.
+    static bool isText(const QByteArray& head);
     // Why the last download failed, in the user's words ("the server answered 404 Not Found",
     // "the folder ... cannot be written"); empty after a success or an end of the program.
     QString downloadProblem() const { return m_downloadProblem; }

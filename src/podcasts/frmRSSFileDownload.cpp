@@ -80,8 +80,7 @@ void frmRSSFileDownload::placeOver(QMainWindow* main)
 void frmRSSFileDownload::begin(const QString& title, const QString& fileName)
 {
     m_stopAsked = false;
-    lblFile->setText(title.isEmpty() ? fileName : title + " (" + fileName + ")");
-    lblFile->setToolTip(lblFile->text());
+    showFile(title, fileName);
     lblProgress->setText("Connecting...");
     barProgress->setRange(0, 100);
     barProgress->setValue(0);
@@ -90,6 +89,12 @@ void frmRSSFileDownload::begin(const QString& title, const QString& fileName)
     show();
     raise();
     m_keepAbove.start();
+}
+
+void frmRSSFileDownload::showFile(const QString& title, const QString& fileName)
+{
+    lblFile->setText(title.isEmpty() ? fileName : title + " (" + fileName + ")");
+    lblFile->setToolTip(lblFile->text());
 }
 
 QString frmRSSFileDownload::sizeText(qint64 bytes)

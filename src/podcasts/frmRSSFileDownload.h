@@ -28,6 +28,8 @@ public:
     // A new download: shows the window with the item's title and file name, nothing done yet,
     // over the main window.
     void begin(const QString& title, const QString& fileName);
+    // The item's title and the file it goes to (the name it was saved under, when another).
+    void showFile(const QString& title, const QString& fileName);
     // Bytes downloaded so far, of the announced length (below 0: not known).
     void showProgress(qint64 bytes, qint64 length);
     // Whether Stop was pressed (or the window closed) since begin.

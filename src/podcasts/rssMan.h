@@ -1,9 +1,12 @@
 #pragma once
 #include "podcasts/clsRssFile.h"
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class Winsock;
 
@@ -47,6 +50,9 @@ void reset();
 void setDirty(bool b);
 bool isDirty();
 QString getFeedsListFile();
+// The feeds list file the settings keep ("feedsList"): the list's own once this run opened, saved
+// or made a feeds list; until then the one they keep already, unchanged.
+QString rememberedFeedsList();
 void askAddFeed();
 void addFeed(const QString& address);
 void saveFeedsList();
@@ -83,13 +89,21 @@ struct httpReply {
     bool complete = false;   // the whole reply is in: its length or its last chunk was reached
     qint64 length = -1;      // the length of the body the server announced; -1: none
     bool chunked = false;    // the body comes in chunks and ends with the last one
-    QString encoding;        // codings of the content other than identity and chunked ("gzip"): the
-                             // request asks for none, so such a body cannot be read
+    QString encoding;        // codings of the content that are not read ("br", "gzip, gzip"): the
+                             // request asks for none, and only gzip alone is undone
+    bool packed = false;     // the content came packed with gzip (or x-gzip): the body holds it unpacked
+    bool packedWhole = true; // packed: no gzip data is open (each member came to its end and checked)
+    QString unpackError;     // packed: why the content is not read, said of its gzip data ("is damaged
+                             // (invalid block type)", "unpacks to more than 32 MB"); the body is then empty
+    qint64 contentBytes = 0; // the content's bytes as they came (packed: before unpacking)
     QByteArray head;
     QByteArray body;
 };
-// Reads bytes that begin with an HTTP status line; headComplete is false for anything else.
-httpReply readHttpReply(const QByteArray& bytes);
+// Reads bytes that begin with an HTTP status line; headComplete is false for anything else. Needs
+// nothing but the bytes. They are handed to the reader `piece` bytes at a time, as a connection
+// hands them over (0: all at once); the reply is the same however they are cut. A body packed with
+// gzip is unpacked as it comes, to at most kMaxReplyBytes.
+httpReply readHttpReply(const QByteArray& bytes, qsizetype piece = 0);
 
 // True for the addresses that are fetched: http, https, and feed (read as http).
 bool isFeedAddress(const QString& address);
@@ -122,8 +136,47 @@ void netRSS_Error(int number, const QString& description);
 // ---- Parser
 // The most items one reply adds; the rest are counted in the log.
 constexpr int kMaxItemsPerReply = 10000;
-// Relative addresses of enclosures and links are read against `address`, where the reply came
-// from (after redirects); without one they stay as written.
+
+// What the parser needs besides the reply.
+struct feedContext {
+    QStringList fileTypes;         // the known file types ("mp3"): an entry's file is of one of them
+    QSet<QString> listed;          // addresses listed already, case-folded: a bare link repeats none
+    std::function<void()> between; // called now and then while a long reply is read: a window answers there
+};
+// An entry a reply gives: the file of an item (an RSS item or an Atom entry) with the item's
+// fields, or a bare link of the reply to a file of a known type.
+struct feedItem {
+    QString author, title;
+    QString date; // an RSS item's date, else an Atom entry's publication, else its last update
+    QString address;
+    double length = 0;
+    bool bareLink = false; // a link (href="...") outside the items' files: it has no fields
+};
+// An item of a reply that gives no entry, and why.
+struct passedItem {
+    enum class reason {
+        noFile,  // it offers no file of a known type (enclosure, media:content or link)
+        overCap, // the reply gave kMaxItemsPerReply entries before it
+    };
+    reason why = reason::noFile;
+    QString title;
+    QString address; // noFile: what it offered instead (a file of another type, else its link); overCap: its file
+};
+// What a reply gives.
+struct parsedFeed {
+    QVector<feedItem> items;    // in the reply's order, the bare links after the items
+    QVector<passedItem> passed; // the items passed over (the first kMaxItemsPerReply of them)
+    qint64 dropped = 0;         // items and distinct links past kMaxItemsPerReply
+};
+// The feed parser: reads the bytes of a reply's content (UTF-8, or Windows-1252 where they are
+// not) and gives its entries. Relative addresses of enclosures and links are read against
+// `address`, where the reply came from (after redirects); without one they stay as written.
+// Needs nothing but its arguments.
+parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context);
+// The same over a reply's text.
+parsedFeed parseFeedText(const QString& reply, const QString& address, const feedContext& context);
+// Reads a reply's text into the RSS list: its entries are added (a bare link as an item of
+// unknown author, date and title), the list is marked unsaved and shown.
 void parseFeedData(const QString& reply, const QString& address = QString());
 // The text of a value as a feed writes it: CDATA sections unwrapped, character and entity
 // references replaced, blanks at both ends and line breaks inside folded away.

@@ -98,6 +98,16 @@ qsizetype afterTerminator(int encoding, QByteArrayView b, qsizetype from)
     return at < 0 ? b.size() : at + 1;
 }
 
+// Whether a comment frame's short description is empty: the comment taggers show as the song's.
+// (Players put their own technical comments beside it, each under a description.)
+bool plainComment(QByteArrayView data)
+{
+    if (data.size() <= 4)
+        return true;
+    const int encoding = static_cast<unsigned char>(data[0]);
+    return decodeValues(encoding, data.sliced(4, afterTerminator(encoding, data, 4) - 4)).isEmpty();
+}
+
 QStringList frameValues(Field field, QByteArrayView data)
 {
     if (data.isEmpty())
@@ -453,6 +463,8 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     // in the table of known ids.
     qsizetype textFrameAt[std::size(kFrames34)];
     std::fill(std::begin(textFrameAt), std::end(textFrameAt), qsizetype(-1));
+    qsizetype commentAt = -1;  // where the comment kept stands in `frames`
+    bool plainCommentKept = false;
     const int idLen = major == 2 ? 3 : 4;
     const int headerLen = major == 2 ? 6 : 10;
     // The tag's first bytes, read once: a tag's frames nearly always lie within them, and are
@@ -525,6 +537,20 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             data = dataRead;
         }
         QStringList values = frameValues(field, data);
+        if (field == Field::Comment) {
+            // One comment is the song's: the first without a description, else the first.
+            const bool plain = plainComment(data);
+            if (commentAt >= 0) {
+                if (plainCommentKept || !plain)
+                    continue;
+                frames[commentAt].text = joined(values);
+                frames[commentAt].values = std::move(values);
+                plainCommentKept = true;
+                continue;
+            }
+            commentAt = frames.size();
+            plainCommentKept = plain;
+        }
         // A text frame whose id came before (taggers repeat TPE1 for each artist of a 2.3 tag)
         // adds its values to that frame's, as one frame of several values would hold them.
         if (id[0] == 'T' || id[0] == 't') {

@@ -35,6 +35,7 @@ struct Frame {
 // is read sync-safe, or as a plain number when only that lands on the next frame. A text frame
 // of an id met before adds its values to the first one of that id (joined by " / "); a flagged
 // extended header that cannot be one (too short, past the tag, not sync-safe) is not there.
+// Of several comments one is given: the first with an empty description, else the first.
 bool readV2(binfile::Source& src, QList<Frame>& frames);
 
 // Undoes unsynchronisation: FF 00 becomes FF.

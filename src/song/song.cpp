@@ -1485,7 +1485,11 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             if (!m_offline) value = "Online";
         } else if (name == "id num") value = IDnum();
         else if (name == "volume") value = volumeLabel();
-        const QString cell = value.isEmpty() ? QString("&nbsp") : htmlText(drives::toShown(value));
+        // Only a name shows its bytes that are not text as "\xE9"; a title or a tag is text, and
+        // shows as itself (also a character of the range the names' bytes are held in).
+        const bool isName = name == "filename" || name == "shortfile" || name == "folder";
+        const QString cell =
+            value.isEmpty() ? QString("&nbsp") : htmlText(isName ? drives::toShown(value) : value);
         f.writeLine(QString(" <td align=\"") + (center ? "center" : "left") + "\">" + cell + "</td>\r\n");
     }
     f.writeLine("</tr>\r\n");
@@ -1754,12 +1758,12 @@ QString song::findPlayableFile()
         return {};
     const QString path = fullFilenameWithPath(false);
     if (path.size() < 2 || path[1] != u':')
-        return toolBox::fileExists(path) ? path : QString();
-    if (toolBox::fileExists(path))
+        return toolBox::fileReadable(path) ? path : QString();
+    if (toolBox::fileReadable(path))
         return path;
     for (char16_t letter = u'c'; letter <= u'z'; ++letter) {
         const QString tried = QChar(letter) + path.mid(1);
-        if (toolBox::fileExists(tried))
+        if (toolBox::fileReadable(tried))
             return tried;
     }
     return {};
@@ -1822,8 +1826,14 @@ void song::setDuration(bool useMCImethod)
     const QString type = getFileType().toLower();
     const QString path = fullFilenameWithPath(false);
     double seconds = 0;
+    // A length the file's header gives stands even when it is under a second: only a file that
+    // could not be measured is estimated from its size.
+    bool measured = false;
     if (type == u"mp3") {
-        seconds = useMCImethod ? toolBox::getAnyDuration(path) : toolBox::getMp3Duration(path);
+        if (useMCImethod)
+            seconds = toolBox::getAnyDuration(path, &measured);
+        else
+            seconds = toolBox::getMp3Duration(path);
     } else if (type == u"cda") {
         // Characters 85-86 of the CD id hold the minutes and 83-84 the seconds, in hexadecimal.
         const QString id = IDnum();
@@ -1837,9 +1847,9 @@ void song::setDuration(bool useMCImethod)
                  QString::number(pair(83)).rightJustified(2, u'0'));
         return;
     } else {
-        seconds = toolBox::getAnyDuration(path);
+        seconds = toolBox::getAnyDuration(path, &measured);
     }
-    if (!(seconds > 0))
+    if (!measured && !(seconds > 0))
         seconds = 8 * m_fileSize / 128000;
     duration(durationText(seconds));
 }
@@ -1848,7 +1858,7 @@ QString song::getSample()
 {
     QString sample(2048, QChar(u'\0'));
     const QString path = fullFilenameWithPath(false);
-    if (toolBox::fileExists(path)) {
+    if (toolBox::fileReadable(path)) {
         binfile::FileSource src(path);
         const QString bytes = textfile::fromAnsi(src.read(4095, 2048));
         sample.replace(0, bytes.size(), bytes);
@@ -1873,17 +1883,20 @@ QString song::structuredCopyName(int fileNamingMethod, const QString& customNami
 {
     const QString fileType = getFileType();
     switch (fileNamingMethod) {
+    // Names made from the song's details never begin with a dot, which would hide the copy.
     case 2:
-        return toolBox::makeDeviceSafeName(artist()) + "-" + toolBox::makeDeviceSafeName(album()) + "-" +
-               toolBox::makeDeviceSafeName(title()) + "." + fileType;
-    case 3: return toolBox::makeDeviceSafeName(title()) + "." + fileType;
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(artist()) + "-" + toolBox::makeDeviceSafeName(album()) +
+                                    "-" + toolBox::makeDeviceSafeName(title())) +
+               "." + fileType;
+    case 3: return toolBox::visibleName(toolBox::makeDeviceSafeName(title())) + "." + fileType;
     case 4: {
         QString name = customNaming;
         name = toolBox::replaceText(name, "%ar", artist());
         name = toolBox::replaceText(name, "%al", album());
         name = toolBox::replaceText(name, "%ti", title());
         name = toolBox::replaceText(name, "%nm", number);
-        return toolBox::makeFilenameSafe(name) + "." + fileType;
+        // Cleaned as the copy's name will be, so that nothing it drops then leaves a dot in front.
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(toolBox::makeFilenameSafe(name))) + "." + fileType;
     }
     default: return QString();
     }
@@ -2056,8 +2069,10 @@ QString song::generateTrackName(const QString& strFileExtention) const
     const QString title = toolBox::makeDeviceSafeName(this->title());
     if (frmSettings::get()->opnGuessMode[0]->isChecked())
         return nn + "-" + title + "." + strFileExtention;
-    return toolBox::makeDeviceSafeName(artist()) + "-" + toolBox::makeDeviceSafeName(album()) + "-" + nn + "-" +
-           title + "." + strFileExtention;
+    // An artist from the CD database may begin with a dot, which would hide the copy.
+    return toolBox::visibleName(toolBox::makeDeviceSafeName(artist()) + "-" + toolBox::makeDeviceSafeName(album()) +
+                                "-" + nn + "-" + title) +
+           "." + strFileExtention;
 }
 
 void song::runPluginScript(const QString& command)
@@ -2097,7 +2112,7 @@ bool song::encTrack()
             "MP3 Encoder plugin is not configured, failed to encode file.  Wav file is still in 'ripTemp' folder.", true);
         return false;
     }
-    if (!toolBox::fileExists(extra().wavFile)) {
+    if (!toolBox::fileReadable(extra().wavFile)) {
         mainModule::debugLog("Something must have gone wrong during the ripping process!\r\n"
                              "When I went to start encoding to MP3, I couldn't find the .wav file!\r\n"
                              "This should have been caught before now.",
@@ -2142,7 +2157,7 @@ int song::prepareCDAforSync()
     for (int i = 0; i <= mainModule::getLastCDRomIndex(); ++i) {
         const QString letter = mainModule::getCDRomLetter(i);
         const QString path = letter + ":\\track" + rt::format(m_trackNum, "00") + ".cda";
-        if (!toolBox::fileExists(path))
+        if (!toolBox::fileReadable(path))
             continue;
         if (toolBox::getCDABytes(path) == IDnum()) {
             extraToSet().CDAfile = path;

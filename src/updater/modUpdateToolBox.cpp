@@ -9,10 +9,7 @@ namespace modUpdateToolBox {
 bool fileExists(const QString& path)
 {
     const QString host = fs::host(path);
-    if (host.isEmpty() || !QFileInfo(host).isFile())
-        return false;
-    QFile f(host);
-    return f.open(QIODevice::ReadOnly);
+    return !host.isEmpty() && QFileInfo(host).isFile();
 }
 
 QString removeText(const QString& text, const QString& toRemove)

@@ -5,8 +5,9 @@
 // The updater's small tools.
 namespace modUpdateToolBox {
 
-// True when the file (a Windows path) can be opened for reading; it is closed at once.
-// False when it is missing and on every other error. Shows and logs nothing.
+// True when a file (a Windows path) is there, also one that cannot be read; false when it is
+// missing or a folder stands there. Shows and logs nothing. (Its callers read the file next, and
+// a file that cannot be read fails there.)
 bool fileExists(const QString& path);
 
 // The text with every occurrence of `toRemove` taken out, found without regard to case; the

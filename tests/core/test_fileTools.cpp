@@ -118,6 +118,30 @@ TEST_F(FileToolsTest, FileExistsSortsErrors)
     EXPECT_EQ(toolBox::lastFoundDrive(), "e");
 }
 
+// A file that is there but may not be read (mode 0200) is there: fileExists says so, quietly, and
+// only fileReadable, for the callers that read it, takes it for no file, with why.
+TEST_F(FileToolsTest, AFileThatCannotBeReadIsThere)
+{
+    writeWriteOnlyFile(tmp("w/a.mp3"), "12345");
+    const QString path = win(tmp("w/a.mp3"));
+    if (!asUserWithoutRights([&] {
+            qint64 length = -1;
+            EXPECT_TRUE(toolBox::fileExists(path, &length));
+            EXPECT_EQ(length, 5);
+            EXPECT_FALSE(QFile::exists(home() + "/debug.log")); // nothing to say
+            EXPECT_FALSE(toolBox::fileReadable(path));
+            EXPECT_TRUE(log().contains("Error accessing file [" + path + "].  70 : Permission denied")) << log().toStdString();
+            const toolBox::readError why = toolBox::whyNotReadable(path);
+            EXPECT_EQ(why.number, 70);
+            EXPECT_EQ(why.text, "Permission denied");
+        }))
+        return;
+    EXPECT_EQ(toolBox::fileReadable(path), ::geteuid() == 0); // whom no permission stops
+    EXPECT_EQ(toolBox::whyNotReadable(path).number, ::geteuid() == 0 ? 0 : 70);
+    EXPECT_FALSE(toolBox::fileReadable(win(tmp("w"))));
+    EXPECT_EQ(toolBox::whyNotReadable(win(tmp("w/none.mp3"))).number, 53);
+}
+
 TEST_F(FileToolsTest, DeleteLengthAndFolders)
 {
     writeFile(tmp("d/x/y/a.mp3"), "12345");

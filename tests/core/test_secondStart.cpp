@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/looks.h"
 #include "support/ownChild.h"
 #include "app/singleRun.h"
 #include "platform/events.h"
@@ -7,10 +8,19 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QLocalSocket>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // Starts of the program itself, as real processes, each install a program folder and a
@@ -70,6 +80,8 @@ protected:
     {
         waitWhile([&] { return !done(); });
     }
+    // The same where a fault would make the wait endless: a bound of looks, reached only then.
+    static bool soon(const std::function<bool()>& done) { return lookUntil(done, 2400, 50); }
     static bool upAndRunning(const Install& i) { return i.log().contains("Loading lists of recently"); }
     static bool ended(const QProcess& p) { return p.state() == QProcess::NotRunning; }
     static void end(QProcess& p)
@@ -86,6 +98,14 @@ protected:
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later.exitCode(), 0) << later.readAll().toStdString();
     }
+    // Listens on a port a feed address may name (up to 32767).
+    static bool listenForFeeds(QTcpServer& feeds)
+    {
+        for (quint16 port = 20000 + quint16((QCoreApplication::applicationPid() * 13) % 9000);
+             port <= 32767 && !feeds.isListening(); port += 37)
+            feeds.listen(QHostAddress::LocalHost, port);
+        return feeds.isListening();
+    }
     // True while a process listens on the name the running copy of the settings file is found by.
     static bool nameHeld(const Install& i)
     {
@@ -100,11 +120,8 @@ protected:
 // install runs beside it.
 TEST_F(SecondStart, HandsItsFeedToTheRunningCopyAndAnotherInstallRunsBeside)
 {
-    QTcpServer feeds; // on a port a feed address may name
-    for (quint16 port = 20000 + quint16((QCoreApplication::applicationPid() * 13) % 9000); port <= 32767 && !feeds.isListening();
-         port += 37)
-        feeds.listen(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(feeds.isListening());
+    QTcpServer feeds;
+    ASSERT_TRUE(listenForFeeds(feeds));
     QByteArray asked;
     QObject::connect(&feeds, &QTcpServer::newConnection, [&] {
         QTcpSocket* c = feeds.nextPendingConnection();
@@ -250,5 +267,262 @@ TEST_F(SecondStart, EveryStartOfTheUserFindsTheRunningCopyWhateverItsEnvironment
         end(*first);
         program = VQ_BIN_DIR "/Velloquin";
         QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+namespace {
+// The abstract-namespace address of a name, as the program's own sockets spell it.
+std::pair<sockaddr_un, socklen_t> abstractAddress(const QString& name)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = name.toUtf8();
+    std::memcpy(address.sun_path + 1, bytes.constData(), size_t(bytes.size()));
+    return {address, socklen_t(offsetof(sockaddr_un, sun_path) + 1 + bytes.size())};
+}
+}
+
+// Another user's program that holds the name an install's running copy is found by neither
+// stops nor fools a start: whether it takes connections, has a full queue or never listens, the
+// start runs alone with its command line, says so, and tells that program nothing.
+TEST_F(SecondStart, ANameHeldByAnotherUsersProgramNeitherStopsNorFoolsAStart)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a process of another user is started as root only";
+    enum class Holds { Accepting, FullQueue, NeverListening };
+    constexpr int kHeldFd = 100; // where the other user's program keeps the name
+    const struct {
+        const char* name;
+        Holds holds;
+    } rows[] = {{"taking connections", Holds::Accepting},
+                {"with a full queue", Holds::FullQueue},
+                {"never listening", Holds::NeverListening}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Install mine = makeInstall(QString(row.name).replace(' ', '-'));
+        const QString lib = library(QString(row.name) + ".vql");
+        const auto [address, length] = abstractAddress(singleRun::serverName(mine.settings));
+        // The other user's program: a sleep of user nobody, which took the name before it began.
+        QProcess holder;
+        const Holds holds = row.holds;
+        holder.setChildProcessModifier([address = address, length = length, holds] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (s < 0 || ::bind(s, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+                ::_exit(125);
+            if (holds != Holds::NeverListening && ::listen(s, holds == Holds::FullQueue ? 0 : 16) != 0)
+                ::_exit(124);
+            if (::dup2(s, kHeldFd) < 0)
+                ::_exit(123);
+        });
+        holder.start("sleep", {"300"});
+        ASSERT_TRUE(holder.waitForStarted()) << holder.errorString().toStdString();
+        std::vector<int> queued; // connections of the test's own that fill the queue
+        const auto closeQueued = qScopeGuard([&] {
+            for (int fd : queued)
+                ::close(fd);
+        });
+        if (row.holds == Holds::FullQueue) {
+            bool full = false;
+            for (int n = 0; n < 64 && !full; ++n) {
+                const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                if (::connect(c, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+                    queued.push_back(c);
+                } else {
+                    full = errno == EAGAIN;
+                    ::close(c);
+                }
+            }
+            ASSERT_TRUE(full) << "the queue takes every connection";
+        }
+
+        auto p = start(mine, {lib});
+        const bool running = soon([&] { return mine.log().contains("Command line arguments [" + lib + "]") || ended(*p); });
+        const QString said = QString::fromUtf8(p->readAll());
+        ASSERT_TRUE(running) << "the start still waits";
+        ASSERT_FALSE(ended(*p)) << "exit code " << p->exitCode() << ": " << said.toStdString();
+        EXPECT_TRUE(said.contains("another user's program holds the name this install's running copy is found by")) << said.toStdString();
+        EXPECT_TRUE(mine.log().contains("another user's program holds the name")) << mine.log().toStdString();
+        EXPECT_EQ(mine.log().count("Starting program"), 1);
+
+        // Nothing was said to that program: what reached its queue holds no byte.
+        if (row.holds == Holds::Accepting) {
+            const int pidfd = int(syscall(SYS_pidfd_open, pid_t(holder.processId()), 0));
+            const int held = pidfd < 0 ? -1 : int(syscall(SYS_pidfd_getfd, pidfd, kHeldFd, 0));
+            if (held < 0) {
+                ADD_FAILURE() << "the other user's socket cannot be looked at: " << std::strerror(errno);
+            } else {
+                ::fcntl(held, F_SETFL, ::fcntl(held, F_GETFL) | O_NONBLOCK);
+                int connections = 0;
+                qint64 bytes = 0;
+                for (int c; (c = ::accept4(held, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0; ::close(c)) {
+                    ++connections;
+                    char buffer[4096];
+                    for (ssize_t n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;)
+                        bytes += n;
+                }
+                EXPECT_GE(connections, 1) << "the start never asked";
+                EXPECT_EQ(bytes, 0) << "the command line went to another user's program";
+                ::close(held);
+            }
+            if (pidfd >= 0)
+                ::close(pidfd);
+        }
+        end(*p);
+        ownChild::signal(holder, SIGKILL);
+        until([&] { return ended(holder); });
+    }
+}
+
+// A running copy that goes between its promise and its word that the line is queued (killed,
+// or crashed) leaves the later start to take the name and run with its line: it never ends as
+// if the line had been handed over. (The copy's part is played here up to its "ok"; then its
+// connection and its name close, as a killed copy's do.)
+TEST_F(SecondStart, ALaterStartWhoseCopyGoesBeforeConfirmingRunsWithItsLine)
+{
+    const Install mine = makeInstall("mine");
+    const QString lib = library("mine.vql");
+    QLocalServer copy;
+    copy.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(copy.listen(singleRun::serverName(mine.settings))) << copy.errorString().toStdString();
+    QByteArray heard;
+    bool gone = false;
+    QObject::connect(&copy, &QLocalServer::newConnection, [&] {
+        QLocalSocket* c = copy.nextPendingConnection();
+        QObject::connect(c, &QLocalSocket::readyRead, c, [&, c] {
+            heard += c->readAll();
+            if (heard == lib.toUtf8() + '\n') {
+                c->write("ok\n");
+                c->flush();
+            } else if (heard.endsWith("\ngo\n") && !gone) {
+                gone = true;
+                c->abort();
+                copy.close();
+            }
+        });
+    });
+
+    auto later = start(mine, {lib});
+    ASSERT_TRUE(soon([&] { return gone || ended(*later); })) << heard.toStdString();
+    ASSERT_TRUE(gone) << "the later start ended before it confirmed: " << later->readAll().toStdString();
+    const bool ran = soon([&] { return mine.log().contains("Command line arguments [" + lib + "]") || ended(*later); });
+    ASSERT_FALSE(ended(*later)) << "it ended (exit code " << later->exitCode() << ") as if the copy had its line";
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(mine.log().count("Starting program"), 1);
+    EXPECT_TRUE(nameHeld(mine));
+    end(*later);
+}
+
+// Lines that later starts bring while the running copy shows a box are not taken behind it:
+// the starts wait, and when the copy is ended by a signal with the box up, one of them runs
+// itself with its line and the other hands its line to it. No line is lost, each is acted on
+// once.
+TEST_F(SecondStart, LinesBroughtWhileABoxIsUpWaitAndOutliveASignalThatEndsTheCopy)
+{
+    const Install mine = makeInstall("mine");
+    const QString a = library("a.vql"), b = library("b.vql"), c = library("c.vql"), d = library("d.vql");
+    auto first = start(mine, {a});
+    until([&] { return upAndRunning(mine) || ended(*first); });
+    ASSERT_FALSE(ended(*first)) << first->readAll().toStdString();
+    // Songs are loaded: opening the next library asks whether to add to them, and no one answers.
+    auto withB = start(mine, {b});
+    handsOver(*withB);
+    until([&] { return mine.log().contains("Command line handed over [" + b + "]"); });
+
+    auto withC = start(mine, {c});
+    auto withD = start(mine, {d});
+    const auto waits = [&](const QString& lib) {
+        return mine.log().contains("A later start waits with its command line [" + lib + "]");
+    };
+    until([&] { return (waits(c) || ended(*withC)) && (waits(d) || ended(*withD)); });
+    ASSERT_FALSE(ended(*withC) || ended(*withD)) << "a start ended while its line waited behind the box";
+    ASSERT_TRUE(ownChild::signal(*first, SIGTERM));
+    until([&] { return ended(*first); });
+    EXPECT_EQ(first->exitCode(), 0);
+
+    const auto actedOn = [&](const QString& lib) {
+        const QString log = mine.log();
+        return log.count("Command line arguments [" + lib + "]") + log.count("Command line handed over [" + lib + "]");
+    };
+    until([&] { return (actedOn(c) && actedOn(d)) || (ended(*withC) && ended(*withD)); });
+    EXPECT_EQ(actedOn(c), 1);
+    EXPECT_EQ(actedOn(d), 1);
+    EXPECT_EQ(mine.log().count("Starting program"), 2);
+    // One runs; the other handed its line to it and ends with 0.
+    until([&] { return ended(*withC) || ended(*withD); });
+    ASSERT_NE(ended(*withC), ended(*withD));
+    QProcess& running = ended(*withC) ? *withD : *withC;
+    handsOver(ended(*withC) ? *withC : *withD);
+    end(running);
+}
+
+// One settings file is one running copy whatever path reaches it: a hard link to it (still
+// naming the file the copy started with after its saves put new files in its place), or a link
+// made before its target, through which the first start came.
+TEST_F(SecondStart, AHardLinkOrALinkMadeBeforeItsTargetFindsTheRunningCopy)
+{
+    QTcpServer feeds; // the feed each later start hands over, fetched by the copy that has it
+    ASSERT_TRUE(listenForFeeds(feeds));
+    QStringList asked;
+    QObject::connect(&feeds, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = feeds.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&asked, s] {
+            const QByteArray request = s->peek(s->bytesAvailable());
+            if (!request.contains("\r\n\r\n"))
+                return;
+            asked << QString::fromUtf8(request.split(' ').value(1));
+            s->readAll();
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+        });
+    });
+    const auto feed = [&](const QString& name) {
+        return "feed://127.0.0.1:" + QString::number(feeds.serverPort()) + "/" + name + ".xml";
+    };
+    const auto identity = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                                                         : std::pair(dev_t(0), ino_t(0));
+    };
+
+    {
+        SCOPED_TRACE("a hard link");
+        const Install mine = makeInstall("hard");
+        const QString linked = tmp("hard/elsewhere/linked.ini");
+        QDir().mkpath(QFileInfo(linked).absolutePath());
+        ASSERT_EQ(::link(QFile::encodeName(mine.settings).constData(), QFile::encodeName(linked).constData()), 0);
+        auto first = start(mine);
+        until([&] { return upAndRunning(mine) || ended(*first); });
+        ASSERT_FALSE(ended(*first));
+        // The copy has saved its settings: a new file stands under the settings file's name,
+        // and the link names the file the copy started with.
+        EXPECT_NE(identity(mine.settings), identity(linked));
+        for (const QString& path : {linked, mine.settings}) {
+            auto later = start({mine.prog, path}, {feed(QFileInfo(path).baseName())});
+            ASSERT_TRUE(soon([&] { return ended(*later); })) << "a second copy runs for the path " << path.toStdString();
+            handsOver(*later);
+            until([&] { return asked.contains("/" + QFileInfo(path).baseName() + ".xml"); });
+        }
+        EXPECT_EQ(mine.log().count("Starting program"), 1);
+        end(*first);
+    }
+    {
+        SCOPED_TRACE("a link made before its target");
+        const QString target = tmp("dangling/store/target.ini"), link = tmp("dangling/link.ini");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        const Install throughLink{tmp("dangling/prog"), link};
+        QDir().mkpath(throughLink.prog);
+        auto first = start(throughLink);
+        ASSERT_TRUE(soon([&] { return QFileInfo::exists(target) || ended(*first); }));
+        ASSERT_FALSE(ended(*first)) << first->readAll().toStdString();
+        // The target, reached by its own path, finds the copy that came through the link.
+        ASSERT_TRUE(soon([&] { return nameHeld({throughLink.prog, target}) || ended(*first); })) << "the copy holds another name";
+        auto later = start({throughLink.prog, target}, {feed("target")});
+        ASSERT_TRUE(soon([&] { return ended(*later); })) << "a second copy runs for the target";
+        handsOver(*later);
+        until([&] { return asked.contains("/target.xml"); });
+        end(*first);
     }
 }

@@ -182,6 +182,20 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
     EXPECT_FALSE(f()->opnDebugLog[1]->isChecked());
     EXPECT_EQ(f()->txtRecentProb->text(), "12.5%");
     EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
+
+    // The same store with its lines ended by CR alone (a file edited on an older system): read
+    // whole, and written back by the save with nothing taken for a default.
+    QByteArray crOnly = readFile(registry::filePath());
+    crOnly.replace('\n', '\r');
+    writeFile(registry::filePath(), crOnly);
+    registry::reset();
+    frmSettings::unload();
+    frmMain::unload();
+    mainModule::loadSettings();
+    EXPECT_EQ(f()->txtRecentProb->text(), "12.5%");
+    EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
+    ASSERT_TRUE(mainModule::saveSettings());
+    EXPECT_EQ(storeContents(), before);
     frmMain::get()->setDynsLocked(true);
     mixDiscMan::setBurnAfterSync(false);
 }

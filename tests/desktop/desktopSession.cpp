@@ -27,6 +27,7 @@ namespace desktopSession {
 namespace {
 
 QString g_missing = "the desktop was not started";
+QByteArray g_managerName; // the window manager started last
 pid_t g_server = 0;
 pid_t g_manager = 0;
 pid_t g_bus = 0; // the session bus a window manager other than openbox keeps its settings through
@@ -194,6 +195,7 @@ void endServer()
 
 bool endManager()
 {
+    g_managerName.clear();
     if (g_manager <= 0)
         return false;
     kill(g_manager, SIGTERM);
@@ -215,6 +217,7 @@ bool startManager(const QByteArray& name)
 {
     if (g_manager > 0)
         return managerRunning();
+    g_managerName = name;
     if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
         return false;
     if (name == "openbox") {
@@ -238,6 +241,17 @@ bool startManager(const QByteArray& name)
 }
 
 QString missing() { return g_missing; }
+
+QByteArray managerName() { return g_manager > 0 ? g_managerName : QByteArray(); }
+
+bool useManager(const QByteArray& name)
+{
+    if (managerName() == name && (name.isEmpty() || managerRunning()))
+        return true;
+    if (g_manager > 0 && !endManager())
+        return false;
+    return name.isEmpty() || startManager(name);
+}
 
 QRect outerOnScreen(const QWidget* window) { return outerOnScreen(static_cast<unsigned long>(window->winId())); }
 
@@ -476,6 +490,20 @@ std::vector<uint32_t> property32(const Connection& x, xcb_window_t w, const char
     return out;
 }
 } // namespace
+
+bool iconic(const QWidget* window)
+{
+    const Connection x;
+    if (!x.ok())
+        return false;
+    const auto w = xcb_window_t(window->winId());
+    // WM_STATE: the state (1 normal, 3 iconic) and the icon window.
+    const std::vector<uint32_t> state = property32(x, w, "WM_STATE");
+    if (!state.empty() && state[0] == 3)
+        return true;
+    const std::vector<uint32_t> net = property32(x, w, "_NET_WM_STATE");
+    return std::find(net.begin(), net.end(), uint32_t(x.atom("_NET_WM_STATE_HIDDEN"))) != net.end();
+}
 
 QStringList allowedActions(const QWidget* window)
 {

@@ -30,6 +30,11 @@ bool startManager();
 // Runs another window manager in place of openbox (xfwm4); false when it is not installed or
 // does not start. startManager() starts openbox again.
 bool startManager(const QByteArray& name);
+// Makes the named window manager the one that runs ("" for none), ending the one that runs
+// first; nothing changes where it runs already. False when it did not start.
+bool useManager(const QByteArray& name);
+// The window manager started last and running ("" for none).
+QByteArray managerName();
 // Empty while the desktop runs; otherwise why it does not.
 QString missing();
 
@@ -52,6 +57,9 @@ QRect outerNow(const QWidget* window);
 // is on the screen: a minimise has ended once it is not, the window manager's animation of it
 // included.
 bool frameShown(const QWidget* window);
+// Whether the window is iconic, as the window manager marks it for every program (WM_STATE
+// IconicState, or _NET_WM_STATE_HIDDEN): minimised, out of sight.
+bool iconic(const QWidget* window);
 // Asks the window manager to bring the window back from its icon, as a task bar does when the
 // user clicks the window's button there. False when the request could not be sent.
 bool restoreFromTaskBar(const QWidget* window);

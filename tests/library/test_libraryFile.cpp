@@ -7,6 +7,7 @@
 #include "support/loopMeter.h"
 #include "core/toolBox.h"
 #include "platform/runtime.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -238,6 +239,29 @@ TEST_F(LibraryFileTest, AFileThatGrowsPastTheSizeLimitWhileItIsReadIsRefusedAndK
 
 // Records without an ID number line take numbers of their own, however many are read within one
 // second; nothing else of a record changes, and the save writes the numbers they took.
+// A library file that cannot be read is named with why: one that is there but may not be read
+// (mode 0200) is never said to be missing; a folder in its place neither. Nothing is opened.
+TEST_F(LibraryFileTest, ALibraryThatCannotBeReadIsNamedWithWhy)
+{
+    const QString missing = win(tmp("missing.vql"));
+    expectMsgBox("Error #53\r\nFile not found\r\nFilename [" + missing + "]", vbOK);
+    libraryMan::openLibrary(missing);
+    QDir().mkpath(tmp("folder.vql"));
+    expectMsgBox("Error #75\r\nPath/File access error\r\nFilename [" + win(tmp("folder.vql")) + "]", vbOK);
+    libraryMan::openLibrary(win(tmp("folder.vql")));
+
+    writeWriteOnlyFile(tmp("mine.vql"), libraryText(2));
+    if (!asUserWithoutRights([&] {
+            const QString path = win(tmp("mine.vql"));
+            expectMsgBox("Error #70\r\nPermission denied\r\nFilename [" + path + "]", vbOK);
+            libraryMan::openLibrary(path);
+            EXPECT_EQ(libraryMan::getSongCount(), 0);
+            EXPECT_NE(libraryMan::getLibraryFile(), path);
+        }))
+        return;
+    EXPECT_EQ(readFile(tmp("mine.vql")), libraryText(2));
+}
+
 TEST_F(LibraryFileTest, RecordsWithoutAnIDNumberOpenWithNumbersOfTheirOwn)
 {
     fixClock(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0)));

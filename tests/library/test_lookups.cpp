@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include <random>
 
 namespace {
 
@@ -90,12 +91,51 @@ TEST_F(Lookups, ContentSearchStartsTwentySongsBeforeTheLastHit)
     at(25)->offline(true);
     EXPECT_EQ(libraryMan::findSongIDByContent(block), "id50");
     at(25)->offline(false);
-    EXPECT_EQ(libraryMan::findSongIDByContent(block), "id50"); // 30..60: song 25 is not examined
+    EXPECT_EQ(libraryMan::findSongIDByContent(block), "id50"); // 30..60 come before 1..29
 
     // The Abort button stops the walk.
     frmMain::get()->abortRandomSelection = true;
     EXPECT_EQ(libraryMan::findSongIDByContent(block), "");
     EXPECT_EQ(status(), "Aborting operation");
+}
+
+// The player's identify command finds the copy of any library song by its content, also of one
+// that lies before the place where the last hit left the search.
+TEST_F(Lookups, IdentifyFindsCopiesOfSongsBeforeTheLastHit)
+{
+    // 60 library songs of one size, each file of bytes of its own: the size tells none apart.
+    constexpr int kSize = 10000;
+    auto bytesOf = [](int seed) {
+        std::mt19937 rng(seed);
+        QByteArray b(kSize, '\0');
+        for (char& c : b)
+            c = char(rng());
+        return b;
+    };
+    QList<Song> songs;
+    for (int i = 1; i <= 60; ++i) {
+        writeFile(tmp(QString("lib/s%1.mp3").arg(i)), bytesOf(i));
+        songs << Song{{"path", win(tmp("lib"))}, {"longFilename", QString("s%1.mp3").arg(i)},
+                      {"size", QString::number(kSize)}};
+    }
+    openSongs(songs);
+    // The player holds copies of songs 50 and 5, in that order, under names of their own.
+    for (int n : {50, 5}) {
+        const QString name = QString("copy of %1.mp3").arg(n);
+        writeFile(playerDir() + "/" + name, bytesOf(n));
+        song s;
+        s.init(1, kSize, name, name, win(playerDir()), false, "PLAYER", QString());
+        mp3man::addSong(s, "f", true);
+    }
+    ASSERT_EQ(mp3man::getSongCount(), 2);
+    mp3man::checkSong(1, "true");
+    mp3man::checkSong(2, "true");
+    mp3man::identifySongs();
+    // After the hit at song 50 the search starts at song 30, and goes round to song 5.
+    EXPECT_EQ(mp3man::getSongReference(1)->IDnum(), "id50");
+    EXPECT_EQ(mp3man::getSongReference(1)->title(), "Song 50");
+    EXPECT_EQ(mp3man::getSongReference(2)->IDnum(), "id5");
+    EXPECT_EQ(mp3man::getSongReference(2)->title(), "Song 5");
 }
 
 TEST_F(Lookups, DuplicateIDsAreCountedFromBothSides)

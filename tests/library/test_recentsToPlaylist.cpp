@@ -49,3 +49,35 @@ TEST_F(RecentsToPlaylist, TheRecentsFileKeepsWhatItCouldNotReadThroughASave)
     QFile::remove(home() + "/recents.xml");
     libraryMan::loadRecents();
 }
+
+// A recents file with lines ended by CR alone reads as it would with CR LF; one this user may
+// write but not read (mode 0200) is not written over by a save.
+TEST_F(RecentsToPlaylist, ARecentsFileInCrLinesReadsAndOneThatCannotBeReadIsNotOverwritten)
+{
+    frmSettings::get()->txtRecentProb->setText("100%"); // every mix is kept
+    frmSettings::get()->txtRecentProbDec->setText("0%");
+    writeFile(home() + "/recents.xml", "a note\r<mix>\r date:20260101\r time:10:00:00\r colour:blue\r <songIDs>\r"
+                                       "  102\r  999\r </songIDs>\r</mix>\r");
+    libraryMan::loadRecents();
+    ASSERT_EQ(libraryMan::mixCount(), 1);
+    EXPECT_EQ(libraryMan::getMix(1).songIDs, QStringList({"102", "999"}));
+    libraryMan::saveRecents();
+    const QStringList saved = textfile::splitLines(textfile::decode(readFile(home() + "/recents.xml")));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved.first(), "a note");
+    const qsizetype date = saved.indexOf(" date:20260101");
+    ASSERT_GT(date, 0) << saved.join("|").toStdString();
+    EXPECT_EQ(saved.mid(date, 3), QStringList({" date:20260101", " time:10:00:00", " colour:blue"}));
+
+    const QByteArray mine = "<mix>\r\n date:20260101\r\n <songIDs>\r\n  5\r\n </songIDs>\r\n</mix>\r\n";
+    writeWriteOnlyFile(home() + "/recents.xml", mine);
+    if (!asUserWithoutRights([&] {
+            libraryMan::loadRecents();
+            EXPECT_EQ(libraryMan::mixCount(), 0);
+            libraryMan::addToCurrentMix("7");
+            libraryMan::saveRecents();
+            EXPECT_TRUE(log().contains("Error in libraryMan.saveRecents() : not saved: ")) << log().toStdString();
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/recents.xml"), mine);
+}

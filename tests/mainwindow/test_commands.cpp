@@ -261,6 +261,24 @@ TEST_F(Commands, PlaylistFolderImports)
     }
 }
 
+// The import folder typed by hand into the settings file as no full path ("tunes") is refused
+// with the message the folder boxes give: nothing is listed or imported, and no "Imported" is
+// said over nothing.
+TEST_F(Commands, ImportingAnImportFolderThatIsNoFullPathIsRefusedByName)
+{
+    writeFile(home() + "/tunes/song.mp3", "abc");
+    registry::saveSetting("velloquin", "fileCopying", "libHDDCopyPath", "tunes");
+    mainModule::loadSettings();
+    ASSERT_EQ(frmSettings::get()->txtLibHDDCopyPath->text(), "tunes");
+    listman::switchMode(3);
+    clearLog();
+    expectMsgBox("\"tunes\" is not a full path: give the whole path, from a drive", vbOK);
+    f->menuItem("mnuPlaylistImportImported")->trigger();
+    EXPECT_EQ(playlistMan::getSongCount(), 0);
+    EXPECT_FALSE(f->lbStatus->text().contains("Imported")) << f->lbStatus->text().toStdString();
+    EXPECT_FALSE(debugLog().contains("Importing [")) << debugLog().toStdString();
+}
+
 TEST_F(Commands, DebugLogLevelAndDelete)
 {
     f->menuItem("mnuDebugWhatNothing")->trigger();

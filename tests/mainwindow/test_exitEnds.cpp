@@ -128,8 +128,9 @@ protected:
     // The running copy asks the exit question about unsaved work; while it is up, a later start
     // of the install comes with a library of its own, and the start-up's update check finds a
     // newer version, whose offer waits its turn behind the question. The user answers OK, or
-    // Cancel. Ends the process: 0 when each went as it should, 1 otherwise, 2 when the program
-    // still ran half a minute on.
+    // Cancel, once the question has been up longer than a later start waits without a word.
+    // Ends the process: 0 when each went as it should, 1 otherwise, 2 when the program still ran
+    // a minute on.
     [[noreturn]] void exitQuestionWithALaterStartAndAnOfferWaiting(bool ok)
     {
         registry::saveSetting("velloquin", "confirmations", "checkUpdates", "0");
@@ -168,7 +169,7 @@ protected:
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [&] {
-            fprintf(stderr, "still running half a minute on; exit questions %d, offers %d\n%s\n", exitQuestions, offers,
+            fprintf(stderr, "still running a minute on; exit questions %d, offers %d\n%s\n", exitQuestions, offers,
                     qPrintable(debugLog().right(3000)));
             fflush(stderr);
             std::_Exit(2);
@@ -179,7 +180,7 @@ protected:
                 return;
             if (!asking) {
                 asking = true;
-                guard.start(30000);
+                guard.start(60000);
                 libraryMan::setDirty(true);
                 QTimer::singleShot(0, [] { mainModule::confirmExit(); });
                 return;
@@ -194,9 +195,14 @@ protected:
                     mainModule::setStartupUpdateCheck(true);
                     f->checkUpdates(false);
                 }
+                // The question stays up past the time a later start waits without a word: it
+                // has been told to keep waiting more often than fits in that time (or it has
+                // stopped waiting, which the end finds).
                 const QString log = debugLog();
                 if (log.contains("A later start waits with its command line [" + third + "]") &&
-                    log.contains(" -> Version on server:3.7.4")) {
+                    log.contains(" -> Version on server:3.7.4") &&
+                    (singleRun::waitsAnswered() > 3 * singleRun::kAnswerMs / (2 * singleRun::kStillWaitMs) ||
+                     later.state() != QProcess::Running)) {
                     ++exitQuestions;
                     box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
                 }

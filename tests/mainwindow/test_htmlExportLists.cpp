@@ -1,10 +1,16 @@
 #include "mainWindowTest.h"
 #include "core/toolBox.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/shell.h"
 #include "players/mp3man.h"
 #include "podcasts/rssMan.h"
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace dialogs;
 
@@ -159,4 +165,37 @@ TEST_F(HtmlLists, PodcastItemsAreEscapedAndOnlyWebAddressesAreLinks)
                          row(3, {{"left", "Di"}, {"left", "Three"}, {"left", link(urls[2])}});
     expectSame(exported(rssMan::exportHTML, {"Artist", "Title", "Folder"}),
               page("RSS Feeds", {"Artist", "Title", "Folder"}, rows, false));
+}
+
+// A title is text and shows as itself, also one holding a character of the range in which names
+// hold their bytes that are not text: the title guessed from a real "x\uF0E9.mp3" is "X\uF0E9",
+// never "X\xE9", the look of a name holding byte E9. Only a name shows such a byte as "\xE9".
+TEST_F(HtmlLists, ATitleShowsAsItselfAndOnlyANamesBytesShowAsCodes)
+{
+    const QByteArray m = QFile::encodeName(tmp("m"));
+    QDir().mkpath(tmp("m"));
+    for (const QByteArray& name : {QByteArray("x\xef\x83\xa9.mp3"), QByteArray("a\xe9.mp3")}) {
+        const int fd = ::open((m + "/" + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "abc", 3), 3);
+        ::close(fd);
+    }
+    const QString folder = win(tmp("m"));
+    const QStringList names = fs::listFiles(folder);
+    ASSERT_EQ(names.size(), 2);
+    for (const QString& name : names)
+        libraryMan::addDroppedFile(folder + "\\" + name);
+    ASSERT_EQ(libraryMan::getSongCount(), 5);
+    const QString real = "x" + QString(QChar(0xF0E9));
+    QStringList rows;
+    for (int n = 4; n <= 5; ++n) {
+        const bool text = drives::toShown(libraryMan::songAt(n)->longFilename()) == real + ".mp3";
+        rows << row(n, {{"left", text ? "X" + QString(QChar(0xF0E9)) : QString("A\\xE9")},
+                        {"left", text ? real + ".mp3" : QString("a\\xE9.mp3")},
+                        {"left", folder}});
+    }
+    const QString page = exported(libraryMan::exportHTML, {"Title", "Filename", "Folder"});
+    for (const QString& r : rows)
+        EXPECT_TRUE(page.contains(r)) << r.toStdString() << "\n" << page.toStdString();
+    EXPECT_FALSE(page.contains("X\\xE9")) << "the title reads like a name holding byte E9";
 }

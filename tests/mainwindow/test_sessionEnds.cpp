@@ -6,6 +6,7 @@
 #include "podcasts/rssMan.h"
 #include "support/ownChild.h"
 #include "support/unsavedWork.h"
+#include "support/feedServer.h"
 #include "library/trashMan.h"
 #include "platform/Application.h"
 #include <QElapsedTimer>
@@ -37,7 +38,9 @@ protected:
 
     // Starts the program itself, as the system starts it, with its program folder and settings in
     // `root`; its temporary files (the media check's sound, cut short by an end) go there too.
-    static void startProgram(QProcess& program, const QString& root, const QStringList& args = {})
+    // (Or the shell that starts it, given the shell's arguments.)
+    static void startProgram(QProcess& program, const QString& root, const QStringList& args = {},
+                             const QString& executable = VQ_BIN_DIR "/Velloquin")
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELLOQUIN_HOME", root + "/prog");
@@ -46,7 +49,7 @@ protected:
         env.insert("TMPDIR", root);
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(VQ_BIN_DIR "/Velloquin", args);
+        program.start(executable, args);
     }
 
     // Ends the program by the signal, then starts it again and answers the offer of the playlist
@@ -671,4 +674,48 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
     unsavedWork::useFolder(root);
     EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
     EXPECT_EQ(readFile(root + "/recovered-library.vql"), recovered);
+}
+
+// As a user's shell leaves it: a file size limit ("ulimit -f") with its signal at the default,
+// which ends a program at a write past the limit unless the program ignores it. Velloquin
+// ignores it: with a debug log already as large as the limit lets a file be, each line it logs is
+// a write that fails, and it runs on. Given a feed on its command line it opens its last feeds
+// list and fetches its feeds, and a SIGTERM while the second one is fetched (the first is read:
+// the list is marked) ends it through its end, which keeps the list it did not save.
+TEST_F(SessionEnds, UnderAShellsFileSizeLimitTheProgramRunsOnPastItsLogAndKeepsItsUnsavedListAtItsEnd)
+{
+    FeedServer site; // the feeds' site: the first feed is answered, the second is held
+    ASSERT_TRUE(site.listening());
+    site.closeAfterReply = false;
+    site.routes["/a.xml"] = FeedServer::withLength("<rss><channel><title>Limits</title></channel></rss>");
+    const QString root = tmp("limited");
+    unsavedWork::prepare(root); // every line logged
+    const QString feeds = root + "/feeds.rfl";
+    writeFile(feeds, ("<feed>\r\nurl:" + site.address("/a.xml") + "\r\n</feed>\r\n<feed>\r\nurl:" + site.address("/b.xml") +
+                      "\r\n</feed>\r\n")
+                         .toUtf8());
+    registry::saveSetting("velloquin", "rss", "feedsList", win(feeds));
+    unsavedWork::useFolder(tmp()); // this test's own settings again
+    const QByteArray log(1024 * 1024, 'x');
+    writeFile(root + "/prog/debug.log", log);
+
+    QProcess program;
+    program.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+    // 1024 blocks: 512 KiB or 1 MiB, as the shell counts them.
+    startProgram(program, root,
+                 {"-c", "ulimit -f 1024 && exec \"$0\" \"$@\"", VQ_BIN_DIR "/Velloquin", "feed://" + site.address("/c.xml").mid(7)},
+                 "/bin/sh");
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // The looks bound only a fetch that never comes.
+    lookUntil([&] { return site.requests.size() >= 2 || program.state() != QProcess::Running; }, 1200);
+    ASSERT_EQ(site.requests.size(), 2) << "the program did not run on: " << program.readAll().toStdString();
+
+    ASSERT_TRUE(ownChild::signal(program, SIGTERM)) << "it had ended: " << program.readAll().toStdString();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    const QByteArray kept = readFile(root + "/recovered-feeds.rfl");
+    EXPECT_TRUE(kept.contains(" url:" + site.address("/a.xml").toUtf8() + "\r\n")) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(" url:" + site.address("/b.xml").toUtf8() + "\r\n")) << kept.toStdString();
+    EXPECT_EQ(readFile(root + "/prog/debug.log"), log) << "a line was cut into the log";
 }

@@ -638,6 +638,16 @@ TEST_F(MixTest, ABurnSaysWhatTheBurnerEndedWith)
         {"false\r\nif errorlevel 1 exit /b 1\r\ntrue", notBurned + "true ended with an error"},
         {"\"C:\\bin\\false\"\r\nexit", notBurned + "false ended with an error"},
         {"true", "Done burning CD"},
+        // A line the command processor cannot run fails the burn, as a burner that failed does;
+        // a block whose test it cannot run is passed over whole.
+        {"true\r\nwodim -v dev=/dev/sr0 -audio \"$X\" 2>&1 | tee \"$X\\burn.log\"", notBurned + "wodim ended with an error"},
+        {"true\r\nif \"$R\"==\"\" (\r\n  echo burned> \"$X\\burned.txt\"\r\n)", notBurned + "true ended with an error"},
+        {"true\r\nif exist \"$X\" (\r\n  true\r\n) else (\r\n  false\r\n)", "Done burning CD"},
+        {"true\r\nif not exist \"$X\" (\r\n  true\r\n) else (\r\n  false\r\n)", notBurned + "false ended with an error"},
+        // A block never closed takes the batch's own last lines with it, and a goto to no label
+        // ends the batch there: the burn ends all the same, and says it cannot tell.
+        {"true\r\nif \"$R\"==\"x\" (\r\n  echo burned> \"$X\\burned.txt\"", "The disc may not have been burned: the burner ended before its result could be read"},
+        {"true\r\ngoto burnIt\r\n:burnit2\r\ntrue", "The disc may not have been burned: the burner ended before its result could be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -655,6 +665,8 @@ TEST_F(MixTest, ABurnSaysWhatTheBurnerEndedWith)
             EXPECT_TRUE(said.contains("Error in mixDiscMan.burnCD() : " + c.status + " [")) << said.toStdString();
         if (QString(c.script).startsWith("echo"))
             EXPECT_EQ(readFile(playerDir() + "/burned.txt").trimmed(), "burned");
+        else
+            EXPECT_FALSE(QFile::exists(playerDir() + "/burned.txt"));
         EXPECT_EQ(QDir(home()).entryList({"~*", "thread*"}, QDir::Files), QStringList());
         EXPECT_FALSE(frmSettings::get()->chkShowBat->isChecked());
     }

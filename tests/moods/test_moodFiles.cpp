@@ -375,6 +375,63 @@ TEST_F(MoodFiles, APresetsFileThatCannotBeReadIsNotOverwritten)
     EXPECT_EQ(readFile(home() + "/moodring_presets"), big);
 }
 
+// The presets file as a user keeps it: a note above the presets, a key the reader does not know
+// in a preset and in a dot, lines ended by CR alone. The next "Save as preset" writes each back
+// where it stood (the notes at the top), and the file reads as before.
+TEST_F(MoodFiles, APresetsFileKeepsItsNotesAndUnknownKeysThroughASave)
+{
+    const QStringList file{"my presets, kept by hand", "<preset>", " name:Calm", " emo:quiet", " colour:blue",
+                           " <gnode>", "  spawned:true", "  num:2", "  x:900", "  y:1000", "  genre:Jazz",
+                           "  size:big", " </gnode>", "</preset>", "between: the two", "<preset>", " name:Loud",
+                           " emo:happy", "</preset>"};
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        writeFile(home() + "/moodring_presets", file.join(end).toUtf8() + end);
+        loadPresets();
+        ASSERT_EQ(presetCount(), 2);
+        EXPECT_EQ(getPreset(1).name, "calm");
+        EXPECT_EQ(getPreset(1).dots[2].genre, "jazz");
+        EXPECT_EQ(getPreset(2).emo, "happy");
+        expectInputBox("Enter preset name", "Fresh");
+        savePreset();
+        ASSERT_EQ(status(), "Mood ring preset 'Fresh' saved");
+        const QStringList saved = lines(home() + "/moodring_presets");
+        ASSERT_GE(saved.size(), 4);
+        EXPECT_EQ(saved.mid(0, 2), QStringList({"my presets, kept by hand", "between: the two"}));
+        const qsizetype calm = saved.indexOf(" name:calm"); // names come back in lower case
+        ASSERT_GT(calm, 0);
+        const qsizetype firstDotEnd = saved.indexOf(" </gnode>", calm);
+        EXPECT_GT(saved.indexOf(" colour:blue", calm), calm);
+        EXPECT_LT(saved.indexOf(" colour:blue", calm), saved.indexOf(" <gnode>", calm)); // in the preset, before its dots
+        const qsizetype size = saved.indexOf("  size:big", calm);
+        EXPECT_GT(size, saved.indexOf("  num:2", calm)); // in dot 2's block
+        EXPECT_LT(size, saved.indexOf(" </gnode>", saved.indexOf("  num:2", calm)));
+        EXPECT_GT(firstDotEnd, calm);
+        EXPECT_EQ(saved.count("  size:big"), 1);
+        EXPECT_EQ(saved.count(" colour:blue"), 1);
+        loadPresets();
+        EXPECT_EQ(presetCount(), 3);
+        EXPECT_EQ(getPreset(1).dots[2].genre, "jazz");
+        EXPECT_EQ(presetNotes(), QStringList({"my presets, kept by hand", "between: the two"}));
+    }
+}
+
+// A presets file this user may write but not read (mode 0200) is not written over by a save.
+TEST_F(MoodFiles, APresetsFileThatCanBeWrittenButNotReadIsNotOverwritten)
+{
+    const QByteArray mine = "<preset>\r\n name:Mine\r\n emo:calm\r\n</preset>\r\n";
+    writeWriteOnlyFile(home() + "/moodring_presets", mine);
+    if (!asUserWithoutRights([&] {
+            loadPresets();
+            EXPECT_EQ(presetCount(), 0);
+            expectInputBox("Enter preset name", "Evening");
+            savePreset();
+            EXPECT_EQ(status(), "Mood ring preset not saved: the presets file could not be read.");
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/moodring_presets"), mine);
+}
+
 TEST_F(MoodFiles, APresetsFileCutOffSaysWhichPresetWasLeftOut)
 {
     putDot(1, "Rock", 2000, 2100);
@@ -525,6 +582,37 @@ TEST_F(MoodFiles, AGenreFileKeepsWhatItCouldNotReadThroughASave)
     expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
     w->saveGenres();
     EXPECT_EQ(readFile(home() + "/genres.txt"), big);
+}
+
+// A genre list with lines ended by CR alone reads line by line; one this user may write but not
+// read (mode 0200) is neither replaced by the standard names at the load nor written over by the
+// Genres window's save, which says why.
+TEST_F(MoodFiles, AGenreFileInCrLinesReadsAndOneThatCannotBeReadIsNeverWritten)
+{
+    writeFile(home() + "/genres.txt", "Rock\rBlues\r" + QByteArray(300, 'z') + "\rJazz");
+    loadGenres();
+    EXPECT_EQ(genreList(), (QStringList{"Rock", "Blues", "Jazz"}));
+    EXPECT_EQ(unreadGenreLines(), QStringList{QString(300, 'z')});
+
+    const QByteArray mine = "Rock\r\nMy own genre\r\n";
+    writeWriteOnlyFile(home() + "/genres.txt", mine);
+    if (!asUserWithoutRights([&] {
+            loadGenres();
+            EXPECT_TRUE(genreList().isEmpty());
+            EXPECT_TRUE(genresFileUnread());
+            EXPECT_TRUE(debugLog().contains("Error while loading genres file (genres.txt): (70) Permission denied"))
+                << debugLog().toStdString();
+            expectModal("Genres", [](QWidget*) { return 0; });
+            showGenreList();
+            frmGenreList* w = frmGenreList::get();
+            w->show();
+            w->txtNewGenre->setText("Soul");
+            w->addGenre();
+            expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
+            w->saveGenres();
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/genres.txt"), mine);
 }
 
 TEST_F(MoodFiles, EveryOpeningOfTheGenresWindowStartsFresh)

@@ -69,6 +69,55 @@ TEST_F(PlatformBase, TheSettingsFileKeepsWhatItCouldNotReadThroughAChange)
     registry::reset();
 }
 
+// The settings file's lines end at CR LF, CR or LF, as every file's: each is read whole, and a
+// change writes the user's values and notes back, none of them taken for defaults.
+TEST_F(PlatformBase, TheSettingsFileIsReadInEveryLineEnding)
+{
+    const QString path = registry::filePath();
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        const QByteArray lines[] = {"; my notes", "[velloquin\\general]", "libraryFile=mine.vql", "statusFadeSpeed=3",
+                                    "[velloquin\\rss]", "feedsList=feeds.rfl"};
+        QByteArray file;
+        for (const QByteArray& line : lines)
+            file += line + end;
+        writeFile(path, file);
+        registry::reset();
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile", "none"), "mine.vql");
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "statusFadeSpeed", "10"), "3");
+        EXPECT_EQ(registry::getSetting("velloquin", "rss", "feedsList", "none"), "feeds.rfl");
+        ASSERT_TRUE(registry::saveSetting("velloquin", "general", "mouseWheel", "0"));
+        registry::reset();
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile", "none"), "mine.vql");
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "mouseWheel", "1"), "0");
+        EXPECT_EQ(registry::getSetting("velloquin", "rss", "feedsList", "none"), "feeds.rfl");
+        const QByteArray saved = readFile(path);
+        EXPECT_EQ(saved.count("; my notes"), 1) << saved.toStdString();
+        EXPECT_EQ(saved.count("libraryFile="), 1) << saved.toStdString();
+    }
+}
+
+// A settings file there that this user may write but not read (mode 0200) is not read and never
+// written over: the change is refused, and why is said.
+TEST_F(PlatformBase, ASettingsFileThatCanBeWrittenButNotReadIsNeverWrittenOver)
+{
+    const QString path = registry::filePath();
+    const QByteArray mine = "[velloquin\\general]\r\nlibraryFile=C:\\mine.vql\r\n";
+    writeWriteOnlyFile(path, mine);
+    if (!asUserWithoutRights([&] {
+            registry::reset();
+            EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile", "none"), "none");
+            EXPECT_FALSE(registry::saveSetting("velloquin", "general", "mouseWheel", "0"));
+            EXPECT_EQ(registry::whyNotWritten(), "it could not be read, and writing it would replace what it holds");
+            registry::beginBatch();
+            registry::saveSetting("velloquin", "general", "statusFadeSpeed", "4");
+            EXPECT_FALSE(registry::endBatch());
+            EXPECT_TRUE(QFileInfo(path).isWritable()) << "only the rule keeps the file as it was";
+        }))
+        return;
+    EXPECT_EQ(readFile(path), mine);
+}
+
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)
 {
     const QString p = appPath() + "\\t.txt";
@@ -160,7 +209,7 @@ TEST_F(PlatformBase, BlockReadsTakeAFileOfTheCapAndRefuseOneThatIsOrGrowsPastIt)
                 EXPECT_EQ(file.result().size, c.grown);
         }
         EXPECT_EQ(read.size(), c.taken);
-        EXPECT_EQ(fs::refusedForSize(path), c.refused);
+        EXPECT_EQ(fs::refusedUnread(path), c.refused);
         EXPECT_EQ(fs::writeAll(path, "saved over"), !c.refused);
         EXPECT_EQ(readFile(home() + "/list.txt").size(), c.refused ? c.grown : 10);
         QFile::remove(home() + "/list.txt"); // a refused file is forgotten once it is gone

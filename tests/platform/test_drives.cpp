@@ -70,6 +70,25 @@ TEST_F(Drives, TheDrivesFileKeepsItsOwnBytesWhenALetterIsAdded)
     QDir().mkpath(tmp("config/folder/drives"));
     drives::mapFromFile(tmp("config/folder/drives"), volumes);
     EXPECT_TRUE(QFileInfo(tmp("config/folder/drives")).isDir());
+
+    // Lines ended by CR alone are lines: the letters set by hand hold.
+    const QByteArray crOnly = "D=/home/me/Music:HDD:MUSIC\rF=/media/me/NEW\r";
+    writeFile(tmp("config/cr/drives"), crOnly);
+    QStringList letters;
+    for (const drives::Drive& d : drives::mapFromFile(tmp("config/cr/drives"), volumes))
+        letters << QString(d.letter) + "=" + d.mountPoint;
+    EXPECT_TRUE(letters.contains("D=/home/me/Music")) << letters.join(", ").toStdString();
+    EXPECT_TRUE(letters.contains("F=/media/me/NEW")) << letters.join(", ").toStdString();
+    EXPECT_EQ(readFile(tmp("config/cr/drives")), crOnly); // nothing new to record
+
+    // A file this user may write but not read (mode 0200) is not written over either.
+    writeWriteOnlyFile(tmp("config/writeOnly/drives"), mine);
+    if (!asUserWithoutRights([&] {
+            const std::vector<drives::Drive> got = drives::mapFromFile(tmp("config/writeOnly/drives"), volumes);
+            EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const drives::Drive& d) { return d.mountPoint == "/media/me/NEW"; }));
+        }))
+        return;
+    EXPECT_EQ(readFile(tmp("config/writeOnly/drives")), mine);
 }
 
 TEST_F(Drives, KindsLabelsAndSpaceOfLetters)

@@ -54,6 +54,67 @@ protected:
     QString second() const { return m_second; }
     QString m_out;
 
+    // One batch as the program runs it: what the command processor wrote to each output, and
+    // errorlevel at its end (its exit code: the low 8 bits, so 9009 reads 49).
+    struct Ran {
+        QString out, err;
+        int errorlevel = -1;
+    };
+    Ran runWhole(const QStringList& lines)
+    {
+        writeFile(home() + "/t.bat", (lines.join("\r\n") + "\r\n").toUtf8());
+        QProcess p;
+        p.setWorkingDirectory(home());
+        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/t.bat"});
+        EXPECT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()), p.exitCode()};
+    }
+
+    // A case of a table: the lines run on drive F:, which holds "keep.txt" ("keep") and
+    // "old.txt" ("old" and a line end) before each, then standard output (exactly), a part of
+    // standard error ("": nothing at all), errorlevel, and the files of F: as they must be.
+    struct FileIs {
+        const char* name;
+        const char* bytes;  // nullptr: there is no such file or folder
+        bool whole = true;  // false: the file holds these bytes somewhere
+    };
+    struct Case {
+        const char* what;
+        QStringList lines;
+        QString out;
+        QString err;
+        int errorlevel;
+        std::vector<FileIs> files;
+    };
+    void runTable(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QDir(second()).removeRecursively();
+            QDir().mkpath(second());
+            writeFile(second() + "/keep.txt", "keep");
+            writeFile(second() + "/old.txt", "old\r\n");
+            const Ran ran = runWhole(QStringList{"@echo off", "F:"} + c.lines);
+            EXPECT_EQ(ran.out.toStdString(), c.out.toStdString());
+            if (c.err.isEmpty())
+                EXPECT_EQ(ran.err.toStdString(), "");
+            else
+                EXPECT_TRUE(ran.err.contains(c.err)) << ran.err.toStdString();
+            EXPECT_EQ(ran.errorlevel, c.errorlevel & 0xFF) << ran.err.toStdString();
+            for (const FileIs& f : c.files) {
+                const QString path = second() + "/" + f.name;
+                if (!f.bytes)
+                    EXPECT_FALSE(QFileInfo::exists(path)) << f.name;
+                else if (f.whole)
+                    EXPECT_EQ(readFile(path).toStdString(), std::string(f.bytes)) << f.name;
+                else
+                    EXPECT_TRUE(readFile(path).contains(f.bytes)) << f.name << ": " << readFile(path).toStdString();
+            }
+            EXPECT_EQ(readFile(second() + "/keep.txt"), "keep") << "a command that was not to run ran";
+        }
+    }
+
 private:
     QTemporaryDir m_root2;
     QString m_second;
@@ -246,6 +307,119 @@ TEST_F(Vqcmd, IfErrorlevelTestsTheExitCodeOfTheLastProgram)
     EXPECT_EQ(QString::fromUtf8(readFile(home() + "/out.txt")), "three\r\nbelow four\r\nstill three\r\nnone\r\n");
 }
 
+// Every line answers: what it writes where its redirections say, errorlevel, and the files. A
+// line the processor cannot run is refused with a message and errorlevel 1, never run in part;
+// a program that is not found gives 9009; a command of its own that fails gives 1.
+TEST_F(Vqcmd, EachLineAnswersWithItsOutputErrorlevelAndFiles)
+{
+    const QString both = "sh -c \"echo out; echo err >&2\"";
+    runTable({
+        // The redirections users write.
+        {"> a file", {"echo hi> out.txt"}, "", "", 0, {{"out.txt", "hi\r\n"}}},
+        {"1> a file", {"echo hi 1> \"out.txt\""}, "", "", 0, {{"out.txt", "hi\r\n"}}},
+        {">> a file", {"echo more>>old.txt"}, "", "", 0, {{"old.txt", "old\r\nmore\r\n"}}},
+        {"> nul", {"echo hi >nul", "echo hi > \"F:\\NUL\""}, "", "", 0, {{"nul", nullptr}, {"NUL", nullptr}}},
+        {"2> nul", {"del nothing.txt 2>nul"}, "", "", 0, {}},
+        {"2> a file", {"del nothing.txt 2> err.txt"}, "", "", 0, {{"err.txt", "Could Not Find F:\\nothing.txt\r\n"}}},
+        {"2>> a file", {"md keep.txt 2>>old.txt"}, "", "", 1, {{"old.txt", "old\r\nA subdirectory or file keep.txt already exists.\r\n"}}},
+        {"> a file 2>&1", {both + " > both.txt 2>&1"}, "", "", 0, {{"both.txt", "out\nerr\n"}}},
+        {"2>&1 > a file", {both + " 2>&1 > o.txt"}, "err\n", "", 0, {{"o.txt", "out\n"}}},
+        {"2> a file, 1 on screen", {both + " 2> e.txt"}, "out\n", "", 0, {{"e.txt", "err\n"}}},
+        {"both to nul", {both + " >nul 2>&1"}, "", "", 0, {}},
+        {"1>&2", {"echo to errors 1>&2"}, "", "to errors", 0, {}},
+        {"a program's code through 2>nul", {"sh -c \"exit 4\" 2>nul"}, "", "", 4, {}},
+        {"copy >nul", {"copy keep.txt copy.txt >nul"}, "", "", 0, {{"copy.txt", "keep"}}},
+        {"a program's child left in the background holds no redirection", {"sh -c \"echo out; sleep 300 &\" > bg.txt"}, "", "", 0,
+         {{"bg.txt", "out\n"}}},
+        {"a redirection into a folder that is not there", {"echo hi > \"F:\\no\\out.txt\""}, "", "cannot find the path", 1, {}},
+
+        // Refused: nothing of the line runs, and errorlevel is 1.
+        {"|", {"echo a | sort"}, "", "'|' is not supported", 1, {}},
+        {"&", {"echo a & md made"}, "", "'&' is not supported", 1, {{"made", nullptr}}},
+        {"&&", {"true && md made"}, "", "'&&' is not supported", 1, {{"made", nullptr}}},
+        {"||", {"false || md made"}, "", "'||' is not supported", 1, {{"made", nullptr}}},
+        {"<", {"sort < keep.txt"}, "", "'<' is not supported", 1, {}},
+        {"a second >", {"echo x > a.txt > b.txt"}, "", "Only one redirection", 1, {{"a.txt", nullptr}, {"b.txt", nullptr}}},
+        {"both outputs into one file twice", {both + " > old.txt 2> \"F:\\OLD.TXT\""}, "", "Both outputs go to one file", 1, {{"old.txt", "old\r\n"}}},
+        {"3>", {"echo x 3> a.txt"}, "", "Only the outputs 1 and 2", 1, {{"a.txt", nullptr}}},
+        {"a digit just before >", {"echo track2> a.txt"}, "", "A digit just before '>'", 1, {{"a.txt", nullptr}}},
+        {"^", {"echo a ^& md made"}, "", "'^' is not supported", 1, {{"made", nullptr}}},
+        {"^ at a line's end", {"md ^", "made"}, "", "'^' is not supported", 1, {{"made", nullptr}}},
+        {"if ==", {"if \"a\"==\"a\" echo same"}, "", "Only \"if exist\" and \"if errorlevel\"", 1, {}},
+        {"if defined", {"if defined PATH echo set"}, "", "Only \"if exist\"", 1, {}},
+        {"if errorlevel without a number", {"if errorlevel one echo x"}, "", "syntax of the command is incorrect", 1, {}},
+        {"a block redirected", {"(echo a) > a.txt"}, "", "Only \"else\" may follow", 1, {{"a.txt", nullptr}}},
+        {"a program not found", {"nosuchprogram x"}, "", "'nosuchprogram' is not recognized", 9009, {}},
+        {"a refused line after one that worked", {"true", "echo a | sort"}, "", "not supported", 1, {}},
+        {"a goto to no label ends the batch", {"goto nowhere", "md made", ":nowhere2"}, "", "cannot find the batch label specified - nowhere", 1, {{"made", nullptr}}},
+
+        // The commands of its own: a failure sets 1, and one that works leaves errorlevel as it was.
+        {"md of a name the system refuses", {"md \"a?b\"", "md sub\\*", "md con", "md \"F:\\x:y\""}, "", "syntax is incorrect", 1,
+         {{"a?b", nullptr}, {"sub", nullptr}, {"con", nullptr}, {"x:y", nullptr}}},
+        {"md of what is there", {"md keep.txt"}, "", "already exists", 1, {}},
+        {"md that works", {"false", "md \"new dir\\deep\""}, "", "", 1, {{"new dir/deep", ""}}},
+        {"cd to no folder", {"cd nothere"}, "", "cannot find the path", 1, {}},
+        {"a drive that is not there", {"Q:"}, "", "cannot find the drive", 1, {}},
+        {"copy of nothing", {"copy nothing.mp3 x.mp3"}, "        0 file(s) copied.\r\n", "cannot find the file", 1, {{"x.mp3", nullptr}}},
+        {"dir of nothing", {"dir \"F:\\*.none\" /X /-c /on > list.txt"}, "", "File Not Found", 1, {}},
+        {"del of a folder", {"md d", "del d"}, "", "Not deleting the files of a folder", 1, {{"d", ""}}},
+        {"del of nothing leaves errorlevel", {"del nothing.txt"}, "", "Could Not Find", 0, {}},
+
+        // The program's own lines, with "&", "%", "^" and blanks in quoted values.
+        {"the lock-file loop",
+         {"echo x> \"F:\\~1 & 2%.lck\"", ":killLockFile", "del \"F:\\~1 & 2%.lck\"",
+          "if exist \"F:\\~1 & 2%.lck\" (goto killLockFile)"},
+         "", "", 0, {{"~1 & 2%.lck", nullptr}}},
+        {"the downloader's tail", {"true", "if not errorlevel 1 echo done> \"F:\\ok ^ 100%.txt\""}, "", "", 0, {{"ok ^ 100%.txt", "done\r\n"}}},
+        {"the encoder's script",
+         {"md \"F:\\Enc & 50% ^x\"", "cd \"F:\\Enc & 50% ^x\"", "echo w> \"a b.wav\"", "copy /Y \"a b.wav\" \"F:\\Enc & 50% ^x\\c d.mp3\"",
+          "del \"a b.wav\"", "move \"c d.mp3\" \"F:\\\""},
+         "        1 file(s) copied.\r\n        1 file(s) moved.\r\n", "", 0,
+         {{"Enc & 50% ^x/a b.wav", nullptr}, {"c d.mp3", "w\r\n"}}},
+        {"the dir listing", {"dir \"F:\\*.txt\" /X /-c /on > \"F:\\list & 1%.lst\""}, "", "", 0,
+         {{"list & 1%.lst", " keep.txt\r\n", false}, {"list & 1%.lst", "bytes free\r\n", false}}},
+        {"the burner's tail",
+         {"nosuchburner", ":vqBurnResult", "if not errorlevel 1 echo done> \"F:\\r.txt\"", "if errorlevel 1 echo failed> \"F:\\r.txt\"",
+          "if errorlevel 9009 echo not found> \"F:\\r.txt\"", "goto vqBurnEnd", ":vqBurnDone", "echo done> \"F:\\r.txt\"", ":vqBurnEnd"},
+         "", "not recognized", 9009, {{"r.txt", "not found\r\n"}}},
+    });
+}
+
+// A parenthesised block runs only when its test holds, the block after "else" only when it does
+// not; a block whose test the processor cannot run is passed over whole, to its matching ")".
+TEST_F(Vqcmd, ABlockRunsOnlyWhenItsTestHolds)
+{
+    runTable({
+        {"a false test around a del", {"if exist nothere.txt (", "  del keep.txt", ")"}, "", "", 0, {}},
+        {"errorlevel 0 around a del", {"if errorlevel 1 (", "  del keep.txt", ")", "echo after"}, "after\r\n", "", 0, {}},
+        {"a true test", {"if exist keep.txt (", "  echo yes", "  del old.txt", ")"}, "yes\r\n", "", 0, {{"old.txt", nullptr}}},
+        {"else on one line", {"if exist keep.txt (echo yes) else (echo no)", "if not exist keep.txt (echo yes) else echo no"},
+         "yes\r\nno\r\n", "", 0, {}},
+        {"else across lines", {"if not exist keep.txt (", "  del keep.txt", ") else (", "  echo no", ")"}, "no\r\n", "", 0, {}},
+        {"else if", {"false", "if errorlevel 2 (echo two) else if errorlevel 1 (echo one) else (echo none)"}, "one\r\n", "", 1, {}},
+        {"nested, a ) in quotes and in a remark",
+         {"if exist keep.txt (", "  echo \"a ) b\"", "  if exist nothere (", "    del keep.txt", "  ) else (", "    echo inner else",
+          "  )", "  rem ) is a remark here", ")", "echo after"},
+         "\"a ) b\"\r\ninner else\r\nafter\r\n", "", 0, {}},
+        {"a ) ends a command in a block", {"if exist keep.txt (echo (x)"}, "(x\r\n", "", 0, {}},
+        {"a goto out of a block", {"if exist keep.txt (", "  goto skip", "  del keep.txt", ")", "del keep.txt", ":skip", "echo skipped"},
+         "skipped\r\n", "", 0, {}},
+        {"a bare block", {"(", "  echo in", ")"}, "in\r\n", "", 0, {}},
+        {"a refused test: the block is passed over", {"if \"x\"==\"x\" (", "  del keep.txt", ")", "echo after"}, "after\r\n",
+         "Only \"if exist\"", 1, {}},
+        {"a refused test with else", {"if /i a==A (del keep.txt) else (", "  del keep.txt", ")"}, "", "Only \"if exist\"", 1, {}},
+        {"a refused line inside a block that runs", {"if exist keep.txt (", "  echo a | sort", "  echo b", ")"}, "b\r\n",
+         "'|' is not supported", 1, {}},
+        {"a block never closed runs nothing", {"if exist keep.txt (", "  del keep.txt", "echo never"}, "", "never closed", 1, {}},
+        {"a ) with no block", {"echo before", ")", "echo after"}, "before\r\nafter\r\n", "')' closes no block", 1, {}},
+        {"an else on a line of its own", {"if exist keep.txt (echo yes)", "else (", "  del keep.txt", ")"}, "yes\r\n",
+         "\"else\" follows only the ')' of an if's block", 1, {}},
+        {"a line joined to a block", {"if exist keep.txt (echo a) & (", "  del keep.txt", ")"}, "", "'&' is not supported", 1, {}},
+        {"blocks nested too deep", QStringList(201, "if exist keep.txt (") + QStringList{"del keep.txt"} + QStringList(201, ")"), "",
+         "nested more than 200 deep", 1, {}},
+    });
+}
+
 TEST_F(Vqcmd, TheProgramsOfABatchEndWithIt)
 {
     writeFile(home() + "/t.bat", "@echo off\r\nsleep 120\r\n");
@@ -341,6 +515,42 @@ TEST_F(Vqcmd, ARedirectThatCannotBeWrittenWholeLeavesTheFileAndSetsErrorlevel)
     EXPECT_TRUE(readFile(second() + "/listing.txt").contains("bytes free"));
     EXPECT_FALSE(QFile::exists(home() + "/log.txt"));
     EXPECT_EQ(roomCode, 0) << roomErr.toStdString();
+}
+
+// The same as a user's shell leaves it: a file size limit ("ulimit -f") with its signal at the
+// default, which ends a program at a write past the limit unless the program ignores it. The
+// command processor ignores it: a ">>" past the limit leaves the file as it was, a ">" leaves the
+// old file, and errorlevel says so; the lines after it run.
+TEST_F(Vqcmd, UnderAShellsFileSizeLimitAWritePastItFailsAndTheFileStaysAsItWas)
+{
+    const QByteArray old = "an old line that must stay as is\r\n";
+    writeFile(second() + "/added.txt", old);
+    writeFile(second() + "/over.txt", old);
+    const QString line(6000, 'n');
+    const QString log = ">> \"" + appPath() + "\\log.txt\"";
+    writeFile(home() + "/t.bat", QStringList({
+                                     "@echo off",
+                                     "echo " + line + " > \"F:\\over.txt\"",
+                                     "if errorlevel 1 echo over" + log,
+                                     "true",
+                                     "echo " + line + ">> \"F:\\added.txt\"",
+                                     "if errorlevel 1 echo added" + log,
+                                 })
+                                     .join("\r\n")
+                                     .toUtf8());
+    QProcess p;
+    p.setWorkingDirectory(home());
+    p.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+    // 4 blocks: 2 KiB or 4 KiB, as the shell counts them.
+    p.start("/bin/sh", {"-c", "ulimit -f 4 && exec \"$0\" \"$@\"", QString(VQ_BIN_DIR) + "/vqcmd", home() + "/t.bat"});
+    ASSERT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal: " << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_EQ(readFile(second() + "/added.txt"), old);
+    EXPECT_EQ(readFile(second() + "/over.txt"), old);
+    EXPECT_EQ(readFile(home() + "/log.txt"), "over\r\nadded\r\n");
+    EXPECT_EQ(QDir(second()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "a file aside was left";
 }
 
 TEST(DirListing, EmptyFolderAndGroupedNumbers)

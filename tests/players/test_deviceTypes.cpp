@@ -286,7 +286,11 @@ TEST_F(DeviceTypes, CopyPathsOfTheSyncStayInsideThePlayer)
         {"", 4, false, 0, "%TI by %ar", "What? Now:", "Ash", "E:\\What_ Now_ by Ash.mp3"},
         // Names from a song or a hand-edited file never climb out of the player's folder.
         {"..\\..\\x", 3, true, 0, "", "..", "..", "E:\\_\\_\\x\\_\\_.mp3"},
-        {"", 4, false, 0, "..\\..\\%ti", "t", "a", "E:\\.._.._t.mp3"},
+        {"", 4, false, 0, "..\\..\\%ti", "t", "a", "E:\\_.._t.mp3"},
+        // Nor do they begin with a dot, which would hide them.
+        {"\\Music", 2, false, 0, "", "Ember", ".38 Special", "E:\\Music\\38 Special-Alb-Ember.mp3"},
+        {"\\Music", 3, true, 0, "", "...Ember", ".38 Special", "E:\\Music\\38 Special\\Ember.mp3"},
+        {"", 4, false, 0, "%ar %ti", "Ember", ". Ash", "E:\\Ash Ember.mp3"},
     };
     for (const Case& c : cases) {
         clsMP3DeviceType t;

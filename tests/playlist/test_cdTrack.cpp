@@ -85,6 +85,23 @@ TEST_F(CDTrackClassTest, ReadableNamesFollowTheGuessModeAndStayInTheirFolder)
     EXPECT_FALSE(name.contains('>'));
     EXPECT_FALSE(name.contains('<'));
     EXPECT_TRUE(name.endsWith("-09-xyz.mp3")) << name.toStdString();
+
+    // A name that would begin with a dot would be a hidden file.
+    const struct {
+        QString artist;
+        QString name;
+    } dotted[] = {
+        {".38 Special", "38 Special-Unknown-09-Track09.mp3"},
+        {"..Band", "Band-Unknown-09-Track09.mp3"},
+        {". . .Dots", "Dots-Unknown-09-Track09.mp3"},
+        {"Band.", "Band.-Unknown-09-Track09.mp3"},
+    };
+    t.album("");
+    t.title("");
+    for (const auto& d : dotted) {
+        t.artist(d.artist);
+        EXPECT_EQ(t.readableName("mp3"), d.name) << d.artist.toStdString();
+    }
 }
 
 TEST_F(CDTrackClassTest, EncodedAndRippedFilesGetTheirReadableNames)

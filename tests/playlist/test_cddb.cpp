@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "song/song.h"
 #include "support/cddbServer.h"
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -75,6 +76,33 @@ TEST_F(CDDBTest, AnExactMatchNamesTheTracks)
     EXPECT_EQ(registry::getSetting("velloquin", "freedb", "port"), QString::number(cddb.port()));
     EXPECT_EQ(registry::getSetting("velloquin", "freedb", "use"), "1");
     EXPECT_TRUE(log().contains("Connecting to freeDB server, sending hello"));
+}
+
+// Names from the database that begin with a dot: the files the import makes are named by them
+// and still show in the import folder.
+TEST_F(CDDBTest, ImportedFilesNamedFromTheDatabaseAreNeverHidden)
+{
+    cddb.answers["cddb read"] = {"210 rock 1a2b3c03 CD database entry follows (until terminating `.')\r\n"
+                                 "DTITLE=.38 Special / ..Wild-Eyed\r\nTTITLE0=Hold On Loosely\r\n"
+                                 "TTITLE1=...Fantasy Girl\r\nTTITLE2=Rockin\r\n.\r\n"};
+    audioCDman::setTargetMode(0);
+    frmSettings* f = frmSettings::get();
+    f->opnGuessMode[1]->setChecked(true); // names begin with the artist
+    f->setPluginScript(0, "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
+    f->setPluginScript(1, "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
+    fastClock();
+    add();
+    ASSERT_TRUE(waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); }));
+    const QStringList names{"38 Special-..Wild-Eyed-01-Hold On Loosely.mp3",
+                            "38 Special-..Wild-Eyed-02-...Fantasy Girl.mp3", "38 Special-..Wild-Eyed-03-Rockin.mp3"};
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(libraryMan::songAt(n)->longFilename(), names[n - 1]);
+        EXPECT_EQ(libraryMan::songAt(n)->artist(), ".38 Special");
+    }
+    const QDir imported(home() + "/Imported");
+    EXPECT_EQ(imported.entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    EXPECT_EQ(imported.entryList(QDir::Files, QDir::Name), names); // as a file manager lists them
 }
 
 // The disc ID as a CD database works it out from a disc description ("discid n offsets... seconds").

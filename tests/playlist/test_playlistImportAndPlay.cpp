@@ -8,6 +8,10 @@
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
+#include "podcasts/rssMan.h"
+#include "support/feedServer.h"
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QStyledItemDelegate>
@@ -250,6 +254,12 @@ namespace {
 
 class FillTest : public PlaylistTest {
 protected:
+    void TearDown() override
+    {
+        mp3man::clearSongs();
+        rssMan::reset();
+        PlaylistTest::TearDown();
+    }
     // Opens a library of count songs of three minutes and 5 MB (IDs 100 + 1 on), with no
     // Randomizing limit left on.
     void openFillLibrary(int count)
@@ -357,6 +367,176 @@ TEST_F(FillTest, ASecondFillWhileOneRunsIsRefused)
     playlistMan::reset();
     playlistMan::fillRandom();
     EXPECT_EQ(playlistMan::getSongCount(), 40);
+}
+
+// A fill's Abort stays its own whatever else comes meanwhile: a remix search or an identification
+// asked for during it is refused with a word naming the fill, and a feed fetch that ends during it
+// leaves the button alone. The Abort, clicked as the user clicks it, stops the fill there, well
+// short of its goal.
+TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
+{
+    openFillLibrary(1000); // a goal of 100 songs
+    for (int n = 1; n <= 3; ++n)
+        libraryMan::checkSong(n, "true"); // songs a remix search would look at
+    song copy = makeSong("Copy", "105");  // a player song an identification would find by its ID
+    mp3man::addSong(copy, "f", true);
+    ASSERT_EQ(mp3man::getSongCount(), 1);
+    mp3man::checkSong(1, "true");
+    frmSettings::get()->opnUseMoodRing[2]->setChecked(true); // "Never": a fill starts without the question
+
+    // A feed whose reply has no length: it ends when the server closes the connection.
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    server.closeAfterReply = false;
+    server.reply = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n<rss><channel>"
+                   "<item><title>Ep 1</title><enclosure url=\"http://h/ep1.mp3\" length=\"100\"/></item>"
+                   "<item><title>Ep 2</title><enclosure url=\"http://h/ep2.mp3\" length=\"100\"/></item>"
+                   "</channel></rss>\n";
+    QStringList asked;
+    dialogs::setResponder([&](const dialogs::Question& q) -> QVariant {
+        asked << q.text.section("\r\n", 0, 0);
+        if (q.kind == dialogs::Kind::InputBox)
+            return server.address("/casts.xml");
+        return vbYes;
+    });
+
+    frmMain* f = frmMain::get();
+    f->show();
+    QApplication::processEvents();
+    QPushButton* abort = f->cmdAbort;
+    // Each step in its turn, as the user gives it, while the fill runs.
+    QStringList seen; // what the status line said after each step, and whether the Abort showed
+    auto note = [&](const QString& what) { seen << what + ": " + status() + (abort->isVisible() ? "" : " [no Abort]"); };
+    int step = 0;
+    int abortedAt = -1; // the fill's count when the Abort was clicked
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        const int added = playlistMan::getSongCount();
+        if (step == 0 && server.client && !server.requests.isEmpty()) {
+            // The feed waits for the rest of its reply: the playlist's fill starts meanwhile.
+            ++step;
+            QTimer::singleShot(0, [f] { f->menuItem("mnuPlaylistFillRandom")->trigger(); });
+        } else if (step == 1 && added >= 5) {
+            ++step;
+            f->menuItem("mnuLibAutoFindRemixes")->trigger();
+            note("remixes");
+        } else if (step == 2 && added >= 10) {
+            ++step;
+            f->menuItem("mnuMp3Identify")->trigger();
+            note("identify");
+        } else if (step == 3 && added >= 15) {
+            // The server ends its reply; the fill goes on only once the feed has been read.
+            ++step;
+            const QDeadlineTimer limit(30000);
+            while (!server.client->property("answered").toBool() && !limit.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            server.client->disconnectFromHost();
+            while (rssMan::getFileCount() < 2 && !limit.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            note("feed");
+        } else if (step == 4 && added >= 20) {
+            ++step;
+            if (abort->isVisible()) {
+                abortedAt = added;
+                click(abort);
+            }
+        }
+    });
+    steps.start(0);
+    f->menuItem("mnuRssAddFeed")->trigger(); // the fetch ends once the fill has
+    steps.stop();
+
+    EXPECT_EQ(step, 5);
+    const QString fillBusy = "Random songs are still being chosen. Abort that first, or try again when they are in.";
+    EXPECT_EQ(seen.join(" | ").toStdString(),
+              ("remixes: " + fillBusy + " | identify: " + fillBusy + " | feed: Done").toStdString());
+    EXPECT_EQ(asked.join(" | ").toStdString(), "Enter the URL of the .xml file")
+        << "the remix search asks nothing during a fill";
+    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(mp3man::getSongReference(1)->title().toStdString(), "Copy") << "no identification ran";
+    // The fill stops where it was aborted, well short of its goal.
+    ASSERT_GE(abortedAt, 20) << "the Abort was not there to click";
+    EXPECT_LT(abortedAt, 50);
+    EXPECT_GE(playlistMan::getSongCount(), abortedAt);
+    EXPECT_LE(playlistMan::getSongCount(), abortedAt + 1);
+    EXPECT_TRUE(log().contains("Aborting random song selection because the user requested it"));
+    EXPECT_TRUE(abort->isHidden());
+}
+
+// A remix search or an identification holds the Abort for its run: a fill asked for meanwhile is
+// refused with a word naming what runs, and the Abort still stops that work. Once it has ended,
+// a fill runs again.
+TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
+{
+    openFillLibrary(400);
+    frmSettings::get()->opnUseMoodRing[2]->setChecked(true); // "Never": a fill starts without the question
+    frmMain* f = frmMain::get();
+    f->show();
+    QApplication::processEvents();
+    QPushButton* abort = f->cmdAbort;
+    const struct {
+        const char* command;
+        const char* caption;
+        const char* busy;
+        const char* stopped; // the status line once it has stopped
+    } cases[] = {
+        {"mnuLibAutoFindRemixes", "Abort!  Finding song remixes.",
+         "Remixes are still being searched for. Abort that first, or try again when the search has finished.",
+         "Stopping the search for remixes."},
+        {"mnuMp3Identify", "Abort",
+         "Songs of the MP3 Player list are still being identified. Abort that first, or try again when that has "
+         "finished.",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        playlistMan::reset();
+        mp3man::clearSongs();
+        for (int n = 1; n <= 200; ++n) {
+            libraryMan::checkSong(n, "true");
+            song copy = makeSong("Copy " + QString::number(n), QString::number(100 + n));
+            mp3man::addSong(copy, "f", true);
+            mp3man::checkSong(n, "true");
+        }
+        ASSERT_EQ(mp3man::getSongCount(), 200);
+        const bool identify = QString(c.command) == "mnuMp3Identify";
+        if (!identify)
+            expectMsgBox("This tool isn't perfect!", vbYes);
+        QString refused;
+        int turns = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!abort->isVisible() || abort->text() != c.caption || ++turns < 3)
+                return;
+            if (refused.isEmpty()) {
+                f->menuItem("mnuPlaylistFillRandom")->trigger();
+                refused = status() + (abort->text() == c.caption ? "" : " [Abort taken]");
+            } else {
+                click(abort);
+            }
+        });
+        user.start(0);
+        f->menuItem(c.command)->trigger();
+        user.stop();
+        EXPECT_EQ(refused.toStdString(), c.busy);
+        EXPECT_EQ(playlistMan::getSongCount(), 0);
+        EXPECT_TRUE(abort->isHidden());
+        if (*c.stopped)
+            EXPECT_EQ(status().toStdString(), c.stopped);
+        int identified = 0;
+        for (int n = 1; n <= 200; ++n)
+            identified += mp3man::getSongReference(n)->title().startsWith("Copy") ? 0 : 1;
+        if (identify) {
+            EXPECT_GE(identified, 3);
+            EXPECT_LT(identified, 200) << "the Abort stopped the identification";
+        }
+    }
+
+    // The Abort was given back: the next fill runs.
+    playlistMan::reset();
+    f->menuItem("mnuPlaylistFillRandom")->trigger();
+    EXPECT_EQ(playlistMan::getSongCount(), 40);
+    EXPECT_TRUE(abort->isHidden());
 }
 
 TEST_F(FillTest, AFillThatNoSongCanPassSaysWhichLimitsLeaveThemOut)

@@ -283,7 +283,9 @@ TEST_F(OpenSave, ALineNamingAPipeIsAnOfflineEntryAndNothingWaitsForIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
+    // The pipe is there, but it is no file a song can be read from; neither look opens it.
     const bool exists = toolBox::fileExists(win(pipe));
+    const bool readable = toolBox::fileReadable(win(pipe));
     expectOpenFile("Open Playlist", win(tmp("pipe.m3u")));
     frmMain::get()->menuItem("mnuPlaylistOpen")->trigger();
     playlistMan::savePlaylist();
@@ -291,7 +293,8 @@ TEST_F(OpenSave, ALineNamingAPipeIsAnOfflineEntryAndNothingWaitsForIt)
     writer.join();
 
     EXPECT_FALSE(unblocked);
-    EXPECT_FALSE(exists);
+    EXPECT_TRUE(exists);
+    EXPECT_FALSE(readable);
     ASSERT_EQ(playlistMan::getSongCount(), 2);
     songPtr entry = playlistMan::getSongReference(1);
     EXPECT_TRUE(entry->offline());

@@ -27,7 +27,7 @@ inline qint64 partSize(const QString& folder)
 // slice the connection is closed, or kept open and silent (`then` Silent), or `filler` goes on
 // being sent, one slice a gap, until the client gives up (`then` Endless). Given a TLS
 // configuration it speaks https, its encryption done in its own thread too. It listens on a port
-// from 20000 to 32767, the range a feed address may name.
+// from 20000 to 32767.
 class DripServer : public QThread {
 public:
     enum class After { Close, Silent, Endless };
@@ -57,7 +57,7 @@ public:
 protected:
     void run() override
     {
-        // A port a feed address may name (up to 32767).
+        // A port from 20000 to 32767.
         QTcpServer plain;
         QSslServer secure;
         if (!m_tls.isNull())

@@ -148,17 +148,11 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
                 c->disconnectFromHost();
             });
     });
-    // A feed packed with gzip, which the request does not ask for (its one item, unpacked, would list).
+    // A feed packed with brotli, which the request does not ask for and the program does not unpack.
     FeedServer packing;
     ASSERT_TRUE(packing.listening());
-    packing.reply = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Encoding: gzip\r\n"
-                    "Content-Length: 102\r\n\r\n" +
-                    QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\x3D\x8D\x51\x0A\x80\x20\x10\x05\xFF\x3B\x45\x78"
-                               "\x80\xDE\x47\x7F\xB1\xED\x19\xBA\x82\xD8\x82\x92\x9A\xE8\x7A\xFF\x28\xA1\xCF\x81\x61\x86"
-                               "\x6A\x6B\x4C\xCE\xDB\x9C\x25\x32\x05\x95\xC4\xA4\x41\xA3\xF0\x61\xDD\x25\x27\x61\x10\x49"
-                               "\x76\xF1\x6E\xBD\xCA\xDC\x6B\xDC\x8D\x57\x2D\x1B\xE0\x51\x3E\x6D\x49\x65\x35\x60\xC2\x28"
-                               "\xE0\x2F\xE2\x1D\x4C\x0F\x4F\x0D\xC1\xB7\x67\x00\x00\x00",
-                               102);
+    packing.reply = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Encoding: br\r\n"
+                    "Content-Length: 8\r\n\r\n\x1b\x07\x00\xf8\xa5\x8c\x00\x01";
     FeedServer wordless; // takes the request and closes the connection without a reply
     ASSERT_TRUE(wordless.listening());
     QString refused;
@@ -172,17 +166,21 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         const char* what;
         QString address;
         QString cause;
+        QString said; // the status line's reason: its start
     } cases[] = {
-        {"an untrusted certificate", untrusted.address("/f.xml"), "certificate"},
-        {"no TLS at an https address", clear, "handshake"},
-        {"a refused connection", refused, "netRSS Error: 10061 : "},
+        {"an untrusted certificate", untrusted.address("/f.xml"), "certificate", "the connection failed ("},
+        {"no TLS at an https address", clear, "handshake", "the connection failed ("},
+        {"a refused connection", refused, "netRSS Error: 10061 : ", "the connection failed (Connection refused)."},
         {"a handshake dropped by the server", dropped,
-         "netRSS Error: 10054 : The remote host closed the connection during the secure handshake"},
-        {"a reply packed with gzip", packing.address("/f.xml"),
+         "netRSS Error: 10054 : The remote host closed the connection during the secure handshake",
+         "the connection failed (The remote host closed the connection during the secure handshake)."},
+        {"a reply packed with brotli", packing.address("/f.xml"),
          "netRSS Error: the reply of [" + packing.address("/f.xml") +
-             "] is in an encoding that was not asked for (gzip); it cannot be read"},
+             "] is in an encoding that was not asked for (br); it cannot be read",
+         "the reply is packed as br, which cannot be read."},
         {"a server that closes without a reply", wordless.address("/f.xml"),
-         "netRSS Error: [" + wordless.address("/f.xml") + "] closed the connection without sending a reply"},
+         "netRSS Error: [" + wordless.address("/f.xml") + "] closed the connection without sending a reply",
+         "the server closed the connection without a reply."},
     };
     constexpr int count = static_cast<int>(std::size(cases));
     QStringList list;
@@ -203,6 +201,7 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         const QString log = debugLog().mid(logged);
         EXPECT_TRUE(log.contains(cases[i].cause, Qt::CaseInsensitive)) << log.toStdString();
         EXPECT_FALSE(log.contains("no reply from")) << log.toStdString();
+        EXPECT_TRUE(status().startsWith("The feed could not be fetched: " + cases[i].said)) << status().toStdString();
         EXPECT_FALSE(rssMan::isDirty()); // no reply was read into the list
         EXPECT_EQ(rssMan::getFileCount(), 0);
     }
@@ -214,8 +213,10 @@ TEST_F(DifficultServers, AConnectionThatFailsShowsAsFailed)
         EXPECT_FALSE(rssMan::feedAt(i + 1)->cancel);
     }
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
-    EXPECT_EQ(status(), QString::number(count) + " of " + QString::number(count) +
-                            " feeds could not be fetched: see the log");
+    EXPECT_TRUE(status().startsWith(QString::number(count) + " of " + QString::number(count) +
+                                    " feeds could not be fetched: " + cases[0].address + ": " + cases[0].said))
+        << status().toStdString();
+    EXPECT_TRUE(status().endsWith("; the others are in the log.")) << status().toStdString();
     EXPECT_EQ(rssMan::getFileCount(), 0);
     EXPECT_TRUE(untrusted.requests.isEmpty()); // nothing was sent to a peer that was not trusted
 }
@@ -406,18 +407,22 @@ TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFaile
         const char* path;
         QString logged; // after "netRSS Error: [address] answered "
         QString at;     // the address that answered so, when not the feed's own
+        QString said;   // why, on the status line
     } cases[] = {
-        {"/gone.xml", "HTTP/1.1 404 Not Found; nothing was read", ""},
-        {"/bad.xml", "HTTP/1.1 400 Bad Request; nothing was read", ""},
-        {"/private.xml", "HTTP/1.1 401 Unauthorized; nothing was read", ""},
-        {"/broken.xml", "HTTP/1.1 500 Internal Server Error; nothing was read", ""},
-        {"/old.xml", "HTTP/1.0 410 Gone; nothing was read", ""},
-        {"/to-file.xml", "HTTP/1.1 302 Moved to [file:///etc/passwd], which is not a web address; it is not followed", ""},
+        {"/gone.xml", "HTTP/1.1 404 Not Found; nothing was read", "", "the server answered 404 Not Found"},
+        {"/bad.xml", "HTTP/1.1 400 Bad Request; nothing was read", "", "the server answered 400 Bad Request"},
+        {"/private.xml", "HTTP/1.1 401 Unauthorized; nothing was read", "", "the server answered 401 Unauthorized"},
+        {"/broken.xml", "HTTP/1.1 500 Internal Server Error; nothing was read", "",
+         "the server answered 500 Internal Server Error"},
+        {"/old.xml", "HTTP/1.0 410 Gone; nothing was read", "", "the server answered 410 Gone"},
+        {"/to-file.xml", "HTTP/1.1 302 Moved to [file:///etc/passwd], which is not a web address; it is not followed", "",
+         "it was redirected to file:///etc/passwd, which is not a web address"},
         {"/to-ftp.xml", "HTTP/1.1 301 Moved to [ftp://127.0.0.1/f.xml], which is not a web address; it is not followed",
-         ""},
-        {"/nowhere.xml", "HTTP/1.1 302 Found without an address to go to", ""},
+         "", "it was redirected to ftp://127.0.0.1/f.xml, which is not a web address"},
+        {"/nowhere.xml", "HTTP/1.1 302 Found without an address to go to", "",
+         "the server answered 302 Found without an address to go to"},
         {"/loop.xml", "HTTP/1.1 307 Moved after more than 5 redirects, the last to [/again.xml]; it is not followed",
-         again},
+         again, "it was redirected more than 5 times"},
     };
     QStringList list;
     for (const auto& c : cases) {
@@ -430,7 +435,7 @@ TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFaile
         EXPECT_TRUE(log.contains("netRSS Error: [" + (c.at.isEmpty() ? address : c.at) + "] answered " + c.logged))
             << log.toStdString();
         EXPECT_EQ(rssMan::feedStatusLight(), "red");
-        EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+        EXPECT_EQ(status(), "The feed could not be fetched: " + c.said + ".");
         EXPECT_EQ(rssMan::getFileCount(), 0);
         EXPECT_FALSE(rssMan::isDirty());
     }
@@ -444,7 +449,10 @@ TEST_F(DifficultServers, AnErrorStatusOrARedirectThatCannotBeFollowedEndsAsFaile
     for (int i = 1; i <= feeds; ++i)
         EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(i, 2), "Error") << i;
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
-    EXPECT_EQ(status(), QString("%1 of %1 feeds could not be fetched: see the log").arg(feeds));
+    EXPECT_EQ(status(), QString("%1 of %1 feeds could not be fetched: %2: the server answered 404 Not Found; the others "
+                                "are in the log.")
+                            .arg(feeds)
+                            .arg(server.address("/gone.xml")));
     EXPECT_EQ(rssMan::getFileCount(), 0);
     EXPECT_FALSE(rssMan::isDirty());
 }

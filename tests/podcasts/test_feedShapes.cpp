@@ -237,6 +237,8 @@ TEST_F(FeedShapes, AFinishedDownloadNeverReplacesAFileThatTookItsNameMeanwhile)
     EXPECT_EQ(readFile(down() + "/ep (2).mp3"), ours);
     EXPECT_EQ(rssMan::fileAt(1)->downloadFile(), win(down()) + "\\ep (2).mp3");
     EXPECT_EQ(status(), "ep.mp3 downloaded as ep (2).mp3.");
+    // The window, which named the free name of the start, ends naming the file as it was saved.
+    EXPECT_EQ(frmRSSFileDownload::get()->lblFile->text(), "Ours (ep (2).mp3)");
 
     // Again: the item's own file is refreshed; the other stays.
     EXPECT_TRUE(rssMan::beginDownload(1, false));

@@ -82,9 +82,62 @@ TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
     // Too large to read: the list and its file stay, and "No" empties nothing.
     writeFile(tmp("big.rfl"), "<feed>\r\n url:gopher://127.0.0.1/y\r\n</feed>\r\n" + QByteArray(5 * 1024 * 1024, 'x'));
     expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
+    expectMsgBox("The feeds list " + win(tmp("big.rfl")) + " could not be read: the list was left as it was", dialogs::vbOK);
     rssMan::openFeedsList(win(tmp("big.rfl")));
     EXPECT_EQ(rssMan::getFeedCount(), 1);
     EXPECT_EQ(rssMan::getFeedsListFile(), path);
+}
+
+// A feeds list with lines ended by CR alone reads as with CR LF, keeping its unknown lines. One
+// this user may write but not read (mode 0200) is said at its opening, which leaves the list held
+// as it was; over an empty list it is the list's own, and the list's save does not empty it but
+// says why. A file that is missing is no such file: its opening is quiet, and a save that fails
+// says so in the old words.
+TEST_F(Feeds, AFeedsListInCrLinesReadsAndOneThatCannotBeReadIsNotWrittenOver)
+{
+    writeFile(tmp("cr.rfl"), "note: mine\r<feed>\r url:gopher://127.0.0.1/x\r colour:blue\r</feed>\r");
+    rssMan::openFeedsList(win(tmp("cr.rfl")));
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_EQ(rssMan::feedAt(1)->url, "gopher://127.0.0.1/x");
+    rssMan::saveFeedsList();
+    QStringList saved;
+    ASSERT_TRUE(textfile::readLines(win(tmp("cr.rfl")), saved));
+    EXPECT_TRUE(saved.contains("note: mine") && saved.contains(" colour:blue")) << saved.join("|").toStdString();
+
+    const QByteArray mine = "<feed>\r\n url:gopher://127.0.0.1/mine\r\n</feed>\r\n";
+    writeWriteOnlyFile(tmp("mine.rfl"), mine);
+    const QString unreadBox = "The feeds list " + win(tmp("mine.rfl")) +
+                              " could not be read: the list was left as it was, and the file is not written over.";
+    if (!asUserWithoutRights([&] {
+            // Over the list held, answered "No": it stays, and so does its file.
+            expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
+            expectMsgBox(unreadBox, dialogs::vbOK);
+            rssMan::openFeedsList(win(tmp("mine.rfl")));
+            ASSERT_EQ(rssMan::getFeedCount(), 1);
+            EXPECT_EQ(rssMan::feedAt(1)->url, "gopher://127.0.0.1/x");
+            EXPECT_EQ(rssMan::getFeedsListFile(), win(tmp("cr.rfl")));
+            EXPECT_TRUE(debugLog().contains("Error in rssMan.openFeedsList() : " + win(tmp("mine.rfl")) +
+                                            " could not be read"))
+                << debugLog().toStdString();
+
+            // Over an empty list.
+            rssMan::reset();
+            expectMsgBox(unreadBox, dialogs::vbOK);
+            rssMan::openFeedsList(win(tmp("mine.rfl")));
+            EXPECT_EQ(rssMan::getFeedCount(), 0);
+            expectMsgBox("Error while saving RSS Feeds list: \r\nit could not be read, and saving would replace what "
+                         "it holds [" + win(tmp("mine.rfl")) + "]",
+                         dialogs::vbOK);
+            rssMan::saveFeedsList();
+        }))
+        return;
+    EXPECT_EQ(readFile(tmp("mine.rfl")), mine);
+
+    rssMan::reset();
+    const QString missing = win(tmp("gone")) + "\\feeds.rfl";
+    rssMan::openFeedsList(missing); // no box
+    expectMsgBox("Error while saving RSS Feeds list: \r\n75 - Path/File access error [" + missing + "]", dialogs::vbOK);
+    rssMan::saveFeedsList();
 }
 
 TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)
@@ -98,8 +151,13 @@ TEST_F(Feeds, AddressSplitFindsServerPortAndRequest)
     } cases[] = {
         {"http://h.example:8080/casts/feed.xml", "h.example", "8080", "/casts/feed.xml", 0},
         {"http://h.example/a:99/feed.xml", "h.example", "80", "/a:99/feed.xml", 0},
-        {"http://h.example:0/f", "h.example", "80", "/f", 0},
-        {"http://h.example:40000/f", "h.example", "80", "/f", 0},
+        // A port past 32767 is a port; one that names none is kept as written, and refused.
+        {"http://h.example:40000/f", "h.example", "40000", "/f", 0},
+        {"http://h.example:65535/f", "h.example", "65535", "/f", 0},
+        {"http://h.example:0/f", "h.example", "0", "/f", 0},
+        {"http://h.example:65536/f", "h.example", "65536", "/f", 0},
+        {"http://h.example:80x/f", "h.example", "80x", "/f", 0},
+        {"http://h.example:/f", "h.example", "80", "/f", 0},
         {"http://h.example:007/f", "h.example", "7", "/f", 0},
         {"http://h.example", "h.example", "80", "/", 0},
         {"FTP://files.example/f.xml", "files.example", "21", "/f.xml", 1},
@@ -210,7 +268,7 @@ TEST_F(Feeds, ARefusedConnectionFailsAtOnce)
     EXPECT_FALSE(debugLog().contains("no reply from"));
     EXPECT_TRUE(debugLog().contains("netRSS Error: 10061 : "));
     EXPECT_EQ(rssMan::feedStatusLight(), "red"); // the error stays in sight
-    EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+    EXPECT_EQ(status(), "The feed could not be fetched: the connection failed (Connection refused).");
     EXPECT_EQ(rssMan::getFileCount(), 0);
 }
 
@@ -236,7 +294,8 @@ TEST_F(Feeds, TheEndOfARefreshTellsHowManyFeedsCouldNotBeFetched)
     writeFile(tmp("five.rfl"), listOf({server.address("/a.xml"), server.address("/gone.xml"), refused,
                                        "gopher://127.0.0.1/x", server.address("/b.xml")}));
     rssMan::openFeedsList(win(tmp("five.rfl")));
-    EXPECT_EQ(status(), "3 of 5 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), "3 of 5 feeds could not be fetched: " + server.address("/gone.xml") +
+                            ": the server answered 404 Not Found; the others are in the log.");
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
     ASSERT_EQ(rssMan::getFileCount(), 2);
     EXPECT_EQ(rssMan::fileAt(2)->title(), "B");
@@ -281,7 +340,8 @@ TEST_F(Feeds, ASilentServerIsClosedAtTheLimitAndTheRefreshGoesOn)
                                     "] within 2 seconds; the connection is closed"));
     // A feed that never answered could not be fetched.
     EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
-    EXPECT_EQ(status(), "1 of 2 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), "1 of 2 feeds could not be fetched: " + silent.address("/silent.xml") +
+                            ": no reply within 2 seconds.");
     EXPECT_EQ(rssMan::feedStatusLight(), "red");
     // The silent server sees its connection closed.
     QElapsedTimer wait;
@@ -548,7 +608,7 @@ TEST_F(Feeds, AReplyCutShortIsAFailedFetchThatKeepsTheItemsReadWhole)
         rssMan::reset();
         rssMan::addFeed(c.address);
         EXPECT_EQ(rssMan::feedStatusLight(), "red");
-        EXPECT_EQ(status(), "The feed could not be fetched: see the log");
+        EXPECT_EQ(status(), "The feed could not be fetched: the reply was cut off.");
         EXPECT_TRUE(debugLog().contains(c.logged)) << debugLog().toStdString();
         ASSERT_EQ(rssMan::getFileCount(), c.items);
         EXPECT_GT(c.items, 10);
@@ -560,7 +620,8 @@ TEST_F(Feeds, AReplyCutShortIsAFailedFetchThatKeepsTheItemsReadWhole)
                                                        " url:" + cases[1].address, "</feed>", "<feed>",
                                                        " url:" + whole.address("/f.xml"), "</feed>"}));
     rssMan::openFeedsList(win(tmp("three.rfl")));
-    EXPECT_EQ(status(), "2 of 3 feeds could not be fetched: see the log");
+    EXPECT_EQ(status(), "2 of 3 feeds could not be fetched: " + cases[0].address +
+                            ": the reply was cut off; the others are in the log.");
     EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(1, 2), "Error");
     EXPECT_EQ(frmRSSDownload::get()->grid->textMatrix(2, 2), "Error");
     EXPECT_EQ(rssMan::getFileCount(), cases[0].items + 40 + 1);

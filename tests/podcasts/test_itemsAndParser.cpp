@@ -85,7 +85,7 @@ TEST_F(Items, TheDownloadersLogGivesTheLastResponseAndTheWholeLengthOfWhatIsSave
         const char* type;
         qint64 length;
     } cases[] = {
-        {"redirected", redirected, 200, "audio/mpeg", 1000000},
+        {"redirected", redirected, 200, "Audio/MPEG", 1000000}, // the type as the server sent it
         {"resumed", resumed, 206, "audio/mpeg", 1000000},
         {"no length", page, 200, "text/html", -1},
         {"no answer", "Connecting to h|1.2.3.4|:80... failed: Connection refused.\n", 0, "", -1},
@@ -281,6 +281,19 @@ TEST_F(Items, SeenListFileKeepsTheNewestFiveThousandAndOne)
     rssMan::saveSeenList();
     EXPECT_EQ(QFileInfo(home() + "/rss.old").size(), big.size());
     EXPECT_TRUE(debugLog().contains("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"));
+
+    // Nor is one this user may write but not read (mode 0200).
+    const QByteArray mine = "0123456789ABCDEF0123456789ABCDEF\r\n";
+    writeWriteOnlyFile(home() + "/rss.old", mine);
+    if (!asUserWithoutRights([&] {
+            rssMan::reset();
+            rssMan::loadSeenList();
+            rssMan::markSeen("d");
+            rssMan::saveSeenList();
+            EXPECT_EQ(debugLog().count("Error in rssMan.saveSeenList() : rss.old was not saved: it could not be read"), 2);
+        }))
+        return;
+    EXPECT_EQ(readFile(home() + "/rss.old"), mine);
 }
 
 TEST_F(Items, SeenDigestsOfOtherScriptsStayDistinct)
@@ -305,15 +318,27 @@ TEST_F(Items, AVeryLongKeyIsDigestedWithoutFailing)
     EXPECT_FALSE(rssMan::isUnseen(key));
 }
 
-class Parser : public PodcastTest {};
+// The feed parser alone, on a reply's bytes, with the fixture's file types.
+class Parser : public PodcastTest {
+protected:
+    static rssMan::parsedFeed read(const QByteArray& reply)
+    {
+        return rssMan::parseFeed(reply, QString(), {.fileTypes = {"mp3", "ogg", "wav"}});
+    }
+    // A reply whose lines end in CR LF.
+    static rssMan::parsedFeed read(const QStringList& lines) { return read((lines.join("\r\n") + "\r\n").toUtf8()); }
+};
 
 TEST_F(Parser, AnEnclosureItemGivesOneItem)
 {
+    // A reply read into the RSS list: its entries become items, a bare link one of unknown
+    // author, date and title. The Abort request is not the reply's: it stays as it was.
     frmMain::get()->abortRandomSelection = true;
     parse({"HTTP/1.1 200 OK", "Content-Type: text/xml", "", "<rss><channel>", "<title>Channel</title>", "<item>",
            "  <title>Show 12</title>",
-           "  <enclosure url=\"http://h/show12.mp3\" length=\"1234\" type=\"audio/mpeg\"/>", "</item>"});
-    ASSERT_EQ(rssMan::getFileCount(), 1);
+           "  <enclosure url=\"http://h/show12.mp3\" length=\"1234\" type=\"audio/mpeg\"/>", "</item>",
+           "<a href=\"http://h/b.wav\">b</a>"});
+    ASSERT_EQ(rssMan::getFileCount(), 2);
     clsRssFile* it = rssMan::fileAt(1);
     EXPECT_EQ(it->title(), "Show 12");
     EXPECT_EQ(it->fileSize(), 1234);
@@ -324,10 +349,19 @@ TEST_F(Parser, AnEnclosureItemGivesOneItem)
     EXPECT_TRUE(it->offline());
     EXPECT_EQ(it->RssUrl(), ""); // no feed was fetched
     EXPECT_EQ(it->downloadedTo(), "(Not downloaded)");
+    clsRssFile* link = rssMan::fileAt(2);
+    EXPECT_EQ(link->url(), "http://h/b.wav");
+    EXPECT_EQ(link->author(), "Unknown");
+    EXPECT_EQ(link->DateTime(), "Unknown");
+    EXPECT_EQ(link->title(), "Unknown");
+    EXPECT_EQ(link->fileSize(), 0);
+    EXPECT_EQ(link->Num(), 2);
+    EXPECT_EQ(link->RssUrl(), "");
     EXPECT_TRUE(rssMan::isDirty());
     EXPECT_EQ(status(), "Done");
     EXPECT_EQ(rssMan::feedStatusLight(), "green");
-    EXPECT_FALSE(frmMain::get()->abortRandomSelection);
+    EXPECT_TRUE(frmMain::get()->abortRandomSelection);
+    frmMain::get()->abortRandomSelection = false;
 }
 
 TEST_F(Parser, FeedsAsHostsWriteThem)
@@ -347,24 +381,26 @@ TEST_F(Parser, FeedsAsHostsWriteThem)
         "<item><title>Ep 2 &#x2014; &lt;live&gt;</title><enclosure type=\"audio/mpeg\" url='http://h/ep2.mp3'/>"
         "</item><item><title type=\"text\">\n   Ep 1\n   (pilot)\n</title><link><![CDATA[http://h/ep1.ogg]]></link></item>"
         "</channel></rss>");
-    rssMan::parseFeedData(feed);
-    ASSERT_EQ(rssMan::getFileCount(), 3);
-    const clsRssFile* ep3 = rssMan::fileAt(1);
-    EXPECT_EQ(ep3->title(), "Ep 3: Roses & Thorns");
-    EXPECT_EQ(ep3->author(), "Tom & Jerry's");
-    EXPECT_EQ(ep3->DateTime(), "Mon, 1 Jun 2009");
-    EXPECT_EQ(ep3->url(), "http://h/ep3.mp3?source=rss&x=1");
-    EXPECT_EQ(ep3->FileName(), "ep3.mp3");
-    EXPECT_EQ(ep3->fileSize(), 10);
-    const clsRssFile* ep2 = rssMan::fileAt(2);
-    EXPECT_EQ(ep2->title(), QString::fromUtf8("Ep 2 \u2014 <live>"));
-    EXPECT_EQ(ep2->url(), "http://h/ep2.mp3");
-    EXPECT_EQ(ep2->author(), ""); // nothing carries over from the item before
-    EXPECT_EQ(ep2->DateTime(), "");
-    EXPECT_EQ(ep2->fileSize(), 0);
-    const clsRssFile* ep1 = rssMan::fileAt(3);
-    EXPECT_EQ(ep1->title(), "Ep 1 (pilot)");
-    EXPECT_EQ(ep1->url(), "http://h/ep1.ogg");
+    const rssMan::parsedFeed found = read(feed.toUtf8());
+    ASSERT_EQ(found.items.size(), 3);
+    const rssMan::feedItem& ep3 = found.items[0];
+    EXPECT_EQ(ep3.title, "Ep 3: Roses & Thorns");
+    EXPECT_EQ(ep3.author, "Tom & Jerry's");
+    EXPECT_EQ(ep3.date, "Mon, 1 Jun 2009");
+    EXPECT_EQ(ep3.address, "http://h/ep3.mp3?source=rss&x=1");
+    EXPECT_EQ(clsRssFile::fileNameFromUrl(ep3.address), "ep3.mp3");
+    EXPECT_EQ(ep3.length, 10);
+    const rssMan::feedItem& ep2 = found.items[1];
+    EXPECT_EQ(ep2.title, QString::fromUtf8("Ep 2 \u2014 <live>"));
+    EXPECT_EQ(ep2.address, "http://h/ep2.mp3");
+    EXPECT_EQ(ep2.author, ""); // nothing carries over from the item before
+    EXPECT_EQ(ep2.date, "");
+    EXPECT_EQ(ep2.length, 0);
+    const rssMan::feedItem& ep1 = found.items[2];
+    EXPECT_EQ(ep1.title, "Ep 1 (pilot)");
+    EXPECT_EQ(ep1.address, "http://h/ep1.ogg");
+    for (const rssMan::feedItem& f : found.items)
+        EXPECT_FALSE(f.bareLink) << f.address.toStdString();
 
     const struct {
         const char* raw;
@@ -380,75 +416,82 @@ TEST_F(Parser, FeedsAsHostsWriteThem)
 
 TEST_F(Parser, TheEnclosureWinsOverALinkAndNothingCarriesOver)
 {
-    parse({"<item>", "<title>Show 1", "<author>Bob</author>", "<enclosure url=\"http://h/one.mp3\" length=\"5\">",
-           "<link>http://h/page.html</link>", "</item>", "<item>", "<link>http://h/two.ogg</link>", "</item>"});
-    ASSERT_EQ(rssMan::getFileCount(), 2);
-    clsRssFile* it = rssMan::fileAt(1);
-    EXPECT_EQ(it->url(), "http://h/one.mp3");
-    EXPECT_EQ(it->title(), "Show 1"); // no closing tag: the rest of the line
-    EXPECT_EQ(it->author(), "Bob");
-    EXPECT_EQ(it->fileSize(), 5);
-    clsRssFile* two = rssMan::fileAt(2);
-    EXPECT_EQ(two->url(), "http://h/two.ogg");
-    EXPECT_EQ(two->title(), "");
-    EXPECT_EQ(two->author(), "");
-    EXPECT_EQ(two->fileSize(), 0);
+    const rssMan::parsedFeed found =
+        read({"<item>", "<title>Show 1", "<author>Bob</author>", "<enclosure url=\"http://h/one.mp3\" length=\"5\">",
+              "<link>http://h/page.html</link>", "</item>", "<item>", "<link>http://h/two.ogg</link>", "</item>"});
+    ASSERT_EQ(found.items.size(), 2);
+    const rssMan::feedItem& it = found.items[0];
+    EXPECT_EQ(it.address, "http://h/one.mp3");
+    EXPECT_EQ(it.title, "Show 1"); // no closing tag: the rest of the line
+    EXPECT_EQ(it.author, "Bob");
+    EXPECT_EQ(it.length, 5);
+    const rssMan::feedItem& two = found.items[1];
+    EXPECT_EQ(two.address, "http://h/two.ogg");
+    EXPECT_EQ(two.title, "");
+    EXPECT_EQ(two.author, "");
+    EXPECT_EQ(two.length, 0);
 }
 
 TEST_F(Parser, TheChannelsOwnValuesAreNoEpisodes)
 {
     // The channel's title, author, date and link (and its image's) come before the first item;
     // an episode without values of its own shows none of them.
-    rssMan::parseFeedData("<rss><channel>\n<image><title>Logo</title><link>http://h/</link></image>\n"
-                          "<title>The Channel</title>\n<author>Chan Host</author>\n"
-                          "<pubDate>Tue, 2 Jun 2009</pubDate>\n<link>http://h/teaser.mp3</link>\n"
-                          "<item><enclosure url=\"http://h/ep1.mp3\" length=\"3\"/></item>\n"
-                          "<item><title>Ep 2</title><link>http://h/ep2.ogg</link></item>\n"
-                          "</channel></rss>");
-    ASSERT_EQ(rssMan::getFileCount(), 2);
-    const clsRssFile* ep1 = rssMan::fileAt(1);
-    EXPECT_EQ(ep1->url(), "http://h/ep1.mp3");
-    EXPECT_EQ(ep1->title(), "");
-    EXPECT_EQ(ep1->author(), "");
-    EXPECT_EQ(ep1->DateTime(), "");
-    EXPECT_EQ(ep1->fileSize(), 3);
-    const clsRssFile* ep2 = rssMan::fileAt(2);
-    EXPECT_EQ(ep2->url(), "http://h/ep2.ogg");
-    EXPECT_EQ(ep2->title(), "Ep 2");
-    EXPECT_EQ(ep2->author(), "");
-    EXPECT_EQ(ep2->DateTime(), "");
+    const rssMan::parsedFeed found = read(QByteArray("<rss><channel>\n<image><title>Logo</title><link>http://h/</link>"
+                                                     "</image>\n<title>The Channel</title>\n<author>Chan Host</author>\n"
+                                                     "<pubDate>Tue, 2 Jun 2009</pubDate>\n<link>http://h/teaser.mp3</link>\n"
+                                                     "<item><enclosure url=\"http://h/ep1.mp3\" length=\"3\"/></item>\n"
+                                                     "<item><title>Ep 2</title><link>http://h/ep2.ogg</link></item>\n"
+                                                     "</channel></rss>"));
+    ASSERT_EQ(found.items.size(), 2);
+    const rssMan::feedItem& ep1 = found.items[0];
+    EXPECT_EQ(ep1.address, "http://h/ep1.mp3");
+    EXPECT_EQ(ep1.title, "");
+    EXPECT_EQ(ep1.author, "");
+    EXPECT_EQ(ep1.date, "");
+    EXPECT_EQ(ep1.length, 3);
+    const rssMan::feedItem& ep2 = found.items[1];
+    EXPECT_EQ(ep2.address, "http://h/ep2.ogg");
+    EXPECT_EQ(ep2.title, "Ep 2");
+    EXPECT_EQ(ep2.author, "");
+    EXPECT_EQ(ep2.date, "");
 }
 
 TEST_F(Parser, LineEndsLinksAndTheLastLine)
 {
     // LF alone; the same address as enclosure and as href gives one item; an href to a file
     // of a known type gives a bare-link item; text after the last line break is read too.
-    const QString reply = "<item>\n<title>A</title>\n<enclosure url=\"http://h/a.mp3\" length=\"7\"/>\n</item>\n"
-                          "<a href=\"HTTP://H/A.MP3\">again</a> <a href=\"http://h/b.wav\">b</a>\n"
-                          "<a href=\"http://h/page.html\">page</a>\n<item>\n<title>C</title>\n"
-                          "<enclosure url=\"http://h/c.mp3\"/>\n</item>";
-    rssMan::parseFeedData(reply);
-    ASSERT_EQ(rssMan::getFileCount(), 3);
-    EXPECT_EQ(rssMan::fileAt(1)->title(), "A");
-    EXPECT_EQ(rssMan::fileAt(2)->title(), "C");
-    clsRssFile* link = rssMan::fileAt(3);
-    EXPECT_EQ(link->url(), "http://h/b.wav");
-    EXPECT_EQ(link->author(), "Unknown");
-    EXPECT_EQ(link->DateTime(), "Unknown");
-    EXPECT_EQ(link->title(), "Unknown");
-    EXPECT_EQ(link->fileSize(), 0);
-    EXPECT_EQ(link->RssUrl(), "");
+    const QByteArray reply = "<item>\n<title>A</title>\n<enclosure url=\"http://h/a.mp3\" length=\"7\"/>\n</item>\n"
+                             "<a href=\"HTTP://H/A.MP3\">again</a> <a href=\"http://h/b.wav\">b</a>\n"
+                             "<a href=\"http://h/page.html\">page</a>\n<item>\n<title>C</title>\n"
+                             "<enclosure url=\"http://h/c.mp3\"/>\n</item>";
+    const rssMan::parsedFeed found = read(reply);
+    ASSERT_EQ(found.items.size(), 3);
+    EXPECT_EQ(found.items[0].title, "A");
+    EXPECT_FALSE(found.items[0].bareLink);
+    EXPECT_EQ(found.items[1].title, "C");
+    const rssMan::feedItem& link = found.items[2];
+    EXPECT_EQ(link.address, "http://h/b.wav");
+    EXPECT_TRUE(link.bareLink);
+    EXPECT_EQ(link.author, "");
+    EXPECT_EQ(link.date, "");
+    EXPECT_EQ(link.title, "");
+    EXPECT_EQ(link.length, 0);
 }
 
 TEST_F(Parser, OddLinesDoNotStopTheParse)
 {
-    parse({"<title>", "<enclosure url=", "<enclosure url=\"http://h/x.mp3", "<pubDate>", "</item>", "no tag here",
-           "<link>", "<author>", "</ITEM>"});
-    // The unterminated address runs to the end of its line; the empty values are empty.
-    ASSERT_EQ(rssMan::getFileCount(), 1);
-    EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/x.mp3");
-    EXPECT_EQ(rssMan::fileAt(1)->title(), "");
-    parse({"<enclosure url=\"http://h/y.mp3\" length=\"12abc\"", "  </item>  "});
-    ASSERT_EQ(rssMan::getFileCount(), 2);
-    EXPECT_EQ(rssMan::fileAt(2)->fileSize(), 12);
+    const rssMan::parsedFeed odd = read(QStringList{"<title>", "<enclosure url=", "<enclosure url=\"http://h/x.mp3",
+                                                    "<pubDate>", "</item>", "no tag here", "<link>", "<author>",
+                                                    "</ITEM>"});
+    // The unterminated address runs to the end of its line; the empty values are empty. The
+    // second "</item>" closes an item of no file.
+    ASSERT_EQ(odd.items.size(), 1);
+    EXPECT_EQ(odd.items[0].address, "http://h/x.mp3");
+    EXPECT_EQ(odd.items[0].title, "");
+    ASSERT_EQ(odd.passed.size(), 1);
+    EXPECT_EQ(odd.passed[0].why, rssMan::passedItem::reason::noFile);
+    const rssMan::parsedFeed length =
+        read(QStringList{"<enclosure url=\"http://h/y.mp3\" length=\"12abc\"", "  </item>  "});
+    ASSERT_EQ(length.items.size(), 1);
+    EXPECT_EQ(length.items[0].length, 12);
 }

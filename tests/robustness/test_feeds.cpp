@@ -3,6 +3,7 @@
 #include "platform/textfile.h"
 #include "podcasts/rssMan.h"
 #include "support/fixture.h"
+#include "support/gzip.h"
 #include "support/loopMeter.h"
 #include "support/mutate.h"
 
@@ -40,6 +41,8 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         chunked,
         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed,
         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n",
+        // Packed with gzip, which is unpacked as it comes.
+        "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + gzip(feed),
         // Atom entries, media:content, relative addresses and a value across a line break.
         "<feed><entry><title>E</title><author><name>A</name></author><published>2009</published>\n"
         "<link rel=\"enclosure\" href=\"e.mp3\" length=\"5\" type=\"audio/mpeg\"/></entry>\n"
@@ -48,18 +51,25 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
     };
     mutate::run(seeds, 1504, [](const QByteArray& bytes) {
         const rssMan::httpReply r = rssMan::readHttpReply(bytes);
-        ASSERT_LE(r.body.size(), bytes.size());
+        ASSERT_LE(r.body.size(), r.packed ? rssMan::kMaxReplyBytes : bytes.size());
         ASSERT_LE(r.head.size(), bytes.size());
-        rssMan::reset();
-        const QString text = textfile::decode(bytes);
-        rssMan::parseFeedData(text, "http://h/feeds/a.xml");
-        // Every item comes from an enclosure, a link or an href of the reply.
-        ASSERT_LE(rssMan::getFileCount(), text.count(u'<') + text.count(QStringLiteral("href"), Qt::CaseInsensitive));
-        for (int n = 1; n <= rssMan::getFileCount(); ++n) {
-            const clsRssFile* it = rssMan::fileAt(n);
-            EXPECT_LE(it->title().size(), text.size());
-            EXPECT_LE(it->url().size(), text.size());
-            EXPECT_TRUE(rssMan::isMediaAddress(it->url()));
+        // Read as a connection hands the bytes over, a few at a time, the reply is the same.
+        const rssMan::httpReply cut = rssMan::readHttpReply(bytes, 3);
+        ASSERT_EQ(cut.body, r.body);
+        ASSERT_EQ(cut.complete, r.complete);
+        // The parser on the whole reply and on its content, as the fetch hands it over.
+        for (const QByteArrayView content : {QByteArrayView(bytes), QByteArrayView(r.body)}) {
+            const QString text = textfile::decode(content.toByteArray());
+            const rssMan::parsedFeed found = rssMan::parseFeed(content, "http://h/feeds/a.xml", {.fileTypes = {"mp3"}});
+            // Every entry comes from an enclosure, a link or an href of the reply, and every item
+            // passed over from an end tag of it.
+            ASSERT_LE(found.items.size(), text.count(u'<') + text.count(QStringLiteral("href"), Qt::CaseInsensitive));
+            ASSERT_LE(found.passed.size(), text.count(u'<'));
+            for (const rssMan::feedItem& it : found.items) {
+                EXPECT_LE(it.title.size(), text.size());
+                EXPECT_LE(it.address.size(), text.size());
+                EXPECT_TRUE(rssMan::isMediaAddress(it.address));
+            }
         }
     }, {.count = 600});
 }
@@ -82,13 +92,11 @@ TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)
         {"links without quotes", "href \"" + upTo(size - 10, "href "), 0},
     };
     for (const auto& c : cases) {
-        rssMan::reset();
-        const QString text = QString::fromLatin1(c.bytes);
         // One pass costs about 1.5 s of the thread's CPU; a look far ahead at each tag costs hours.
         const double before = threadCpuSeconds();
-        rssMan::parseFeedData(text);
+        const rssMan::parsedFeed found = rssMan::parseFeed(c.bytes, QString(), {.fileTypes = {"mp3"}});
         const double cpu = threadCpuSeconds() - before;
         EXPECT_LT(cpu * 1000, mutate::kHangMs) << c.shape << ": " << cpu << " s of CPU";
-        EXPECT_EQ(rssMan::getFileCount(), c.items) << c.shape;
+        EXPECT_EQ(found.items.size(), c.items) << c.shape;
     }
 }

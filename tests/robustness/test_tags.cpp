@@ -23,6 +23,7 @@ QList<QByteArray> seeds()
         tag(4, textFrame(4, "TIT2", "Vier", 3) + frame(4, "TPE1", QByteArray("\0\0\0\0\x05\0A\xFF\0B", 10), 0x03),
             char(0x80)),
         audioFixtures::wav(176400, 2000), audioFixtures::aiff(), audioFixtures::oggVorbis(), audioFixtures::oggOpus(),
+        audioFixtures::oggSpeex(), audioFixtures::oggFlac(), audioFixtures::oggVideoAndVorbis(true),
         audioFixtures::mp4(0), audioFixtures::mp4(1), audioFixtures::asf(), audioFixtures::mpegXing(),
         audioFixtures::flac(),
         tag(4, textFrame(4, "TCON", QByteArray("17\0(13)(RX)\0", 12)) +

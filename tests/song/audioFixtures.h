@@ -30,9 +30,10 @@ inline QByteArray aiff()
     return "FORM" + be32(body.size()) + body;
 }
 
-inline QByteArray oggPage(quint64 granule, int headerType, const QByteArray& packet)
+// One page of one packet (under 255 bytes) of the stream `serial`.
+inline QByteArray oggPage(quint64 granule, int headerType, const QByteArray& packet, quint32 serial = 1234)
 {
-    return "OggS" + QByteArray(1, 0) + char(headerType) + le64(granule) + le32(1234) + le32(0) + le32(0) +
+    return "OggS" + QByteArray(1, 0) + char(headerType) + le64(granule) + le32(serial) + le32(0) + le32(0) +
            char(1) + char(packet.size()) + packet;
 }
 
@@ -49,6 +50,42 @@ inline QByteArray oggOpus()
 {
     const QByteArray head = "OpusHead" + QByteArray(1, 1) + char(2) + le16(312) + le32(44100) + le16(0) + char(0);
     return oggPage(0, 2, head) + oggPage(96000 + 312, 4, QByteArray(50, 'c'));
+}
+
+// 3,000 ms of Speex at 16 kHz: its 80-byte header, the comments, two pages of sound.
+inline QByteArray oggSpeex()
+{
+    const QByteArray header = "Speex   " + QByteArray("1.2.1").leftJustified(20, 0) + le32(1) + le32(80) +
+                              le32(16000) + le32(1) + le32(4) + le32(1) + le32(0xFFFFFFFF) + le32(320) + le32(0) +
+                              le32(0) + le32(0) + le32(0) + le32(0);
+    return oggPage(0, 2, header) + oggPage(0, 0, le32(8) + "Encoder!" + le32(0)) +
+           oggPage(16000, 0, QByteArray(120, 's')) + oggPage(48000, 4, QByteArray(80, 's'));
+}
+
+// 2,000 ms of FLAC in Ogg at 44.1 kHz: the mapping's first packet holds the STREAMINFO block.
+inline QByteArray oggFlac()
+{
+    const quint64 packed = (quint64(44100) << 44) | (quint64(1) << 41) | (quint64(15) << 36) | 88200;
+    const QByteArray info = be16(4096) + be16(4096) + QByteArray(6, 0) + be32(quint32(packed >> 32)) +
+                            be32(quint32(packed)) + QByteArray(16, 0);
+    const QByteArray first = "\x7F" "FLAC" + QByteArray(1, 1) + char(0) + be16(1) + "fLaC" + QByteArray(1, 0) +
+                             char(0) + char(0) + char(34) + info;
+    return oggPage(0, 2, first) + oggPage(0, 0, QByteArray(1, char(0x84)) + char(0) + char(0) + char(8) + QByteArray(8, 0)) +
+           oggPage(44100, 0, QByteArray(200, 'f')) + oggPage(88200, 4, QByteArray(100, 'f'));
+}
+
+// 2,000 ms of Vorbis at 44.1 kHz beside a Theora video whose pages carry other numbers, the
+// video's first when `videoFirst`, and the video's pages also the last of the file.
+inline QByteArray oggVideoAndVorbis(bool videoFirst)
+{
+    const QByteArray theora = "\x80theora" + QByteArray(1, 3) + char(2) + char(1) + QByteArray(30, 0);
+    const QByteArray vorbis = "\x01vorbis" + le32(0) + char(2) + le32(44100) + le32(0) + le32(128000) + le32(0) +
+                              char(0xB8) + char(1);
+    const QByteArray video = oggPage(0, 2, theora, 7);
+    const QByteArray audio = oggPage(0, 2, vorbis, 8);
+    return (videoFirst ? video + audio : audio + video) + oggPage(44100, 0, QByteArray(200, 'a'), 8) +
+           oggPage(quint64(60) << 6, 0, QByteArray(200, 'v'), 7) + oggPage(88200, 4, QByteArray(100, 'a'), 8) +
+           oggPage(quint64(96) << 6, 4, QByteArray(200, 'v'), 7);
 }
 
 // 5,000 ms: a movie header of time scale 1,000, after the media data (version 0), or 1.5 s (version 1).

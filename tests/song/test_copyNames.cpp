@@ -173,7 +173,45 @@ TEST_F(CopyNameTest, CopyNamesNeverLeaveTheirFolder)
     t.longFilename("..\\up.mp3");
     EXPECT_EQ(t.copyFilename(), "..up.mp3");
     // A custom pattern cannot bring a folder in through the song's details.
-    EXPECT_EQ(nameOnType(4, "%ar\\%ti", 5, "..\\..\\x"), ".._.._x_The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%ar\\%ti", 5, "..\\..\\x"), "_.._x_The Quiet Field.mp3");
+}
+
+// A name made from a song's details never begins with a dot: the copy would be a hidden file.
+TEST_F(CopyNameTest, CopyNamesFromDetailsNeverBeginWithADot)
+{
+    EXPECT_EQ(nameOnType(2, "", 5, ".38 Special"), "38 Special-Lantern Maps-The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%ar - %ti", 5, ".38 Special"), "38 Special - The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%ar - %ti", 5, "+.38 Special"), "38 Special - The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%ar%ti", 5, "..."), "The Quiet Field.mp3");
+    EXPECT_EQ(nameOnType(4, "%ar", 5, ""), "_.mp3"); // not ".mp3"
+    mp3man::setDevicesForTests({"My Player"}, {deviceType("my player", 3)});
+    song s = exampleSong();
+    s.title("...And Then");
+    s.setNum(5, false);
+    EXPECT_EQ(s.copyFilename(), "And Then.mp3");
+
+    // A CD track's copy on a player or the disc, named from the CD database.
+    frmSettings::get()->opnGuessMode[1]->setChecked(true);
+    frmSettings::get()->chkTrackNumFilename->setChecked(false);
+    mp3man::setDevicesForTests({"Standard"}, {});
+    for (int list : {1, 2}) {
+        song cd;
+        cd.init(1, 0, "Track01.cda", "Track01.cda", "D:\\", false, "", QString(88, '0').replace(44, 2, "01"));
+        cd.artist("...And You Will Know Us");
+        cd.album("Source Tags");
+        cd.title("Another Morning");
+        if (list == 1)
+            mp3man::addSong(cd, "t", true);
+        else
+            mixDiscMan::addSong(cd, "t", true);
+        const songPtr copy = list == 1 ? mp3man::getSongReference(1) : mixDiscMan::songAt(1);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->copyFilename(), QString("And You Will Know Us-Source Tags-01-Another Morning.") +
+                                            (list == 1 ? "mp3" : "wav"));
+    }
+    frmSettings::get()->opnGuessMode[0]->setChecked(true);
+    mp3man::clearSongs();
+    mixDiscMan::reset();
 }
 
 // A copy goes to players and disc folders formatted FAT: its name holds none of the characters

@@ -264,9 +264,9 @@ TEST(Id3v2, TagsAsOtherTaggersWriteThem)
         {"2.3, an empty title frame, then one",
          tag(3, textFrame(3, "TIT2", "") + textFrame(3, "TPE1", "a") + textFrame(3, "TIT2", "Hello")), Field::Title,
          "Hello"},
-        {"2.3, two comments: the later", tag(3, frame(3, "COMM", QByteArray("\0eng\0One", 8)) +
+        {"2.3, two comments: the first", tag(3, frame(3, "COMM", QByteArray("\0eng\0One", 8)) +
                                                  frame(3, "COMM", QByteArray("\0eng\0Two", 8))),
-         Field::Comment, "Two"},
+         Field::Comment, "One"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(textOf(framesOf(row.bytes), row.field), QString(row.text)) << row.name;

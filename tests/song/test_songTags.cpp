@@ -46,6 +46,45 @@ TEST_F(SongTags, Version2FramesWinOverVersion1)
     EXPECT_EQ(s.IDnum(), "12345");
 }
 
+// Players write technical comments (loudness, a CD database number), each under a description
+// of its own, before or after the user's: the comment the song shows is the user's, the one
+// without a description, as taggers show it; without one, the first.
+TEST_F(SongTags, TheCommentShownIsTheOneWithoutADescription)
+{
+    const auto comm = [](int major, const QByteArray& description, const QByteArray& text, char encoding = 0) {
+        const QByteArray end = encoding == 1 ? QByteArray(2, 0) : QByteArray(1, 0);
+        return frame(major, major == 2 ? "COM" : "COMM", QByteArray(1, encoding) + "eng" + description + end + text);
+    };
+    const QByteArray norm = " 0000044E 00000061 000011B6 00001E3D";
+    const struct {
+        const char* name;
+        QByteArray tag;
+        QString comment;
+    } cases[] = {
+        {"the user's, then a player's", tag(3, comm(3, "", "Great take") + comm(3, "iTunNORM", norm) +
+                                                 comm(3, "iTunes_CDDB_1", "7E0C5D0A+215565+10+150") +
+                                                 comm(3, "iTunes_CDDB_TrackNumber", "3")),
+         "Great take"},
+        {"a player's, then the user's", tag(3, comm(3, "iTunNORM", norm) + comm(3, "", "Great take") +
+                                                 comm(3, "iTunes_CDDB_TrackNumber", "3")),
+         "Great take"},
+        {"2.4, in two-byte text", tag(4, comm(4, utf16le("iTunPGAP"), utf16le("0"), 1) +
+                                             comm(4, utf16le(""), utf16le("Live"), 1) +
+                                             comm(4, utf16le("iTunes_CDDB_TrackNumber"), utf16le("3"), 1)),
+         "Live"},
+        {"2.2", tag(2, comm(2, "iTunNORM", norm) + comm(2, "", "Old tag") + comm(2, "iTunes_CDDB_TrackNumber", "3")),
+         "Old tag"},
+        {"only a player's: the first", tag(3, comm(3, "iTunNORM", norm) + comm(3, "iTunes_CDDB_TrackNumber", "3")),
+         norm},
+        {"two of the user's: the first", tag(3, comm(3, "", "One") + comm(3, "", "Two")), "One"},
+    };
+    for (const auto& c : cases) {
+        song s = at(tmp("c/comment.mp3"), c.tag + mpegFrames(2));
+        s.analyizeID3();
+        EXPECT_EQ(s.id3Tag().Comment, c.comment) << c.name;
+    }
+}
+
 TEST_F(SongTags, Version1MarkerAndGenreByte)
 {
     struct { QByteArray comment; unsigned char genre; QString id; QString genreName; } cases[] = {

@@ -3,8 +3,10 @@
 #include "song/tagFixtures.h"
 #include "support/fileLooks.h"
 #include "support/fixture.h"
+#include "support/soundServer.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -72,6 +74,45 @@ TEST_F(TagsAndLength, EveryLayoutReadsAsBefore)
                missing.duration();
     const QString now = got.join('\n').replace(QDir(tmp()).dirName(), "<dir>"); // a guess from a folder's name
     EXPECT_EQ(now, QString::fromUtf8(readFile(QString(VQ_TEST_DATA) + "/tags_and_lengths.txt")).trimmed());
+}
+
+// The length a song shows of short files and of Ogg files of every kind of sound, made by the
+// encoders themselves: a length the file gives is shown however short, and never replaced by
+// the estimate from the size.
+TEST_F(TagsAndLength, ShortAndOggFilesShowTheirLengths)
+{
+    struct Case {
+        QString name;
+        double seconds; // of the tone encoded
+        QString shown;
+    };
+    const Case cases[] = {
+        {"short.wav", 0.1, ":00"}, // 17,684 bytes: the size would say ":01"
+        {"under a second.wav", 0.7, ":01"},
+        {"vorbis.ogg", 3, ":03"},
+        {"opus.opus", 3, ":03"},
+        {"speex.spx", 3, ":03"},
+        {"flac in ogg.oga", 3, ":03"},
+        {"short flac in ogg.oga", 0.3, ":00"},
+        {"video first.ogv", 3, ":03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString wave = tmp("tones/" + c.name + ".wav");
+        const QString file = tmp("m/" + c.name);
+        ASSERT_TRUE(soundServer::writeToneWav(wave, c.seconds));
+        if (c.name.endsWith(".wav"))
+            writeFile(file, readFile(wave));
+        else if (c.name.endsWith(".ogv"))
+            ASSERT_TRUE(soundServer::makeOggVideo(wave, file));
+        else
+            ASSERT_TRUE(soundServer::encodeWav(wave, file));
+        if (c.name.endsWith(".ogv")) // the case it stands for: a video's stream comes first
+            ASSERT_EQ(readFile(file).mid(28, 7), "\x80theora");
+        song s;
+        s.init(1, double(QFileInfo(file).size()), c.name, c.name, win(tmp("m")), false, QString(), QString());
+        EXPECT_EQ(s.duration(), c.shown);
+    }
 }
 
 // The tags and the length a song shows come from one open of its file: the tags at either end,

@@ -14,11 +14,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 // A web server of the tests' own on 127.0.0.1: each connection's request is kept, and once it
 // is complete (an empty line) the reply is written and, unless told otherwise, the connection
-// closed. It listens on a port from 20000 to 32767, the range a feed address may name.
+// closed. It listens on a port from 20000 to 32767, or in the range it is given.
 //
 // A reply is looked up by the request's target ("/a.xml", "/get.php?file=x.mp3") in `routes`;
 // any other target gets `reply`. Given a TLS configuration, the server speaks https.
@@ -31,7 +32,7 @@ public:
     QList<QByteArray> requests;
     QPointer<QTcpSocket> client; // the connection last accepted
 
-    explicit FeedServer(const QSslConfiguration* tls = nullptr)
+    explicit FeedServer(const QSslConfiguration* tls = nullptr, quint16 lowest = 20000, quint16 highest = 32767)
     {
         if (tls) {
             auto* secure = new QSslServer();
@@ -41,9 +42,10 @@ public:
         } else {
             m_server.reset(new QTcpServer());
         }
-        for (quint16 port = 20000 + static_cast<quint16>(QCoreApplication::applicationPid() % 9000);
-             port <= 32767 && !m_server->isListening(); port += 37)
-            m_server->listen(QHostAddress::LocalHost, port);
+        for (quint32 port = lowest + static_cast<quint32>(QCoreApplication::applicationPid()) %
+                                      std::min<quint32>(9000, (highest - lowest) / 2 + 1);
+             port <= highest && !m_server->isListening(); port += 37)
+            m_server->listen(QHostAddress::LocalHost, static_cast<quint16>(port));
         // A TLS connection is handed over once its handshake is done.
         QObject::connect(m_server.get(), &QTcpServer::newConnection, this, [this] { accept(); });
         QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] { accept(); });

@@ -14,8 +14,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QDirIterator>
 #include <QWidget>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 QString VqTest::rootTemplate()
 {
@@ -195,4 +202,96 @@ void VqTest::click(QWidget* w, const QPointF& at)
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+void VqTest::writeWriteOnlyFile(const QString& hostPath, const QByteArray& bytes)
+{
+    writeFile(hostPath, bytes);
+    ::chmod(QFile::encodeName(hostPath).constData(), 0200);
+}
+
+bool VqTest::asUserWithoutRights(const std::function<void()>& work)
+{
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // The test's folder and everything in it become the user's (the folders above it, the
+        // system's temporary folder, stay as they are).
+        const QByteArray top = QFile::encodeName(tmp());
+        bool given = ::lchown(top.constData(), kNobody, kNobody) == 0;
+        QDirIterator it(tmp(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            given = ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0 && given;
+        if (!given) {
+            ADD_FAILURE() << "the test's folder could not be given to the user without rights: " << std::strerror(errno);
+            return false;
+        }
+    }
+    // What the child says: 'p' its checks held, 'f' one failed, 'u' it could not be the user,
+    // 'r' it could not reach the test's folder; then the system's error number.
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe to the child: " << std::strerror(errno);
+        return false;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        char outcome = 'p';
+        int error = 0;
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            outcome = 'u';
+            error = errno;
+        } else if (::access(QFile::encodeName(tmp()).constData(), R_OK | W_OK | X_OK) != 0) {
+            outcome = 'r';
+            error = errno;
+        } else {
+            work();
+            for (const Expectation& e : m_expected)
+                ADD_FAILURE() << "expected question never came (as the user without rights): " << e.contains.toStdString();
+            outcome = HasFailure() ? 'f' : 'p';
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        [[maybe_unused]] ssize_t n = ::write(fds[1], &outcome, 1);
+        n = ::write(fds[1], &error, sizeof error);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        ADD_FAILURE() << "no child process: " << std::strerror(errno);
+        return false;
+    }
+    char outcome = 0;
+    int error = 0;
+    const bool told = ::read(fds[0], &outcome, 1) == 1 && ::read(fds[0], &error, sizeof error) == ssize_t(sizeof error);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!told || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child that ran as the user without rights ended without its answer"
+                      << (WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")" : std::string());
+        return false;
+    }
+    const auto skip = [](const std::string& why) { GTEST_SKIP() << why; };
+    switch (outcome) {
+    case 'u':
+        skip("the system does not let this test's child process be a user without root rights (" +
+             std::string(std::strerror(error)) + ")");
+        return false;
+    case 'r':
+        skip("the user without root rights cannot reach the test's folder " + tmp().toStdString() +
+             " (a folder above it is closed to it: " + std::string(std::strerror(error)) + ")");
+        return false;
+    case 'f':
+        ADD_FAILURE() << "a check made as the user without rights failed (above)";
+        return true;
+    default:
+        return true;
+    }
 }

@@ -67,6 +67,18 @@ protected:
     // Seconds of CPU this test program has used so far (all its threads, user and system).
     static double processCpuSeconds();
 
+    // Runs `work` in a child process of the test as a user without root rights: the machine's
+    // "nobody" when the test runs as root (whom no permission stops), else the test's own user.
+    // The test's folder and all it holds are given to that user first, so that what the program
+    // may write there, it can: a file of mode 0200 can be written but not read, and only the
+    // program's own rules keep it from writing such a file over. The checks and the expected
+    // questions of `work` are the test's: one that fails in the child fails the test. Returns
+    // false, having skipped the test with the reason, where the system does not let the child be
+    // that user or reach the folder.
+    bool asUserWithoutRights(const std::function<void()>& work);
+    // Writes a file of mode 0200 (host path): its owner may write it but not read it.
+    static void writeWriteOnlyFile(const QString& hostPath, const QByteArray& bytes);
+
 private:
     struct Expectation {
         dialogs::Kind kind;

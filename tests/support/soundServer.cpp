@@ -329,6 +329,12 @@ bool encodeWav(const QString& wavHostPath, const QString& outHostPath)
     QStringList encoder;
     if (ext == "ogg")
         encoder = {"vorbisenc", "!", "oggmux"};
+    else if (ext == "opus")
+        encoder = {"audioresample", "!", "opusenc", "!", "oggmux"};
+    else if (ext == "spx")
+        encoder = {"audioresample", "!", "audio/x-raw,rate=16000", "!", "speexenc", "!", "oggmux"};
+    else if (ext == "oga")
+        encoder = {"flacenc", "!", "oggmux"};
     else if (ext == "m4a")
         encoder = {"avenc_aac", "!", "mp4mux"};
     else
@@ -336,6 +342,18 @@ bool encodeWav(const QString& wavHostPath, const QString& outHostPath)
     return runTool("gst-launch-1.0",
                    QStringList{"-q", "filesrc", "location=" + wavHostPath, "!", "wavparse", "!", "audioconvert", "!"} +
                        encoder + QStringList{"!", "filesink", "location=" + outHostPath},
+                   outHostPath);
+}
+
+bool makeOggVideo(const QString& wavHostPath, const QString& outHostPath)
+{
+    // The video is linked first, and the muxer writes its first page first (what a test relies on,
+    // it checks).
+    return runTool("gst-launch-1.0",
+                   {"-q", "oggmux", "name=mux", "!", "filesink", "location=" + outHostPath, "videotestsrc",
+                    "num-buffers=50", "!", "video/x-raw,framerate=25/1,width=64,height=48", "!", "theoraenc", "!",
+                    "mux.", "filesrc", "location=" + wavHostPath, "!", "wavparse", "!", "audioconvert", "!",
+                    "vorbisenc", "!", "mux."},
                    outHostPath);
 }
 

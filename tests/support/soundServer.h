@@ -65,8 +65,12 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 bool writeToneWav(const QString& hostPath, double seconds);
 // lameArgs go before the file names (tags: "--tt", "Title", "--tg", "Genre", ...).
 bool makeMp3(const QString& wavHostPath, const QString& mp3HostPath, const QStringList& lameArgs = {});
-// The WAV file encoded as the extension of outHostPath says: ".flac" by flac, ".ogg" (Vorbis) and
-// ".m4a" (AAC) by GStreamer's encoders. False when the encoder is missing or fails.
+// The WAV file encoded as the extension of outHostPath says: ".flac" by flac; by GStreamer's
+// encoders ".m4a" (AAC) and, in Ogg, ".ogg" (Vorbis), ".opus", ".spx" (Speex at 16 kHz) and ".oga"
+// (FLAC). False when the encoder is missing or fails.
 bool encodeWav(const QString& wavHostPath, const QString& outHostPath);
+// An Ogg file of two seconds of Theora video and the WAV file's sound as Vorbis, the video's
+// stream the first of the file.
+bool makeOggVideo(const QString& wavHostPath, const QString& outHostPath);
 
 } // namespace soundServer

@@ -15,7 +15,6 @@ namespace libraryMan {
 
 QString htmlEscaped(QString v)
 {
-    v = drives::toShown(v); // a page holds the names' own characters
     v.replace('&', "&amp;");
     v.replace('<', "&lt;");
     v.replace('>', "&gt;");
@@ -55,7 +54,7 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
     f.writeLine("  <body bgcolor=white text=black link=black vlink=black alink=black>");
     f.writeLine("  <table border=1 align=center width=100% cellpadding=0 cellspacing=0>");
     f.writeLine("   <tr><td align=center colspan=" + QString::number(chosen.size() + 1) + "><strong>" +
-                htmlEscaped(headerCell) + "</strong></td></tr>");
+                htmlEscaped(drives::toShown(headerCell)) + "</strong></td></tr>"); // it names the list's file
     f.writeLine("   <tr>");
     f.writeLine("    <td align=center>#</td>");
     if (cells == HeaderCells::Spaced)

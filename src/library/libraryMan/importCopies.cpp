@@ -66,7 +66,7 @@ private:
 void copySongToHDD(song& s, bool update)
 {
     const QString source = s.fullFilenameWithPath(false);
-    if (!toolBox::fileExists(source))
+    if (!toolBox::fileReadable(source))
         return;
     QString folder = getHDDCopyPath(true);
     if (folder.isEmpty()) {

@@ -56,16 +56,22 @@ QString findSongIDByContent(const QString& block)
     constexpr int kBlock = 2048;
     constexpr int kLastStart = 8000;
     frmMain* f = frmMain::get();
-    for (int i = last; i <= count; ++i) {
+    // From the start to the last song, then from the first song up to the start: every song is
+    // looked at once, so a song before the last hit is found too.
+    const int first = last;
+    for (int k = 0; k < count; ++k) {
         if (f->abortRandomSelection) {
             mainModule::setStatus("Aborting operation", false);
             return QString();
         }
+        const int i = (first - 1 + k) % count + 1;
+        if (i > getSongCount())
+            continue; // the library became shorter while the message loop ran
         song& s = list().at(i);
         if (s.offline())
             continue;
         const QString path = s.fullFilenameWithPath(false);
-        if (!toolBox::fileExists(path))
+        if (!toolBox::fileReadable(path))
             continue;
         mainModule::setStatus("Examining " + path, false);
         doEvents();

@@ -98,7 +98,7 @@ void checkMissingSongs()
         if (!s.offline()) {
             ++scanned;
             const QString path = s.fullFilenameWithPath(false);
-            if (!toolBox::fileExists(path)) {
+            if (!toolBox::fileReadable(path)) {
                 s.setChecked("true");
                 ++missing;
                 mainModule::debugLog("Song File [" + path + "] does not exist", true);
@@ -126,7 +126,7 @@ void locateMissingSong(int songNum)
     }
     songPtr s = list().ptr(songNum);
     const QString path = s->fullFilenameWithPath(false);
-    if (toolBox::fileExists(path) &&
+    if (toolBox::fileReadable(path) &&
         dialogs::msgBox(path + "\r\nThis file DOES exist, as far as I can tell this song isn't missing.\r\n"
                                "Are you sure you want to change what file this song is associated with?",
                         dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)

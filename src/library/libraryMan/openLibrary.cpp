@@ -88,8 +88,13 @@ void readLibrary(const QString& pathIn, bool recovered)
         return;
     }
     if (!file.result()) {
-        const int number = toolBox::fileExists(path) ? 70 : 53;
-        showError(number, number == 53 ? "File not found" : "Permission denied", "\r\nFilename [" + path + "]");
+        // The file and why it could not be read: one that is there is never said to be missing.
+        toolBox::readError why = toolBox::whyNotReadable(path);
+        if (why.number == 76) // its folder is missing: the file is not found
+            why = {53, "File not found"};
+        else if (why.number == 0) // readable again by now: it could not be opened all the same
+            why = {75, "Path/File access error"};
+        showError(why.number, why.text, "\r\nFilename [" + path + "]");
         return;
     }
     textIn f(file);

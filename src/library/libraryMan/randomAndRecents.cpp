@@ -228,7 +228,7 @@ bool hasOnlineSongFile()
 {
     for (int n = 1; n <= getSongCount(); ++n) {
         const song& s = list().at(n);
-        if (!s.offline() && toolBox::fileExists(s.fullFilenameWithPath(false)))
+        if (!s.offline() && toolBox::fileReadable(s.fullFilenameWithPath(false)))
             return true;
     }
     return false;

@@ -1,5 +1,6 @@
 // Remixes (versions of one song) and neighbour links (songs of one album played in order).
 #include "library/libraryMan/libraryManState.h"
+#include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/frmLog.h"
 #include "core/mainModule.h"
@@ -54,7 +55,7 @@ bool sameArtistAndAlbum(const song& a, const song& b)
 
 void setCheckedAsRemixes()
 {
-    if (refusedWhileBusy())
+    if (refusedWhileBusy() || abortHold::refused())
         return;
     if (dialogs::msgBox("Are you sure that all of the checkmarked songs are different versions of the same song?",
                         dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
@@ -85,11 +86,12 @@ void setCheckedAsRemixes()
     // Song k is linked with every checkmarked song before it, in both directions, so that the
     // links made when an Abort comes are all there are from either side; each song's new
     // entries still follow the library order.
+    const abortHold abort("Abort!  Setting song remixes.",
+                          "Remixes are still being set. Abort that first, or try again when that has finished.");
+    if (!abort.taken())
+        return; // a fill or another tool took the Abort while the question was open
     const QScopedValueRollback<Busy> linking(g_busy, Busy::Linking); // put back at the end
     frmMain* f = frmMain::get();
-    f->abortRandomSelection = false;
-    f->cmdAbort->setText("Abort!  Setting song remixes.");
-    f->cmdAbort->show();
     std::vector<bool> touched(checked.size(), false);
     qint64 links = 0;
     auto link = [&](size_t to, size_t from) {
@@ -118,7 +120,6 @@ void setCheckedAsRemixes()
             break;
         }
     }
-    f->cmdAbort->hide();
     for (size_t i = 0; i < total; ++i)
         if (touched[i])
             checked[i].s->drawRemixGrid();
@@ -136,13 +137,15 @@ void autoFindAllRemixes()
                                   "For best results you should do this manually.",
                                   "Please see the help document section of remixes", "", "Continue?"}
                           .join("\r\n");
-    if (dialogs::msgBox(q, dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
+    if (abortHold::refused() || dialogs::msgBox(q, dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return;
+    const abortHold abort("Abort!  Finding song remixes.",
+                          "Remixes are still being searched for. Abort that first, or try again when the search has "
+                          "finished.");
+    if (!abort.taken())
+        return; // a fill or another tool took the Abort while the question was open
     mainModule::setStatus("Searching for remixes...", true);
     frmMain* f = frmMain::get();
-    f->abortRandomSelection = false;
-    f->cmdAbort->setText("Abort!  Finding song remixes.");
-    f->cmdAbort->show();
     const int count = getSongCount();
     bool aborted = false;
     for (int i = 1; i <= count; ++i) {
@@ -152,14 +155,12 @@ void autoFindAllRemixes()
         doEvents();
         if (f->abortRandomSelection) {
             mainModule::setStatus("Stopping the search for remixes.", true);
-            f->cmdAbort->hide();
             aborted = true;
             break;
         }
     }
     if (!aborted)
         mainModule::setStatus("Done finding remixes", true);
-    f->cmdAbort->hide();
 }
 
 void autoFindRemixes(int songNum)

@@ -512,7 +512,7 @@ bool addSongObject(song& s, const QString& offlineHint)
         copy->offline(true);
     } else if (hint == "f") {
         copy->offline(false);
-    } else if (toolBox::fileExists(copy->fullFilenameWithPath(false))) {
+    } else if (toolBox::fileReadable(copy->fullFilenameWithPath(false))) {
         copy->offline(false);
     } else {
         copy->offline(true);

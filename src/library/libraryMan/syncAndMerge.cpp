@@ -325,8 +325,12 @@ void syncLibrary(const QString& path)
 {
     if (refusedWhileBusy())
         return;
-    if (!toolBox::fileExists(path)) {
-        dialogs::msgBox("Cannot sync: The FROM library file doesn't exist", dialogs::vbOKOnly);
+    if (!toolBox::fileReadable(path)) {
+        // A file that is there but cannot be read is not said to be missing.
+        dialogs::msgBox(!fs::exists(path) ? QString("Cannot sync: The FROM library file doesn't exist")
+                                          : "Cannot sync: The FROM library file " + path + " could not be read (" +
+                                                toolBox::whyNotReadable(path).text + ")",
+                        dialogs::vbOKOnly);
         return;
     }
     if (getSongCount() < 1) {

@@ -6,14 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -179,47 +183,322 @@ QString findProgram(const QString& name, const QString& hostPath)
     return QString();
 }
 
+
+const QString kSyntax = QStringLiteral("The syntax of the command is incorrect.");
+
+// A device's name, which no file or folder may have (with an extension too: "nul.txt").
+bool deviceName(const QString& name)
+{
+    static const QRegularExpression device("^(con|prn|aux|nul|com[1-9]|lpt[1-9])$", QRegularExpression::CaseInsensitiveOption);
+    return device.match(name.section('.', 0, 0).trimmed()).hasMatch();
 }
 
-Batch::Batch(const QStringList& lines) : m_lines(lines)
+// The first part of a Windows path (after its drive) that the old command processor would refuse
+// as a name: one holding a character Windows forbids in names or a control character, or a
+// device's name. Empty when every part is a name. (A name of the disk that holds such a
+// character comes in the program's own form, never as the character itself.)
+QString refusedPart(const QString& winPath)
 {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString t = m_lines[i].trimmed();
-        if (t.startsWith(':')) {
-            int p = 1;
-            m_labels.insert(nextRaw(t, p).toLower(), i);
+    for (const QString& part : winPath.mid(3).split('\\', Qt::SkipEmptyParts)) {
+        const bool badChar = std::any_of(part.begin(), part.end(), [](QChar c) {
+            return c.unicode() < 32 || QStringLiteral("<>:\"/|?*").contains(c);
+        });
+        if (badChar || deviceName(part))
+            return part;
+    }
+    return QString();
+}
+
+// The old processor's bit bucket: "nul" (also "nul:" or "nul.txt") in any folder.
+bool isNul(const QString& winPath)
+{
+    QString name = nameOf(winPath).trimmed();
+    if (name.endsWith(':'))
+        name.chop(1);
+    return name.section('.', 0, 0).compare("nul", Qt::CaseInsensitive) == 0;
+}
+
+// One redirection of a command: ">", ">>", "1>", "2>", "2>>", "2>&1", "1>&2".
+struct Redirect {
+    int handle = 1;      // the output redirected: 1 standard output, 2 standard error
+    int sameAs = 0;      // ">&N": where output N goes now
+    QString target;      // the file, quotes removed
+    bool append = false; // ">>"
+};
+
+// Takes the redirections off a command's text, leaving the rest; false with why for one that the
+// processor cannot run whole (input, a handle other than 1 and 2, an output redirected twice).
+bool splitRedirects(const QString& text, QString& rest, std::vector<Redirect>& out, QString& why)
+{
+    rest.clear();
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        if (quoted || !QStringLiteral("<>&|^").contains(c)) {
+            rest += c;
+            continue;
+        }
+        if (c != '>') {
+            why = QString("'%1' is not supported in a batch line: %2").arg(c).arg(text);
+            return false;
+        }
+        Redirect r;
+        if (!rest.isEmpty() && rest.back().isDigit()) {
+            // "2>" names the output; "track2>" would be read by the old processor in a way the
+            // writer may not mean.
+            if (rest.size() >= 2 && !isSpace(rest.at(rest.size() - 2))) {
+                why = "A digit just before '>' is taken for the number of an output: put a blank before the '>' "
+                      "or quote the text: " + text;
+                return false;
+            }
+            r.handle = rest.back().digitValue();
+            rest.chop(1);
+        }
+        if (r.handle != 1 && r.handle != 2) {
+            why = "Only the outputs 1 and 2 can be redirected: " + text;
+            return false;
+        }
+        ++i;
+        if (i < text.size() && text[i] == '>') {
+            r.append = true;
+            ++i;
+        }
+        if (i < text.size() && text[i] == '&') {
+            ++i;
+            if (i >= text.size() || (text[i] != '1' && text[i] != '2') || (i + 1 < text.size() && text[i + 1].isDigit())) {
+                why = kSyntax + " " + text;
+                return false;
+            }
+            r.sameAs = text[i].digitValue();
+        } else {
+            while (i < text.size() && isSpace(text[i]))
+                ++i;
+            const qsizetype from = i;
+            bool q = false;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '"')
+                    q = !q;
+                else if (!q && (isSpace(text[i]) || QStringLiteral("<>&|").contains(text[i])))
+                    break;
+            }
+            r.target = unquote(text.mid(from, i - from));
+            --i; // the loop moves on to the character that ended the name
+            if (r.target.isEmpty()) {
+                why = kSyntax + " " + text;
+                return false;
+            }
+        }
+        if (std::any_of(out.begin(), out.end(), [&r](const Redirect& o) { return o.handle == r.handle; })) {
+            why = "Only one redirection of each output is supported: " + text;
+            return false;
+        }
+        out.push_back(r);
+    }
+    return true;
+}
+
+// How the programs a batch runs meet a file size limit: as the processor was started.
+Batch::Handler g_programsFileSizeSignal = SIG_DFL;
+
+}
+
+
+// A file a command's output goes to. ">" writes into a file aside that replaces the target once
+// the command has written all of it; ">>" appends to the target and takes back what it appended
+// when any of it could not be written. Either way a file that cannot be written whole stays as
+// it was.
+class Batch::FileSink {
+public:
+    FileSink(const QString& winPath, bool append) : m_host(fs::host(winPath))
+    {
+        if (m_host.isEmpty())
+            return;
+        if (!append) {
+            m_aside = std::make_unique<fs::BlockWriter>(winPath);
+            m_ok = m_aside->ok();
+            return;
+        }
+        const QByteArray name = drives::hostBytes(m_host);
+        struct stat st {};
+        m_made = ::stat(name.constData(), &st) != 0;
+        m_fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        m_ok = m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
+        m_from = m_ok ? st.st_size : 0;
+        if (!m_ok && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
+    ~FileSink() { finish(false); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    bool ok() const { return m_ok; }
+    const QString& host() const { return m_host; }
+
+    void write(const QByteArray& bytes)
+    {
+        if (!m_ok || m_failed || bytes.isEmpty())
+            return;
+        if (m_aside) {
+            m_failed = !m_aside->write(bytes);
+            return;
+        }
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_failed = true;
+                return;
+            }
+            done += n;
+            m_appended += n;
+        }
+    }
+
+    // Something meant for the file did not come to it.
+    void lost() { m_failed = true; }
+
+    // The command's end: true when the file holds all it was given. Otherwise, or when the
+    // command is not to leave its output (keep false), the file is as it was before.
+    bool finish(bool keep)
+    {
+        if (m_finished)
+            return m_whole;
+        m_finished = true;
+        bool whole = keep && m_ok && !m_failed;
+        if (m_aside) {
+            whole = whole && m_aside->commit();
+            m_aside.reset(); // not committed: the file aside goes, the target stays as it was
+        } else if (m_fd >= 0) {
+            whole = whole && ::fsync(m_fd) == 0;
+            struct stat st {};
+            // Taken back only while the file holds exactly what this command appended to it.
+            if (!whole && ::fstat(m_fd, &st) == 0 && st.st_size == m_from + m_appended) {
+                if (m_made)
+                    ::unlink(drives::hostBytes(m_host).constData());
+                else
+                    (void)::ftruncate(m_fd, m_from);
+            }
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        m_whole = whole;
+        return whole;
+    }
+
+private:
+    QString m_host;
+    std::unique_ptr<fs::BlockWriter> m_aside;
+    int m_fd = -1;
+    qint64 m_from = 0;     // the length of the ">>" target before the command
+    qint64 m_appended = 0; // bytes the command appended
+    bool m_made = false;   // the ">>" target was made by the command
+    bool m_ok = false;
+    bool m_failed = false;
+    bool m_finished = false;
+    bool m_whole = false;
+};
+
+void Batch::programsFileSizeSignal(Handler handler) { g_programsFileSizeSignal = handler; }
+
+Batch::Batch(const QStringList& lines) : m_lines(lines), m_commands(readBatch(lines))
+{
     const QString cwd = drives::toWindows(QDir::currentPath());
     m_drive = cwd.isEmpty() ? QChar('C') : cwd.at(0);
     if (cwd.size() > 3)
         m_dirs.insert(m_drive, cwd.mid(2));
 }
 
-Batch::~Batch()
-{
-    if (m_appendFd >= 0)
-        ::close(m_appendFd);
-}
+Batch::~Batch() = default;
 
 int Batch::run()
 {
-    int i = 0;
-    while (i < m_lines.size() && !m_exit) {
-        int next = i + 1;
-        runLine(m_lines[i], next);
-        i = next;
+    int echoed = -1;
+    size_t i = 0;
+    while (i < m_commands.size() && !m_exit) {
+        const Command& c = m_commands[i];
+        if (m_echo && !c.quiet && c.kind != Command::Kind::Label && c.line != echoed) {
+            const QString line = sourceOf(c, m_lines, std::numeric_limits<qsizetype>::max());
+            const QByteArray prompt = (currentDir() + ">" + line + "\r\n").toUtf8();
+            std::fwrite(prompt.constData(), 1, size_t(prompt.size()), stdout);
+            std::fflush(stdout);
+            echoed = c.line;
+        }
+        m_at = i;
+        m_jump = -1;
+        runCommand(c);
+        i = m_jump >= 0 ? size_t(m_jump) : i + 1;
     }
     return m_code;
 }
 
-void Batch::fail(const QString& message)
+void Batch::runCommand(const Command& c)
 {
-    std::fputs((message + "\n").toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    if (m_exit || m_jump >= 0)
+        return;
+    switch (c.kind) {
+    case Command::Kind::Label:
+        return;
+    case Command::Kind::Refused:
+        refuse(c.text + ": " + sourceOf(c, m_lines));
+        return;
+    case Command::Kind::Plain:
+        runPlain(c.text);
+        return;
+    case Command::Kind::Block:
+        for (const Command& part : c.parts) {
+            runCommand(part);
+            if (m_exit || m_jump >= 0)
+                return;
+        }
+        return;
+    case Command::Kind::If: {
+        // "if errorlevel N": errorlevel is N or more. "if exist": a file or folder, or a file
+        // that matches a pattern.
+        bool holds = m_code >= c.operand.toInt();
+        if (c.text == u"exist") {
+            const QString full = absolute(c.operand);
+            holds = hasWildcard(nameOf(full)) ? !match(full).isEmpty() : fs::exists(full);
+        }
+        if (holds != c.negate)
+            runCommand(c.parts.front());
+        else if (c.parts.size() > 1)
+            runCommand(c.parts.back());
+        return;
+    }
+    }
 }
 
-void Batch::write(const Output& out, const QStringList& lines)
+void Batch::refuse(const QString& why)
+{
+    fail(why);
+    m_code = 1;
+}
+
+void Batch::put(int handle, const QByteArray& bytes)
+{
+    const Stream& s = handle == 1 ? m_out : m_err;
+    switch (s.to) {
+    case Stream::To::Out:
+    case Stream::To::Err: {
+        FILE* f = s.to == Stream::To::Out ? stdout : stderr;
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+        std::fflush(f);
+        return;
+    }
+    case Stream::To::Nul:
+        return;
+    case Stream::To::File:
+        m_files[size_t(s.file)]->write(bytes);
+        return;
+    }
+}
+
+void Batch::write(int handle, const QStringList& lines)
 {
     QByteArray bytes;
     qsizetype size = 0;
@@ -230,62 +509,92 @@ void Batch::write(const Output& out, const QStringList& lines)
         bytes += l.toUtf8();
         bytes += "\r\n";
     }
-    if (out.hostPath.isEmpty()) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-        std::fflush(stdout);
-        return;
-    }
-    toRedirect(bytes);
+    put(handle, bytes);
 }
 
-void Batch::toRedirect(const QByteArray& bytes)
+bool Batch::openRedirects(const QString& text, QString& rest)
 {
-    if (m_redirectFailed || bytes.isEmpty())
-        return;
-    if (m_aside) {
-        m_redirectFailed = !m_aside->write(bytes);
+    m_out = Stream{};
+    m_err = Stream{Stream::To::Err};
+    m_files.clear();
+    std::vector<Redirect> redirects;
+    QString why;
+    if (!splitRedirects(text, rest, redirects, why)) {
+        refuse(why);
+        return false;
+    }
+    // Each is taken in the order written: "> f 2>&1" sends both outputs into f, "2>&1 > f"
+    // sends errors where the output went before.
+    const auto failed = [this](const QString& message) {
+        m_files.clear(); // the files opened are left as they were
+        m_out = Stream{};
+        m_err = Stream{Stream::To::Err};
+        refuse(message);
+        return false;
+    };
+    for (const Redirect& r : redirects) {
+        Stream& s = r.handle == 1 ? m_out : m_err;
+        if (r.sameAs != 0) {
+            s = r.sameAs == 1 ? Stream(m_out) : Stream(m_err);
+            continue;
+        }
+        const QString win = absolute(r.target);
+        if (isNul(win)) {
+            s = Stream{Stream::To::Nul};
+            continue;
+        }
+        if (!refusedPart(win).isEmpty())
+            return failed("The filename, directory name, or volume label syntax is incorrect: " + r.target);
+        const QString host = fs::host(win);
+        for (const auto& f : m_files)
+            if (!host.isEmpty() && (f->host() == host || sameEntry(f->host(), host)))
+                return failed("Both outputs go to one file: write 2>&1 to send errors where the output goes: " + text);
+        auto sink = std::make_unique<FileSink>(win, r.append);
+        if (!sink->ok())
+            return failed("The system cannot find the path specified: " + r.target);
+        m_files.push_back(std::move(sink));
+        s = Stream{Stream::To::File, int(m_files.size()) - 1};
+    }
+    return true;
+}
+
+void Batch::closeRedirects()
+{
+    QStringList notWhole;
+    for (const auto& f : m_files)
+        if (!f->finish(true))
+            notWhole << drives::toShown(f->host());
+    m_files.clear();
+    m_out = Stream{};
+    m_err = Stream{Stream::To::Err};
+    for (const QString& name : notWhole)
+        refuse("The file " + name + " could not be written whole; it was left as it was.");
+}
+
+void Batch::goTo(const QString& label)
+{
+    QString name = label.toLower();
+    if (name.startsWith(':'))
+        name.remove(0, 1);
+    if (name.isEmpty()) {
+        refuse("No batch label specified to GOTO command.");
         return;
     }
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(m_appendFd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_redirectFailed = true;
+    if (name == u"eof") {
+        m_jump = qsizetype(m_commands.size());
+        return;
+    }
+    // The next label of that name after the goto, else the first from the top.
+    for (size_t k = 1; k <= m_commands.size(); ++k) {
+        const size_t at = (m_at + k) % m_commands.size();
+        if (m_commands[at].kind == Command::Kind::Label && m_commands[at].text == name) {
+            m_jump = qsizetype(at);
             return;
         }
-        done += n;
-        m_appended += n;
     }
-}
-
-void Batch::endRedirect(const Output& out)
-{
-    if (out.hostPath.isEmpty())
-        return;
-    bool whole = !m_redirectFailed;
-    if (m_aside) {
-        whole = whole && m_aside->commit();
-        m_aside.reset(); // not committed: the file aside goes, the target stays as it was
-    } else if (m_appendFd >= 0) {
-        whole = whole && ::fsync(m_appendFd) == 0;
-        struct stat st {};
-        // Taken back only while the file holds exactly what this line appended to it.
-        if (!whole && ::fstat(m_appendFd, &st) == 0 && st.st_size == m_appendFrom + m_appended) {
-            if (m_appendMade)
-                ::unlink(drives::hostBytes(out.hostPath).constData());
-            else
-                (void)::ftruncate(m_appendFd, m_appendFrom);
-        }
-        ::close(m_appendFd);
-        m_appendFd = -1;
-    }
-    m_redirectFailed = false;
-    m_appended = 0;
-    if (!whole) {
-        fail("The file " + drives::toShown(out.hostPath) + " could not be written whole; it was left as it was.");
-        m_code = 1;
-    }
+    // As the old processor does: the batch ends here, and what the goto was to pass over never runs.
+    refuse("The system cannot find the batch label specified - " + name);
+    m_exit = true;
 }
 
 QString Batch::currentDir() const
@@ -293,7 +602,6 @@ QString Batch::currentDir() const
     const QString d = m_dirs.value(m_drive);
     return QString(m_drive) + ":" + (d.isEmpty() ? QString("\\") : d);
 }
-
 QString Batch::absolute(const QString& path) const
 {
     QChar drive = m_drive;
@@ -339,136 +647,29 @@ QStringList Batch::match(const QString& pattern) const
     return out;
 }
 
-bool Batch::split(const QString& line, std::vector<Token>& tokens, Output& out)
+void Batch::runPlain(const QString& text)
 {
     QString rest;
-    bool quoted = false;
-    QString target;
-    bool append = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == '"')
-            quoted = !quoted;
-        if (!quoted && (c == '<' || c == '|' || c == '&')) {
-            fail(QString("'%1' is not supported in a batch line: %2").arg(c).arg(line));
-            return false;
-        }
-        if (!quoted && c == '>') {
-            if (!target.isEmpty()) {
-                fail("Only one redirection is supported: " + line);
-                return false;
-            }
-            append = i + 1 < line.size() && line[i + 1] == '>';
-            int p = i + (append ? 2 : 1);
-            target = unquote(nextRaw(line, p));
-            i = p - 1;
-            if (target.isEmpty()) {
-                fail("The syntax of the command is incorrect.");
-                return false;
-            }
-            continue;
-        }
-        rest += c;
-    }
+    if (!openRedirects(text, rest))
+        return;
+    const bool redirected = rest.size() != text.size();
     int p = 0;
+    const QString word = unquote(nextRaw(rest, p)).toLower();
+    if (word == u"echo" || word.startsWith(u"echo.")) {
+        cmdEcho(rest, redirected);
+        closeRedirects();
+        return;
+    }
+    std::vector<Token> tokens;
+    p = 0;
     while (true) {
         const QString raw = nextRaw(rest, p);
         if (raw.isEmpty())
             break;
         tokens.push_back({raw, unquote(raw)});
     }
-    out = Output{};
-    if (!target.isEmpty()) {
-        const QString win = absolute(target);
-        out.hostPath = fs::host(win);
-        out.append = append;
-        bool ok = !out.hostPath.isEmpty();
-        if (ok && append) {
-            const QByteArray name = drives::hostBytes(out.hostPath);
-            struct stat st {};
-            m_appendMade = ::stat(name.constData(), &st) != 0;
-            m_appendFd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-            ok = m_appendFd >= 0 && ::fstat(m_appendFd, &st) == 0 && S_ISREG(st.st_mode);
-            m_appendFrom = ok ? st.st_size : 0;
-            if (!ok && m_appendFd >= 0) {
-                ::close(m_appendFd);
-                m_appendFd = -1;
-            }
-        } else if (ok) {
-            m_aside = std::make_unique<fs::BlockWriter>(win);
-            ok = m_aside->ok();
-            if (!ok)
-                m_aside.reset();
-        }
-        if (!ok) {
-            fail("The system cannot find the path specified: " + target);
-            m_code = 1;
-            return false;
-        }
-    }
-    return true;
-}
-
-void Batch::runLine(const QString& rawLine, int& next)
-{
-    QString line = rawLine.trimmed();
-    bool quiet = false;
-    while (line.startsWith('@')) {
-        quiet = true;
-        line = line.mid(1).trimmed();
-    }
-    if (line.isEmpty() || line.startsWith(':'))
-        return;
-    if (m_echo && !quiet)
-        write(Output{}, {currentDir() + ">" + line});
-
-    int p = 0;
-    const QString word = unquote(nextRaw(line, p)).toLower();
-    const QString afterWord = line.mid(p);
-
-    if (word == "rem" || word == "::")
-        return;
-    if (word == "if") {
-        cmdIf(afterWord, next);
-        return;
-    }
-    if (word == "echo" || word.startsWith("echo.")) {
-        QString text = word == "echo" ? afterWord.mid(afterWord.startsWith(' ') ? 1 : 0) : line.mid(5);
-        const QString t = text.trimmed().toLower();
-        if (word == "echo" && (t == "off" || t == "on")) {
-            m_echo = t == "on";
-            return;
-        }
-        std::vector<Token> ignored;
-        Output out;
-        // Redirection and the refused characters apply to echo too.
-        QString body;
-        bool quoted = false;
-        int i = 0;
-        for (; i < text.size(); ++i) {
-            if (text[i] == '"')
-                quoted = !quoted;
-            if (!quoted && QString("<>|&").contains(text[i]))
-                break;
-        }
-        body = text.left(i);
-        if (!split(text.mid(i), ignored, out))
-            return;
-        if (word == "echo" && body.trimmed().isEmpty())
-            body = m_echo ? "ECHO is on." : "ECHO is off.";
-        while (body.endsWith(' ') && i < text.size())
-            body.chop(1);
-        write(out, {body});
-        endRedirect(out);
-        return;
-    }
-
-    std::vector<Token> tokens;
-    Output out;
-    if (!split(line, tokens, out))
-        return;
-    if (tokens.empty()) {
-        endRedirect(out);
+    if (tokens.empty() || word == u"rem") {
+        closeRedirects(); // a line of redirections alone makes its files, empty
         return;
     }
     const std::vector<Token> args(tokens.begin() + 1, tokens.end());
@@ -479,97 +680,78 @@ void Batch::runLine(const QString& rawLine, int& next)
         if (drives::find(letter))
             m_drive = letter;
         else
-            fail("The system cannot find the drive specified.");
-    } else if (cmd == "goto") {
-        QString label = args.empty() ? QString() : args.front().text.toLower();
-        if (label.startsWith(':'))
-            label.remove(0, 1);
-        if (label == "eof")
-            next = int(m_lines.size());
-        else if (m_labels.contains(label))
-            next = m_labels.value(label) + 1;
-        else
-            fail("The system cannot find the batch label specified - " + label);
-    } else if (cmd == "exit") {
+            refuse("The system cannot find the drive specified.");
+    } else if (cmd == u"goto") {
+        goTo(args.empty() ? QString() : args.front().text);
+    } else if (cmd == u"exit") {
         m_exit = true;
         if (args.size() >= 2 && args.front().text.compare("/b", Qt::CaseInsensitive) == 0)
             m_code = args.at(1).text.toInt();
         else if (!args.empty() && !isSwitch(args.front().text))
             m_code = args.front().text.toInt();
-    } else if (cmd == "pause") {
-        // Waits for a key where someone can press one (the batch window's terminal); with no
-        // terminal to read (a hidden batch) it goes on at once. The last program's result stays.
-        write(out, {"Press any key to continue . . . "});
-        if (isatty(STDIN_FILENO)) {
-            termios before{};
-            const bool raw = tcgetattr(STDIN_FILENO, &before) == 0;
-            if (raw) {
-                termios oneKey = before;
-                oneKey.c_lflag &= ~tcflag_t(ICANON | ECHO);
-                oneKey.c_cc[VMIN] = 1;
-                oneKey.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
-            }
-            char key = 0;
-            while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-            }
-            if (raw)
-                tcsetattr(STDIN_FILENO, TCSANOW, &before);
-        }
-    } else if (cmd == "cd" || cmd == "chdir") {
+    } else if (cmd == u"pause") {
+        cmdPause();
+    } else if (cmd == u"cd" || cmd == u"chdir") {
         cmdCd(args);
-    } else if (cmd == "md" || cmd == "mkdir") {
+    } else if (cmd == u"md" || cmd == u"mkdir") {
         cmdMd(args);
-    } else if (cmd == "del" || cmd == "erase") {
+    } else if (cmd == u"del" || cmd == u"erase") {
         cmdDel(args);
-    } else if (cmd == "copy") {
+    } else if (cmd == u"copy") {
         cmdCopyMove(args, false);
-    } else if (cmd == "move") {
+    } else if (cmd == u"move") {
         cmdCopyMove(args, true);
-    } else if (cmd == "dir") {
-        cmdDir(args, out);
+    } else if (cmd == u"dir") {
+        cmdDir(args);
     } else {
-        runProgram(tokens, out);
+        runProgram(tokens);
     }
-    endRedirect(out);
+    closeRedirects();
 }
 
-void Batch::cmdIf(const QString& rest, int& next)
+void Batch::cmdEcho(const QString& rest, bool redirected)
 {
     int p = 0;
-    QString word = nextRaw(rest, p).toLower();
-    bool negate = false;
-    if (word == "not") {
-        negate = true;
-        word = nextRaw(rest, p).toLower();
-    }
-    if (word != "exist" && word != "errorlevel") {
-        fail("Only \"if exist\" and \"if errorlevel\" are supported: if " + rest);
+    const QString word = nextRaw(rest, p);
+    const bool plainEcho = word.compare("echo", Qt::CaseInsensitive) == 0;
+    const QString afterWord = rest.mid(p);
+    const QString text = plainEcho ? afterWord.mid(afterWord.startsWith(' ') ? 1 : 0)
+                                   : rest.mid(rest.indexOf(word) + 5);
+    const QString t = text.trimmed().toLower();
+    if (plainEcho && (t == u"off" || t == u"on")) {
+        m_echo = t == u"on";
         return;
     }
-    // "if errorlevel N": the exit code of the last outside program is N or more.
-    const QString operand = unquote(nextRaw(rest, p));
-    QString command = rest.mid(p).trimmed();
-    bool isNumber = true;
-    const int level = operand.toInt(&isNumber);
-    if (operand.isEmpty() || command.isEmpty() || (word == "errorlevel" && !isNumber)) {
-        fail("The syntax of the command is incorrect.");
+    QString body = text;
+    if (plainEcho && body.trimmed().isEmpty())
+        body = m_echo ? "ECHO is on." : "ECHO is off.";
+    // "echo done> file" and "echo done > file" write the same line.
+    while (redirected && body.endsWith(' '))
+        body.chop(1);
+    write(1, {body});
+}
+
+void Batch::cmdPause()
+{
+    // Waits for a key where someone can press one (the batch window's terminal); with no
+    // terminal to read (a hidden batch) it goes on at once. The last program's result stays.
+    write(1, {"Press any key to continue . . . "});
+    if (!isatty(STDIN_FILENO))
         return;
+    termios before{};
+    const bool raw = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (raw) {
+        termios oneKey = before;
+        oneKey.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        oneKey.c_cc[VMIN] = 1;
+        oneKey.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &oneKey);
     }
-    if (command.startsWith('(')) {
-        if (!command.endsWith(')')) {
-            fail("The syntax of the command is incorrect.");
-            return;
-        }
-        command = command.mid(1, command.size() - 2).trimmed();
+    char key = 0;
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
     }
-    bool holds = m_code >= level;
-    if (word == "exist") {
-        const QString full = absolute(operand);
-        holds = hasWildcard(nameOf(full)) ? !match(full).isEmpty() : fs::exists(full);
-    }
-    if (holds != negate)
-        runLine("@" + command, next);
+    if (raw)
+        tcsetattr(STDIN_FILENO, TCSANOW, &before);
 }
 
 void Batch::cmdCd(const std::vector<Token>& args)
@@ -583,18 +765,18 @@ void Batch::cmdCd(const std::vector<Token>& args)
             path = path.isEmpty() ? t.text : path + " " + t.text;
     }
     if (path.isEmpty()) {
-        write(Output{}, {currentDir()});
+        write(1, {currentDir()});
         return;
     }
     if (path.size() == 2 && path.at(1) == ':') {
         // "cd X:" shows that drive's current folder.
         const QChar d = path.at(0).toUpper();
-        write(Output{}, {QString(d) + ":" + (m_dirs.value(d).isEmpty() ? "\\" : m_dirs.value(d))});
+        write(1, {QString(d) + ":" + (m_dirs.value(d).isEmpty() ? "\\" : m_dirs.value(d))});
         return;
     }
     const QString full = absolute(path);
     if (!drives::find(full.at(0)) || !fs::dirExists(full)) {
-        fail("The system cannot find the path specified: " + path);
+        refuse("The system cannot find the path specified: " + path);
         return;
     }
     const QChar d = full.at(0);
@@ -606,18 +788,22 @@ void Batch::cmdCd(const std::vector<Token>& args)
 void Batch::cmdMd(const std::vector<Token>& args)
 {
     if (args.empty())
-        fail("The syntax of the command is incorrect.");
+        refuse(kSyntax);
     for (const Token& t : args) {
         const QString full = absolute(t.text);
-        if (fs::exists(full))
-            fail("A subdirectory or file " + t.text + " already exists.");
+        if (!refusedPart(full).isEmpty())
+            refuse("The filename, directory name, or volume label syntax is incorrect: " + t.text);
+        else if (fs::exists(full))
+            refuse("A subdirectory or file " + t.text + " already exists.");
         else if (!fs::makeDir(full))
-            fail("The system cannot create the folder " + t.text + ".");
+            refuse("The system cannot create the folder " + t.text + ".");
     }
 }
 
 void Batch::cmdDel(const std::vector<Token>& args)
 {
+    // As in the old processor, a file not found or not deleted is said and leaves errorlevel as
+    // it was; what it would not do at all is refused.
     bool any = false;
     for (const Token& t : args) {
         if (isSwitch(t.raw))
@@ -626,7 +812,7 @@ void Batch::cmdDel(const std::vector<Token>& args)
         const QString full = absolute(t.text);
         if (fs::dirExists(full)) {
             // The old processor would empty the folder after a question; we never do.
-            fail("Not deleting the files of a folder: " + t.text);
+            refuse("Not deleting the files of a folder: " + t.text);
             continue;
         }
         const QStringList files = match(full);
@@ -637,9 +823,8 @@ void Batch::cmdDel(const std::vector<Token>& args)
                 fail("Access is denied: " + f);
     }
     if (!any)
-        fail("The syntax of the command is incorrect.");
+        refuse(kSyntax);
 }
-
 void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
 {
     bool confirm = false;
@@ -653,7 +838,7 @@ void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
     }
     const QString verb = move ? "moved" : "copied";
     if (paths.isEmpty() || paths.size() > 2 || paths.front().contains('+')) {
-        fail("The syntax of the command is incorrect.");
+        refuse(kSyntax);
         return;
     }
     const QString src = absolute(paths.front());
@@ -670,12 +855,13 @@ void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
         sources = match(src);
     }
     if (sources.isEmpty()) {
-        fail("The system cannot find the file specified: " + paths.front());
+        refuse("The system cannot find the file specified: " + paths.front());
+        write(1, {"        0 file(s) " + verb + "."});
         return;
     }
     const bool intoFolder = fs::dirExists(dst);
     if (!intoFolder && sources.size() > 1) {
-        fail("Cannot " + QString(move ? "move" : "copy") + " several files onto one file: " + dst);
+        refuse("Cannot " + QString(move ? "move" : "copy") + " several files onto one file: " + dst);
         return;
     }
     int done = 0;
@@ -710,10 +896,13 @@ void Batch::cmdCopyMove(const std::vector<Token>& args, bool move)
         else
             fail("Access is denied: " + target);
     }
-    write(Output{}, {QString::number(done).rightJustified(9) + " file(s) " + verb + "."});
+    write(1, {QString::number(done).rightJustified(9) + " file(s) " + verb + "."});
+    // Any file not copied fails the command.
+    if (done < sources.size())
+        m_code = 1;
 }
 
-void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
+void Batch::cmdDir(const std::vector<Token>& args)
 {
     bool nt = false, recursive = false, group = true, byName = false;
     struct Group {
@@ -771,7 +960,7 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
         std::move(found.begin(), found.end(), std::back_inserter(folders));
     }
     if (folders.empty()) {
-        fail("File Not Found");
+        refuse("File Not Found");
         return;
     }
     const QChar letter = folders.front().path.at(0);
@@ -779,70 +968,12 @@ void Batch::cmdDir(const std::vector<Token>& args, const Output& out)
     dirListing::Volume v{letter, label, serialOf(letter, label), drives::freeBytes(letter)};
     const QStringList text = dirListing::listing(v, folders, dirCount, nt ? dirListing::Layout::NT : dirListing::Layout::Win9x,
                                                  group, recursive);
-    write(out, text);
+    write(1, text);
     if (std::all_of(folders.begin(), folders.end(), [](const dirListing::Folder& f) { return f.files.empty(); }))
-        fail("File Not Found");
+        refuse("File Not Found");
 }
 
-int Batch::runByBytes(const QString& program, const QStringList& args, const QString& workDir, const Output& out)
-{
-    std::vector<QByteArray> bytes{drives::hostBytes(program)};
-    for (const QString& a : args)
-        bytes.push_back(drives::hostBytes(a));
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const QByteArray dir = drives::hostBytes(workDir);
-    // A redirected program writes into a pipe that the redirect reads (see runProgram).
-    int pipeEnds[2] = {-1, -1};
-    if (!out.hostPath.isEmpty() && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        fail("Could not start " + program);
-        return 1;
-    }
-    const pid_t processor = getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // As runProgram's programs: it ends with the batch, and writes where the line said.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != processor)
-            _exit(1);
-        if (pipeEnds[1] >= 0 && ::dup2(pipeEnds[1], 1) < 0)
-            _exit(127);
-        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0)
-            _exit(127);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pipeEnds[1] >= 0)
-        ::close(pipeEnds[1]);
-    if (child < 0) {
-        if (pipeEnds[0] >= 0)
-            ::close(pipeEnds[0]);
-        fail("Could not start " + program);
-        return 1;
-    }
-    if (pipeEnds[0] >= 0) {
-        char block[65536];
-        for (;;) {
-            const ssize_t n = ::read(pipeEnds[0], block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            toRedirect(QByteArray(block, n));
-        }
-        ::close(pipeEnds[0]);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        fail("Could not start " + drives::toShown(program));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
-void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
+void Batch::runProgram(const std::vector<Token>& tokens)
 {
     const QString name = tokens.front().text;
     const bool isPath = name.contains('\\') || name.contains('/') || name.contains(':');
@@ -859,41 +990,159 @@ void Batch::runProgram(const std::vector<Token>& tokens, const Output& out)
         const QString h = windowsPath.match(a).hasMatch() ? fs::host(a) : QString();
         args << (h.isEmpty() ? a : h);
     }
-    // QProcess hands on its arguments and output file as text: a name whose bytes are not text
-    // goes by its bytes.
-    if (drives::holdsBytes(out.hostPath) ||
-        std::any_of(args.begin(), args.end(), [](const QString& a) { return drives::holdsBytes(a); })) {
-        m_code = runByBytes(program, args, fs::host(currentDir()), out);
-        return;
+    m_code = runChild(program, args, fs::host(currentDir()));
+}
+
+int Batch::runChild(const QString& program, const QStringList& args, const QString& workDir)
+{
+    // Names go by their bytes: a name need not be text.
+    std::vector<QByteArray> bytes{drives::hostBytes(program)};
+    for (const QString& a : args)
+        bytes.push_back(drives::hostBytes(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = drives::hostBytes(workDir);
+
+    // What the program writes into a file comes through a pipe that the processor reads, so that
+    // it sees whether the file took all of it.
+    std::vector<int> readEnds, writeEnds;
+    int nul = -1, started[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (std::vector<int>* ends : {&readEnds, &writeEnds})
+            for (int& fd : *ends)
+                if (fd >= 0)
+                    ::close(std::exchange(fd, -1));
+        for (int* fd : {&nul, &started[0], &started[1]})
+            if (*fd >= 0)
+                ::close(std::exchange(*fd, -1));
+    };
+    bool ready = ::pipe2(started, O_CLOEXEC) == 0;
+    for (size_t i = 0; ready && i < m_files.size(); ++i) {
+        int ends[2] = {-1, -1};
+        ready = ::pipe2(ends, O_CLOEXEC) == 0;
+        readEnds.push_back(ends[0]);
+        writeEnds.push_back(ends[1]);
     }
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setWorkingDirectory(fs::host(currentDir()));
-    // A redirected program's output comes through the command processor, which sees whether
-    // the file took all of it.
-    p.setProcessChannelMode(out.hostPath.isEmpty() ? QProcess::ForwardedChannels : QProcess::ForwardedErrorChannel);
-    p.setInputChannelMode(QProcess::ForwardedInputChannel);
-    // The program ends with the batch: when the command processor is ended (the program that
-    // started the batch stopped it, or its window was closed), nothing it started runs on.
+    if (ready && (m_out.to == Stream::To::Nul || m_err.to == Stream::To::Nul)) {
+        nul = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ready = nul >= 0;
+    }
+    if (!ready) {
+        closeAll();
+        fail("Could not start " + drives::toShown(program) + ": " + std::strerror(errno));
+        return 1;
+    }
+    const auto fdOf = [&](const Stream& s) {
+        switch (s.to) {
+        case Stream::To::Out: return 1;
+        case Stream::To::Err: return 2;
+        case Stream::To::Nul: return nul;
+        case Stream::To::File: return writeEnds[size_t(s.file)];
+        }
+        return 1;
+    };
+    const int outFd = fdOf(m_out), errFd = fdOf(m_err);
+    const Handler fileSizeSignal = g_programsFileSizeSignal;
+    std::fflush(nullptr);
     const pid_t processor = getpid();
-    p.setChildProcessModifier([processor] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The program ends with the batch: when the command processor is ended (the program
+        // that started the batch stopped it, or its window was closed), nothing it started runs on.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != processor)
             _exit(1); // ended before the line above took hold
-    });
-    p.start();
-    if (!p.waitForStarted(-1)) {
-        fail("Could not start " + program + ": " + p.errorString());
-        m_code = 1;
-        return;
+        // Copies first: one output may go where the other one is now.
+        const int out = ::dup(outFd), err = ::dup(errFd);
+        int failure = 0;
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+            failure = errno;
+        ::close(out);
+        ::close(err);
+        // The signals as a program started by a shell has them.
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, fileSizeSignal);
+        if (failure == 0 && !dir.isEmpty() && ::chdir(dir.constData()) != 0)
+            failure = errno;
+        if (failure == 0) {
+            ::execv(argv[0], argv.data());
+            failure = errno;
+        }
+        (void)!::write(started[1], &failure, sizeof failure);
+        _exit(127);
     }
-    if (!out.hostPath.isEmpty()) {
-        while (p.waitForReadyRead(-1))
-            toRedirect(p.readAllStandardOutput());
+    if (child < 0) {
+        const int why = errno;
+        closeAll();
+        fail("Could not start " + drives::toShown(program) + ": " + std::strerror(why));
+        return 1;
     }
-    p.waitForFinished(-1);
-    if (!out.hostPath.isEmpty())
-        toRedirect(p.readAllStandardOutput());
-    m_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
+    for (int* fd : {&nul, &started[1]})
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
+    for (int& fd : writeEnds)
+        ::close(std::exchange(fd, -1));
+    // The program started when the pipe closes at its start with nothing in it.
+    int failure = 0;
+    ssize_t told = 0;
+    while ((told = ::read(started[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    // Passed on until the program's end: a program it left in the background that still holds
+    // the pipe does not hold the batch (what waits in the pipe then is taken all the same).
+    const int ended = readEnds.empty() ? -1 : int(::syscall(SYS_pidfd_open, child, 0));
+    std::vector<pollfd> open;
+    for (int fd : readEnds)
+        open.push_back({fd, POLLIN, 0});
+    if (ended >= 0)
+        open.push_back({ended, POLLIN, 0});
+    const auto take = [&](size_t i) {
+        char block[65536];
+        const ssize_t n = ::read(open[i].fd, block, sizeof block);
+        if (n > 0) {
+            m_files[i]->write(QByteArray(block, n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+            return true;
+        if (n < 0 && errno == EAGAIN)
+            return false; // all that waits is taken
+        if (n < 0)
+            m_files[i]->lost(); // the file would lack what did not come
+        open[i].fd = -1;
+        return false;
+    };
+    bool programEnded = false;
+    for (size_t left = readEnds.size(); left > 0 && !programEnded;) {
+        if (::poll(open.data(), nfds_t(open.size()), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (size_t i = 0; i < readEnds.size(); ++i)
+            if (open[i].fd >= 0 && open[i].revents != 0 && !take(i) && open[i].fd < 0)
+                --left;
+        programEnded = ended >= 0 && open.back().revents != 0;
+    }
+    if (programEnded) {
+        for (size_t i = 0; i < readEnds.size(); ++i) {
+            if (open[i].fd < 0)
+                continue;
+            ::fcntl(open[i].fd, F_SETFL, ::fcntl(open[i].fd, F_GETFL) | O_NONBLOCK);
+            while (open[i].fd >= 0 && take(i)) {
+            }
+        }
+    }
+    if (ended >= 0)
+        ::close(ended);
+    closeAll();
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (told == sizeof failure) {
+        fail("Could not start " + drives::toShown(program) + ": " + std::strerror(failure));
+        return 1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -65,6 +65,9 @@ void endGroupMembers()
 // The command processor: runs one batch file, "vqcmd <batch file>".
 int main(int argc, char** argv)
 {
+    // A file size limit (a shell's "ulimit -f", a quota) is a write that fails, as on a full disk:
+    // the file is left as it was and errorlevel says so, instead of the processor ending halfway.
+    Batch::programsFileSizeSignal(std::signal(SIGXFSZ, SIG_IGN));
     leadOwnGroup();
     QCoreApplication app(argc, argv);
     if (argc < 2) {

@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -29,6 +30,9 @@ int finish(int code, const QString& reason)
 
 int main(int argc, char** argv)
 {
+    // A file size limit (a shell's "ulimit -f", a quota) fails a write, as a full disk does,
+    // instead of ending the program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     if (QMediaDevices::audioOutputs().isEmpty())
         return finish(2, "no audio output device was found");

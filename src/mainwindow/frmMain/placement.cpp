@@ -1,0 +1,267 @@
+// The window's placement with the glued Music Player: moves and changes of state followed, room left for the player.
+#include "mainwindow/frmMain/frmMainShared.h"
+#include "mainwindow/frmPlayer.h"
+#include "platform/ui.h"
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+
+namespace {
+void queueRefit(frmMain* m);
+void leaveRoomForPlayer(frmMain* m);
+}
+
+void frmMain::tmrPositionPlayer_Timer()
+{
+    if (frmPlayer::exists() && frmPlayer::get()->isVisible() && !isMinimized() && !isMaximized())
+        frmPlayer::get()->position();
+}
+
+void frmMain::stepAsideForPlayer(int playerHeight, bool below)
+{
+    if (isMinimized() || isMaximized() || !isVisible())
+        return;
+    const QMargins frame = ui::frameOf(this);
+    const QRect outer = geometry().marginsAdded(frame);
+    const QRect area = screen()->availableGeometry();
+    // Shorter only where the frame is taller than the work area leaves beside the player.
+    const int room = area.height() - playerHeight;
+    const int height = std::max(frame.top() + frame.bottom() + 1, std::min(outer.height(), room));
+    // The nearest top on each side: with the player below, or above.
+    const int topBelow = std::clamp(outer.top(), area.top(), std::max(area.top(), area.top() + room - height));
+    const int topAbove = std::clamp(outer.top(), area.top() + playerHeight,
+                                    std::max(area.top() + playerHeight, area.bottom() + 1 - height));
+    const int byBelow = std::abs(topBelow - outer.top()), byAbove = std::abs(topAbove - outer.top());
+    const int top = byBelow < byAbove || (byBelow == byAbove && below) ? topBelow : topAbove;
+    const QRect to = QRect(outer.left(), top, outer.width(), height).marginsRemoved(frame);
+    if (to != geometry())
+        placeForPlayer(to);
+}
+
+void frmMain::leaveRoomForGluedPlayer() { leaveRoomForPlayer(this); }
+
+void frmMain::placeForPlayer(const QRect& inside)
+{
+    if (inside.size() != m_userSize)
+        m_sizeForPlayer = inside.size();
+    setGeometry(inside);
+}
+
+void frmMain::noteUserPlacement()
+{
+    if (isMaximized() || isMinimized() || isFullScreen() || !isVisible())
+        return;
+    m_normalPlace = pos();
+    // The program's own size for the player is not the user's; a size of neither is the user's.
+    if (size() != m_sizeForPlayer && size() != m_userSize) {
+        m_userSize = size();
+        m_sizeForPlayer = QSize();
+    }
+}
+
+QRect frmMain::placeToStore() const
+{
+    const bool normal = !isMaximized() && !isMinimized() && !isFullScreen();
+    const QPoint place = normal || m_normalPlace.isNull() ? pos() : m_normalPlace;
+    return QRect(place, m_userSize.isValid() ? m_userSize : size());
+}
+
+void frmMain::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // Judged once the desktop's news of the same change has come in (a window manager may tell of
+    // a maximised size before the maximised state).
+    QMetaObject::invokeMethod(this, [this] { noteUserPlacement(); }, Qt::QueuedConnection);
+    if (frmPlayer::exists() && frmPlayer::get()->isVisible())
+        tmrPositionPlayer->start();
+    queueRefit(this);
+}
+
+namespace {
+// A maximised main window with a glued player in sight leaves the player room instead of filling
+// the screen: back to the normal state, against the top of the work area (glued below) or below
+// the player (glued above), the window's frame and the player's sharing the work area.
+// The window is placed by the frame it has as a normal window, which may not be the one it has
+// while maximised (often without side borders): the frame the desktop last gave it while normal.
+// A desktop busy with the change of state may frame it anew or put it back where it was before
+// the maximising after the program has placed it: for a few looks after the step, the window is
+// placed again when the desktop has moved it or changed its frame.
+struct RoomStep {
+    QPointer<frmMain> window;
+    QMargins normalFrame; // as the desktop made it while the window was normal
+    bool normalFrameKnown = false;
+    bool looking = false; // between a step and its last look
+    int looksLeft = 0;
+    bool placing = false; // the window is placed again where the desktop moves it or frames it anew
+    int refitsLeft = 0;
+    int generation = 0; // the looks of an earlier step end when a new step starts
+};
+
+RoomStep& roomStep(frmMain* m)
+{
+    static RoomStep step;
+    if (step.window != m)
+        step = RoomStep{m};
+    return step;
+}
+
+frmPlayer* gluedPlayerInSight()
+{
+    if (!frmPlayer::exists())
+        return nullptr;
+    frmPlayer* p = frmPlayer::get();
+    return p->isVisible() && !p->mnuUnglue->isChecked() ? p : nullptr;
+}
+
+// Where the normal window's inside goes beside the player.
+QRect insideBesidePlayer(frmMain* m, const frmPlayer* p)
+{
+    const RoomStep& s = roomStep(m);
+    const QMargins frame = s.normalFrameKnown ? s.normalFrame : ui::frameOf(m);
+    const QRect area = m->screen()->availableGeometry();
+    const int playerHeight = p->geometry().marginsAdded(ui::frameOf(p)).height();
+    QRect outer = area;
+    if (p->mnuGlueTop->isChecked())
+        outer.setTop(area.top() + playerHeight);
+    else
+        outer.setBottom(area.bottom() - playerHeight);
+    const QRect inside = outer.marginsRemoved(frame);
+    return QRect(inside.topLeft(), QSize(std::max(1, inside.width()), std::max(1, inside.height())));
+}
+
+void fitBesidePlayer(frmMain* m, frmPlayer* p)
+{
+    m->placeForPlayer(insideBesidePlayer(m, p));
+    p->position();
+}
+
+// After the step, the desktop has moved the window or changed its frame: placed again where it
+// is no longer beside the player, a few times at most.
+void refitBesidePlayer(frmMain* m)
+{
+    RoomStep& s = roomStep(m);
+    if (!s.placing || m->isMaximized() || m->isMinimized() || !m->isVisible())
+        return;
+    frmPlayer* p = gluedPlayerInSight();
+    if (!p) {
+        s.placing = false;
+        return;
+    }
+    if (s.refitsLeft <= 0)
+        return;
+    if (m->geometry() == insideBesidePlayer(m, p)) {
+        // Its inside is in place; the player goes against the frame as it is now.
+        p->position();
+        return;
+    }
+    --s.refitsLeft;
+    fitBesidePlayer(m, p);
+}
+
+void queueRefit(frmMain* m)
+{
+    if (roomStep(m).placing)
+        QMetaObject::invokeMethod(m, [m] { refitBesidePlayer(m); }, Qt::QueuedConnection);
+}
+
+void leaveRoomForPlayer(frmMain* m);
+
+// Looks a moment after the step, a few at most: a desktop still busy with the maximising may
+// finish it after the step (the step is taken again), or place the window elsewhere.
+void lookAgain(frmMain* m, int generation)
+{
+    QTimer::singleShot(250, m, [m, generation] {
+        RoomStep& s = roomStep(m);
+        if (s.generation != generation)
+            return;
+        if (m->isMaximized() && s.looksLeft > 0) {
+            leaveRoomForPlayer(m);
+            return;
+        }
+        refitBesidePlayer(m);
+        if (--s.looksLeft > 0 && !m->isMaximized()) {
+            lookAgain(m, generation);
+            return;
+        }
+        // Done; a desktop that keeps the window maximised whatever the program asks has its way.
+        s.looking = false;
+        s.placing = false;
+    });
+}
+
+void leaveRoomForPlayer(frmMain* m)
+{
+    if (!m->isMaximized() || m->isMinimized())
+        return;
+    frmPlayer* p = gluedPlayerInSight();
+    if (!p)
+        return;
+    RoomStep& s = roomStep(m);
+    // The steps and looks that follow one maximising are counted together.
+    constexpr int kLooks = 10;
+    if (!s.looking) {
+        s.looking = true;
+        s.looksLeft = kLooks;
+    } else if (s.looksLeft <= 0) {
+        return;
+    } else {
+        --s.looksLeft;
+    }
+    // The desktop's moves and new frames after one step: a few, where it does not settle.
+    constexpr int kRefits = 8;
+    s.placing = true;
+    s.refitsLeft = kRefits;
+    const int generation = ++s.generation;
+    m->showNormal();
+    fitBesidePlayer(m, p);
+    lookAgain(m, generation);
+}
+} // namespace
+
+namespace frmMainParts {
+
+// The desktop has made the window's frame or changed it.
+void frameChanged(frmMain* m)
+{
+    if (m->isMaximized() || m->isMinimized() || !m->isVisible())
+        return;
+    // The frame of a normal window: a desktop may tell of the maximised frame a moment before the
+    // maximised state, but frames the window anew once it is normal again (the last news while
+    // the window is placed after the step).
+    RoomStep& s = roomStep(m);
+    s.normalFrame = ui::frameOf(m);
+    s.normalFrameKnown = true;
+    queueRefit(m);
+}
+} // namespace frmMainParts
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !frmPlayer::exists() || !frmPlayer::get()->isVisible())
+        return;
+    // A desktop may tell of the new size before the maximised state (the size then came while the
+    // window was not maximised yet): the state's news takes the same step, once Qt has taken it.
+    if (isMaximized())
+        QMetaObject::invokeMethod(this, [this] { leaveRoomForPlayer(this); }, Qt::QueuedConnection);
+    tmrPositionPlayer->start();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The first size the window has as a normal window (its stored one, at its first showing) is
+    // the user's until the user changes it.
+    if (!m_userSize.isValid() && !isMaximized() && !isMinimized() && !isFullScreen())
+        m_userSize = size();
+    QMetaObject::invokeMethod(this, [this] { noteUserPlacement(); }, Qt::QueuedConnection);
+    if (!frmPlayer::exists() || !frmPlayer::get()->isVisible())
+        return;
+    frmPlayer* p = frmPlayer::get();
+    if (!isMaximized() || p->mnuUnglue->isChecked()) {
+        p->position();
+        queueRefit(this);
+        return;
+    }
+    leaveRoomForPlayer(this);
+}

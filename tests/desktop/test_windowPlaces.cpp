@@ -1,0 +1,347 @@
+#include "windowTests.h"
+#include "core/mainModule.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmPlayer.h"
+#include "platform/registry.h"
+#include "platform/ui.h"
+#include <QApplication>
+#include <QScreen>
+
+using desktopSession::waitFor;
+using windowTests::screenArea;
+using windowTests::showMainStoredAt;
+using windowTests::text;
+
+namespace {
+// Where the main window and the glued player lie, under each window manager: what the user sees.
+class WindowPlaces : public UnderManagerTest {
+protected:
+    // Waits until the main window and the glued player lie against each other, wholly in the work
+    // area, neither over the other, the player no wider than the main window's part on the
+    // screen; true when they do. main and player hold what was seen last.
+    bool besideEachOther(frmMain* f, QRect& main, QRect& player)
+    {
+        const QRect area = screenArea();
+        return waitFor([&] {
+            main = seen(f);
+            player = seen(frmPlayer::get());
+            const bool against = player.bottom() + 1 == main.top() || player.top() == main.bottom() + 1;
+            return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against && area.contains(main) &&
+                   area.contains(player) && !player.intersects(main) && player.left() == main.left() &&
+                   player.width() == main.width();
+        });
+    }
+    // The stored size of the main window's inside, in pixels.
+    static QSize storedSize()
+    {
+        return QSize(registry::getSetting("velloquin", "windows", "mainWidth", "0").toInt() / 15,
+                     registry::getSetting("velloquin", "windows", "mainHeight", "0").toInt() / 15);
+    }
+};
+} // namespace
+
+// Maximised with the player glued below or above it, by the program or by the desktop (the title
+// bar's button), the main window returns to the normal state against the top of the work area (or
+// below the player), its frame as wide as the work area, the player in sight against it; whatever
+// order the desktop tells the new size and the maximised state in (xfwm4 tells the size first),
+// and whatever frame the desktop gives a maximised window (xfwm4's has no side borders).
+TEST_P(WindowPlaces, MaximisingTheMainWindowLeavesTheGluedPlayerInSight)
+{
+    writeFile(tmp("a.mp3"), "x");
+    {
+        for (const bool byDesktop : {false, true}) {
+            // Where no window manager runs, nothing maximises a window but the program.
+            if (byDesktop && !framing())
+                continue;
+            SCOPED_TRACE(byDesktop ? "maximised by the title bar" : "maximised by the program");
+            for (const bool top : {false, true}) {
+                SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
+                frmMain* f = showMainStoredAt("1500", "3000");
+                ASSERT_FALSE(settled(f).isEmpty());
+                ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+                frmPlayer* p = frmPlayer::get();
+                if (top)
+                    p->mnuGlueTop->trigger();
+                ASSERT_FALSE(settled(p).isEmpty());
+
+                const QRect area = screenArea();
+                QRect main, player;
+                const auto roomLeft = [&] {
+                    main = seen(f);
+                    player = seen(p);
+                    const bool against =
+                        top ? player.bottom() + 1 == main.top() : player.top() == main.bottom() + 1;
+                    return !f->isMaximized() && !main.isEmpty() && !player.isEmpty() && against &&
+                           main.left() == area.left() && main.width() == area.width() &&
+                           (top ? player.top() : main.top()) == area.top() &&
+                           (top ? main : player).bottom() == area.bottom();
+                };
+                if (byDesktop)
+                    ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
+                else
+                    f->showMaximized();
+                waitFor(roomLeft);
+                // Where it stays once the desktop and the program are done with it.
+                main = settled(f);
+                player = settled(p);
+                EXPECT_FALSE(f->isMaximized());
+                EXPECT_EQ(main.left(), area.left());
+                EXPECT_EQ(main.width(), area.width()) << "the frame overhangs the work area";
+                EXPECT_EQ((top ? player : main).top(), area.top());
+                EXPECT_EQ(top ? player.bottom() + 1 : player.top(), top ? main.top() : main.bottom() + 1);
+                EXPECT_EQ(player.left(), main.left());
+                EXPECT_EQ(player.width(), main.width());
+                // Together they fill the work area, to the pixel.
+                EXPECT_EQ((top ? main : player).bottom(), area.bottom());
+                frmPlayer::unload();
+                frmMain::unload();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+}
+
+// A glued player lies wholly in the work area, against the main window's frame and never over it:
+// on its own side where it fits, on the other while it does not; a main window too tall to leave
+// room on either side (the player glued below it at its first showing) steps aside and is made
+// shorter. So under openbox with a dock along the
+// bottom of the screen, under xfwm4 and with no window manager, for a main window stored high
+// (at the top) and low on the screen, and one stored nearly as tall as the screen.
+TEST_P(WindowPlaces, AGluedPlayerLiesInTheWorkAreaBesideTheMainWindow)
+{
+    writeFile(tmp("a.mp3"), "x");
+    {
+        const windowTests::Dock dock(manager() == "openbox");
+        if (manager() == "openbox")
+            ASSERT_TRUE(dock.made()) << "the dock did not take its strip of the screen";
+        const QRect area = screenArea();
+        enum Stored { High, Low, Tall };
+        for (const Stored stored : {High, Low, Tall}) {
+            SCOPED_TRACE(stored == High ? "stored high" : stored == Low ? "stored low" : "stored tall");
+            for (const bool top : {false, true}) {
+                SCOPED_TRACE(top ? "glued to the top" : "glued to the bottom");
+                // Low: the frame's bottom 30 px above the work area's. Tall: 60 px less than it.
+                const int height = stored == Tall ? area.height() - 60 : 538;
+                registry::saveSetting("velloquin", "windows", "mainHeight", QByteArray::number(height * 15));
+                const int frameTop = stored == Low ? area.bottom() + 1 - 30 - (height + 30) : area.top();
+                frmMain* f = showMainStoredAt("1500", QByteArray::number(frameTop * 15).constData());
+                ASSERT_FALSE(settled(f).isEmpty());
+                ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+                frmPlayer* p = frmPlayer::get();
+                if (top)
+                    p->mnuGlueTop->trigger();
+
+                QRect main, player;
+                const auto inPlace = [&] {
+                    main = seen(f);
+                    player = seen(p);
+                    const bool against = player.bottom() + 1 == main.top() || player.top() == main.bottom() + 1;
+                    return !main.isEmpty() && !player.isEmpty() && against && area.contains(player) &&
+                           !player.intersects(main) && player.left() == main.left() && player.width() == main.width();
+                };
+                waitFor(inPlace);
+                // Where they stay once the desktop and the program are done with them.
+                main = settled(f);
+                player = settled(p);
+                SCOPED_TRACE("main " + text(main) + ", player " + text(player) + ", work area " + text(area));
+                EXPECT_TRUE(area.contains(player)) << "the player is not wholly in the work area";
+                EXPECT_FALSE(player.intersects(main)) << "the frames overlap";
+                EXPECT_TRUE(player.bottom() + 1 == main.top() || player.top() == main.bottom() + 1)
+                    << "the player is not against the main window";
+                EXPECT_EQ(player.left(), main.left());
+                EXPECT_EQ(player.width(), main.width());
+                EXPECT_TRUE(area.contains(main)) << "the main window is not wholly in the work area";
+                // On its own side where there is room for it there.
+                if (stored == High)
+                    EXPECT_EQ(player.top() == main.bottom() + 1, true) << "room below, yet not there";
+                if (stored == Low)
+                    EXPECT_EQ(player.bottom() + 1 == main.top(), true) << "room above, yet not there";
+                // Tall, the main window was made shorter to leave the player room: then glued to the
+                // top, the player goes below while it does not fit above.
+                frmPlayer::unload();
+                frmMain::unload();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+}
+
+
+// The program last ran on a larger screen: its stored size twice the screen's. It opens with its
+// frame wholly in the work area (openbox with a dock along the bottom of the screen), or maximised
+// by a window manager that maximises a window as large as the work area (xfwm4); the first Play
+// shows the player beside it, both wholly in the work area; and the player is never wider than
+// the part of the main window on the screen.
+TEST_P(WindowPlaces, AStoredSizeLargerThanTheScreenIsCutToTheWorkArea)
+{
+    const windowTests::Dock dock(manager() == "openbox");
+    if (manager() == "openbox")
+        ASSERT_TRUE(dock.made()) << "the dock did not take its strip of the screen";
+    const QRect area = screenArea();
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    registry::saveSetting("velloquin", "windows", "mainWidth", QByteArray::number(2 * screen.width() * 15));
+    registry::saveSetting("velloquin", "windows", "mainHeight", QByteArray::number(2 * screen.height() * 15));
+    frmMain* f = showMainStoredAt("0", "0");
+    QRect main;
+    waitFor([&] { return area.contains(main = seen(f)); });
+    main = settled(f);
+    EXPECT_TRUE(area.contains(main)) << "main " << text(main) << ", work area " << text(area);
+
+    writeFile(tmp("a.mp3"), "x");
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    QRect player;
+    besideEachOther(f, main, player);
+    main = settled(f);
+    player = settled(frmPlayer::get());
+    SCOPED_TRACE("main " + text(main) + ", player " + text(player) + ", work area " + text(area));
+    EXPECT_FALSE(f->isMaximized());
+    EXPECT_TRUE(area.contains(main));
+    EXPECT_TRUE(area.contains(player));
+    EXPECT_FALSE(player.intersects(main));
+    EXPECT_EQ(player.left(), main.left());
+    EXPECT_EQ(player.width(), main.width());
+
+    // A main window of its designed size pushed part way off the left of the screen by the user:
+    // the player is only as wide as the part of the main window on the screen.
+    frmPlayer::unload();
+    frmMain::unload();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    registry::saveSetting("velloquin", "windows", "mainWidth", "10335");
+    registry::saveSetting("velloquin", "windows", "mainHeight", "8070");
+    f = showMainStoredAt("1500", "1500");
+    main = settled(f);
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    besideEachOther(f, main, player);
+    const QPoint place(area.left() - main.width() / 3, main.top());
+    if (framing())
+        ASSERT_TRUE(desktopSession::moveByUser(f, place));
+    else
+        f->move(place);
+    QRect moved;
+    waitFor([&] {
+        moved = seen(f);
+        player = seen(frmPlayer::get());
+        return moved.left() < area.left() && player.left() == area.left() && player.right() == moved.right();
+    });
+    moved = settled(f);
+    player = settled(frmPlayer::get());
+    ASSERT_LT(moved.left(), area.left()) << "not moved off the left: " << text(moved);
+    EXPECT_EQ(player.left(), area.left()) << "player " << text(player) << ", main " << text(moved);
+    EXPECT_EQ(player.right(), moved.right());
+}
+
+// The main window maximised before the first Play (by its title bar's button, or by the program
+// where no window manager runs): the Play shows the player glued below it, as when the window is
+// maximised with the player shown: the main window back in the normal state, the two side by side
+// filling the work area, the player over none of the list.
+TEST_P(WindowPlaces, MaximisedBeforeTheFirstPlayTheMainWindowLeavesThePlayerRoom)
+{
+    frmMain* f = showMainStoredAt("1500", "3000");
+    ASSERT_FALSE(settled(f).isEmpty());
+    if (framing())
+        ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
+    else
+        f->showMaximized();
+    ASSERT_TRUE(waitFor([&] { return f->isMaximized(); })) << "not maximised";
+    settled(f);
+    writeFile(tmp("a.mp3"), "x");
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    QRect main, player;
+    const bool beside = besideEachOther(f, main, player);
+    main = settled(f);
+    player = settled(frmPlayer::get());
+    const QRect area = screenArea();
+    EXPECT_TRUE(beside) << "main " << text(main) << " maximised " << f->isMaximized() << ", player " << text(player);
+    EXPECT_EQ(player.top(), main.bottom() + 1);
+    EXPECT_EQ(main.top(), area.top());
+    EXPECT_EQ(player.bottom(), area.bottom());
+    EXPECT_EQ(main.width(), area.width());
+}
+
+// The player takes the side that has room; the main window moves, or is made shorter, only when
+// neither side has room, and only by what is missing there, on the side that needs less. A size
+// the program gave it for the player is not stored as the user's.
+TEST_P(WindowPlaces, TheMainWindowStepsAsideOnlyAsFarAsThePlayerNeeds)
+{
+    writeFile(tmp("a.mp3"), "x");
+    const QRect area = screenArea();
+    // The frames' heights under this window manager, from a first Play.
+    frmMain* f = showMainStoredAt("1500", "1500");
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    const int playerHeight = settled(frmPlayer::get()).height();
+    ASSERT_GT(playerHeight, 0);
+    const QMargins frame = ui::frameOf(f);
+    frmPlayer::unload();
+    frmMain::unload();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    enum Case { DraggedToTheBottom, AsTallAsTheScreen, NoRoomEitherSide };
+    for (const Case c : {DraggedToTheBottom, AsTallAsTheScreen, NoRoomEitherSide}) {
+        SCOPED_TRACE(c == DraggedToTheBottom ? "dragged to the bottom edge"
+                     : c == AsTallAsTheScreen ? "stored as tall as the screen"
+                                              : "no room on either side");
+        // NoRoomEitherSide: 40 px of room beside it in all, its frame 30 px higher than the player
+        // needs above it (and more than 30 px lower than it needs below it).
+        const int outerHeight = c == DraggedToTheBottom ? 600
+                                : c == AsTallAsTheScreen ? QApplication::primaryScreen()->geometry().height()
+                                                         : area.height() - playerHeight - 40;
+        const int storedTop = c == NoRoomEitherSide ? area.top() + playerHeight - 30 : area.top() + 20;
+        registry::saveSetting("velloquin", "windows", "mainHeight",
+                              QByteArray::number((outerHeight - frame.top() - frame.bottom()) * 15));
+        registry::saveSetting("velloquin", "windows", "mainWidth", "10335");
+        const QSize userSize = storedSize();
+        f = showMainStoredAt("1500", QByteArray::number(storedTop * 15).constData());
+        // Wholly on the work area once the desktop has framed it.
+        waitFor([&] { return area.contains(seen(f)); });
+        QRect before = settled(f);
+        ASSERT_TRUE(area.contains(before)) << text(before);
+        if (c == DraggedToTheBottom) {
+            const QPoint place(before.left(), area.bottom() + 1 - before.height());
+            if (framing())
+                ASSERT_TRUE(desktopSession::moveByUser(f, place));
+            else
+                f->move(place);
+            waitFor([&] { return seen(f).topLeft() == place; });
+            before = settled(f);
+            ASSERT_EQ(before.topLeft(), place);
+        }
+
+        ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+        QRect main, player;
+        besideEachOther(f, main, player);
+        main = settled(f);
+        player = settled(frmPlayer::get());
+        SCOPED_TRACE("main " + text(main) + " (was " + text(before) + "), player " + text(player) + ", work area " +
+                     text(area));
+        EXPECT_TRUE(area.contains(main));
+        EXPECT_TRUE(area.contains(player));
+        EXPECT_FALSE(player.intersects(main));
+        EXPECT_TRUE(player.bottom() + 1 == main.top() || player.top() == main.bottom() + 1);
+        if (c == DraggedToTheBottom) {
+            // Room above it: it stays where the user put it.
+            EXPECT_EQ(main, before);
+            EXPECT_EQ(player.bottom() + 1, main.top());
+        } else if (c == AsTallAsTheScreen) {
+            // Too tall for any room beside it: made shorter by what is missing, its top kept.
+            EXPECT_EQ(main.top(), before.top());
+            EXPECT_EQ(main.height() + player.height(), area.height());
+            EXPECT_EQ(player.top(), main.bottom() + 1);
+        } else {
+            // Moved by the less of what is missing on each side.
+            const int missingBelow = before.bottom() + player.height() - area.bottom();
+            const int missingAbove = area.top() + player.height() - before.top();
+            ASSERT_GT(missingBelow, 0);
+            ASSERT_GT(missingAbove, 0);
+            EXPECT_EQ(main.size(), before.size());
+            EXPECT_EQ(std::abs(main.top() - before.top()), std::min(missingBelow, missingAbove));
+        }
+        // What is stored is the user's size, not the one given for the player.
+        ASSERT_TRUE(mainModule::saveSettings());
+        EXPECT_EQ(storedSize(), userSize);
+        frmPlayer::unload();
+        frmMain::unload();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+WINDOW_MANAGER_SUITES(WindowPlaces);
