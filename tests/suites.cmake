@@ -1,10 +1,11 @@
 # Run after a test program is built: asks it for its tests (--gtest_list_tests) and writes one
 # CTest entry per test suite, "<folder>.<suite>", each running that suite alone. The entries then
 # run side by side, and none takes long, where one entry for the whole program ran the suites
-# one after another.
+# one after another. A suite named in BY_TEST (names joined by ",") gets one entry per test
+# instead, "<folder>.<suite>.<test>": a suite whose tests together run near a minute.
 #
 #   cmake -D PROGRAM=<test program> -D FOLDER=<tests folder> -D WORKDIR=<folder to run in>
-#         -D OUT=<entries file> -P suites.cmake
+#         -D OUT=<entries file> [-D BY_TEST=<suite>,<suite>...] -P suites.cmake
 cmake_minimum_required(VERSION 3.20)
 
 set(ENV{QT_QPA_PLATFORM} offscreen)
@@ -16,13 +17,19 @@ if(NOT result EQUAL 0)
 endif()
 
 # The listing: a line "Suite." (a parameterised suite "Prefix/Suite.", with a comment after it)
-# starts each suite, and its tests follow on indented lines.
+# starts each suite, and its tests follow on indented lines (a parameterised test "Test/0",
+# with a comment after it).
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
+string(REPLACE "," ";" by_test "${BY_TEST}")
 set(suites "")
+set(suite "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+  elseif(suite AND line MATCHES "^  ([^ #][^ ]*)")
+    list(APPEND "tests_${suite}" "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 list(REMOVE_DUPLICATES suites)
@@ -31,12 +38,21 @@ if(NOT suites)
 endif()
 
 set(entries "")
-foreach(suite IN LISTS suites)
-  set(name "${FOLDER}.${suite}")
+function(add_entry name filter)
   string(APPEND entries
-    "add_test([=[${name}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${suite}.*]=])\n"
+    "add_test([=[${name}]=] [==[${PROGRAM}]==] [=[--gtest_filter=${filter}]=])\n"
     "set_tests_properties([=[${name}]=] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen\n"
     "  WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+  set(entries "${entries}" PARENT_SCOPE)
+endfunction()
+foreach(suite IN LISTS suites)
+  if(suite IN_LIST by_test)
+    foreach(test IN LISTS "tests_${suite}")
+      add_entry("${FOLDER}.${suite}.${test}" "${suite}.${test}")
+    endforeach()
+  else()
+    add_entry("${FOLDER}.${suite}" "${suite}.*")
+  endif()
 endforeach()
 # Written only when it changed, so that ctest reads what the last build listed.
 set(old "")

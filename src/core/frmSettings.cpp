@@ -1,4 +1,5 @@
 #include "core/frmSettings.h"
+#include "platform/drives.h"
 #include "platform/typedPath.h"
 #include "platform/Application.h"
 #include "platform/faces.h"
@@ -1118,8 +1119,9 @@ void frmSettings::deleteRecentsFileClick()
         return;
     }
     if (!fs::remove(file) || fs::exists(file)) {
-        mainModule::logError("frmSettings.deleteRecentsFile", "could not delete " + file);
-        dialogs::msgBox("The recents file " + file + " could not be deleted.", dialogs::vbOKOnly | dialogs::vbExclamation);
+        mainModule::logError("frmSettings.deleteRecentsFile", "could not delete " + drives::toShown(file));
+        dialogs::msgBox("The recents file " + drives::toShown(file) + " could not be deleted.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
     dialogs::msgBox("The recents file has been deleted.", dialogs::vbOKOnly);

@@ -272,10 +272,8 @@ QString makerWebSite()
     return registry::getSetting("velloquin", "general", "makerWebSite", "http://velloquin.example");
 }
 
-void debugLog(const QString& messageIn, bool isError)
+void debugLog(const QString& message, bool isError)
 {
-    // A name in the line reads as the user reads it everywhere (a byte that is not text as "\xE9").
-    const QString message = drives::toShown(messageIn);
     if (g_inLog)
         return; // nothing the log does may come back into the log
     g_inLog = true;
@@ -327,9 +325,8 @@ void debugLogBatch::turn()
 
 void setFadeHook(std::function<void(int grey)> hook) { g_fadeHook = std::move(hook); }
 
-void setStatus(const QString& textIn, bool fade)
+void setStatus(const QString& text, bool fade)
 {
-    const QString text = drives::toShown(textIn);
     ++g_statusSerial;
     frmSettings* settings = frmSettings::get();
     if (settings->chkNoDissolve->isChecked())
@@ -1338,16 +1335,17 @@ QString helpPage(const QString& topic)
 void showHelp(const QString& topic)
 {
     const QString page = helpPage(topic);
-    debugLog("Opening help on \"" + topic + "\" (context " + rt::str(helpContext(topic)) + "): " + page);
+    const QString shown = drives::toShown(page);
+    debugLog("Opening help on \"" + topic + "\" (context " + rt::str(helpContext(topic)) + "): " + shown);
     if (!fs::fileExists(page)) {
-        logError("mainModule.showHelp", "no help page " + page);
-        dialogs::msgBox("The help pages are not installed: " + page + " was not found.",
+        logError("mainModule.showHelp", "no help page " + shown);
+        dialogs::msgBox("The help pages are not installed: " + shown + " was not found.",
                         dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
         return;
     }
     if (!shell::openDocument(page)) {
-        logError("mainModule.showHelp", "no program took the help page " + page);
-        dialogs::msgBox("The help page " + page + " could not be opened: no web browser took it.",
+        logError("mainModule.showHelp", "no program took the help page " + shown);
+        dialogs::msgBox("The help page " + shown + " could not be opened: no web browser took it.",
                         dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
     }
 }

@@ -35,6 +35,10 @@ CommandLineAction parseCommandLine(const QString& text);
 
 // Appends "hh:mm:ss: message" to debug.log when the log level asks for it. A log that
 // cannot be written is left alone: the failure never reaches the caller.
+// A message is shown as it is given, here and wherever the program shows one (status line,
+// status log, boxes): a text (a title, a tag) shows as itself, and a file name or path goes into
+// the message in the form the user reads (drives::toShown), so that only a name's bytes that are
+// not text show as "\xE9".
 void debugLog(const QString& message, bool isError = false);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);

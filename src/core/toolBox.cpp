@@ -655,8 +655,8 @@ bool found(const QString& path, const fileError& e)
     if (e.number != 53) {
         char number[8];
         const char* end = std::to_chars(number, number + sizeof number, e.number).ptr;
-        mainModule::debugLog(u"Error accessing file [" % path % u"].  " % QLatin1StringView(number, end) % u" : " %
-                                 QLatin1StringView(e.text),
+        mainModule::debugLog(u"Error accessing file [" % drives::toShown(path) % u"].  " %
+                                 QLatin1StringView(number, end) % u" : " % QLatin1StringView(e.text),
                              true);
     }
     return false;
@@ -726,10 +726,11 @@ QString makeFolderIn(const QString& parent, const QString& name, const QString& 
                       "the characters \\ / : * ? \" < > |.");
     const QString folder = (parent.endsWith('\\') ? parent : parent + '\\') + name;
     if (fs::exists(folder))
-        return refuse("There is already a folder or file named \"" + name + "\" in " + parent + ".");
+        return refuse("There is already a folder or file named \"" + name + "\" in " + drives::toShown(parent) + ".");
     if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
-        mainModule::logError(procedure, "could not make the folder " + folder);
-        return refuse("The folder " + folder + " could not be made: the drive may be full, read-only or not yours to "
+        mainModule::logError(procedure, "could not make the folder " + drives::toShown(folder));
+        return refuse("The folder " + drives::toShown(folder) +
+                      " could not be made: the drive may be full, read-only or not yours to "
                       "write to.");
     }
     return folder;
@@ -753,10 +754,11 @@ bool copyArrived(const QString& where, const QString& source, qint64 sourceLengt
     const qint64 copied = fs::length(target);
     if (copied >= 0 && copied == sourceLength)
         return true;
-    mainModule::logError(where, copied < 0 ? "the copy [" + target + "] of [" + source + "] is missing"
-                                           : "the copy [" + target + "] has " + QString::number(copied) +
-                                                 " bytes, its source [" + source + "] " +
-                                                 QString::number(sourceLength));
+    const QString shownTarget = drives::toShown(target), shownSource = drives::toShown(source);
+    mainModule::logError(where, copied < 0
+                                    ? "the copy [" + shownTarget + "] of [" + shownSource + "] is missing"
+                                    : "the copy [" + shownTarget + "] has " + QString::number(copied) +
+                                          " bytes, its source [" + shownSource + "] " + QString::number(sourceLength));
     return false;
 }
 
@@ -838,8 +840,10 @@ bool openWithSystemPlayer(const QString& where, const QString& pathOrAddress)
         return false;
     if (shell::openDocument(pathOrAddress))
         return true;
-    mainModule::logError(where, "no program of this computer took [" + pathOrAddress + "]");
-    dialogs::msgBox("No program on this computer opens " + pathOrAddress +
+    // A file's path is shown as the user reads it; a web address holds no such names.
+    const QString shown = drives::toShown(pathOrAddress);
+    mainModule::logError(where, "no program of this computer took [" + shown + "]");
+    dialogs::msgBox("No program on this computer opens " + shown +
                         "\r\nChoose a default player for this kind of file on your desktop, or choose the built "
                         "in player in the settings.",
                     dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -1097,7 +1101,7 @@ double getMp3Duration(const QString& path)
         return mp3Seconds(src);
     // A pipe, socket or device is no song file: refused unopened, as any reader of files does.
     const QString why = src.notAFile() ? "75 Path/File access error (" + src.errorString() + ")" : "53 File not found";
-    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + path, true);
+    mainModule::debugLog("Error in toolbox.getMp3Duration() : " + why + "\r\n" + drives::toShown(path), true);
     return 0;
 }
 

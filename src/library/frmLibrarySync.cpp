@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "library/libraryMan.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/ui.h"
 #include <utility>
 
@@ -71,10 +72,12 @@ void frmLibrarySync::addLog(const QString& message)
         m_waiting.clear();
         m_logSize = 0;
     }
-    // The box shows each CR LF line end as one line break.
-    m_waiting += message;
+    // The box shows each CR LF line end as one line break, and a file name's bytes that are not
+    // text as "\xE9".
+    const QString shown = drives::toShown(message);
+    m_waiting += shown;
     m_waiting += u'\n';
-    m_logSize += message.size() + 1;
+    m_logSize += shown.size() + 1;
     if (!m_sinceShown.isValid() || m_sinceShown.elapsed() >= kLogShownMs)
         showLog();
     else if (!m_showLater.isActive())

@@ -252,6 +252,11 @@ void locateMissingSong(int songNum);
 // Copies the song's file into the import folder and, with update, points the library song
 // with the same ID number at the copy.
 void copySongToHDD(song& s, bool update);
+// Whether the import folder (getHDDCopyPath(true)) can take copies. One typed into the settings
+// file by hand as no full path ("tunes"), or as a path no drive letter holds, is refused with the
+// message the folder boxes give, naming it. An empty folder is no refusal here: the copy logs
+// that none is set.
+bool importFolderUsable();
 
 // ---- Bulk tools
 // Sets a library song's rating (snapped to steps of 10) and redraws the details window's meter.

@@ -8,6 +8,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -215,7 +216,8 @@ bool fileToDelete(const song& s)
     const QString list = (g_driveListFiles ? g_driveListFiles : &once)->listUsing(s);
     if (list.isEmpty())
         return true;
-    mainModule::debugLog("Not deleting [" + pathOf(s) + "]: a song of the " + list + " list uses this file");
+    mainModule::debugLog("Not deleting [" + drives::toShown(pathOf(s)) + "]: a song of the " + list +
+                         " list uses this file");
     return false;
 }
 
@@ -243,11 +245,12 @@ void refillIfVisible()
 // Deletes the file, asking Retry/Cancel after each failure. False when the user cancelled.
 bool deleteWithRetry(const QString& path)
 {
-    frmLog::get()->tLog("Deleting [" + path + "]");
+    const QString shown = drives::toShown(path);
+    frmLog::get()->tLog("Deleting [" + shown + "]");
     while (!toolBox::killAndConfirm(path)) {
-        mainModule::setStatus("Failed to delete " + path, false);
+        mainModule::setStatus("Failed to delete " + shown, false);
         frmLog::get()->tLog(" -> failed");
-        if (dialogs::msgBox("Failed to delete the file " + path + " this file may be in use by another application.",
+        if (dialogs::msgBox("Failed to delete the file " + shown + " this file may be in use by another application.",
                             dialogs::vbRetryCancel | dialogs::vbExclamation) != dialogs::vbRetry)
             return false;
     }
@@ -290,6 +293,7 @@ void fillTrashGrid()
     grid->setFixedRows(0);
     grid->setRows(0);
     grid->setCols(9);
+    grid->setNameColumns({7, 8}); // the file's name and folder
     grid->addItem("Restore\tDelete\t#\tDEL?\tArtist\tAlbum\tTitle\tFilename\tFolder");
     for (int n = 1; n <= getCount(); ++n) {
         const song& s = *g_trash[static_cast<size_t>(n)];
@@ -337,7 +341,7 @@ void deleteSong(int n)
             if (!deleteWithRetry(path))
                 return; // the entry stays, still marked
             if (fromPlayer) {
-                frmLog::get()->tLog("Attempting to remove folder: " + s->folder());
+                frmLog::get()->tLog("Attempting to remove folder: " + drives::toShown(s->folder()));
                 toolBox::removeEmptyFolders(s->folder());
             }
         }
@@ -424,14 +428,15 @@ void emptyTrash()
         if (!marked(s))
             continue;
         const QString path = pathOf(s);
+        const QString shown = drives::toShown(path);
         const QString list = listFiles.listUsing(s);
         if (!list.isEmpty()) {
             // Logged at the usual level: the box below names only the first of many.
-            mainModule::debugLog("Not deleting [" + path + "]: a song of the " + list + " list uses this file", true);
-            kept << path + " (" + list + ")";
+            mainModule::debugLog("Not deleting [" + shown + "]: a song of the " + list + " list uses this file", true);
+            kept << shown + " (" + list + ")";
             continue;
         }
-        mainModule::debugLog(" DEL --> " + path);
+        mainModule::debugLog(" DEL --> " + shown);
         while (true) {
             if (toolBox::killAndConfirm(path)) {
                 mainModule::debugLog(" --> Success");
@@ -441,7 +446,7 @@ void emptyTrash()
             mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
             if (ignore)
                 break;
-            const int a = dialogs::msgBox("Failed to delete the file " + path +
+            const int a = dialogs::msgBox("Failed to delete the file " + shown +
                                               " this file may be in use by another application.",
                                           dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
             // Once the program has ended nobody answers: the emptying stops as on Abort.

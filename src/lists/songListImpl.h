@@ -12,6 +12,7 @@
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -39,7 +40,7 @@ bool playable(song& s, const QString& where)
     const QString path = s.fullFilenameWithPath(false);
     if (toolBox::fileReadable(path))
         return true;
-    mainModule::debugLog(where + " : skipped, the file cannot be found [" + path + "]", false);
+    mainModule::debugLog(where + " : skipped, the file cannot be found [" + drives::toShown(path) + "]", false);
     return false;
 }
 
@@ -816,7 +817,7 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         return;
     }
     if (!fs::writeAll(path, out.bytes())) {
-        mainModule::logError(where, "could not write the temporary playlist [" + path + "]");
+        mainModule::logError(where, "could not write the temporary playlist [" + drives::toShown(path) + "]");
         return;
     }
     if (systemPlayerChosen()) {
@@ -930,7 +931,7 @@ typename songList<T>::itemPtr songList<T>::droppedSong(const QString& path, int 
     const qint64 size = fs::length(path);
     const qsizetype slash = path.lastIndexOf('\\');
     if (size < 0 || slash < 0) {
-        mainModule::logError(where, "cannot add [" + path + "]: no such file");
+        mainModule::logError(where, "cannot add [" + drives::toShown(path) + "]: no such file");
         return nullptr;
     }
     const QString name = path.mid(slash + 1);

@@ -1249,6 +1249,7 @@ void frmSongDetails::drawRemixGrid(const song& s)
     g->setFixedRows(0);
     g->setRows(0);
     g->setCols(8);
+    g->setNameColumns({6, 7}); // the folder and the file's name
     g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
     for (const QString& id : s.remixList()) {
         songPtr r = libraryMan::getSongReference(id);

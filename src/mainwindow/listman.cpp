@@ -349,6 +349,9 @@ void resetGrid(bool keepWidths)
     // room: the time and the online mark of songs; the file size, the NEW mark and then the
     // date as the feed gives it of podcast items.
     grid->setColumnsFitTexts(g_mode == 4 ? QList<int>{5, 6, 2} : QList<int>{5, 6});
+    // A song's file name and folder show as the user reads a name; a podcast item's file name and
+    // address are the feed's texts.
+    grid->setNameColumns(g_mode == 4 ? QList<int>{} : QList<int>{7, 8});
     const char* const* header = g_mode == 4 ? kRssHeader : kSongHeader;
     QStringList cells;
     for (int c = 0; c < 9; ++c)

@@ -150,15 +150,16 @@ QStringList keepUnsavedLists()
         }
         const QString name = written != g_written.end() ? written->second : freeName(k);
         if (!k.write(pathOf(name))) {
-            mainModule::logError("recoveryMan.keepUnsavedLists",
-                                 "75 Path/File access error: the unsaved " + k.what + " could not be written to [" +
-                                     pathOf(name) + "]");
+            mainModule::logError("recoveryMan.keepUnsavedLists", "75 Path/File access error: the unsaved " + k.what +
+                                                                     " could not be written to [" +
+                                                                     drives::toShown(pathOf(name)) + "]");
             continue;
         }
         g_written[i] = name;
         registry::saveSetting("velloquin", kSection, name, k.file());
-        mainModule::debugLog("The unsaved " + k.what + (k.file().isEmpty() ? QString() : " [" + k.file() + "]") +
-                             " was kept in [" + pathOf(name) + "]");
+        mainModule::debugLog("The unsaved " + k.what +
+                             (k.file().isEmpty() ? QString() : " [" + drives::toShown(k.file()) + "]") +
+                             " was kept in [" + drives::toShown(pathOf(name)) + "]");
         kept << k.what;
     }
     return kept;
@@ -196,20 +197,24 @@ bool offerRecoveredLists()
         const Kind& k = kinds()[i];
         const auto found = originals.find(name.toLower());
         const QString original = found != originals.end() ? found->second : QString();
-        const QString named = original.isEmpty() ? "an unsaved new " + k.what : "the " + k.what + " [" + original + "]";
+        // The paths as the user reads them.
+        const QString shownOriginal = drives::toShown(original);
+        const QString shownFile = drives::toShown(pathOf(name));
+        const QString named =
+            original.isEmpty() ? "an unsaved new " + k.what : "the " + k.what + " [" + shownOriginal + "]";
         QByteArray head;
         if (!fs::readHead(pathOf(name), 64 * 1024, head) || !wholeOfItsKind(k, head)) {
             const QString aside = setAside(name);
-            const QString where = aside.isEmpty() ? QString() : pathOf(aside);
-            mainModule::logError("recoveryMan.offerRecoveredLists",
-                                 "the recovery file [" + pathOf(name) + "] is not a whole " + k.what + " file" +
-                                     (aside.isEmpty() ? QString(" and could not be moved aside")
-                                                      : ", it was moved to [" + where + "]"));
-            dialogs::msgBox("The recovery file [" + pathOf(name) + "] is not a whole " + k.what +
+            const QString where = aside.isEmpty() ? QString() : drives::toShown(pathOf(aside));
+            mainModule::logError(
+                "recoveryMan.offerRecoveredLists",
+                "the recovery file [" + shownFile + "] is not a whole " + k.what + " file" +
+                    (aside.isEmpty() ? QString(" and could not be moved aside") : ", it was moved to [" + where + "]"));
+            dialogs::msgBox("The recovery file [" + shownFile + "] is not a whole " + k.what +
                                 " file, so it was not opened." +
                                 (aside.isEmpty() ? QString() : "\r\nIt is kept, as [" + where + "]."),
                             dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
-            said << "Did not open the recovery file [" + pathOf(name) + "]: it is not a whole " + k.what + " file.";
+            said << "Did not open the recovery file [" + shownFile + "]: it is not a whole " + k.what + " file.";
             continue;
         }
         mainModule::debugLog("Recovered lists: asking whether to open " + named);
@@ -218,8 +223,8 @@ bool offerRecoveredLists()
             "   YES = Open the recovered " + k.what + " (it is not saved until you save it)\r\n"
             "    NO = Discard the recovered " + k.what,
             dialogs::vbYesNo | dialogs::vbQuestion, "Velloquin");
-        const QString which = original.isEmpty() ? "the recovered new " + k.what
-                                                 : "the recovered " + k.what + " [" + original + "]";
+        const QString which =
+            original.isEmpty() ? "the recovered new " + k.what : "the recovered " + k.what + " [" + shownOriginal + "]";
         if (answer == dialogs::vbYes) {
             if (k.open(pathOf(name), original)) {
                 // The file stays until the list is saved or an exit lets it go; a list kept
@@ -233,7 +238,7 @@ bool offerRecoveredLists()
             } else if (Application::programEnded()) {
                 said << "Kept " + which + " for the next start.";
             } else {
-                said << "Could not open " + which + "; it is kept in [" + pathOf(name) + "].";
+                said << "Could not open " + which + "; it is kept in [" + shownFile + "].";
             }
         } else if (answer == dialogs::vbNo) {
             removeRecovered(name);

@@ -581,24 +581,25 @@ bool setMDsettings()
         return false;
     const QString folder = noFinalBackslash(folderText);
     if (fs::dirExists(folder)) {
-        if (dialogs::msgBox("The folder '" + folderText + "' appears to already exist, it may have files in it.  Use it anyway?",
+        if (dialogs::msgBox("The folder '" + drives::toShown(folderText) +
+                                "' appears to already exist, it may have files in it.  Use it anyway?",
                             dialogs::vbYesNo | dialogs::vbQuestion) == dialogs::vbNo)
             return false;
     } else {
         const int cut = folder.lastIndexOf('\\');
         const QString parent = cut <= 0 ? QString() : folder.left(cut);
         if (folder.isEmpty() || parent.isEmpty() || !fs::dirExists(parent.size() == 2 ? parent + "\\" : parent)) {
-            dialogs::msgBox("I couldn't make the folder " + folderText +
+            dialogs::msgBox("I couldn't make the folder " + drives::toShown(folderText) +
                                 ", probably because the parent folder doesn't exist.",
                             dialogs::vbOKOnly);
             return false;
         }
         if (!fs::makeDir(folder) || !fs::dirExists(folder)) {
             const QString why = fs::whyNotWritten(folder, 0, fs::Writing::Folder);
-            mainModule::debugLog("Unknown error in mixDiscMan.setMDsettings() : 75 Path/File access error [" + folder +
-                                     "] : " + why,
+            mainModule::debugLog("Unknown error in mixDiscMan.setMDsettings() : 75 Path/File access error [" +
+                                     drives::toShown(folder) + "] : " + why,
                                  true);
-            dialogs::msgBox("I couldn't make the folder " + folderText + ": " + why + ".",
+            dialogs::msgBox("I couldn't make the folder " + drives::toShown(folderText) + ": " + why + ".",
                             dialogs::vbOKOnly | dialogs::vbExclamation);
             return false;
         }
@@ -746,8 +747,8 @@ bool syncStep(bool firstStep)
     song& s = *sp;
     // A song trashed while the sync ran is no longer the list's to copy.
     const bool listed = list().ptr(s.getNum()) == sp;
-    frmLog::get()->tLog("Dealing with syncSong# " + rt::str(g_syncIndex) + " which is MP3 Player song# " + rt::str(s.getNum()) +
-                 " it's filename is " + s.longFilename());
+    frmLog::get()->tLog("Dealing with syncSong# " + rt::str(g_syncIndex) + " which is MP3 Player song# " +
+                        rt::str(s.getNum()) + " it's filename is " + drives::toShown(s.longFilename()));
     if (!listed) {
         frmLog::get()->tLog("Skipping this song because it has left the list");
         return true;
@@ -813,10 +814,10 @@ bool syncStep(bool firstStep)
     for (int k = 2; k < 1000 && heldByOther(sp, outputFolder() + copyName); ++k)
         copyName = toolBox::numberedFilename(s.copyFilename(), k);
     if (copyName != s.copyFilename())
-        frmLog::get()->tLog("[" + s.copyFilename() + "] is the file of another song of the list, so " + s.title() +
-                            " is copied to [" + copyName + "]");
+        frmLog::get()->tLog("[" + drives::toShown(s.copyFilename()) + "] is the file of another song of the list, so " +
+                            s.title() + " is copied to [" + drives::toShown(copyName) + "]");
     const QString command = syncCommand(isTrack, sourceFolder, s.shortFilename(), copyName);
-    frmLog::get()->tLog("Constructed sync command [" + command + "]");
+    frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");
     if (!found) {
         mainModule::debugLog("Error in mixDiscMan.sync_next() : reached end of sub, couldn't find file, and didn't know "
                              "what to do about it.  Proceeding to sync the next song (if there is one)...",
@@ -825,14 +826,15 @@ bool syncStep(bool firstStep)
         return true;
     }
     if (!safeCopyName(copyName)) {
-        mainModule::logError("mixDiscMan.sync_next", "the copy name [" + copyName + "] of " + s.title() +
+        mainModule::logError("mixDiscMan.sync_next", "the copy name [" + drives::toShown(copyName) + "] of " +
+                                                         s.title() +
                                                          " would not stay inside the output folder; not copied");
         ++g_syncFailures;
         return true;
     }
     if (heldByOther(sp, outputFolder() + copyName)) {
-        mainModule::logError("mixDiscMan.sync_next", "no free name next to [" + s.copyFilename() + "] for " +
-                                                         s.title() + "; not copied");
+        mainModule::logError("mixDiscMan.sync_next", "no free name next to [" + drives::toShown(s.copyFilename()) +
+                                                         "] for " + s.title() + "; not copied");
         ++g_syncFailures;
         return true;
     }
@@ -932,7 +934,7 @@ void burnCD()
     QCheckBox* showBat = frmSettings::get()->chkShowBat;
     const bool shown = showBat->isChecked();
     showBat->setChecked(true);
-    mainModule::debugLog("Burn cd command [" + command + "]");
+    mainModule::debugLog("Burn cd command [" + drives::toShown(command) + "]");
     // The burn counts as done only when the burner said so: the batch leaves what its last
     // program ended with in a result file.
     const QString resultFile = App::Path() + "\\~burnResult.lst";
@@ -950,7 +952,7 @@ void burnCD()
     fs::remove(resultFile);
     const QString said = result.value(0).trimmed();
     const QString burner = burnerName(command);
-    const QString named = burner.isEmpty() ? QString() : " " + burner;
+    const QString named = burner.isEmpty() ? QString() : " " + drives::toShown(burner);
     QString failure;
     if (!launched)
         failure = "The disc was not burned: the burner could not be started";
@@ -965,7 +967,7 @@ void burnCD()
                        : "The disc may not have been burned: the burner left no result";
     showBat->setChecked(shown);
     if (!failure.isEmpty()) {
-        mainModule::logError("mixDiscMan.burnCD", failure + " [" + command + "]");
+        mainModule::logError("mixDiscMan.burnCD", failure + " [" + drives::toShown(command) + "]");
         mainModule::setStatus(failure, false);
         return;
     }
@@ -1023,7 +1025,7 @@ void explore(bool win9x)
     // A listing that is not whole (a full disk, a stopped batch) is refused: nothing of it is added.
     QStringList lines;
     if (const QString why = dirListing::readBack(listing, ended, lines); !why.isEmpty()) {
-        mainModule::listingRefused(procedure, "The Mix Disc folder " + outputFolder(), why,
+        mainModule::listingRefused(procedure, "The Mix Disc folder " + drives::toShown(outputFolder()), why,
                                    "Nothing was added to the Mix Disc list.");
         setDiscStatus(2);
         return;

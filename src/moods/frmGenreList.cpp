@@ -1,6 +1,7 @@
 #include "moods/frmGenreList.h"
 #include "platform/Application.h"
 #include "core/toolBox.h"
+#include "platform/drives.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmSearchAssist.h"
@@ -215,14 +216,15 @@ void frmGenreList::saveGenres()
 {
     const QString path = App::Path() + "\\genres.txt";
     if (genreManager::genresFileUnread() && toolBox::fileExists(path)) {
-        dialogs::msgBox("The genre list was not saved: the file " + path +
+        dialogs::msgBox("The genre list was not saved: the file " + drives::toShown(path) +
                             " could not be read when it was loaded, and saving would replace what it holds.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
     if (!textfile::writeLines(path, entries() + genreManager::unreadGenreLines())) {
-        mainModule::logError("frmGenreList.saveGenres", "could not write " + path);
-        dialogs::msgBox("Couldn't save the genre list to " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        mainModule::logError("frmGenreList.saveGenres", "could not write " + drives::toShown(path));
+        dialogs::msgBox("Couldn't save the genre list to " + drives::toShown(path),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
     genreManager::setGenresChanged(false);

@@ -1,5 +1,6 @@
 #include "moods/frmMood.h"
 #include "platform/Application.h"
+#include "platform/drives.h"
 #include "platform/faces.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -473,7 +474,8 @@ void frmMood::loadMoodSetFile()
     if (toolBox::fileExists(path))
         genreManager::loadMoodSet(path);
     else
-        dialogs::msgBox("Couldn't load mood set file " + path + " the file doesn't appear to actually exist.",
+        dialogs::msgBox("Couldn't load mood set file " + drives::toShown(path) +
+                            " the file doesn't appear to actually exist.",
                         dialogs::vbOKOnly);
 }
 

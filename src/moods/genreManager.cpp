@@ -9,6 +9,7 @@
 #include "moods/frmMood.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -848,8 +849,9 @@ bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut,
 void saveMoodSet(const QString& path)
 {
     if (!textfile::writeLines(path, moodSetFileLines())) {
-        mainModule::logError("genreManager.saveMoodSet", "could not write " + path);
-        dialogs::msgBox("Couldn't save the mood set file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        mainModule::logError("genreManager.saveMoodSet", "could not write " + drives::toShown(path));
+        dialogs::msgBox("Couldn't save the mood set file " + drives::toShown(path),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
     mainModule::setStatus("Mood set file saved", true);
@@ -867,7 +869,8 @@ void loadMoodSet(const QString& path)
     const auto refuse = [&path](const QString& logged, const QString& why) {
         mainModule::logError("genreManager.loadMoodSet", logged);
         mainModule::setStatus("Couldn't load mood set file", true);
-        dialogs::msgBox("Couldn't load mood set file " + path + ": " + why + "\r\nYour mood sets were left as they were.",
+        dialogs::msgBox("Couldn't load mood set file " + drives::toShown(path) + ": " + why +
+                            "\r\nYour mood sets were left as they were.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
     };
     const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
@@ -883,12 +886,12 @@ void loadMoodSet(const QString& path)
                    "it could not be read" + (there ? " (" + why.text + ")" : QString()) + ".");
         }
         else
-            refuse("the file " + path + " holds no mood set", "it holds no mood set.");
+            refuse("the file " + drives::toShown(path) + " holds no mood set", "it holds no mood set.");
         return;
     }
     if (!readMoodSetLines(lines, error, &cut, &badLine)) {
         const QString where = "line " + QString::number(badLine);
-        refuse(error + " [" + path + ", " + where + "]",
+        refuse(error + " [" + drives::toShown(path) + ", " + where + "]",
                where + " could not be read (" + error + "): \"" + lines.value(badLine - 1).trimmed().left(100) + "\".");
         return;
     }
@@ -902,10 +905,11 @@ void loadMoodSet(const QString& path)
                                                       : "mood sets 1 to " + QString::number(cut.set - 1) + " whole, and ")
                                       : QString()) +
                          QString::number(cut.wholeDots) + " of the 7 dots of mood set " + QString::number(cut.set);
-    mainModule::logError("genreManager.loadMoodSet", "the file " + path + " was cut off inside mood set " +
-                                                         QString::number(cut.set) + "; kept " + kept);
+    mainModule::logError("genreManager.loadMoodSet", "the file " + drives::toShown(path) +
+                                                         " was cut off inside mood set " + QString::number(cut.set) +
+                                                         "; kept " + kept);
     mainModule::setStatus("Mood set file loaded in part: it was cut off", true);
-    dialogs::msgBox("The mood set file " + path + " was cut off: it ends in the middle of mood set " +
+    dialogs::msgBox("The mood set file " + drives::toShown(path) + " was cut off: it ends in the middle of mood set " +
                         QString::number(cut.set) + " \"" + getMoodSet(cut.set).name + "\".\r\n" +
                         "What came before the cut was loaded: " + kept + "; its other dots are empty.",
                     dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -929,7 +933,8 @@ const moodRingPreset& getPreset(int n)
 QStringList presetFileLines()
 {
     // What the reader did not know goes back where it stood: the notes at the top, the other
-    // lines in their preset's block and in their dot's.
+    // lines in their preset's block and in their dot's, the blocks of dots the ring has no place
+    // for at the end of their preset.
     QStringList out = g_presetNotes;
     for (int i = 1; i <= presetCount(); ++i) {
         const moodRingPreset& p = g_presets[static_cast<size_t>(i)];
@@ -942,6 +947,7 @@ QStringList presetFileLines()
             out += p.dotExtra[static_cast<size_t>(n)];
             out << " </gnode>";
         }
+        out += p.otherDots;
         out << "</preset>";
     }
     return out + unreadPresetText();
@@ -987,6 +993,7 @@ QStringList readPresetLines(const QStringList& lines)
     bool skipping = false; // in a damaged preset: its lines are passed over up to the next one
     int lineNumber = 0;
     int presetStart = 0; // the index of the line that opened the preset being read
+    int dotOpenedAt = 0; // the number of the line that opened the dot being read
     unreadPreset pending; // the damaged part being passed over
     QString name, emo;
     int num = -1;
@@ -1054,7 +1061,10 @@ QStringList readPresetLines(const QStringList& lines)
                     continue;
                 }
                 g_presets.back().dots[static_cast<size_t>(num)] = dot;
-                g_presets.back().dotExtra[static_cast<size_t>(num)] += dotExtra;
+                if (num <= 6)
+                    g_presets.back().dotExtra[static_cast<size_t>(num)] += dotExtra;
+                else // a save writes the ring's dots from the set: this block goes back as it was
+                    g_presets.back().otherDots += lines.mid(dotOpenedAt - 1, lineNumber - dotOpenedAt + 1);
             } else if (level == 1) {
                 g_presets.back().name = name;
                 g_presets.back().emo = emo;
@@ -1076,6 +1086,7 @@ QStringList readPresetLines(const QStringList& lines)
             }
             known = true;
             level = 2;
+            dotOpenedAt = lineNumber;
             num = -1;
             dot = gNode{};
             dotExtra.clear();
@@ -1139,7 +1150,8 @@ void loadPresets()
         // Until it reads, a save would write the file anew without what it holds.
         g_presetsFileUnread = true;
         mainModule::logError("genreManager.loadPresets",
-                             read.tooLarge() ? read.refusal(presetsFile()) : "the file " + presetsFile() + " could not be read");
+                             read.tooLarge() ? read.refusal(presetsFile())
+                                             : "the file " + drives::toShown(presetsFile()) + " could not be read");
         return;
     }
     for (const QString& error : readPresetLines(lines))
@@ -1155,8 +1167,8 @@ void loadPresets()
     }
     if (g_unreadPresets.size() > kNamed)
         named << "... and " + QString::number(g_unreadPresets.size() - kNamed) + " more (the debug log names them all)";
-    dialogs::msgBox("Some of the mood ring presets in the file " + presetsFile() + " could not be read:\r\n" +
-                        named.join("\r\n") +
+    dialogs::msgBox("Some of the mood ring presets in the file " + drives::toShown(presetsFile()) +
+                        " could not be read:\r\n" + named.join("\r\n") +
                         "\r\nThey are not in the list of presets. Saving a preset keeps their text in the file as "
                         "it was.",
                     dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -1205,7 +1217,7 @@ void savePreset()
     if (!textfile::writeLines(presetsFile(), presetFileLines())) {
         // What is held stays what the file holds.
         g_presets = before;
-        mainModule::logError("genreManager.savePreset", "could not write " + presetsFile());
+        mainModule::logError("genreManager.savePreset", "could not write " + drives::toShown(presetsFile()));
         mainModule::setStatus("Mood ring preset not saved: the presets file could not be written.", true);
         return;
     }
@@ -1277,9 +1289,9 @@ void loadGenres()
                 g_genres.append(line);
             } else if (!line.isEmpty()) {
                 g_unreadGenreLines.append(line);
-                mainModule::logError("genreManager.loadGenres", "line " + QString::number(i + 1) + " of " +
-                                                                    genresFile() +
-                                                                    " is longer than a genre may be; it is kept in the file");
+                mainModule::logError("genreManager.loadGenres",
+                                     "line " + QString::number(i + 1) + " of " + drives::toShown(genresFile()) +
+                                         " is longer than a genre may be; it is kept in the file");
             }
         }
     }
@@ -1304,7 +1316,7 @@ void writeDefaultGenres()
     for (int i = 0; i < mainModule::kStandardGenres; ++i)
         names << mainModule::genreName(i);
     if (!textfile::writeLines(genresFile(), names))
-        mainModule::logError("genreManager.writeDefaultGenres", "could not write " + genresFile());
+        mainModule::logError("genreManager.writeDefaultGenres", "could not write " + drives::toShown(genresFile()));
 }
 
 QStringList unreadGenreLines()

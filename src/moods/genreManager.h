@@ -34,6 +34,9 @@ struct moodRingPreset {
     // they were and written back with it: its own, and those of each dot's block.
     QStringList extra;
     std::array<QStringList, 8> dotExtra{};
+    // The whole blocks of its dots that the ring has no place for (dot 7), as the file held
+    // them: written back after the ring's dots, never placed on the ring.
+    QStringList otherDots;
 };
 
 // ---- Mood sets and the fill interface

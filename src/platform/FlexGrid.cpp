@@ -5,17 +5,24 @@
 #include <QStyledItemDelegate>
 
 namespace {
-// Draws a cell's text with the characters of host file names that Windows forbids as they are:
-// inside the program they stand in their private-use form ("<u>under.wav" is a name a folder
-// listing gives as such), which would show as boxes. A byte of a name that is not text shows as
-// the replacement mark.
+// Draws each cell's text as the grid shows it (FlexGrid::shownText): the columns that hold file
+// names and paths as the user reads a name (drives::toShown: a character Windows forbids as
+// itself, a byte that is not text as "\xE9"); every other cell (a title, a tag) is text and
+// shows as it is.
 class NameDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override
+    explicit NameDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        return drives::toShown(QStyledItemDelegate::displayText(value, locale));
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->features & QStyleOptionViewItem::HasDisplay)
+            option->text = m_grid->shownText(index.row(), index.column());
     }
+
+private:
+    FlexGrid* m_grid;
 };
 }
 
@@ -37,6 +44,20 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
     setFrameShape(QFrame::NoFrame);
     setAutoScroll(false);
     setItemDelegate(new NameDelegate(this));
+}
+
+void FlexGrid::setNameColumns(const QList<int>& columns)
+{
+    if (columns == m_nameColumns)
+        return;
+    m_nameColumns = columns;
+    viewport()->update();
+}
+
+QString FlexGrid::shownText(int row, int col) const
+{
+    const QString text = textMatrix(row, col);
+    return m_nameColumns.contains(col) ? drives::toShown(text) : text;
 }
 
 void FlexGrid::setRows(int n)

@@ -5,8 +5,9 @@
 // The song grid control: rows and columns of text cells with a fixed header row, column
 // widths in twips, a current cell, per-cell background colours, one exact row height and a
 // character width for the text. Row 0 is the header row when FixedRows is 1. The grid never
-// scrolls: its owners put into it only the rows that fit. Names are drawn with the characters
-// Windows forbids in them as they are (their private-use form inside the program).
+// scrolls: its owners put into it only the rows that fit. A cell holds its text as the program
+// holds it; the columns its owner names as holding file names or paths show them as the user
+// reads a name (drives::toShown), every other cell shows its text as it is.
 class FlexGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,11 @@ public:
 
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
+
+    // The columns whose cells hold file names or paths (shown as the user reads a name).
+    void setNameColumns(const QList<int>& columns);
+    // A cell's text as the grid shows it.
+    QString shownText(int row, int col) const;
 
     // Column widths in twips. A width set in twips reads back exactly while the column keeps the
     // pixel width it gave; a column the user has dragged reads as its pixels in twips.
@@ -80,6 +86,7 @@ private:
     std::vector<Alignment> m_align;
     std::vector<int> m_widthTwips; // the twips last set per column, -1 when none
     QList<int> m_fitColumns;
+    QList<int> m_nameColumns;
     std::vector<int> m_textNeed;   // per column: the pixels its widest text needs, while fitted
     std::vector<int> m_fitPixels;  // per column: the width the fit gave it, -1 when none
 };

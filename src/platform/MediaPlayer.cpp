@@ -441,7 +441,7 @@ bool MediaPlayer::setURL(const QString& url)
         if (textfile::readLines(url, lines, fs::cap::kSongList))
             m_entries = playlistEntries(lines.join('\n'));
         else
-            emit Error("cannot read the playlist [" + url + "]");
+            emit Error("cannot read the playlist [" + drives::toShown(url) + "]");
     } else if (!url.isEmpty()) {
         m_entries << url;
     }
@@ -483,12 +483,13 @@ bool MediaPlayer::playFrom(int index)
         m_position->setValue(0);
         if (entryFileMissing(entry)) {
             m_lastFailed = true;
-            emit Error("file not found [" + entry + "]");
+            emit Error("file not found [" + drives::toShown(entry) + "]");
             continue;
         }
         if (!usable()) {
             m_lastFailed = true;
-            emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" + entry + "]");
+            emit Error("the built-in player cannot play on this computer (" + m_unusable + ") [" +
+                       drives::toShown(entry) + "]");
             continue;
         }
         if (m_player && !followDefaultOutput()) {
@@ -497,7 +498,7 @@ bool MediaPlayer::playFrom(int index)
             m_noOutput = true;
             m_current = -1;
             m_player->setSource(QUrl());
-            emit Error("no sound output is available [" + entry + "]");
+            emit Error("no sound output is available [" + drives::toShown(entry) + "]");
             setState(Stopped);
             return true;
         }
@@ -620,11 +621,11 @@ void MediaPlayer::entryFailed(const QString& reason)
         m_current = -1;
         m_player->stop();
         m_player->setSource(QUrl());
-        emit Error(reason + " [" + failed + "]");
+        emit Error(reason + " [" + drives::toShown(failed) + "]");
         setState(Stopped);
         return;
     }
-    emit Error(reason + " [" + failed + "]");
+    emit Error(reason + " [" + drives::toShown(failed) + "]");
     entryEnded(true);
 }
 

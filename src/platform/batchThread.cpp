@@ -14,13 +14,16 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +116,75 @@ bool processDescriptorsWork()
     return work;
 }
 
+// Starts a program as a child of this process, its output (unless `keepOutput`) and input on
+// /dev/null, in `folder`; its number, or 0 when it could not be started. A child keeps its
+// number until this process collects it, so the number taken here is the child's own until its
+// end has been seen: nothing has to be guessed from what runs at that number.
+pid_t startChild(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                 const QString& folder, bool keepOutput)
+{
+    std::vector<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString& a : args)
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envBytes;
+    for (const QString& e : env.toStringList())
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!keepOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, where.constData());
+    // The child starts as a shell would start it: no signal blocked, a broken pipe fatal.
+    sigset_t none, broken;
+    sigemptyset(&none);
+    sigemptyset(&broken);
+    sigaddset(&broken, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &broken);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return failed ? 0 : pid;
+}
+
+// Children whose end was not yet seen when their run let go of them: collected later, so that
+// none stays behind as an ended process that nobody collects.
+std::vector<pid_t> g_uncollected;
+
+// Collects the child when it has ended: true then, with `killed` telling whether a signal ended it.
+bool collect(pid_t pid, bool& killed)
+{
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG) != 0)
+        return errno == ECHILD; // collected already: nothing more to learn
+    if (info.si_pid != pid)
+        return false; // runs on
+    killed = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+    return true;
+}
+
+void collectLeftovers()
+{
+    bool killed = false;
+    std::erase_if(g_uncollected, [&killed](pid_t pid) { return collect(pid, killed); });
+}
+
 // Sends through the descriptor, to the process or (scope "group") to the process group it
 // leads. The kernel reaches the group through the process's own entry, not its number: a group
 // formed later under the same number is not reached.
@@ -129,43 +201,33 @@ bool hasEnded(int fd)
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR));
 }
 
-// The descriptor of the process of that number, when it runs this batch file (the last
-// argument of its command line; the batch file's name is drawn at random for each run), and
-// for the command processor itself when it must be that: -1 otherwise. The descriptor is
-// taken first, and the process found alive through it after its command line was read, so
-// the command line read was that process's own.
-int takeProcess(pid_t pid, const QString& batchHost, bool processorOnly)
+// True when the arguments are those of the command processor running this batch file (its last
+// argument; the batch file's name is drawn at random for each run).
+bool runsBatch(const QStringList& args, const QString& batchHost)
 {
-    if (pid <= 0)
-        return -1;
-    const int fd = pidfdOpen(pid);
-    if (fd < 0)
-        return -1;
-    const QStringList args = commandLine(pid);
-    const bool runsBatch = args.size() >= 2 && QFileInfo(args.back()).absoluteFilePath() == batchHost &&
-                           (!processorOnly || QFileInfo(args.front()).fileName() == "vqcmd");
-    if (!runsBatch || hasEnded(fd)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return args.size() >= 2 && QFileInfo(args.front()).fileName() == "vqcmd" &&
+           QFileInfo(args.back()).absoluteFilePath() == batchHost;
 }
 
-// The command processor that runs this batch file, wherever it was started from; -1 when none
-// runs it.
+// The command processor that runs this batch file under a terminal (it is the terminal's child,
+// not ours); -1 when none runs it yet. The descriptor is taken first, and the process found
+// alive through it after its command line was read again, so the command line read was that
+// process's own. One that has not yet shown its command line is found at a later look.
 int findProcessor(const QString& batchHost, pid_t& pid)
 {
     for (const QString& number : processNumbers()) {
         const pid_t candidate = static_cast<pid_t>(number.toLongLong());
-        const QStringList args = commandLine(candidate);
-        if (args.size() < 2 || QFileInfo(args.front()).fileName() != "vqcmd" ||
-            QFileInfo(args.back()).absoluteFilePath() != batchHost)
+        if (!runsBatch(commandLine(candidate), batchHost))
             continue;
-        const int fd = takeProcess(candidate, batchHost, true);
-        if (fd >= 0) {
-            pid = candidate;
-            return fd;
+        const int fd = pidfdOpen(candidate);
+        if (fd < 0)
+            continue;
+        if (!runsBatch(commandLine(candidate), batchHost) || hasEnded(fd)) {
+            close(fd);
+            continue;
         }
+        pid = candidate;
+        return fd;
     }
     return -1;
 }
@@ -228,10 +290,12 @@ struct batchThread::Run {
     bool stopped = false;
     bool lost = false; // the command processor ended before the batch's last line
     bool done = false; // ended, its files removed
-    // The process started for the batch: the command processor, or the terminal it runs in;
-    // -1 when it could not be taken (it had ended already).
+    // The process started for the batch, a child of this process: the command processor, or
+    // the terminal it runs in. Its descriptor is -1 where the system has none.
     int startedFd = -1;
     pid_t startedPid = 0;
+    bool collected = false; // its end was seen and it was collected
+    bool killed = false;    // a signal ended it
     bool inTerminal = false;
     // Under a terminal, the command processor once it was found running the batch.
     int processorFd = -1;
@@ -244,16 +308,19 @@ struct batchThread::Run {
     bool watched = true;
     // The lease on the lock file (see launch); -1 once let go.
     int lockFd = -1;
-    // When the lock file was first found gone while the command processor still ran; -1 while not.
-    qint64 lockGoneTick = -1;
 
     Run() = default;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     ~Run() { release(); }
-    // Lets go of the processes taken (and, unless `keepLease`, of the lease on the lock file).
+    // Lets go of the processes taken (and, unless `keepLease`, of the lease on the lock file);
+    // the started child is collected now or, when it runs on, later.
     void release(bool keepLease = false)
     {
+        if (startedPid > 0 && !collected && !collect(startedPid, killed))
+            g_uncollected.push_back(startedPid);
+        startedPid = 0;
+        collectLeftovers();
         for (int* fd : {&startedFd, &processorFd, &lockFd})
             if (*fd >= 0 && !(keepLease && fd == &lockFd)) {
                 close(*fd);
@@ -268,6 +335,18 @@ struct batchThread::Run {
         if (inTerminal && processorFd < 0)
             processorFd = findProcessor(batchHost(), processorPid);
     }
+    // True once the started child has ended; it is collected then, and `killed` tells how.
+    bool startedEnded()
+    {
+        if (collected)
+            return true;
+        if (startedPid <= 0)
+            return true;
+        if (startedFd >= 0 && !hasEnded(startedFd))
+            return false;
+        collected = collect(startedPid, killed);
+        return collected;
+    }
     // True once the command processor has ended: what it left behind (its lock file, a
     // terminal window) does not keep the batch running.
     bool processorGone()
@@ -275,11 +354,11 @@ struct batchThread::Run {
         if (!watched)
             return false;
         if (!inTerminal)
-            return startedFd < 0 || hasEnded(startedFd);
+            return startedEnded();
         findOwnProcessor();
         if (processorFd >= 0)
             return hasEnded(processorFd);
-        if (startedFd >= 0 && !hasEnded(startedFd)) {
+        if (!startedEnded()) {
             terminalGoneTick = -1;
             return false;
         }
@@ -293,8 +372,9 @@ struct batchThread::Run {
         if (!watched)
             return false;
         findOwnProcessor();
-        const int fd = inTerminal ? processorFd : startedFd;
-        return fd >= 0 && !hasEnded(fd);
+        if (!inTerminal)
+            return !startedEnded();
+        return processorFd >= 0 && !hasEnded(processorFd);
     }
     // The processes to end for the batch, each known by its descriptor.
     std::vector<Target> targets()
@@ -318,14 +398,15 @@ void forget(const std::shared_ptr<batchThread::Run>& run)
 }
 
 // Ends the command processors of the runs and every program they started. A run whose batch
-// has ended already (its lock file is gone) has nothing left to end. Only the processes taken
-// for a run are signalled (the command processor runs in a session and process group of its
-// own, with the programs of the batch): never a process by a number that may be another's now.
-void endProcesses(const std::vector<std::shared_ptr<batchThread::Run>>& runs, bool evenWithoutLock = false)
+// has ended already (its lock file is gone and its command processor ended by itself) has
+// nothing left to end. Only the processes taken for a run are signalled (the command processor runs in a session
+// and process group of its own, with the programs of the batch): never a process by a number
+// that may be another's now.
+void endProcesses(const std::vector<std::shared_ptr<batchThread::Run>>& runs)
 {
     std::vector<Target> targets;
     for (const auto& run : runs) {
-        if (!evenWithoutLock && !fs::fileExists(run->lock))
+        if (!fs::fileExists(run->lock) && !run->processorRuns() && !run->killed)
             continue;
         for (const Target& t : run->targets())
             targets.push_back(t);
@@ -394,7 +475,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     // program sharing the folder tells it from a lock file that a dead run left.
     const int lockFd = lease::create(fs::host(lock), (rt::timeText() + "\r\n").toUtf8());
     if (lockFd < 0) {
-        logError("launch", "cannot write " + lock);
+        logError("launch", "cannot write " + drives::toShown(lock));
         return false;
     }
     // Watched from before the batch starts, so that its end is never missed. Where the file
@@ -406,7 +487,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
                                "if exist \"" + lock + "\" (goto killLockFile)"};
     if (!textfile::writeLines(batchFile(), lines)) {
-        logError("launch", "cannot write " + batchFile());
+        logError("launch", "cannot write " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         lease::release(lockFd);
@@ -419,7 +500,7 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     m_run->batch = batchFile();
     m_run->workFiles = m_workFiles;
     if (!start(batchShown())) {
-        logError("launch", "cannot start the command processor for " + batchFile());
+        logError("launch", "cannot start the command processor for " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         fs::remove(batchFile());
@@ -445,7 +526,6 @@ bool batchThread::start(bool shown)
     if (vqcmd.isEmpty())
         return false;
     const QString batch = fs::host(batchFile());
-    QProcess p;
     QStringList args{batch};
     QString program = vqcmd;
     if (shown) {
@@ -459,32 +539,23 @@ bool batchThread::start(bool shown)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELLOQUIN_DRIVES", drives::serialize());
     env.insert("VELLOQUIN_HOME", App::hostPath());
-    p.setProcessEnvironment(env);
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setWorkingDirectory(App::hostPath());
-    if (program == vqcmd) {
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-    }
-    p.setStandardInputFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!p.startDetached(&pid))
-        return false;
-    // The process is taken at once, while it runs the batch; a batch run so soon that it has
-    // ended already leaves nothing to take.
+    // What an earlier start of this run left (the start again of an overdue batch) is let go.
     m_processorWatch.reset();
     m_terminalWatch.reset();
     m_run->release(true);
     m_run->terminalGoneTick = -1;
     m_run->inTerminal = program != vqcmd;
-    m_run->startedPid = static_cast<pid_t>(pid);
-    m_run->startedFd = takeProcess(m_run->startedPid, QFileInfo(batch).absoluteFilePath(), !m_run->inTerminal);
+    m_run->collected = false;
+    m_run->killed = false;
+    // The process is a child of this one: its number stays its own until its end is seen, so
+    // it is taken by its number alone, also when it has ended already or has not yet shown what
+    // it runs.
+    const pid_t pid = startChild(program, args, env, App::hostPath(), m_run->inTerminal);
+    if (pid <= 0)
+        return false;
+    m_run->startedPid = pid;
+    m_run->startedFd = pidfdOpen(pid);
     m_run->watched = processDescriptorsWork();
-    // A process that ended before it was taken tells nothing more of its end: the first look
-    // comes at once, not at the next second.
-    if (m_run->startedFd < 0)
-        m_lookNow = true;
     return true;
 }
 
@@ -568,27 +639,27 @@ bool batchThread::isOpen()
         const bool processorGone = m_run->processorGone();
         if (m_run->processorFd != processorBefore)
             watchProcessor();
-        if (!QFile::exists(fs::host(lockFile()))) {
+        const bool lockGone = !QFile::exists(fs::host(lockFile()));
+        if (lockGone && (processorGone || !m_run->processorRuns())) {
             // The batch deletes its lock file as its last step, and the command processor ends
-            // right after. One that runs on lost its lock file to someone else: the batch is
-            // ended here, with what it started, before it counts as ended.
-            if (!processorGone && m_run->processorRuns()) {
-                if (m_run->lockGoneTick < 0)
-                    m_run->lockGoneTick = rt::tickCount();
-                if (rt::tickCount() - m_run->lockGoneTick < 5000)
-                    return true;
-                logError("isOpen", "the lock file of the batch was removed while it ran: [" + oneLine(m_command) + "]");
+            // right after. A processor that a signal ended may have been ended before its last
+            // line (someone else removed the lock file): what the batch made may not be whole.
+            if (!m_run->inTerminal && m_run->killed) {
+                logError("isOpen", "the command processor was ended by a signal: [" + drives::toShown(oneLine(m_command)) + "]");
                 m_run->lost = true;
-                endProcesses({m_run}, true);
+                endProcesses({m_run}); // what it started and left running
             }
             cleanUp();
             return false;
         }
-        m_run->lockGoneTick = -1;
+        // Without its lock file, while its command processor runs on: the batch is at its last
+        // lines, or someone else removed the file. Either way it has ended only once its
+        // processor has, however long that takes on a busy machine: the wait goes on.
         if (processorGone) {
             // Ended from outside (killed, its window closed) or by an "exit" in the batch: the
             // batch has ended without its last line, and what it made may not be whole.
-            logError("isOpen", "the command processor ended before its batch did: [" + oneLine(m_command) + "]");
+            logError("isOpen",
+                     "the command processor ended before its batch did: [" + drives::toShown(oneLine(m_command)) + "]");
             m_run->lost = true;
             endProcesses({m_run}); // what it started and left running
             cleanUp();

@@ -29,7 +29,8 @@ public:
     // files cannot be written or the command processor cannot be started, or when the program
     // has ended.
     bool launch(const QString& strCommand, double maxAgeInSeconds);
-    // True while the batch runs. Looks at the lock file and at the command processor once a
+    // True while the batch runs: until its lock file is gone and its command processor (a child
+    // of this process) has ended. Looks at the lock file and at the command processor once a
     // second, and at once when the file system tells that the lock file changed (the batch
     // deleted it) or the command processor ends: a wait ends as soon as the batch does, also
     // when the processor ended without deleting the lock file (see lost).
@@ -44,8 +45,10 @@ public:
     // question) or the program ended while it ran. What it was to make is then not whole.
     bool stopped() const;
     // True when the command processor ended before the batch's last line: it was ended from
-    // outside (killed, its window closed) or the batch held an "exit". The wait ended then, and
-    // the programs the batch started were ended; what it was to make may not be whole.
+    // outside (killed, its window closed) or the batch held an "exit"; or a signal ended it. The
+    // wait ended then, and the programs the batch started were ended; what it was to make may
+    // not be whole. Only that end tells: a batch whose processor still runs is never judged
+    // lost, however long it takes.
     bool lost() const;
     // Ends every batch of this program that is still running, waited for or not, as stop does.
     // The program's exit calls it once it is decided; no batch starts after it (see ending).

@@ -60,10 +60,8 @@ void setResponder(Responder responder) { g_responder = std::move(responder); }
 
 int msgBox(const QString& text, int buttons, const QString& title) { return msgBox(text, buttons, title, {}); }
 
-int msgBox(const QString& textIn, int buttons, const QString& title, const std::function<void(int)>& onAnswer)
+int msgBox(const QString& text, int buttons, const QString& title, const std::function<void(int)>& onAnswer)
 {
-    // A name in the message reads as the user reads it everywhere (a byte that is not text as "\xE9").
-    const QString text = drives::toShown(textIn);
     // Once the program has ended nothing is asked: the box counts as closed.
     if (!questions::awaitTurn())
         return endedAnswer(buttons);
@@ -201,7 +199,8 @@ QString getSaveFileNameOfKind(const QString& title, const QString& filter, const
         if (!confirmOverwrite || !fs::exists(path))
             return path;
         const QString name = path.mid(path.lastIndexOf('\\') + 1);
-        if (msgBox(name + " already exists.\r\nDo you want to replace it?", vbYesNo | vbExclamation, title) == vbYes)
+        if (msgBox(drives::toShown(name) + " already exists.\r\nDo you want to replace it?", vbYesNo | vbExclamation,
+                   title) == vbYes)
             return path;
         start = typed;
     }

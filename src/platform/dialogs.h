@@ -36,6 +36,8 @@ struct Question {
 using Responder = std::function<QVariant(const Question&)>;
 void setResponder(Responder responder); // empty function: the real dialogs
 
+// The text shows as it is given: a file name or path in it is put in in the form the user reads
+// (drives::toShown), a title or a tag as itself.
 int msgBox(const QString& text, int buttons = vbOKOnly, const QString& title = QString());
 // The same; onAnswer gets the answer the moment it is given, before any question that waited
 // behind this one can be shown (the caller's own wait returns only after theirs).

@@ -360,7 +360,7 @@ QString readBack(const QString& path, bool batchEnded, QStringList& lines, const
     if (!batchEnded)
         return "the listing was stopped before it ended";
     if (!fs::exists(path))
-        return "the command processor could not write the listing " + path;
+        return "the command processor could not write the listing " + drives::toShown(path);
     // Read as textfile::readLines reads a file, `between` called between slices of the text and
     // runs of its lines.
     QByteArray bytes;
@@ -368,7 +368,7 @@ QString readBack(const QString& path, bool batchEnded, QStringList& lines, const
     if (read.tooLarge())
         return read.refusal(path);
     if (!read)
-        return "the listing " + path + " could not be read";
+        return "the listing " + drives::toShown(path) + " could not be read";
     if (between)
         between();
     QString text;
@@ -394,7 +394,7 @@ QString readBack(const QString& path, bool batchEnded, QStringList& lines, const
     if (why.isEmpty())
         return QString();
     lines.clear();
-    return "the listing " + path + " " + why;
+    return "the listing " + drives::toShown(path) + " " + why;
 }
 
 }

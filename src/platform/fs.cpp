@@ -655,7 +655,8 @@ qint64 length(const QString& path)
 
 QString ReadResult::refusal(const QString& path) const
 {
-    return "File too large [" + path + "] : " + QString::number(size) + " bytes, at most " + QString::number(cap);
+    return "File too large [" + drives::toShown(path) + "] : " + QString::number(size) + " bytes, at most " +
+           QString::number(cap);
 }
 
 ReadResult readAll(const QString& path, QByteArray& out, qint64 cap)

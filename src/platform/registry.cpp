@@ -32,31 +32,43 @@ qint64 g_lastSize = 0; // bytes of the last write of the store
 std::function<void(int)> g_beforeReplace;
 std::function<void(bool)> g_afterReplace;
 
+// A value's text in the file. A backslash is doubled only where the reader would otherwise take
+// it and what follows it for one of the store's escapes ("\\", "\n", "\r"; a line break is
+// written as one of these too): a path such as "C:\Music\x.vql" is written as it reads, as a
+// person would type it.
 QString escape(const QString& v)
 {
     QString out;
     out.reserve(v.size());
-    for (QChar c : v) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v[i];
+        if (c == '\\') {
+            const QChar next = i + 1 < v.size() ? v[i + 1] : QChar();
+            const bool escapeFollows = next == '\\' || next == 'n' || next == 'r' || next == '\n' || next == '\r';
+            out += escapeFollows ? QStringLiteral("\\\\") : QStringLiteral("\\");
+        } else if (c == '\n') {
             out += "\\n";
-        else if (c == '\r')
+        } else if (c == '\r') {
             out += "\\r";
-        else
+        } else {
             out += c;
+        }
     }
     return out;
 }
 
+// The store's escapes are "\\", "\n" and "\r". A backslash before any other character (or at
+// the end) is the user's own, typed by hand ("libraryFile=C:\Music\x.vql"): it is kept with the
+// character after it.
 QString unescape(const QString& v)
 {
     QString out;
     out.reserve(v.size());
-    for (int i = 0; i < v.size(); ++i) {
-        if (v[i] == '\\' && i + 1 < v.size()) {
-            const QChar n = v[++i];
-            out += n == 'n' ? QChar('\n') : n == 'r' ? QChar('\r') : n;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar next = i + 1 < v.size() ? v[i + 1] : QChar();
+        if (v[i] == '\\' && (next == '\\' || next == 'n' || next == 'r')) {
+            out += next == 'n' ? QChar('\n') : next == 'r' ? QChar('\r') : next;
+            ++i;
         } else {
             out += v[i];
         }

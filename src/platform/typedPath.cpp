@@ -34,8 +34,9 @@ QString mapKind(const QString& text, bool* ok, bool folder)
     QString path = map(text, &mapped);
     const bool other = folder ? !fs::dirExists(path) && fs::fileExists(path) : fs::dirExists(path);
     if (mapped && !path.isEmpty() && other) {
-        dialogs::msgBox("\"" + path + (folder ? "\" is a file, not a folder: give the path of a folder."
-                                                               : "\" is a folder, not a file: give the path of a file."),
+        dialogs::msgBox("\"" + drives::toShown(path) +
+                            (folder ? "\" is a file, not a folder: give the path of a folder."
+                                    : "\" is a folder, not a file: give the path of a file."),
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         mapped = false;
         path.clear();

@@ -21,6 +21,7 @@
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
 #include "platform/dirListing.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -419,8 +420,9 @@ void loadDeviceTypes()
     if (!read) {
         if (fs::exists(typesFile())) {
             g_typesUnread = true;
-            mainModule::logError("mp3man.loadDeviceTypes",
-                                 read.tooLarge() ? read.refusal(typesFile()) : "could not read " + typesFile());
+            mainModule::logError("mp3man.loadDeviceTypes", read.tooLarge()
+                                                               ? read.refusal(typesFile())
+                                                               : "could not read " + drives::toShown(typesFile()));
         }
         return;
     }
@@ -452,8 +454,9 @@ bool saveDeviceTypes()
     }
     if (g_typesUnread && fs::exists(typesFile())) {
         // Types were added since: writing them alone would wipe the file's own.
-        mainModule::logError("mp3man.saveDeviceTypes", "not saved: " + typesFile() + " could not be read");
-        dialogs::msgBox("The MP3 player types were not saved: the file " + typesFile() +
+        mainModule::logError("mp3man.saveDeviceTypes",
+                             "not saved: " + drives::toShown(typesFile()) + " could not be read");
+        dialogs::msgBox("The MP3 player types were not saved: the file " + drives::toShown(typesFile()) +
                             " could not be read when it was loaded, and saving would replace what it holds.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
@@ -465,8 +468,8 @@ bool saveDeviceTypes()
         f.writeLine(line);
     if (!fs::writeAll(typesFile(), f.bytes())) {
         const QString why = fs::whyNotWritten(typesFile(), f.bytes().size());
-        mainModule::logError("mp3man.saveDeviceTypes", "could not write " + typesFile() + " : " + why);
-        dialogs::msgBox("The MP3 player types could not be saved to " + typesFile() + ": " + why + ".",
+        mainModule::logError("mp3man.saveDeviceTypes", "could not write " + drives::toShown(typesFile()) + " : " + why);
+        dialogs::msgBox("The MP3 player types could not be saved to " + drives::toShown(typesFile()) + ": " + why + ".",
                         dialogs::vbOKOnly | dialogs::vbCritical);
         return false;
     }
@@ -808,7 +811,8 @@ void explore(int n, bool win9x)
             if (list().holdsID(s.IDnum())) {
                 const QString tagged = s.IDnum();
                 s.IDnum(toolBox::makeRandomID());
-                mainModule::debugLog("mp3man.exploreDevice : [" + s.fullFilenameWithPath(false).left(260) +
+                mainModule::debugLog("mp3man.exploreDevice : [" +
+                                         drives::toShown(s.fullFilenameWithPath(false).left(260)) +
                                          "] has the ID number " + tagged +
                                          " of another song of the player, it is listed with the ID number " + s.IDnum(),
                                      true);
@@ -1157,7 +1161,8 @@ bool parkAside(const songPtr& s)
             continue;
         if (!fs::move(from, to, false))
             return false;
-        frmLog::get()->tLog("Moved [" + from + "] aside to [" + to + "] until its own turn");
+        frmLog::get()->tLog("Moved [" + drives::toShown(from) + "] aside to [" + drives::toShown(to) +
+                            "] until its own turn");
         s->copyFilename(s->copyFilename()); // its copy keeps the name it was to have
         s->longFilename(name);
         s->shortFilename(QString());
@@ -1183,8 +1188,8 @@ QString distinctTarget(const songPtr& s, const QString& target)
         const QString other = target.left(slash + 1) + toolBox::numberedFilename(target.mid(slash + 1), k);
         const songPtr h = g_claims.value(claimKey(other));
         if (!h || h == s) {
-            frmLog::get()->tLog("[" + target + "] is the file of " + holder->title() + ", so " + s->title() +
-                                " is copied to [" + other + "]");
+            frmLog::get()->tLog("[" + drives::toShown(target) + "] is the file of " + holder->title() + ", so " +
+                                s->title() + " is copied to [" + drives::toShown(other) + "]");
             return other;
         }
     }
@@ -1210,8 +1215,8 @@ void notCopied(const song& s)
 // to be copied.
 void tagNotWritten(const song& s, const QString& target, const QString& why)
 {
-    mainModule::logError("mp3man.sync_next",
-                         "the ID3 tag of [" + target + "] could not be written, so " + s.title() + " was not copied: " + why);
+    mainModule::logError("mp3man.sync_next", "the ID3 tag of [" + drives::toShown(target) +
+                                                 "] could not be written, so " + s.title() + " was not copied: " + why);
     notCopied(s);
 }
 
@@ -1239,7 +1244,7 @@ bool syncStep(bool firstStep)
     song& s = *sp;
     const int n = s.getNum();
     frmLog::get()->tLog("Dealing with syncSong# " + rt::str(g_syncIndex) + " which is MP3 Player song# " + rt::str(n) +
-                        " it's filename is " + s.longFilename());
+                        " it's filename is " + drives::toShown(s.longFilename()));
     if (!stillListed(sp)) {
         frmLog::get()->tLog("Skipping this song because it has left the list");
         return true;
@@ -1275,8 +1280,8 @@ bool syncStep(bool firstStep)
     }
     const QString target = distinctTarget(sp, named);
     if (target.isEmpty()) {
-        mainModule::logError("mp3man.sync_next", "no free name next to [" + named + "] for " + s.title() +
-                                                     "; not copied");
+        mainModule::logError("mp3man.sync_next",
+                             "no free name next to [" + drives::toShown(named) + "] for " + s.title() + "; not copied");
         notCopied(s);
         return true;
     }
@@ -1332,7 +1337,7 @@ bool syncStep(bool firstStep)
             return false; // Cancel was pressed in the progress window meanwhile
     }
     const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
-    frmLog::get()->tLog("Constructed sync command [" + command + "]");
+    frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");
     if (!found) {
         mainModule::debugLog("Error in mp3man.sync_next() : reached end of sub, couldn't find file, and didn't know what "
                              "to do about it.  Proceeding to sync the next song (if there is one)...",
@@ -1720,6 +1725,9 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
             return;
         }
     }
+    // The copies have a folder to go to, or nothing is added (the refusal names the folder).
+    if (targetMode == 0 && setting(st->chkLibHDDCopy) && !libraryMan::importFolderUsable())
+        return;
     for (const songPtr& s : list().chosenWith(static_cast<int>(songNum)))
         songList<song>::handTo(*s, targetMode, 1);
 }

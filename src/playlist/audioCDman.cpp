@@ -149,8 +149,11 @@ void addCDAudio(bool useDatabase, const QString& driveLetter, int numTracks)
     }
     if (g_targetMode == 0 && !g_noRip) {
         libraryMan::setHDDCopyPath(QString());
-        if (libraryMan::getHDDCopyPath(false).isEmpty()) {
-            mainModule::debugLog("Exiting addCDAudio, no import folder.  User aborted?", true);
+        const bool none = libraryMan::getHDDCopyPath(false).isEmpty();
+        // A folder typed into the settings file as no full path is refused by name.
+        if (none || !libraryMan::importFolderUsable()) {
+            if (none)
+                mainModule::debugLog("Exiting addCDAudio, no import folder.  User aborted?", true);
             // Nothing was started: the time-out must not import the tracks of an earlier disc.
             if (frmAddAudioCD* w = window()) {
                 w->tmrNetTimeout->stop();

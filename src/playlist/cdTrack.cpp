@@ -8,6 +8,7 @@
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -114,8 +115,9 @@ bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& 
         thread.wait();
     if (fs::fileExists(to) && !fs::fileExists(from))
         return true;
-    mainModule::logError("CDTrack." + procedure, "could not move " + from + " to " + to);
-    mainModule::setStatus("Could not rename " + from + " to " + name, true);
+    mainModule::logError("CDTrack." + procedure,
+                         "could not move " + drives::toShown(from) + " to " + drives::toShown(to));
+    mainModule::setStatus("Could not rename " + drives::toShown(from) + " to " + drives::toShown(name), true);
     return false;
 }
 

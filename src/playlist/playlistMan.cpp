@@ -307,7 +307,8 @@ void addDroppedFile(const QString& path)
     if (list().holdsID(s->IDnum())) {
         const QString tagged = s->IDnum();
         s->IDnum(toolBox::makeRandomID());
-        mainModule::debugLog("playlistMan.addDroppedFile : [" + path.left(260) + "] carries the ID number " + tagged +
+        mainModule::debugLog("playlistMan.addDroppedFile : [" + drives::toShown(path.left(260)) +
+                                 "] carries the ID number " + tagged +
                                  " of an entry of the playlist in its tag, it has the ID number " + s->IDnum(),
                              true);
     }
@@ -412,6 +413,10 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
         mainModule::setStatus("CD Audio tracks can only live in the playlist mode.", false);
         return;
     }
+    // The copies into the import folder have a folder to go to, or nothing is added (the
+    // refusal names the folder).
+    if (targetMode == 0 && frmSettings::get()->chkLibHDDCopy->isChecked() && !libraryMan::importFolderUsable())
+        return;
     for (const songPtr& s : list().chosenWith(dragged))
         songList<song>::handTo(*s, targetMode, 3);
 }
@@ -519,7 +524,7 @@ struct Known {
             return ids.contains(id) || heldID::holders(id) > 0;
         }));
         mainModule::debugLog("playlistMan.loadPlaylistContents() : the entry of line " + QString::number(lineNum) +
-                                 " [" + s.longFilename().left(260) + "] had the ID number " + taken +
+                                 " [" + drives::toShown(s.longFilename().left(260)) + "] had the ID number " + taken +
                                  " of an entry listed before it, it now has the ID number " + s.IDnum(),
                              true);
     }
@@ -963,8 +968,8 @@ bool readPlaylistFile(const QString& path, QStringList& lines, bool* bom = nullp
     if (read)
         return true;
     mainModule::logError("playlistMan.loadPlaylistContents",
-                         read.tooLarge() ? read.refusal(path) : "53 File not found [" + path + "]");
-    mainModule::setStatus("Could not read the playlist file " + path, true);
+                         read.tooLarge() ? read.refusal(path) : "53 File not found [" + drives::toShown(path) + "]");
+    mainModule::setStatus("Could not read the playlist file " + drives::toShown(path), true);
     return false;
 }
 
@@ -1135,11 +1140,11 @@ void save()
     const QByteArray text = playlistText(file);
     if (!fs::writeAll(file, text)) {
         const QString why = fs::whyNotWritten(file, text.size());
-        mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" + file + "] : " +
-                                 why,
+        mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" +
+                                 drives::toShown(file) + "] : " + why,
                              true);
         mainModule::setStatus("Playlist not saved", true);
-        dialogs::msgBox("Could not save the playlist to [" + file + "]: " + why +
+        dialogs::msgBox("Could not save the playlist to [" + drives::toShown(file) + "]: " + why +
                             ".\r\nThe file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
@@ -1278,7 +1283,7 @@ void addListedSongs(std::vector<songPtr>& listed)
 
 void importDone(const QString& folder)
 {
-    mainModule::setStatus("Imported [" + folder + "] contents into playlist", true);
+    mainModule::setStatus("Imported [" + drives::toShown(folder) + "] contents into playlist", true);
     mainModule::debugLog(" -> done", false);
     listman::refreshList();
 }
@@ -1299,8 +1304,8 @@ void importFolder(const QString& typedFolder)
     const QString folder = typedPath::mapFolder(typedFolder, &mapped);
     if (!mapped || folder.isEmpty())
         return;
-    mainModule::setStatus("importing [" + folder + "] contents into playlist", true);
-    mainModule::debugLog("Importing [" + folder + "] contents into playlist", false);
+    mainModule::setStatus("importing [" + drives::toShown(folder) + "] contents into playlist", true);
+    mainModule::debugLog("Importing [" + drives::toShown(folder) + "] contents into playlist", false);
     const QString os = mainModule::osName();
     if (os == "98" || os == "95" || os == "ME") {
         importFolder98(folder);
@@ -1308,7 +1313,7 @@ void importFolder(const QString& typedFolder)
     }
     QStringList lines;
     if (const QString why = runListing(importCommand(folder, importListing()), lines); !why.isEmpty()) {
-        mainModule::listingRefused("playlistMan.importFolder", "The folder " + folder, why,
+        mainModule::listingRefused("playlistMan.importFolder", "The folder " + drives::toShown(folder), why,
                                    "Nothing was added to the playlist.");
         return;
     }
@@ -1342,12 +1347,12 @@ void importListed(const QStringList& lines, libraryMan::ListingLayout layout)
 void importFolder98(const QString& folder)
 {
     mainModule::debugLog("deferred to Windows 95/98 compatible function", false);
-    mainModule::debugLog("importing [" + folder + "] contents into playlist", false);
+    mainModule::debugLog("importing [" + drives::toShown(folder) + "] contents into playlist", false);
     const QStringList types = toolBox::fileTypes();
     const QString command = libraryMan::scanCommand(libraryMan::ListingLayout::Win9x, folder, types, importListing());
     QStringList lines;
     if (const QString why = runListing(command, lines); !why.isEmpty()) {
-        mainModule::listingRefused("playlistMan.importFolder98", "The folder " + folder, why,
+        mainModule::listingRefused("playlistMan.importFolder98", "The folder " + drives::toShown(folder), why,
                                    "Nothing was added to the playlist.");
         return;
     }

@@ -144,7 +144,8 @@ QString downloaderFailure(const QString& log, const clsRssFile::serverAnswer& an
         return "the server answered " + QString::number(answer.status) +
                (answer.reason.isEmpty() ? QString() : " " + answer.reason);
     if (!unwritten.isEmpty())
-        return "the folder " + folder + " cannot be written (" + toolBox::escapeControls(unwritten.left(100)) + ")";
+        return "the folder " + drives::toShown(folder) + " cannot be written (" +
+               toolBox::escapeControls(unwritten.left(100)) + ")";
     if (!unreached.isEmpty() && answer.status == 0)
         return "the server cannot be reached (" + toolBox::escapeControls(unreached.left(100)) + ")";
     if (said.endsWith(u'.'))
@@ -512,8 +513,9 @@ bool clsRssFile::download(bool useTempFolder)
     }
     // A folder the files cannot go to is named, so the user can mend it.
     const auto folderProblem = [&](const QString& problem) {
-        m_downloadProblem = "the folder " + folder + " " + problem;
-        mainModule::logError("rssFile.download", "[" + m_url + "] the folder [" + folder + "] " + problem);
+        m_downloadProblem = "the folder " + drives::toShown(folder) + " " + problem;
+        mainModule::logError("rssFile.download",
+                             "[" + m_url + "] the folder [" + drives::toShown(folder) + "] " + problem);
         return false;
     };
     if (folder.startsWith(u'/') || folder.startsWith(u'~'))
@@ -676,8 +678,9 @@ bool clsRssFile::download(bool useTempFolder)
     }
     if (!moved) {
         const QString reason = QString::fromLocal8Bit(std::strerror(error));
-        mainModule::logError("rssFile.download", "cannot move the download to [" + saved + "]: " + reason);
-        m_downloadProblem = "it cannot be saved as " + saved + " (" + reason + ")";
+        mainModule::logError("rssFile.download",
+                             "cannot move the download to [" + drives::toShown(saved) + "]: " + reason);
+        m_downloadProblem = "it cannot be saved as " + drives::toShown(saved) + " (" + reason + ")";
         removeWorkFiles();
         return false;
     }
@@ -844,7 +847,7 @@ void clsRssFile::addToHTMLFile(textOut& f, const QStringList& fields)
         else if (name == u"length" || name == u"filesize")
             text = rt::str(m_fileSize);
         else if (name == u"filename" || name == u"shortfile")
-            text = libraryMan::htmlEscaped(drives::toShown(m_FileName));
+            text = libraryMan::htmlEscaped(m_FileName); // the name the address gives: a text
         else if (name == u"folder") {
             // Only a web or ftp address becomes a link; any other text stays plain text.
             const QString address = libraryMan::htmlEscaped(m_url);

@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
@@ -158,11 +159,11 @@ void frmRSSFeedDetails::lbcClick(int index)
         break;
     case 3:
         // The download folder in the file manager; "(Not downloaded)" names no folder.
-        if (!fs::dirExists(txtStat[6]->text())) {
-            mainModule::debugLog("explorer " + txtStat[6]->text() + " : no such folder", true);
+        if (const QString folder = drives::toShown(txtStat[6]->text()); !fs::dirExists(txtStat[6]->text())) {
+            mainModule::debugLog("explorer " + folder + " : no such folder", true);
         } else if (!shell::openDocument(txtStat[6]->text())) {
-            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "no program took the folder [" + txtStat[6]->text() + "]");
-            dialogs::msgBox("The folder " + txtStat[6]->text() + " could not be opened: no file manager took it.",
+            mainModule::logError("frmRSSFeedDetails.lbc_MouseUp", "no program took the folder [" + folder + "]");
+            dialogs::msgBox("The folder " + folder + " could not be opened: no file manager took it.",
                             dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
         }
         break;

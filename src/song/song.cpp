@@ -1644,8 +1644,7 @@ bool song::readID3v1(binfile::FileSource& src, songTexts::editor& e)
     }
     if (src.size() < 128) {
         mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v1() : length of file " +
-                                 fullFilenameWithPath(false) +
-                                 " was less than 128 bytes",
+                                 drives::toShown(fullFilenameWithPath(false)) + " was less than 128 bytes",
                              true);
         return false;
     }
@@ -1773,7 +1772,8 @@ void song::play(bool doNotShowPlayer)
 {
     const QString path = findPlayableFile();
     if (path.isEmpty()) {
-        QString text = "Could not play " + title() + " (" + storedLongFilename() + ")\r\nThe file cannot be located.";
+        QString text = "Could not play " + title() + " (" + drives::toShown(storedLongFilename()) +
+                       ")\r\nThe file cannot be located.";
         if (m_offline)
             text += "\r\nPerhaps the disc (" + volumeLabel() + ") is not in the drive, or is being used as a coaster?";
         dialogs::msgBox(text, dialogs::vbOKOnly);
@@ -1965,7 +1965,7 @@ bool song::updateID3AfterSync(QString* failure)
         failure->clear();
     const QString path = extra().copyPath + storedCopyName();
     frmLog* log = frmLog::get();
-    log->tLog(" -> [" + path + "]");
+    log->tLog(" -> [" + drives::toShown(path) + "]");
 
     // Only an MP3 file holds these tags: any other copy stays its source byte for byte, so that
     // its own header stays true and the exploring of the player finds it by its size.
@@ -2135,7 +2135,7 @@ bool song::encTrack()
     mainModule::setStatus("Done encoding to mp3");
     const QString mp3 = folder + "\\" + IDnum() + ".mp3";
     if (!toolBox::fileExists(mp3)) {
-        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + mp3 +
+        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + drives::toShown(mp3) +
                                  "].  Wav file is still in 'ripTemp' folder.",
                              true);
         return false;
@@ -2187,7 +2187,7 @@ int song::prepareCDAforSync()
     // A ripper that made nothing must not leave the song pointing at a missing file.
     if (!toolBox::fileExists(extra().wavFile)) {
         mainModule::debugLog("Error while trying to rip song #" + rt::str(m_num) + " : the ripper did not make [" +
-                                 extra().wavFile + "].",
+                                 drives::toShown(extra().wavFile) + "].",
                              true);
         return 1;
     }

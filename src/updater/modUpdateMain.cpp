@@ -58,7 +58,8 @@ QString unsafeValues()
     for (QChar c : g_fileName)
         plain = plain && !forbidden.contains(c);
     if (!plain)
-        return "The file to update, '" + g_fileName + "', is not the name of a file in the program folder.";
+        return "The file to update, '" + drives::toShown(g_fileName) +
+               "', is not the name of a file in the program folder.";
     const QString address = downloadAddress();
     if (!address.startsWith("http://", Qt::CaseInsensitive) && !address.startsWith("https://", Qt::CaseInsensitive) &&
         !address.startsWith("ftp://", Qt::CaseInsensitive))
@@ -131,7 +132,8 @@ QString putBack(const QString& program, const QString& backup, const QByteArray&
         backupHoldsIt = fs::writeAll(backup, old) && holds(backup, old);
     if (backupHoldsIt)
         return "The update couldn't be put in place, and the version you had couldn't be put back. "
-               "A copy of it is kept as \"" + backup + "\".";
+               "A copy of it is kept as \"" +
+               drives::toShown(backup) + "\".";
     return "The update couldn't be put in place, and the version you had couldn't be put back or saved.";
 }
 
@@ -304,7 +306,7 @@ int startUpdater(const QString& commandLine)
     }
     const QString downloader = allowedDownloader(g_downloaderPath);
     if (downloader.isEmpty()) {
-        failUpdate("The downloader '" + g_downloaderPath +
+        failUpdate("The downloader '" + drives::toShown(g_downloaderPath) +
                    "' is neither the one in Velloquin's plugins folder nor wget on the PATH.");
         return 1;
     }

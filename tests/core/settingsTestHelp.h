@@ -24,7 +24,9 @@ inline QMap<QString, QString> storeContents()
             const QString raw = line.section('=', 1);
             QString value;
             for (int i = 0; i < raw.size(); ++i) {
-                if (raw[i] == '\\' && i + 1 < raw.size()) {
+                // The store's escapes are "\\", "\n" and "\r"; any other backslash is itself.
+                const QChar next = i + 1 < raw.size() ? raw[i + 1] : QChar();
+                if (raw[i] == '\\' && (next == '\\' || next == 'n' || next == 'r')) {
                     const QChar c = raw[++i];
                     value += c == 'r' ? QChar('\r') : c == 'n' ? QChar('\n') : c;
                 } else {

@@ -154,21 +154,33 @@ TEST_F(ThreadTest, TheWaitEndsWhenTheProcessorEndsWithoutItsLastLine)
     }
 }
 
-// A batch whose lock file someone else removed while it ran (another copy of the program in
-// the same folder, or the user) ends what it started before its wait ends, and says so.
-TEST_F(ThreadTest, ABatchWhoseLockFileWentAwayEndsItsProcessesBeforeItCountsAsEnded)
+// A batch whose lock file went while its command processor runs on (it is at its last lines on a
+// busy machine, or someone else removed the file) has ended only once its processor has: the
+// wait is not cut short by any clock, nothing of the batch is ended, and the batch counts as
+// whole when its processor ends well.
+TEST_F(ThreadTest, ABatchWhoseLockFileWentAwayIsWaitedForUntilItsProcessorEnds)
 {
     const otherProcess::EndsWhatNames leftovers(tmp()); // whatever fails, nothing of it runs on
     const QString sleep = otherProcess::ownProgram(tmp(), "sleep"); // named by this test's folder
+    fixClock(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
     clsThread t;
-    ASSERT_TRUE(t.launch("sh -c \"'" + sleep + "' 59.3; echo done\"", 0));
+    ASSERT_TRUE(t.launch("sh -c \"'" + sleep + "' 59.3; echo done > '" + tmp("done") + "'\"", 0));
     ASSERT_TRUE(lookUntil([&] { return otherProcess::anyNames(sleep + " 59.3"); }, 600));
     ASSERT_TRUE(QFile::remove(home() + "/~" + t.id + ".lck"));
-    waitWhile([&] { return t.isOpen(); });
-    EXPECT_TRUE(t.lost());
-    EXPECT_FALSE(otherProcess::anyNames(sleep + " 59.3"));
+    for (int look = 0; look < 4; ++look) {
+        advanceClock(6000);
+        EXPECT_TRUE(t.isOpen()) << "the wait ended by the clock while the batch's processor ran";
+    }
+    EXPECT_TRUE(otherProcess::anyNames(sleep + " 59.3")) << "what the batch ran was ended";
+    EXPECT_FALSE(t.lost());
+
+    // What it runs ends: the batch runs its last lines, its processor ends, and so does the wait.
+    otherProcess::endAllNaming(sleep + " 59.3");
+    EXPECT_TRUE(lookUntil([&] { return !t.isOpen(); }, 600)); // looks bound only a wait that never ends
+    EXPECT_FALSE(t.lost());
+    EXPECT_FALSE(t.stopped());
+    EXPECT_EQ(readFile(tmp("done")), "done\n");
     EXPECT_EQ(otherProcess::processorOf(home()), 0);
-    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
-                    .contains("Error in clsThread.isOpen() : the lock file of the batch was removed while it ran: [sh -c"));
+    EXPECT_FALSE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("Error in clsThread"));
     EXPECT_EQ(threadFiles(), QStringList());
 }

@@ -62,8 +62,12 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         if (runtime.isEmpty()) {
             env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", tmp()); // where Qt then makes one: in this test's folder
         } else {
             QDir().mkpath(tmp(runtime));
+            // Owner only, as a runtime folder must be: Qt makes one of its own in the shared
+            // temporary folder in place of any other.
+            QFile::setPermissions(tmp(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             env.insert("XDG_RUNTIME_DIR", tmp(runtime));
         }
         p->setProcessEnvironment(env);

@@ -34,11 +34,28 @@ pid_t g_bus = 0; // the session bus a window manager other than openbox keeps it
 std::unique_ptr<QTemporaryDir> g_config;
 
 // Starts a program with its arguments; it ends with this process. -1 when it cannot start.
+// The desktop's programs live as long as the desktop, across the tests: they keep their settings
+// in the desktop's own folder and run in it, never in the folder of the test that started them
+// (which goes at that test's end, before they write their settings at theirs).
 pid_t launch(const QByteArray& program, const QList<QByteArray>& args, int keepFd = -1)
 {
+    const QByteArray folder = g_config ? QFile::encodeName(g_config->path()) : QByteArray();
+    std::vector<QByteArray> environment;
+    if (!folder.isEmpty()) {
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
+                environment.emplace_back(*e);
+        environment.push_back("XDG_CONFIG_HOME=" + folder);
+    }
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    if (!folder.isEmpty() && chdir(folder.constData()) == 0)
+        environ = envp.data();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/display.h"
 #include "platform/faces.h"
+#include "support/ownFolders.h"
 #include <gtest/gtest.h>
 
 // The window place tests run on a desktop of their own (desktopSession), not offscreen. A test
@@ -10,6 +11,7 @@
 // names the run's folder): that process chooses its display as the program does.
 int main(int argc, char** argv)
 {
+    const OwnFolders folders; // before the desktop starts: it keeps its files there
     const bool onWayland = !qEnvironmentVariableIsEmpty("VQ_WAYLAND_RUN");
     if (onWayland)
         display::preferX11(argc, argv);
@@ -22,9 +24,10 @@ int main(int argc, char** argv)
         faces::useOwnFaces();
         installLinks();
         ::testing::InitGoogleTest(&argc, argv);
+        OwnFolders::perTest();
         rc = RUN_ALL_TESTS();
     }
     if (!onWayland)
         desktopSession::stop();
-    return rc;
+    return OwnFolders::nothingCameBack() ? rc : 1;
 }

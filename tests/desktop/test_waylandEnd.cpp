@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "support/ownChild.h"
 #include "support/unsavedWork.h"
 #include "desktopSession.h"
 #include "waylandProxy.h"
@@ -84,7 +85,7 @@ public:
     {
         if (m_weston.state() == QProcess::NotRunning)
             return;
-        ::kill(pid_t(m_weston.processId()), SIGKILL);
+        ownChild::signal(m_weston, SIGKILL);
         m_weston.waitForFinished(30000);
     }
 
@@ -269,7 +270,7 @@ TEST_F(WaylandEnds, StartedWithBothDisplaysTheProgramRunsOnX)
     desktopSession::waitFor([&] { return (frame = desktopSession::outerOnScreen(window)).topLeft() == QPoint(300, 200); });
     EXPECT_EQ(frame.topLeft(), QPoint(300, 200)) << "not framed where it was stored";
 
-    ::kill(pid_t(run.processId()), SIGTERM);
+    ASSERT_TRUE(ownChild::signal(run, SIGTERM));
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();

@@ -5,6 +5,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
+#include "platform/drives.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -260,6 +261,64 @@ TEST_F(SyncAndCopies, NamesAreComparedInLowerCaseBeyondPlainAscii)
         const int n = int(i) + 1;
         EXPECT_EQ(at(n)->IDnum(), (cases[i].same ? "o" : "id") + QString::number(n)) << cases[i].library.toStdString();
     }
+    frmLibrarySync::unload();
+}
+
+// A song is synced from the other library's song of the same file name without regard to case,
+// in ASCII and beyond it; a byte of a name that is not text (held as itself, see drives.h)
+// matches only that same byte: "\xC9" is not "\xE9", and neither is the letter "é". The log
+// shows such a byte as "\xE9".
+TEST_F(SyncAndCopies, FileNamesMatchWithoutRegardToCaseInAndBeyondAscii)
+{
+    const QString e9(QChar(0xF0E9)), c9(QChar(0xF0C9)); // the bytes \xE9 and \xC9 of a name
+    struct Case {
+        QString mine, theirs;
+        bool synced;
+    };
+    const QList<Case> cases = {
+        {"Mixed Case.MP3", "mixed case.mp3", true},
+        {"all lower.mp3", "ALL LOWER.MP3", true},
+        {"CAPS ONLY.MP3", "CAPS ONLY.MP3", true},
+        {QString::fromUtf8("Été Brûlant.mp3"), QString::fromUtf8("ÉTÉ BRÛLANT.MP3"), true},
+        {QString::fromUtf8("Ärger über Öl.Mp3"), QString::fromUtf8("ärger ÜBER öl.mP3"), true},
+        {QString::fromUtf8("Ωδή Νύχτα.mp3"), QString::fromUtf8("ΩΔΉ ΝΎΧΤΑ.MP3"), true},
+        {"Caf" + e9 + ".MP3", "caf" + e9 + ".mp3", true},
+        {"Caf" + c9 + " 2.mp3", "Caf" + e9 + " 2.mp3", false},
+        {"Caf" + e9 + " 3.mp3", QString::fromUtf8("Café 3.mp3"), false},
+        {QString::fromUtf8("Café 4.mp3"), "Caf" + e9 + " 4.mp3", false},
+        {QString::fromUtf8("Naïve.mp3"), QString::fromUtf8("Naive.mp3"), false},
+    };
+    QList<Song> songs;
+    QByteArray other = "<ver>3.7.3</ver>\r\n";
+    for (int i = 0; i < cases.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        songs << Song{{"longFilename", cases[i].mine}, {"size", "100"}};
+        other += "<song>\r\n IDnum:o" + n + "\r\n longFilename:" + cases[i].theirs.toUtf8() + "\r\n size:100\r\n artist:From " +
+                 n + "\r\n</song>\r\n";
+    }
+    writeFile(tmp("other.vql"), other);
+    openSongs(songs);
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    const QString text = w->txtLog->toPlainText();
+    int synced = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString n = QString::number(i + 1);
+        SCOPED_TRACE(("library " + drives::toShown(c.mine) + ", other " + drives::toShown(c.theirs)).toStdString());
+        ASSERT_EQ(at(i + 1)->longFilename(), c.mine);
+        EXPECT_EQ(at(i + 1)->IDnum(), c.synced ? "o" + n : "id" + n);
+        EXPECT_EQ(at(i + 1)->artist(), c.synced ? "From " + n : QString());
+        EXPECT_EQ(text.contains("Looking for a match for # " + n + " " + drives::toShown(c.mine) +
+                                "\n -> File name match found\n -> Size matches, syncing...\n"),
+                  c.synced)
+            << text.toStdString();
+        synced += c.synced ? 1 : 0;
+    }
+    EXPECT_TRUE(text.contains("Looking for a match for # 7 Caf\\xE9.MP3\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains(e9));
+    EXPECT_TRUE(text.contains(" -> Synced " + QString::number(synced) + " of " + QString::number(cases.size()) + " songs;"));
     frmLibrarySync::unload();
 }
 

@@ -2,6 +2,7 @@
 // viewport, through the main window's own event filter.
 #include "mainWindowTest.h"
 #include "core/mainModule.h"
+#include "core/frmLog.h"
 #include "core/toolBox.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmSongDetails.h"
@@ -10,6 +11,7 @@
 #include "platform/ui.h"
 #include "song/song.h"
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <fcntl.h>
 #include <ftw.h>
@@ -153,3 +155,97 @@ TEST_F(GridEvents, AFileManagersDropAddsTheFilesItNamesByTheirBytes)
     EXPECT_EQ(f->lbStatus->text(), "Cannot add " + tmp("m") + "/gone\\xE9.mp3: no such file")
         << f->lbStatus->text().toStdString();
 }
+
+// A title (or a tag) is text: one holding a character of the range in which names keep their
+// bytes that are not text (U+F0E9) shows as itself wherever the user reads it; only a name shows
+// such a byte as "\xE9". Two real files: "x<U+F0E9>.mp3" (its title guessed from the name holds
+// the character) and "a<byte E9>.mp3" (its artist tag holds it), each read where the user sees
+// it: the grid, the status line and its log window, a box, the details window, the debug log.
+TEST_F(GridEvents, ATitleShowsAsItselfAndOnlyANamesBytesShowAsCodes)
+{
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    openNumbered(1);
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    QDir().mkpath(tmp("m"));
+    const QByteArray m = tmp("m").toUtf8();
+    makeRaw(m + "/x\xef\x83\xa9.mp3", QByteArray(3000, 'x'));
+    makeRaw(m + "/a\xe9.mp3", QByteArray(2000, 'y'));
+    const QByteArray address = "file://" + QUrl::toPercentEncoding(QString::fromUtf8(m), "/");
+    drop(address + "/x%EF%83%A9.mp3\r\n" + address + "/a%E9.mp3\r\n");
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    const QString pua(QChar(0xF0E9));
+    // The rows the two songs took.
+    const int nx = drives::toShown(libraryMan::songAt(2)->longFilename()) == "x" + pua + ".mp3" ? 2 : 3, nb = 5 - nx;
+    const songPtr named = libraryMan::songAt(nx), byte = libraryMan::songAt(nb);
+    ASSERT_EQ(drives::toShown(named->longFilename()), "x" + pua + ".mp3");
+    ASSERT_EQ(drives::toShown(byte->longFilename()), "a\\xE9.mp3");
+    byte->artist("Caf" + pua);
+    const QString folder = win(tmp("m"));
+
+    // The grid, its rows as the library lists them.
+    listman::switchMode(0);
+    listman::refreshList();
+    FlexGrid* grid = f->grid;
+    ASSERT_EQ(grid->textMatrix(2, 0), "2");
+    ASSERT_EQ(grid->textMatrix(3, 0), "3");
+    struct Seen {
+        const char* where;
+        QString shown, expected;
+    };
+    std::vector<Seen> seen = {
+        {"grid: a title guessed from a name holding the character", grid->shownText(nx, 3), "X" + pua},
+        {"grid: that name", grid->shownText(nx, 7), "x" + pua + ".mp3"},
+        {"grid: the folder", grid->shownText(nx, 8), folder},
+        {"grid: an artist tag holding the character", grid->shownText(nb, 1), "Caf" + pua},
+        {"grid: a title guessed from a name holding byte E9", grid->shownText(nb, 3), "A\\xE9"},
+        {"grid: that name", grid->shownText(nb, 7), "a\\xE9.mp3"},
+    };
+
+    // A question (the responder fails the test on a box that reads otherwise) and the status
+    // line, with its log window, naming the song by its title.
+    frmSettings::get()->chkConfirmMove->setChecked(true);
+    expectMsgBox("Are you sure you want to move [X" + pua + "] to # 1", vbOK);
+    libraryMan::moveSong(nx, 1);
+    seen.push_back({"the status line naming the title", f->lbStatus->text(), "X" + pua + " moved to number 1"});
+
+    // The status line, its log window and the debug log naming a file by its path.
+    const QString library = folder + "\\lib" + QChar(0xF0E9) + ".vql"; // a name holding byte E9
+    expectSaveFile("Save Library As", library);
+    libraryMan::saveLibraryAs();
+    seen.push_back({"the status line naming a file", f->lbStatus->text(), "Saved " + folder + "\\lib\\xE9.vql"});
+    // The log window and the debug log hold the lines as they were shown: the last line that
+    // holds the text looked for is compared, "(not found)" when there is none.
+    const auto lineWith = [](const QString& text, const QString& wanted) {
+        const QStringList lines = text.split(QRegularExpression("[\r\n]+"));
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->contains(wanted))
+                return *line;
+        return QString("(not found)");
+    };
+    const QString logWindow = frmLog::get()->text();
+    seen.push_back({"the status log naming the title", lineWith(logWindow, " moved to number 1"),
+                    "X" + pua + " moved to number 1"});
+    seen.push_back({"the status log naming the file", lineWith(logWindow, "Saved "),
+                    "Saved " + folder + "\\lib\\xE9.vql"});
+    ::unlink((m + "/a\xe9.mp3").constData());
+    clearLog();
+    libraryMan::checkMissingSongs();
+    const QString missing = lineWith(debugLog(), "Song File [" + folder);
+    seen.push_back({"the debug log naming a file", missing.mid(missing.indexOf("Song File [")),
+                    "Song File [" + folder + "\\a\\xE9.mp3] does not exist"});
+
+    // The details window.
+    frmSongDetails::showSong(*named);
+    frmSongDetails* details = frmSongDetails::get();
+    seen.push_back({"details: the title", details->txtSongDetails[0]->text(), "X" + pua});
+    seen.push_back({"details: the name", details->txtSongDetails[1]->text(), "x" + pua + ".mp3"});
+    frmSongDetails::showSong(*byte);
+    seen.push_back({"details: the artist", details->txtSongDetails[5]->text(), "Caf" + pua});
+    seen.push_back({"details: the name", details->txtSongDetails[1]->text(), "a\\xE9.mp3"});
+    frmSongDetails::unload(false);
+
+    for (const Seen& s : seen)
+        EXPECT_EQ(s.shown.toStdString(), s.expected.toStdString()) << s.where;
+}
+

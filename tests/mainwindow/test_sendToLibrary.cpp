@@ -1,5 +1,7 @@
 #include "mainWindowTest.h"
+#include "core/mainModule.h"
 #include "players/mp3man.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 #include "support/fileHold.h"
 #include <QDirIterator>
@@ -47,9 +49,9 @@ protected:
     }
     // Drags the first row of the MP3 Player list onto the Library button.
     void dragFirstRowToLibrary() { dragRowToLibrary(1); }
-    void dragRowToLibrary(int row)
+    void dragRowToLibrary(int row, int mode = 1)
     {
-        listman::switchMode(1);
+        listman::switchMode(mode);
         const int y = 270 * row + 135;
         f->gridMouseDown(1, 0, 1000, y);
         f->gridMouseMove(1, 0, 1000, y + 300);
@@ -258,4 +260,53 @@ TEST_F(SendToLibrary, TwoCopiesOfOneCleanedNameAtOnceEndInFilesOfTheirOwn)
     copies.sort();
     EXPECT_EQ(copies.join(" | ").toStdString(), "Song (2).mp3: the second song | Song.mp3: the first song");
     EXPECT_FALSE(debugLog().contains(" -> Error")) << debugLog().toStdString();
+}
+
+// The import folder typed into the settings file by hand as no full path ("tunes"): a song
+// dragged to the library from the MP3 Player list or from the playlist is refused with the
+// message the folder boxes give, naming the folder; nothing is added, copied or said added.
+// Typed as the host writes it, the folder takes the copies in its drive form.
+TEST_F(SendToLibrary, AnImportFolderThatIsNoFullPathIsRefusedByName)
+{
+    writeFile(home() + "/tunes/keep.mp3", "kept");
+    for (const int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        registry::saveSetting("velloquin", "fileCopying", "libHDDCopyPath", "tunes");
+        mainModule::loadSettings();
+        frmSettings* st = frmSettings::get();
+        st->chkAskLibHDDCopyPath->setChecked(false);
+        ASSERT_TRUE(st->chkLibHDDCopy->isChecked());
+        ASSERT_EQ(st->txtLibHDDCopyPath->text(), "tunes");
+        libraryMan::setHDDCopyPath(QString());
+        const QString name = mode == 1 ? "0001 Tune.mp3" : "02 Song.mp3";
+        writeFile(playerDir() + "/" + name, "the player's copy");
+        song s;
+        s.init(1, 17, name, name, "E:", false, "PLAYER1", QString());
+        s.title(mode == 1 ? "Tune" : "Song");
+        if (mode == 1)
+            mp3man::addSong(s, "f", true);
+        else
+            playlistMan::addSong(s, "f", true);
+        const QStringList before = files();
+        f->lbStatus->clear();
+        clearLog();
+
+        expectMsgBox("\"tunes\" is not a full path: give the whole path, from a drive", dialogs::vbOK);
+        dragRowToLibrary(1, mode);
+        EXPECT_EQ(libraryMan::getSongCount(), mode == 1 ? 0 : 1);
+        EXPECT_EQ(files(), before);
+        EXPECT_FALSE(f->lbStatus->text().contains("added")) << f->lbStatus->text().toStdString();
+        EXPECT_FALSE(debugLog().contains("Copying ")) << debugLog().toStdString();
+
+        // The folder as the host writes it: copied into, and the entry names its drive form.
+        st->txtLibHDDCopyPath->setText(tmp("lib/host"));
+        dragRowToLibrary(1, mode);
+        const QString plain = mode == 1 ? "Tune" : "Song";
+        ASSERT_EQ(libraryMan::getSongCount(), mode == 1 ? 1 : 2);
+        EXPECT_EQ(readFile(tmp("lib/host/" + plain + ".mp3")), "the player's copy");
+        EXPECT_EQ(libraryMan::songAt(libraryMan::getSongCount())->fullFilenameWithPath(true),
+                  win(tmp("lib/host")) + "\\" + plain + ".mp3");
+        EXPECT_EQ(f->lbStatus->text(), plain + " added to library");
+    }
+    EXPECT_EQ(QDir(home() + "/tunes").entryList(QDir::Files | QDir::Hidden), QStringList{"keep.mp3"});
 }

@@ -416,6 +416,68 @@ TEST_F(MoodFiles, APresetsFileKeepsItsNotesAndUnknownKeysThroughASave)
     }
 }
 
+// A preset's block of dot 7, for which the ring has no place, is read but never placed on the
+// ring; "Save as preset" (a new preset, and the same preset overwritten) writes it back with
+// its preset as the file held it, and the file reopens as before.
+TEST_F(MoodFiles, APresetsDotSevenBlockIsKeptThroughASave)
+{
+    const QStringList dotSeven{" <GNODE>", "  Spawned:true", "  num:7", "  x:1234", "  y:567", "  genre:Hidden Genre",
+                               "  size:big", " </gnode>"};
+    QStringList file{"<preset>", " name:Calm", " emo:quiet", " <gnode>", "  spawned:true", "  num:1", "  x:100",
+                     "  y:200",  "  genre:Jazz"};
+    file += QStringList{" </gnode>"} + dotSeven + QStringList{"</preset>"};
+    writeFile(home() + "/moodring_presets", textfile::encodeLines(file));
+    loadPresets();
+    ASSERT_EQ(presetCount(), 1);
+    EXPECT_TRUE(getPreset(1).dots[7].spawned);
+    EXPECT_EQ(getPreset(1).dots[7].genre, "hidden genre");
+
+    // Applied, only the ring's dots are placed.
+    applyPreset("calm");
+    const moodSet& set = getMoodSet(1);
+    EXPECT_EQ(set.dots[1].genre, "jazz");
+    for (int n = 0; n <= 6; ++n)
+        EXPECT_EQ(set.dots[static_cast<size_t>(n)].spawned, n == 1) << n;
+
+    const auto blockOf = [](const QStringList& saved, const QString& name) {
+        const qsizetype at = saved.indexOf(" name:" + name);
+        return at < 0 ? QStringList() : saved.mid(at, saved.indexOf("</preset>", at) - at);
+    };
+    expectInputBox("Enter preset name", "Evening");
+    savePreset();
+    ASSERT_EQ(status(), "Mood ring preset 'Evening' saved");
+    QStringList saved = lines(home() + "/moodring_presets");
+    EXPECT_EQ(blockOf(saved, "calm").mid(blockOf(saved, "calm").size() - dotSeven.size()), dotSeven)
+        << saved.join("\n").toStdString();
+    EXPECT_EQ(saved.count("  num:7"), 1);
+
+    // The same preset saved again from the set: its dots 0 to 6 are the set's, dot 7 stays.
+    putDot(3, "Rock", 2000, 2100);
+    expectInputBox("Enter preset name", "Calm");
+    expectMsgBox("A preset by that name already exists, overwrite?", vbYes);
+    savePreset();
+    saved = lines(home() + "/moodring_presets");
+    const QStringList calm = blockOf(saved, "Calm");
+    EXPECT_EQ(calm.mid(calm.size() - dotSeven.size()), dotSeven) << saved.join("\n").toStdString();
+    EXPECT_TRUE(calm.contains("  genre:Rock"));
+
+    // Reopened, the file reads as it was saved, and each further save writes it the same.
+    loadPresets();
+    ASSERT_EQ(presetCount(), 2);
+    EXPECT_EQ(getPreset(1).dots[7].genre, "hidden genre");
+    EXPECT_EQ(getPreset(1).dots[3].genre, "rock");
+    QByteArray written[2];
+    for (QByteArray& bytes : written) {
+        expectInputBox("Enter preset name", "Evening");
+        expectMsgBox("A preset by that name already exists, overwrite?", vbYes);
+        savePreset();
+        bytes = readFile(home() + "/moodring_presets");
+        loadPresets();
+    }
+    EXPECT_EQ(written[0], written[1]);
+    EXPECT_EQ(lines(home() + "/moodring_presets").count("  Spawned:true"), 1);
+}
+
 // A presets file this user may write but not read (mode 0200) is not written over by a save.
 TEST_F(MoodFiles, APresetsFileThatCanBeWrittenButNotReadIsNotOverwritten)
 {

@@ -97,6 +97,49 @@ TEST_F(PlatformBase, TheSettingsFileIsReadInEveryLineEnding)
     }
 }
 
+// A settings file edited by hand holds paths with single backslashes: each is read as typed
+// ("C:\Music\x.vql", not "C:Musicx.vql") and a change writes those lines back as they were. A
+// file the store wrote before, with every backslash doubled, still reads the same.
+TEST_F(PlatformBase, BackslashesTypedByHandIntoTheSettingsFileAreKept)
+{
+    const QString path = registry::filePath();
+    const QByteArray typed = "[velloquin\\general]\nlibraryFile=C:\\Music\\x.vql\nnote=a \\q \\t \\\" \\; end\\\n\n"
+                             "[velloquin\\fileCopying]\nlibHDDCopyPath=D:\\My Imported Music\\Rock\\\n\n"
+                             "[velloquin\\rss]\ntempPath=C:\\\\old\\\\temp\n\n";
+    writeFile(path, typed);
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), "C:\\Music\\x.vql");
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "note"), "a \\q \\t \\\" \\; end\\");
+    EXPECT_EQ(registry::getSetting("velloquin", "fileCopying", "libHDDCopyPath"), "D:\\My Imported Music\\Rock\\");
+    EXPECT_EQ(registry::getSetting("velloquin", "rss", "tempPath"), "C:\\old\\temp"); // as the store wrote it
+    ASSERT_TRUE(registry::saveSetting("velloquin", "general", "mouseWheel", "0"));
+    EXPECT_EQ(readFile(path), "[velloquin\\general]\nlibraryFile=C:\\Music\\x.vql\nnote=a \\q \\t \\\" \\; end\\\n"
+                              "mouseWheel=0\n\n[velloquin\\fileCopying]\nlibHDDCopyPath=D:\\My Imported Music\\Rock\\\n\n"
+                              "[velloquin\\rss]\ntempPath=C:\\old\\temp\n\n");
+
+    // What the store writes reads back exactly, whatever the value holds.
+    const QString values[] = {"C:\\Music\\x.vql",
+                              "C:\\new\\rock\\n",
+                              "\\\\server\\share\\",
+                              "\\",
+                              "\\\\",
+                              "two characters: \\n and \\r",
+                              "a backslash\\\r\nbefore a line break",
+                              "\\\n\\\r",
+                              "say \"hi\"; and ; \"quoted\\\"",
+                              "  blanks before and after  ",
+                              QString::fromUtf8("caf\u00e9 \u65e5\u672c \\\u00fc"),
+                              "line 1\r\nline 2\nline 3\r",
+                              "a=b=c"};
+    for (const QString& value : values)
+        ASSERT_TRUE(registry::saveSetting("velloquin", "roundTrip", "k" + QString::number(&value - values), value));
+    registry::reset();
+    for (const QString& value : values)
+        EXPECT_EQ(registry::getSetting("velloquin", "roundTrip", "k" + QString::number(&value - values)), value)
+            << value.toStdString();
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), "C:\\Music\\x.vql");
+}
+
 // A settings file there that this user may write but not read (mode 0200) is not read and never
 // written over: the change is refused, and why is said.
 TEST_F(PlatformBase, ASettingsFileThatCanBeWrittenButNotReadIsNeverWrittenOver)

@@ -81,7 +81,11 @@ protected:
 
 }
 
-TEST(HostBytes, EveryByteStringGoesBackAsItself)
+// With a drive map of its own (the fixture's), as every test: never the machine's, whose file
+// the map would write.
+class HostBytes : public VqTest {};
+
+TEST_F(HostBytes, EveryByteStringGoesBackAsItself)
 {
     const struct {
         QByteArray bytes;

@@ -12,7 +12,10 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // Runs the command processor on a batch file in the program folder.
 class Vqcmd : public VqTest {
@@ -439,24 +442,29 @@ TEST_F(Vqcmd, TheProgramsOfABatchEndWithIt)
         }
         return qint64(0);
     };
-    const auto alive = [](qint64 pid) {
-        QFile f("/proc/" + QString::number(pid) + "/stat");
-        return f.open(QIODevice::ReadOnly) && !f.readAll().contains(") Z ");
-    };
     QElapsedTimer clock; // only a bound for a start or an end that never comes
     clock.start();
     qint64 sleeper = 0;
     while (!(sleeper = childOf(p.processId())) && clock.elapsed() < 30000)
         QThread::msleep(20);
     ASSERT_NE(sleeper, 0);
+    // Known by a descriptor taken while it is still the processor's child: once the processor
+    // has gone, its number may be another program's.
+    const int handle = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(sleeper), 0));
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(childOf(p.processId()), sleeper);
+    const auto alive = [handle] {
+        pollfd ended{handle, POLLIN, 0};
+        return poll(&ended, 1, 0) <= 0;
+    };
     p.kill(); // the command processor is ended at once, as a closed window or a stopped batch ends it
     p.waitForFinished();
     clock.restart();
-    while (alive(sleeper) && clock.elapsed() < 30000)
+    while (alive() && clock.elapsed() < 30000)
         QThread::msleep(20);
-    EXPECT_FALSE(alive(sleeper));
-    if (alive(sleeper))
-        kill(static_cast<pid_t>(sleeper), SIGKILL);
+    EXPECT_FALSE(alive());
+    syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0); // whatever failed, it runs on no longer
+    ::close(handle);
 }
 
 // On a disk that fills up (a file size limit on the command processor alone), a redirect that

@@ -48,7 +48,7 @@ TEST_F(ImportTest, ImportTakesTheFolderOnlyAndMatchesTheLibraryBySize)
     writeFolder();
     const QString folder = win(tmp("imp"));
     playlistMan::importFolder(folder);
-    EXPECT_EQ(names(), QStringList({"One.MP3", "two.mp3"}));
+    ASSERT_EQ(names(), QStringList({"One.MP3", "two.mp3"}));
     songPtr known = playlistMan::getSongReference(2);
     EXPECT_EQ(known->IDnum(), "500");
     EXPECT_EQ(known->title(), "Known");
@@ -118,8 +118,7 @@ TEST_F(ImportTest, NamesWithCharactersWindowsForbidsShowAndCopyAsTheyAre)
     while (col < grid->cols() && grid->textMatrix(0, col) != "Filename")
         ++col;
     ASSERT_LT(col, grid->cols());
-    const auto* drawn = static_cast<const QStyledItemDelegate*>(grid->itemDelegate());
-    EXPECT_EQ(drawn->displayText(grid->item(1, col)->data(Qt::DisplayRole), QLocale()), "<u>under.mp3");
+    EXPECT_EQ(grid->shownText(1, col), "<u>under.mp3");
 
     // Sent to the library with its file copied home: the copy keeps the name, through the batch.
     writeFile(tmp("import/uunder.mp3"), "another");

@@ -162,7 +162,7 @@ TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
     frmSettings::get()->txtRssDownloadPath->setText(win(tmp("dl"))); // no trailing backslash
     frmSettings::get()->txtRssTempPath->setText(win(tmp("dl")));
     frmSettings::get()->chkShowBat->setChecked(false);
-    parse(itemLines("Good", server.address("/good.mp3")) + itemLines("Sneaky", "--output-document=/tmp/x.mp3"));
+    parse(itemLines("Good", server.address("/good.mp3")) + itemLines("Sneaky", "--output-document=" + tmp("x.mp3")));
     ASSERT_EQ(rssMan::getFileCount(), 2);
     rssMan::fileAt(1)->fileSize(999);
 
@@ -191,7 +191,7 @@ TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
     rssMan::sendFilesToAnotherMode(1, 2);
     EXPECT_EQ(status(), "x.mp3 download failed: not a web address.");
     EXPECT_TRUE(debugLog().contains("Failed to download RSS file"));
-    EXPECT_FALSE(QFile::exists("/tmp/x.mp3") && QFileInfo("/tmp/x.mp3").size() == 6);
+    EXPECT_FALSE(QFile::exists(tmp("x.mp3")));
     rssMan::checkFile(1, "t");
     EXPECT_EQ(rssMan::getCheckedFileList(), "\"" + win(tmp("dl")) + "\\good.mp3\"");
 }

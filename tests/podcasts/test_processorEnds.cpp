@@ -2,10 +2,10 @@
 #include "dripServer.h"
 #include "playlist/playlistMan.h"
 #include "support/otherProcess.h"
+#include "support/ownChild.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-#include <cstdio>
 
 // A download whose command processor ends under it (killed, or its window closed) while the
 // real downloader fetches from a slow server of our own.
@@ -74,17 +74,20 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
         EXPECT_TRUE(rssMan::fileAt(1)->isNew());
     }
 
-    // Killed again, another program takes its number, and the user presses Stop: the other
-    // program runs on.
+    // Killed again, and the user presses Stop before the wait looked: the killed processor is
+    // this program's child, not yet collected, so its number is still its own and no other
+    // program can have taken it; should the system give it out all the same, that program runs on.
     {
         pid_t processor = 0, other = 0;
+        bool held = false;
         QTimer killer;
         oncePartGrows(killer, down, [&] {
             processor = otherProcess::processorOf(home());
             if (processor <= 0)
                 return;
-            kill(processor, SIGKILL);
-            other = otherProcess::startAt(processor);
+            kill(processor, SIGKILL); // a child of this program: its number is its own
+            other = otherProcess::startAt(processor, 500);
+            held = other <= 0 && ownChild::parentOf(processor) == getpid();
             click(frmRSSFileDownload::get()->lbcStop);
         });
         guard.start(30000);
@@ -92,8 +95,7 @@ TEST_F(ProcessorEnds, ADownloadWhoseProcessorIsKilledFailsAndStopSignalsNoProces
         rssMan::sendFilesToAnotherMode(3, 2);
         guard.stop();
         ASSERT_GT(processor, 0);
-        if (other <= 0)
-            fprintf(stderr, "note: no program could be started at the number %d; the rest is checked\n", processor);
+        EXPECT_TRUE(held) << "the number " << processor << " of the killed processor was given to another program";
         const QString said = debugLog().mid(logged);
         EXPECT_EQ(status(), "two.mp3 download failed: stopped by the user.");
         EXPECT_TRUE(said.contains("Error in rssFile.download() : [" + slow.address("/two.mp3") + "] stopped by the user"))

@@ -2,6 +2,7 @@
 #include "dripServer.h"
 #include "platform/drives.h"
 #include "playlist/playlistMan.h"
+#include "support/ownChild.h"
 #include <QDir>
 #include <QProcess>
 #include <QTcpServer>
@@ -42,6 +43,9 @@ protected:
         env.insert("VELLOQUIN_DRIVES", drives::serialize());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         QDir().mkpath(tmp("run"));
+        // Owner only, as a runtime folder must be: Qt makes one of its own in the shared temporary
+        // folder in place of any other.
+        QFile::setPermissions(tmp("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", tmp("run")); // where each copy keeps its lock
         program->setProcessEnvironment(env);
         program->setProcessChannelMode(QProcess::MergedChannels);
@@ -94,13 +98,13 @@ TEST_F(TwoRuns, AnotherCopysStartAndEndLeaveARunningDownloadItsFilesAndItsBytes)
             other = startCopy("other", tmp("other/prog"), down);
             stage = 1;
         } else if (stage == 1 && started(tmp("other/prog"))) {
-            kill(pid_t(other->processId()), SIGTERM);
+            ownChild::signal(*other, SIGTERM);
             stage = 2;
         } else if (stage == 2 && other->state() == QProcess::NotRunning) {
             beside = startCopy("beside", home(), down);
             stage = 3;
         } else if (stage == 3 && started(home())) { // (this run's own log holds no start)
-            kill(pid_t(beside->processId()), SIGTERM);
+            ownChild::signal(*beside, SIGTERM);
             stage = 4;
         } else if (stage == 4 && beside->state() == QProcess::NotRunning) {
             EXPECT_EQ(QDir(down).entryList(QDir::Files), workDuring);

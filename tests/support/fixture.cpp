@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/ownFolders.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Winsock.h"
 #include "core/frmSettings.h"
@@ -26,10 +27,18 @@
 
 QString VqTest::rootTemplate()
 {
+    // Set only while a test runs: a process that has it at its start was started by that test.
     const QString parent = qEnvironmentVariable(kParentRoot);
-    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && !parent.isEmpty() && QFileInfo(parent).isDir())
-        return parent + "/death-test-XXXXXX";
+    if (!parent.isEmpty() && QFileInfo(parent).isDir())
+        return parent + "/child-test-XXXXXX";
     return QDir::tempPath() + "/" + QCoreApplication::applicationName() + "-XXXXXX";
+}
+
+VqTest::~VqTest()
+{
+    // Names that are not text too, which the folder's own removal would leave behind.
+    if (m_root.isValid())
+        removeTree(m_root.path());
 }
 
 void VqTest::SetUp()

@@ -16,6 +16,7 @@ class QWidget;
 // Dialogs are scripted: every question must be expected, in order, or the test fails.
 class VqTest : public ::testing::Test {
 protected:
+    ~VqTest() override;
     void SetUp() override;
     void TearDown() override;
 
@@ -89,14 +90,15 @@ private:
     QVariant respond(const dialogs::Question& q);
 
 public:
-    // The variable that names the running test's folder to the death tests it runs in child
-    // processes: what a child makes goes inside it, and with it at the test's end.
+    // The variable that names the running test's folder to the test programs it runs in child
+    // processes (death tests, a run of the program on a desktop of its own): what a child makes
+    // goes inside it, and with it at the test's end.
     static constexpr const char* kParentRoot = "VQ_TEST_PARENT_ROOT";
 
 private:
-    // The test's folder: in the temporary folder, or in a death test's child process inside the
-    // folder of the test that runs it (the child ends without its fixture's end, and its folder
-    // goes with its parent's).
+    // The test's folder: in the temporary folder, or in a child process inside the folder of the
+    // test that runs it (the child may end without its fixture's end, and its folder goes with
+    // its parent's).
     static QString rootTemplate();
     QTemporaryDir m_root{rootTemplate()};
     QString m_home, m_cd, m_player;

@@ -109,13 +109,13 @@ inline pid_t processorOf(const QString& folder)
 
 // Starts another program ("sleep 120", leading a session and process group of its own, as a
 // daemon or a terminal's shell does) at exactly that process number, once the number is free
-// (the process that had it has ended and been collected, waited for 10 s at most). 0 when the
-// number stays taken or the system does not let a number be chosen.
-inline pid_t startAt(pid_t pid)
+// (the process that had it has ended and been collected, waited for `waitMs` at most). 0 when
+// the number stays taken or the system does not let a number be chosen.
+inline pid_t startAt(pid_t pid, int waitMs = 10000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (exists(pid) && clock.elapsed() < 10000)
+    while (exists(pid) && clock.elapsed() < waitMs)
         QThread::msleep(5);
     const QByteArray sleep = QStandardPaths::findExecutable("sleep").toLocal8Bit();
     if (exists(pid) || sleep.isEmpty())

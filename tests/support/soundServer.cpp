@@ -15,25 +15,40 @@
 #include <QTimer>
 #include <cmath>
 #include <csignal>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace soundServer {
 
 namespace {
+// The daemon is no child of ours (started detached), and it ends by itself once idle: its number
+// may be another program's by the time we end it. It is known by a process descriptor taken
+// while it was seen to run with our socket, so a signal reaches it or nothing.
 struct Server {
     QTemporaryDir dir{QDir::tempPath() + "/vqsound-XXXXXX"};
-    qint64 pid = 0;
+    int handle = -1;
     bool running = false;
     QString error;
     ~Server()
     {
-        if (pid <= 0)
-            return;
-        // It is no child of ours (started detached): wait for it to be gone before its folder goes.
-        const auto p = static_cast<pid_t>(pid);
-        ::kill(p, SIGTERM);
-        for (int i = 0; i < 500 && ::kill(p, 0) == 0; ++i)
+        // Waits for it to be gone before its folder goes.
+        endDaemon(SIGTERM, 500);
+    }
+    // Signals the daemon and waits, `looks` times 10 ms at most, until it has ended: true then.
+    bool endDaemon(int signal, int looks)
+    {
+        if (handle < 0)
+            return true;
+        syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0);
+        pollfd ended{handle, POLLIN, 0};
+        for (int i = 0; i < looks && poll(&ended, 1, 0) <= 0; ++i)
             ::usleep(10000);
+        if (poll(&ended, 1, 0) <= 0)
+            return false;
+        ::close(handle);
+        handle = -1;
+        return true;
     }
 };
 
@@ -129,13 +144,27 @@ bool launch(const QString& sinkName, QString* why)
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(root + "/pulse.err");
-    if (!p.startDetached(&s.pid))
+    qint64 pid = 0;
+    if (!p.startDetached(&pid))
         return fail("pulseaudio cannot be started");
+    // Its descriptor is taken at once; the process it names is ours once it is seen running
+    // with our socket in its command line.
+    s.handle = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
     // A loaded machine may take its time.
     if (!waitFor([] { return QFileInfo::exists(socketPath()) && pactl({"info"}, nullptr); }, 60000)) {
         QFile log(root + "/pulse.log");
         log.open(QIODevice::ReadOnly);
+        s.endDaemon(SIGKILL, 3000);
         return fail("the sound server did not come up within 60 seconds: " + QString::fromLocal8Bit(log.readAll()));
+    }
+    QFile cmdline("/proc/" + QString::number(pid) + "/cmdline");
+    pollfd ended{s.handle, POLLIN, 0};
+    if (s.handle < 0 || !cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(socketPath().toLocal8Bit()) ||
+        poll(&ended, 1, 0) > 0) {
+        if (s.handle >= 0)
+            ::close(s.handle);
+        s.handle = -1;
+        return fail("the sound server runs, but not as the process that was started");
     }
     qputenv("PULSE_SERVER", ("unix:" + socketPath()).toLocal8Bit());
     s.running = true;
@@ -179,13 +208,8 @@ bool end(int signal)
     Server& s = server();
     if (!s.running)
         return false;
-    const auto p = static_cast<pid_t>(s.pid);
-    ::kill(p, signal);
-    for (int i = 0; i < 3000 && ::kill(p, 0) == 0; ++i)
-        ::usleep(10000);
-    if (::kill(p, 0) == 0)
+    if (!s.endDaemon(signal, 3000))
         return false;
-    s.pid = 0;
     s.running = false;
     QFile::remove(socketPath());
     return true;

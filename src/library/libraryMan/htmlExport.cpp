@@ -80,8 +80,9 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
         return false;
     }
     if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows, cells))) {
-        mainModule::logError("libraryMan.exportHTML", "could not write the file [" + path + "]");
-        dialogs::msgBox("Could not create the file " + path, dialogs::vbOKOnly | dialogs::vbExclamation);
+        mainModule::logError("libraryMan.exportHTML", "could not write the file [" + drives::toShown(path) + "]");
+        dialogs::msgBox("Could not create the file " + drives::toShown(path),
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
     }
     return true;
@@ -93,13 +94,13 @@ void exportHTMLList(const QString& path, const QStringList& fields, const QStrin
     if (!writeHTMLList(path, fields, headerCell, writeRows, cells))
         return;
     // The message names the whole path written, so the user finds the page later too.
-    if (dialogs::msgBox("The file was created, would you like to view it now?\r\n\r\n" + path,
+    if (dialogs::msgBox("The file was created, would you like to view it now?\r\n\r\n" + drives::toShown(path),
                         dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return;
     // The browser is given the page's own file on this machine.
     const QString host = fs::host(path);
     if (host.isEmpty() || !shell::openDocument(QUrl::fromLocalFile(host).toString()))
-        mainModule::logError("libraryMan.exportHTML", "no browser opened [" + path + "]");
+        mainModule::logError("libraryMan.exportHTML", "no browser opened [" + drives::toShown(path) + "]");
 }
 
 void exportHTML(const QString& path, const QStringList& fields)

@@ -5,6 +5,7 @@
 #include "core/toolBox.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/drives.h"
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -274,10 +275,11 @@ int relinkListEntries()
             const songPtr lib = songOfEntry(e->IDnum(), e->folder(), e->longFilename(), files, copies);
             if (!lib || lib->IDnum() == e->IDnum() || rt::val(lib->IDnum()) <= 0)
                 continue;
-            mainModule::debugLog("libraryMan.openLibrary() : the entry [" + e->fullFilenameWithPath(false).left(260) +
-                                     "] of the " + (e->listNum() == 1 ? QString("mp3 player")
-                                                    : e->listNum() == 2 ? QString("mix disc")
-                                                                        : QString("playlist")) +
+            mainModule::debugLog("libraryMan.openLibrary() : the entry [" +
+                                     drives::toShown(e->fullFilenameWithPath(false).left(260)) + "] of the " +
+                                     (e->listNum() == 1   ? QString("mp3 player")
+                                      : e->listNum() == 2 ? QString("mix disc")
+                                                          : QString("playlist")) +
                                      " had the ID number " + e->IDnum() + ", it is the library song [" +
                                      lib->title().left(260) + "] of the ID number " + lib->IDnum(),
                                  false);

@@ -7,6 +7,7 @@
 #include "platform/batchText.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
+#include "platform/typedPath.h"
 #include <QDir>
 #include <QSet>
 
@@ -63,12 +64,25 @@ private:
 };
 }
 
+bool importFolderUsable()
+{
+    bool usable = false;
+    typedPath::mapFolder(getHDDCopyPath(true), &usable);
+    return usable;
+}
+
 void copySongToHDD(song& s, bool update)
 {
     const QString source = s.fullFilenameWithPath(false);
     if (!toolBox::fileReadable(source))
         return;
-    QString folder = getHDDCopyPath(true);
+    // The folder may have been typed into the settings file by hand: in the host form
+    // ("/home/me/Imported") it is copied into in its drive form, which the library entry then
+    // names; text that is no full path ("tunes") is refused by name, and nothing is copied.
+    bool usable = false;
+    QString folder = typedPath::mapFolder(getHDDCopyPath(true), &usable);
+    if (!usable)
+        return;
     if (folder.isEmpty()) {
         mainModule::debugLog("Cannot copy file to HDD, the path is not set in settings.", true);
         return;
@@ -81,7 +95,7 @@ void copySongToHDD(song& s, bool update)
     QString name = batchText::clean(toolBox::stripLeadingNumber(s.longFilename()));
     // A name such as "1 .." would put the copy beside the import folder, or over it.
     if (!staysInFolder(folder.left(folder.size() - 1), name)) {
-        mainModule::debugLog("Copying " + source + " to " + folder + name, false);
+        mainModule::debugLog("Copying " + drives::toShown(source) + " to " + drives::toShown(folder + name), false);
         mainModule::debugLog(" -> Error: 52 Bad file name or number", true);
         return;
     }
@@ -101,7 +115,8 @@ void copySongToHDD(song& s, bool update)
         while (n <= kMaxCopyNumber && !mayWrite(folder + toolBox::numberedFilename(plain, n)))
             ++n;
         if (n > kMaxCopyNumber) {
-            mainModule::debugLog("Copying " + source + " to " + folder + plain, false);
+            mainModule::debugLog("Copying " + drives::toShown(source) + " to " + drives::toShown(folder + plain),
+                                 false);
             mainModule::debugLog(" -> Error: 58 File already exists", true);
             return;
         }
@@ -110,7 +125,7 @@ void copySongToHDD(song& s, bool update)
     const QString target = folder + name;
     // The paths go into the line in a form that names the very files they name here.
     const QString command = "copy /Y \"" + batchText::path(source) + "\" \"" + batchText::path(target) + "\"";
-    mainModule::debugLog("Copying " + source + " to " + target, false);
+    mainModule::debugLog("Copying " + drives::toShown(source) + " to " + drives::toShown(target), false);
     const CopyTargetClaim claim(target);
     clsThread thread;
     if (!thread.launch(command, 120)) {

@@ -8,6 +8,7 @@
 #include "mainwindow/recoveryMan.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/heap.h"
@@ -275,9 +276,10 @@ void saveLibrary()
     });
     if (!written) {
         setDirty(true);
-        mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + path + "]");
-        mainModule::setStatus("Library not saved: could not write " + path, false);
-        dialogs::msgBox("Could not save the library to [" + path + "]." + "\r\n" +
+        const QString shown = drives::toShown(path);
+        mainModule::logError("libraryMan.saveLibrary", "75 could not write the library file [" + shown + "]");
+        mainModule::setStatus("Library not saved: could not write " + shown, false);
+        dialogs::msgBox("Could not save the library to [" + shown + "]." + "\r\n" +
                             "The file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbCritical);
         return;
@@ -289,7 +291,7 @@ void saveLibrary()
     // nothing about a copy kept of it at an end (one that came during this save included).
     registry::saveSetting("velloquin", "general", "libraryFile", path);
     recoveryMan::forgetSavedLists();
-    mainModule::setStatus("Saved " + path);
+    mainModule::setStatus("Saved " + drives::toShown(path));
 }
 
 void saveLibraryAs()

@@ -4,6 +4,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "platform/binfile.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include <QHash>
@@ -73,7 +74,7 @@ QString findSongIDByContent(const QString& block)
         const QString path = s.fullFilenameWithPath(false);
         if (!toolBox::fileReadable(path))
             continue;
-        mainModule::setStatus("Examining " + path, false);
+        mainModule::setStatus("Examining " + drives::toShown(path), false);
         doEvents();
         if (wanted.size() != kBlock)
             continue; // a block of another length equals no 2048 bytes of a file

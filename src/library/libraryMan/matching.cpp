@@ -6,6 +6,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/drives.h"
 #include "platform/typedPath.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -58,8 +59,8 @@ void findMatchingSong(int listMode, int songNum)
                                 s.title() == other->title());
         if (!candidate)
             continue;
-        const int a = dialogs::msgBox("What about this song?:\r\n" + s.longFilename() + "\r\nArtist:" + s.artist() +
-                                          "\r\nAlbum:" + s.album() + "\r\nTitle:" + s.title(),
+        const int a = dialogs::msgBox("What about this song?:\r\n" + drives::toShown(s.longFilename()) + "\r\nArtist:" +
+                                          s.artist() + "\r\nAlbum:" + s.album() + "\r\nTitle:" + s.title(),
                                       dialogs::vbYesNoCancel | dialogs::vbQuestion);
         if (a == dialogs::vbYes) {
             showLibrarySong(n);
@@ -101,7 +102,7 @@ void checkMissingSongs()
             if (!toolBox::fileReadable(path)) {
                 s.setChecked("true");
                 ++missing;
-                mainModule::debugLog("Song File [" + path + "] does not exist", true);
+                mainModule::debugLog("Song File [" + drives::toShown(path) + "] does not exist", true);
             }
         }
         mainModule::setStatus(QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...",
@@ -127,8 +128,9 @@ void locateMissingSong(int songNum)
     songPtr s = list().ptr(songNum);
     const QString path = s->fullFilenameWithPath(false);
     if (toolBox::fileReadable(path) &&
-        dialogs::msgBox(path + "\r\nThis file DOES exist, as far as I can tell this song isn't missing.\r\n"
-                               "Are you sure you want to change what file this song is associated with?",
+        dialogs::msgBox(drives::toShown(path) +
+                            "\r\nThis file DOES exist, as far as I can tell this song isn't missing.\r\n"
+                            "Are you sure you want to change what file this song is associated with?",
                         dialogs::vbOKCancel | dialogs::vbQuestion) != dialogs::vbOK)
         return;
     const QString type = s->getFileType();

@@ -8,6 +8,7 @@
 #include "core/heldID.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/heap.h"
@@ -94,7 +95,7 @@ void readLibrary(const QString& pathIn, bool recovered)
             why = {53, "File not found"};
         else if (why.number == 0) // readable again by now: it could not be opened all the same
             why = {75, "Path/File access error"};
-        showError(why.number, why.text, "\r\nFilename [" + path + "]");
+        showError(why.number, why.text, "\r\nFilename [" + drives::toShown(path) + "]");
         return;
     }
     textIn f(file);
@@ -137,7 +138,8 @@ void readLibrary(const QString& pathIn, bool recovered)
     // whole file is read: an end of the program meanwhile keeps the library as it was.
     g_refusedAt.invalidate();
     if (how == How::Append) {
-        dialogs::msgBox("If you save the library, all songs will be stored in " + path, dialogs::vbOKOnly);
+        dialogs::msgBox("If you save the library, all songs will be stored in " + drives::toShown(path),
+                        dialogs::vbOKOnly);
     } else {
         const bool held = getSongCount() > 0;
         list().clear();
@@ -160,7 +162,8 @@ void readLibrary(const QString& pathIn, bool recovered)
             list().clear();
             g_libraryFile.clear();
         }
-        mainModule::debugLog("libraryMan.openLibrary() : the program ended while [" + toolBox::escapeControls(path) +
+        mainModule::debugLog("libraryMan.openLibrary() : the program ended while [" +
+                                 toolBox::escapeControls(drives::toShown(path)) +
                                  "] was read; the library is left as it was before",
                              false);
     };
@@ -244,7 +247,8 @@ void readLibrary(const QString& pathIn, bool recovered)
         const QString record = rt::str(getSongCount() - firstNew + 1);
         if (!whole) {
             ++damaged;
-            mainModule::logError("libraryMan.openLibrary", "6 Overflow in record " + record + " of [" + path + "]");
+            mainModule::logError("libraryMan.openLibrary",
+                                 "6 Overflow in record " + record + " of [" + drives::toShown(path) + "]");
         }
         if (!closed) {
             cuts.push_back(s);
@@ -253,7 +257,7 @@ void readLibrary(const QString& pathIn, bool recovered)
                                  "62 Input past end of file: " +
                                      (cutAtEnd ? "the file ends inside record " + record
                                                : "record " + record + " has no end, the next one begins inside it") +
-                                     " of [" + path + "]");
+                                     " of [" + drives::toShown(path) + "]");
         }
     };
     {
@@ -292,9 +296,9 @@ void readLibrary(const QString& pathIn, bool recovered)
     if (file.result().tooLarge())
         refuseLibraryFile("libraryMan.openLibrary", path, file.result());
     if (damaged)
-        showError(6, "Overflow", "\r\nFilename [" + path + "]");
+        showError(6, "Overflow", "\r\nFilename [" + drives::toShown(path) + "]");
     if (!cuts.empty())
-        showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + path + "]");
+        showError(62, cutRecordsText(cuts, cutAtEnd), "\r\nFilename [" + drives::toShown(path) + "]");
     // The songs that share a number are told apart first: their numbers do not depend on the new
     // random ones. Telling them apart is no change of the library: the next open tells them apart
     // alike.

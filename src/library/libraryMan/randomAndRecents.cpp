@@ -6,6 +6,7 @@
 #include "mainwindow/listman.h"
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
@@ -64,8 +65,9 @@ void loadRecents()
     g_recentsOutside.clear();
     g_recentsUnread = !read && toolBox::fileExists(recentsFile());
     if (g_recentsUnread)
-        mainModule::logError("libraryMan.loadRecents",
-                             read.tooLarge() ? read.refusal(recentsFile()) : "could not read " + recentsFile());
+        mainModule::logError("libraryMan.loadRecents", read.tooLarge()
+                                                           ? read.refusal(recentsFile())
+                                                           : "could not read " + drives::toShown(recentsFile()));
     if (read) {
         for (const mix& m : readRecentsLines(lines, &g_recentsOutside))
             g_mixes.push_back(m);
@@ -91,12 +93,13 @@ void saveRecents()
 {
     currentMix();
     if (g_recentsUnread && toolBox::fileExists(recentsFile())) {
-        mainModule::logError("libraryMan.saveRecents", "not saved: " + recentsFile() +
-                                                           " could not be read, and saving would replace what it holds");
+        mainModule::logError("libraryMan.saveRecents",
+                             "not saved: " + drives::toShown(recentsFile()) +
+                                 " could not be read, and saving would replace what it holds");
         return;
     }
     if (!textfile::writeLines(recentsFile(), recentsFileLines()))
-        mainModule::logError("libraryMan.saveRecents", "could not write " + recentsFile());
+        mainModule::logError("libraryMan.saveRecents", "could not write " + drives::toShown(recentsFile()));
 }
 
 void clearRecents()

@@ -18,6 +18,7 @@
 #include "platform/binfile.h"
 #include "platform/dialogs.h"
 #include "platform/dirListing.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/questions.h"
@@ -122,8 +123,9 @@ void ownNumberOfCopy(int n, const QString& where)
     else
         return;
     s.IDnum(toolBox::makeRandomID());
-    mainModule::debugLog(where + " : [" + s.fullFilenameWithPath(false).left(260) + "] carries the ID number " +
-                             tagged + " of " + whose + " in its tag, it has the ID number " + s.IDnum(),
+    mainModule::debugLog(where + " : [" + drives::toShown(s.fullFilenameWithPath(false).left(260)) +
+                             "] carries the ID number " + tagged + " of " + whose +
+                             " in its tag, it has the ID number " + s.IDnum(),
                          true);
 }
 
@@ -176,7 +178,7 @@ void scanFolder(ListingLayout layout)
     QStringList lines;
     if (listed) {
         if (const QString why = dirListing::readBack(listing, ended, lines, answer); !why.isEmpty()) {
-            mainModule::listingRefused("libraryMan.scanFolder", "The folder " + g_addRoot, why,
+            mainModule::listingRefused("libraryMan.scanFolder", "The folder " + drives::toShown(g_addRoot), why,
                                        "Nothing was added to the library.");
             return;
         }

@@ -7,6 +7,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
 #include <QElapsedTimer>
@@ -204,7 +205,7 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
             return false;
         }
         if (!file.result()) {
-            showError(53, "File not found", "\r\nFilename [" + path + "]");
+            showError(53, "File not found", "\r\nFilename [" + drives::toShown(path) + "]");
             return false;
         }
         file.onEachBlock(turn);
@@ -215,11 +216,12 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
         const auto closeCut = [&] {
             out.line("</song>");
             const QString t = title.shown();
-            const QString shown = !t.isEmpty() ? t : longName.shown();
-            cuts << "[" + path + "] song " + QString::number(records) + (shown.isEmpty() ? QString() : " (" + shown + ")");
+            const QString shown = !t.isEmpty() ? t : drives::toShown(longName.shown()); // a title, or the file's name
+            cuts << "[" + drives::toShown(path) + "] song " + QString::number(records) +
+                        (shown.isEmpty() ? QString() : " (" + shown + ")");
             mainModule::logError("libraryMan.mergeLibraries", "62 Input past end of file: record " +
-                                                                  QString::number(records) + " of [" + path +
-                                                                  "] is cut short");
+                                                                  QString::number(records) + " of [" +
+                                                                  drives::toShown(path) + "] is cut short");
         };
         // The record's title and file name name it when it is cut short.
         const auto noteName = [&](QByteArrayView bytes) {
@@ -278,7 +280,8 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
         before += file.length();
     }
     if (ended()) {
-        mainModule::debugLog("The program ended while libraries were merged: [" + name + "] was not made", false);
+        mainModule::debugLog(
+            "The program ended while libraries were merged: [" + drives::toShown(name) + "] was not made", false);
         return false;
     }
     // The merged file goes to the disk (hundreds of megabytes may take a busy disk seconds): the
@@ -286,7 +289,7 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     const bool committed = out.flush() && writer.commit([&turn] { turn(0); });
     inputHeld.reset();
     if (!committed) {
-        showError(75, "Path/File access error", "\r\nFilename [" + name + "]");
+        showError(75, "Path/File access error", "\r\nFilename [" + drives::toShown(name) + "]");
         return false;
     }
     return true;
@@ -328,8 +331,8 @@ void syncLibrary(const QString& path)
     if (!toolBox::fileReadable(path)) {
         // A file that is there but cannot be read is not said to be missing.
         dialogs::msgBox(!fs::exists(path) ? QString("Cannot sync: The FROM library file doesn't exist")
-                                          : "Cannot sync: The FROM library file " + path + " could not be read (" +
-                                                toolBox::whyNotReadable(path).text + ")",
+                                          : "Cannot sync: The FROM library file " + drives::toShown(path) +
+                                                " could not be read (" + toolBox::whyNotReadable(path).text + ")",
                         dialogs::vbOKOnly);
         return;
     }
@@ -344,7 +347,7 @@ void syncLibrary(const QString& path)
         if (window)
             window->showLog();
     });
-    w->addLog("Loading song data from " + path);
+    w->addLog("Loading song data from " + drives::toShown(path));
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
     if (read.tooLarge()) {
@@ -373,13 +376,13 @@ void syncLibrary(const QString& path)
         else if (!closed) { // the record was cut short: it would copy blank details
             const QString where = in.atEnd() ? "the file ends inside record " + QString::number(records)
                                              : "record " + QString::number(records) + " has no end";
-            mainModule::logError("libraryMan.syncLibrary",
-                                 "62 Input past end of file: " + where + " of [" + path + "], record skipped");
+            mainModule::logError("libraryMan.syncLibrary", "62 Input past end of file: " + where + " of [" +
+                                                               drives::toShown(path) + "], record skipped");
             w->addLog(" -> " + QString(in.atEnd() ? "The file ends inside song record " : "No end to song record ") +
                       QString::number(records) + ": that record is skipped.");
         } else // a number too big for its field: the record would copy a wrong detail
-            mainModule::logError("libraryMan.syncLibrary", "6 Overflow in record " + QString::number(records) + " of [" +
-                                                               path + "], record skipped");
+            mainModule::logError("libraryMan.syncLibrary", "6 Overflow in record " + QString::number(records) +
+                                                               " of [" + drives::toShown(path) + "], record skipped");
     }
     w->addLog(" -> Done, found " + QString::number(others.size()) + " songs.");
     if (others.empty())
@@ -440,7 +443,7 @@ void syncLibrary(const QString& path)
         }
         const auto it = byName.constFind(ascii ? lowerCase(name, lowered) : (lowered = name.toLower()));
         if (it != byName.constEnd()) {
-            w->addLog("Looking for a match for # " + QString::number(i) + " " + lib.longFilename());
+            w->addLog("Looking for a match for # " + QString::number(i) + " " + drives::toShown(lib.longFilename()));
             bool copied = false;
             for (int j : *it) {
                 w->addLog(" -> File name match found");

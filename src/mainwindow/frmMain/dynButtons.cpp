@@ -5,6 +5,7 @@
 #include "mainwindow/listman.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
@@ -210,21 +211,23 @@ QString frmMain::dynsText() const
 QString frmMain::saveDyns()
 {
     const QString path = App::Path() + "\\dynButtons";
+    const QString shown = drives::toShown(path);
     try {
         if (m_dynsFileUnread && fs::exists(path)) {
-            mainModule::logError("frmMain.saveDyns", "not saved: " + path + " could not be read, and saving would "
-                                                                          "replace what it holds");
+            mainModule::logError("frmMain.saveDyns", "not saved: " + shown +
+                                                         " could not be read, and saving would "
+                                                         "replace what it holds");
             mainModule::setStatus("The button row was not saved: its file could not be read.", true);
-            return path + ": it could not be read, and saving would replace what it holds";
+            return shown + ": it could not be read, and saving would replace what it holds";
         }
         const QByteArray bytes = textfile::toAnsi(dynsText());
         if (fs::writeAll(path, bytes))
             return QString();
         const QString why = fs::whyNotWritten(path, bytes.size());
-        mainModule::logError("frmMain.saveDyns", "could not write " + path + " : " + why);
-        return path + ": " + why;
+        mainModule::logError("frmMain.saveDyns", "could not write " + shown + " : " + why);
+        return shown + ": " + why;
     } catch (...) {
-        return path + ": it could not be made";
+        return shown + ": it could not be made";
     }
 }
 
@@ -242,7 +245,8 @@ void frmMain::loadDyns()
     if (!read) {
         if (read.tooLarge() || fs::exists(path)) {
             m_dynsFileUnread = true;
-            mainModule::logError("frmMain.loadDyns", read.tooLarge() ? read.refusal(path) : "could not read " + path);
+            mainModule::logError("frmMain.loadDyns",
+                                 read.tooLarge() ? read.refusal(path) : "could not read " + drives::toShown(path));
         }
         return;
     }

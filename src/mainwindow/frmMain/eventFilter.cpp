@@ -86,8 +86,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
                 const QString host = drives::fromFileUrl(url);
                 const QString file = drives::toWindows(host);
                 if (file.isEmpty() || !fs::exists(file)) {
-                    mainModule::setStatus("Cannot add " + host + ": no such file", false);
-                    mainModule::debugLog("Dropped file refused [" + host + "]: no such file", false);
+                    mainModule::setStatus("Cannot add " + drives::toShown(host) + ": no such file", false);
+                    mainModule::debugLog("Dropped file refused [" + drives::toShown(host) + "]: no such file", false);
                     continue;
                 }
                 files << file;

@@ -14,6 +14,7 @@
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
 #include "players/mp3man.h"
@@ -485,12 +486,13 @@ void frmMain::runCommand(const QString& item)
             const QString level = frmSettings::get()->opnDebugLog[2]->isChecked()   ? "Log Nothing"
                                   : frmSettings::get()->opnDebugLog[1]->isChecked() ? "Log Only Errors"
                                                                                     : "Log Everything";
-            dialogs::msgBox("There is no debug log yet: nothing has been written to " + log +
+            dialogs::msgBox("There is no debug log yet: nothing has been written to " + drives::toShown(log) +
                                 " (Debug Logging is set to \"" + level + "\").",
                             dialogs::vbOKOnly | dialogs::vbInformation, "Velloquin");
         } else if (!shell::openDocument(log)) {
-            mainModule::logError("frmMain.mnuDebugLog", "no program took the debug log " + log);
-            dialogs::msgBox("The debug log " + log + " could not be opened: no program on the desktop took it.",
+            mainModule::logError("frmMain.mnuDebugLog", "no program took the debug log " + drives::toShown(log));
+            dialogs::msgBox("The debug log " + drives::toShown(log) +
+                                " could not be opened: no program on the desktop took it.",
                             dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
         }
     } else if (item == "mnuDebugDelFile") {

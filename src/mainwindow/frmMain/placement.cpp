@@ -105,6 +105,9 @@ RoomStep& roomStep(frmMain* m)
     return step;
 }
 
+// The desktop's moves after one step, or after a new frame: a few, where it does not settle.
+constexpr int kRefits = 8;
+
 frmPlayer* gluedPlayerInSight()
 {
     if (!frmPlayer::exists())
@@ -207,8 +210,6 @@ void leaveRoomForPlayer(frmMain* m)
     } else {
         --s.looksLeft;
     }
-    // The desktop's moves and new frames after one step: a few, where it does not settle.
-    constexpr int kRefits = 8;
     s.placing = true;
     s.refitsLeft = kRefits;
     const int generation = ++s.generation;
@@ -229,7 +230,13 @@ void frameChanged(frmMain* m)
     // maximised state, but frames the window anew once it is normal again (the last news while
     // the window is placed after the step).
     RoomStep& s = roomStep(m);
-    s.normalFrame = ui::frameOf(m);
+    const QMargins frame = ui::frameOf(m);
+    // A frame other than the one the window was placed by (the maximised one, told before the
+    // maximised state): the window is placed by the new one, the desktop's moves that follow
+    // counted anew. The moves it made meanwhile may have used them all up.
+    if (s.placing && (!s.normalFrameKnown || frame != s.normalFrame))
+        s.refitsLeft = kRefits;
+    s.normalFrame = frame;
     s.normalFrameKnown = true;
     queueRefit(m);
 }

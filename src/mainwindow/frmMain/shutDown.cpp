@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchThread.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/questions.h"
 #include "podcasts/frmRSSFeedDetails.h"
@@ -174,7 +175,7 @@ void frmMain::deleteWorkFiles(const QStringList& files)
     // the files that podcast downloads put there are removed, never the user's own.
     const QStringList removed = rssMan::deleteTempDownloads();
     mainModule::debugLog("Podcast downloads removed from the temporary folder: " +
-                             (removed.isEmpty() ? QString("none") : removed.join(", ")),
+                             (removed.isEmpty() ? QString("none") : drives::toShown(removed.join(", "))),
                          false);
 }
 

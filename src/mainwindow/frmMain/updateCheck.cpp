@@ -11,6 +11,7 @@
 #include "platform/appPath.h"
 #include "platform/batchThread.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "players/mp3man.h"
@@ -226,9 +227,11 @@ bool frmMain::startUpdater()
         return false;
     const QString updater = App::Path() + "\\update.exe";
     auto cannotStart = [&updater] {
-        mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + updater);
-        dialogs::msgBox("The updater could not be started (" + updater + ").\r\nVelloquin keeps running; the new "
-                        "version can also be downloaded from " + mainModule::makerWebSite(),
+        mainModule::logError("frmMain.notifyUpdate", "the updater could not be started: " + drives::toShown(updater));
+        dialogs::msgBox("The updater could not be started (" + drives::toShown(updater) +
+                            ").\r\nVelloquin keeps running; the new "
+                            "version can also be downloaded from " +
+                            mainModule::makerWebSite(),
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
     };

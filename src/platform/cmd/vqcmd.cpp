@@ -6,6 +6,7 @@
 #include <QFile>
 #include <vector>
 #include <csignal>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -22,24 +23,29 @@ void leadOwnGroup()
         setpgid(0, 0);
 }
 
-// The other live members of this process's group (not yet ended: a zombie has ended).
+// True while the process is a live member of this process's group (not yet ended: a zombie has
+// ended).
+bool member(pid_t pid)
+{
+    QFile f("/proc/" + QString::number(pid) + "/stat");
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+    if (fields.size() < 3 || fields[0].startsWith('Z') || fields[0].startsWith('X'))
+        return false;
+    return pid_t(fields[2].toLongLong()) == getpid();
+}
+
+// The other live members of this process's group.
 std::vector<pid_t> otherMembers()
 {
     std::vector<pid_t> members;
     for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isNumber = false;
         const pid_t pid = pid_t(name.toLongLong(&isNumber));
-        if (!isNumber || pid == getpid())
-            continue;
-        QFile f("/proc/" + name + "/stat");
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = f.readAll();
-        const qsizetype close = stat.lastIndexOf(')');
-        const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
-        if (fields.size() < 3 || fields[0].startsWith('Z') || fields[0].startsWith('X'))
-            continue;
-        if (pid_t(fields[2].toLongLong()) == getpid())
+        if (isNumber && pid != getpid() && member(pid))
             members.push_back(pid);
     }
     return members;
@@ -56,8 +62,16 @@ void endGroupMembers()
     kill(0, SIGTERM);
     for (int look = 0; look < 200 && !otherMembers().empty(); ++look)
         usleep(10000);
-    for (const pid_t pid : otherMembers())
-        kill(pid, SIGKILL);
+    // Each is signalled through a descriptor taken before it is found in the group again, so a
+    // member that ended meanwhile, and whose number went to another program, is not reached.
+    for (const pid_t pid : otherMembers()) {
+        const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (handle < 0)
+            continue;
+        if (member(pid))
+            syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+        close(handle);
+    }
 }
 
 }

@@ -147,7 +147,7 @@ void recordTempDownload(const QString& path, bool newFile)
     std::erase_if(downloads, noted);
     downloads.push_back(d);
     if (!writeTempDownloads(downloads))
-        mainModule::logError("rssMan.recordTempDownload", "could not write " + tempDownloadsFile());
+        mainModule::logError("rssMan.recordTempDownload", "could not write " + drives::toShown(tempDownloadsFile()));
 }
 
 QStringList deleteTempDownloads()
@@ -164,7 +164,7 @@ QStringList deleteTempDownloads()
             kept.push_back(d); // held open: tried again at the next exit
     }
     if (!writeTempDownloads(kept))
-        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + tempDownloadsFile());
+        mainModule::logError("rssMan.deleteTempDownloads", "could not write " + drives::toShown(tempDownloadsFile()));
     return deleted;
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/listman.h"
 #include "mainwindow/recoveryMan.h"
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
@@ -104,7 +105,8 @@ void saveFeedsList()
         const QString why = fs::refusedUnread(g_feedsListFile)
                                 ? QStringLiteral("it could not be read, and saving would replace what it holds")
                                 : QStringLiteral("75 - Path/File access error");
-        dialogs::msgBox("Error while saving RSS Feeds list: \r\n" + why + " [" + g_feedsListFile + "]", dialogs::vbOKOnly);
+        dialogs::msgBox("Error while saving RSS Feeds list: \r\n" + why + " [" + drives::toShown(g_feedsListFile) + "]",
+                        dialogs::vbOKOnly);
         return;
     }
     setDirty(false);
@@ -167,8 +169,10 @@ void openFeedsList(QString p)
         // A file that is there (too large, or this user may not read it) is said, never taken
         // for a missing one; a missing one ends the command quietly.
         if (fs::exists(p)) {
-            mainModule::logError("rssMan.openFeedsList", read.tooLarge() ? read.refusal(p) : p + " could not be read");
-            dialogs::msgBox("The feeds list " + p + " could not be read: the list was left as it was, and the file is "
+            mainModule::logError("rssMan.openFeedsList",
+                                 read.tooLarge() ? read.refusal(p) : drives::toShown(p) + " could not be read");
+            dialogs::msgBox("The feeds list " + drives::toShown(p) +
+                                " could not be read: the list was left as it was, and the file is "
                             "not written over.",
                             dialogs::vbOKOnly | dialogs::vbExclamation);
         }
@@ -188,8 +192,10 @@ void openFeedsList(QString p)
     for (const rssFeed& f : readFeedsListText(lines, &unread))
         g_feeds.push_back(f);
     for (const QString& line : unread)
-        mainModule::logError("rssMan.openFeedsList", "a line of " + p + " could not be read; it is kept in the list's "
-                                                     "file: [" + line.left(100) + "]");
+        mainModule::logError("rssMan.openFeedsList", "a line of " + drives::toShown(p) +
+                                                         " could not be read; it is kept in the list's "
+                                                         "file: [" +
+                                                         line.left(100) + "]");
     g_feedsListUnread += unread;
     refreshAllFeeds();
     setDirty(appending);
@@ -221,7 +227,9 @@ bool openRecoveredFeedsList(const QString& file, const QString& original)
     QStringList lines;
     const fs::ReadResult read = textfile::readLines(file, lines, fs::cap::kMedium);
     if (!read) {
-        mainModule::logError("rssMan.openFeedsList", read.tooLarge() ? read.refusal(file) : "53 File not found [" + file + "]");
+        mainModule::logError("rssMan.openFeedsList", read.tooLarge()
+                                                         ? read.refusal(file)
+                                                         : "53 File not found [" + drives::toShown(file) + "]");
         return false;
     }
     newFeedsList();

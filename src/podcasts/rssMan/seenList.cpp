@@ -3,6 +3,7 @@
 #include "core/MD5.h"
 #include "core/mainModule.h"
 #include "platform/appPath.h"
+#include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
 
@@ -43,7 +44,8 @@ void loadSeenList()
         // A file that is there but cannot be read is left as it is: a save would wipe it.
         g_seenFileUnread = read.tooLarge() || fs::exists(path);
         if (g_seenFileUnread)
-            mainModule::logError("rssMan.loadSeenList", read.tooLarge() ? read.refusal(path) : "could not read " + path);
+            mainModule::logError("rssMan.loadSeenList",
+                                 read.tooLarge() ? read.refusal(path) : "could not read " + drives::toShown(path));
         return;
     }
     const QStringList lines = textfile::splitLines(textfile::decode(bytes));
@@ -73,7 +75,7 @@ QString saveSeenList()
     if (g_seenFileUnread && fs::exists(path)) {
         const QString why = "it could not be read, and saving would replace what it holds";
         mainModule::logError("rssMan.saveSeenList", "rss.old was not saved: " + why);
-        return path + ": " + why;
+        return drives::toShown(path) + ": " + why;
     }
     const QStringList lines = seenListLines();
     if (textfile::writeLines(path, lines))
@@ -82,7 +84,7 @@ QString saveSeenList()
     qint64 bytes = 0;
     for (const QString& line : lines)
         bytes += line.size() + 2;
-    return path + ": " + fs::whyNotWritten(path, bytes);
+    return drives::toShown(path) + ": " + fs::whyNotWritten(path, bytes);
 }
 
 bool isUnseen(const QString& key) { return !g_seen.contains(digest(key), Qt::CaseSensitive); }
