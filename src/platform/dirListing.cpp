@@ -195,7 +195,9 @@ char16_t* digits(char16_t* to, int value, int width)
 // it (a listing holds one a file: written here without the locale's format parsed each time).
 QString ntWhen(const QDateTime& when)
 {
-    if (!when.isValid())
+    // A year of other than four digits (a file dated before year 1 or after 9999) as the locale
+    // writes it.
+    if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999)
         return QLocale::c().toString(when, "MM/dd/yyyy  hh:mm AP");
     const QDate d = when.date();
     const QTime t = when.time();
