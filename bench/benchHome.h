@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -127,32 +128,50 @@ struct BesideFloor {
     }
 };
 
-// How long the window goes without answering while a step runs: a timer of no interval fires
-// at every turn of the message loop (every doEvents), and the longest time between two of its
-// calls, or between the start and the first or the last and the end, is the longest stretch
-// without events. It is measured on the wall clock and in the thread's CPU time: on a loaded
-// machine the wall clock also counts the time the system gave to other processes, which the
-// step does not control. Start it just before the step and stop it just after.
-class TurnWatch {
+// How long the window goes without answering while a step runs: each turn of the message loop
+// (every doEvents, every wait) wakes the event dispatcher or lays it asleep until an event comes,
+// and every event it hands out marks a moment it answered; the longest time between two such
+// moments, or between the start and the first or the last and the end, is the longest stretch
+// without events. A wait asleep answers at once whenever an event comes: from the moment it
+// lays the dispatcher asleep to the event that wakes it, only the CPU time counts (the time
+// asleep is none of the step's). The watch only listens: it adds no event of its own, so a wait
+// that sleeps still sleeps (a timer firing at every turn would keep it spinning, its CPU time
+// counted as the step's). It is measured on the wall clock and in the thread's CPU time: on a
+// loaded machine the wall clock also counts the time the system gave to other processes, which
+// the step does not control. Start it just before the step and stop it just after.
+class TurnWatch : public QObject {
 public:
-    TurnWatch()
-    {
-        m_ticks.setInterval(0);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
-    }
     void start()
     {
         m_since.start();
         m_sinceCpu = threadCpuMs();
-        m_ticks.start();
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+        m_awake = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] {
+            tick();
+            ++m_turns;
+        });
+        m_asleep = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            tick();
+            ++m_turns;
+            m_asleepSince = true;
+        });
+        QCoreApplication::instance()->installEventFilter(this);
     }
     void stop()
     {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QObject::disconnect(m_awake);
+        QObject::disconnect(m_asleep);
         tick();
-        m_ticks.stop();
+    }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        tick();
+        return false;
     }
     double mostMs() const { return m_most; }
     double mostCpuMs() const { return m_mostCpu; }
+    // How many times the message loop ran.
     int turns() const { return m_turns; }
     // Both as counters of the state.
     void report(benchmark::State& state) const
@@ -165,14 +184,16 @@ private:
     void tick()
     {
         const double cpu = threadCpuMs();
-        m_most = std::max(m_most, double(m_since.nsecsElapsed()) / 1e6);
+        const double wall = m_asleepSince ? cpu - m_sinceCpu : double(m_since.nsecsElapsed()) / 1e6;
+        m_asleepSince = false;
+        m_most = std::max(m_most, wall);
         m_mostCpu = std::max(m_mostCpu, cpu - m_sinceCpu);
         m_since.start();
         m_sinceCpu = cpu;
-        ++m_turns;
     }
-    QTimer m_ticks;
+    QMetaObject::Connection m_awake, m_asleep;
     QElapsedTimer m_since;
+    bool m_asleepSince = false; // the dispatcher was laid asleep at the last moment
     double m_sinceCpu = 0;
     double m_most = 0;
     double m_mostCpu = 0;
