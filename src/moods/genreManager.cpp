@@ -1367,9 +1367,9 @@ void showGenreList()
 }
 
 namespace {
-// After a pass over the songs and before the list box is filled again in one piece (tens of
+// After a pass over the songs, and before the list box is filled again in one piece (tens of
 // milliseconds for 20,000 entries): the window answers once, the user's input held meanwhile, so
-// that the end of the pass and the filling are not one long stretch without events.
+// that the parts together are not one long stretch without events.
 void answerBeforeFill()
 {
     QObject held;
@@ -1405,7 +1405,11 @@ void addUsedGenres()
     answerBeforeFill();
     if (Application::programEnded())
         return;
-    frmGenreList::get()->addEntries(inUse);
+    const frmGenreList::Additions additions = frmGenreList::get()->additions(inUse);
+    answerBeforeFill();
+    if (Application::programEnded() || !frmGenreList::exists())
+        return;
+    frmGenreList::get()->addEntries(additions);
     setGenresChanged(true);
     mainModule::setStatus("Done adding genres from library", true);
 }
