@@ -16,10 +16,12 @@ QElapsedTimer& lastTurn()
 
 void doEvents()
 {
+    // The turn counts from its start: while its events run, the window does not look at new
+    // ones either, so a long one brings the next turn of a long step the sooner.
+    lastTurn().start();
     // Once the program has ended no event runs: the code that called returns.
     if (QCoreApplication::instance() && !Application::programEnded())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    lastTurn().start();
 }
 
 qint64 msSinceEvents()

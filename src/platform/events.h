@@ -8,8 +8,8 @@
 // Lets the message loop run once: pending events and timers are handled, then control returns.
 void doEvents();
 
-// Milliseconds since doEvents or waitEvents last let the message loop run (the most there are
-// when neither has yet): a long step that lets the window answer every so often asks this, so
+// Milliseconds since doEvents last began to let the message loop run or waitEvents last ended
+// (the most there are when neither has yet): a long step that lets the window answer every so often asks this, so
 // that its turns and those of the step before it keep the same pace.
 qint64 msSinceEvents();
 

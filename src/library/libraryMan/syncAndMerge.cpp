@@ -182,9 +182,13 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     doEvents();
     auto inputHeld = std::make_unique<QObject>();
     Application::refuseUserInput(inputHeld.get());
-    const auto turn = [&before, total](qint64 done) {
-        if (msSinceEvents() < kMergeTurnMs)
+    // The first block turns at once, the user's input now held (and shows how far the merge
+    // is); the others keep the pace.
+    bool first = true;
+    const auto turn = [&before, &first, total](qint64 done) {
+        if (!first && msSinceEvents() < kMergeTurnMs)
             return;
+        first = false;
         // A command refused meanwhile stays readable a while.
         if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
             frmMain::get()->lbStatus->setText("Merging libraries... " +
