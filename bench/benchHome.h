@@ -8,12 +8,14 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -22,6 +24,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 inline std::unique_ptr<QApplication> startBenchProgram(int& argc, char** argv, const QTemporaryDir& dir)
@@ -62,13 +66,15 @@ inline StepCost measure(const std::function<void()>& step)
     return {threadCpuMs() - cpu, double(wall.nsecsElapsed()) / 1e6};
 }
 
-// A step's runs and its floor's, set beside each other as counters: the step's CPU milliseconds
-// a run and the floor's, the CPU milliseconds of the best run of each, and "x_floor" (CPU) and
-// "x_floor_wall", the ratios of the step's best run to the floor's best (the machine's other
-// work only ever adds to a run).
+// A step's runs and its floor's, round by round (each round runs the floor and the step one
+// after the other, so the machine's other work falls on both alike), set beside each other as
+// counters: the median CPU milliseconds of the step and of the floor, and the ratio of the
+// step to the floor of the same round, its least, median and most over the rounds: "x_min",
+// "x_med", "x_max" in CPU time and "xw_min", "xw_med", "xw_max" in wall time.
 struct BesideFloor {
     StepCost step, floor;         // sums
     StepCost bestStep, bestFloor; // least of each
+    std::vector<StepCost> steps, floors;
     int runs = 0;
 
     void add(const StepCost& s, const StepCost& f)
@@ -81,19 +87,117 @@ struct BesideFloor {
             bestStep = {std::min(bestStep.cpuMs, s.cpuMs), std::min(bestStep.wallMs, s.wallMs)};
             bestFloor = {std::min(bestFloor.cpuMs, f.cpuMs), std::min(bestFloor.wallMs, f.wallMs)};
         }
+        steps.push_back(s);
+        floors.push_back(f);
         ++runs;
+    }
+    // The median of values (the mean of the middle two of an even count).
+    static double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        const size_t m = v.size() / 2;
+        return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+    }
+    // Sets the least, median and most of values as counters `prefix`_min, _med and _max.
+    static void spread(benchmark::State& state, const std::string& prefix, std::vector<double> v)
+    {
+        if (v.empty())
+            return;
+        std::sort(v.begin(), v.end());
+        state.counters[prefix + "_min"] = v.front();
+        state.counters[prefix + "_med"] = median(v);
+        state.counters[prefix + "_max"] = v.back();
     }
     void report(benchmark::State& state) const
     {
         if (runs == 0)
             return;
-        state.counters["cpu_ms"] = step.cpuMs / runs;
-        state.counters["floor_cpu_ms"] = floor.cpuMs / runs;
-        state.counters["best_cpu_ms"] = bestStep.cpuMs;
-        state.counters["floor_best_cpu_ms"] = bestFloor.cpuMs;
-        state.counters["x_floor"] = bestFloor.cpuMs > 0 ? bestStep.cpuMs / bestFloor.cpuMs : 0;
-        state.counters["x_floor_wall"] = bestFloor.wallMs > 0 ? bestStep.wallMs / bestFloor.wallMs : 0;
+        std::vector<double> stepCpu, floorCpu, ratio, ratioWall;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            stepCpu.push_back(steps[i].cpuMs);
+            floorCpu.push_back(floors[i].cpuMs);
+            ratio.push_back(floors[i].cpuMs > 0 ? steps[i].cpuMs / floors[i].cpuMs : 0);
+            ratioWall.push_back(floors[i].wallMs > 0 ? steps[i].wallMs / floors[i].wallMs : 0);
+        }
+        state.counters["cpu_ms"] = median(stepCpu);
+        state.counters["floor_cpu_ms"] = median(floorCpu);
+        spread(state, "x", ratio);
+        spread(state, "xw", ratioWall);
     }
+};
+
+// How long the window goes without answering while a step runs: each turn of the message loop
+// (every doEvents, every wait) wakes the event dispatcher or lays it asleep until an event comes,
+// and every event it hands out marks a moment it answered; the longest time between two such
+// moments, or between the start and the first or the last and the end, is the longest stretch
+// without events. A wait asleep answers at once whenever an event comes: from the moment it
+// lays the dispatcher asleep to the event that wakes it, only the CPU time counts (the time
+// asleep is none of the step's). The watch only listens: it adds no event of its own, so a wait
+// that sleeps still sleeps (a timer firing at every turn would keep it spinning, its CPU time
+// counted as the step's). It is measured on the wall clock and in the thread's CPU time: on a
+// loaded machine the wall clock also counts the time the system gave to other processes, which
+// the step does not control. Start it just before the step and stop it just after.
+class TurnWatch : public QObject {
+public:
+    void start()
+    {
+        m_since.start();
+        m_sinceCpu = threadCpuMs();
+        QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+        m_awake = QObject::connect(d, &QAbstractEventDispatcher::awake, [this] {
+            tick();
+            ++m_turns;
+        });
+        m_asleep = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            tick();
+            ++m_turns;
+            m_asleepSince = true;
+        });
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void stop()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QObject::disconnect(m_awake);
+        QObject::disconnect(m_asleep);
+        tick();
+    }
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        tick();
+        return false;
+    }
+    double mostMs() const { return m_most; }
+    double mostCpuMs() const { return m_mostCpu; }
+    // How many times the message loop ran.
+    int turns() const { return m_turns; }
+    // Both as counters of the state.
+    void report(benchmark::State& state) const
+    {
+        state.counters["most_between_turns_ms"] = m_most;
+        state.counters["most_cpu_between_turns_ms"] = m_mostCpu;
+    }
+
+private:
+    void tick()
+    {
+        const double cpu = threadCpuMs();
+        const double wall = m_asleepSince ? cpu - m_sinceCpu : double(m_since.nsecsElapsed()) / 1e6;
+        m_asleepSince = false;
+        m_most = std::max(m_most, wall);
+        m_mostCpu = std::max(m_mostCpu, cpu - m_sinceCpu);
+        m_since.start();
+        m_sinceCpu = cpu;
+    }
+    QMetaObject::Connection m_awake, m_asleep;
+    QElapsedTimer m_since;
+    bool m_asleepSince = false; // the dispatcher was laid asleep at the last moment
+    double m_sinceCpu = 0;
+    double m_most = 0;
+    double m_mostCpu = 0;
+    int m_turns = 0;
 };
 
 // A field of this process's status in megabytes ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
@@ -165,13 +269,13 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
     std::_Exit(0);
 }
 
-// The first open of a process, beside the first read of the lines in a process of its own. The
-// time shown is the open's own wall time. Besides the ratios of the best runs (x_floor, CPU;
-// x_floor_wall) it prints the ratio of the average CPU times (x_floor_avg): a first open fills
-// memory new to the process, and what the system takes to give it varies from run to run. The
-// counters hold both children's peak memory and page faults: the floor's are its copy of the
-// file; the open's are its songs, whose room in the heap comes in large pages where the system
-// offers them (one fault every 2 MB).
+// The first open of a process, beside the first read of the lines in a process of its own,
+// round by round. The time shown is the open's own wall time; the ratios are those of
+// BesideFloor (a first open fills memory new to the process, and what the system takes to give
+// it varies from run to run: the median says more than either end). The counters hold both
+// children's peak memory and page faults: the floor's are what reading the file holds; the
+// open's are its songs, whose room in the heap comes in large pages where the system offers
+// them (one fault every 2 MB).
 inline void besideFloor(benchmark::State& state, const QString& path)
 {
     BesideFloor costs;
@@ -188,7 +292,6 @@ inline void besideFloor(benchmark::State& state, const QString& path)
         faults += open.faults, floorFaults += floor.faults;
     }
     costs.report(state);
-    state.counters["x_floor_avg"] = costs.floor.cpuMs > 0 ? costs.step.cpuMs / costs.floor.cpuMs : 0;
     state.counters["peak_MB"] = peak;
     state.counters["floor_peak_MB"] = floorPeak;
     state.counters["faults"] = faults / double(state.iterations());

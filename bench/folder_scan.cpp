@@ -2,7 +2,8 @@
 // into an empty library through the real command processor. Times the whole scan and its parts
 // (the listing command, reading the listing, the tag pass); the listing and the whole scan are
 // set beside their floor, `find` over the same tree (wall time: the listing runs in a process of
-// its own).
+// its own). The steps set beside a floor run round by round with it, and print the least,
+// median and most ratio of the two (see BesideFloor).
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
@@ -240,17 +241,21 @@ void BM_WholeScan(benchmark::State& state)
 {
     libraryMan::setAddRoot(tree(state).root);
     BesideFloor costs;
+    TurnWatch turns;
     for (auto _ : state) {
         state.PauseTiming();
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
         const StepCost floor = measure([&] { findReadingHeads(tree(state)); });
         state.ResumeTiming();
+        turns.start();
         costs.add(measure([] { libraryMan::addToLibrary(); }), floor);
+        turns.stop();
     }
     if (libraryMan::getSongCount() != state.range(0))
         state.SkipWithError("the scan did not find every file");
     costs.report(state);
+    turns.report(state);
     state.counters["songs"] = libraryMan::getSongCount();
 }
 

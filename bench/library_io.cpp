@@ -1,11 +1,14 @@
 // Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
-// lengths, then times opening and saving them beside their floors: reading and decoding the
-// file's lines, and writing its bytes. A sync of a library from another file and a merge of two
-// library files are timed round by round beside a save of the same library. Libraries of a few songs, one of which has a title of 12 to
-// 100 MB, and a file of as many bytes without a line break (a wrong file picked), are opened
-// beside the same floor. Each step prints its CPU milliseconds beside its floor's
-// and "x_floor", the ratio of the two. The first open of a process (what start-up does) runs in
-// a process of its own, beside a process that only reads the lines; a reopen runs in this one.
+// lengths, then times opening and saving them beside their floors: reading the file a block at
+// a time as the open does, its lines cut and decoded to text; and writing its bytes. A sync of a
+// library from another file and a merge of two library files are timed beside a save of the
+// same library. Libraries of a few songs, one of which has a title of 12 to 100 MB, and a file
+// of as many bytes without a line break (a wrong file picked), are opened beside the same floor.
+// Every step runs round by round with its floor, and prints its median CPU milliseconds beside
+// its floor's and the least, median and most ratio of the two (see BesideFloor). The first open
+// of a process (what start-up does) runs in a process of its own, beside a process that only
+// reads the lines; a reopen runs in this one. The long steps also print the longest stretch the
+// window went without answering, on the wall clock and in CPU time (see TurnWatch).
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/frmLibrarySync.h"
@@ -152,12 +155,12 @@ void openAfresh(const QString& path)
     libraryMan::openLibrary(path);
 }
 
-// The floor of an open: the file read whole and every line decoded to text.
+// The floor of an open: the file read as the open reads it, a block at a time, and every line
+// cut and decoded to text.
 void readLines(const QString& path)
 {
-    QByteArray bytes;
-    fs::readAll(path, bytes);
-    textIn in(std::move(bytes));
+    fs::BlockReader file(path, fs::cap::kSongList);
+    textIn in(file);
     qsizetype chars = 0;
     while (!in.atEnd())
         chars += in.readLine().size();
@@ -185,18 +188,22 @@ QString longLineLibrary(int megabytes, bool breaks)
 void reopenBesideFloor(benchmark::State& state, const QString& path, int songs)
 {
     BesideFloor costs;
+    TurnWatch turns;
     for (auto _ : state) {
         state.PauseTiming();
         const StepCost floor = measure([&] { readLines(path); });
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
         state.ResumeTiming();
+        turns.start();
         const StepCost open = measure([&] { libraryMan::openLibrary(path); });
+        turns.stop();
         costs.add(open, floor);
     }
     if (libraryMan::getSongCount() != songs)
         state.SkipWithError("the library did not load");
     costs.report(state);
+    turns.report(state);
 }
 
 // An open of a library with one long line (or of a file without line breaks), beside reading
@@ -282,7 +289,7 @@ StepCost saveOnce()
 
 // A sync of a library of `songs` songs from a file of `from` songs (its first `from` songs: every
 // one of them matches), the sync window shown as it is when the user syncs; each round beside a
-// save of the same library. "x_floor" is the best sync's CPU time against the best save's.
+// save of the same library.
 void BM_SyncLibrary(benchmark::State& state)
 {
     const int songs = int(state.range(0)), from = int(state.range(1));
@@ -293,6 +300,7 @@ void BM_SyncLibrary(benchmark::State& state)
         return;
     }
     BesideFloor costs;
+    TurnWatch turns;
     for (auto _ : state) {
         state.PauseTiming();
         ::sync();
@@ -301,7 +309,9 @@ void BM_SyncLibrary(benchmark::State& state)
         frmLibrarySync* w = frmLibrarySync::get();
         w->show();
         state.ResumeTiming();
+        turns.start();
         const StepCost c = measure([&] { libraryMan::syncLibrary(other); });
+        turns.stop();
         if (!w->txtLog->toPlainText().endsWith("Library sync complete, yet unsaved at this time.\n")) {
             state.SkipWithError("the sync did not finish");
             return;
@@ -311,11 +321,11 @@ void BM_SyncLibrary(benchmark::State& state)
     }
     costs.report(state);
     state.counters["us_per_song"] = costs.bestStep.cpuMs * 1000.0 / songs;
+    turns.report(state);
 }
 
 // A merge of a library of `songs` songs with one of `more`, each round beside the save of the
-// library of `songs` songs. A timer of no interval counts the turns of the message loop while
-// the merge runs: "most_between_turns_ms" is the longest the window went without answering.
+// library of `songs` songs.
 void BM_MergeLibraries(benchmark::State& state)
 {
     const int songs = int(state.range(0)), more = int(state.range(1));
@@ -328,26 +338,16 @@ void BM_MergeLibraries(benchmark::State& state)
         return;
     }
     BesideFloor costs;
-    int turns = 0;
-    double most = 0;
+    TurnWatch turns;
     for (auto _ : state) {
         state.PauseTiming();
         ::sync();
         const StepCost save = saveOnce();
         ::sync();
         state.ResumeTiming();
-        QElapsedTimer sinceTurn;
-        QTimer ticks;
-        ticks.setInterval(0);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            if (sinceTurn.isValid())
-                most = std::max(most, double(sinceTurn.nsecsElapsed()) / 1e6);
-            sinceTurn.start();
-            ++turns;
-        });
-        ticks.start();
+        turns.start();
         const StepCost c = measure([&] { libraryMan::mergeLibraries(inputs); });
-        ticks.stop();
+        turns.stop();
         if (fs::length(merged) < fs::length(inputs[0])) {
             state.SkipWithError("the merge did not write its file");
             return;
@@ -357,8 +357,8 @@ void BM_MergeLibraries(benchmark::State& state)
     fs::remove(merged);
     libraryMan::closeLibrary(false);
     costs.report(state);
-    state.counters["turns"] = double(turns) / costs.runs;
-    state.counters["most_between_turns_ms"] = most;
+    state.counters["turns"] = double(turns.turns()) / costs.runs;
+    turns.report(state);
 }
 
 void BM_IdLookups(benchmark::State& state)
@@ -465,7 +465,7 @@ BENCHMARK(BM_Reopen)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_IdLookups)->Arg(100000);
 BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -2,17 +2,22 @@
 // remixes of each other (150, 300 and 600 checked: the cost a link, which should stay flat as
 // the links grow with the square of the songs), and adding the genres in use to a genre list of
 // 10,000 entries over a library of 100,000 songs with 20,000 genres, and removing those not in
-// use from a list of 20,000, beside reading the same library. Each step prints its CPU milliseconds; the genre steps their floor's and "x_floor".
+// use from a list of 20,000, beside reading the same library. Each step prints its CPU
+// milliseconds; the genre steps, round by round beside their floor, its CPU milliseconds and the
+// least, median and most ratio of the two, and the longest stretch the window went without
+// answering (see TurnWatch).
 #include "benchHome.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "moods/frmGenreList.h"
 #include "moods/genreManager.h"
 #include "platform/dialogs.h"
+#include "platform/sortedList.h"
 #include "song/song.h"
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -75,10 +80,13 @@ void BM_AddGenresInUse(benchmark::State& state)
     QStringList listed;
     for (int g = 0; g < kGenres; g += 2)
         listed << "Genre " + QString::number(g);
+    TurnWatch turns;
     for (auto _ : state) {
         const StepCost floor = measure([] { reopen(); });
         QStringList genres = listed;
+        turns.start();
         const StepCost step = measure([&genres] { libraryMan::listLibraryGenres(genres); });
+        turns.stop();
         if (genres.size() != kGenres) {
             state.SkipWithError("not every genre was added");
             return;
@@ -86,6 +94,36 @@ void BM_AddGenresInUse(benchmark::State& state)
         costs.add(step, floor);
     }
     costs.report(state);
+    turns.report(state);
+}
+
+// The Genre Manager's "Add genres in use" as the user gives it: the genre list window holds
+// 10,000 entries in its order, the library's 20,000 genres go into it, beside reading the same
+// library.
+void BM_AddUsedGenresCommand(benchmark::State& state)
+{
+    BesideFloor costs;
+    QStringList listed;
+    for (int g = 0; g < kGenres; g += 2)
+        listed << "Genre " + QString::number(g);
+    std::sort(listed.begin(), listed.end(), SortedList::less);
+    QListWidget* list = frmGenreList::get()->lstGenres;
+    TurnWatch turns;
+    for (auto _ : state) {
+        const StepCost floor = measure([] { reopen(); });
+        list->clear();
+        list->addItems(listed);
+        turns.start();
+        const StepCost step = measure([] { genreManager::addUsedGenres(); });
+        turns.stop();
+        if (list->count() != kGenres) {
+            state.SkipWithError("not every genre was added");
+            return;
+        }
+        costs.add(step, floor);
+    }
+    costs.report(state);
+    turns.report(state);
 }
 
 // Removing the genres not in use from a genre list of 20,000 entries, half of them in use, over
@@ -97,11 +135,14 @@ void BM_RemoveGenresNotInUse(benchmark::State& state)
     for (int g = 0; g < kGenres; g += 2)
         listed << "Genre " + QString::number(g) << "Unused " + QString::number(g);
     QListWidget* list = frmGenreList::get()->lstGenres;
+    TurnWatch turns;
     for (auto _ : state) {
         const StepCost floor = measure([] { reopen(); });
         list->clear();
         list->addItems(listed);
+        turns.start();
         const StepCost step = measure([] { genreManager::removeGenresNotInUse(); });
+        turns.stop();
         if (list->count() != kGenres / 2) {
             state.SkipWithError("not every genre not in use was removed");
             return;
@@ -109,12 +150,14 @@ void BM_RemoveGenresNotInUse(benchmark::State& state)
         costs.add(step, floor);
     }
     costs.report(state);
+    turns.report(state);
 }
 
 }
 
 BENCHMARK(BM_SetCheckedAsRemixes)->Arg(150)->Arg(300)->Arg(600)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddGenresInUse)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddUsedGenresCommand)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveGenresNotInUse)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

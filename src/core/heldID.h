@@ -1,4 +1,5 @@
 #pragma once
+#include <QAnyStringView>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,7 +18,7 @@ public:
     ~heldID();
 
     // Holds id in place of the number held so far.
-    void hold(const QString& id);
+    void hold(QAnyStringView id);
 
     // How many objects hold the number (0 for a text of another form).
     static int holders(const QString& id);
@@ -28,10 +29,17 @@ public:
     static bool isHeld(int second, int n);
     // How many numbers have stopped being held so far (their last holder let go).
     static quint64 releases();
+    // Room for this many more numbers, made at once (a large load makes the table grow in one
+    // step before it starts, rather than again and again while it runs).
+    static void reserve(qsizetype more);
+    // Has the place of the number in the table fetched into the cache: a load that will hold a
+    // number once it has read the rest of the record asks for it as the record begins, and the
+    // memory is read meanwhile.
+    static void prefetch(QAnyStringView id);
 
 private:
     // The number as a key: its value and its count of digits; 0 for a text of another form.
-    static quint64 keyOf(const QString& id);
+    static quint64 keyOf(QAnyStringView id);
     static void add(quint64 key);
     static void remove(quint64 key);
 

@@ -124,7 +124,9 @@ struct ListedFile {
 QString scanCommand(ListingLayout layout, const QString& root, const QStringList& types, const QString& listingFile);
 // The file lines of a listing, in order. The 95/98/ME layout keeps the files whose three-letter
 // extension column is one of the types.
-std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types);
+// `between`, when given, is called every so often while a long listing is read.
+std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types,
+                                     const std::function<void()>& between = {});
 
 // Adds every song file below the add root that the library does not hold yet, reads their tags,
 // and asks whether to save. On 95, 98 and ME it hands over to addToLibrary98.

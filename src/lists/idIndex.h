@@ -6,19 +6,23 @@
 // however large the list, where a map of its own copies would follow a chain of small blocks
 // strewn over the heap. `keyAt(n)` gives the key of item n as it is now: the list tells the
 // index of every change of an ID, so an entry always names an item holding its key.
-#include <QHash>
+#include "platform/heap.h"
+#include <QAnyStringView>
 #include <QString>
+#include <type_traits>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 class idIndex {
 public:
+    // No keys, and no room kept for them.
     void clear()
     {
-        m_slots.clear();
+        m_slots = {};
         m_used = 0;
     }
+    void release() { clear(); }
 
     // Room for this many keys without the array being made anew.
     void reserve(size_t keys)
@@ -31,7 +35,7 @@ public:
 
     // The number under key; 0 when none.
     template <class KeyAt>
-    int find(const QString& key, KeyAt keyAt) const
+    int find(QAnyStringView key, KeyAt keyAt) const
     {
         if (m_slots.empty())
             return 0;
@@ -40,15 +44,22 @@ public:
             const Slot& s = m_slots[i];
             if (s.num == 0)
                 return 0;
-            if (s.hash == h && keyAt(s.num) == key)
+            if (s.hash == h && QAnyStringView::equal(keyAt(s.num), key))
                 return s.num;
         }
+    }
+
+    // Has the slot where key's search starts fetched into the cache (see heldID::prefetch).
+    void prefetch(QAnyStringView key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[home(hashOf(key))], 1);
     }
 
     // Puts n under key unless the key has an entry already. Returns the entry's number: n when
     // it was put, else the number it holds. With `lower` the entry takes n when n is lower.
     template <class KeyAt>
-    int insert(const QString& key, int n, KeyAt keyAt, bool lower = false)
+    int insert(QAnyStringView key, int n, KeyAt keyAt, bool lower = false)
     {
         if ((m_used + 1) * 4 > m_slots.size() * 3)
             rehash(std::max<size_t>(kLeastSlots, m_slots.size() * 2));
@@ -60,7 +71,7 @@ public:
                 ++m_used;
                 return n;
             }
-            if (s.hash == h && keyAt(s.num) == key) {
+            if (s.hash == h && QAnyStringView::equal(keyAt(s.num), key)) {
                 if (lower && n < s.num)
                     s.num = n;
                 return s.num;
@@ -69,10 +80,10 @@ public:
     }
 
     // Whether the entry of key names n (the key as item n held it, before a change).
-    bool names(const QString& key, int n) const { return slotOf(key, n) != kNone; }
+    bool names(QAnyStringView key, int n) const { return slotOf(key, n) != kNone; }
 
     // Takes out the entry of key that names n; nothing when there is none.
-    void erase(const QString& key, int n)
+    void erase(QAnyStringView key, int n)
     {
         size_t i = slotOf(key, n);
         if (i == kNone)
@@ -99,10 +110,24 @@ private:
     static constexpr size_t kLeastSlots = 64;
     static constexpr size_t kNone = SIZE_MAX;
 
-    static quint32 hashOf(const QString& key)
+    // The same for a key's Latin-1 and UTF-16 forms: a key read as bytes is looked up as it is.
+    static quint32 hashOf(QAnyStringView key)
     {
-        const size_t h = qHash(key);
-        return static_cast<quint32>(h ^ (h >> 32));
+        return key.visit([](auto text) {
+            if constexpr (std::is_same_v<decltype(text), QUtf8StringView>)
+                return hashOf(text.toString());
+            quint64 h = 0xcbf29ce484222325ull;
+            const qsizetype n = text.size();
+            for (qsizetype i = 0; i < n; ++i) {
+                quint32 unit = 0;
+                if constexpr (std::is_same_v<decltype(text), QStringView>)
+                    unit = text.utf16()[i];
+                else
+                    unit = static_cast<unsigned char>(text.data()[i]);
+                h = (h ^ unit) * 0x100000001b3ull;
+            }
+            return static_cast<quint32>(h ^ (h >> 32));
+        });
     }
     // At most three quarters of the slots are used.
     static size_t slotsFor(size_t keys)
@@ -117,7 +142,7 @@ private:
 
     // The slot of the entry of key that names n; kNone when there is none. The item may hold
     // another ID by now, so only the hash and the number are compared.
-    size_t slotOf(const QString& key, int n) const
+    size_t slotOf(QAnyStringView key, int n) const
     {
         if (m_slots.empty() || n == 0)
             return kNone;
@@ -130,8 +155,7 @@ private:
 
     void rehash(size_t size)
     {
-        std::vector<Slot> old(size);
-        old.swap(m_slots);
+        heap::ZeroedArray<Slot> old = std::exchange(m_slots, heap::ZeroedArray<Slot>(size));
         m_shift = 64;
         for (size_t half = size; half > 1; half /= 2)
             --m_shift;
@@ -145,7 +169,8 @@ private:
         }
     }
 
-    std::vector<Slot> m_slots; // a power of two of them
+    // A power of two of them; zeroed room whose pages are made as it fills.
+    heap::ZeroedArray<Slot> m_slots;
     size_t m_used = 0;
     int m_shift = 64;
 };

@@ -76,6 +76,13 @@ public:
     bool append(const itemPtr& item);
     // Room for that many more items (a large load), in the ID index too.
     void reserve(int more);
+    // Has the ID index's place of an ID number fetched into the cache, for an append to come
+    // (see heldID::prefetch).
+    void prefetchID(QAnyStringView id) const
+    {
+        if (m_useIndex && m_indexValid && isOwnKey(id))
+            m_firstByID.prefetch(id);
+    }
     // No items, no view (the changed mark stays as it is).
     void clear();
     // Item n leaves the list: the later items move up one number, the view keeps naming the same
@@ -302,6 +309,8 @@ private:
     void indexInvalid();
     // An ID number as the index keeps it: lower-cased.
     static QString idKey(const QString& id);
+    // Whether an ID number is its own key (plain ASCII without a capital: nearly every one).
+    static bool isOwnKey(QAnyStringView id);
 
     hooks m_hooks;
     std::vector<itemPtr> m_items{nullptr}; // slot 0: the spare slot

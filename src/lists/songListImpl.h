@@ -99,9 +99,16 @@ template <class T>
 bool songList<T>::append(const itemPtr& item)
 {
     m_items.push_back(item);
-    if (m_useIndex && m_indexValid)
-        return m_firstByID.insert(idKey(item->IDnum()), count(), [this](int n) { return keyAt(n); }) == count();
-    return true;
+    if (!m_useIndex || !m_indexValid)
+        return true;
+    const auto keyOf = [this](int n) { return keyAt(n); };
+    if constexpr (requires { item->IDview(); }) {
+        // A song's number is looked up as the song holds it.
+        const QAnyStringView id = item->IDview();
+        if (isOwnKey(id))
+            return m_firstByID.insert(id, count(), keyOf) == count();
+    }
+    return m_firstByID.insert(idKey(item->IDnum()), count(), keyOf) == count();
 }
 
 template <class T>
@@ -116,9 +123,10 @@ void songList<T>::reserve(int more)
 template <class T>
 void songList<T>::clear()
 {
-    m_items.assign(1, nullptr);
+    // The room a large list took goes with its items.
+    std::vector<itemPtr>{nullptr}.swap(m_items);
     clearView();
-    m_firstByID.clear();
+    m_firstByID.release();
     m_indexValid = true;
 }
 
@@ -236,6 +244,27 @@ int songList<T>::numByID(const QString& id) const
         if (at(n).IDnum().compare(id, Qt::CaseInsensitive) == 0)
             return n;
     return 0;
+}
+
+template <class T>
+bool songList<T>::isOwnKey(QAnyStringView id)
+{
+    return id.visit([](auto text) {
+        if constexpr (std::is_same_v<decltype(text), QUtf8StringView>) {
+            return false;
+        } else {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char16_t u;
+                if constexpr (std::is_same_v<decltype(text), QStringView>)
+                    u = text.utf16()[i];
+                else
+                    u = static_cast<unsigned char>(text.data()[i]);
+                if (u >= 0x80 || (u >= u'A' && u <= u'Z'))
+                    return false;
+            }
+            return true;
+        }
+    });
 }
 
 template <class T>

@@ -1115,14 +1115,14 @@ void frmSongDetails::showSong(song& s)
     frmSongDetails* f = frmSongDetails::get();
     f->fromListMode(s.m_listNum);
     f->lblSongNum->setText(songNumCaption(s.m_num));
-    f->shownSongID(s.m_IDnum);
+    f->shownSongID(s.IDnum());
 
-    f->txtSongDetails[0]->setText(s.m_title);
+    f->txtSongDetails[0]->setText(s.title());
     // Names read as the user reads them (a byte that is not text as "\xE9"); the boxes keep the
     // names themselves for the guesses and matches made from them.
     typedPath::show(f->txtSongDetails[1], s.longFilename());
     typedPath::show(f->txtSongDetails[2], s.shortFilename());
-    typedPath::show(f->txtSongDetails[3], s.m_folder);
+    typedPath::show(f->txtSongDetails[3], s.folder());
 
     f->opnOffline->setChecked(s.m_offline);
     f->opnOnline->setChecked(!s.m_offline);
@@ -1141,26 +1141,27 @@ void frmSongDetails::showSong(song& s)
 
     libraryMan::showNeighborLinks(s.m_num);
 
-    f->txtSongDetails[5]->setText(s.m_artist);
-    f->txtSongDetails[6]->setText(s.m_album);
-    f->txtSongDetails[7]->setText(s.m_genre);
-    f->txtSongDetails[9]->setText(s.m_mood);
-    f->txtSongDetails[8]->setText(s.m_volumeLabel);
+    f->txtSongDetails[5]->setText(s.artist());
+    f->txtSongDetails[6]->setText(s.album());
+    f->txtSongDetails[7]->setText(s.storedGenre());
+    f->txtSongDetails[9]->setText(s.mood());
+    f->txtSongDetails[8]->setText(s.volumeLabel());
     typedPath::show(f->txtSongDetails[4], s.copyPath() + s.copyFilename());
     f->txtSongDetails[4]->setEnabled(s.m_listNum == 1 || s.m_listNum == 2);
 
-    const std::array<QString, 12> tag = {s.m_id3.TrackNum, s.m_id3.EncodedBy, s.m_id3.URL,    s.m_id3.Copywrite,
-                                         s.m_id3.OriginalArtist, s.m_id3.Composer, s.m_id3.Title, s.m_id3.Artist,
-                                         s.m_id3.Album,    s.m_id3.Year,      s.m_id3.Comment, s.m_id3.Genre};
+    const ID3Tag id3 = s.id3Tag();
+    const std::array<QString, 12> tag = {id3.TrackNum, id3.EncodedBy, id3.URL,   id3.Copywrite,
+                                         id3.OriginalArtist, id3.Composer, id3.Title, id3.Artist,
+                                         id3.Album,    id3.Year,      id3.Comment, id3.Genre};
     for (size_t i = 0; i < tag.size(); ++i)
         f->lbID3[i]->setText(tag[i]);
-    f->lbID3[12]->setText(rt::str(s.m_id3.tagVersion));
+    f->lbID3[12]->setText(rt::str(id3.tagVersion));
 
     f->lblFileSize->setText(sizeCaption(s.fileSize()));
     f->lblDuration->setText(s.duration());
     setRatingMeter(s);
-    f->previousAlbum(s.m_album);
-    f->previousArtist(s.m_artist);
+    f->previousAlbum(s.album());
+    f->previousArtist(s.artist());
     f->rememberFilledValues();
 
     // Shown again as it opens, also where a window manager had minimised it.
@@ -1192,24 +1193,25 @@ bool frmSongDetails::storeInto(song& s)
     bool changed = false;
     auto text = [f](int i) { return f->txtSongDetails[static_cast<size_t>(i)]->text(); };
     auto wanted = [f](int field) { return f->fieldEdited(field); };
-    auto field = [&](int box, QString& member) {
-        if (wanted(box) && member != text(box)) {
-            member = text(box);
+    // A box's text goes into its field as typed.
+    auto field = [&](int box, songTexts::Field member) {
+        if (wanted(box) && s.view(member) != text(box)) {
+            s.setText(member, text(box));
             changed = true;
         }
     };
-    field(0, s.m_title);
-    field(5, s.m_artist);
-    field(6, s.m_album);
-    if (wanted(7) && s.m_genre != text(7)) {
+    field(0, songTexts::Title);
+    field(5, songTexts::Artist);
+    field(6, songTexts::Album);
+    if (wanted(7) && s.view(songTexts::Genre) != text(7)) {
         s.genre(text(7));
         changed = true;
     }
-    if (wanted(9) && s.m_mood != text(9)) {
+    if (wanted(9) && s.view(songTexts::Mood) != text(9)) {
         s.mood(text(9));
         changed = true;
     }
-    field(8, s.m_volumeLabel);
+    field(8, songTexts::VolumeLabel);
     // The offline choice and the neighbour boxes belong only to a library song shown as itself
     // (for a song of another list the boxes show the library song with the window's number).
     const bool librarySong = f->fromListMode() == 0 && s.m_listNum == 0;
@@ -1222,15 +1224,15 @@ bool frmSongDetails::storeInto(song& s)
         changed = true;
     }
     if (librarySong && wanted(kNeighborBeforeField) && s.m_neighborBefore != f->chNeighborBefore->isChecked()) {
-        libraryMan::setNeighborLink(s.m_IDnum, "before", f->chNeighborBefore->isChecked());
+        libraryMan::setNeighborLink(s.IDnum(), "before", f->chNeighborBefore->isChecked());
         changed = true;
     }
     if (librarySong && wanted(kNeighborAfterField) && s.m_neighborAfter != f->chNeighborAfter->isChecked()) {
-        libraryMan::setNeighborLink(s.m_IDnum, "after", f->chNeighborAfter->isChecked());
+        libraryMan::setNeighborLink(s.IDnum(), "after", f->chNeighborAfter->isChecked());
         changed = true;
     }
-    if (wanted(kDurationField) && s.m_duration != f->lblDuration->text()) {
-        s.m_duration = f->lblDuration->text();
+    if (wanted(kDurationField) && s.view(songTexts::Duration) != f->lblDuration->text()) {
+        s.duration(f->lblDuration->text());
         changed = true;
     }
     return changed;
@@ -1249,8 +1251,8 @@ void frmSongDetails::drawRemixGrid(const song& s)
     g->setCols(8);
     g->setNameColumns({6, 7}); // the folder and the file's name
     g->addItem("ID\tREMOVE\t#\tArtist\tAlbum\tTitle\tFolder\tFilename");
-    for (int i = 0; i < s.m_remixCount; ++i) {
-        songPtr r = libraryMan::getSongReference(s.m_remixIDs[static_cast<size_t>(i)]);
+    for (const QString& id : s.remixList()) {
+        songPtr r = libraryMan::getSongReference(id);
         if (r->getNum() > 0)
             g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
                                    r->folder(), r->longFilename()}

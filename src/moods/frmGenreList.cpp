@@ -129,38 +129,51 @@ void frmGenreList::addEntry(const QString& text)
     lstGenres->insertItem(pos, text);
 }
 
-int frmGenreList::addEntries(const QStringList& texts)
+int frmGenreList::addEntries(const QStringList& texts) { return addEntries(additions(texts)); }
+
+frmGenreList::Additions frmGenreList::additions(const QStringList& texts) const
 {
+    Additions out;
+    out.before = entries();
     QSet<QString> listed;
-    listed.reserve(lstGenres->count());
-    QStringList all = entries();
-    for (const QString& e : all)
+    listed.reserve(out.before.size());
+    for (const QString& e : std::as_const(out.before))
         listed.insert(e.toLower());
-    QStringList added;
     for (const QString& t : texts)
         if (!listed.contains(t.toLower()))
-            added << t;
-    if (added.isEmpty())
-        return 0;
-    if (!std::is_sorted(all.begin(), all.end(), SortedList::less)) {
-        // An entry renamed in place: each goes where the one-by-one insert puts it.
-        for (const QString& t : added)
-            addEntry(t);
-        return static_cast<int>(added.size());
-    }
+            out.added << t;
+    if (out.added.isEmpty() || !std::is_sorted(out.before.begin(), out.before.end(), SortedList::less))
+        return out;
     // No two entries are equal, so the sorted whole is the order inserting each would give.
+    SortedList sorter; // folds each text once
+    sorter.reserve(static_cast<int>(out.before.size() + out.added.size()));
+    for (const QStringList* part : {&out.before, &out.added})
+        for (const QString& t : *part)
+            sorter.addItem(t);
+    out.sorted = sorter.items();
+    return out;
+}
+
+int frmGenreList::addEntries(const Additions& additions)
+{
+    if (additions.added.isEmpty())
+        return 0;
+    // An entry added, removed or renamed since the list was read: the texts go in anew.
+    if (entries() != additions.before)
+        return addEntries(additions.added);
+    if (additions.sorted.isEmpty()) {
+        // An entry renamed in place: each goes where the one-by-one insert puts it.
+        for (const QString& t : additions.added)
+            addEntry(t);
+        return static_cast<int>(additions.added.size());
+    }
     const qsizetype current = lstGenres->currentRow();
     const QString currentText = current >= 0 ? lstGenres->item(static_cast<int>(current))->text() : QString();
     QStringList selected;
     for (const QListWidgetItem* item : lstGenres->selectedItems())
         selected << item->text();
-    SortedList sorter; // folds each text once
-    sorter.reserve(static_cast<int>(all.size() + added.size()));
-    for (const QStringList* part : {&all, &added})
-        for (const QString& t : *part)
-            sorter.addItem(t);
     lstGenres->clear();
-    lstGenres->addItems(sorter.items());
+    lstGenres->addItems(additions.sorted);
     // What was selected stays selected.
     if (!selected.isEmpty() || current >= 0) {
         const QSet<QString> keep(selected.begin(), selected.end());
@@ -172,7 +185,7 @@ int frmGenreList::addEntries(const QStringList& texts)
                 item->setSelected(true);
         }
     }
-    return static_cast<int>(added.size());
+    return static_cast<int>(additions.added.size());
 }
 
 int frmGenreList::removeEntriesNotIn(const QSet<QString>& lowered)

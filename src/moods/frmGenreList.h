@@ -34,6 +34,17 @@ public:
     // Adds, each in its sorted place, the texts that no entry equals in lower case; the texts
     // are distinct in lower case. Returns how many were added.
     int addEntries(const QStringList& texts);
+    // The same in two steps, so that the window can answer between them (thousands of entries
+    // take tens of milliseconds to sort and as many to put in the list box): what the list
+    // would hold, then the list filled with it. The fill checks that the list is still as it
+    // was read, else it adds the texts anew.
+    struct Additions {
+        QStringList before; // the entries as they were read
+        QStringList added;  // the texts not among them
+        QStringList sorted; // before and added in sorted order; empty when the entries were not sorted
+    };
+    Additions additions(const QStringList& texts) const;
+    int addEntries(const Additions& additions);
     // Removes the entries whose lower case is not among `lowered`; the others keep their order,
     // selection and the current entry. Returns how many were removed.
     int removeEntriesNotIn(const QSet<QString>& lowered);

@@ -7,6 +7,7 @@
 #include "mainwindow/listman.h"
 #include "moods/frmGenreList.h"
 #include "moods/frmMood.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -1365,13 +1366,26 @@ void showGenreList()
     dialogs::showModal(w);
 }
 
+namespace {
+// After a pass over the songs, and before the list box is filled again in one piece (tens of
+// milliseconds for 20,000 entries): the window answers once, the user's input held meanwhile, so
+// that the parts together are not one long stretch without events.
+void answerBeforeFill()
+{
+    QObject held;
+    Application::refuseUserInput(&held);
+    doEvents();
+}
+}
+
 void removeGenresNotInUse()
 {
     // One pass over the songs, then one over the list: an entry goes when no song's genre
     // equals it in lower case.
     const QSet<QString> inUse = libraryMan::libraryGenresLowered();
+    answerBeforeFill();
     // The window may have gone while the songs were looked at.
-    if (!frmGenreList::exists())
+    if (Application::programEnded() || !frmGenreList::exists())
         return;
     const int removed = frmGenreList::get()->removeEntriesNotIn(inUse);
     if (removed == 0) {
@@ -1388,7 +1402,14 @@ void addUsedGenres()
     // The list is read and filled after the pass, so an entry added or removed meanwhile counts.
     QStringList inUse;
     libraryMan::listLibraryGenres(inUse);
-    frmGenreList::get()->addEntries(inUse);
+    answerBeforeFill();
+    if (Application::programEnded())
+        return;
+    const frmGenreList::Additions additions = frmGenreList::get()->additions(inUse);
+    answerBeforeFill();
+    if (Application::programEnded() || !frmGenreList::exists())
+        return;
+    frmGenreList::get()->addEntries(additions);
     setGenresChanged(true);
     mainModule::setStatus("Done adding genres from library", true);
 }

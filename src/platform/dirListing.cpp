@@ -68,7 +68,6 @@ struct Walker {
         std::vector<Sub> subs;
         QStringList all; // every name, for the short names
         if (d) {
-            const QByteArray prefix = hostBytes.endsWith('/') ? hostBytes : hostBytes + '/';
             while (const dirent* e = ::readdir(d)) {
                 if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
                     continue;
@@ -80,9 +79,10 @@ struct Walker {
                 // A pipe, socket or device is not looked at: nothing of it is listed.
                 if (e->d_type == DT_FIFO || e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK)
                     continue;
+                // Looked up in the folder held open, not along the whole path again.
                 struct stat st {};
                 ++looks().entries;
-                if (::stat((prefix + e->d_name).constData(), &st) != 0)
+                if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0)
                     continue; // a link that leads nowhere
                 if (S_ISDIR(st.st_mode)) {
                     subs.push_back({name, {st.st_dev, st.st_ino}});
@@ -174,12 +174,62 @@ QString number(double value, int width, bool group)
     return digits.rightJustified(width, ' ');
 }
 
+namespace {
+// Digits of a number, at least `width` of them, after `to`.
+char16_t* digits(char16_t* to, int value, int width)
+{
+    char16_t buf[12];
+    int n = 0;
+    do {
+        buf[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 12);
+    while (n < width)
+        buf[n++] = u'0';
+    while (n > 0)
+        *to++ = buf[--n];
+    return to;
+}
+
+// The date and time of a listing's file line, "MM/dd/yyyy  hh:mm AP" as the C locale writes
+// it (a listing holds one a file: written here without the locale's format parsed each time).
+QString ntWhen(const QDateTime& when)
+{
+    // A year of other than four digits (a file dated before year 1 or after 9999) as the locale
+    // writes it.
+    if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999)
+        return QLocale::c().toString(when, "MM/dd/yyyy  hh:mm AP");
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    char16_t out[32];
+    char16_t* p = digits(out, d.month(), 2);
+    *p++ = u'/';
+    p = digits(p, d.day(), 2);
+    *p++ = u'/';
+    p = digits(p, d.year(), 4);
+    *p++ = u' ';
+    *p++ = u' ';
+    p = digits(p, hour12, 2);
+    *p++ = u':';
+    p = digits(p, t.minute(), 2);
+    *p++ = u' ';
+    *p++ = t.hour() < 12 ? u'A' : u'P';
+    *p++ = u'M';
+    return QString(reinterpret_cast<const QChar*>(out), p - out);
+}
+}
+
 QString fileLine(const File& f, Layout layout, bool group)
 {
     const QLocale c = QLocale::c();
     if (layout == Layout::NT) {
-        const QString when = c.toString(f.modified, "MM/dd/yyyy  hh:mm AP");
-        return when + number(f.size, 18, group) + " " + QString(12, ' ') + " " + f.name;
+        // Made in one piece: a listing holds a line for every file.
+        const QString when = ntWhen(f.modified), size = number(f.size, 18, group);
+        QString line;
+        line.reserve(when.size() + size.size() + 14 + f.name.size());
+        line.append(when).append(size).append(QString(14, u' ')).append(f.name);
+        return line;
     }
     const int dot = f.shortName.lastIndexOf('.');
     const QString stem = (dot >= 0 ? f.shortName.left(dot) : f.shortName).left(8);
@@ -306,18 +356,42 @@ QString notWhole(const QStringList& lines)
     return "ends before its closing summary lines";
 }
 
-QString readBack(const QString& path, bool batchEnded, QStringList& lines)
+QString readBack(const QString& path, bool batchEnded, QStringList& lines, const std::function<void()>& between)
 {
     lines.clear();
     if (!batchEnded)
         return "the listing was stopped before it ended";
     if (!fs::exists(path))
         return "the command processor could not write the listing " + drives::toShown(path);
-    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kSongList);
+    // Read as textfile::readLines reads a file, `between` called between slices of the text and
+    // runs of its lines.
+    QByteArray bytes;
+    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
     if (read.tooLarge())
         return read.refusal(path);
     if (!read)
         return "the listing " + drives::toShown(path) + " could not be read";
+    if (between)
+        between();
+    QString text;
+    constexpr qsizetype kSlice = qsizetype(256) << 10;
+    textfile::decodeAppend(text, QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0), between, kSlice);
+    bytes = QByteArray();
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != u'\r' && c[i] != u'\n')
+            continue;
+        lines.append(QString(c + start, i - start));
+        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        if (between && lines.size() % 4096 == 0)
+            between();
+    }
+    if (start < n)
+        lines.append(QString(c + start, n - start));
     const QString why = notWhole(lines);
     if (why.isEmpty())
         return QString();

@@ -82,6 +82,8 @@ QString notWhole(const QStringList& lines);
 // that has ended; `batchEnded` is false when the batch was stopped before its end. "" when the
 // listing was read whole; otherwise why not, for the user ("the listing [path] ends before its
 // closing summary lines").
-QString readBack(const QString& path, bool batchEnded, QStringList& lines);
+// `between`, when given, is called every so often while a long listing is read (a caller whose
+// window answers meanwhile passes what turns the message loop).
+QString readBack(const QString& path, bool batchEnded, QStringList& lines, const std::function<void()>& between = {});
 
 }

@@ -1,13 +1,32 @@
 #include "platform/events.h"
 #include "platform/Application.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <limits>
+
+namespace {
+// When the message loop last ran from one of the calls below.
+QElapsedTimer& lastTurn()
+{
+    static QElapsedTimer t;
+    return t;
+}
+}
 
 void doEvents()
 {
+    // The turn counts from its start: while its events run, the window does not look at new
+    // ones either, so a long one brings the next turn of a long step the sooner.
+    lastTurn().start();
     // Once the program has ended no event runs: the code that called returns.
     if (QCoreApplication::instance() && !Application::programEnded())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+qint64 msSinceEvents()
+{
+    return lastTurn().isValid() ? lastTurn().elapsed() : std::numeric_limits<qint64>::max();
 }
 
 void waitEvents(int maxMsecs)
@@ -19,6 +38,7 @@ void waitEvents(int maxMsecs)
     wake.setSingleShot(true);
     wake.start(maxMsecs < 0 ? 0 : maxMsecs);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    lastTurn().start();
 }
 
 void waitWhile(const std::function<bool()>& busy)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 #include <functional>
 
 // Once the program has ended (Application::endProgram) all three return at once, without
@@ -6,6 +7,11 @@
 
 // Lets the message loop run once: pending events and timers are handled, then control returns.
 void doEvents();
+
+// Milliseconds since doEvents last began to let the message loop run or waitEvents last ended
+// (the most there are when neither has yet): a long step that lets the window answer every so often asks this, so
+// that its turns and those of the step before it keep the same pace.
+qint64 msSinceEvents();
 
 // Lets the message loop run while waiting for something to happen: returns after events have
 // been handled, or after maxMsecs when nothing arrived. The thread sleeps meanwhile, so a

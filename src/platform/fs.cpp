@@ -11,6 +11,8 @@
 #include <QStringBuilder>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -30,6 +32,26 @@ DiskSync g_diskSync;
 int toDisk(int fd)
 {
     return g_diskSync ? g_diskSync(fd) : ::fdatasync(fd);
+}
+
+// Runs work (system calls that may wait on the disk: putting a file's bytes on it, giving the
+// file its name) while whileWaiting is called again and again, when given: the work runs in a
+// thread of its own meanwhile, and errno is as the work left it.
+bool whileDiskWorks(const std::function<bool()>& work, const std::function<void()>& whileWaiting)
+{
+    if (!whileWaiting)
+        return work();
+    int error = 0;
+    std::future<bool> done = std::async(std::launch::async, [&work, &error] {
+        const bool ok = work();
+        error = errno;
+        return ok;
+    });
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        whileWaiting();
+    const bool ok = done.get();
+    errno = error;
+    return ok;
 }
 
 // The bytes the system takes for a host path ("" is the current folder).
@@ -879,17 +901,23 @@ struct BlockWriter::File {
         ::unlink(temp.constData());
         fd = -1;
     }
-    bool commit()
+    bool commit(const std::function<void()>& whileWaiting)
     {
         if (fd < 0)
-            return commitWhole(save);
-        bool ok = toDisk(fd) == 0;
-        ok = ::close(fd) == 0 && ok; // closed either way
-        fd = -1;
-        if (ok && ::rename(temp.constData(), target.constData()) == 0)
-            return true;
-        ::unlink(temp.constData());
-        return false;
+            return commitWhole(save, whileWaiting);
+        // The name taken replaces the old file, whose room the system frees then: for a large
+        // file that too may take a while.
+        const int file = std::exchange(fd, -1);
+        return whileDiskWorks(
+            [this, file] {
+                bool ok = toDisk(file) == 0;
+                ok = ::close(file) == 0 && ok; // closed either way
+                if (ok && ::rename(temp.constData(), target.constData()) == 0)
+                    return true;
+                ::unlink(temp.constData());
+                return false;
+            },
+            whileWaiting);
     }
 
     QSaveFile save;
@@ -917,25 +945,43 @@ bool BlockWriter::write(const QByteArray& bytes)
     return m_ok;
 }
 
-bool BlockWriter::commit()
+bool BlockWriter::commit(const std::function<void()>& whileWaiting)
 {
-    m_ok = m_ok && m_file->commit();
+    m_ok = m_ok && m_file->commit(whileWaiting);
     return m_ok;
 }
 
 void setDiskSync(DiskSync sync) { g_diskSync = std::move(sync); }
 
-bool commitWhole(QSaveFile& file)
+namespace {
+// Drops a file written through QSaveFile: its temporary file goes, the old file stays as it was.
+bool failed(QSaveFile& file)
+{
+    file.cancelWriting();
+    file.commit(); // removes the temporary file
+    return false;
+}
+}
+
+bool commitWhole(QSaveFile& file, const std::function<void()>& whileWaiting)
 {
     // The temporary file's buffered bytes are handed over and on the disk before it takes the
     // old file's place: commit() alone flushes too, but can rename a cut file into place after
     // that flush failed (a full disk, a user over quota, a file size limit).
-    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError || toDisk(file.handle()) != 0) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file; the old file stays as it was
-        return false;
-    }
-    return file.commit();
+    if (!file.isOpen() || !file.flush() || file.error() != QFileDevice::NoError)
+        return failed(file);
+    // The bytes go to the disk and the file takes its name (the old file's room freed) while
+    // the caller waits as it asked.
+    bool flushed = false;
+    const bool committed = whileDiskWorks(
+        [&file, &flushed] {
+            flushed = toDisk(file.handle()) == 0;
+            return flushed && file.commit();
+        },
+        whileWaiting);
+    if (!flushed)
+        return failed(file);
+    return committed;
 }
 
 bool openExisting(const QString& path, QFile& f, QIODevice::OpenMode mode)

@@ -159,7 +159,11 @@ public:
     // False once anything failed; the writes after a failure do nothing.
     bool ok() const { return m_ok; }
     bool write(const QByteArray& bytes);
-    bool commit();
+    // Puts every byte on the disk, then gives the file its name. `whileWaiting`, when given, is
+    // called again and again while the disk takes the bytes (which may take seconds for a large
+    // file on a busy disk): the bytes are put on the disk by a thread of their own meanwhile,
+    // and a caller whose window answers passes what turns the message loop.
+    bool commit(const std::function<void()>& whileWaiting = {});
 
 private:
     struct File;
@@ -175,7 +179,7 @@ void setDiskSync(DiskSync sync);
 // Commits a file written through QSaveFile only once every byte of it is on the disk; otherwise
 // cancels it, leaving the old file as it was, and returns false. Every writer of a whole file
 // commits through this.
-bool commitWhole(QSaveFile& file);
+bool commitWhole(QSaveFile& file, const std::function<void()>& whileWaiting = {});
 // Appends the bytes whole, or takes back what part of them was written and returns false.
 bool appendAll(const QString& path, const QByteArray& data);
 // Opens an existing regular file to read or change in place (a tag written into a song) by the

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
+#include <sys/mman.h>
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -25,8 +27,8 @@ constexpr int kUsualTopPad = 128 * 1024;
 constexpr int kMapAbove = 4 << 20;
 // ... and the heap gives back its top once this much of it is free.
 constexpr int kTrimAbove = 2 * kMapAbove;
-// A request the heap serves itself (one below the size given a mapping of its own).
-constexpr size_t kProbe = 64 * 1024;
+// How many blocks the C library maps on their own at most, as it has it.
+constexpr int kUsualMapsMost = 65536;
 }
 
 Room::Room(qint64 bytes)
@@ -40,20 +42,19 @@ Room::Room(qint64 bytes)
     mallopt(M_MMAP_THRESHOLD, kMapAbove);
     mallopt(M_TRIM_THRESHOLD, kTrimAbove);
     // The heap grows by its top padding beyond a request that does not fit it, and keeps that
-    // much when it gives memory back: requests until one fits neither a hole nor the top make
-    // it grow.
+    // much when it gives memory back. One request larger than all it holds free fits no hole:
+    // its top serves it and grows at once, and keeps the padding when the request is given
+    // back. Nothing of the holes is written meanwhile (what a large list let go of may have been
+    // handed back to the system, and would be made again page by page). The heap serves a
+    // request of that size itself only while it maps none.
     mallopt(M_TOP_PAD, static_cast<int>(wanted));
     char* const before = static_cast<char*>(sbrk(0));
-    const size_t most = held.fordblks / kProbe + 64;
-    std::vector<void*> probes;
-    while (probes.size() < most && static_cast<char*>(sbrk(0)) == before) {
-        void* const p = std::malloc(kProbe);
-        if (!p)
-            break;
-        probes.push_back(p);
-    }
-    for (void* p : probes)
-        std::free(p);
+    mallopt(M_MMAP_MAX, 0);
+    void* const probe = std::malloc(held.fordblks + held.fsmblks + 64 * 1024);
+    mallopt(M_MMAP_MAX, kUsualMapsMost);
+    // The request is what makes the heap grow: it is not left out for being unused.
+    asm volatile("" : : "r"(probe) : "memory");
+    std::free(probe);
     char* const end = static_cast<char*>(sbrk(0));
     const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(kLargePage - 1);
@@ -79,5 +80,49 @@ Room::Room(qint64) {}
 Room::~Room() {}
 void giveBack() {}
 #endif
+
+namespace {
+// Below this a table is a block of the heap like any other.
+constexpr size_t kOwnMapping = size_t(256) << 10;
+constexpr size_t kLargePageBytes = size_t(2) << 20;
+}
+
+void* zeroedRoom(size_t bytes)
+{
+    if (bytes < kOwnMapping) {
+        void* room = std::calloc(1, bytes);
+        if (!room)
+            throw std::bad_alloc();
+        return room;
+    }
+    // A mapping of its own reads as zeros and takes memory only where it is written. One of
+    // large pages begins at a large page's boundary (the system backs only whole, aligned large
+    // pages with them): it is mapped a large page longer, and what lies before the boundary and
+    // after the room is given back at once.
+    const bool large = bytes >= kLargePageBytes;
+    const size_t mapped = large ? bytes + kLargePageBytes : bytes;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED)
+        throw std::bad_alloc();
+    if (!large)
+        return map;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(map);
+    const uintptr_t room = (at + kLargePageBytes - 1) & ~uintptr_t(kLargePageBytes - 1);
+    if (room > at)
+        munmap(map, room - at);
+    const uintptr_t end = at + mapped, roomEnd = room + bytes;
+    if (end > roomEnd)
+        munmap(reinterpret_cast<void*>(roomEnd), end - roomEnd);
+    madvise(reinterpret_cast<void*>(room), bytes, MADV_HUGEPAGE); // advice only
+    return reinterpret_cast<void*>(room);
+}
+
+void freeZeroedRoom(void* room, size_t bytes)
+{
+    if (bytes < kOwnMapping)
+        std::free(room);
+    else
+        munmap(room, bytes);
+}
 
 }

@@ -1,11 +1,14 @@
 #pragma once
 #include <QtGlobal>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
 
 // The program's heap, as a large load asks for it and as a list let go of gives it back.
 namespace heap {
 
 // Room in the heap for a large load of small objects (the songs of a library of 100,000 songs
-// take some 150 MB), made before the load: what the heap holds free already is used first, and
+// take some 35 MB), made before the load: what the heap holds free already is used first, and
 // it grows by the rest at once; where the system offers large pages that new room is backed by
 // them, so that filling it costs the system one page fault every 2 MB rather than one every
 // 4 KB. What the load leaves untouched is never taken from the system (pages are given when
@@ -26,5 +29,48 @@ private:
 // Hands back to the system the pages of the heap that hold nothing, wherever they lie (not only
 // at its top): what a large list held, once it is let go of, leaves the process.
 void giveBack();
+
+// Room for a large table of zero bytes (a hash table's slots), taken from the system as it is
+// first written, where the system offers them in large pages: a table made for a large load
+// costs nothing until it fills (its pages are made while the load runs, not all at once before
+// it), and its room goes back to the system as soon as it is let go of.
+void* zeroedRoom(size_t bytes);
+void freeZeroedRoom(void* room, size_t bytes);
+
+// An array of n zeroed items of a plain type (all bits zero is its empty value), in zeroedRoom.
+template <class T>
+class ZeroedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    ZeroedArray() = default;
+    explicit ZeroedArray(size_t n) : m_items(n ? static_cast<T*>(zeroedRoom(n * sizeof(T))) : nullptr), m_size(n) {}
+    ZeroedArray(ZeroedArray&& other) noexcept
+        : m_items(std::exchange(other.m_items, nullptr)), m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    ZeroedArray& operator=(ZeroedArray&& other) noexcept
+    {
+        ZeroedArray gone(std::move(*this));
+        m_items = std::exchange(other.m_items, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
+    ~ZeroedArray()
+    {
+        if (m_items)
+            freeZeroedRoom(m_items, m_size * sizeof(T));
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T& operator[](size_t i) { return m_items[i]; }
+    const T& operator[](size_t i) const { return m_items[i]; }
+    const T* begin() const { return m_items; }
+    const T* end() const { return m_items + m_size; }
+
+private:
+    T* m_items = nullptr;
+    size_t m_size = 0;
+};
 
 }

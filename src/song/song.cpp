@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <type_traits>
 #include <cmath>
 
 // ---- Members and properties
@@ -225,46 +226,6 @@ QString textIn::decode(QByteArrayView bytes) const
     return QString::fromUtf8(bytes);
 }
 
-bool textIn::spells(QByteArrayView bytes, const QString& text)
-{
-    const qsizetype n = bytes.size();
-    if (n != text.size() || n == 0)
-        return false;
-    const char* b = bytes.data();
-    const QChar* t = text.constData();
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(b[i]) >= 0x80 || t[i].unicode() != static_cast<unsigned char>(b[i]))
-            return false;
-    return true;
-}
-
-QString textIn::decodeShared(size_t slot, QByteArrayView bytes)
-{
-    if (slot >= m_shared.size())
-        m_shared.resize(slot + 1);
-    QString& last = m_shared[slot];
-    if (bytes.isEmpty())
-        return decode(bytes);
-    if (spells(bytes, last))
-        return last;
-    constexpr qsizetype kShort = 8;
-    if (bytes.size() <= kShort) {
-        // Kept by a hash of their bytes; a text of the same hash takes the place of the one there.
-        constexpr size_t kPlaces = 1024;
-        if (m_short.empty())
-            m_short.resize(kPlaces);
-        quint64 v = 0;
-        std::memcpy(&v, bytes.data(), static_cast<size_t>(bytes.size()));
-        QString& known = m_short[((v + static_cast<quint64>(bytes.size())) * 0x9E3779B97F4A7C15ull) >> 54];
-        if (!spells(bytes, known))
-            known = decode(bytes);
-        last = known;
-        return last;
-    }
-    last = decode(bytes);
-    return last;
-}
-
 QString textIn::readLine()
 {
     return decode(readLineBytes());
@@ -279,10 +240,25 @@ const song::extraFields& song::extra() const
 song::extraFields& song::extraToSet()
 {
     if (!m_extra)
-        m_extra = std::make_shared<extraFields>();
-    else if (m_extra.use_count() > 1)
-        m_extra = std::make_shared<extraFields>(*m_extra);
+        m_extra = new extraFields;
+    else
+        m_extra.detach(); // a copy of its own when another song shares them
     return *m_extra;
+}
+
+const std::vector<QString>& song::remixList() const
+{
+    static const std::vector<QString> none;
+    return m_remixes ? m_remixes->ids : none;
+}
+
+std::vector<QString>& song::remixesToSet()
+{
+    if (!m_remixes)
+        m_remixes = new remixIDs;
+    else
+        m_remixes.detach();
+    return m_remixes->ids;
 }
 
 void song::setExtra(QString extraFields::*field, QString value)
@@ -293,18 +269,43 @@ void song::setExtra(QString extraFields::*field, QString value)
 
 void song::setID(const QString& id)
 {
-    if (id == m_IDnum)
+    if (view(songTexts::IDnum) == id)
         return;
-    const QString old = std::exchange(m_IDnum, id);
-    m_heldID.hold(id);
+    const QString old = text(songTexts::IDnum);
+    setText(songTexts::IDnum, id);
+    idStored(old);
+}
+
+void song::idStored(const QString& old)
+{
+    m_heldID.hold(view(songTexts::IDnum));
     appLinks::get().songIDChanged(this, old);
+}
+
+ID3Tag song::id3Tag() const
+{
+    ID3Tag t;
+    t.TrackNum = text(songTexts::TrackNum);
+    t.EncodedBy = text(songTexts::EncodedBy);
+    t.URL = text(songTexts::URL);
+    t.Copywrite = text(songTexts::Copywrite);
+    t.OriginalArtist = text(songTexts::OriginalArtist);
+    t.Composer = text(songTexts::Composer);
+    t.Title = text(songTexts::Id3Title);
+    t.Artist = text(songTexts::Id3Artist);
+    t.Album = text(songTexts::Id3Album);
+    t.Year = text(songTexts::Year);
+    t.Comment = text(songTexts::Comment);
+    t.Genre = text(songTexts::Id3Genre);
+    t.tagVersion = m_tagVersion;
+    return t;
 }
 
 QString song::duration()
 {
-    if (m_duration.isEmpty())
+    if (m_texts.isEmpty(songTexts::Duration))
         setDuration(false);
-    return m_duration;
+    return text(songTexts::Duration);
 }
 
 int song::getMinutes()
@@ -321,39 +322,41 @@ int song::getMinutes()
 int song::trackNum() const
 {
     // A CD track's number is byte 22 of its CD id, kept in IDnum until the track is encoded.
-    const QString& id = m_IDnum.size() == 88 ? m_IDnum : extra().CDABytes;
-    if (id.size() != 88) {
+    const bool ownID = m_texts.length(songTexts::IDnum) == 88;
+    if (!ownID && extra().CDABytes.size() != 88) {
         // The type looked at in place: a save asks every song.
-        const QString& name = m_shortFilename.isEmpty() ? m_longFilename : m_shortFilename;
-        if (QStringView(name).sliced(name.lastIndexOf('.') + 1).compare(u"cda", Qt::CaseInsensitive) == 0)
+        if (fileTypeIs(view(m_texts.isEmpty(songTexts::ShortName) ? songTexts::LongName : songTexts::ShortName),
+                       QLatin1StringView("cda")))
             mainModule::debugLog("song ( " + rt::str(m_num) +
                                      " ) does appear to be a cd audio track, yet I was unable to locate the track number",
                                  true);
         return 0;
     }
     if (m_trackNum <= 0)
-        m_trackNum = static_cast<int>(rt::val("&H" + id.mid(44, 2)));
+        m_trackNum = static_cast<qint16>(rt::val("&H" + (ownID ? text(songTexts::IDnum) : extra().CDABytes).mid(44, 2)));
     return m_trackNum;
 }
 
 QString song::remix(double remixNum) const
 {
     const double n = rt::roundHalfEven(remixNum);
-    if (n < 1 || n > m_remixCount)
+    if (n < 1 || n > remixes())
         return QString();
-    return m_remixIDs[static_cast<size_t>(n) - 1];
+    return remixList()[static_cast<size_t>(n) - 1];
 }
 
 void song::verifyRemixes()
 {
-    if (m_remixCount == 0 && m_remixIDs.empty())
+    if (!m_remixes)
         return;
     std::vector<QString> kept;
-    for (int i = 0; i < m_remixCount; ++i)
-        if (appLinks::get().librarySongIDExists(m_remixIDs[i]))
-            kept.push_back(m_remixIDs[i]);
-    m_remixIDs = std::move(kept);
-    m_remixCount = static_cast<int>(m_remixIDs.size());
+    for (const QString& id : remixList())
+        if (appLinks::get().librarySongIDExists(id))
+            kept.push_back(id);
+    if (kept.empty())
+        m_remixes.reset();
+    else if (kept.size() != remixList().size())
+        remixesToSet() = std::move(kept);
 }
 
 void song::killFile()
@@ -376,14 +379,14 @@ void song::setNum(int dNum, bool setOnly)
 
 void song::guessOffline()
 {
-    const QString copy = extra().copyPath + extra().copyFilename;
+    const QString copy = extra().copyPath + storedCopyName();
     if (!toolBox::fileExists(copy)) {
         m_offline = true;
         return;
     }
     // The file there is this song's copy when it is the song's own file or has the song's size:
     // another song's file that only shares the name is not.
-    QString own = m_folder;
+    QString own = folder();
     if (!own.endsWith('\\'))
         own += '\\';
     own += longFilename();
@@ -403,7 +406,7 @@ void song::setChecked(const QString& forceCheck)
 
 void song::folder(const QString& newFolder)
 {
-    m_folder = newFolder.endsWith('\\') ? newFolder.left(newFolder.size() - 1) : newFolder;
+    setText(songTexts::Folder, newFolder.endsWith('\\') ? QStringView(newFolder).chopped(1) : QStringView(newFolder));
 }
 
 namespace {
@@ -438,13 +441,26 @@ QString fitCopyName(const QString& name)
 
 void song::copyFilename(const QString& newFilename)
 {
+    m_copyNameFromLong = false;
     setExtra(&extraFields::copyFilename, fitCopyName(toolBox::makeDeviceSafeName(newFilename)));
 }
 
 QString song::copyFilename() const
 {
-    const QString& stored = extra().copyFilename;
+    const QString stored = storedCopyName();
     return stored.isEmpty() ? fitCopyName(toolBox::makeDeviceSafeName(longFilename())) : stored;
+}
+
+QString song::storedCopyName() const
+{
+    return m_copyNameFromLong ? fitCopyName(toolBox::makeDeviceSafeName(text(songTexts::LongName)))
+                              : extra().copyFilename;
+}
+
+void song::keepCopyName()
+{
+    if (m_copyNameFromLong)
+        copyFilename(text(songTexts::LongName));
 }
 
 double song::fileSize() const
@@ -462,6 +478,19 @@ double song::fileSize() const
     }
 }
 
+bool song::fileTypeIs(QAnyStringView name, QLatin1StringView type)
+{
+    return name.visit([type](auto text) {
+        using V = decltype(text);
+        if constexpr (std::is_same_v<V, QLatin1StringView> || std::is_same_v<V, QStringView>) {
+            const qsizetype dot = text.lastIndexOf(QChar(u'.'));
+            return QAnyStringView::compare(text.sliced(dot + 1), type, Qt::CaseInsensitive) == 0;
+        } else {
+            return song::fileTypeIs(text.toString(), type);
+        }
+    });
+}
+
 QString song::getFileType() const
 {
     const QString name = shortFilename();
@@ -471,7 +500,7 @@ QString song::getFileType() const
 
 QString song::fullFilenameWithPath(bool bLongFilename) const
 {
-    QString path = m_folder;
+    QString path = folder();
     if (!path.endsWith('\\'))
         path += '\\';
     return path + (bLongFilename ? longFilename() : shortFilename());
@@ -491,7 +520,7 @@ void song::volumeLabel(const QString& newVolumeLabel)
 {
     QString v = newVolumeLabel;
     v.remove('|');
-    m_volumeLabel = v;
+    setText(songTexts::VolumeLabel, v);
 }
 
 qsizetype song::genreReferenceEnd(const QString& text)
@@ -532,21 +561,36 @@ void song::init(int dNum, double dSize, const QString& strShortFilename, const Q
     m_num = dNum;
     if (dSize > 0)
         m_fileSize = dSize;
+    // The texts go into the song at once.
+    songTexts::editor e(m_texts);
     if (!strShortFilename.isEmpty())
-        m_shortFilename = strShortFilename;
+        e.set(songTexts::ShortName, strShortFilename);
     if (!strLongFilename.isEmpty())
-        m_longFilename = strLongFilename;
-    if (extra().copyFilename.isEmpty())
-        copyFilename(strLongFilename);
+        e.set(songTexts::LongName, strLongFilename);
     if (!strPath.isEmpty())
-        folder(strPath);
+        e.set(songTexts::Folder, strPath.endsWith('\\') ? strPath.chopped(1) : strPath);
+    e.set(songTexts::VolumeLabel, strVolumeLabel);
+    // A CD id names only a CD track; any other song gets a new ID number. The file type as
+    // getFileType() gives it.
+    const bool track = fileTypeIs(e.view(songTexts::ShortName).isEmpty() ? e.view(songTexts::LongName)
+                                                                          : e.view(songTexts::ShortName),
+                                  QLatin1StringView("cda"));
+    const QString id = !cdaID.isEmpty() && track ? cdaID : toolBox::makeRandomID();
+    const QString old = text(songTexts::IDnum);
+    const bool newID = view(songTexts::IDnum) != id;
+    if (newID)
+        e.set(songTexts::IDnum, id);
+    if (!strLongFilename.isEmpty())
+        keepCopyName();
+    e.commit();
+    if (newID)
+        idStored(old);
     m_offline = bOffline;
-    m_volumeLabel = strVolumeLabel;
-    // A CD id names only a CD track; any other song gets a new ID number.
-    if (!cdaID.isEmpty() && getFileType().toLower() == "cda")
-        setID(cdaID);
-    else
-        setID(toolBox::makeRandomID());
+    // The copy name is the long name made device-safe: made when it is asked for (a scan makes
+    // thousands of songs, few of which are ever copied), it is the name init gave while the
+    // long name stays as it is.
+    if (storedCopyName().isEmpty() && !strLongFilename.isEmpty())
+        m_copyNameFromLong = true;
 }
 
 void song::cloneSelf(song& s, int simplicityLevel)
@@ -562,12 +606,15 @@ void song::cloneSelf(song& s, int simplicityLevel)
         mine.CDABytes = theirs.CDABytes;
     }
     m_trackNum = s.trackNum();
+    // The texts go into the song at once.
+    songTexts::editor e(m_texts);
     if (whole) {
         m_num = s.getNum();
-        m_shortFilename = s.shortFilename();
-        m_longFilename = s.longFilename();
+        e.set(songTexts::ShortName, s.shortFilename());
+        e.set(songTexts::LongName, s.longFilename());
         extraFields& mine = extraToSet();
         mine.copyFilename = s.copyFilename();
+        m_copyNameFromLong = false;
         mine.copyPath = theirs.copyPath;
         mine.playlistLine = theirs.playlistLine;
         mine.m3uLines = theirs.m3uLines;
@@ -575,34 +622,36 @@ void song::cloneSelf(song& s, int simplicityLevel)
         mine.m3uPathLine = theirs.m3uPathLine;
         mine.m3uTitle = theirs.m3uTitle;
         mine.m3uLongLines = theirs.m3uLongLines;
-        folder(s.folder());
+        const QString folder = s.folder();
+        e.set(songTexts::Folder, folder.endsWith('\\') ? folder.chopped(1) : folder);
         m_fileSize = s.getTrueFileSize();
-        m_id3 = s.id3Tag();
+        for (const songTexts::Field f : {songTexts::TrackNum, songTexts::EncodedBy, songTexts::URL,
+                                         songTexts::Copywrite, songTexts::OriginalArtist, songTexts::Composer,
+                                         songTexts::Id3Title, songTexts::Id3Artist, songTexts::Id3Album,
+                                         songTexts::Year, songTexts::Comment, songTexts::Id3Genre})
+            e.set(f, s.text(f));
+        m_tagVersion = s.m_tagVersion;
         m_checked = s.checked();
         m_offline = s.offline();
         m_listNum = s.listNum();
         m_deleteFile = s.deleteFile();
     }
+    // The ID number is stored first, as its own change (the library's ID index hears of it); the
+    // editor keeps it when it commits the other texts.
     setID(s.IDnum());
     m_rating = s.rating();
     m_neverChoose = s.neverChoose();
     m_neighborBefore = s.neighborBefore();
     m_neighborAfter = s.neighborAfter();
-    m_title = s.m_title;
-    m_artist = s.m_artist;
-    m_album = s.m_album;
-    m_mood = s.m_mood;
-    m_volumeLabel = s.m_volumeLabel;
-    m_genre = s.genre();
-    m_duration = s.duration();
+    for (const songTexts::Field f : {songTexts::Title, songTexts::Artist, songTexts::Album, songTexts::Mood,
+                                     songTexts::VolumeLabel})
+        e.set(f, s.text(f));
+    e.set(songTexts::Genre, s.genre());
+    e.set(songTexts::Duration, s.duration());
+    e.commit();
     if (simplicityLevel != 1)
         m_outputDevice = s.outputDevice();
-    const int count = s.remixes();
-    m_remixIDs.clear();
-    m_remixIDs.reserve(count);
-    for (int i = 1; i <= count; ++i)
-        m_remixIDs.push_back(s.remix(i));
-    m_remixCount = count;
+    m_remixes = s.m_remixes; // shared until one of the two changes them
 }
 
 // ---- Library record and rows
@@ -658,14 +707,23 @@ public:
         end(p + N - 1);
     }
     template <size_t N>
-    [[gnu::always_inline]] void text(const char (&name)[N], const QString& value)
+    [[gnu::always_inline]] void text(const char (&name)[N], QAnyStringView value)
     {
         const qsizetype n = value.size();
         char* p = start(name, n);
-        if (n == 0 || ascii(p, reinterpret_cast<const char16_t*>(value.constData()), n)) {
+        const bool plain = value.visit([p, n](auto v) {
+            using V = decltype(v);
+            if constexpr (std::is_same_v<V, QLatin1StringView>)
+                return ascii(p, v.data(), n);
+            else if constexpr (std::is_same_v<V, QStringView>)
+                return ascii(p, v.utf16(), n);
+            else
+                return false; // no text here is UTF-8
+        });
+        if (n == 0 || plain) {
             end(p + n);
         } else {
-            const QByteArray bytes = oneLine(value).toUtf8();
+            const QByteArray bytes = oneLine(value.toString()).toUtf8();
             p = start(name, bytes.size());
             std::memcpy(p, bytes.constData(), static_cast<size_t>(bytes.size()));
             end(p + bytes.size());
@@ -724,6 +782,29 @@ private:
         p[1] = '\n';
         m_at = p + 2;
     }
+    // Copies n bytes of plain ASCII to `to`, a line break made a blank; false (with `to` written
+    // in part) when one is not plain ASCII.
+    [[gnu::always_inline]] static bool ascii(char* to, const char* from, qsizetype n)
+    {
+        qsizetype i = 0;
+#ifdef __SSE2__
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+            if (_mm_movemask_epi8(_mm_or_si128(v, odd)) != 0)
+                break; // the bytes are looked at one by one below
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+        }
+#endif
+        for (; i < n; ++i) {
+            const char c = from[i];
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+            to[i] = (c == '\r' || c == '\n') ? ' ' : c;
+        }
+        return true;
+    }
     // Copies n characters of plain ASCII to `to`, a line break made a blank; false (with `to`
     // written in part) when one is not plain ASCII.
     [[gnu::always_inline]] static bool ascii(char* to, const char16_t* from, qsizetype n)
@@ -760,19 +841,19 @@ void song::saveSelf(textOut& f)
 {
     recordLines r(f.bytes());
     r.line("<song>");
-    r.text("IDnum", m_IDnum);
-    r.text("shortFilename", m_shortFilename);
-    r.text("longFilename", m_longFilename);
-    r.text("path", m_folder);
+    r.text("IDnum", view(songTexts::IDnum));
+    r.text("shortFilename", view(songTexts::ShortName));
+    r.text("longFilename", view(songTexts::LongName));
+    r.text("path", view(songTexts::Folder));
     r.number("size", m_fileSize);
-    r.text("title", m_title);
-    r.text("artist", m_artist);
-    r.text("album", m_album);
-    r.text("genre", m_genre);
-    r.text("mood", m_mood);
-    if (m_duration.isEmpty())
+    r.text("title", view(songTexts::Title));
+    r.text("artist", view(songTexts::Artist));
+    r.text("album", view(songTexts::Album));
+    r.text("genre", view(songTexts::Genre));
+    r.text("mood", view(songTexts::Mood));
+    if (m_texts.isEmpty(songTexts::Duration))
         duration(); // measured now
-    r.text("duration", m_duration);
+    r.text("duration", view(songTexts::Duration));
     r.number("rating", m_rating);
     r.flag("neverChoose", m_neverChoose);
     r.flag("neighborBefore", m_neighborBefore);
@@ -783,23 +864,23 @@ void song::saveSelf(textOut& f)
     r.text("wavFile", extra().wavFile);
     r.text("mp3File", extra().mp3File);
     r.text("CDAbytes", extra().CDABytes);
-    r.text("volumeLabel", m_volumeLabel);
+    r.text("volumeLabel", view(songTexts::VolumeLabel));
     r.number("list", m_listNum);
-    r.text("ID3_TrackNum", m_id3.TrackNum);
-    r.text("ID3_EncodedBy", m_id3.EncodedBy);
-    r.text("ID3_URL", m_id3.URL);
-    r.text("ID3_Copywrite", m_id3.Copywrite);
-    r.text("ID3_OriginalArtist", m_id3.OriginalArtist);
-    r.text("ID3_Composer", m_id3.Composer);
-    r.text("ID3_Title", m_id3.Title);
-    r.text("ID3_Artist", m_id3.Artist);
-    r.text("ID3_Album", m_id3.Album);
-    r.text("ID3_Year", m_id3.Year);
-    r.text("ID3_Comment", m_id3.Comment);
-    r.text("ID3_Genre", m_id3.Genre);
-    r.number("ID3_tagVersion", m_id3.tagVersion);
-    for (int i = 0; i < m_remixCount; ++i)
-        r.text("remix", m_remixIDs[i]);
+    r.text("ID3_TrackNum", view(songTexts::TrackNum));
+    r.text("ID3_EncodedBy", view(songTexts::EncodedBy));
+    r.text("ID3_URL", view(songTexts::URL));
+    r.text("ID3_Copywrite", view(songTexts::Copywrite));
+    r.text("ID3_OriginalArtist", view(songTexts::OriginalArtist));
+    r.text("ID3_Composer", view(songTexts::Composer));
+    r.text("ID3_Title", view(songTexts::Id3Title));
+    r.text("ID3_Artist", view(songTexts::Id3Artist));
+    r.text("ID3_Album", view(songTexts::Id3Album));
+    r.text("ID3_Year", view(songTexts::Year));
+    r.text("ID3_Comment", view(songTexts::Comment));
+    r.text("ID3_Genre", view(songTexts::Id3Genre));
+    r.number("ID3_tagVersion", m_tagVersion);
+    for (const QString& id : remixList())
+        r.text("remix", id);
     r.line("</song>");
 }
 
@@ -930,13 +1011,13 @@ int recordKey(QByteArrayView raw, const textIn& f, int expected)
 }
 
 // A whole number for a 16-bit field; false when it does not fit.
-bool int16Value(double value, int& out)
+bool int16Value(double value, qint16& out)
 {
     bool overflow = false;
     const int v = rt::cInt(value, &overflow);
     if (overflow)
         return false;
-    out = v;
+    out = static_cast<qint16>(v);
     return true;
 }
 
@@ -967,27 +1048,52 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
     bool taken = true;
     if (closed)
         *closed = false;
+    // The record's texts go into the song at once, when it is read (its ID number then held and
+    // told as setID does).
+    const QString oldID = text(songTexts::IDnum);
+    songTexts::editor e(m_texts);
+    // A text field's value: plain ASCII (nearly every one) goes in as it is, anything else is
+    // decoded first.
+    const auto store = [&e, &f](songTexts::Field field, QByteArrayView bytes) {
+        if (!e.setAscii(field, bytes.data(), bytes.size()))
+            e.set(field, f.decode(bytes));
+    };
     while (!f.atEnd()) {
         const QByteArrayView line = f.readLineBytes();
-        if (recordEnd(line, f)) {
-            if (closed)
-                *closed = true;
-            break;
+        // Nearly every line is the key expected next, as the program writes it (no record's
+        // start or end then): it is known by its first bytes.
+        int which = kNone;
+        qsizetype p = 0; // where the colon is
+        if (expected > kNone && expected < kKeyCount) {
+            const std::string_view written = kWrittenKeys[expected];
+            const qsizetype w = qsizetype(written.size());
+            if (line.size() > w && line[w] == ':' && sameBytes(line.data(), written.data(), written.size())) {
+                which = expected;
+                p = w;
+            }
         }
-        if (recordStart(line)) {
-            f.unreadLine();
-            break;
-        }
-        // ":" is one byte in both encodings a file may have, so its place in the bytes is its place in the text.
-        const qsizetype p = line.indexOf(':');
-        if (p <= 0) {
-            taken = taken && line.trimmed().isEmpty();
-            continue;
-        }
-        const int which = recordKey(line.first(p), f, expected);
         if (which == kNone) {
-            taken = false;
-            continue;
+            if (recordEnd(line, f)) {
+                if (closed)
+                    *closed = true;
+                break;
+            }
+            if (recordStart(line)) {
+                f.unreadLine();
+                break;
+            }
+            // ":" is one byte in both encodings a file may have, so its place in the bytes is its
+            // place in the text.
+            p = line.indexOf(':');
+            if (p <= 0) {
+                taken = taken && line.trimmed().isEmpty();
+                continue;
+            }
+            which = recordKey(line.first(p), f, expected);
+            if (which == kNone) {
+                taken = false;
+                continue;
+            }
         }
         expected = which + 1;
         if (which != kRemix) {
@@ -995,33 +1101,27 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
             taken = taken && !(keysRead & bit);
             keysRead |= bit;
         }
-        // All the text after the colon, not trimmed. Texts that repeat (a tag field equal to the
-        // song's own, an album's folder or genre in the next record) share one copy.
+        // All the text after the colon, not trimmed.
         const QByteArrayView bytes = line.sliced(p + 1);
-        const QString* same = which == kId3Title ? &m_title
-                              : which == kId3Artist || which == kId3Composer || which == kId3OriginalArtist ? &m_artist
-                              : which == kId3Album ? &m_album
-                              : which == kId3Genre ? &m_genre
-                                                   : nullptr;
-        const bool flag = which == kNeverChoose || which == kNeighborBefore || which == kNeighborAfter || which == kOffline;
+        const auto isTrue = [bytes] { return bytes.size() == 4 && std::memcmp(bytes.data(), "true", 4) == 0; };
         const bool numeric =
             which == kSize || which == kRating || which == kList || which == kTrackNum || which == kId3TagVersion;
-        const bool ownText = which == kIDnum || which == kRemix;
-        const bool isTrue = flag && bytes == "true";
         const double number = numeric ? numberValue(bytes, f) : 0;
-        QString value = flag || numeric                        ? QString()
-                        : same && textIn::spells(bytes, *same) ? *same
-                        : ownText                              ? f.decode(bytes)
-                                                               : f.decodeShared(static_cast<size_t>(which), bytes);
         switch (which) {
         case kIDnum:
-            setID(value);
+            store(songTexts::IDnum, bytes);
             if (idRead)
                 *idRead = true;
             break;
-        case kShort: m_shortFilename = std::move(value); break;
-        case kLong: m_longFilename = std::move(value); break;
-        case kPath: folder(value); break;
+        case kShort: store(songTexts::ShortName, bytes); break;
+        case kLong: store(songTexts::LongName, bytes); break;
+        case kPath:
+            // As folder() stores it: without a trailing backslash.
+            if (!e.setAscii(songTexts::Folder, bytes.data(), bytes.size() - (bytes.endsWith('\\') ? 1 : 0))) {
+                const QString value = f.decode(bytes);
+                e.set(songTexts::Folder, value.endsWith('\\') ? value.chopped(1) : value);
+            }
+            break;
         case kSize:
             // A size past every number (991e308) would be written as a word that reads back as 0.
             if (std::isfinite(number))
@@ -1029,47 +1129,59 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
             else
                 whole = false;
             break;
-        case kTitle: m_title = std::move(value); break;
-        case kArtist: m_artist = std::move(value); break;
-        case kAlbum: m_album = std::move(value); break;
-        case kGenre: genre(value); break;
-        case kMood: mood(value); break;
-        case kDuration: m_duration = std::move(value); break;
+        case kTitle: store(songTexts::Title, bytes); break;
+        case kArtist: store(songTexts::Artist, bytes); break;
+        case kAlbum: store(songTexts::Album, bytes); break;
+        case kGenre: {
+            // As genre() stores it: a leading reference resolved, then trimmed. A plain name
+            // without blanks at its ends stays as it is.
+            const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+            if (bytes.isEmpty() ||
+                bytes.front() == '(' || blank(bytes.front()) || blank(bytes.back()) ||
+                !e.setAscii(songTexts::Genre, bytes.data(), bytes.size()))
+                e.set(songTexts::Genre, resolveGenre(f.decode(bytes)).trimmed());
+            break;
+        }
+        case kMood: store(songTexts::Mood, bytes); break;
+        case kDuration: store(songTexts::Duration, bytes); break;
         case kRating: whole = int16Value(number, m_rating) && whole; break;
-        case kNeverChoose: m_neverChoose = isTrue; break;
-        case kNeighborBefore: m_neighborBefore = isTrue; break;
-        case kNeighborAfter: m_neighborAfter = isTrue; break;
-        case kOffline: m_offline = isTrue; break;
-        case kVolumeLabel: m_volumeLabel = std::move(value); break;
+        case kNeverChoose: m_neverChoose = isTrue(); break;
+        case kNeighborBefore: m_neighborBefore = isTrue(); break;
+        case kNeighborAfter: m_neighborAfter = isTrue(); break;
+        case kOffline: m_offline = isTrue(); break;
+        case kVolumeLabel: store(songTexts::VolumeLabel, bytes); break;
         case kList:
             if (number >= 0 && number <= 3)
                 m_listNum = rt::cInt(number);
             break;
-        case kCDAfile: setExtra(&extraFields::CDAfile, std::move(value)); break;
+        case kCDAfile: setExtra(&extraFields::CDAfile, f.decode(bytes)); break;
         case kTrackNum: whole = int16Value(number, m_trackNum) && whole; break;
-        case kWavFile: setExtra(&extraFields::wavFile, std::move(value)); break;
-        case kMp3File: setExtra(&extraFields::mp3File, std::move(value)); break;
-        case kCDABytes: setExtra(&extraFields::CDABytes, std::move(value)); break;
-        case kId3TrackNum: m_id3.TrackNum = std::move(value); break;
-        case kId3EncodedBy: m_id3.EncodedBy = std::move(value); break;
-        case kId3URL: m_id3.URL = std::move(value); break;
-        case kId3Copywrite: m_id3.Copywrite = std::move(value); break;
-        case kId3OriginalArtist: m_id3.OriginalArtist = std::move(value); break;
-        case kId3Composer: m_id3.Composer = std::move(value); break;
-        case kId3Title: m_id3.Title = std::move(value); break;
-        case kId3Artist: m_id3.Artist = std::move(value); break;
-        case kId3Album: m_id3.Album = std::move(value); break;
-        case kId3Year: m_id3.Year = std::move(value); break;
-        case kId3Comment: m_id3.Comment = std::move(value); break;
-        case kId3Genre: m_id3.Genre = std::move(value); break;
-        case kId3TagVersion: whole = int16Value(number, m_id3.tagVersion) && whole; break;
+        case kWavFile: setExtra(&extraFields::wavFile, f.decode(bytes)); break;
+        case kMp3File: setExtra(&extraFields::mp3File, f.decode(bytes)); break;
+        case kCDABytes: setExtra(&extraFields::CDABytes, f.decode(bytes)); break;
+        case kId3TrackNum: store(songTexts::TrackNum, bytes); break;
+        case kId3EncodedBy: store(songTexts::EncodedBy, bytes); break;
+        case kId3URL: store(songTexts::URL, bytes); break;
+        case kId3Copywrite: store(songTexts::Copywrite, bytes); break;
+        case kId3OriginalArtist: store(songTexts::OriginalArtist, bytes); break;
+        case kId3Composer: store(songTexts::Composer, bytes); break;
+        case kId3Title: store(songTexts::Id3Title, bytes); break;
+        case kId3Artist: store(songTexts::Id3Artist, bytes); break;
+        case kId3Album: store(songTexts::Id3Album, bytes); break;
+        case kId3Year: store(songTexts::Year, bytes); break;
+        case kId3Comment: store(songTexts::Comment, bytes); break;
+        case kId3Genre: store(songTexts::Id3Genre, bytes); break;
+        case kId3TagVersion: whole = int16Value(number, m_tagVersion) && whole; break;
         case kRemix:
-            m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-            m_remixIDs.push_back(std::move(value));
-            ++m_remixCount;
+            remixesToSet().push_back(f.decode(bytes));
             break;
         }
     }
+    if (e.changes(songTexts::LongName))
+        keepCopyName();
+    e.commit();
+    if (view(songTexts::IDnum) != oldID)
+        idStored(oldID);
     if (allTaken)
         *allTaken = taken;
     return whole;
@@ -1088,9 +1200,9 @@ QString song::gridRowText()
         path = extra().copyPath;
     } else if (m_listNum == 0 || m_listNum == 3) {
         name = longFilename();
-        path = m_folder;
+        path = folder();
     }
-    QStringList cells{rt::str(m_num), m_artist, m_album, m_title, m_genre, duration(), online, name, path};
+    QStringList cells{rt::str(m_num), artist(), album(), title(), storedGenre(), duration(), online, name, path};
     // A cell shows at most as much as a tag text holds: the grid lays out every cell it paints,
     // and a text of megabytes (a damaged record, a playlist line) would hold the window for seconds.
     for (QString& cell : cells)
@@ -1107,7 +1219,7 @@ void song::addToGrid(int Index)
     if (m_checked && Index >= 1)
         if (QCheckBox* box = links.rowCheckBox(Index))
             box->setChecked(true);
-    if (m_IDnum == appLinks::get().playingSongID())
+    if (IDnum() == appLinks::get().playingSongID())
         highlightPlayingRow();
 }
 
@@ -1152,20 +1264,20 @@ QString song::m3uInfoTitle(const QString& line)
     return comma < 0 ? line.left(id3::kMaxText) : line.mid(comma + 1, id3::kMaxText);
 }
 
-const QString* song::m3uOwnText(const QString& key) const
+int song::m3uOwnField(const QString& key)
 {
     const QString k = key.toUpper();
     if (k == "#VQ_ARTIST")
-        return &m_artist;
+        return songTexts::Artist;
     if (k == "#VQ_ALBUM")
-        return &m_album;
+        return songTexts::Album;
     if (k == "#VQ_TITLE")
-        return &m_title;
+        return songTexts::Title;
     if (k == "#VQ_GENRE")
-        return &m_genre;
+        return songTexts::Genre;
     if (k == "#VQ_VOLUME")
-        return &m_volumeLabel;
-    return nullptr;
+        return songTexts::VolumeLabel;
+    return -1;
 }
 
 void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
@@ -1181,14 +1293,14 @@ void song::m3uLines(std::vector<m3uLine> lines, const QString& pathLine)
         const qsizetype colon = line.text.indexOf(':');
         if (line.kind != m3uLine::Own || line.text.size() - colon - 1 <= id3::kMaxText)
             continue;
-        const QString* given = m3uOwnText(line.text.left(colon));
-        if (given)
-            e.m3uLongLines.push_back({line.text, *given});
+        const int given = m3uOwnField(line.text.left(colon));
+        if (given >= 0)
+            e.m3uLongLines.push_back({line.text, text(songTexts::Field(given))});
     }
     const auto last = std::find_if(lines.rbegin(), lines.rend(), [](const m3uLine& l) { return l.kind == m3uLine::Info; });
     const qsizetype info = last == lines.rend() ? -1 : std::distance(last, lines.rend()) - 1;
     e.m3uPathLine = pathLine;
-    e.m3uTitle = m_title;
+    e.m3uTitle = title();
     // Nearly every entry: the title line last and none of the program's lines. The lines stay
     // (an earlier title line as written) and the block goes after them.
     const auto isOwn = [](const m3uLine& l) { return l.kind == m3uLine::Own; };
@@ -1247,22 +1359,22 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
         static const QRegularExpression length(R"(^#EXTINF:\s*-?\d+(\.\d+)?(\s|$))",
                                                QRegularExpression::CaseInsensitiveOption);
         if (kept.isEmpty()) {
-            f.writeLine("#EXTINF:," + oneLine(m_title));
-        } else if (m_title == extra().m3uTitle) {
+            f.writeLine("#EXTINF:," + oneLine(title()));
+        } else if (title() == extra().m3uTitle) {
             f.writeLine(kept);
         } else {
             const qsizetype comma = m3uInfoComma(kept);
             if (comma >= 0)
-                f.writeLine(kept.left(comma + 1) + oneLine(m_title));
+                f.writeLine(kept.left(comma + 1) + oneLine(title()));
             else if (length.match(kept).hasMatch()) // a length without a title: "#EXTINF:30"
-                f.writeLine(kept + "," + oneLine(m_title));
+                f.writeLine(kept + "," + oneLine(title()));
             else
-                f.writeLine("#EXTINF:," + oneLine(m_title));
+                f.writeLine("#EXTINF:," + oneLine(title()));
         }
     };
     // A text line read with a longer value than the entry holds goes back as it was read.
     const auto writeText = [&](const QString& key) {
-        const QString& value = *m3uOwnText(key);
+        const QString value = text(songTexts::Field(m3uOwnField(key)));
         for (const m3uLongLine& line : extra().m3uLongLines)
             if (line.given == value && line.text.left(key.size() + 1).compare(key + ":", Qt::CaseInsensitive) == 0) {
                 f.writeLine(line.text);
@@ -1271,7 +1383,7 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
         f.writeLine(key + ":" + oneLine(value));
     };
     const auto writeOwn = [&] {
-        f.writeLine("#VQ_IDNUM:" + oneLine(m_IDnum));
+        f.writeLine("#VQ_IDNUM:" + oneLine(IDnum()));
         writeText("#VQ_ARTIST");
         writeText("#VQ_ALBUM");
         writeText("#VQ_TITLE");
@@ -1299,12 +1411,12 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     // A path as its file wrote it (relative, a file URL, a drive letter) stays so while it names
     // this file from where the list is written.
     if (!extra().m3uPathLine.isEmpty() && writtenPathNames &&
-        writtenPathNames(extra().m3uPathLine, m_folder + "\\" + longFilename())) {
+        writtenPathNames(extra().m3uPathLine, folder() + "\\" + longFilename())) {
         f.writeLine(extra().m3uPathLine);
         return;
     }
     // Other players on this machine open the file too: the host path, where a drive maps the song.
-    const QString path = m_folder + "\\" + longFilename();
+    const QString path = folder() + "\\" + longFilename();
     const QString host = fs::host(path);
     if (!host.startsWith('/')) {
         f.writeLine(oneLine(drives::toShown(path)));
@@ -1343,14 +1455,14 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
         const QString name = field.toLower();
         QString value;
         bool center = false;
-        if (name == "artist") value = m_artist;
-        else if (name == "album") value = m_album;
-        else if (name == "title") value = m_title;
+        if (name == "artist") value = artist();
+        else if (name == "album") value = album();
+        else if (name == "title") value = title();
         else if (name == "genre") value = genre();
         else if (name == "length") value = duration();
         else if (name == "filename") value = longFilename();
         else if (name == "shortfile") value = shortFilename();
-        else if (name == "folder") value = m_folder;
+        else if (name == "folder") value = folder();
         else if (name == "filesize") value = rt::str(m_fileSize);
         else if (name == "rating") {
             center = true;
@@ -1363,16 +1475,16 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
             else if (m_neighborAfter) value = "After";
         } else if (name == "remixes") {
             center = true;
-            if (m_remixCount > 0)
-                value = rt::str(m_remixCount);
+            if (remixes() > 0)
+                value = rt::str(remixes());
         } else if (name == "offline") {
             center = true;
             if (m_offline) value = "Offline";
         } else if (name == "online") {
             center = true;
             if (!m_offline) value = "Online";
-        } else if (name == "id num") value = m_IDnum;
-        else if (name == "volume") value = m_volumeLabel;
+        } else if (name == "id num") value = IDnum();
+        else if (name == "volume") value = volumeLabel();
         // Only a name shows its bytes that are not text as "\xE9"; a title or a tag is text, and
         // shows as itself (also a character of the range the names' bytes are held in).
         const bool isName = name == "filename" || name == "shortfile" || name == "folder";
@@ -1392,27 +1504,27 @@ bool song::filterMatch(const QString& filterType, const QString& filterText)
     auto starts = [&type](const char* prefix) { return type.startsWith(QLatin1String(prefix)); };
     auto has = [&filterText](const QString& field) { return toolBox::fuzzyContains(field, filterText); };
 
-    if ((starts("ar") || all) && has(m_artist))
+    if ((starts("ar") || all) && has(artist()))
         return true;
-    if ((starts("al") || all) && has(m_album))
+    if ((starts("al") || all) && has(album()))
         return true;
-    if ((starts("ti") || all) && has(m_title))
+    if ((starts("ti") || all) && has(title()))
         return true;
-    if ((starts("g") || all) && has(m_genre))
+    if ((starts("g") || all) && has(storedGenre()))
         return true;
-    if ((starts("m") || starts("e") || starts("fee") || all) && has(m_mood))
+    if ((starts("m") || starts("e") || starts("fee") || all) && has(mood()))
         return true;
     if ((starts("fi") || all) && has(longFilename()))
         return true;
-    if ((starts("fo") || starts("di") || type == u"p" || all) && has(m_folder))
+    if ((starts("fo") || starts("di") || type == u"p" || all) && has(folder()))
         return true;
-    if (starts("i") && m_IDnum == filterText)
+    if (starts("i") && IDnum() == filterText)
         return true;
     if (starts("on") && !m_offline)
         return true;
     if (starts("of") && m_offline)
         return true;
-    if (starts("r") && m_remixCount > 0)
+    if (starts("r") && remixes() > 0)
         return true;
     if (starts("l") && (m_neighborBefore || m_neighborAfter))
         return true;
@@ -1429,29 +1541,29 @@ bool song::filterMatch(const QString& filterType, const QString& filterText)
         if (match)
             return true;
     }
-    if ((type == u"year" || type == u"id3_year") && has(m_id3.Year))
+    if ((type == u"year" || type == u"id3_year") && has(text(songTexts::Year)))
         return true;
-    if ((starts("track") || starts("id3_track")) && has(m_id3.TrackNum))
+    if ((starts("track") || starts("id3_track")) && has(text(songTexts::TrackNum)))
         return true;
-    if ((starts("enc") || starts("id3_enc")) && has(m_id3.EncodedBy))
+    if ((starts("enc") || starts("id3_enc")) && has(text(songTexts::EncodedBy)))
         return true;
-    if ((starts("url") || starts("id3_url")) && has(m_id3.URL))
+    if ((starts("url") || starts("id3_url")) && has(text(songTexts::URL)))
         return true;
-    if ((starts("cop") || starts("id3_cop")) && has(m_id3.Copywrite))
+    if ((starts("cop") || starts("id3_cop")) && has(text(songTexts::Copywrite)))
         return true;
-    if ((starts("ori") || starts("id3_ori")) && has(m_id3.OriginalArtist))
+    if ((starts("ori") || starts("id3_ori")) && has(text(songTexts::OriginalArtist)))
         return true;
-    if ((starts("com") || starts("id3_com")) && has(m_id3.Composer))
+    if ((starts("com") || starts("id3_com")) && has(text(songTexts::Composer)))
         return true;
-    if (starts("id3_tit") && has(m_id3.Title))
+    if (starts("id3_tit") && has(text(songTexts::Id3Title)))
         return true;
-    if (starts("id3_art") && has(m_id3.Artist))
+    if (starts("id3_art") && has(text(songTexts::Id3Artist)))
         return true;
-    if (starts("id3_alb") && has(m_id3.Album))
+    if (starts("id3_alb") && has(text(songTexts::Id3Album)))
         return true;
-    if ((starts("com") || starts("id3_com")) && has(m_id3.Comment))
+    if ((starts("com") || starts("id3_com")) && has(text(songTexts::Comment)))
         return true;
-    if (starts("id3_gen") && has(m_id3.Genre))
+    if (starts("id3_gen") && has(text(songTexts::Id3Genre)))
         return true;
     return false;
 }
@@ -1460,7 +1572,7 @@ bool song::filterMatch(const QString& filterType, const QString& filterText)
 
 void song::analyizeID3()
 {
-    m_id3.tagVersion = 0;
+    m_tagVersion = 0;
     if (QStringView(getFileType()).compare(u"mp3", Qt::CaseInsensitive) == 0) {
         binfile::FileSource src(fullFilenameWithPath(false));
         readTags(src);
@@ -1470,7 +1582,7 @@ void song::analyizeID3()
 
 void song::analyizeID3(const binfile::Folder& folder)
 {
-    m_id3.tagVersion = 0;
+    m_tagVersion = 0;
     // The file type as getFileType() gives it, looked at where it stands in the name.
     const QString name = shortFilename();
     const QStringView type = QStringView(name).sliced(name.lastIndexOf(u'.') + 1);
@@ -1483,33 +1595,37 @@ void song::analyizeID3(const binfile::Folder& folder)
 
 void song::readTags(binfile::FileSource& src)
 {
-    if (readID3v1(src))
-        m_id3.tagVersion = 1;
-    if (readID3v2(src))
-        m_id3.tagVersion = 2;
+    // What the tags give goes into the song at once.
+    songTexts::editor e(m_texts);
+    if (readID3v1(src, e))
+        m_tagVersion = 1;
+    if (readID3v2(src, e))
+        m_tagVersion = 2;
     // The length the song will show, from the same open file and the bytes already read: as
     // setDuration(false) measures it. When the frames tell none, that is left to it (it
     // estimates from the size).
-    if (m_duration.isEmpty() && src.isOpen()) {
+    if (e.view(songTexts::Duration).isEmpty() && src.isOpen()) {
         const double seconds = toolBox::mp3Seconds(src);
         if (seconds > 0)
-            m_duration = durationText(seconds);
+            e.set(songTexts::Duration, durationText(seconds));
     }
+    e.commit();
 }
 
 void song::guessMissingNames()
 {
-    if (m_artist == u"???" || m_artist.isEmpty())
+    const QLatin1StringView unknown("???");
+    if (view(songTexts::Artist) == unknown || m_texts.isEmpty(songTexts::Artist))
         guessArtistName();
-    if (m_album == u"???" || m_album.isEmpty())
+    if (view(songTexts::Album) == unknown || m_texts.isEmpty(songTexts::Album))
         guessAlbumName();
-    if (m_title == u"???" || m_title.isEmpty())
+    if (view(songTexts::Title) == unknown || m_texts.isEmpty(songTexts::Title))
         guessSongTitle();
 }
 
 int song::getID3TagVersion() const
 {
-    return m_id3.tagVersion;
+    return m_tagVersion;
 }
 
 QString song::stripAtNull(const QString& text)
@@ -1518,7 +1634,7 @@ QString song::stripAtNull(const QString& text)
     return at < 0 ? text : text.left(at);
 }
 
-bool song::readID3v1(binfile::FileSource& src)
+bool song::readID3v1(binfile::FileSource& src, songTexts::editor& e)
 {
     if (!src.isOpen()) {
         mainModule::debugLog("Unexpected error in song.readID3v1() : " + QString(src.notAFile() ? "75 " : "53 ") +
@@ -1535,11 +1651,14 @@ bool song::readID3v1(binfile::FileSource& src)
     id3::V1Tag tag;
     if (!id3::readV1(src, tag))
         return false;
-    m_id3.Title = m_title = tag.title;
-    m_id3.Artist = m_artist = tag.artist;
-    m_id3.Album = m_album = tag.album;
-    m_id3.Year = tag.year;
-    m_id3.Comment = tag.comment;
+    e.set(songTexts::Id3Title, tag.title);
+    e.set(songTexts::Title, tag.title);
+    e.set(songTexts::Id3Artist, tag.artist);
+    e.set(songTexts::Artist, tag.artist);
+    e.set(songTexts::Id3Album, tag.album);
+    e.set(songTexts::Album, tag.album);
+    e.set(songTexts::Year, tag.year);
+    e.set(songTexts::Comment, tag.comment);
     // (A comment whose first character is plain ASCII other than "v" holds no number: most
     // comments are decided there.)
     const char16_t lead = tag.comment.isEmpty() ? 0 : tag.comment.front().unicode();
@@ -1549,16 +1668,17 @@ bool song::readID3v1(binfile::FileSource& src)
         if (rt::val(id) > 0)
             IDnum(id);
     }
-    m_id3.TrackNum = QString::number(tag.track);
+    e.set(songTexts::TrackNum, QString::number(tag.track));
     if (!mainModule::genreName(tag.genre).isEmpty()) {
-        m_id3.Genre = genreName(tag.genre);
-        genre(m_id3.Genre);
+        const QString name = genreName(tag.genre);
+        e.set(songTexts::Id3Genre, name);
+        e.set(songTexts::Genre, resolveGenre(name).trimmed());
     }
-    m_id3.tagVersion = 1;
+    m_tagVersion = 1;
     return true;
 }
 
-bool song::readID3v2(binfile::FileSource& src)
+bool song::readID3v2(binfile::FileSource& src, songTexts::editor& e)
 {
     if (!src.isOpen()) {
         mainModule::debugLog("Error in song(" + rt::str(m_num) + ").readID3v2() : " +
@@ -1571,33 +1691,43 @@ bool song::readID3v2(binfile::FileSource& src)
         return false;
     for (const id3::Frame& f : frames) {
         switch (f.field) {
-        case id3::Field::TrackNum: m_id3.TrackNum = f.text; break;
-        case id3::Field::EncodedBy: m_id3.EncodedBy = f.text; break;
-        case id3::Field::URL: m_id3.URL = f.text; break;
-        case id3::Field::Copywrite: m_id3.Copywrite = f.text; break;
-        case id3::Field::OriginalArtist: m_id3.OriginalArtist = f.text; break;
-        case id3::Field::Composer: m_id3.Composer = f.text; break;
-        case id3::Field::Comment: m_id3.Comment = f.text; break;
-        case id3::Field::Year: m_id3.Year = f.text; break;
+        case id3::Field::TrackNum: e.set(songTexts::TrackNum, f.text); break;
+        case id3::Field::EncodedBy: e.set(songTexts::EncodedBy, f.text); break;
+        case id3::Field::URL: e.set(songTexts::URL, f.text); break;
+        case id3::Field::Copywrite: e.set(songTexts::Copywrite, f.text); break;
+        case id3::Field::OriginalArtist: e.set(songTexts::OriginalArtist, f.text); break;
+        case id3::Field::Composer: e.set(songTexts::Composer, f.text); break;
+        case id3::Field::Comment: e.set(songTexts::Comment, f.text); break;
+        case id3::Field::Year: e.set(songTexts::Year, f.text); break;
         case id3::Field::Genre:
-            m_id3.Genre = f.text;
-            genre(id3::genreText(f.values));
+            e.set(songTexts::Id3Genre, f.text);
+            e.set(songTexts::Genre, resolveGenre(id3::genreText(f.values)).trimmed());
             break;
-        case id3::Field::Album: m_id3.Album = m_album = f.text; break;
-        case id3::Field::Artist: m_id3.Artist = m_artist = f.text; break;
-        case id3::Field::Title: m_id3.Title = m_title = f.text; break;
+        case id3::Field::Album:
+            e.set(songTexts::Id3Album, f.text);
+            e.set(songTexts::Album, f.text);
+            break;
+        case id3::Field::Artist:
+            e.set(songTexts::Id3Artist, f.text);
+            e.set(songTexts::Artist, f.text);
+            break;
+        case id3::Field::Title:
+            e.set(songTexts::Id3Title, f.text);
+            e.set(songTexts::Title, f.text);
+            break;
         }
     }
-    m_id3.tagVersion = 2;
+    m_tagVersion = 2;
     return true;
 }
 
 void song::stripGenreNumber()
 {
     // Only a number in brackets goes: a genre named "(Live) Jazz" keeps its name.
-    const qsizetype close = genreReferenceEnd(m_genre);
+    const QString genre = storedGenre();
+    const qsizetype close = genreReferenceEnd(genre);
     if (close >= 2)
-        m_genre = m_genre.mid(close + 1).trimmed();
+        setText(songTexts::Genre, QStringView(genre).sliced(close + 1).trimmed());
 }
 
 // A guess is stored as a typed value is: trimmed ("track_.mp3" gives "Track", not "Track ").
@@ -1608,13 +1738,13 @@ void song::guessSongTitle()
 
 void song::guessArtistName()
 {
-    artist(appLinks::get().guessMode() == 0 ? toolBox::guessFromParentFolderName(m_folder)
+    artist(appLinks::get().guessMode() == 0 ? toolBox::guessFromParentFolderName(folder())
                                             : toolBox::guessFromFilenameParts("artist", longFilename()));
 }
 
 void song::guessAlbumName()
 {
-    album(appLinks::get().guessMode() == 0 ? toolBox::guessFromFolderName(m_folder)
+    album(appLinks::get().guessMode() == 0 ? toolBox::guessFromFolderName(folder())
                                            : toolBox::guessFromFilenameParts("album", longFilename()));
 }
 
@@ -1642,14 +1772,14 @@ void song::play(bool doNotShowPlayer)
 {
     const QString path = findPlayableFile();
     if (path.isEmpty()) {
-        QString text =
-            "Could not play " + m_title + " (" + drives::toShown(m_longFilename) + ")\r\nThe file cannot be located.";
+        QString text = "Could not play " + title() + " (" + drives::toShown(storedLongFilename()) +
+                       ")\r\nThe file cannot be located.";
         if (m_offline)
-            text += "\r\nPerhaps the disc (" + m_volumeLabel + ") is not in the drive, or is being used as a coaster?";
+            text += "\r\nPerhaps the disc (" + volumeLabel() + ") is not in the drive, or is being used as a coaster?";
         dialogs::msgBox(text, dialogs::vbOKOnly);
         return;
     }
-    if (getFileType().toLower() == u"cda" && m_IDnum != toolBox::getCDABytes(fullFilenameWithPath(false))) {
+    if (getFileType().toLower() == u"cda" && IDnum() != toolBox::getCDABytes(fullFilenameWithPath(false))) {
         const int answer = dialogs::msgBox("I think you swapped discs on me, this cd track appears to be from a "
                                            "different disc.\r\nPlay anyway?",
                                            dialogs::vbYesNo);
@@ -1657,8 +1787,8 @@ void song::play(bool doNotShowPlayer)
             return;
     }
     // The status line and the caption tell what plays once it does.
-    const QString status = "Now Playing " + m_artist + "-" + m_album + "-" + m_title;
-    const QString caption = "Playing: " + m_title;
+    const QString status = "Now Playing " + artist() + "-" + album() + "-" + title();
+    const QString caption = "Playing: " + title();
     auto announce = [doNotShowPlayer, status, caption] {
         if (doNotShowPlayer)
             return;
@@ -1709,21 +1839,22 @@ void song::setDuration(bool useMCImethod)
             seconds = toolBox::getMp3Duration(path);
     } else if (type == u"cda") {
         // Characters 85-86 of the CD id hold the minutes and 83-84 the seconds, in hexadecimal.
-        auto pair = [this](int from) {
+        const QString id = IDnum();
+        auto pair = [&id](int from) {
             bool ok = false;
-            const int v = m_IDnum.mid(from - 1, 2).toInt(&ok, 16);
-            return ok && m_IDnum.size() >= from + 1 ? v : 0;
+            const int v = id.mid(from - 1, 2).toInt(&ok, 16);
+            return ok && id.size() >= from + 1 ? v : 0;
         };
         const int minutes = pair(85);
-        m_duration = (minutes > 0 ? QString::number(minutes) : QString()) + ":" +
-                     QString::number(pair(83)).rightJustified(2, u'0');
+        duration((minutes > 0 ? QString::number(minutes) : QString()) + ":" +
+                 QString::number(pair(83)).rightJustified(2, u'0'));
         return;
     } else {
         seconds = toolBox::getAnyDuration(path, &measured);
     }
     if (!measured && !(seconds > 0))
         seconds = 8 * m_fileSize / 128000;
-    m_duration = durationText(seconds);
+    duration(durationText(seconds));
 }
 
 QString song::getSample()
@@ -1757,15 +1888,15 @@ QString song::structuredCopyName(int fileNamingMethod, const QString& customNami
     switch (fileNamingMethod) {
     // Names made from the song's details never begin with a dot, which would hide the copy.
     case 2:
-        return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
-                                    "-" + toolBox::makeDeviceSafeName(m_title)) +
+        return toolBox::visibleName(toolBox::makeDeviceSafeName(artist()) + "-" + toolBox::makeDeviceSafeName(album()) +
+                                    "-" + toolBox::makeDeviceSafeName(title())) +
                "." + fileType;
-    case 3: return toolBox::visibleName(toolBox::makeDeviceSafeName(m_title)) + "." + fileType;
+    case 3: return toolBox::visibleName(toolBox::makeDeviceSafeName(title())) + "." + fileType;
     case 4: {
         QString name = customNaming;
-        name = toolBox::replaceText(name, "%ar", m_artist);
-        name = toolBox::replaceText(name, "%al", m_album);
-        name = toolBox::replaceText(name, "%ti", m_title);
+        name = toolBox::replaceText(name, "%ar", artist());
+        name = toolBox::replaceText(name, "%al", album());
+        name = toolBox::replaceText(name, "%ti", title());
         name = toolBox::replaceText(name, "%nm", number);
         // Cleaned as the copy's name will be, so that nothing it drops then leaves a dot in front.
         return toolBox::visibleName(toolBox::makeDeviceSafeName(toolBox::makeFilenameSafe(name))) + "." + fileType;
@@ -1786,10 +1917,11 @@ void song::bookAndNameCopy()
     if (m_listNum == 1)
         type = appLinks::get().deviceType(m_outputDevice);
 
-    copyFilename(toolBox::stripLeadingNumber(extra().copyFilename));
+    copyFilename(toolBox::stripLeadingNumber(storedCopyName()));
     // A copy's title may carry the "0005-" its ID3 tag was given on the player.
-    if (m_title.size() >= 5 && m_title[4] == '-' && rt::val(m_title.left(4)) > 0)
-        m_title = toolBox::stripLeadingNumber(m_title);
+    const QString title = this->title();
+    if (title.size() >= 5 && title[4] == '-' && rt::val(title.left(4)) > 0)
+        setText(songTexts::Title, toolBox::stripLeadingNumber(title));
 
     const QString nnnn = fourDigits(m_num);
     const bool trackNumInName = frmSettings::get()->chkTrackNumFilename->isChecked();
@@ -1819,9 +1951,13 @@ void song::bookAndNameCopy()
 
 void song::finishSync()
 {
-    folder(extra().copyPath);
-    m_longFilename = extra().copyFilename;
-    m_shortFilename.clear();
+    const QString& path = extra().copyPath;
+    keepCopyName();
+    songTexts::editor e(m_texts);
+    e.set(songTexts::Folder, path.endsWith('\\') ? path.chopped(1) : path);
+    e.set(songTexts::LongName, extra().copyFilename);
+    e.set(songTexts::ShortName, QString());
+    e.commit();
 }
 
 // ---- ID3v1 write
@@ -1830,7 +1966,7 @@ bool song::updateID3AfterSync(QString* failure)
 {
     if (failure)
         failure->clear();
-    const QString path = extra().copyPath + extra().copyFilename;
+    const QString path = extra().copyPath + storedCopyName();
     frmLog* log = frmLog::get();
     log->tLog(" -> [" + drives::toShown(path) + "]");
 
@@ -1885,8 +2021,9 @@ bool song::updateID3AfterSync(QString* failure)
         } else {
             log->tLog(" -> does not already have v1 tag, making a new one.");
         }
-        const QString title = trackNumInTitle ? fourDigits(m_num) + "-" + m_title : m_title;
-        const QByteArray tag = toolBox::makeID3v1Tag(title, m_artist, m_album, m_id3.Year, "vlqnID:" + m_IDnum.left(23),
+        const QString tagTitle = trackNumInTitle ? fourDigits(m_num) + "-" + title() : title();
+        const QByteArray tag = toolBox::makeID3v1Tag(tagTitle, artist(), album(), text(songTexts::Year),
+                                                     "vlqnID:" + IDnum().left(23),
                                                      mainModule::getGenreNumber(genre()));
         log->tLog(" -> writing tag");
         if (!f.seek(at) || f.write(tag) != tag.size() || ::fdatasync(f.handle()) != 0) {
@@ -1916,15 +2053,15 @@ double hexAt(const QString& id, int position) { return rt::val("&H" + id.mid(pos
 
 double song::estimatedSize(bool bMP3) const
 {
-    if (m_IDnum.size() < 88) {
+    if (IDnum().size() < 88) {
         mainModule::debugLog("Error in song().estimatedSize() : myIDnum doesn't contain enough characters to parse the "
                              "size out of it, are you sure I'm a cd audio track?",
                              true);
-        mainModule::debugLog("IDnum: " + m_IDnum, true);
+        mainModule::debugLog("IDnum: " + IDnum(), true);
         return bMP3 ? 5000000 : 50000000;
     }
-    const double minutes = hexAt(m_IDnum, 85);
-    const double seconds = hexAt(m_IDnum, 83);
+    const double minutes = hexAt(IDnum(), 85);
+    const double seconds = hexAt(IDnum(), 83);
     const double length = (minutes * 60 + seconds) / 60;
     return bMP3 ? length * 1230206 : rt::intPart(length * 10 * 1048576);
 }
@@ -1932,11 +2069,11 @@ double song::estimatedSize(bool bMP3) const
 QString song::generateTrackName(const QString& strFileExtention) const
 {
     const QString nn = rt::format(trackNum(), "00");
-    const QString title = toolBox::makeDeviceSafeName(m_title);
+    const QString title = toolBox::makeDeviceSafeName(this->title());
     if (frmSettings::get()->opnGuessMode[0]->isChecked())
         return nn + "-" + title + "." + strFileExtention;
     // An artist from the CD database may begin with a dot, which would hide the copy.
-    return toolBox::visibleName(toolBox::makeDeviceSafeName(m_artist) + "-" + toolBox::makeDeviceSafeName(m_album) +
+    return toolBox::visibleName(toolBox::makeDeviceSafeName(artist()) + "-" + toolBox::makeDeviceSafeName(album()) +
                                 "-" + nn + "-" + title) +
            "." + strFileExtention;
 }
@@ -1959,14 +2096,14 @@ bool song::ripTrack()
         mainModule::debugLog("The CD ripping plugin is not configured, failed to copy song from cd.", true);
         return false;
     }
-    QString id = m_IDnum, title = m_title, artist;
+    QString id = IDnum(), title = this->title(), artist;
     const QString cdIndex = rt::str(mainModule::getCDRomIndex(extra().CDAfile.left(1)));
     const QString command =
         appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting CD ripper plugin...");
     runPluginScript(command);
     mainModule::setStatus("Done ripping CD track");
-    extraToSet().wavFile = App::Path() + "\\ripTemp\\" + m_IDnum + ".wav";
+    extraToSet().wavFile = App::Path() + "\\ripTemp\\" + IDnum() + ".wav";
     return true;
 }
 
@@ -1992,14 +2129,14 @@ bool song::encTrack()
         mainModule::debugLog("Exiting song().encTrack : copyPath is empty, perhaps user aborted?", true);
         return false;
     }
-    QString id = m_IDnum, title = m_title, artist;
+    QString id = IDnum(), title = this->title(), artist;
     const QString cdIndex = rt::str(mainModule::getCDRomIndex(extra().CDAfile.left(1)));
     const QString command =
         appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting mp3 encoder plugin...");
     runPluginScript(command);
     mainModule::setStatus("Done encoding to mp3");
-    const QString mp3 = folder + "\\" + m_IDnum + ".mp3";
+    const QString mp3 = folder + "\\" + IDnum() + ".mp3";
     if (!toolBox::fileExists(mp3)) {
         mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + drives::toShown(mp3) +
                                  "].  Wav file is still in 'ripTemp' folder.",
@@ -2008,7 +2145,7 @@ bool song::encTrack()
     }
     // From here on the song is a file of its own: the CD id is kept in CDABytes and the song
     // takes an ID number of its own.
-    extraToSet().CDABytes = m_IDnum;
+    extraToSet().CDABytes = IDnum();
     setID(toolBox::makeRandomID());
     extraToSet().mp3File = mp3;
     return true;
@@ -2025,7 +2162,7 @@ int song::prepareCDAforSync()
         const QString path = letter + ":\\track" + rt::format(m_trackNum, "00") + ".cda";
         if (!toolBox::fileReadable(path))
             continue;
-        if (toolBox::getCDABytes(path) == m_IDnum) {
+        if (toolBox::getCDABytes(path) == IDnum()) {
             extraToSet().CDAfile = path;
             found = true;
             break;
@@ -2034,7 +2171,7 @@ int song::prepareCDAforSync()
     }
     if (!found) {
         appLinks& links = appLinks::get();
-        links.showCDTrackFinder(m_volumeLabel, m_trackNum, m_IDnum, drive);
+        links.showCDTrackFinder(volumeLabel(), m_trackNum, IDnum(), drive);
         waitWhile([&links] { return links.cdTrackFinderResult() == 0; });
         links.hideCDTrackFinder();
         switch (links.cdTrackFinderResult()) {
@@ -2077,15 +2214,13 @@ int song::prepareCDAforSync()
 void song::setFileFromPath(const QString& path)
 {
     const qsizetype p = path.lastIndexOf('\\');
-    if (p < 1) {
-        m_longFilename = path;
-        m_shortFilename = path;
-        m_folder.clear();
-        return;
-    }
-    m_longFilename = path.mid(p + 1);
-    m_shortFilename = m_longFilename;
-    m_folder = path.left(p);
+    keepCopyName();
+    songTexts::editor e(m_texts);
+    const QString name = p < 1 ? path : path.mid(p + 1);
+    e.set(songTexts::LongName, name);
+    e.set(songTexts::ShortName, name);
+    e.set(songTexts::Folder, p < 1 ? QString() : path.left(p));
+    e.commit();
 }
 
 void song::refreshFileSize(const QString& path)
@@ -2107,38 +2242,34 @@ void song::addRemix(const QString& strSongID)
 {
     if (isRemix(strSongID))
         return;
-    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-    m_remixIDs.push_back(strSongID);
-    ++m_remixCount;
-    frmLog::get()->tLog("Found a remix for " + m_artist + " " + m_title);
+    remixesToSet().push_back(strSongID);
+    frmLog::get()->tLog("Found a remix for " + artist() + " " + title());
     appLinks::get().setLibraryDirty(true);
     drawRemixGrid();
 }
 
 void song::appendRemixQuietly(const QString& strSongID)
 {
-    m_remixIDs.resize(static_cast<size_t>(m_remixCount));
-    m_remixIDs.push_back(strSongID);
-    ++m_remixCount;
+    remixesToSet().push_back(strSongID);
 }
 
 void song::removeRemix(const QString& strSongID)
 {
     std::vector<QString> kept;
-    for (int i = 0; i < m_remixCount; ++i)
-        if (m_remixIDs[static_cast<size_t>(i)] != strSongID)
-            kept.push_back(m_remixIDs[static_cast<size_t>(i)]);
-    m_remixIDs = std::move(kept);
-    m_remixCount = static_cast<int>(m_remixIDs.size());
+    for (const QString& id : remixList())
+        if (id != strSongID)
+            kept.push_back(id);
+    if (kept.empty())
+        m_remixes.reset();
+    else if (kept.size() != remixList().size())
+        remixesToSet() = std::move(kept);
     drawRemixGrid();
 }
 
 bool song::isRemix(const QString& strIDnum) const
 {
-    for (int i = 0; i < m_remixCount; ++i)
-        if (m_remixIDs[static_cast<size_t>(i)] == strIDnum)
-            return true;
-    return false;
+    const std::vector<QString>& ids = remixList();
+    return std::find(ids.begin(), ids.end(), strIDnum) != ids.end();
 }
 
 void song::drawRemixGrid() { appLinks::get().drawRemixGrid(*this); }

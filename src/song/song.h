@@ -1,6 +1,9 @@
 #pragma once
 #include "core/heldID.h"
+#include "song/songTexts.h"
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,12 +56,6 @@ public:
             m_pos = m_lineStart;
     }
     QString decode(QByteArrayView bytes) const;
-    // The text of bytes; when it equals the last text given for the same slot (a field of the
-    // previous record, say), or a short text given before (a year, a track number, a length),
-    // that text itself, shared rather than made again.
-    QString decodeShared(size_t slot, QByteArrayView bytes);
-    // True when the bytes are plain ASCII and spell the text.
-    static bool spells(QByteArrayView bytes, const QString& text);
 
 private:
     // Reads the next block of the file after the bytes not read yet; false at its end.
@@ -79,11 +76,9 @@ private:
     bool m_ansi = false;
     qsizetype m_checked = 0;    // reading a file: the whole lines held up to here were looked at
     fs::BlockReader* m_file = nullptr;
-    std::vector<QString> m_shared;
-    std::vector<QString> m_short;
 };
 
-// The ID3 tag fields a song keeps.
+// The ID3 tag fields a song keeps (a song gives them as one value: see song::id3Tag).
 struct ID3Tag {
     QString TrackNum, EncodedBy, URL, Copywrite, OriginalArtist, Composer;
     QString Title, Artist, Album, Year, Comment, Genre;
@@ -106,7 +101,7 @@ public:
 
     // Measures the song first when it has no duration yet.
     QString duration();
-    void duration(const QString& newDuration) { m_duration = newDuration; }
+    void duration(const QString& newDuration) { setText(songTexts::Duration, newDuration); }
     // Whole minutes of the duration; logs and gives 0 when it holds no ":".
     int getMinutes();
 
@@ -116,7 +111,7 @@ public:
     QString mp3File() const { return extra().mp3File; }
     QString CDABytes() const { return extra().CDABytes; }
 
-    int remixes() const { return m_remixCount; }
+    int remixes() const { return static_cast<int>(remixList().size()); }
     // The remix ID at position remixNum (1 to remixes()), else "".
     QString remix(double remixNum) const;
     // Drops the remix IDs that are not in the library.
@@ -140,19 +135,29 @@ public:
     void setChecked(const QString& forceCheck);
     bool checked() const { return m_checked; }
 
-    QString artist() const { return m_artist; }
-    void artist(const QString& newArtist) { m_artist = newArtist.trimmed(); }
-    QString album() const { return m_album; }
-    void album(const QString& newAlbum) { m_album = newAlbum.trimmed(); }
-    QString title() const { return m_title; }
-    void title(const QString& newTitle) { m_title = newTitle.trimmed(); }
-    QString folder() const { return m_folder; }
+    QString artist() const { return text(songTexts::Artist); }
+    void artist(const QString& newArtist) { setText(songTexts::Artist, QStringView(newArtist).trimmed()); }
+    QString album() const { return text(songTexts::Album); }
+    void album(const QString& newAlbum) { setText(songTexts::Album, QStringView(newAlbum).trimmed()); }
+    QString title() const { return text(songTexts::Title); }
+    void title(const QString& newTitle) { setText(songTexts::Title, QStringView(newTitle).trimmed()); }
+    QString folder() const { return text(songTexts::Folder); }
     void folder(const QString& newFolder);
 
-    QString longFilename() const { return m_longFilename.isEmpty() ? m_shortFilename : m_longFilename; }
-    void longFilename(const QString& newFilename) { m_longFilename = newFilename; }
-    QString shortFilename() const { return m_shortFilename.isEmpty() ? m_longFilename : m_shortFilename; }
-    void shortFilename(const QString& newFilename) { m_shortFilename = newFilename; }
+    QString longFilename() const
+    {
+        return text(m_texts.isEmpty(songTexts::LongName) ? songTexts::ShortName : songTexts::LongName);
+    }
+    void longFilename(const QString& newFilename)
+    {
+        keepCopyName();
+        setText(songTexts::LongName, newFilename);
+    }
+    QString shortFilename() const
+    {
+        return text(m_texts.isEmpty(songTexts::ShortName) ? songTexts::LongName : songTexts::ShortName);
+    }
+    void shortFilename(const QString& newFilename) { setText(songTexts::ShortName, newFilename); }
     // The stored copy name, or the long name made device-safe when none is stored.
     QString copyFilename() const;
     void copyFilename(const QString& newFilename);
@@ -202,8 +207,8 @@ public:
     static QString m3uInfoTitle(const QString& line);
     static qsizetype m3uInfoComma(const QString& line);
     // The stored names, without the fallbacks of the gets.
-    QString storedShortFilename() const { return m_shortFilename; }
-    QString storedLongFilename() const { return m_longFilename; }
+    QString storedShortFilename() const { return text(songTexts::ShortName); }
+    QString storedLongFilename() const { return text(songTexts::LongName); }
 
     double fileSize() const;
     double getTrueFileSize() const { return m_fileSize; }
@@ -212,11 +217,11 @@ public:
     QString getFileType() const;
     QString fullFilenameWithPath(bool bLongFilename) const;
 
-    QString genre() const { return resolveGenre(m_genre); }
-    void genre(const QString& newGenre) { m_genre = resolveGenre(newGenre).trimmed(); }
-    QString storedGenre() const { return m_genre; }
-    QString mood() const { return m_mood; }
-    void mood(const QString& newMood) { m_mood = newMood; }
+    QString genre() const { return resolveGenre(storedGenre()); }
+    void genre(const QString& newGenre) { setText(songTexts::Genre, QStringView(resolveGenre(newGenre)).trimmed()); }
+    QString storedGenre() const { return text(songTexts::Genre); }
+    QString mood() const { return text(songTexts::Mood); }
+    void mood(const QString& newMood) { setText(songTexts::Mood, newMood); }
     int rating() const { return m_rating; }
     // Quantises to steps of 10 from -50 to 50; values outside -59..50 are ignored.
     void rating(int newRating);
@@ -228,13 +233,16 @@ public:
     void neighborAfter(bool onOff) { m_neighborAfter = onOff; }
     bool offline() const { return m_offline; }
     void offline(bool newOffline) { m_offline = newOffline; }
-    QString IDnum() const { return m_IDnum; }
+    QString IDnum() const { return text(songTexts::IDnum); }
+    // The ID number's characters as the song holds them, valid until its ID number changes (a
+    // lookup by number reads them without a text made for each song).
+    QAnyStringView IDview() const { return m_texts.view(songTexts::IDnum); }
     void IDnum(const QString& newNum) { setID(newNum); }
-    QString volumeLabel() const { return m_volumeLabel; }
+    QString volumeLabel() const { return text(songTexts::VolumeLabel); }
     void volumeLabel(const QString& newVolumeLabel);
     int listNum() const { return m_listNum; }
     void listNum(int newListNum) { m_listNum = newListNum; }
-    const ID3Tag& id3Tag() const { return m_id3; }
+    ID3Tag id3Tag() const;
     int gridRow() const { return m_gridRow; }
 
     void init(int dNum, double dSize, const QString& strShortFilename, const QString& strLongFilename,
@@ -312,8 +320,8 @@ public:
 private:
     void readTags(binfile::FileSource& src);
     void guessMissingNames();
-    bool readID3v1(binfile::FileSource& src);
-    bool readID3v2(binfile::FileSource& src);
+    bool readID3v1(binfile::FileSource& src, songTexts::editor& e);
+    bool readID3v2(binfile::FileSource& src, songTexts::editor& e);
     static QString stripAtNull(const QString& text);
 
     // Paints the song's grid row as the playing one.
@@ -346,10 +354,18 @@ public:
 private:
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
+    // After the ID number was stored by other means (a record read): holds it and tells the
+    // library's ID index, as setID would have.
+    void idStored(const QString& old);
 
-    int m_num = 0;
-    QString m_shortFilename;
-    QString m_longFilename;
+    // The text fields, in one block (see songTexts).
+    QString text(songTexts::Field f) const { return m_texts.get(f); }
+    QAnyStringView view(songTexts::Field f) const { return m_texts.view(f); }
+    // Whether the text after the last "." of a file name is `type`, in any case (as getFileType
+    // gives it).
+    static bool fileTypeIs(QAnyStringView name, QLatin1StringView type);
+    void setText(songTexts::Field f, QStringView value) { m_texts.set(f, value); }
+
     // The program's own text lines ("#VQ_ARTIST:" ...) whose value was longer than a tag text
     // holds, as read, each with the value the entry took from it: such a line is written back as
     // it was while the entry keeps that value.
@@ -361,7 +377,7 @@ private:
     // song of the library has none of them: it holds them only once one is set, so that a
     // library of 100,000 songs does not hold 100,000 sets of empty fields. Copies of a song share
     // them until one of the two changes them.
-    struct extraFields {
+    struct extraFields : QSharedData {
         QString copyFilename;
         QString copyPath;
         QString playlistLine;
@@ -376,40 +392,50 @@ private:
         QString mp3File;
         QString CDABytes;
     };
-    std::shared_ptr<extraFields> m_extra;
     const extraFields& extra() const;
     extraFields& extraToSet();
+    // The remix IDs, held only by a song that has some (and shared by its copies until one of
+    // them changes them).
+    struct remixIDs : QSharedData {
+        std::vector<QString> ids; // positions 1.. in ids[0..]
+    };
+    const std::vector<QString>& remixList() const;
+    std::vector<QString>& remixesToSet();
     // Stores a text into one of the extra fields; an empty one into none that is not held yet.
     void setExtra(QString extraFields::*field, QString value);
     // The field of one of the program's own text lines, by its key ("#VQ_ARTIST", any case);
-    // nullptr for another key.
-    const QString* m3uOwnText(const QString& key) const;
-    QString m_folder;
+    // -1 for another key.
+    static int m3uOwnField(const QString& key);
+    // The copy name stored (copyFilename gives the long name made device-safe when it is empty).
+    QString storedCopyName() const;
+    // Before the long name changes: a copy name that followed it is stored as it was.
+    void keepCopyName();
+
+    // The members are laid out so that a song takes little room: a library holds many (a song
+    // and its shared pointer's counts take 96 bytes of the heap).
+    songTexts m_texts;
+    QExplicitlySharedDataPointer<extraFields> m_extra;
+    QExplicitlySharedDataPointer<remixIDs> m_remixes;
     double m_fileSize = 0;
-    QString m_duration;
-    ID3Tag m_id3;
-    QString m_IDnum;
-    heldID m_heldID; // m_IDnum, held: no new number repeats it
+    heldID m_heldID; // the ID number, held: no new number repeats it
+    int m_num = 0;
+    int m_gridRow = 0;
+    int m_listNum = 0;
+    int m_outputDevice = 0;
+    // Numbers a record holds in 16 bits.
+    qint16 m_rating = 0;
+    mutable qint16 m_trackNum = 0; // worked out by the trackNum get
+    qint16 m_tagVersion = 0;       // of the ID3 tag: 0 none, 1 ID3v1, 2 ID3v2
     bool m_checked = false;
-    int m_rating = 0;
     bool m_neverChoose = false;
     bool m_neighborBefore = false;
     bool m_neighborAfter = false;
-    int m_gridRow = 0;
     bool m_bookmarked = false;
-    QString m_title;
-    QString m_artist;
-    QString m_album;
-    QString m_genre;
-    QString m_mood;
-    int m_remixCount = 0;
-    std::vector<QString> m_remixIDs; // positions 1.. in m_remixIDs[0..]
-    QString m_volumeLabel;
     bool m_offline = false;
-    int m_listNum = 0;
     bool m_deleteFile = false;
-    int m_outputDevice = 0;
-    mutable int m_trackNum = 0; // worked out by the trackNum get
+    // The copy name is the long name made device-safe, as init stored it: made when asked, and
+    // stored before the long name changes (see keepCopyName).
+    bool m_copyNameFromLong = false;
 
 public:
     // ---- Copy names

@@ -508,16 +508,16 @@ TEST_F(LibraryFileTest, AClosedOrReplacedLibraryGivesItsMemoryBack)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer keeps freed memory on purpose";
 #endif
-    writeFile(tmp("big.vql"), libraryText(30000));
+    writeFile(tmp("big.vql"), libraryText(60000));
     writeFile(tmp("small.vql"), libraryText(10));
     frmMain::get();
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "closed");
         const qint64 before = resident();
         libraryMan::openLibrary(win(tmp("big.vql")));
-        ASSERT_EQ(libraryMan::getSongCount(), 30000);
+        ASSERT_EQ(libraryMan::getSongCount(), 60000);
         const qint64 open = resident();
-        ASSERT_GT(open - before, 20 << 20) << "the songs take room";
+        ASSERT_GT(open - before, 10 << 20) << "the songs take room";
         if (replace) {
             expectMsgBox("Append to already loaded songs?", vbNo);
             libraryMan::openLibrary(win(tmp("small.vql")));
@@ -531,6 +531,26 @@ TEST_F(LibraryFileTest, AClosedOrReplacedLibraryGivesItsMemoryBack)
             << before / 1024 << " KB before, " << open / 1024 << " KB open, " << resident() / 1024 << " KB after";
         libraryMan::closeLibrary(false);
     }
+}
+
+// A song read takes less memory than its record in the file: its texts lie in one block and it
+// holds none of the fields of the other lists. A library of 100,000 songs goes into memory the
+// system gives the program as the file is read, and that costs as much as reading the file.
+TEST_F(LibraryFileTest, ASongReadTakesLessMemoryThanItsRecord)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap is counted otherwise";
+#endif
+    constexpr int kSongs = 20000;
+    const QByteArray text = libraryText(kSongs);
+    writeFile(tmp("lib.vql"), text);
+    frmMain::get();
+    const qint64 before = allocated();
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    const qint64 perSong = (allocated() - before) / kSongs;
+    EXPECT_LT(perSong, text.size() / kSongs) << perSong << " bytes a song, " << text.size() / kSongs << " a record";
+    EXPECT_EQ(libraryMan::songAt(kSongs)->title(), "Title number " + QString::number(kSongs));
 }
 
 // A title or an artist set with line breaks in it is written as one line, each break a blank:

@@ -6,7 +6,12 @@
 #include "mainwindow/listman.h"
 #include "platform/registry.h"
 #include "mainwindow/frmSongDetails.h"
+#include "platform/fs.h"
 #include <QDir>
+#include <QScopeGuard>
+#include <QTimer>
+#include <atomic>
+#include <unistd.h>
 #include <QFile>
 #include <QProcess>
 
@@ -346,6 +351,47 @@ TEST_F(LibraryTest, MergeKeepsEveryLineButTheVersionLines)
     ASSERT_EQ(libraryMan::getSongCount(), 3);
     EXPECT_EQ(libraryMan::getSongNumByID("a1"), 1);
     EXPECT_EQ(libraryMan::getLibraryFile(), out);
+}
+
+// The window answers while the disk takes a saved library or a merged file (putting its bytes on
+// the disk and giving it its name may take a busy disk seconds): the disk here takes each library
+// file only once the message loop has run meanwhile, and gives up waiting after a few seconds.
+TEST_F(LibraryTest, TheWindowAnswersWhileTheDiskTakesASavedOrMergedFile)
+{
+    std::atomic<int> turns{0};
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(0);
+    int synced = 0, answered = 0;
+    fs::setDiskSync([&](int fd) {
+        // Only the library files, known by their first line (the settings are written too).
+        char head[5] = {};
+        if (::pread(fd, head, sizeof head, 0) != qsizetype(sizeof head) || QByteArrayView(head, 5) != "<ver>")
+            return ::fdatasync(fd);
+        ++synced;
+        const int before = turns;
+        for (int i = 0; i < 5000 && turns < before + 3; ++i)
+            ::usleep(1000);
+        answered += turns >= before + 3 ? 1 : 0;
+        return ::fdatasync(fd);
+    });
+    const auto lift = qScopeGuard([] { fs::setDiskSync({}); });
+
+    const QString a = makeLibrary("a.vql", 3, "a"), b = makeLibrary("b.vql", 2, "b");
+    libraryMan::openLibrary(a);
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    libraryMan::songAt(2)->title("Changed");
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(readFile(tmp("a.vql")).contains(" title:Changed\r\n"));
+
+    expectSaveFile("Merge Libraries", win(tmp("merged.vql")));
+    expectMsgBox("Merge complete, load the new (merged) library file now?", vbNo);
+    libraryMan::mergeLibraries({a, b});
+    EXPECT_EQ(readFile(tmp("merged.vql")).count("<song>"), 5);
+    EXPECT_EQ(synced, 2);
+    EXPECT_EQ(answered, 2);
 }
 
 TEST_F(LibraryTest, ANumberThatDoesNotFitIsReportedAndEverySongIsKept)

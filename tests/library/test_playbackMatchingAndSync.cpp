@@ -223,6 +223,47 @@ TEST_F(SyncAndCopies, SyncCopiesDetailsOfTheSameFiles)
     libraryMan::syncLibrary("");
 }
 
+// A library song takes the details of the other file's song whose long name equals its own in
+// lower case: letters in either case, and beyond plain ASCII as lowering them gives them (a
+// name that lowers to another length, or to plain ASCII from beyond it); a name that only folds
+// to the other (a sharp s and "ss") or differs in one letter between the same ends is not it.
+TEST_F(SyncAndCopies, NamesAreComparedInLowerCaseBeyondPlainAscii)
+{
+    struct Case {
+        QString library, other;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"Abc.MP3", "aBC.mp3", true},
+        {"abd.MP3", "abe.mp3", false},
+        {"abf.mp3", "abf.mp3 ", false},
+        {QString::fromUtf8("\xc3\x84rger.MP3"), QString::fromUtf8("\xc3\xa4rger.mp3"), true},
+        {QString::fromUtf8("\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91.mp3"),
+         QString::fromUtf8("\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1.mp3"), true},
+        {QString::fromUtf8("\xe2\x84\xaa" "elvin.mp3"), "kelvin.mp3", true}, // the Kelvin sign lowers to "k"
+        // A capital I with a dot lowers to two characters.
+        {QString::fromUtf8("\xc4\xb0stanbul.mp3"), QString::fromUtf8("i\xcc\x87stanbul.mp3"), true},
+        {"STRASSE.mp3", QString::fromUtf8("stra\xc3\x9f" "e.mp3"), false},
+        {QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac.mp3"), QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac.MP3"), true},
+    };
+    QByteArray other = "<ver>3.7.3</ver>\r\n";
+    QList<Song> songs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        songs << Song{{"longFilename", cases[i].library}, {"size", "100"}};
+        other += "<song>\r\n IDnum:o" + QByteArray::number(qsizetype(i) + 1) + "\r\n longFilename:" +
+                 cases[i].other.toUtf8() + "\r\n size:100\r\n</song>\r\n";
+    }
+    writeFile(tmp("other.vql"), other);
+    openSongs(songs);
+    frmLibrarySync::get()->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int n = int(i) + 1;
+        EXPECT_EQ(at(n)->IDnum(), (cases[i].same ? "o" : "id") + QString::number(n)) << cases[i].library.toStdString();
+    }
+    frmLibrarySync::unload();
+}
+
 // A song is synced from the other library's song of the same file name without regard to case,
 // in ASCII and beyond it; a byte of a name that is not text (held as itself, see drives.h)
 // matches only that same byte: "\xC9" is not "\xE9", and neither is the letter "é". The log

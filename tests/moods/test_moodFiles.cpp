@@ -760,6 +760,22 @@ TEST_F(MoodFiles, RemovingGenresNotInUseKeepsTheOrderSelectionAndCurrentEntryOfT
     EXPECT_TRUE(w->lstGenres->item(1)->isSelected());
 }
 
+// Adding entries in two steps, the window answering between them: an entry added meanwhile
+// stays, and no text goes in twice.
+TEST_F(MoodFiles, AddingEntriesInTwoStepsKeepsWhatChangedBetweenThem)
+{
+    expectModal("Genres", [](QWidget*) { return 0; });
+    showGenreList();
+    frmGenreList* w = frmGenreList::get();
+    w->lstGenres->clear();
+    w->lstGenres->addItems({"Blues", "Rock"});
+    const frmGenreList::Additions a = w->additions({"jazz", "Polka", "rock"});
+    EXPECT_EQ(a.added, (QStringList{"jazz", "Polka"}));
+    w->addEntry("Jazz");
+    EXPECT_EQ(w->addEntries(a), 1);
+    EXPECT_EQ(w->entries(), (QStringList{"Blues", "Jazz", "Polka", "Rock"}));
+}
+
 TEST_F(MoodFiles, AddingGenresInUseCostsAboutAsMuchAsReadingTheLibrary)
 {
     // 20,000 songs over 8,000 genres, the even ones listed already; one genre is written in

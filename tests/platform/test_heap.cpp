@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,4 +48,74 @@ TEST(Heap, ObjectsMadeInARoomLieInMemoryForLargePages)
             objects.emplace_back(new char[1000]());
         EXPECT_TRUE(advisedForLargePages(objects.back().get()));
     }
+}
+
+namespace {
+// The page faults of this process so far (each a page the system gave it or mapped for it).
+long pageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Resident memory of this process in KB.
+qint64 residentKB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+}
+
+// A room made after a large list was let go of (its pages handed back to the system) leaves that
+// free room as it is: the room is made without a page of it made again.
+TEST(Heap, ARoomMadeAfterALargeListWasLetGoWritesNoneOfItsFreeRoom)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the room is made in the C library's heap";
+#else
+    std::unique_ptr<char[]> after; // made after the list: its room lies below it
+    {
+        std::vector<std::unique_ptr<char[]>> objects;
+        const heap::Room room(qint64(128) << 20);
+        for (int i = 0; i < 100000; ++i) // 100 MB
+            objects.emplace_back(new char[1000]());
+        after.reset(new char[1000]());
+    }
+    heap::giveBack();
+    const long faults = pageFaults();
+    const qint64 resident = residentKB();
+    {
+        const heap::Room room(qint64(256) << 20);
+    }
+    EXPECT_LT(pageFaults() - faults, 100);
+    EXPECT_LT(residentKB() - resident, 8 << 10);
+#endif
+}
+
+// A table of zeros takes memory only where it is written, reads as zeros, and is in memory for
+// large pages, aligned to them, once it is large enough.
+TEST(Heap, AZeroedTableTakesMemoryWhereItIsWritten)
+{
+    const qint64 before = residentKB();
+    heap::ZeroedArray<quint64> table(size_t(16) << 20); // 128 MB
+    ASSERT_EQ(table.size(), size_t(16) << 20);
+    EXPECT_LT(residentKB() - before, 16 << 10);
+    for (size_t i = 0; i < table.size(); i += 4096)
+        EXPECT_EQ(table[i], 0u);
+    table[123456] = 7;
+    EXPECT_EQ(table[123456], 7u);
+    // At a large page's boundary: the system backs only whole, aligned large pages with them.
+    EXPECT_EQ(reinterpret_cast<quintptr>(&table[0]) % (quintptr(2) << 20), 0u);
+    if (QFile::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        EXPECT_TRUE(advisedForLargePages(&table[0]));
+    heap::ZeroedArray<quint64> small(10), moved = std::move(table);
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(moved[123456], 7u);
+    EXPECT_EQ(small[9], 0u);
 }

@@ -572,6 +572,36 @@ TEST(DirListing, EmptyFolderAndGroupedNumbers)
                                 " Directory of E:\\", ""}));
 }
 
+// A file line of the NT layout: its date and time as "MM/dd/yyyy  hh:mm AP" in a 12-hour clock,
+// its size right-aligned, a blank short name, its name.
+TEST(DirListing, FileLinesWriteEveryHourOfTheTwelveHourClock)
+{
+    struct Case {
+        QDateTime when;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {QDateTime(QDate(2005, 1, 2), QTime(0, 5)), "01/02/2005  12:05 AM"},
+        {QDateTime(QDate(1999, 12, 31), QTime(11, 59, 59)), "12/31/1999  11:59 AM"},
+        {QDateTime(QDate(2024, 7, 9), QTime(12, 0)), "07/09/2024  12:00 PM"},
+        {QDateTime(QDate(2024, 10, 10), QTime(13, 7)), "10/10/2024  01:07 PM"},
+        {QDateTime(QDate(812, 3, 4), QTime(23, 30)), "03/04/0812  11:30 PM"},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0)), "01/01/0001  12:00 AM"},
+        {QDateTime(QDate(9999, 12, 31), QTime(23, 59)), "12/31/9999  11:59 PM"},
+        // Dates a file may hold outside four-digit years, as the locale writes them.
+        {QDateTime(QDate(10000, 1, 1), QTime(1, 2)), "01/01/10000  01:02 AM"},
+        {QDateTime(QDate(-44, 3, 15), QTime(12, 0)), "03/15/-0044  12:00 PM"},
+    };
+    for (const Case& c : cases) {
+        const dirListing::File f{"Song.mp3", "", 4567890, c.when};
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(dirListing::fileLine(f, dirListing::Layout::NT, false),
+                  QString(c.line) + "           4567890              Song.mp3");
+        EXPECT_TRUE(dirListing::fileLine(f, dirListing::Layout::NT, false)
+                        .startsWith(QLocale::c().toString(c.when, "MM/dd/yyyy  hh:mm AP")));
+    }
+}
+
 // A listing read back is whole only with its closing summary lines and counts that agree with
 // its file lines: a listing cut anywhere is told apart from one of fewer files.
 TEST(DirListing, OnlyAWholeListingPassesItsCheck)

@@ -310,6 +310,32 @@ TEST_F(CopyNameTest, FileSizeAsTheListsCountIt)
     }
 }
 
+// A song made for a file has that file's name as its copy name (made device-safe), and keeps it
+// when its long name changes later, until a copy name is set; a song without one (read from a
+// record) has the long name it holds at the time.
+TEST_F(CopyNameTest, TheCopyNameIsTheNameOfTheFileTheSongWasMadeFor)
+{
+    song s;
+    s.init(1, 100, "ONE~1.MP3", "One: first.mp3", "C:\\m", false, "", "");
+    const QString made = s.copyFilename();
+    EXPECT_FALSE(made.contains(':'));
+    s.longFilename("Two.mp3");
+    EXPECT_EQ(s.copyFilename(), made);
+    const song copy = s;
+    EXPECT_EQ(copy.copyFilename(), made);
+    s.init(1, 100, "", "Three.mp3", "C:\\m", false, "", "");
+    EXPECT_EQ(s.copyFilename(), made);
+    s.copyFilename("Mine.mp3");
+    EXPECT_EQ(s.copyFilename(), "Mine.mp3");
+    EXPECT_EQ(copy.copyFilename(), made);
+
+    song read;
+    read.longFilename("Four.mp3");
+    EXPECT_EQ(read.copyFilename(), "Four.mp3");
+    read.longFilename("Five.mp3");
+    EXPECT_EQ(read.copyFilename(), "Five.mp3");
+}
+
 TEST_F(CopyNameTest, FinishSyncPointsTheSongAtItsCopy)
 {
     song s = exampleSong(1);

@@ -5,6 +5,9 @@
 #include "song/song.h"
 #include <QSet>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -161,6 +164,30 @@ TEST_F(SongTest, ANewSongsNumberIsNoneAnotherSongHolds)
     next.init(2, 0, "", "b.mp3", "", false, "", "");
     EXPECT_EQ(next.IDnum().size(), 6);
     EXPECT_NE(next.IDnum(), copy.IDnum());
+}
+
+// A song made for a file takes little memory: its texts lie in one block, and it holds none of
+// the fields of the other lists until one is set (a scan makes tens of thousands at once).
+TEST_F(SongTest, ASongMadeForAFileTakesLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the heap is counted through the C library's allocator";
+#else
+    constexpr int kSongs = 5000;
+    std::vector<songPtr> songs;
+    songs.reserve(kSongs);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < kSongs; ++i) {
+        auto s = std::make_shared<song>();
+        s->init(i + 1, 4000000, "SONG" + QString::number(i) + "~1.MP3", QString::number(i) + " A title of a song.mp3",
+                "C:\\Music\\Some Artist\\Some Album", false, "MUSIC_01", QString());
+        songs.push_back(s);
+    }
+    const double perSong = double(mallinfo2().uordblks - before) / kSongs;
+    EXPECT_LT(perSong, 500);
+    // The copy name is there all the same.
+    EXPECT_EQ(songs[7]->copyFilename(), "7 A title of a song.mp3");
+#endif
 }
 
 TEST_F(SongTest, GetMinutesLogsDurationWithoutColon)

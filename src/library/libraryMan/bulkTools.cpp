@@ -50,11 +50,13 @@ bool isGenreInUse(const QString& genre)
 QSet<QString> libraryGenresLowered()
 {
     QSet<QString> out;
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
         out.insert(list().at(n).genre().toLower());
-        if (n % 256 == 0)
-            doEvents();
+        if (!pass.next())
+            break;
     }
+    pass.turnIfDue();
     return out;
 }
 
@@ -63,6 +65,7 @@ void listLibraryGenres(QStringList& lstGenres)
     // One pass: each genre once, in the form the first song having it gives it.
     QSet<QString> seen;
     QStringList inUse;
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
         const QString g = list().at(n).genre().trimmed();
         if (!g.isEmpty()) {
@@ -72,18 +75,20 @@ void listLibraryGenres(QStringList& lstGenres)
                 inUse << g;
             }
         }
-        // A look at one song costs far less than a turn of the message loop: the window still
-        // answers within a fraction of a millisecond.
-        if (n % 256 == 0)
-            doEvents();
+        if (!pass.next())
+            break;
     }
-    // Then those not listed join the list, which stays sorted as the list box keeps it.
+    // Then those not listed join the list, which stays sorted as the list box keeps it. The
+    // window answers between the parts.
+    if (!pass.turnIfDue())
+        return;
     QSet<QString> listed;
     listed.reserve(lstGenres.size());
     for (const QString& item : lstGenres)
         listed.insert(item.toLower());
     const bool sorted = std::is_sorted(lstGenres.begin(), lstGenres.end(), SortedList::less);
     bool added = false;
+    int inserted = 0;
     for (const QString& g : inUse) {
         if (listed.contains(g.toLower()))
             continue;
@@ -92,8 +97,13 @@ void listLibraryGenres(QStringList& lstGenres)
             added = true;
         } else {
             lstGenres.insert(std::upper_bound(lstGenres.begin(), lstGenres.end(), g, SortedList::less), g);
+            // Each insert moves the entries after it: the window answers now and then.
+            if (++inserted % 64 == 0 && !pass.turnIfDue())
+                return;
         }
     }
+    if (!pass.turnIfDue())
+        return;
     if (added) {
         SortedList sorter; // folds each text once
         sorter.reserve(static_cast<int>(lstGenres.size()));
@@ -101,6 +111,7 @@ void listLibraryGenres(QStringList& lstGenres)
             sorter.addItem(g);
         lstGenres = sorter.items();
     }
+    pass.turnIfDue();
 }
 
 void stripAllGenreNumbers()

@@ -6,6 +6,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmSongDetails.h"
 #include "mainwindow/recoveryMan.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/events.h"
@@ -168,11 +169,38 @@ bool refusedWhileBusy(bool toExit)
         why = "Songs are still being added to the library. Try again when that has finished.";
     else if (g_busy == Busy::Linking && !toExit)
         why = "Remixes are still being set. Try again when that has finished.";
+    else if (g_busy == Busy::Checking && !toExit)
+        why = "The library's songs are still being checked. Try again when that has finished.";
     if (why.isEmpty())
         return false;
     mainModule::setStatus(why, false);
     g_refusedAt.start();
     return true;
+}
+
+songPass::songPass(Busy busy) : m_busy(busy) {}
+
+songPass::~songPass()
+{
+    if (m_holding && g_busy == m_busy)
+        g_busy = m_before;
+}
+
+bool songPass::look()
+{
+    if (msSinceEvents() < kTurnMs)
+        return !Application::programEnded();
+    if (!m_inputHeld) {
+        m_inputHeld = std::make_unique<QObject>();
+        Application::refuseUserInput(m_inputHeld.get());
+        if (g_busy == Busy::No) {
+            m_holding = true;
+            m_before = g_busy;
+            g_busy = m_busy;
+        }
+    }
+    doEvents();
+    return !Application::programEnded();
 }
 
 bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)
@@ -213,7 +241,16 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
             }
         }
     }
-    return file.write(f.bytes()) && file.commit();
+    if (!file.write(f.bytes()))
+        return false;
+    // The file goes to the disk and takes the old one's place (a large file may take a busy disk
+    // a while): the window answers meanwhile as it did while the songs were written.
+    if (!progress)
+        return file.commit();
+    return file.commit([&progress] {
+        if (msSinceEvents() >= songPass::kTurnMs)
+            progress(100);
+    });
 }
 
 void saveLibrary()

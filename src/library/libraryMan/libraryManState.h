@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -30,10 +31,39 @@ extern QHash<QString, QStringList> g_toldApart;
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving, Adding, Merging, Linking };
+enum class Busy { No, Loading, Saving, Adding, Merging, Linking, Checking };
 extern Busy g_busy;
 // While a load runs: how many of the library's songs it held before the load began.
 extern int g_songsBeforeLoad;
+
+// A pass over many songs that lets the window answer: it looks at the clock once every
+// kLookEvery songs, and turns the message loop once kTurnMs have passed since the loop last ran
+// (in this pass or in the step before it). From its first turn on, the user's clicks and keys
+// wait and library commands are refused as `busy` says, unless another step holds the library
+// already (a load, a sync): what the pass reads and writes stays as it is meanwhile.
+class songPass {
+public:
+    explicit songPass(Busy busy);
+    ~songPass();
+    songPass(const songPass&) = delete;
+    songPass& operator=(const songPass&) = delete;
+    // After each song; false once the program has ended (the pass stops there).
+    bool next() { return ++m_done % kLookEvery != 0 || look(); }
+    // Between the parts of a step after its pass (a sort, a merge): turns the message loop when
+    // kTurnMs have passed since it last ran; false once the program has ended.
+    bool turnIfDue() { return look(); }
+
+    static constexpr int kLookEvery = 1024;
+    static constexpr qint64 kTurnMs = 20;
+
+private:
+    bool look();
+    Busy m_busy;
+    bool m_holding = false;
+    Busy m_before = Busy::No;
+    std::unique_ptr<QObject> m_inputHeld;
+    int m_done = 0;
+};
 
 // When a command was last refused: the save's progress leaves the refusal standing a while.
 extern QElapsedTimer g_refusedAt;

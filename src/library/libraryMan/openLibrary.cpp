@@ -5,6 +5,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
+#include "core/heldID.h"
 #include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -174,20 +175,18 @@ void readLibrary(const QString& pathIn, bool recovered)
         stopAtEnd();
         return;
     }
-    // The window answers while the file is read, a block at a time and at least every 50 ms
+    // The window answers while the file is read, a block at a time and every 20 ms
     // however long its lines: it draws itself and shows how far the read is, a close of the
     // window or a library command is refused with a word (see refusedWhileBusy), and the
     // user's clicks and keys wait until the library is read, as they could change the list
     // the records go into.
     auto inputHeld = std::make_unique<QObject>();
     Application::refuseUserInput(inputHeld.get());
-    QElapsedTimer sinceTurn;
     const qint64 length = std::max<qint64>(1, file.length());
     bool endCame = false;
-    file.onEachBlock([&sinceTurn, &endCame, length](qint64 done) {
-        if (endCame || (sinceTurn.isValid() && sinceTurn.elapsed() < 50))
+    file.onEachBlock([&endCame, length](qint64 done) {
+        if (endCame || msSinceEvents() < songPass::kTurnMs)
             return;
-        sinceTurn.start();
         // A command refused meanwhile stays readable a while.
         if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
             frmMain::get()->lbStatus->setText("Reading library file contents... " +
@@ -217,6 +216,17 @@ void readLibrary(const QString& pathIn, bool recovered)
     std::unordered_set<const song*> damagedRecords;
     list().numByID(QString());
     auto readRecord = [&] {
+        // The record's ID number goes into two tables once the record is read: the places it
+        // will take there are fetched from memory while the rest of the record is read.
+        if (!f.atEnd()) {
+            const QByteArrayView first = f.readLineBytes();
+            if (first.startsWith(" IDnum:")) {
+                const QLatin1StringView id(first.sliced(7));
+                heldID::prefetch(id);
+                list().prefetchID(id);
+            }
+            f.unreadLine();
+        }
         // A new song as init makes one for no file.
         auto s = std::make_shared<song>();
         s->setNum(getSongCount() + 1, true);
@@ -251,12 +261,16 @@ void readLibrary(const QString& pathIn, bool recovered)
         }
     };
     {
-        // The songs and their texts take about twice the file's bytes; the list has room for as
-        // many songs as the file can hold (every record the program writes takes more bytes than
-        // this, all its keys included).
-        const heap::Room room(file.length() * 5 / 2);
-        constexpr qint64 kLeastRecordBytes = 512;
-        list().reserve(static_cast<int>(std::min<qint64>(file.length() / kLeastRecordBytes, 1 << 24)));
+        // The songs and their texts take about half the file's bytes (as much as the file
+        // where their texts are beyond Latin-1). The list and the ID tables are made for as many
+        // songs as records of a usual length: a library of shorter records makes them grow once
+        // (rather than again and again as the songs came), and the tables' pages are made as
+        // they fill, while the window answers.
+        const heap::Room room(file.length());
+        constexpr qint64 kUsualRecordBytes = 640;
+        const qint64 usual = std::min<qint64>(file.length() / kUsualRecordBytes, 1 << 24);
+        list().reserve(static_cast<int>(usual));
+        heldID::reserve(usual);
         if (firstIsSong)
             readRecord();
         while (!endCame && !f.atEnd()) {
@@ -295,8 +309,12 @@ void readLibrary(const QString& pathIn, bool recovered)
     // The lists opened before the library link their entries to the songs of their own files.
     if (relinkListEntries() > 0)
         listman::refreshList();
+    // The checks of a large library let the window answer: an end of the program meanwhile
+    // leaves the songs read, and nothing more is done.
     verifyNeighborLinks();
     verifyAllRemixes();
+    if (Application::programEnded())
+        return;
     if (getSongCount() >= 1) {
         mainModule::setStatus("Library loaded, there are now " + rt::format(getSongCount(), "###,###,###") + " songs",
                               false);

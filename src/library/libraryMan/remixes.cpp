@@ -22,8 +22,12 @@ namespace libraryMan {
 void verifyAllRemixes()
 {
     mainModule::debugLog("Verifying song remixes...", false);
-    for (int n = 1; n <= getSongCount(); ++n)
+    songPass pass(Busy::Checking);
+    for (int n = 1; n <= getSongCount(); ++n) {
         list().at(n).verifyRemixes();
+        if (!pass.next())
+            return;
+    }
     mainModule::debugLog(" --> done", false);
 }
 
@@ -213,11 +217,13 @@ void removeSongRemix(int songNum, const QString& remixID)
 
 void verifyNeighborLinks()
 {
-    const int count = getSongCount();
-    for (int n = 1; n <= count; ++n) {
+    // A library of half a million songs takes a while: the window answers meanwhile.
+    songPass pass(Busy::Checking);
+    for (int n = 1; n <= getSongCount(); ++n) {
+        const int count = getSongCount();
         song& s = list().at(n);
-        song* before = n - 1 >= 1 ? list().ptr(n - 1).get() : nullptr;
-        song* after = n + 1 <= count ? list().ptr(n + 1).get() : nullptr;
+        song* before = n - 1 >= 1 ? &list().at(n - 1) : nullptr;
+        song* after = n + 1 <= count ? &list().at(n + 1) : nullptr;
         if (s.neighborBefore()) {
             if (before && sameArtistAndAlbum(*before, s))
                 before->neighborAfter(true);
@@ -234,6 +240,8 @@ void verifyNeighborLinks()
         } else if (after) {
             after->neighborBefore(false);
         }
+        if (!pass.next())
+            return;
     }
 }
 

@@ -146,6 +146,7 @@ void scanFolder(ListingLayout layout)
     // is removed first: it is never read as this one (a command that could not write its
     // listing leaves none).
     mainModule::setStatus("Please wait, getting list of songs...", true);
+    doEvents();
     fs::remove(listing);
     const bool listed = layout == ListingLayout::Win9x || !types.isEmpty();
     bool ended = true;
@@ -168,20 +169,34 @@ void scanFolder(ListingLayout layout)
     // 4. Read the listing: a song for every listed file the library does not hold yet. A
     // listing that is not whole is refused: nothing of it is added.
     const int firstNew = getSongCount() + 1;
+    // The window answers while the listing is read and its songs are made, as it does while the
+    // tags are read (library commands are refused meanwhile).
+    const auto answer = [] {
+        if (msSinceEvents() >= songPass::kTurnMs)
+            doEvents();
+    };
     QStringList lines;
     if (listed) {
-        if (const QString why = dirListing::readBack(listing, ended, lines); !why.isEmpty()) {
+        if (const QString why = dirListing::readBack(listing, ended, lines, answer); !why.isEmpty()) {
             mainModule::listingRefused("libraryMan.scanFolder", "The folder " + drives::toShown(g_addRoot), why,
                                        "Nothing was added to the library.");
             return;
         }
     }
+    if (exiting()) {
+        fs::remove(listing);
+        return;
+    }
     if (!lines.isEmpty()) {
-        const std::vector<ListedFile> files = parseListing(lines, layout, types);
+        const std::vector<ListedFile> files = parseListing(lines, layout, types, answer);
+        lines.clear();
+        answer();
         KnownFiles known;
         for (int n = 1; n <= getSongCount(); ++n) {
             const song& s = list().at(n);
             known.add(s.folder(), s.longFilename());
+            if (n % 1024 == 0)
+                answer();
         }
         list().reserve(static_cast<int>(files.size()));
         bool added = false;
@@ -203,6 +218,8 @@ void scanFolder(ListingLayout layout)
             auto s = std::make_shared<song>();
             s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
             list().append(s);
+            if (getSongCount() % 1024 == 0)
+                answer();
         }
         if (added)
             setDirty(true); // once: each mark draws the button's caption
@@ -346,15 +363,20 @@ bool musicType(QStringView ext, const QSet<QString>& lowerTypes, QString& lowere
 }
 }
 
-std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types)
+std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout layout, const QStringList& types,
+                                     const std::function<void()>& between)
 {
     std::vector<ListedFile> files;
+    files.reserve(static_cast<size_t>(lines.size()));
+    qsizetype read = 0;
     QSet<QString> lowerTypes;
     for (const QString& t : types)
         lowerTypes.insert(t.toLower());
     QString folder;
     QString lowered;
     for (const QString& line : lines) {
+        if (between && ++read % 4096 == 0)
+            between();
         if (layout == ListingLayout::NT) {
             const QStringView view(line);
             if (beginsLowered(view, QLatin1StringView(" directory of ")))

@@ -22,9 +22,43 @@
 namespace libraryMan {
 
 namespace {
-// How often a sync lets the window answer, and at most how often it moves its bar.
+// How often a sync lets the window answer, and at most how often it moves its bar; it looks at
+// the clock once every kSyncLook songs (a look costs more than passing a song over).
 constexpr qint64 kSyncTurnMs = 20;
 constexpr qint64 kBarStepMs = 100;
+constexpr int kSyncLook = 256;
+// How often a merge lets the window answer: it looks at the clock after each block it reads.
+constexpr qint64 kMergeTurnMs = 20;
+
+// Whether a text is plain ASCII.
+bool isAsciiText(QStringView text)
+{
+    const char16_t* d = text.utf16();
+    const qsizetype n = text.size();
+    quint64 seen = 0;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, d + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < n; ++i)
+        seen |= d[i];
+    return (seen & 0xFF80FF80FF80FF80ULL) == 0;
+}
+
+char16_t lowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// A file name's place in the table of the names a sync looks for, from its length and its first
+// and last characters (in lower case).
+constexpr size_t kNameMarks = size_t(1) << 16;
+size_t nameMark(qsizetype length, char16_t first, char16_t last)
+{
+    return (size_t(length) * 0x9E3779B1u + size_t(first) * 131u + last) & (kNameMarks - 1);
+}
 
 // True when the bytes are plain ASCII; looked at eight at a time.
 bool isAscii(QByteArrayView bytes)
@@ -148,11 +182,13 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     doEvents();
     auto inputHeld = std::make_unique<QObject>();
     Application::refuseUserInput(inputHeld.get());
-    QElapsedTimer sinceTurn;
-    const auto turn = [&sinceTurn, &before, total](qint64 done) {
-        if (sinceTurn.isValid() && sinceTurn.elapsed() < 50)
+    // The first block turns at once, the user's input now held (and shows how far the merge
+    // is); the others keep the pace.
+    bool first = true;
+    const auto turn = [&before, &first, total](qint64 done) {
+        if (!first && msSinceEvents() < kMergeTurnMs)
             return;
-        sinceTurn.start();
+        first = false;
         // A command refused meanwhile stays readable a while.
         if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
             frmMain::get()->lbStatus->setText("Merging libraries... " +
@@ -247,13 +283,16 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
             break;
         before += file.length();
     }
-    inputHeld.reset();
     if (ended()) {
         mainModule::debugLog(
             "The program ended while libraries were merged: [" + drives::toShown(name) + "] was not made", false);
         return false;
     }
-    if (!out.flush() || !writer.commit()) {
+    // The merged file goes to the disk (hundreds of megabytes may take a busy disk seconds): the
+    // window answers meanwhile as it did while the files were read.
+    const bool committed = out.flush() && writer.commit([&turn] { turn(0); });
+    inputHeld.reset();
+    if (!committed) {
         showError(75, "Path/File access error", "\r\nFilename [" + drives::toShown(name) + "]");
         return false;
     }
@@ -323,10 +362,16 @@ void syncLibrary(const QString& path)
     textIn in(std::move(bytes));
     std::vector<songPtr> others;
     int records = 0;
+    // The window answers while the records are read, as it does while they are synced (a close
+    // of the sync window stops the sync).
     while (!in.atEnd()) {
         if (!song::recordStart(in.readLineBytes()))
             continue;
-        ++records;
+        if (++records % kSyncLook == 0 && msSinceEvents() >= kSyncTurnMs) {
+            doEvents();
+            if (!frmLibrarySync::exists() || !window || !window->isVisible())
+                return;
+        }
         auto s = std::make_shared<song>();
         bool closed = false;
         const bool whole = s->loadSelf(in, nullptr, &closed);
@@ -349,34 +394,58 @@ void syncLibrary(const QString& path)
     const int count = getSongCount();
     w->pBar->setMinimum(1);
     w->pBar->setMaximum(std::max(1, count));
-    // The other file's songs by lower-cased long name, in file order.
+    // The other file's songs by lower-cased long name, in file order. Beside them, a mark for
+    // each name of plain ASCII, by its length and end characters: a library song whose name is
+    // plain ASCII (which lowers to a name as long, of plain ASCII) is looked up only when its
+    // mark is there; any other name is always lowered and looked up, as lowering may change it
+    // in every way.
     QHash<QString, QVector<int>> byName;
-    for (size_t j = 0; j < others.size(); ++j)
-        byName[others[j]->longFilename().toLower()].push_back(static_cast<int>(j));
+    std::vector<bool> marks(kNameMarks, false);
+    for (size_t j = 0; j < others.size(); ++j) {
+        const QString lower = others[j]->longFilename().toLower();
+        byName[lower].push_back(static_cast<int>(j));
+        if (lower.isEmpty())
+            marks[nameMark(0, 0, 0)] = true;
+        else if (isAsciiText(lower))
+            marks[nameMark(lower.size(), lower.front().unicode(), lower.back().unicode())] = true;
+    }
     auto open = [&window] { return frmLibrarySync::exists() && window && window->isVisible(); };
     // The bar moves by steps of at least 1 % and kBarStepMs (then to the end), and the window
     // answers every kSyncTurnMs: a redraw of the bar or a turn of the message loop for every
-    // song would cost more than the sync.
+    // song would cost more than the sync. Both look at the clock every kSyncLook songs, the
+    // window from the first song on.
     const int step = std::max(1, count / 100);
     int shown = 0; // the song the bar shows
     QElapsedTimer sinceShown;
     sinceShown.start();
     QString lowered; // each song's name in lower case, in the same room for every song
-    QElapsedTimer sinceTurn;
     int synced = 0;
+    bool closed = !open();
     for (int i = 1; i <= count && i <= getSongCount(); ++i) {
         // The user closed the window: the sync stops, but the songs already synced still get
         // their neighbour links checked below.
-        if (!open())
+        if (closed)
             break;
-        if (i == count || (i - shown >= step && sinceShown.elapsed() >= kBarStepMs)) {
+        const bool look = i % kSyncLook == 1 || i == count;
+        if (i == count || (look && i - shown >= step && sinceShown.elapsed() >= kBarStepMs)) {
             w->pBar->setValue(i);
             shown = i;
             sinceShown.start();
         }
         song& lib = list().at(i);
         // Only a song with a file of its name in the other library is logged.
-        const auto it = byName.constFind(lowerCase(lib.longFilename(), lowered));
+        const QString name = lib.longFilename();
+        const bool ascii = isAsciiText(name);
+        if (ascii && !marks[name.isEmpty() ? nameMark(0, 0, 0)
+                                           : nameMark(name.size(), lowerAscii(name.front().unicode()),
+                                                      lowerAscii(name.back().unicode()))]) {
+            if (look && (i == 1 || msSinceEvents() >= kSyncTurnMs)) {
+                doEvents();
+                closed = !open();
+            }
+            continue;
+        }
+        const auto it = byName.constFind(ascii ? lowerCase(name, lowered) : (lowered = name.toLower()));
         if (it != byName.constEnd()) {
             w->addLog("Looking for a match for # " + QString::number(i) + " " + drives::toShown(lib.longFilename()));
             bool copied = false;
@@ -401,9 +470,9 @@ void syncLibrary(const QString& path)
             }
             synced += copied ? 1 : 0;
         }
-        if (!sinceTurn.isValid() || sinceTurn.elapsed() >= kSyncTurnMs) {
+        if (look && (i == 1 || msSinceEvents() >= kSyncTurnMs)) {
             doEvents();
-            sinceTurn.start();
+            closed = !open();
         }
     }
     const bool finished = open();

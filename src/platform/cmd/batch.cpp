@@ -501,8 +501,14 @@ void Batch::put(int handle, const QByteArray& bytes)
 void Batch::write(int handle, const QStringList& lines)
 {
     QByteArray bytes;
+    qsizetype size = 0;
     for (const QString& l : lines)
-        bytes += l.toUtf8() + "\r\n";
+        size += l.size() + 2;
+    bytes.reserve(size + size / 8);
+    for (const QString& l : lines) {
+        bytes += l.toUtf8();
+        bytes += "\r\n";
+    }
     put(handle, bytes);
 }
 
