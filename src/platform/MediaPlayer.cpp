@@ -478,14 +478,24 @@ bool MediaPlayer::setURL(const QString& url)
 
 bool MediaPlayer::playFrom(int index)
 {
+    // A play that waited for the check goes on saying so while the sound thread reads the
+    // desktop's outputs: the user is told once, not twice with a blank between.
+    bool waitShown = false;
     if (!m_backend && !g_silent) {
-        if (g_check && !waitForTheCheck())
-            return false;
+        if (g_check) {
+            if (!waitForTheCheck(false))
+                return false;
+            waitShown = true;
+        }
         setUpBackend();
     }
     m_silence = Silence::None;
-    if (m_backend && !soundThread::outputsRead() && !waitForOutputs())
-        return false;
+    if (m_backend && !soundThread::outputsRead()) {
+        if (!waitForOutputs(waitShown))
+            return false;
+    } else if (waitShown) {
+        emit BackendWaitEnded();
+    }
     // The desktop lists no sound output: there is none, or the list went with a sound server and
     // was not found again when a server came back. A play that starts asks the check (as at the
     // start of the program) which: without sound it ends here, saying so; with sound the backend
@@ -551,7 +561,7 @@ bool MediaPlayer::playFrom(int index)
     return true;
 }
 
-bool MediaPlayer::waitForTheCheck()
+bool MediaPlayer::waitForTheCheck(bool endMessage)
 {
     // The user goes on meanwhile: the player may be stopped, given something else to play or
     // closed. Then this start is dropped, and the wait ends with it.
@@ -561,13 +571,14 @@ bool MediaPlayer::waitForTheCheck()
     emit WaitingForBackend();
     if (current())
         waitForCheck(checkWaitLimit(), current);
-    if (self)
-        emit self->BackendWaitEnded();
     // The program's end ends the wait too: nothing starts then.
-    return current() && !Application::programEnded();
+    const bool goOn = current() && !Application::programEnded();
+    if (self && (endMessage || !goOn))
+        emit self->BackendWaitEnded();
+    return goOn;
 }
 
-bool MediaPlayer::waitForOutputs()
+bool MediaPlayer::waitForOutputs(bool messageUp)
 {
     QPointer<MediaPlayer> self(this);
     const int generation = m_generation;
@@ -575,7 +586,10 @@ bool MediaPlayer::waitForOutputs()
         return self && self->m_generation == generation && !Application::programEnded();
     };
     waitWhile([&] { return current() && !soundThread::outputsRead() && !soundThread::stalled(); });
-    return current();
+    const bool goOn = current();
+    if (self && messageUp)
+        emit self->BackendWaitEnded();
+    return goOn;
 }
 
 void MediaPlayer::release()

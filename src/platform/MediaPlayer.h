@@ -117,11 +117,13 @@ private:
     void toBackend(std::function<void(SoundBackend&)> call);
     // Waits in the message loop for the backend check that runs. False when this start was
     // dropped meanwhile (stopped, given something else, deleted, the program's end): then
-    // nothing of the player may be touched.
-    bool waitForTheCheck();
+    // nothing of the player may be touched. The waiting message is taken back at the end,
+    // unless `endMessage` is false and the wait goes on.
+    bool waitForTheCheck(bool endMessage = true);
     // Waits in the message loop for the sound thread's first read of the desktop's outputs (a
-    // moment, unless the sound server does not answer). False as waitForTheCheck.
-    bool waitForOutputs();
+    // moment, unless the sound server does not answer). False as waitForTheCheck. With
+    // `messageUp` the waiting message of the check before is taken back at its end.
+    bool waitForOutputs(bool messageUp);
     // The backend lets go of what it plays.
     void release();
     // The play ends where it is, for want of sound.
