@@ -162,14 +162,15 @@ QByteArray slice(QByteArray& block, qint64 offset, qint64 count)
     part.size = count;
     return QByteArray(std::move(part));
 }
+
+// Headers and tags sit at the start and the end: the first and the last 4 KB are each read
+// once, and a file of up to 64 KB is read whole at its first read.
+constexpr qint64 kEdge = 4096;
+constexpr qint64 kWhole = 64 * 1024;
 }
 
 QByteArray FileSource::read(qint64 offset, qint64 count)
 {
-    // Headers and tags sit at the start and the end: the first and the last 4 KB are each read
-    // once, and a file of up to 64 KB is read whole at its first read.
-    constexpr qint64 kEdge = 4096;
-    constexpr qint64 kWhole = 64 * 1024;
     if (m_fd < 0 || offset < 0 || count <= 0 || offset >= m_size)
         return {};
     count = std::min(count, m_size - offset);
@@ -195,17 +196,43 @@ QByteArray FileSource::read(qint64 offset, qint64 count)
 QByteArray FileSource::readDirect(qint64 offset, qint64 count)
 {
     QByteArray out(count, Qt::Uninitialized);
+    out.resize(preadAll(out.data(), offset, count));
+    return out;
+}
+
+void FileSource::readInto(qint64 offset, qint64 count, QByteArray& out)
+{
+    // What the head or the tail holds is handed out as read does; the rest is read into the
+    // buffer's own room, which it keeps for the next read.
+    if (m_fd < 0 || offset < 0 || count <= 0 || offset >= m_size) {
+        out.resize(0);
+        return;
+    }
+    count = std::min(count, m_size - offset);
+    if (m_size <= kWhole || offset + count <= kEdge || offset >= m_size - kEdge) {
+        out = read(offset, count);
+        return;
+    }
+    if (out.isDetached() && out.capacity() >= count)
+        out.resize(count);
+    else
+        out = QByteArray(count, Qt::Uninitialized);
+    out.resize(preadAll(out.data(), offset, count));
+}
+
+// Up to count bytes at offset into `to`; how many were read.
+qint64 FileSource::preadAll(char* to, qint64 offset, qint64 count)
+{
     qint64 got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(m_fd, out.data() + got, static_cast<size_t>(count - got), offset + got);
+        const ssize_t n = ::pread(m_fd, to + got, static_cast<size_t>(count - got), offset + got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += n;
     }
-    out.resize(got);
-    return out;
+    return got;
 }
 
 int Scanner::byteAt(qint64 offset)

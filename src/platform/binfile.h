@@ -15,6 +15,8 @@ public:
     virtual qint64 size() const = 0;
     // Up to count bytes from offset: fewer at the end, none outside the source.
     virtual QByteArray read(qint64 offset, qint64 count) = 0;
+    // As read, into `out`: a scan that reads block after block keeps one buffer for them all.
+    virtual void readInto(qint64 offset, qint64 count, QByteArray& out) { out = read(offset, count); }
     // One byte, or -1 outside the source.
     int byteAt(qint64 offset);
 };
@@ -68,6 +70,7 @@ public:
     QString errorString() const { return m_error; }
     qint64 size() const override { return m_size; }
     QByteArray read(qint64 offset, qint64 count) override;
+    void readInto(qint64 offset, qint64 count, QByteArray& out) override;
 
 private:
     void open(const QString& windowsPath);
@@ -77,6 +80,7 @@ private:
     void refuse(const struct stat& st);
     void takeOpened(int fd, struct stat& st);
     QByteArray readDirect(qint64 offset, qint64 count);
+    qint64 preadAll(char* to, qint64 offset, qint64 count);
 
     int m_fd = -1;
     QString m_error;

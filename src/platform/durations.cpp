@@ -299,9 +299,9 @@ qint64 afterLeadingTags(binfile::Source& src)
     return std::min(at, src.size());
 }
 
-// The audio bytes of a file, read forward a block at a time: a first block of 4 KB (where a
-// Xing or VBRI frame count is found), then blocks twice as large each time up to 64 KB (a scan
-// through every frame).
+// The audio bytes of a file, read forward a block at a time into one buffer: a first block of
+// 4 KB (where a Xing or VBRI frame count is found), then blocks twice as large each time up to
+// 64 KB (a walk through every frame), or the few bytes a look at some frames asks for.
 class AudioWindow {
 public:
     AudioWindow(binfile::Source& src, qint64 end) : m_src(src), m_end(end) {}
@@ -311,14 +311,19 @@ public:
         if (at < 0 || at + 4 > m_end)
             return 0;
         if (at < m_base || at + 4 > m_base + m_bytes.size()) {
-            m_base = at;
-            m_bytes = m_src.read(at, std::min<qint64>(m_block, m_end - at));
+            load(at, m_block);
             m_block = std::min(kBlock, m_block * 2);
             if (m_bytes.size() < 4)
                 return 0;
         }
         const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.constData() + (at - m_base));
         return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    }
+    // Reads `count` bytes from `at` (fewer at the end), which word() then finds without reading.
+    void load(qint64 at, qint64 count)
+    {
+        m_base = at;
+        m_src.readInto(at, std::min(count, m_end - at), m_bytes);
     }
     qint64 end() const { return m_end; }
 
@@ -353,6 +358,65 @@ void rateBounds(const MpegHeader& m, double& low, double& high)
 {
     low = m.version == 1 || m.layer == 1 ? 32000 : 8000;
     high = m.layer == 1 ? 448000 : (m.version == 1 ? (m.layer == 2 ? 384000 : 320000) : 160000);
+}
+
+// The samples in the frames from `first` to the end of the audio, from a look at a few frames
+// spread over it rather than a walk through every one: when each frame looked at is of the kind
+// and rate of the first and stands where frames of that rate laid one after another from the
+// first would put it, and the last frames run to the end of the audio, the frames between are
+// of that rate too, and their count follows from their bytes. False where the look finds
+// anything else (another rate, junk between frames or after them, frames padded otherwise): the
+// walk counts those.
+bool constantRateSamples(AudioWindow& audio, qint64 first, const MpegHeader& m, double& samples)
+{
+    constexpr int kLooks = 8;  // spread over the audio, besides its last frames
+    constexpr int kChain = 4;  // frames following one another that confirm a frame looked at
+    const qint64 end = audio.end();
+    const double frameBytes = double(m.samples) / 8 * m.bitrate / m.sampleRate; // padding shared out
+    const int slot = m.layer == 1 ? 4 : 1; // what padding adds to a frame
+    const qint64 longest = qint64(frameBytes) + slot;
+    const qint64 lookBytes = (kChain + 1) * longest + 4;
+    if (end - first < 4 * (kLooks + 1) * lookBytes) // a walk reads little more than the look
+        return false;
+    // Whether a frame of the first one's kind and rate stands at `at`, followed by such frames
+    // up to the chain's length or the end of the audio.
+    auto chainAt = [&](qint64 at) {
+        MpegHeader f;
+        int n = 0;
+        for (; n < kChain && at + 4 <= end; ++n, at += f.frameBytes)
+            if (!parseMpegHeader(audio.word(at), f) || !sameKind(f, m) || f.bitrate != m.bitrate)
+                return false;
+        return n == kChain || at + 4 > end;
+    };
+    // The first frame confirmed so at or after `from`, and the count of frames before it when
+    // it stands where it should (padded frames share the fraction of a byte out, so no frame
+    // lies a slot or more from where its number puts it).
+    auto look = [&](qint64 from, qint64& at, qint64& before) {
+        audio.load(from, lookBytes);
+        for (at = from; at <= from + longest && at + 4 <= end; ++at) {
+            if (!chainAt(at))
+                continue;
+            before = std::llround(double(at - first) / frameBytes);
+            return std::abs(double(at - first) - double(before) * frameBytes) < 1.5 * slot;
+        }
+        return false;
+    };
+    qint64 at = 0, before = 0;
+    for (int i = 1; i <= kLooks; ++i)
+        if (!look(first + (end - first) * i / (kLooks + 1), at, before))
+            return false;
+    // The last frames are counted one by one, as the walk counts them: the last may be cut short.
+    if (!look(std::max(first, end - kChain * longest), at, before))
+        return false;
+    samples = double(before) * m.samples;
+    while (at + 4 <= end) {
+        MpegHeader f;
+        if (!parseMpegHeader(audio.word(at), f) || !sameKind(f, m) || f.bitrate != m.bitrate)
+            return false;
+        samples += at + f.frameBytes <= end ? f.samples : double(f.samples) * (end - at) / f.frameBytes;
+        at += f.frameBytes;
+    }
+    return true;
 }
 
 } // namespace
@@ -390,7 +454,9 @@ void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end)
     }
 }
 
-qint64 mpegMs(binfile::Source& src)
+namespace {
+
+qint64 mpegMsOf(binfile::Source& src, bool everyFrame)
 {
     qint64 start = 0, end = 0;
     mpegAudioRange(src, start, end);
@@ -431,6 +497,13 @@ qint64 mpegMs(binfile::Source& src)
     if (xing || vbri)
         frameAt += m.frameBytes; // the header frame holds no sound
 
+    // At a constant rate, a look at a few frames is enough.
+    MpegHeader firstSound;
+    double constantSamples = 0;
+    if (!everyFrame && parseMpegHeader(audio.word(frameAt), firstSound) && sameKind(firstSound, m) &&
+        constantRateSamples(audio, frameAt, firstSound, constantSamples))
+        return msOf(constantSamples, m.sampleRate);
+
     // Every frame's own length, so a variable rate counts as it plays. Junk between frames is
     // passed over to the next confirmed header; a gap longer than a scan passes over ends the
     // sound there (a download that stopped half-way, the rest of its room zeros).
@@ -451,6 +524,18 @@ qint64 mpegMs(binfile::Source& src)
             break;
     }
     return msOf(samples, m.sampleRate);
+}
+
+} // namespace
+
+qint64 mpegMs(binfile::Source& src)
+{
+    return mpegMsOf(src, false);
+}
+
+qint64 mpegMsEveryFrame(binfile::Source& src)
+{
+    return mpegMsOf(src, true);
 }
 
 qint64 flacMs(binfile::Source& src)

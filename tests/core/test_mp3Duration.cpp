@@ -252,6 +252,11 @@ public:
         bytes += b.size();
         return b;
     }
+    void readInto(qint64 offset, qint64 count, QByteArray& out) override
+    {
+        m_inner.readInto(offset, count, out);
+        bytes += out.size();
+    }
     qint64 bytes = 0;
 
 private:
@@ -298,6 +303,55 @@ TEST_F(Mp3Lengths, AHugeFileWithoutFramesIsNotReadToItsEnd)
     ASSERT_TRUE(QFile(tmp("m/huge.mp3")).resize(kSize));
     s.setDuration(false);
     EXPECT_EQ(s.duration().toStdString(), "3355:26");
+}
+
+// Files without an Info or Xing frame: at a constant rate the length comes from a look at a few
+// frames, not a walk through all of them, and is the walk's to the millisecond; wherever the
+// look finds anything but frames of one rate one after another, the walk counts them.
+TEST_F(Mp3Lengths, AConstantRateIsMeasuredWithoutWalkingEveryFrame)
+{
+    const QByteArray cbr = encode({"-b", "128", "-t"}, 30);
+    const QByteArray cbr192 = encode({"-b", "192", "-t"}, 10);
+    const QByteArray mpeg2 = encode({"--resample", "22.05", "-b", "32", "-t"}, 30);
+    const QByteArray mpeg25 = encode({"--resample", "8", "-b", "16", "-t"}, 40);
+    // Silence, then noise: the variable rate climbs from its lowest to its highest.
+    const QByteArray vbr = run("lame", {"--silent", "-V", "0", "-t"}, wavOf(15, 5, true), "vbr.mp3");
+    const QByteArray smallTag = tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Small"));
+    const QByteArray v1 = tagFixtures::v1("t", "a", "b", "", "", 0, 0);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        double seconds; // about
+        bool looked;    // measured without the walk
+    } cases[] = {
+        {"MPEG-1, 128 kbit/s", cbr, 30, true},
+        {"MPEG-2, 32 kbit/s", mpeg2, 30, true},
+        {"MPEG-2.5, 16 kbit/s", mpeg25, 40, true},
+        {"tags, junk and padding around", smallTag + QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr +
+                                              audioFixtures::apeTag(5000) + v1, 30, true},
+        {"cut short in a frame", cbr.left(cbr.size() - 5000 - 211), 29.7, true},
+        {"a variable rate", vbr, 20, false},
+        {"a constant rate, then another", cbr + cbr192, 40, false},
+        {"the same rate twice, a tag between", cbr + tagFixtures::tag(3, tagFixtures::frame(3, "PRIV", QByteArray(5000, 'p'))) + cbr,
+         60, false},
+        {"junk after the frames", cbr + QByteArray(3000, 'j'), 30, false},
+        {"frames never padded", tagFixtures::mpegFrames(2000), 52.245, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp("m/song.mp3"), c.bytes);
+        binfile::FileSource file(win(tmp("m/song.mp3")));
+        ASSERT_TRUE(file.isOpen());
+        CountingSource walked(file);
+        const qint64 walk = durations::mpegMsEveryFrame(walked);
+        EXPECT_NEAR(double(walk) / 1000, c.seconds, 0.25); // the encoder adds a few frames
+        CountingSource counting(file);
+        EXPECT_EQ(durations::mpegMs(counting), walk);
+        if (c.looked)
+            EXPECT_LT(counting.bytes, 64 * 1024) << "of " << c.bytes.size();
+        else
+            EXPECT_GT(counting.bytes, c.bytes.size() / 2);
+    }
 }
 
 // A file's head and tail are read once and their pieces handed out without copying: each piece
