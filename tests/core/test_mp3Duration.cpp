@@ -305,6 +305,25 @@ TEST_F(Mp3Lengths, AHugeFileWithoutFramesIsNotReadToItsEnd)
     EXPECT_EQ(s.duration().toStdString(), "3355:26");
 }
 
+namespace {
+// Frames of one rate with no sound in them, padded as an encoder pads them: a slot (4 bytes for
+// layer I, else 1) added whenever the fractions of a slot left over add up to a whole one.
+QByteArray paddedFrames(int count, char second, char third, double slotsPerFrame, int slot)
+{
+    QByteArray out;
+    double left = 0;
+    for (int i = 0; i < count; ++i) {
+        left += slotsPerFrame - std::floor(slotsPerFrame);
+        const bool pad = left >= 1;
+        left -= pad ? 1 : 0;
+        QByteArray f((int(slotsPerFrame) + (pad ? 1 : 0)) * slot, 0);
+        f[0] = char(0xFF), f[1] = second, f[2] = char(third | (pad ? 2 : 0));
+        out += f;
+    }
+    return out;
+}
+}
+
 // Files without an Info or Xing frame: at a constant rate the length comes from a look at a few
 // frames, not a walk through all of them, and is the walk's to the millisecond; wherever the
 // look finds anything but frames of one rate one after another, the walk counts them.
@@ -330,6 +349,9 @@ TEST_F(Mp3Lengths, AConstantRateIsMeasuredWithoutWalkingEveryFrame)
         {"tags, junk and padding around", smallTag + QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr +
                                               audioFixtures::apeTag(5000) + v1, 30, true},
         {"cut short in a frame", cbr.left(cbr.size() - 5000 - 211), 29.7, true},
+        {"layer I, 128 kbit/s", paddedFrames(2000, char(0xFF), 0x40, 12 * 128000 / 44100.0, 4), 2000 * 384 / 44100.0, true},
+        {"layer II, 128 kbit/s", paddedFrames(1000, char(0xFD), char(0x80), 144 * 128000 / 44100.0, 1), 1000 * 1152 / 44100.0, true},
+        {"48 kHz, never padded", paddedFrames(1000, char(0xFB), char(0x94), 144 * 128000 / 48000.0, 1), 24, true},
         {"a variable rate", vbr, 20, false},
         {"a constant rate, then another", cbr + cbr192, 40, false},
         {"the same rate twice, a tag between", cbr + tagFixtures::tag(3, tagFixtures::frame(3, "PRIV", QByteArray(5000, 'p'))) + cbr,
