@@ -973,7 +973,7 @@ bool readPlaylistFile(const QString& path, QStringList& lines, bool* bom = nullp
     return false;
 }
 
-void save();
+bool save();
 
 // The load; makeCurrent: the file becomes the current playlist file unless the load was
 // cancelled (the open dialog's file, also when it appends). A file that cannot be read leaves
@@ -1002,7 +1002,16 @@ void load(const QString& pathIn, bool makeCurrent)
         if (answer == dialogs::vbCancel)
             return;
         if (answer == dialogs::vbYes) {
-            save();
+            // A save that did not happen (cancelled, declined, not written) keeps the list, and so
+            // does one the list changed during: what it holds is not in any file.
+            const bool saved = save();
+            if (!saved || isDirty()) {
+                mainModule::setStatus((saved ? QString("The playlist changed while it was saved: ")
+                                             : QString("Playlist not saved: ")) +
+                                          drives::toShown(path) + " was not opened",
+                                      true);
+                return;
+            }
             // The save may have written this very file.
             if (!readPlaylistFile(path, lines, &bom))
                 return;
@@ -1119,19 +1128,19 @@ QByteArray playlistText(const QString& file)
 }
 
 // The save. The window answers during a long one; it writes the songs the list held when it
-// started, and a list changed meanwhile stays unsaved.
-void save()
+// started, and a list changed meanwhile stays unsaved. True when the file was written whole.
+bool save()
 {
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
     if (g_playlistFile.isEmpty()) {
         // The question below is the only one about overwriting.
         const QString name = dialogs::getSaveFileNameOfKind("Save Playlist", kPlaylistFilter, QString(), false);
         if (name.isEmpty())
-            return; // cancelled
+            return false; // cancelled
         if (toolBox::fileExists(name) &&
             dialogs::msgBox("Overwrite existing file?", dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel) {
             mainModule::setStatus("Playlist not saved", true);
-            return;
+            return false;
         }
         g_playlistFile = name;
     }
@@ -1147,11 +1156,12 @@ void save()
         dialogs::msgBox("Could not save the playlist to [" + drives::toShown(file) + "]: " + why +
                             ".\r\nThe file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
-        return;
+        return false;
     }
     if (g_changes == changesBefore)
         setDirty(false);
     recoveryMan::forgetSavedLists();
+    return true;
 }
 }
 

@@ -969,6 +969,35 @@ TEST_F(MixTest, TheFillNeedsRoomAndStopsWhenTheLibraryHasNothingMoreToGive)
     libraryMan::closeLibrary(false);
 }
 
+// The settings window closed with its changes unsaved offers to save them; a save that does not
+// happen (the folder cannot be made: the drive it was to go on is gone) keeps the window open
+// with what was typed, and the settings as they were.
+TEST_F(MixTest, ClosingTheSettingsWindowStopsWhenTheSaveAskedForFails)
+{
+    expectModal("Manage Mix Disc", [this](QWidget* w) {
+        auto* f = static_cast<frmManageMixDisc*>(w);
+        f->show();
+        const QString typed = appPath() + "\\pulled\\Disc";
+        f->txtOutputFolder->setText(typed);
+        f->opnDiscType[3]->setChecked(true);
+        expectMsgBox("Save changes?", vbYes);
+        expectMsgBox("I couldn't make the folder " + typed, vbOK);
+        EXPECT_FALSE(f->close());
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->txtOutputFolder->text(), typed);
+        EXPECT_FALSE(mixDiscMan::settingsSaved());
+        expectMsgBox("Save changes?", vbCancel);
+        EXPECT_FALSE(f->close());
+        expectMsgBox("Save changes?", vbNo);
+        EXPECT_TRUE(f->close());
+        return 0;
+    });
+    mixDiscMan::showSettings();
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "outputFolder", "<none>"), "<none>");
+    EXPECT_EQ(registry::getSetting("velloquin", "mixDisc", "discType", "<none>"), "<none>");
+    EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes(), 0);
+}
+
 TEST_F(MixTest, DoneBooksTheListedSongsOnTheNewDisc)
 {
     // Songs listed before the disc is set up do not fit a disc of 0 bytes.

@@ -300,13 +300,34 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
 }
 }
 
+namespace {
+// Whether a path names the open library's file, there already or still to be written.
+bool namesOpenLibrary(const QString& path)
+{
+    if (g_libraryFile.isEmpty())
+        return false;
+    const QString a = fs::host(path), b = fs::host(g_libraryFile);
+    return (!a.isEmpty() && a == b) || fs::sameFile(path, g_libraryFile);
+}
+}
+
 void mergeLibraries(const QStringList& lstLibraries)
 {
     if (refusedWhileBusy())
         return;
-    const QString name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
-    if (name.isEmpty())
-        return;
+    QString name;
+    while (true) {
+        name = dialogs::getSaveFileName("Merge Libraries", kLibraryFilter, QString());
+        if (name.isEmpty())
+            return;
+        // The open library's own file is not written over: a close of the library would save
+        // it there and replace the merged songs, or a later save would.
+        if (!namesOpenLibrary(name))
+            break;
+        dialogs::msgBox("The merged library cannot be saved as " + drives::toShown(name) +
+                            ": that is the file of the library open now.\r\nChoose another name for it.",
+                        dialogs::vbOKOnly | dialogs::vbExclamation);
+    }
     QStringList cuts;
     if (!writeMergedLibrary(name, lstLibraries, cuts))
         return;
