@@ -47,8 +47,8 @@ namespace {
 const QString kWorkPrefix = QStringLiteral("~download");
 const QString kWorkSuffixes[4] = {QStringLiteral(".part"), QStringLiteral(".part.log"), QStringLiteral(".part.ok"),
                                   QStringLiteral(".part.unpacked")};
-// The most bytes a packed episode is unpacked to: as much as a FAT32 drive holds in a file.
-constexpr qint64 kMaxUnpackedEpisode = (qint64(4) << 30) - 1;
+// The most bytes a packed episode is unpacked to: about as much as a FAT32 drive holds in a file.
+constexpr qint64 kMaxUnpackedEpisode = qint64(4) << 30;
 // The longest name a folder holds, in bytes.
 constexpr int kMaxNameBytes = 255;
 // The downloader's options: the server's responses in its log (their status, type and length are
