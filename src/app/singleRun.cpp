@@ -33,9 +33,10 @@ constexpr qsizetype kLongestLine = 1024 * 1024;
 constexpr int kTakeTries = 8;
 
 // The names this copy listens on: the settings file's at the start and now (and, while a save
-// puts a new file in its place, the new one's).
+// puts a new file in its place, the new one's), and that of the place the file is kept at, which
+// finds this copy whatever another program put there meanwhile.
 std::map<QString, QLocalServer*> g_servers;
-QString g_startName, g_currentName, g_nextName;
+QString g_startName, g_currentName, g_nextName, g_placeName;
 int g_startFile = -1; // the settings file as it was at the start: while it is open no other file
                       // takes its number, and so its name
 std::function<bool()> g_accepting;
@@ -70,13 +71,21 @@ QString whereItWouldBe(const QString& settingsFile)
     return (folder.isEmpty() ? file.absolutePath() : folder) + "/" + file.fileName();
 }
 
-// The name that goes with the settings file as it is now: its identity once it exists.
+// The name of the place the settings file is kept at, whatever file stands there: links are
+// followed to their target and the folder is named as itself.
+QString nameOfPlace(const QString& settingsFile)
+{
+    return nameOf("path " + QFile::encodeName(whereItWouldBe(settingsFile)));
+}
+
+// The name that goes with the settings file as it is now: its identity once it exists (the name
+// of its place while it does not).
 QString nameNow(const QString& settingsFile, int openFile = -1)
 {
     struct stat file{};
     if (openFile >= 0 ? ::fstat(openFile, &file) == 0 : ::stat(QFile::encodeName(settingsFile).constData(), &file) == 0)
         return nameOfFile(file);
-    return nameOf("path " + QFile::encodeName(whereItWouldBe(settingsFile)));
+    return nameOfPlace(settingsFile);
 }
 
 // The settings file opened to be read (made, empty, when it is missing: through a link made
@@ -335,14 +344,16 @@ void afterReplace(bool replaced)
     if (replaced)
         g_currentName = g_nextName;
     g_nextName.clear();
-    if (old != g_currentName && old != g_startName)
+    if (old != g_currentName && old != g_startName && old != g_placeName)
         letGo(old);
 }
 
-// This process has the name of the settings file it opened: it is the running copy.
-void becomeTheRunningCopy(const QString& name, int settingsFile)
+// This process has the name of the settings file it opened, and of its place: it is the running
+// copy.
+void becomeTheRunningCopy(const QString& name, const QString& place, int settingsFile)
 {
     g_startName = g_currentName = name;
+    g_placeName = place;
     g_startFile = settingsFile;
     registry::followReplaces(beforeReplace, afterReplace);
     // Closed at the end at the latest, and the names are free again.
@@ -420,12 +431,20 @@ private:
         for (int tries = 0; tries < kTakeTries; ++tries) {
             const int file = openSettingsFile(m_file);
             name = nameNow(m_file, file);
+            const QString place = nameOfPlace(m_file);
             bool inUse = false;
             QString why;
-            const bool taken = listenHere(name, &inUse, &why);
+            // The file's name, then its place's: a copy that holds either runs on this file (the
+            // place's, when another program has put a new file there since that copy started).
+            bool taken = listenHere(name, &inUse, &why);
+            if (taken && place != name && !listenHere(place, &inUse, &why)) {
+                letGo(name);
+                taken = false;
+                name = place;
+            }
             // (The file must still be the one named: its copy may have replaced it on its way out.)
             if (taken && nameNow(m_file) == name) {
-                becomeTheRunningCopy(name, file);
+                becomeTheRunningCopy(name, place, file);
                 finish(Start::First);
                 return;
             }
@@ -433,6 +452,7 @@ private:
                 ::close(file);
             if (taken) {
                 letGo(name);
+                letGo(place);
                 continue;
             }
             if (!inUse) {
@@ -565,6 +585,7 @@ void release()
         letGo(g_servers.begin()->first);
     g_startName.clear();
     g_currentName.clear();
+    g_placeName.clear();
     g_nextName.clear();
     if (g_startFile >= 0)
         ::close(g_startFile);

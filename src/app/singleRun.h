@@ -4,9 +4,11 @@
 
 // One running copy of the program per settings file and user. The first start listens, for as
 // long as it runs, on a name made of the user and the settings file itself (its device and
-// number, whatever path reached it: a link, a hard link, a relative path); a later start of the
-// same install hands its command line to it and ends, having read or written nothing of the
-// install's. Installs with settings files of their own run side by side.
+// number, whatever path reached it: a link, a hard link, a relative path), and on one made of the
+// place the file is kept at (links followed to their target), which still leads to the copy once
+// another program has put a new file there (an editor that saves by rename, a backup put back);
+// a later start of the same install hands its command line to it and ends, having read or written
+// nothing of the install's. Installs with settings files of their own run side by side.
 //
 // The name is the lock: only one process can hold it, the system frees it however the copy
 // ends, and it lives in no folder, so every start of the user finds it whatever its

@@ -26,23 +26,29 @@
 #include "song/song.h"
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
+#include <zlib.h>
 
 namespace {
 
 // The download's work files in the folder it goes to: the part file the downloader writes, its
-// log, and the "ok" file the batch leaves when the downloader ended with success. They go under
+// log, the "ok" file the batch leaves when the downloader ended with success, and the episode
+// unpacked when the server sent it packed with gzip. They go under
 // short names of their own that carry the run's mark ("~download-4711-123456-1.part"), so they
 // fit wherever the episode's name fits, no other run (another copy of the program sharing the
 // folder) ever takes them, and what a dead run left behind is known as its own. The run holds a
 // lease on the part file while the download runs.
 const QString kWorkPrefix = QStringLiteral("~download");
-const QString kWorkSuffixes[3] = {QStringLiteral(".part"), QStringLiteral(".part.log"), QStringLiteral(".part.ok")};
+const QString kWorkSuffixes[4] = {QStringLiteral(".part"), QStringLiteral(".part.log"), QStringLiteral(".part.ok"),
+                                  QStringLiteral(".part.unpacked")};
+// The most bytes a packed episode is unpacked to: about as much as a FAT32 drive holds in a file.
+constexpr qint64 kMaxUnpackedEpisode = qint64(4) << 30;
 // The longest name a folder holds, in bytes.
 constexpr int kMaxNameBytes = 255;
 // The downloader's options: the server's responses in its log (their status, type and length are
@@ -320,6 +326,14 @@ clsRssFile::serverAnswer clsRssFile::readServerAnswer(const QString& log)
         bool ok = false;
         if (name == u"content-type") {
             answer.contentType = toolBox::escapeControls(value.section(u';', 0, 0).trimmed().left(100)); // as sent
+        } else if (name == u"content-encoding") {
+            QStringList codings;
+            for (const QString& coding : value.toLower().split(u',')) {
+                const QString c = coding.trimmed();
+                if (!c.isEmpty() && c != u"identity")
+                    codings << c;
+            }
+            answer.encoding = toolBox::escapeControls(codings.join(u", ").left(100));
         } else if (name == u"content-length") {
             const qint64 v = value.toLongLong(&ok);
             if (ok && v >= 0)
@@ -452,6 +466,98 @@ bool clsRssFile::isText(const QByteArray& head)
     });
 }
 
+QString clsRssFile::notAnEpisode(const QByteArray& head, const QString& type)
+{
+    if (isWebPage(head))
+        return "the server sent a web page" + (type.isEmpty() ? QString() : " (" + type + ")") + ", not an episode";
+    if (!isText(head))
+        return QString();
+    // Text under a text type is named by that type; under another (or none) by what it reads as.
+    if (isTextType(type))
+        return "the server sent " + type + ", not an episode";
+    QByteArray start = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
+    start = start.trimmed();
+    const QString kind = start.startsWith('{') ? QStringLiteral("JSON")
+                         : start.startsWith('<') ? QStringLiteral("XML")
+                                                 : QStringLiteral("text");
+    return "the server sent " + kind + (type.isEmpty() ? " with no type" : " typed " + type) + ", not an episode";
+}
+
+bool clsRssFile::isGzip(const QByteArray& head)
+{
+    // Its two marks and the one way of packing gzip knows.
+    return head.startsWith(QByteArrayView("\x1F\x8B\x08", 3));
+}
+
+QString clsRssFile::unpackGzip(const QString& from, const QString& to, qint64 cap, const std::function<bool()>& goOn)
+{
+    QFile in(fs::host(from)), out(fs::host(to));
+    if (!in.open(QIODevice::ReadOnly))
+        return "cannot be read (" + in.errorString() + ")";
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return "cannot be unpacked into a file (" + out.errorString() + ")";
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) // gzip's wrapper only
+        return "cannot be unpacked (" + QString::fromLatin1(z.msg ? z.msg : "no memory") + ")";
+    const auto endZ = qScopeGuard([&z] { inflateEnd(&z); });
+    constexpr qsizetype kStep = 256 * 1024;
+    QByteArray packed(kStep, '\0'), unpacked(kStep, '\0');
+    qint64 written = 0;
+    bool ended = false; // the last member came to its end
+    while (true) {
+        if (!goOn())
+            return QStringLiteral("was stopped");
+        const qint64 n = in.read(packed.data(), kStep);
+        if (n < 0)
+            return "cannot be read (" + in.errorString() + ")";
+        if (n == 0)
+            break;
+        z.next_in = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_in = static_cast<uInt>(n);
+        // Until the bytes read are taken and zlib holds nothing more to write.
+        for (bool more = true; more;) {
+            if (ended) {
+                // After a member only another member may follow; anything else (padding some
+                // servers add) is passed over.
+                if (z.avail_in == 0 || *z.next_in != 0x1F)
+                    break;
+                inflateReset(&z);
+                ended = false;
+            }
+            z.next_out = reinterpret_cast<Bytef*>(unpacked.data());
+            z.avail_out = static_cast<uInt>(kStep);
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return "is damaged (" + QString::fromLatin1(z.msg ? z.msg : "unreadable") + ")";
+            const qint64 made = kStep - z.avail_out;
+            if (written + made > cap)
+                return "unpacks to more than " + QString::number(cap / 1048576) + " MB";
+            if (made > 0 && out.write(unpacked.constData(), made) != made)
+                return "cannot be written (" + out.errorString() + ")";
+            written += made;
+            ended = rc == Z_STREAM_END;
+            if (rc == Z_BUF_ERROR && made == 0) {
+                if (z.avail_in > 0)
+                    return QStringLiteral("is damaged (unreadable)"); // zlib takes no more with room to write
+                break;
+            }
+            more = z.avail_in > 0 || z.avail_out == 0;
+            if (made > 0 && !goOn())
+                return QStringLiteral("was stopped");
+        }
+        if (ended && z.avail_in > 0)
+            break; // what follows the last member
+    }
+    if (!ended)
+        return QStringLiteral("is cut short");
+    if (!out.flush())
+        return "cannot be written (" + out.errorString() + ")";
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return "cannot be written (" + out.errorString() + ")";
+    return QString();
+}
+
 void clsRssFile::removeLeftovers()
 {
     // A download's batch that no run holds has ended (its run was ended before it): its batch
@@ -558,8 +664,9 @@ bool clsRssFile::download(bool useTempFolder)
     const QString logName = work + kWorkSuffixes[1];
     const QString okName = work + kWorkSuffixes[2];
     const QString partFile = inFolder + partName, logFile = inFolder + logName, okFile = inFolder + okName;
+    const QString unpackedFile = inFolder + work + kWorkSuffixes[3];
     const auto removeWorkFiles = [&] {
-        for (const QString& f : {partFile, logFile, okFile})
+        for (const QString& f : {partFile, logFile, okFile, unpackedFile})
             fs::remove(f);
     };
     // The folder takes the files: the log is made now (the downloader writes it anew).
@@ -574,6 +681,8 @@ bool clsRssFile::download(bool useTempFolder)
                             batchText::clean(m_url) + q + "\r\nif not errorlevel 1 echo done> " + q + okName + q;
 
     g_downloading = true;
+    // (Until the episode is unpacked and judged: the loop turns meanwhile.)
+    const auto downloadEnds = qScopeGuard([] { g_downloading = false; });
     frmRSSFileDownload* window = frmRSSFileDownload::get();
     window->begin(shown(m_title), drives::toShown(targetName));
     clsThread thread;
@@ -606,17 +715,19 @@ bool clsRssFile::download(bool useTempFolder)
         // Stopped by the user, or the program ended meanwhile: the downloader ends now.
         thread.stop();
     }
-    const bool ending = Application::programEnded() || appLinks::get().programEnding();
+    const auto programEnding = [] { return Application::programEnded() || appLinks::get().programEnding(); };
+    bool ending = programEnding();
     // The window goes once the episode has its name: it names the file as it was saved.
     const auto hideWindow = qScopeGuard([] {
         if (frmRSSFileDownload::exists())
             frmRSSFileDownload::get()->hide();
     });
-    g_downloading = false;
 
     // The download counts only when the downloader ended with success, the file has the length
-    // the server announced, and it is not a web page served in place of the episode.
+    // the server announced, and its bytes are an episode's (unpacked when they came packed),
+    // whatever type the server gave them.
     QString why;
+    QString episode = partFile; // the file that becomes the episode
     QByteArray logBytes;
     fs::readAll(logFile, logBytes, fs::cap::kMedium);
     const QString log = QString::fromUtf8(logBytes);
@@ -637,14 +748,36 @@ bool clsRssFile::download(bool useTempFolder)
               QString::number(std::max<qint64>(got, 0));
     } else if (got <= 0) {
         why = "nothing was downloaded";
-    } else if (QByteArray head; fs::readHead(partFile, 1024, head) &&
-                                (isWebPage(head) || (isTextType(answer.contentType) && isText(head)))) {
-        // A page, an error in XML or JSON, a feed or plain text served in place of the episode.
-        // An episode served with a text type still downloads: its bytes decide.
-        why = isWebPage(head) ? "the server sent a web page" +
-                                    (answer.contentType.isEmpty() ? QString() : " (" + answer.contentType + ")") +
-                                    ", not an episode"
-                              : "the server sent " + answer.contentType + ", not an episode";
+    } else if (QByteArray head; !fs::readHead(partFile, 1024, head)) {
+        why = "the download cannot be read";
+    } else if (answer.encoding != u"gzip" && answer.encoding != u"x-gzip" && !answer.encoding.isEmpty() &&
+               !isMediaStart(head)) {
+        // (The downloader asks for no packing, and undoes none.)
+        why = "the episode came packed as " + answer.encoding + ", which cannot be read";
+    } else {
+        // Packed with gzip (said so or not): the episode is what it unpacks to. (A downloader
+        // that unpacked it already left the bytes themselves.)
+        if (isGzip(head)) {
+            const QString unpackProblem = unpackGzip(partFile, unpackedFile, kMaxUnpackedEpisode, [&] {
+                if (msSinceEvents() >= 30)
+                    doEvents();
+                return !programEnding() && !(frmRSSFileDownload::exists() && frmRSSFileDownload::get()->stopAsked());
+            });
+            ending = programEnding();
+            if (ending)
+                why = "stopped: the program ended";
+            else if (frmRSSFileDownload::exists() && frmRSSFileDownload::get()->stopAsked())
+                why = "stopped by the user";
+            else if (!unpackProblem.isEmpty())
+                why = "the episode's gzip data " + unpackProblem;
+            else if (!fs::readHead(unpackedFile, 1024, head))
+                why = "the download cannot be read";
+            episode = unpackedFile;
+        }
+        // A page, an error in XML or JSON, a feed or a message served in place of the episode,
+        // whatever its type says. An episode served with a text type still downloads.
+        if (why.isEmpty())
+            why = notAnEpisode(head, answer.contentType);
     }
     if (!why.isEmpty()) {
         // After the exit nothing is said: the program has ended.
@@ -657,6 +790,8 @@ bool clsRssFile::download(bool useTempFolder)
     }
     fs::remove(logFile);
     fs::remove(okFile);
+    if (episode != partFile)
+        fs::remove(partFile); // as it came, packed
     // The episode takes its name without replacing anything: another copy of the program sharing
     // the folder, or the user, may have given a file that name meanwhile; it then takes the next
     // free one. Only a refresh replaces, and only its own earlier file.
@@ -664,13 +799,13 @@ bool clsRssFile::download(bool useTempFolder)
     bool moved = false;
     int error = 0;
     if (refresh) {
-        moved = fs::move(partFile, target, true);
+        moved = fs::move(episode, target, true);
         error = errno;
     } else {
         for (int tries = 0; !moved && tries < 100; ++tries) {
             if (tries > 0)
                 saved = inFolder + freeFileName(inFolder, name);
-            moved = fs::move(partFile, saved, false);
+            moved = fs::move(episode, saved, false);
             error = errno;
             if (!moved && error != EEXIST)
                 break;

@@ -2,6 +2,7 @@
 #include "core/heldID.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class textOut;
 
@@ -88,14 +89,15 @@ public:
     static bool isWebAddress(const QString& address);
 
     // What the server answered to a download, read from the downloader's log (its
-    // "--server-response" lines): the status and the content type of the last response, and
-    // the whole length announced by the last success among them (2xx: the response being saved,
-    // not a redirect's page), -1 while none announced one. A log still being written gives what
-    // it holds so far.
+    // "--server-response" lines): the status, the content type and the packing of the last
+    // response, and the whole length announced by the last success among them (2xx: the response
+    // being saved, not a redirect's page), -1 while none announced one. A log still being written
+    // gives what it holds so far.
     struct serverAnswer {
         int status = 0;
         QString reason; // the words of the status line after the code ("Not Found")
         QString contentType;
+        QString encoding; // what the content came packed with ("gzip", "br"), in lower case; "" for none
         qint64 length = -1;
     };
     static serverAnswer readServerAnswer(const QString& log);
@@ -121,6 +123,19 @@ public:
     // message): not a sound or video file, and no control byte but blanks and line ends, or a
     // UTF-16 byte-order mark. Bytes of no format it knows that are no text (raw sound) are none.
     static bool isText(const QByteArray& head);
+    // Why what a server sent is no episode, judged by the start of its bytes whatever type the
+    // server gave it (`type` as sent, "" for none): a web page, or text with no sound or video
+    // start (an error document, JSON, a message), named with its type; "" for an episode, of a
+    // kind known (isMediaStart) or not, whose bytes are no text.
+    static QString notAnEpisode(const QByteArray& head, const QString& type);
+    // True when the bytes start as gzip data does.
+    static bool isGzip(const QByteArray& head);
+    // Unpacks the gzip file `from` (one member or more; what follows the last is passed over)
+    // into `to`, to at most `cap` bytes. Between steps it asks `goOn`, which turns the event loop
+    // and may stop it. "" once done, else why not, said of the gzip data ("is damaged (invalid
+    // block type)", "is cut short", "unpacks to more than 4096 MB", "was stopped"), or of the
+    // files ("cannot be written (No space left on device)").
+    static QString unpackGzip(const QString& from, const QString& to, qint64 cap, const std::function<bool()>& goOn);
     // Why the last download failed, in the user's words ("the server answered 404 Not Found",
     // "the folder ... cannot be written"); empty after a success or an end of the program.
     QString downloadProblem() const { return m_downloadProblem; }

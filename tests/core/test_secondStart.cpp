@@ -79,26 +79,30 @@ protected:
     }
     // The program the starts run: the build's, or a copy a user without rights can reach.
     QString program = VQ_BIN_DIR "/Velloquin";
-    // Lets events run, asleep between them, until the condition holds.
-    static void until(const std::function<bool()>& done)
+    // Lets events run, asleep between them, until the condition holds: true once it does. The
+    // bound, a count of looks, is reached only where a fault would make the wait endless.
+    static bool soon(const std::function<bool()>& done) { return lookUntil(done, 1200, 50); }
+    // The same, failing the test and naming the wait when the bound is reached.
+    static bool until(const char* what, const std::function<bool()>& done)
     {
-        waitWhile([&] { return !done(); });
+        if (soon(done))
+            return true;
+        ADD_FAILURE() << "waited in vain: " << what;
+        return false;
     }
-    // The same where a fault would make the wait endless: a bound of looks, reached only then.
-    static bool soon(const std::function<bool()>& done) { return lookUntil(done, 2400, 50); }
     static bool upAndRunning(const Install& i) { return i.log().contains("Loading lists of recently"); }
     static bool ended(const QProcess& p) { return p.state() == QProcess::NotRunning; }
     static void end(QProcess& p)
     {
         ASSERT_TRUE(ownChild::signal(p, SIGTERM)) << "it had ended: " << p.readAll().toStdString();
-        until([&] { return ended(p); });
+        ASSERT_TRUE(until("a copy ends on SIGTERM", [&] { return ended(p); }));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     }
     // A later start that ends: with status 0, having handed its line over, and nothing of its own.
     static void handsOver(QProcess& later)
     {
-        until([&] { return ended(later); });
+        ASSERT_TRUE(until("a later start ends", [&] { return ended(later); })) << "it still runs";
         EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(later.exitCode(), 0) << later.readAll().toStdString();
     }
@@ -139,25 +143,26 @@ TEST_F(SecondStart, HandsItsFeedToTheRunningCopyAndAnotherInstallRunsBeside)
     });
     const Install mine = makeInstall("mine");
     auto first = start(mine);
-    until([&] { return upAndRunning(mine); });
+    ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine); }));
     const QByteArray settingsBefore = readFile(mine.settings); // as the running copy wrote them
 
     const QString feed = "feed://127.0.0.1:" + QString::number(feeds.serverPort()) + "/handed.xml";
     auto second = start(mine, {feed});
     // It ends, or it starts a program of its own.
-    until([&] { return ended(*second) || mine.log().count("Starting program") > 1; });
+    ASSERT_TRUE(until("the second start ends or runs",
+                            [&] { return ended(*second) || mine.log().count("Starting program") > 1; }));
     ASSERT_TRUE(ended(*second)) << "a second copy started on the same settings";
     handsOver(*second);
     EXPECT_EQ(mine.log().count("Starting program"), 1);
     EXPECT_EQ(readFile(mine.settings), settingsBefore);
 
-    until([&] { return asked.contains("\r\n\r\n"); });
+    ASSERT_TRUE(until("the running copy fetches the feed handed over", [&] { return asked.contains("\r\n\r\n"); }));
     EXPECT_TRUE(asked.startsWith("GET /handed.xml ")) << asked.toStdString();
     EXPECT_TRUE(mine.log().contains("Command line handed over [" + feed + "]"));
 
     const Install theirs = makeInstall("theirs");
     auto beside = start(theirs);
-    until([&] { return upAndRunning(theirs) || ended(*beside); });
+    ASSERT_TRUE(until("the other install is up", [&] { return upAndRunning(theirs) || ended(*beside); }));
     EXPECT_TRUE(upAndRunning(theirs)) << beside->readAll().toStdString();
     EXPECT_TRUE(nameHeld(mine) && nameHeld(theirs));
     end(*beside);
@@ -173,13 +178,14 @@ TEST_F(SecondStart, WhenTheRunningCopyDoesNotAnswerTheSecondSaysSoAndItsLineIsNe
     const Install mine = makeInstall("mine");
     const QString givenUp = library("given up.vql"), later = library("later.vql");
     auto first = start(mine);
-    until([&] { return upAndRunning(mine); });
+    ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine); }));
     ASSERT_TRUE(ownChild::signal(*first, SIGSTOP));
     const QByteArray settingsBefore = readFile(mine.settings);
     const QStringList progBefore = QDir(mine.prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     auto second = start(mine, {givenUp});
-    until([&] { return ended(*second) || mine.log().count("Starting program") > 1; });
+    ASSERT_TRUE(until("the second start ends or runs",
+                            [&] { return ended(*second) || mine.log().count("Starting program") > 1; }));
     const bool secondEnded = ended(*second);
     ownChild::signal(*first, SIGCONT);
     ASSERT_TRUE(secondEnded) << "it started a copy of its own";
@@ -192,7 +198,8 @@ TEST_F(SecondStart, WhenTheRunningCopyDoesNotAnswerTheSecondSaysSoAndItsLineIsNe
     // Running again, the copy takes the next line, which came after the one given up.
     auto third = start(mine, {later});
     handsOver(*third);
-    until([&] { return mine.log().contains("Verifying song remixes") || ended(*first); });
+    ASSERT_TRUE(until("the running copy acts on the later line",
+                            [&] { return mine.log().contains("Verifying song remixes") || ended(*first); }));
     EXPECT_TRUE(mine.log().contains("Command line handed over [" + later + "]"));
     EXPECT_FALSE(mine.log().contains(givenUp)) << mine.log().toStdString();
     end(*first);
@@ -256,14 +263,15 @@ TEST_F(SecondStart, EveryStartOfTheUserFindsTheRunningCopyWhateverItsEnvironment
         }
         const QString one = library(QString(row.name) + " one.vql"), two = library(QString(row.name) + " two.vql");
         auto first = start(mine, {}, row.runtimes[0], setUp);
-        until([&] { return upAndRunning(mine) || ended(*first); });
+        ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine) || ended(*first); }));
         ASSERT_TRUE(upAndRunning(mine)) << first->readAll().toStdString();
         auto second = start(mine, {one}, row.runtimes[1], setUp);
         auto third = start(mine, {two}, row.runtimes[2], setUp);
         handsOver(*second);
         handsOver(*third);
         // (The second library opened asks whether to add its songs to those of the first.)
-        until([&] { return mine.log().count("Command line handed over") >= 2 || ended(*first); });
+        ASSERT_TRUE(until("the running copy takes both lines",
+                                [&] { return mine.log().count("Command line handed over") >= 2 || ended(*first); }));
         const QString log = mine.log();
         EXPECT_EQ(log.count("Starting program"), 1) << log.toStdString();
         EXPECT_EQ(log.count("Command line handed over [" + one + "]"), 1) << log.toStdString();
@@ -375,7 +383,7 @@ TEST_F(SecondStart, ANameHeldByAnotherUsersProgramNeitherStopsNorFoolsAStart)
         }
         end(*p);
         ownChild::signal(holder, SIGKILL);
-        until([&] { return ended(holder); });
+        ASSERT_TRUE(until("the other user's program ends", [&] { return ended(holder); }));
     }
 }
 
@@ -427,34 +435,37 @@ TEST_F(SecondStart, LinesBroughtWhileABoxIsUpWaitAndOutliveASignalThatEndsTheCop
     const Install mine = makeInstall("mine");
     const QString a = library("a.vql"), b = library("b.vql"), c = library("c.vql"), d = library("d.vql");
     auto first = start(mine, {a});
-    until([&] { return upAndRunning(mine) || ended(*first); });
+    ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine) || ended(*first); }));
     ASSERT_FALSE(ended(*first)) << first->readAll().toStdString();
     // Songs are loaded: opening the next library asks whether to add to them, and no one answers.
     auto withB = start(mine, {b});
     handsOver(*withB);
-    until([&] { return mine.log().contains("Command line handed over [" + b + "]"); });
+    ASSERT_TRUE(until("the running copy takes the second line",
+                            [&] { return mine.log().contains("Command line handed over [" + b + "]"); }));
 
     auto withC = start(mine, {c});
     auto withD = start(mine, {d});
     const auto waits = [&](const QString& lib) {
         return mine.log().contains("A later start waits with its command line [" + lib + "]");
     };
-    until([&] { return (waits(c) || ended(*withC)) && (waits(d) || ended(*withD)); });
+    ASSERT_TRUE(until("the later starts wait behind the box",
+                            [&] { return (waits(c) || ended(*withC)) && (waits(d) || ended(*withD)); }));
     ASSERT_FALSE(ended(*withC) || ended(*withD)) << "a start ended while its line waited behind the box";
     ASSERT_TRUE(ownChild::signal(*first, SIGTERM));
-    until([&] { return ended(*first); });
+    ASSERT_TRUE(until("the copy ends on SIGTERM", [&] { return ended(*first); }));
     EXPECT_EQ(first->exitCode(), 0);
 
     const auto actedOn = [&](const QString& lib) {
         const QString log = mine.log();
         return log.count("Command line arguments [" + lib + "]") + log.count("Command line handed over [" + lib + "]");
     };
-    until([&] { return (actedOn(c) && actedOn(d)) || (ended(*withC) && ended(*withD)); });
+    ASSERT_TRUE(until("both lines are acted on",
+                            [&] { return (actedOn(c) && actedOn(d)) || (ended(*withC) && ended(*withD)); }));
     EXPECT_EQ(actedOn(c), 1);
     EXPECT_EQ(actedOn(d), 1);
     EXPECT_EQ(mine.log().count("Starting program"), 2);
     // One runs; the other handed its line to it and ends with 0.
-    until([&] { return ended(*withC) || ended(*withD); });
+    ASSERT_TRUE(until("one of the later starts ends", [&] { return ended(*withC) || ended(*withD); }));
     ASSERT_NE(ended(*withC), ended(*withD));
     QProcess& running = ended(*withC) ? *withD : *withC;
     handsOver(ended(*withC) ? *withC : *withD);
@@ -497,7 +508,7 @@ TEST_F(SecondStart, AHardLinkOrALinkMadeBeforeItsTargetFindsTheRunningCopy)
         QDir().mkpath(QFileInfo(linked).absolutePath());
         ASSERT_EQ(::link(QFile::encodeName(mine.settings).constData(), QFile::encodeName(linked).constData()), 0);
         auto first = start(mine);
-        until([&] { return upAndRunning(mine) || ended(*first); });
+        ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine) || ended(*first); }));
         ASSERT_FALSE(ended(*first));
         // The copy has saved its settings: a new file stands under the settings file's name,
         // and the link names the file the copy started with.
@@ -506,7 +517,8 @@ TEST_F(SecondStart, AHardLinkOrALinkMadeBeforeItsTargetFindsTheRunningCopy)
             auto later = start({mine.prog, path}, {feed(QFileInfo(path).baseName())});
             ASSERT_TRUE(soon([&] { return ended(*later); })) << "a second copy runs for the path " << path.toStdString();
             handsOver(*later);
-            until([&] { return asked.contains("/" + QFileInfo(path).baseName() + ".xml"); });
+            ASSERT_TRUE(until("the copy fetches the feed handed over",
+                                    [&] { return asked.contains("/" + QFileInfo(path).baseName() + ".xml"); }));
         }
         EXPECT_EQ(mine.log().count("Starting program"), 1);
         end(*first);
@@ -526,7 +538,84 @@ TEST_F(SecondStart, AHardLinkOrALinkMadeBeforeItsTargetFindsTheRunningCopy)
         auto later = start({throughLink.prog, target}, {feed("target")});
         ASSERT_TRUE(soon([&] { return ended(*later); })) << "a second copy runs for the target";
         handsOver(*later);
-        until([&] { return asked.contains("/target.xml"); });
+        ASSERT_TRUE(until("the copy fetches the feed handed over", [&] { return asked.contains("/target.xml"); }));
         end(*first);
     }
+}
+
+// A settings file that another program puts a new file in place of under the running copy (sed
+// -i, an editor that saves by rename, a backup put back) is still that copy's: each later start
+// hands its line to it, before and after the copy saves its settings again.
+TEST_F(SecondStart, ASettingsFileReplacedUnderTheRunningCopyStillFindsIt)
+{
+    QTcpServer feeds; // the feed each later start hands over, fetched by the copy that has it
+    ASSERT_TRUE(listenForFeeds(feeds));
+    QStringList asked;
+    QObject::connect(&feeds, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = feeds.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [&asked, s] {
+            const QByteArray request = s->peek(s->bytesAvailable());
+            if (!request.contains("\r\n\r\n"))
+                return;
+            asked << QString::fromUtf8(request.split(' ').value(1));
+            s->readAll();
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+        });
+    });
+    const auto identity = [](const QString& path) {
+        struct stat st{};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                                                         : std::pair(dev_t(0), ino_t(0));
+    };
+    const Install mine = makeInstall("replaced");
+    const QString backup = tmp("replaced/settings.ini.bak");
+    ASSERT_TRUE(QFile::copy(mine.settings, backup));
+    auto first = start(mine);
+    ASSERT_TRUE(until("the first copy is up", [&] { return upAndRunning(mine) || ended(*first); }));
+    ASSERT_FALSE(ended(*first)) << first->readAll().toStdString();
+
+    const QString lib = library("replaced.vql");
+    auto last = identity(mine.settings); // the file that stands under the name since the row before
+    const struct {
+        const char* name;
+        std::function<bool()> replace; // true once a new file stands under the settings file's name
+        QString line;                  // what the later start hands over
+    } rows[] = {
+        {"sed -i",
+         [&] {
+             return QProcess::execute("sed", {"-i", "s/^checkUpdates=0$/checkUpdates=0/", mine.settings}) == 0;
+         },
+         "feed://127.0.0.1:" + QString::number(feeds.serverPort()) + "/sed.xml"},
+        {"a backup put back",
+         [&] { return ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(mine.settings).constData()) == 0; },
+         "feed://127.0.0.1:" + QString::number(feeds.serverPort()) + "/backup.xml"},
+        // Opening the library the line names saves the copy's settings: a file of its own then
+        // stands under the name, and the next start finds the copy too.
+        {"an editor's save",
+         [&] {
+             writeFile(mine.settings + ".new", readFile(mine.settings));
+             return ::rename(QFile::encodeName(mine.settings + ".new").constData(),
+                             QFile::encodeName(mine.settings).constData()) == 0;
+         },
+         lib},
+        {"the copy's own save",
+         [&] { return until("the copy saves its settings", [&] { return identity(mine.settings) != last; }); },
+         "feed://127.0.0.1:" + QString::number(feeds.serverPort()) + "/saved.xml"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.replace());
+        EXPECT_NE(identity(mine.settings), last) << "the file was written in place";
+        last = identity(mine.settings);
+        auto later = start(mine, {row.line});
+        ASSERT_TRUE(until("the later start ends or runs",
+                          [&] { return ended(*later) || mine.log().count("Starting program") > 1; }));
+        ASSERT_TRUE(ended(*later)) << "a second copy runs on the same settings file";
+        handsOver(*later);
+        ASSERT_TRUE(until("the running copy acts on the line",
+                          [&] { return mine.log().contains("Command line handed over [" + row.line + "]"); }));
+    }
+    EXPECT_EQ(mine.log().count("Starting program"), 1);
+    end(*first);
 }

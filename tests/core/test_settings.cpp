@@ -1,5 +1,6 @@
 #include "settingsTestHelp.h"
 #include "support/fixture.h"
+#include "support/looks.h"
 #include "mixdisc/mixDiscMan.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -313,7 +314,8 @@ TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCra
     MediaPlayer::forgetBackendCheck();
     put("general", "songPlayer", "0");
     mainModule::loadSettings();
-    waitWhile([] { return MediaPlayer::backendCheckRunning(); });
+    ASSERT_TRUE(lookUntil([] { return !MediaPlayer::backendCheckRunning(); }, 1200))
+        << "the sound check never ended";
     EXPECT_TRUE(mainModule::noWMP());
     EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
     const QString log = readFile(home() + "/debug.log");
@@ -406,7 +408,8 @@ TEST_F(SettingsStore, StartUpNeverWaitsForTheMediaBackendCheck)
     mainModule::loadSettings();
     EXPECT_TRUE(MediaPlayer::backendCheckRunning()) << "the settings waited for the check";
     EXPECT_FALSE(mainModule::noWMP());
-    waitWhile([] { return MediaPlayer::backendCheckRunning(); });
+    ASSERT_TRUE(lookUntil([] { return !MediaPlayer::backendCheckRunning(); }, 1200))
+        << "the sound check never ended";
     EXPECT_TRUE(mainModule::noWMP());
     EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
     EXPECT_TRUE(readFile(home() + "/debug.log").contains("the built-in player cannot play: no audio output device was found"));
@@ -433,7 +436,8 @@ TEST_F(SettingsStore, ALateCannotPlayAnswerSaysThatTheChosenPlayerChanged)
         MediaPlayer::forgetBackendCheck();
         put("general", "songPlayer", chosen);
         mainModule::loadSettings();
-        waitWhile([] { return MediaPlayer::backendCheckRunning(); });
+        ASSERT_TRUE(lookUntil([] { return !MediaPlayer::backendCheckRunning(); }, 1200))
+        << "the sound check never ended";
         EXPECT_TRUE(f()->opnSongPlayer[1]->isChecked());
         const QString log = readFile(home() + "/debug.log");
         if (QByteArray(chosen) == "0") {

@@ -1,4 +1,5 @@
 #include "mainWindowTest.h"
+#include "support/looks.h"
 #include "core/mainModule.h"
 #include "mainwindow/frmImages.h"
 #include "platform/ui.h"
@@ -63,8 +64,7 @@ TEST_F(PlayerAndTimers, ThePlayerFollowsAMoveAndThenTheIdleProgramSleeps)
     p->show();
     p->position();
     const auto glued = [&] { return p->frameGeometry().topLeft() == f->frameGeometry().bottomLeft() + QPoint(0, 1); };
-    waitWhile([&] { return !glued(); });
-    ASSERT_TRUE(glued());
+    ASSERT_TRUE(lookUntil(glued, 200)) << "the player never came against the main window";
 
     int ticks = 0;
     const QMetaObject::Connection tick = QObject::connect(f->tmrPositionPlayer, &QTimer::timeout, [&] { ++ticks; });

@@ -1,6 +1,7 @@
 #include "mainWindowTest.h"
 #include "support/looks.h"
 #include "app/mainModule.h"
+#include "app/singleRun.h"
 #include "mainwindow/recoveryMan.h"
 #include "platform/textfile.h"
 #include "podcasts/rssMan.h"
@@ -625,18 +626,20 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
     QProcess program;
     startProgram(program, root);
     ASSERT_TRUE(program.waitForStarted(30000));
-    while (!log().contains("Recovered lists: asking whether to open the library") &&
-           program.state() == QProcess::Running)
-        program.waitForFinished(20);
+    ASSERT_TRUE(lookUntil([&] {
+        return log().contains("Recovered lists: asking whether to open the library") ||
+               program.state() != QProcess::Running;
+    }, 1500, 40)) << "waited in vain for the recovery question";
 
     // A later start with a library of its own: the copy at its question may still end, so the
     // later one waits.
     QProcess later;
     startProgram(later, root, {third});
     ASSERT_TRUE(later.waitForStarted(30000));
-    while (!log().contains("A later start waits with its command line [" + third + "]") &&
-           later.state() == QProcess::Running)
-        later.waitForFinished(20);
+    ASSERT_TRUE(lookUntil([&] {
+        return log().contains("A later start waits with its command line [" + third + "]") ||
+               later.state() != QProcess::Running;
+    }, 1500, 40)) << "waited in vain for the later start to wait";
     ASSERT_EQ(later.state(), QProcess::Running) << later.readAll().toStdString();
 
     ASSERT_TRUE(ownChild::signal(program, SIGTERM)) << "it had ended: " << program.readAll().toStdString();
@@ -674,6 +677,115 @@ TEST_F(SessionEnds, TheProgramItselfEndsOnSigtermAtItsRecoveryQuestionOpeningNot
     unsavedWork::useFolder(root);
     EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), libFile);
     EXPECT_EQ(readFile(root + "/recovered-library.vql"), recovered);
+}
+
+namespace {
+// Runs the program in this process as its entry point does, the running copy of the run's
+// settings. Once its loop runs, the user opens a box of their own with the menu item; while it is
+// up, a later start of the install comes with a library, and once the later start has waited
+// longer than it would without a word, SIGTERM ends the copy. Ends the process: 0 when the later
+// start waited and then ran itself with its line (never handed it over), 1 otherwise, 2 when the
+// program still ran a minute on.
+[[noreturn]] void laterStartWhileTheUsersBoxIsUp(const QString& root, const char* menu, const QString& third)
+{
+    unsavedWork::prepare(root);
+    const auto log = [&root] { return QString::fromUtf8(unsavedWork::read(root + "/prog/debug.log")); };
+    if (singleRun::claim(QString()) != singleRun::Start::First) {
+        fprintf(stderr, "another copy runs with the test's settings\n");
+        std::_Exit(1);
+    }
+    dialogs::setResponder({}); // the boxes themselves
+    QProcess later;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the run's settings
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    later.setProcessEnvironment(env);
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        fprintf(stderr, "still running a minute on\n%s\n", qPrintable(log().right(3000)));
+        fflush(stderr);
+        std::_Exit(2);
+    });
+    guard.start(60000);
+    // The box as the user sees it: a message box or a window of the program, shown.
+    const auto boxUp = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+            return w->isVisible() && (qobject_cast<QMessageBox*>(w) || (frmExport::exists() && w == frmExport::get()));
+        });
+    };
+    bool opened = false, laterStarted = false, signalled = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (QThread::currentThread()->loopLevel() == 0 || signalled)
+            return;
+        if (!opened) {
+            opened = true;
+            QTimer::singleShot(0, [menu] { frmMain::get()->menuItem(menu)->trigger(); });
+            return;
+        }
+        if (!boxUp())
+            return;
+        if (!laterStarted) {
+            laterStarted = true;
+            later.start(VQ_BIN_DIR "/Velloquin", {third});
+            return;
+        }
+        if ((log().contains("A later start waits with its command line [" + third + "]") &&
+             singleRun::waitsAnswered() > 3 * singleRun::kAnswerMs / (2 * singleRun::kStillWaitMs)) ||
+            later.state() != QProcess::Running) {
+            signalled = true;
+            kill(getpid(), SIGTERM);
+        }
+    });
+    user.start(10);
+    mainModule::installEndRequests();
+    const int code = mainModule::runProgram(QString());
+    // The later start runs itself once this copy has ended. The looks bound only a start that
+    // never comes.
+    lookUntil([&] { return log().contains("Command line arguments [" + third + "]") || later.state() != QProcess::Running; },
+              1500, 20);
+    const QString all = log();
+    const bool laterRan = all.count("Starting program") == 2 && all.contains("Command line arguments [" + third + "]");
+    // (A copy that took the line behind the box lost it to the end: the later start ended all the same.)
+    const bool laterHanded = all.contains("Command line handed over [" + third + "]") ||
+                             (later.state() == QProcess::NotRunning && !laterRan);
+    if (later.state() == QProcess::Running) {
+        ownChild::signal(later, SIGTERM);
+        later.waitForFinished(30000);
+    }
+    const bool good = code == 0 && signalled && laterRan && !laterHanded;
+    fprintf(stderr, "returned %d; the later start %s; %s\n", code,
+            laterHanded ? "ended as if its line were handed over" : laterRan ? "ran itself" : "did neither",
+            good ? "all well" : qPrintable("log:\n" + all.right(4000)));
+    fflush(stderr);
+    std::_Exit(good ? 0 : 1);
+}
+}
+
+// A box the user opened (not one that opening a line handed over raised) holds the lines later
+// starts bring: a line taken then would wait in the copy's queue behind the box, and an end that
+// comes meanwhile (a signal, a logout) would lose it. The later start waits, and runs itself with
+// its line once SIGTERM has ended the copy with the box up.
+TEST_F(SessionEnds, ALaterStartWaitsWhileABoxTheUserOpenedIsUpAndRunsWithItsLineOnceASignalEndsTheCopy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        const char* menu;
+    } rows[] = {
+        {"a message box", "mnuDebugDelFile"},
+        {"a window shown as a box", "mnuFileExport"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString root = unsavedWork::sharedFolder(tmp(), row.menu);
+        unsavedWork::write(root + "/third.vql", unsavedWork::manySongs(root, 1, 1));
+        const QString third = win(root + "/third.vql");
+        EXPECT_EXIT(laterStartWhileTheUsersBoxIsUp(root, row.menu, third), ::testing::ExitedWithCode(0), "all well");
+        unsavedWork::forgetSharedFolder();
+    }
 }
 
 // As a user's shell leaves it: a file size limit ("ulimit -f") with its signal at the default,

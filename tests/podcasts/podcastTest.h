@@ -58,6 +58,11 @@ protected:
                 "</item>"};
     }
     static QString status() { return frmMain::get()->lbStatus->text(); }
+    // An episode's bytes: a tag's head (what a download is told by), then `rest`.
+    static QByteArray episodeOf(const QByteArray& rest)
+    {
+        return QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + rest;
+    }
     QString debugLog() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
     QStringList opened;
 };

@@ -34,7 +34,7 @@ protected:
     }
     QString down() const { return tmp("down"); }
     QStringList filesInDown() const { return QDir(down()).entryList(QDir::Files, QDir::Name); }
-    static QByteArray media(const char* text) { return QByteArray("ID3") + QByteArray(text).repeated(40); }
+    static QByteArray media(const char* text) { return episodeOf(QByteArray(text).repeated(40)); }
     static bool setModified(const QString& path, const QDateTime& when)
     {
         QFile f(path);

@@ -30,7 +30,7 @@ protected:
     }
     QString down() { return tmp("down"); }
     QStringList filesInDown() { return QDir(down()).entryList(QDir::Files, QDir::Name); }
-    static QByteArray media(const char* name) { return QByteArray("ID3") + QByteArray(name).repeated(60); }
+    static QByteArray media(const char* name) { return episodeOf(QByteArray(name).repeated(60)); }
 };
 
 // Each feed is served at /shows/feed.xml (or at /moved/feed.xml, redirected there from /old.xml)

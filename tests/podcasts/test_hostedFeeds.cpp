@@ -34,7 +34,7 @@ protected:
         PodcastTest::TearDown();
     }
     // A small file of its own for each download, so a mix-up shows.
-    static QByteArray media(const char* name) { return QByteArray("ID3") + QByteArray(name).repeated(50); }
+    static QByteArray media(const char* name) { return episodeOf(QByteArray(name).repeated(50)); }
 };
 
 TEST_F(HostedFeeds, TodaysFeedsListEveryEpisodeAndSendToTheLists)
@@ -356,7 +356,7 @@ TEST_F(HostedFeeds, BehindARedirectPageTheWindowShowsTheEpisodesTotalAndAudioIsK
     ASSERT_TRUE(files.listening());
     files.writeGapMs = 600; // each reply in three parts: the window shows the episode coming
     // A tracking hop with a page of its own in front of the episode on the CDN.
-    const QByteArray episode = "ID3" + QByteArray(4000000 - 3, 'e');
+    const QByteArray episode = episodeOf(QByteArray(4000000 - 10, 'e'));
     files.routes["/track/ep.mp3"] = "HTTP/1.1 302 Found\r\nLocation: " + files.address("/cdn/ep.mp3").toUtf8() +
                                     "\r\nContent-Type: text/html\r\nContent-Length: 600\r\n\r\n" +
                                     "<html><body>Moved</body></html>" + QByteArray(569, ' ');
@@ -572,7 +572,7 @@ TEST_F(HostedFeeds, WhatTheDownloadOfAKilledRunLeftIsRemovedAndNeverTakesTheEpis
     const QStringList shared = qEnvironmentVariable(shareVar).split(u'\n');
     std::unique_ptr<DripServer> slow;
     QString home = this->home(), down = tmp("down"), address;
-    const QByteArray body = "ID3" + QByteArray(2000000 - 3, 'k');
+    const QByteArray body = episodeOf(QByteArray(2000000 - 10, 'k'));
     if (shared.size() == 3) {
         home = shared[0];
         down = shared[1];

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include "core/MD5.h"
 #include "platform/textfile.h"
+#include "support/gzip.h"
 
 class Items : public PodcastTest {};
 
@@ -131,6 +132,42 @@ TEST_F(Items, AWebPageIsKnownByItsFirstBytesNotByItsType)
     };
     for (const auto& c : cases)
         EXPECT_EQ(clsRssFile::isWebPage(c.head), c.page) << c.head.left(40).toStdString();
+}
+
+// An episode the server packed with gzip is unpacked whole, member after member, what follows
+// the last passed over; damaged, cut or oversized data, or a stop, is said as such.
+TEST_F(Items, PackedEpisodesUnpackWithinTheCap)
+{
+    const QByteArray a(300000, 'a'), b = QByteArray("\x01\x02\x03", 3).repeated(1000);
+    QByteArray damaged = gzip(a);
+    damaged[10] = char(0xFF);
+    const struct {
+        const char* name;
+        QByteArray packed;
+        qint64 cap;
+        bool goOn;
+        const char* problem; // "": unpacked to `unpacked`
+        QByteArray unpacked;
+    } cases[] = {
+        {"one member", gzip(b), 1 << 20, true, "", b},
+        {"two members and padding", gzip(a) + gzip(b) + QByteArray(512, '\0'), 1 << 20, true, "", a + b},
+        {"nothing", gzip(QByteArray()), 1 << 20, true, "", QByteArray()},
+        {"damaged", damaged, 1 << 20, true, "is damaged (invalid block type)", {}},
+        {"cut short", gzip(a).chopped(20), 1 << 20, true, "is cut short", {}},
+        {"past the cap", gzip(QByteArray(3 << 20, 'z')), 2 << 20, true, "unpacks to more than 2 MB", {}},
+        {"stopped", gzip(a), 1 << 20, false, "was stopped", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp("packed"), c.packed);
+        QFile::remove(tmp("unpacked"));
+        const QString problem =
+            clsRssFile::unpackGzip(win(tmp("packed")), win(tmp("unpacked")), c.cap, [&c] { return c.goOn; });
+        EXPECT_EQ(problem, c.problem);
+        if (problem.isEmpty())
+            EXPECT_EQ(readFile(tmp("unpacked")), c.unpacked);
+        EXPECT_LE(QFileInfo(tmp("unpacked")).size(), c.cap);
+    }
 }
 
 TEST_F(Items, DownloadNamesFitTheFolder)

@@ -154,10 +154,10 @@ TEST_F(RssList, FilterSortAndRedraw)
 
 TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
 {
-    // The real downloader against a server of ours, which serves six bytes.
+    // The real downloader against a server of ours, which serves sixteen bytes.
     FeedServer server;
     ASSERT_TRUE(server.listening());
-    server.reply = FeedServer::withLength("abcdef", "audio/mpeg");
+    server.reply = FeedServer::withLength(episodeOf("abcdef"), "audio/mpeg");
     QDir().mkpath(tmp("dl"));
     frmSettings::get()->txtRssDownloadPath->setText(win(tmp("dl"))); // no trailing backslash
     frmSettings::get()->txtRssTempPath->setText(win(tmp("dl")));
@@ -171,7 +171,7 @@ TEST_F(RssList, DownloadsStayInTheirFolderAndHandTheSongOn)
     clsRssFile* it = rssMan::fileAt(1);
     EXPECT_EQ(it->downloadedTo(), win(tmp("dl")) + "\\");
     EXPECT_EQ(it->downloadFile(), win(tmp("dl")) + "\\good.mp3");
-    EXPECT_EQ(it->fileSize(), 6); // the measured length wins
+    EXPECT_EQ(it->fileSize(), 16); // the measured length wins
     EXPECT_FALSE(it->isNew());
     EXPECT_EQ(status(), "Good added to playlist");
     EXPECT_FALSE(frmSettings::get()->chkShowBat->isChecked()); // given back

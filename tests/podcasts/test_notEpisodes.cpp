@@ -1,5 +1,6 @@
 #include "podcastTest.h"
 #include "support/feedServer.h"
+#include "support/gzip.h"
 #include <QDir>
 
 // What a download is, told by the real downloader from a server of our own: a reply that is no
@@ -13,16 +14,27 @@ protected:
         PodcastTest::SetUp();
         frmSettings::get()->txtRssDownloadPath->setText(win(down()));
         frmSettings::get()->chkShowBat->setChecked(false);
+        // Episodes of the other kinds told by their start, known by their types too.
+        int n = 4;
+        for (const char* type : {"flac", "m4a", "wma", "aac"})
+            toolBox::saveFileType(n++, type);
+        toolBox::reloadFileTypes();
     }
     QString down() const { return tmp("down"); }
     QStringList filesInDown() const { return QDir(down()).entryList(QDir::Files, QDir::Name); }
+    // An episode of its own: a tag's head, then the title again and again.
+    static QByteArray episode(const char* title)
+    {
+        return episodeOf(QByteArray(title).repeated(30));
+    }
 };
 
-// A 200 reply of text, XML or JSON (an error document, a feed, a message) is no episode, whatever
-// name the address gives it: the download fails naming the type as the server sent it, leaves no
-// file and keeps the item new. An episode the server gives a text type still downloads: its bytes
-// say what it is.
-TEST_F(NotEpisodes, ATextReplyIsRefusedUnlessItsBytesAreSoundOrVideo)
+// A 200 reply whose bytes are text (an error document, a feed, a message) is no episode, whatever
+// name the address gives it and whatever type the server gives it, or none: the download fails
+// naming what came, leaves no file and keeps the item new. An episode still downloads whatever
+// its type says, a known kind by its start and any other whose bytes are no text; one the
+// server packed with gzip is saved unpacked, and packed data that cannot be read is refused.
+TEST_F(NotEpisodes, WhatCameIsJudgedByItsBytesWhateverItsTypeSays)
 {
     FeedServer files;
     ASSERT_TRUE(files.listening());
@@ -31,30 +43,66 @@ TEST_F(NotEpisodes, ATextReplyIsRefusedUnlessItsBytesAreSoundOrVideo)
     const QByteArray frame = QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\0');
     const QByteArray ogg = QByteArray("OggS\x00\x02", 6) + QByteArray(300, 'o');
     const QByteArray wave = QByteArray("RIFF\x24\x08\x00\x00WAVEfmt ", 16) + QByteArray(300, 'w');
+    const QByteArray flac = QByteArray("fLaC\x00\x00\x00\x22", 8) + QByteArray(300, 'f');
+    const QByteArray mp4 = QByteArray("\x00\x00\x00\x20" "ftypM4A ", 12) + QByteArray(300, 'm');
+    const QByteArray asf =
+        QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) + QByteArray(300, 's');
+    QByteArray unknownKind; // of no kind known by its start, and no text
+    for (int i = 0; i < 600; ++i)
+        unknownKind += char((i * 37 + 11) & 0xFF);
+    QByteArray damaged = gzip(id3);
+    damaged[10] = char(0xFF); // a first block of a kind deflate has not
+    const QByteArray cut = gzip(id3).chopped(12);
     const struct {
         const char* name;
-        const char* type; // as the server sends it
-        QByteArray body;
-        const char* refusedAs; // the type the failure names; nullptr: an episode, downloaded
+        QByteArray head;    // the lines the server sends of the content: its type, its packing
+        QByteArray body;    // as sent
+        const char* failed; // why the download failed; nullptr: an episode, downloaded
+        QByteArray saved;   // what the episode's file holds (empty: the body)
     } replies[] = {
-        {"error.mp3", "application/xml",
+        {"error.mp3", "Content-Type: application/xml\r\n",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied</Code>"
          "<Message>Access Denied</Message></Error>",
-         "application/xml"},
-        {"json.mp3", "application/json; charset=utf-8", "{\"error\":\"episode not found\"}", "application/json"},
-        {"text.mp3", "Text/Plain", "Not Found\n", "Text/Plain"},
-        {"feed.mp3", "application/rss+xml",
+         "the server sent application/xml, not an episode", {}},
+        {"json.mp3", "Content-Type: application/json; charset=utf-8\r\n", "{\"error\":\"episode not found\"}",
+         "the server sent application/json, not an episode", {}},
+        {"text.mp3", "Content-Type: Text/Plain\r\n", "Not Found\n", "the server sent Text/Plain, not an episode", {}},
+        {"feed.mp3", "Content-Type: application/rss+xml\r\n",
          "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>Show</title></channel></rss>\n",
-         "application/rss+xml"},
-        {"problem.mp3", "application/problem+json", "{\"status\":403}", "application/problem+json"},
-        {"tagged.mp3", "text/plain", id3, nullptr},
-        {"frame.mp3", "application/xml", frame, nullptr},
-        {"vorbis.ogg", "text/xml", ogg, nullptr},
-        {"wave.wav", "application/json", wave, nullptr},
+         "the server sent application/rss+xml, not an episode", {}},
+        {"problem.mp3", "Content-Type: application/problem+json\r\n", "{\"status\":403}",
+         "the server sent application/problem+json, not an episode", {}},
+        {"octet.mp3", "Content-Type: application/octet-stream\r\n", "Error: the file is gone\r\n",
+         "the server sent text typed application/octet-stream, not an episode", {}},
+        {"untyped.mp3", "", "File not found", "the server sent text with no type, not an episode", {}},
+        {"jsonAsAudio.mp3", "Content-Type: audio/mpeg\r\n", "{\"error\":\"no such episode\"}",
+         "the server sent JSON typed audio/mpeg, not an episode", {}},
+        {"pageAsAudio.mp3", "Content-Type: audio/mpeg\r\n", "<!DOCTYPE html>\n<html><body>Sign in</body></html>",
+         "the server sent a web page (audio/mpeg), not an episode", {}},
+        {"packedText.mp3", "Content-Type: audio/mpeg\r\nContent-Encoding: gzip\r\n", gzip("Not Found\n"),
+         "the server sent text typed audio/mpeg, not an episode", {}},
+        {"damaged.mp3", "Content-Type: audio/mpeg\r\nContent-Encoding: gzip\r\n", damaged,
+         "the episode's gzip data is damaged (invalid block type)", {}},
+        {"cut.mp3", "Content-Type: audio/mpeg\r\nContent-Encoding: gzip\r\n", cut,
+         "the episode's gzip data is cut short", {}},
+        {"brotli.mp3", "Content-Type: audio/mpeg\r\nContent-Encoding: br\r\n", unknownKind,
+         "the episode came packed as br, which cannot be read", {}},
+        {"tagged.mp3", "Content-Type: text/plain\r\n", id3, nullptr, {}},
+        {"frame.mp3", "Content-Type: application/xml\r\n", frame, nullptr, {}},
+        {"vorbis.ogg", "Content-Type: text/xml\r\n", ogg, nullptr, {}},
+        {"wave.wav", "Content-Type: application/json\r\n", wave, nullptr, {}},
+        {"lossless.flac", "", flac, nullptr, {}},
+        {"book.m4a", "Content-Type: application/octet-stream\r\n", mp4, nullptr, {}},
+        {"windows.wma", "Content-Type: text/plain\r\n", asf, nullptr, {}},
+        {"unknown.aac", "Content-Type: application/octet-stream\r\n", unknownKind, nullptr, {}},
+        {"packed.mp3", "Content-Type: audio/mpeg\r\nContent-Encoding: gzip\r\n", gzip(id3), nullptr, id3},
+        {"packedUnsaid.mp3", "Content-Type: application/gzip\r\n", gzip(frame), nullptr, frame},
     };
     QStringList lines;
     for (const auto& r : replies) {
-        files.routes[QByteArray("/") + r.name] = FeedServer::withLength(r.body, r.type);
+        files.routes[QByteArray("/") + r.name] = "HTTP/1.1 200 OK\r\n" + r.head + "Content-Length: " +
+                                                 QByteArray::number(r.body.size()) +
+                                                 "\r\nConnection: keep-alive\r\n\r\n" + r.body;
         lines << itemLines(r.name, files.address(QString("/") + r.name));
     }
     parse(lines);
@@ -65,16 +113,16 @@ TEST_F(NotEpisodes, ATextReplyIsRefusedUnlessItsBytesAreSoundOrVideo)
         SCOPED_TRACE(r.name);
         const int seen = rssMan::seenCount();
         const bool downloaded = rssMan::beginDownload(n, false);
-        if (r.refusedAs) {
+        if (r.failed) {
             EXPECT_FALSE(downloaded);
-            EXPECT_EQ(status(), QString(r.name) + " download failed: the server sent " + r.refusedAs + ", not an episode.");
+            EXPECT_EQ(status(), QString(r.name) + " download failed: " + r.failed + ".");
             EXPECT_TRUE(rssMan::fileAt(n)->isNew());
             EXPECT_EQ(rssMan::seenCount(), seen);
             EXPECT_EQ(rssMan::fileAt(n)->downloadedTo(), "(Not downloaded)");
         } else {
             EXPECT_TRUE(downloaded);
             EXPECT_EQ(status(), QString(r.name) + " downloaded.");
-            EXPECT_EQ(readFile(down() + "/" + r.name), r.body);
+            EXPECT_EQ(readFile(down() + "/" + r.name), r.saved.isEmpty() ? r.body : r.saved);
             EXPECT_FALSE(rssMan::fileAt(n)->isNew());
             kept << r.name;
         }
@@ -103,7 +151,7 @@ TEST_F(NotEpisodes, TheStatusAndTheWindowNameTheFileAsSaved)
     };
     QStringList lines;
     for (const auto& c : cases) {
-        files.routes[c.path] = FeedServer::withLength("ID3" + QByteArray(c.title).repeated(30), "audio/mpeg");
+        files.routes[c.path] = FeedServer::withLength(episode(c.title), "audio/mpeg");
         lines << itemLines(c.title, files.address(c.path));
     }
     parse(lines);
@@ -117,7 +165,7 @@ TEST_F(NotEpisodes, TheStatusAndTheWindowNameTheFileAsSaved)
         for (const QString& f : before)
             made.removeOne(f);
         EXPECT_EQ(made, QStringList({c.file}));
-        EXPECT_EQ(readFile(down() + "/" + c.file), "ID3" + QByteArray(c.title).repeated(30));
+        EXPECT_EQ(readFile(down() + "/" + c.file), episode(c.title));
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(frmRSSFileDownload::get()->lblFile->text(), QString(c.title) + " (" + c.file + ")");
         EXPECT_EQ(rssMan::fileAt(n)->downloadFile(), win(down()) + "\\" + c.file);

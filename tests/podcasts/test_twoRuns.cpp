@@ -58,7 +58,7 @@ TEST_F(TwoRuns, AnotherCopysStartAndEndLeaveARunningDownloadItsFilesAndItsBytes)
 {
     // A server of the test's thread: the head and half the episode at once, the rest once the
     // other copies have started and ended.
-    const QByteArray episode = QByteArray(200000, 'a') + QByteArray(200000, 'b');
+    const QByteArray episode = episodeOf(QByteArray(200000 - 10, 'a')) + QByteArray(200000, 'b');
     QTcpServer server;
     for (quint16 port = 20000 + quint16((QCoreApplication::applicationPid() * 11) % 9000); port <= 32767 && !server.isListening();
          port += 43)
