@@ -75,7 +75,9 @@ QStringList g_fileHead;
 QStringList g_fileTail;
 // How a playlist file's text is written: UTF-8, with or without a byte-order mark, or in the
 // 8-bit code page (Windows-1252) of the players that read an ".m3u" so. A file is 8-bit when it
-// has no mark, is no ".m3u8" and its bytes are not UTF-8 throughout; it is saved in it again.
+// has no mark, is no ".m3u8" and more of its lines that hold other characters than ASCII are not
+// UTF-8 than are (a UTF-8 file damaged in a line or two stays UTF-8); it is read whole as 8-bit
+// and saved so again.
 struct FileForm {
     bool bom = false;
     bool ansi = false;
@@ -459,8 +461,9 @@ struct FileKey {
 
 size_t qHash(const FileKey& key, size_t seed) { return qHash(key.path, seed); }
 
-// What the duplicate test of a load compares with: the ID numbers, the files and the kept lines of the playlist's songs, each with its song, kept up to date as the
-// load adds songs; and which songs the load added.
+// What the duplicate test of a load compares with: the ID numbers, the files and the kept lines
+// of the playlist's songs, each with its song, kept up to date as the load adds songs; and which
+// songs the load added.
 struct Known {
     QHash<QString, songPtr> ids;
     QHash<FileKey, songPtr> files;
@@ -990,7 +993,20 @@ FileForm fileFormOf(const QString& path, const QByteArray& bytes)
 {
     FileForm form;
     form.bom = bytes.startsWith("\xEF\xBB\xBF");
-    form.ansi = !form.bom && !path.endsWith(".m3u8", Qt::CaseInsensitive) && !bytes.isValidUtf8();
+    if (form.bom || path.endsWith(".m3u8", Qt::CaseInsensitive) || bytes.isValidUtf8())
+        return form;
+    qsizetype utf8 = 0, eightBit = 0; // lines that hold other characters than ASCII
+    const QByteArrayView all(bytes);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = at;
+        bool high = false;
+        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+            high |= static_cast<unsigned char>(all[end++]) >= 0x80;
+        if (high)
+            ++(all.sliced(at, end - at).isValidUtf8() ? utf8 : eightBit);
+        at = end + 1;
+    }
+    form.ansi = eightBit > utf8;
     return form;
 }
 
@@ -1002,10 +1018,10 @@ bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = 
     QByteArray bytes;
     const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : fs::readAll(path, bytes, fs::cap::kSongList);
     if (read) {
-        // A line of an 8-bit file that is UTF-8 (one another program added) still reads as such.
-        lines = textfile::splitLines(textfile::decode(bytes));
+        const FileForm f = fileFormOf(path, bytes);
+        lines = textfile::splitLines(f.ansi ? textfile::fromAnsi(bytes) : textfile::decode(bytes));
         if (form)
-            *form = fileFormOf(path, bytes);
+            *form = f;
         return true;
     }
     mainModule::logError("playlistMan.loadPlaylistContents",

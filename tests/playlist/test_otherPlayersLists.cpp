@@ -485,7 +485,8 @@ TEST_F(OtherPlayersLists, SongsOfOneNameInTwoFoldersAreEntriesOfTheirOwn)
     const QStringList folders{"AlbumA", "AlbumB", "SideA", "SideB"};
     for (int n = 1; n <= 4; ++n) {
         const songPtr s = playlistMan::getSongReference(n);
-        EXPECT_EQ(s->fullFilenameWithPath(true), win(tmp("lists/" + folders[n - 1])) + (n <= 2 ? "\\06.mp3" : "\\07.mp3"));
+        EXPECT_EQ(s->fullFilenameWithPath(true),
+                  win(tmp("lists/" + folders[n - 1])) + (n <= 2 ? "\\06.mp3" : "\\07.mp3"));
         EXPECT_EQ(s->offline(), n <= 2) << n;
     }
 
@@ -547,21 +548,27 @@ TEST_F(OtherPlayersLists, PercentEncodedEntriesAndIndentedTagLinesReadAsTheirPla
 
 // A playlist is saved in the encoding its writer used: an 8-bit file (read as Windows-1252)
 // stays 8-bit byte for byte, the program's own lines in it too; a UTF-8 file stays UTF-8, with
-// its mark when it had one. A recovered copy of the list is saved in its file's encoding.
+// its mark when it had one. A line of an 8-bit file whose bytes happen to be UTF-8 is 8-bit too.
+// A recovered copy of the list is saved in its file's encoding.
 TEST_F(OtherPlayersLists, APlaylistIsSavedInTheEncodingItWasWrittenIn)
 {
     writeFile(tmp("lists/" + QString::fromUtf8("\xC3\xA6\xC3\xB8\xC3\xA5.mp3")), "1234"); // æøå.mp3
     writeFile(tmp("lists/" + QString::fromUtf8("caf\xC3\xA9.mp3")), "123");
     writeFile(tmp("lists/other.mp3"), "12");
-    const QString kept = QString::fromUtf8("#EXTM3U\r\n#EXTINF:100,Bl\xC3\xA5" "b\xC3\xA6r\r\n\xC3\xA6\xC3\xB8\xC3\xA5.mp3\r\n");
+    const QString blaabaer = QString::fromUtf8("Bl\xC3\xA5" "b\xC3\xA6r");
+    const QString mangled = QString::fromUtf8("Caf\xC3\x83\xC2\xA9"); // "é" once read in the wrong code page
+    const QString kept =
+        "#EXTM3U\r\n#EXTINF:100," + blaabaer + QString::fromUtf8("\r\n\xC3\xA6\xC3\xB8\xC3\xA5.mp3\r\n");
     const QString other = "#EXTINF:100,Other\r\nother.mp3\r\n";
-    const QString last = QString::fromUtf8("#EXTINF:100,Caf\xC3\xA9\r\ncaf\xC3\xA9.mp3\r\n");
+    // In 8-bit the title's bytes are those of "é" in UTF-8.
+    const QString last = "#EXTINF:100," + mangled + QString::fromUtf8("\r\ncaf\xC3\xA9.mp3\r\n");
     struct Form {
         const char* name;
         QByteArray mark;
         bool eightBit;
     };
-    for (const Form& form : {Form{"8-bit", "", true}, Form{"UTF-8", "", false}, Form{"UTF-8 marked", "\xEF\xBB\xBF", false}}) {
+    const QList<Form> forms{{"8-bit", "", true}, {"UTF-8", "", false}, {"UTF-8 marked", "\xEF\xBB\xBF", false}};
+    for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         const auto encoded = [&form](const QString& text) {
             return form.mark + (form.eightBit ? textfile::toAnsi(text) : text.toUtf8());
@@ -572,7 +579,7 @@ TEST_F(OtherPlayersLists, APlaylistIsSavedInTheEncodingItWasWrittenIn)
         if (form.eightBit)
             ASSERT_TRUE(encoded(kept).contains("\n#EXTINF:100,Bl\xE5" "b\xE6r\r\n\xE6\xF8\xE5.mp3\r\n"));
         open(file);
-        const QStringList shown{QString::fromUtf8("Bl\xC3\xA5" "b\xC3\xA6r"), "Other", QString::fromUtf8("Caf\xC3\xA9")};
+        const QStringList shown{blaabaer, "Other", mangled};
         ASSERT_EQ(titles(), shown);
         for (int n = 1; n <= 3; ++n)
             EXPECT_FALSE(playlistMan::getSongReference(n)->offline()) << n;
@@ -582,7 +589,7 @@ TEST_F(OtherPlayersLists, APlaylistIsSavedInTheEncodingItWasWrittenIn)
         playlistMan::savePlaylist();
         const QByteArray saved = readFile(file);
         EXPECT_EQ(withoutOwnLines(saved).toStdString(), encoded(kept + last).toStdString());
-        EXPECT_TRUE(saved.contains(encoded(QString::fromUtf8("\r\n#VQ_TITLE:Caf\xC3\xA9\r\n")).mid(form.mark.size())));
+        EXPECT_TRUE(saved.contains(encoded("\r\n#VQ_TITLE:" + mangled + "\r\n").mid(form.mark.size())));
         EXPECT_EQ(saved.isValidUtf8(), !form.eightBit);
 
         playlistMan::reset();
