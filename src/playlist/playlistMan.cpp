@@ -259,7 +259,7 @@ void playSong(double songNum)
 
 namespace {
 // bookmark: the save that keeps a new bookmark, which asks nothing.
-void save(bool bookmark = false);
+bool save(bool bookmark = false);
 }
 
 void updateBookmark(double songNum)
@@ -1057,7 +1057,9 @@ void load(const QString& pathIn, bool makeCurrent)
         if (answer == dialogs::vbCancel)
             return;
         if (answer == dialogs::vbYes) {
-            save();
+            // The list is not dropped unless it was saved.
+            if (!save())
+                return;
             // The save may have written this very file.
             if (!readPlaylistFile(path, lines, &form))
                 return;
@@ -1245,19 +1247,19 @@ bool saveAsUTF8(const QString& file, const QStringList& unwritable)
 // The save. The window answers during a long one; it writes the songs the list held when it
 // started, and a list changed meanwhile stays unsaved. An 8-bit file is written in its code page
 // again; when some entry cannot be, the user chooses between UTF-8 and no save (the save that
-// keeps a bookmark leaves the file as it is).
-void save(bool bookmark)
+// keeps a bookmark leaves the file as it is). False when nothing was saved.
+bool save(bool bookmark)
 {
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
     if (g_playlistFile.isEmpty()) {
         // The question below is the only one about overwriting.
         const QString name = dialogs::getSaveFileNameOfKind("Save Playlist", kPlaylistFilter, QString(), false);
         if (name.isEmpty())
-            return; // cancelled
+            return false; // cancelled
         if (toolBox::fileExists(name) &&
             dialogs::msgBox("Overwrite existing file?", dialogs::vbOKCancel | dialogs::vbQuestion) == dialogs::vbCancel) {
             mainModule::setStatus("Playlist not saved", true);
-            return;
+            return false;
         }
         g_playlistFile = name;
     }
@@ -1275,10 +1277,10 @@ void save(bool bookmark)
             mainModule::logError("playlistMan.savePlaylist", "the 8-bit file [" + drives::toShown(file) +
                                                                  "] cannot hold " + unwritable.first() +
                                                                  ", the bookmark is not saved");
-            return;
+            return false;
         } else if (!saveAsUTF8(file, unwritable)) {
             mainModule::setStatus("Playlist not saved", true);
-            return;
+            return false;
         } else {
             // Marked, so that players that read an ".m3u" as 8-bit see it is not.
             text.prepend("\xEF\xBB\xBF");
@@ -1294,13 +1296,14 @@ void save(bool bookmark)
         dialogs::msgBox("Could not save the playlist to [" + drives::toShown(file) + "]: " + why +
                             ".\r\nThe file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
-        return;
+        return false;
     }
     if (g_playlistFile == file)
         g_fileForm = form;
     if (g_changes == changesBefore)
         setDirty(false);
     recoveryMan::forgetSavedLists();
+    return true;
 }
 }
 

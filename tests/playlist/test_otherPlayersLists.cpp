@@ -635,6 +635,18 @@ TEST_F(OtherPlayersLists, ASongThatAnEightBitPlaylistCannotHoldIsNamedAndTheUser
     EXPECT_TRUE(playlistMan::isDirty());
     EXPECT_EQ(status(), "Playlist not saved");
 
+    // Another list opened in its place: the save asked for first is declined, and the list stays.
+    writeFile(tmp("lists/next.m3u"), "#EXTM3U\r\nnext.mp3\r\n");
+    expectOpenFile("Open Playlist", win(tmp("lists/next.m3u")));
+    expectMsgBox("Append new entries to existing ones?", dialogs::vbNo);
+    expectMsgBox("Save current playlist before closing it?", dialogs::vbYes);
+    expectMsgBox("Windows-1252, which cannot hold", dialogs::vbNo);
+    playlistMan::openPlaylistAskForFilename();
+    EXPECT_EQ(titles(), QStringList({QString::fromUtf8("Caf\xC3\xA9"), japanese + " song"}));
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(file));
+    EXPECT_TRUE(playlistMan::isDirty());
+    EXPECT_EQ(readFile(file), original);
+
     expectMsgBox("Save the whole playlist in UTF-8 instead?", dialogs::vbYes);
     playlistMan::savePlaylist();
     EXPECT_FALSE(playlistMan::isDirty());
