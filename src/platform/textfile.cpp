@@ -37,24 +37,32 @@ QString fromAnsi(QByteArrayView bytes)
     return out;
 }
 
+namespace {
+// The Windows-1252 code of a character; -1 when it has none.
+int ansiCode(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100))
+        return c;
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == c)
+            return 0x80 + k;
+    return -1;
+}
+}
+
 QByteArray toAnsi(const QString& text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     for (int i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        char b = '?';
-        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
-            b = static_cast<char>(c);
-        } else {
-            for (int k = 0; k < 32; ++k)
-                if (kCp1252High[k] == c) {
-                    b = static_cast<char>(0x80 + k);
-                    break;
-                }
-        }
-        out[i] = b;
+        const int code = ansiCode(text[i].unicode());
+        out[i] = code < 0 ? '?' : static_cast<char>(code);
     }
     return out;
+}
+
+bool fitsAnsi(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return ansiCode(c.unicode()) >= 0; });
 }
 
 QString decode(const QByteArray& bytes)

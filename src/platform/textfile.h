@@ -32,6 +32,9 @@ bool appendLine(const QString& path, const QString& line);
 // One byte is one character: Windows-1252 conversions for byte-level data
 // (tag fields, CD ids, content samples, digests, the fuzzy compare's codes).
 QString fromAnsi(QByteArrayView bytes);
+// A character that Windows-1252 has no code for becomes "?": see fitsAnsi.
 QByteArray toAnsi(const QString& text);
+// Whether every character of the text has a code in Windows-1252.
+bool fitsAnsi(QStringView text);
 
 }

@@ -69,11 +69,20 @@ songList<song>& list()
 QString g_playlistFile;
 // The lines of the playlist's file that belong to no entry, kept as written for its saves: those
 // before the first entry ("#EXTM3U" with what follows it on its line, a "#PLAYLIST:" title,
-// comments) and those after the last; and whether it began with a UTF-8 byte-order mark. A
-// load that makes its file the current one sets them.
+// comments) and those after the last; and how its text is written. A load that makes its file
+// the current one sets them.
 QStringList g_fileHead;
 QStringList g_fileTail;
-bool g_fileBOM = false;
+// How a playlist file's text is written: UTF-8, with or without a byte-order mark, or in the
+// 8-bit code page (Windows-1252) of the players that read an ".m3u" so. A file is 8-bit when it
+// has no mark, is no ".m3u8" and more of its lines that hold other characters than ASCII are not
+// UTF-8 than are (a UTF-8 file damaged in a line or two stays UTF-8); it is read whole as 8-bit
+// and saved so again.
+struct FileForm {
+    bool bom = false;
+    bool ansi = false;
+};
+FileForm g_fileForm;
 
 // What runs on the playlist now and lets the window answer meanwhile. While a load or a save
 // runs, no other load, save, clear or fill starts: two of them would mix one list's songs into
@@ -115,7 +124,7 @@ void reset()
     g_playlistFile.clear();
     g_fileHead.clear();
     g_fileTail.clear();
-    g_fileBOM = false;
+    g_fileForm = FileForm();
     if (list().playing())
         list().stopContinuous();
     list().setPlayingID(QString());
@@ -248,6 +257,11 @@ void playSong(double songNum)
         at(static_cast<int>(songNum)).play(false);
 }
 
+namespace {
+// bookmark: the save that keeps a new bookmark, which asks nothing.
+bool save(bool bookmark = false);
+}
+
 void updateBookmark(double songNum)
 {
     if (!list().require(songNum, "playlistMan.updateBookmark", "song # %1 is out of range."))
@@ -256,7 +270,7 @@ void updateBookmark(double songNum)
         at(n).bookmarked(n == songNum);
     // While a load or save runs the list is not yet the file's: the bookmark waits for the next save.
     if (g_busy == Busy::No && !g_playlistFile.isEmpty() && toolBox::fileExists(g_playlistFile) && !isDirty())
-        savePlaylist();
+        save(true);
 }
 
 void scrollToBookmark()
@@ -434,42 +448,25 @@ struct Collected {
     bool bookmark = false;
 };
 
-// A long name with its size, as the duplicate test of a load compares them: the size as rt::str
-// writes it (sizes written alike are alike), a whole number as that number.
-struct NameAndSize {
-    qint64 whole = 0; // the size written as a whole number, nearly every one
-    QString name;
-    QString written;  // else the size as written
+// The file a listing names, as the duplicate test of a load compares them: its Windows path in
+// one case, as Windows compares paths. Two songs of one name in two folders are two entries,
+// whatever their sizes (every missing file measures the same).
+struct FileKey {
+    QString path;
 
-    NameAndSize(const QString& longName, double size) : name(longName)
-    {
-        if (size == std::trunc(size) && std::fabs(size) < 1e15) {
-            whole = qint64(size);
-            return;
-        }
-        written = rt::str(size);
-        bool number = false;
-        const qint64 n = written.toLongLong(&number); // 5000000.000000001 is written "5000000"
-        if (number) {
-            whole = n;
-            written.clear();
-        }
-    }
-    bool operator==(const NameAndSize& other) const = default;
+    FileKey(const QString& folder, const QString& longName) : path(libraryMan::fileLookupKey(folder, longName)) {}
+    explicit FileKey(const song& s) : FileKey(s.folder(), s.longFilename()) {}
+    bool operator==(const FileKey& other) const = default;
 };
 
-size_t qHash(const NameAndSize& key, size_t seed)
-{
-    const size_t h = qHash(key.name, seed ^ size_t(key.whole));
-    return key.written.isEmpty() ? h : h ^ qHash(key.written, seed);
-}
+size_t qHash(const FileKey& key, size_t seed) { return qHash(key.path, seed); }
 
-// What the duplicate test of a load compares with: the ID numbers, the long names with their
-// sizes and the kept lines of the playlist's songs, each with its song, kept up to date as the
-// load adds songs; and which songs the load added.
+// What the duplicate test of a load compares with: the ID numbers, the files and the kept lines
+// of the playlist's songs, each with its song, kept up to date as the load adds songs; and which
+// songs the load added.
 struct Known {
     QHash<QString, songPtr> ids;
-    QHash<NameAndSize, songPtr> namesAndSizes;
+    QHash<FileKey, songPtr> files;
     QHash<QString, songPtr> lines;
     QSet<const song*> added;
     // How many entries of a number and a file (or line) took a number of their own so far.
@@ -490,18 +487,16 @@ struct Known {
     void reserve(qsizetype songs)
     {
         ids.reserve(songs);
-        namesAndSizes.reserve(songs);
+        files.reserve(songs);
         added.reserve(songs);
     }
     // Whether a listing with the number of `listed`, the entry that holds it, names that entry's
-    // file: the same long name in any case with the same size, or the same kept line. Then it is a
+    // file: the same path in any case, or the same kept line. Then it is a
     // later listing of the entry; else two songs share the number (a file written by an earlier
     // version, whose numbers could repeat), and the listing is an entry of its own.
-    static bool namesEntry(const song& listed, const NameAndSize& nameKey)
+    static bool namesEntry(const song& listed, const FileKey& fileKey)
     {
-        const NameAndSize own(listed.longFilename(), listed.fileSize());
-        return listed.playlistLine().isEmpty() && own.whole == nameKey.whole && own.written == nameKey.written &&
-               own.name.compare(nameKey.name, Qt::CaseInsensitive) == 0;
+        return listed.playlistLine().isEmpty() && FileKey(listed) == fileKey;
     }
     static bool namesEntry(const song& listed, const QString& line) { return listed.playlistLine() == line; }
     // The ID number of a new entry that an entry listed before holds (the block's number, or one
@@ -528,12 +523,12 @@ struct Known {
                                  " of an entry listed before it, it now has the ID number " + s.IDnum(),
                              true);
     }
-    // fromFile: an entry the load added. nameKey: the song's name and size when known already.
-    void add(const songPtr& s, bool fromFile = false, const NameAndSize* nameKey = nullptr)
+    // fromFile: an entry the load added. fileKey: the song's file when known already.
+    void add(const songPtr& s, bool fromFile = false, const FileKey* fileKey = nullptr)
     {
         ids.insert(s->IDnum(), s);
         if (s->playlistLine().isEmpty())
-            namesAndSizes.insert(nameKey ? *nameKey : NameAndSize(s->longFilename(), s->fileSize()), s);
+            files.insert(fileKey ? *fileKey : FileKey(*s), s);
         else
             lines.insert(s->playlistLine(), s);
         if (fromFile)
@@ -697,13 +692,13 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         offline = false;
         size = double(length);
     }
-    const NameAndSize nameKey(name, size);
+    const FileKey fileKey(folder, name);
     // The block's number names the library song of this file: of the songs that shared it in the
     // library's file, this file's own (whatever the order of the entries).
     if (const songPtr lib = known.librarySongOf(c.id, folder, name))
         c.id = lib->IDnum();
     QString taken;
-    const songPtr listed = known.listed(c.id, known.namesAndSizes, nameKey, taken);
+    const songPtr listed = known.listed(c.id, known.files, fileKey, taken);
     const bool duplicate = listed != nullptr;
     if (!duplicate) {
         auto s = std::make_shared<song>();
@@ -718,7 +713,7 @@ void addEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, cons
         }
         fillEntry(*s, c, true, ownID, known);
         known.tellApart(*s, ownID, taken, pending.lineNum);
-        known.add(s, true, &nameKey);
+        known.add(s, true, &fileKey);
         pending.giveTo(*s, line);
     } else {
         pending.notAdded(line, listed, known);
@@ -758,6 +753,18 @@ void addKeptEntry(Collected& c, Known& known, LoadPace& pace, Pending& pending, 
     }
     c = Collected();
     pace.entryAdded(!duplicate);
+}
+
+// Whether the text holds a percent escape ("%20").
+bool holdsEscapes(QStringView text)
+{
+    const auto hex = [](QChar c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    for (qsizetype i = 0; i + 2 < text.size(); ++i)
+        if (text[i] == '%' && hex(text[i + 1]) && hex(text[i + 2]))
+            return true;
+    return false;
 }
 
 // The Windows path of a path line. The drive-letter form ("E:\\Music\\a.mp3", also written
@@ -801,6 +808,17 @@ QString entryPath(const QString& line, const QString& playlistFile)
         if (hostFolder.isEmpty())
             return QString();
         host = hostFolder + "/" + rel;
+        // Some players write a relative entry percent-encoded ("Some%20Artist/01%20-%20Song.flac"):
+        // when no file has the name as written, the name decoded is tried ("%E9" is that byte).
+        if (holdsEscapes(rel)) {
+            const QString written = drives::toWindows(host);
+            if (!fs::fileExists(written)) {
+                const QString decoded = drives::toWindows(
+                    hostFolder + "/" + drives::fromHostBytes(QByteArray::fromPercentEncoding(rel.toUtf8())));
+                return fs::fileExists(decoded) ? decoded : written;
+            }
+            return written;
+        }
     }
     if (!host.startsWith('/'))
         return QString();
@@ -812,23 +830,33 @@ constexpr qsizetype kLongestPath = 32767;
 
 // A line that belongs to an entry rather than to the whole file: "#EXTINF:" and the other
 // "#EXT" lines of one entry ("#EXTGRP:", "#EXTVLCOPT:", ...), and the program's own "#VQ_" lines.
-bool entryLine(const QString& line)
+bool entryLine(QStringView line)
 {
-    if (line.startsWith("#VQ_", Qt::CaseInsensitive))
+    if (line.startsWith(u"#VQ_", Qt::CaseInsensitive))
         return true;
-    return line.startsWith("#EXT", Qt::CaseInsensitive) && !line.startsWith("#EXTM3U", Qt::CaseInsensitive) &&
-           !line.startsWith("#EXTENC", Qt::CaseInsensitive);
+    return line.startsWith(u"#EXT", Qt::CaseInsensitive) && !line.startsWith(u"#EXTM3U", Qt::CaseInsensitive) &&
+           !line.startsWith(u"#EXTENC", Qt::CaseInsensitive);
+}
+
+// A line from its first character that is not a blank: a line whose text begins with "#" is a
+// tag line, also when a player indented it.
+QStringView tagText(const QString& line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line.at(i).isSpace())
+        ++i;
+    return QStringView(line).sliced(i);
 }
 
 // Whether the line begins with `lower` (lower-case ASCII) in any case: line.left(n).toLower()
 // == lower, without making either text for a line of plain ASCII.
-bool beginsWith(const QString& line, QLatin1StringView lower)
+bool beginsWith(QStringView line, QLatin1StringView lower)
 {
     const qsizetype n = std::min(line.size(), lower.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = line.at(i).unicode();
         if (c >= 0x80)
-            return line.left(lower.size()).toLower() == lower;
+            return line.left(lower.size()).toString().toLower() == lower;
         if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(lower.at(i).unicode()))
             return false;
     }
@@ -854,7 +882,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     pending.file = file;
     qsizetype pathLines = 0;
     for (const QString& line : lines)
-        pathLines += line.startsWith('#') ? 0 : 1;
+        pathLines += tagText(line).startsWith('#') ? 0 : 1;
     known.reserve(getSongCount() + pathLines);
     list().reserve(int(pathLines));
     // An entry takes some 1.5 KB of the heap (its song, texts and keys): a long list gets its
@@ -873,19 +901,20 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     bool inHead = true;
     for (const QString& line : lines) {
         ++pending.lineNum;
+        const QStringView tag = tagText(line);
         if (inHead) {
-            if ((line.startsWith('#') || line.trimmed().isEmpty()) && !entryLine(line)) {
+            if ((tag.startsWith('#') || tag.isEmpty()) && !entryLine(tag)) {
                 result.head << line;
                 continue;
             }
             inHead = false;
         }
         auto kind = song::m3uLine::Kept;
-        if (beginsWith(line, QLatin1StringView("#extinf:"))) {
+        if (beginsWith(tag, QLatin1StringView("#extinf:"))) {
             c.title = song::m3uInfoTitle(line);
             kind = song::m3uLine::Info;
         }
-        if (!line.startsWith('#')) {
+        if (!tag.startsWith('#')) {
             // Blanks around a path are no part of it (other players write and read it so); the
             // line as written is kept when it names no file.
             const QString entry = line.trimmed();
@@ -910,16 +939,16 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
             addEntry(c, known, pace, pending, line, path, slash);
             continue;
         }
-        if (beginsWith(line, QLatin1StringView("#vq_"))) {
-            const qsizetype colon = line.indexOf(':');
-            const QString key = colon < 0 ? QString() : line.left(colon).toLower();
-            const QString value = line.mid(colon + 1).left(id3::kMaxText);
+        if (beginsWith(tag, QLatin1StringView("#vq_"))) {
+            const qsizetype colon = tag.indexOf(':');
+            const QString key = colon < 0 ? QString() : tag.left(colon).toString().toLower();
+            const QString value = tag.mid(colon + 1).left(id3::kMaxText).toString();
             kind = song::m3uLine::Own;
             if (colon < 0) {
                 unreadable(line, "5 Invalid procedure call or argument");
                 kind = song::m3uLine::Kept;
             } else if (key == "#vq_idnum") {
-                c.id = line.mid(colon + 1);
+                c.id = tag.mid(colon + 1).toString();
             } else if (key == "#vq_artist") {
                 c.artist = value;
             } else if (key == "#vq_album") {
@@ -959,21 +988,47 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     return result;
 }
 
-// Reads a playlist file's lines, and whether it begins with a byte-order mark; a file that
-// cannot be read is logged and shown in the status bar.
-bool readPlaylistFile(const QString& path, QStringList& lines, bool* bom = nullptr)
+// How the text of a playlist file of these bytes is written (see FileForm).
+FileForm fileFormOf(const QString& path, const QByteArray& bytes)
 {
-    const fs::ReadResult read =
-        path.isEmpty() ? fs::ReadResult{} : textfile::readLines(path, lines, fs::cap::kSongList, bom);
-    if (read)
+    FileForm form;
+    form.bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (form.bom || path.endsWith(".m3u8", Qt::CaseInsensitive) || bytes.isValidUtf8())
+        return form;
+    qsizetype utf8 = 0, eightBit = 0; // lines that hold other characters than ASCII
+    const QByteArrayView all(bytes);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = at;
+        bool high = false;
+        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+            high |= static_cast<unsigned char>(all[end++]) >= 0x80;
+        if (high)
+            ++(all.sliced(at, end - at).isValidUtf8() ? utf8 : eightBit);
+        at = end + 1;
+    }
+    form.ansi = eightBit > utf8;
+    return form;
+}
+
+// Reads a playlist file's lines, and how its text is written; a file that cannot be read is
+// logged and shown in the status bar.
+bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = nullptr)
+{
+    lines.clear();
+    QByteArray bytes;
+    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : fs::readAll(path, bytes, fs::cap::kSongList);
+    if (read) {
+        const FileForm f = fileFormOf(path, bytes);
+        lines = textfile::splitLines(f.ansi ? textfile::fromAnsi(bytes) : textfile::decode(bytes));
+        if (form)
+            *form = f;
         return true;
+    }
     mainModule::logError("playlistMan.loadPlaylistContents",
                          read.tooLarge() ? read.refusal(path) : "53 File not found [" + drives::toShown(path) + "]");
     mainModule::setStatus("Could not read the playlist file " + drives::toShown(path), true);
     return false;
 }
-
-bool save();
 
 // The load; makeCurrent: the file becomes the current playlist file unless the load was
 // cancelled (the open dialog's file, also when it appends). A file that cannot be read leaves
@@ -986,8 +1041,8 @@ void load(const QString& pathIn, bool makeCurrent)
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Loading); // put back at the end
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
     QStringList lines;
-    bool bom = false;
-    if (!readPlaylistFile(path, lines, &bom))
+    FileForm form;
+    if (!readPlaylistFile(path, lines, &form))
         return;
     bool replace = true;
     if (getSongCount() > 0) {
@@ -1013,7 +1068,7 @@ void load(const QString& pathIn, bool makeCurrent)
                 return;
             }
             // The save may have written this very file.
-            if (!readPlaylistFile(path, lines, &bom))
+            if (!readPlaylistFile(path, lines, &form))
                 return;
         }
     }
@@ -1034,7 +1089,7 @@ void load(const QString& pathIn, bool makeCurrent)
     if (current) {
         g_fileHead = read.head;
         g_fileTail = read.tail;
-        g_fileBOM = bom;
+        g_fileForm = form;
     }
     if (read.unreadable > 0)
         mainModule::setStatus(read.unreadable == 1
@@ -1054,10 +1109,17 @@ void load(const QString& pathIn, bool makeCurrent)
     scrollToBookmark();
 }
 
-// The text of the playlist's file `file` for the list as it is now: the songs it holds when
-// this starts (the window answers meanwhile), with the file's own lines outside the entries and
-// the later listings of entries that came from that file.
-QByteArray playlistText(const QString& file)
+// Where the lines of one song are in a playlist text: from `start` to `end`.
+struct SongLines {
+    qsizetype start, end;
+    songPtr s;
+};
+
+// The text of the playlist's file `file` for the list as it is now, in UTF-8: the songs it holds
+// when this starts (the window answers meanwhile), with the file's own lines outside the entries
+// and the later listings of entries that came from that file. `where`, when given, gets where
+// each song's lines are.
+QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr)
 {
     std::vector<songPtr> songs;
     songs.reserve(static_cast<size_t>(getSongCount()));
@@ -1097,7 +1159,7 @@ QByteArray playlistText(const QString& file)
                 out.writeLine(line);
     };
     textOut out;
-    if (g_fileBOM)
+    if (g_fileForm.bom)
         out.writeLatin1("\xEF\xBB\xBF");
     if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
         out.writeLine("#EXTM3U");
@@ -1113,7 +1175,10 @@ QByteArray playlistText(const QString& file)
         };
         for (size_t i = 0; i < songs.size(); ++i) {
             writeRepeats(out, before[i]);
+            const qsizetype start = out.bytes().size();
             songs[i]->saveToM3U(out, namesFile);
+            if (where)
+                where->push_back({start, out.bytes().size(), songs[i]});
             writeRepeats(out, after[i]);
             if (sinceEvents.elapsed() >= 50) {
                 listings.outside(doEvents);
@@ -1127,9 +1192,70 @@ QByteArray playlistText(const QString& file)
     return out.bytes();
 }
 
+// A playlist text in UTF-8 written in Windows-1252. `unwritable` gets the entries (and the
+// other lines) with a character that the code page has no code for, as the user reads them;
+// those lines are left out. The window answers during a long one.
+QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& songs, QStringList& unwritable)
+{
+    QByteArray out;
+    out.reserve(utf8.size());
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    size_t next = 0; // the first song whose lines do not end before the line read
+    const song* told = nullptr;
+    for (qsizetype at = 0; at < utf8.size();) {
+        const qsizetype lf = utf8.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? utf8.size() : lf + 1;
+        const QByteArrayView line = QByteArrayView(utf8).sliced(at, end - at);
+        if (std::all_of(line.begin(), line.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+            out += line;
+        } else if (const QString text = QString::fromUtf8(line); textfile::fitsAnsi(text)) {
+            out += textfile::toAnsi(text);
+        } else {
+            while (next < songs.size() && songs[next].end <= at)
+                ++next;
+            if (next < songs.size() && songs[next].start <= at) {
+                const song& s = *songs[next].s;
+                if (told != &s)
+                    unwritable << s.title() + " [" +
+                                      drives::toShown(s.playlistLine().isEmpty() ? s.fullFilenameWithPath(true)
+                                                                                 : s.playlistLine().trimmed()) +
+                                      "]";
+                told = &s;
+            } else {
+                unwritable << "[" + text.trimmed().left(200) + "]";
+            }
+        }
+        at = end;
+        if (sinceEvents.elapsed() >= 50) {
+            doEvents();
+            sinceEvents.restart();
+        }
+    }
+    return out;
+}
+
+// The question when an 8-bit playlist file cannot hold some entries: true to save it in UTF-8.
+bool saveAsUTF8(const QString& file, const QStringList& unwritable)
+{
+    constexpr qsizetype kShown = 10;
+    QString list = QStringList(unwritable.mid(0, kShown)).join("\r\n");
+    if (unwritable.size() > kShown)
+        list += "\r\n... and " + QString::number(unwritable.size() - kShown) + " more";
+    return dialogs::msgBox("The playlist file [" + drives::toShown(file) +
+                               "] is written in the 8-bit code page Windows-1252, which cannot hold these "
+                               "entries:\r\n\r\n" + list +
+                               "\r\n\r\nSave the whole playlist in UTF-8 instead? Players that read the file "
+                               "as 8-bit will then show its accented names wrongly.\r\nNo leaves the file as it "
+                               "was, and the playlist unsaved.",
+                           dialogs::vbYesNo | dialogs::vbExclamation | dialogs::vbDefaultButton2) == dialogs::vbYes;
+}
+
 // The save. The window answers during a long one; it writes the songs the list held when it
-// started, and a list changed meanwhile stays unsaved. True when the file was written whole.
-bool save()
+// started, and a list changed meanwhile stays unsaved. An 8-bit file is written in its code page
+// again; when some entry cannot be, the user chooses between UTF-8 and no save (the save that
+// keeps a bookmark leaves the file as it is). False when nothing was saved.
+bool save(bool bookmark)
 {
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
     if (g_playlistFile.isEmpty()) {
@@ -1146,7 +1272,28 @@ bool save()
     }
     const QString file = g_playlistFile;
     const quint64 changesBefore = g_changes;
-    const QByteArray text = playlistText(file);
+    FileForm form = g_fileForm;
+    std::vector<SongLines> songLines;
+    QByteArray text = playlistText(file, form.ansi ? &songLines : nullptr);
+    if (form.ansi) {
+        QStringList unwritable;
+        QByteArray eightBit = eightBitText(text, songLines, unwritable);
+        if (unwritable.isEmpty()) {
+            text = std::move(eightBit);
+        } else if (bookmark) {
+            mainModule::logError("playlistMan.savePlaylist", "the 8-bit file [" + drives::toShown(file) +
+                                                                 "] cannot hold " + unwritable.first() +
+                                                                 ", the bookmark is not saved");
+            return false;
+        } else if (!saveAsUTF8(file, unwritable)) {
+            mainModule::setStatus("Playlist not saved", true);
+            return false;
+        } else {
+            // Marked, so that players that read an ".m3u" as 8-bit see it is not.
+            text.prepend("\xEF\xBB\xBF");
+            form = FileForm{.bom = true, .ansi = false};
+        }
+    }
     if (!fs::writeAll(file, text)) {
         const QString why = fs::whyNotWritten(file, text.size());
         mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" +
@@ -1158,6 +1305,8 @@ bool save()
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
     }
+    if (g_playlistFile == file)
+        g_fileForm = form;
     if (g_changes == changesBefore)
         setDirty(false);
     recoveryMan::forgetSavedLists();
@@ -1165,6 +1314,7 @@ bool save()
 }
 }
 
+// In UTF-8 always, so that it holds every entry.
 bool writeCopy(const QString& path)
 {
     return fs::writeAll(path, playlistText(g_playlistFile));
@@ -1176,9 +1326,13 @@ bool openRecovered(const QString& file, const QString& original)
         return false;
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Loading); // put back at the end
     QStringList lines;
-    bool bom = false;
-    if (!readPlaylistFile(file, lines, &bom))
+    FileForm form;
+    if (!readPlaylistFile(file, lines, &form))
         return false;
+    // The copy is in UTF-8 whatever its file's form: an 8-bit file stays 8-bit at the next save.
+    QByteArray originalBytes;
+    if (!original.isEmpty() && fs::readAll(original, originalBytes, fs::cap::kSongList))
+        form.ansi = fileFormOf(original, originalBytes).ansi;
     list().clear();
     g_playlistFile = original;
     fs::FolderListings listings;
@@ -1190,7 +1344,7 @@ bool openRecovered(const QString& file, const QString& original)
     pace.finish();
     g_fileHead = read.head;
     g_fileTail = read.tail;
-    g_fileBOM = bom;
+    g_fileForm = form;
     setDirty(true);
     scrollToBookmark();
     return true;

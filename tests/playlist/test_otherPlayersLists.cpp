@@ -3,6 +3,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "platform/fs.h"
+#include "platform/textfile.h"
 #include <QDir>
 #include <QUrl>
 #include <fcntl.h>
@@ -463,4 +464,201 @@ TEST_F(OtherPlayersLists, ANameThatIsNotTextGoesAsTheAddressOfItsBytes)
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     EXPECT_EQ(playlistMan::getSongReference(1)->longFilename(), name);
     EXPECT_EQ(fs::length(playlistMan::getSongReference(1)->folder() + "\\" + name), 3);
+}
+
+// Another player lists two songs of one name in two folders, missing here or there with one
+// size: each is an entry of its own, and removing one leaves the other in the file. The same
+// file listed again in another case stays one song.
+TEST_F(OtherPlayersLists, SongsOfOneNameInTwoFoldersAreEntriesOfTheirOwn)
+{
+    writeFile(tmp("lists/SideA/07.mp3"), "1234");
+    writeFile(tmp("lists/SideB/07.mp3"), "1234");
+    const QString file = tmp("lists/albums.m3u");
+    const QByteArray aSix = "#EXTINF:100,A six\r\nAlbumA\\06.mp3\r\n";
+    const QByteArray bSix = "#EXTINF:100,B six\r\nAlbumB\\06.mp3\r\n";
+    const QByteArray aSeven = "#EXTINF:100,A seven\r\nSideA\\07.mp3\r\n";
+    const QByteArray bSeven = "#EXTINF:100,B seven\r\nSideB\\07.mp3\r\n";
+    const QByteArray bSevenAgain = "#EXTINF:100,B seven again\r\nsideb\\07.MP3\r\n";
+    writeFile(file, "#EXTM3U\r\n" + aSix + bSix + aSeven + bSeven + bSevenAgain);
+    open(file);
+    ASSERT_EQ(titles(), QStringList({"A six", "B six", "A seven", "B seven"}));
+    const QStringList folders{"AlbumA", "AlbumB", "SideA", "SideB"};
+    for (int n = 1; n <= 4; ++n) {
+        const songPtr s = playlistMan::getSongReference(n);
+        EXPECT_EQ(s->fullFilenameWithPath(true),
+                  win(tmp("lists/" + folders[n - 1])) + (n <= 2 ? "\\06.mp3" : "\\07.mp3"));
+        EXPECT_EQ(s->offline(), n <= 2) << n;
+    }
+
+    // Removed from the list, their files kept.
+    for (int n : {3, 1}) {
+        answerConfirm("Delete the file as well?", 2);
+        playlistMan::trashSong(n);
+    }
+    ASSERT_EQ(titles(), QStringList({"B six", "B seven"}));
+    playlistMan::savePlaylist();
+    const QByteArray saved = readFile(file);
+    EXPECT_EQ(withoutOwnLines(saved).toStdString(), ("#EXTM3U\r\n" + bSix + bSeven + bSevenAgain).toStdString());
+    EXPECT_TRUE(QFile::exists(tmp("lists/SideA/07.mp3")));
+
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(file));
+    EXPECT_EQ(titles(), QStringList({"B six", "B seven"}));
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
+}
+
+// A relative entry written percent-encoded names its file by the decoded name when no file has
+// the name as written; a tag line indented by its player is a tag line. Both go back as written.
+TEST_F(OtherPlayersLists, PercentEncodedEntriesAndIndentedTagLinesReadAsTheirPlayerWroteThem)
+{
+    writeFile(tmp("lists/Some Artist/01 - Song.mp3"), "123456");
+    writeFile(tmp("lists/50%20off.mp3"), "12"); // a name that holds "%20" itself
+    writeFile(tmp("lists/50 off.mp3"), "1");
+    const QString file = tmp("lists/encoded.m3u");
+    const QByteArray half = "#EXTINF:20,Half\r\n50%20off.mp3\r\n";
+    const QByteArray head = "#EXTM3U\r\n#EXTINF:200,Some Artist - Song\r\nSome%20Artist/01%20-%20Song.mp3\r\n";
+    const QByteArray indented = "  #EXTINF:150,Indented\r\n\t#EXTGRP:Rock\r\n../music/a.mp3\r\n";
+    writeFile(file, head + half + indented);
+    open(file);
+    ASSERT_EQ(titles(), QStringList({"Some Artist - Song", "Half", "Indented"}));
+    const QStringList paths{win(tmp("lists/Some Artist/01 - Song.mp3")), win(tmp("lists/50%20off.mp3")),
+                            win(tmp("music/a.mp3"))};
+    for (int n = 1; n <= 3; ++n) {
+        const songPtr s = playlistMan::getSongReference(n);
+        EXPECT_EQ(s->fullFilenameWithPath(true), paths[n - 1]);
+        EXPECT_FALSE(s->offline()) << n;
+    }
+    EXPECT_EQ(playlistMan::getSongReference(1)->fileSize(), 6);
+    EXPECT_EQ(playlistMan::getSongReference(2)->fileSize(), 2);
+
+    answerConfirm("Delete the file as well?", 2);
+    playlistMan::trashSong(2);
+    playlistMan::savePlaylist();
+    const QByteArray saved = readFile(file);
+    EXPECT_EQ(withoutOwnLines(saved).toStdString(), (head + indented).toStdString());
+
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(file));
+    EXPECT_EQ(titles(), QStringList({"Some Artist - Song", "Indented"}));
+    EXPECT_EQ(playlistMan::getSongReference(1)->fullFilenameWithPath(true), paths[0]);
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
+}
+
+// A playlist is saved in the encoding its writer used: an 8-bit file (read as Windows-1252)
+// stays 8-bit byte for byte, the program's own lines in it too; a UTF-8 file stays UTF-8, with
+// its mark when it had one. A line of an 8-bit file whose bytes happen to be UTF-8 is 8-bit too.
+// A recovered copy of the list is saved in its file's encoding.
+TEST_F(OtherPlayersLists, APlaylistIsSavedInTheEncodingItWasWrittenIn)
+{
+    writeFile(tmp("lists/" + QString::fromUtf8("\xC3\xA6\xC3\xB8\xC3\xA5.mp3")), "1234"); // æøå.mp3
+    writeFile(tmp("lists/" + QString::fromUtf8("caf\xC3\xA9.mp3")), "123");
+    writeFile(tmp("lists/other.mp3"), "12");
+    const QString blaabaer = QString::fromUtf8("Bl\xC3\xA5" "b\xC3\xA6r");
+    const QString mangled = QString::fromUtf8("Caf\xC3\x83\xC2\xA9"); // "é" once read in the wrong code page
+    const QString kept =
+        "#EXTM3U\r\n#EXTINF:100," + blaabaer + QString::fromUtf8("\r\n\xC3\xA6\xC3\xB8\xC3\xA5.mp3\r\n");
+    const QString other = "#EXTINF:100,Other\r\nother.mp3\r\n";
+    // In 8-bit the title's bytes are those of "é" in UTF-8.
+    const QString last = "#EXTINF:100," + mangled + QString::fromUtf8("\r\ncaf\xC3\xA9.mp3\r\n");
+    struct Form {
+        const char* name;
+        QByteArray mark;
+        bool eightBit;
+    };
+    const QList<Form> forms{{"8-bit", "", true}, {"UTF-8", "", false}, {"UTF-8 marked", "\xEF\xBB\xBF", false}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const auto encoded = [&form](const QString& text) {
+            return form.mark + (form.eightBit ? textfile::toAnsi(text) : text.toUtf8());
+        };
+        const QString file = tmp("lists/coded.m3u");
+        playlistMan::reset();
+        writeFile(file, encoded(kept + other + last));
+        if (form.eightBit)
+            ASSERT_TRUE(encoded(kept).contains("\n#EXTINF:100,Bl\xE5" "b\xE6r\r\n\xE6\xF8\xE5.mp3\r\n"));
+        open(file);
+        const QStringList shown{blaabaer, "Other", mangled};
+        ASSERT_EQ(titles(), shown);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_FALSE(playlistMan::getSongReference(n)->offline()) << n;
+
+        answerConfirm("Delete the file as well?", 2);
+        playlistMan::trashSong(2);
+        playlistMan::savePlaylist();
+        const QByteArray saved = readFile(file);
+        EXPECT_EQ(withoutOwnLines(saved).toStdString(), encoded(kept + last).toStdString());
+        EXPECT_TRUE(saved.contains(encoded("\r\n#VQ_TITLE:" + mangled + "\r\n").mid(form.mark.size())));
+        EXPECT_EQ(saved.isValidUtf8(), !form.eightBit);
+
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(file));
+        EXPECT_EQ(titles(), QStringList({shown[0], shown[2]}));
+        playlistMan::savePlaylist();
+        EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
+
+        // The list as a recovered copy after a crash, saved to its own file.
+        ASSERT_TRUE(playlistMan::writeCopy(win(tmp("copy.m3u"))));
+        playlistMan::reset();
+        ASSERT_TRUE(playlistMan::openRecovered(win(tmp("copy.m3u")), win(file)));
+        EXPECT_EQ(titles(), QStringList({shown[0], shown[2]}));
+        playlistMan::savePlaylist();
+        EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
+    }
+}
+
+// An 8-bit playlist cannot hold a song whose name has no code in its code page: the save says
+// which, and the user keeps the file as it was or has the playlist saved in UTF-8.
+TEST_F(OtherPlayersLists, ASongThatAnEightBitPlaylistCannotHoldIsNamedAndTheUserChooses)
+{
+    writeFile(tmp("lists/" + QString::fromUtf8("caf\xC3\xA9.mp3")), "123");
+    const QString japanese = QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC"); // 日本
+    writeFile(tmp("elsewhere/" + japanese + ".mp3"), "1");
+    const QString file = tmp("lists/ansi.m3u");
+    const QByteArray original = "#EXTM3U\r\n#EXTINF:100,Caf\xE9\r\ncaf\xE9.mp3\r\n";
+    writeFile(file, original);
+    open(file);
+    song j = makeSong(japanese + " song", "idJ", win(tmp("elsewhere")), japanese + ".mp3");
+    j.artist("Someone");
+    j.album("Something");
+    playlistMan::addSong(j, "", true);
+    ASSERT_EQ(titles(), QStringList({QString::fromUtf8("Caf\xC3\xA9"), japanese + " song"}));
+
+    expectMsgBox("Windows-1252, which cannot hold", dialogs::vbNo);
+    playlistMan::savePlaylist();
+    ASSERT_FALSE(asked().isEmpty());
+    EXPECT_TRUE(asked().last().contains(japanese + " song [" + win(tmp("elsewhere/" + japanese + ".mp3")) + "]"))
+        << asked().last().toStdString();
+    EXPECT_FALSE(asked().last().contains("Caf"));
+    EXPECT_EQ(readFile(file), original);
+    EXPECT_TRUE(playlistMan::isDirty());
+    EXPECT_EQ(status(), "Playlist not saved");
+
+    // Another list opened in its place: the save asked for first is declined, and the list stays.
+    writeFile(tmp("lists/next.m3u"), "#EXTM3U\r\nnext.mp3\r\n");
+    expectOpenFile("Open Playlist", win(tmp("lists/next.m3u")));
+    expectMsgBox("Append new entries to existing ones?", dialogs::vbNo);
+    expectMsgBox("Save current playlist before closing it?", dialogs::vbYes);
+    expectMsgBox("Windows-1252, which cannot hold", dialogs::vbNo);
+    playlistMan::openPlaylistAskForFilename();
+    EXPECT_EQ(titles(), QStringList({QString::fromUtf8("Caf\xC3\xA9"), japanese + " song"}));
+    EXPECT_EQ(playlistMan::getPlaylistFile(), win(file));
+    EXPECT_TRUE(playlistMan::isDirty());
+    EXPECT_EQ(readFile(file), original);
+
+    expectMsgBox("Save the whole playlist in UTF-8 instead?", dialogs::vbYes);
+    playlistMan::savePlaylist();
+    EXPECT_FALSE(playlistMan::isDirty());
+    const QByteArray saved = readFile(file);
+    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:100,Caf\xC3\xA9\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(("\r\n" + tmp("elsewhere/" + japanese + ".mp3") + "\r\n").toUtf8()));
+    EXPECT_TRUE(saved.isValidUtf8());
+
+    // UTF-8 from now on: no more questions.
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(file));
+    EXPECT_EQ(titles(), QStringList({QString::fromUtf8("Caf\xC3\xA9"), japanese + " song"}));
+    playlistMan::savePlaylist();
+    EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
 }

@@ -54,7 +54,8 @@ protected:
 // A list of files of every kind a list names (found with and without the case of their names,
 // missing from a folder that exists or that does not, folders, a pipe, a drive that is not
 // there, relative paths, file addresses, web addresses, entries named twice) loads as earlier
-// versions loaded it: the same songs with the same details, the same lines in the log.
+// versions loaded it: the same songs with the same details, the same lines in the log; but a
+// missing file of the name of another in another folder is a song of its own.
 TEST_F(LoadLooks, AListOfEveryKindOfEntryReadsAsBefore)
 {
     writeFile(tmp("music/Song A.mp3"), taggedMp3("Tagged A"));
