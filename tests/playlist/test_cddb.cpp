@@ -448,7 +448,7 @@ TEST_F(CDDBTest, RepliesInTheirOwnEncodingsAndLineEndsNameTheTracks)
          {}},
         {"Latin-1 cut at an accented letter",
          {{"cddb read",
-           {"210 rock 1a2b3c03\r\nDTITLE=Ryhm\xe4 / Record\r\nTTITLE0=Siivill\xe4", "\r\nTTITLE1=Caf\xe9\r\n.\r\n"}}},
+           {"210 rock 1a2b3c03\r\nTTITLE0=Siivill\xe4", "\r\nDTITLE=Ryhm\xe4 / Record\r\nTTITLE1=Caf\xe9\r\n.\r\n"}}},
          {},
          {},
          {QString::fromUtf8("Siivill\u00e4"), QString::fromUtf8("Caf\u00e9"), "Track03"},
