@@ -163,7 +163,8 @@ bool onlyDots(const QString& s)
     return true;
 }
 
-bool isControl(QChar c) { return c.unicode() < 32 || c.unicode() == 127; }
+// C0 and C1 controls: U+0080..U+009F come from bytes no code page gives a character to.
+bool isControl(QChar c) { return c.unicode() < 32 || (c.unicode() >= 127 && c.unicode() < 0xA0); }
 
 QString cutExtension(const QString& name)
 {

@@ -1254,9 +1254,8 @@ void frmSongDetails::drawRemixGrid(const song& s)
     for (const QString& id : s.remixList()) {
         songPtr r = libraryMan::getSongReference(id);
         if (r->getNum() > 0)
-            g->addItem(QStringList{r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(),
-                                   r->folder(), r->longFilename()}
-                           .join('\t'));
+            g->addRow({r->IDnum(), "REMOVE", rt::str(r->getNum()), r->artist(), r->album(), r->title(), r->folder(),
+                       r->longFilename()});
     }
     if (g->rows() > 1)
         g->setFixedRows(1);

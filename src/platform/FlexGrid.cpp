@@ -56,8 +56,13 @@ void FlexGrid::setNameColumns(const QList<int>& columns)
 
 QString FlexGrid::shownText(int row, int col) const
 {
-    const QString text = textMatrix(row, col);
-    return m_nameColumns.contains(col) ? drives::toShown(text) : text;
+    QString text = textMatrix(row, col);
+    if (m_nameColumns.contains(col))
+        text = drives::toShown(text);
+    for (QChar& c : text)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return text;
 }
 
 void FlexGrid::setRows(int n)
@@ -144,11 +149,15 @@ void FlexGrid::styleRow(int row)
 
 void FlexGrid::addItem(const QString& tabbedText, int index)
 {
+    addRow(tabbedText.split(QLatin1Char('\t')), index);
+}
+
+void FlexGrid::addRow(const QStringList& cells, int index)
+{
     if (index < 0 || index > rowCount())
         index = rowCount();
     insertRow(index);
     setRowHeight(index, ui::px(m_rowHeight));
-    const QStringList cells = tabbedText.split(QLatin1Char('\t'));
     for (int c = 0; c < columnCount(); ++c)
         cell(index, c)->setText(c < cells.size() ? cells[c] : QString());
     styleRow(index);

@@ -26,13 +26,16 @@ public:
     void clearCells();
     // Adds a row of tab-separated cells at a row (appended when index is -1 or past the end).
     void addItem(const QString& tabbedText, int index = -1);
+    // The same with the cells' texts as they are: a tab inside one stays in its cell.
+    void addRow(const QStringList& cells, int index = -1);
 
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
 
     // The columns whose cells hold file names or paths (shown as the user reads a name).
     void setNameColumns(const QList<int>& columns);
-    // A cell's text as the grid shows it.
+    // A cell's text as the grid shows it: a tab or a line break in it shows as a blank, so
+    // that it reads on its one line, in its own cell.
     QString shownText(int row, int col) const;
 
     // Column widths in twips. A width set in twips reads back exactly while the column keeps the

@@ -93,9 +93,17 @@ void endImport(const QString& text, const QString& reply)
     dbAddCDTracksDone();
 }
 
+// A list or a record ends with a line holding a dot; a server may end its lines with LF alone.
 bool isComplete(const QString& reply)
 {
-    return reply.endsWith("\r\n.\r\n");
+    QStringView r(reply);
+    if (r.endsWith(u"\r\n"))
+        r.chop(2);
+    else if (r.endsWith(u'\n'))
+        r.chop(1);
+    else
+        return false;
+    return r.endsWith(u"\n.");
 }
 
 void quitAndClose()
@@ -335,12 +343,11 @@ void dbStart()
     w->dbSock->Connect();
 }
 
-void dbConnectionFailed()
+void dbConnectionFailed(const QString& text)
 {
     if (g_busy || g_dbState < 1 || g_dbState > 4 || !window())
         return;
     g_dbState = 0;
-    const QString text = "Could not reach the online CD database, adding the tracks without names";
     mainModule::setStatus(text, true);
     addCDTracksAsSongs();
     mainModule::setStatus(text, true);
@@ -466,7 +473,7 @@ void dbSubmitGetRecord(const QString& text)
 
 void dbProcessReply(const QString& reply)
 {
-    if (reply == ".\r\n")
+    if (reply == ".\r\n" || reply == ".\n")
         return;
     // A reply may come in pieces: it is read once its first line is whole, and a list or a
     // record once its end line has come too.
@@ -523,7 +530,7 @@ void dbProcessReply(const QString& reply)
         if (code == "210") {
             takeRecord(reply);
             if (frmAddAudioCD* w = window())
-                w->netData.clear();
+                w->replyHandled();
             quitAndClose();
             addCDTracksAsSongs();
             return;
@@ -535,7 +542,7 @@ void dbProcessReply(const QString& reply)
     default: break;
     }
     if (frmAddAudioCD* w = window())
-        w->netData.clear();
+        w->replyHandled();
 }
 
 }

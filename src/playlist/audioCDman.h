@@ -49,9 +49,17 @@ int dbState();
 QString discID();
 // Starts the lookup: connects the add-CD window's socket to its server and port.
 void dbStart();
+// What the status line says when the lookup cannot go on: the server was not reached, it
+// closed the connection between replies, or it broke off a reply.
+inline const QString kUnreachableText =
+    QStringLiteral("Could not reach the online CD database, adding the tracks without names");
+inline const QString kClosedText =
+    QStringLiteral("The online CD database closed the connection, adding the tracks without names");
+inline const QString kCutOffText =
+    QStringLiteral("The online CD database broke off its answer, adding the tracks without names");
 // The connection failed while the lookup waited on it (refused, no such host, broken, closed
-// by the server): the import goes on at once with unnamed tracks.
-void dbConnectionFailed();
+// by the server): the import goes on at once with unnamed tracks, the status line saying why.
+void dbConnectionFailed(const QString& text = kUnreachableText);
 // The hello line sent once connected.
 QString helloCommand();
 // The disc description of the tracks: their count, each start as a frame offset from the start

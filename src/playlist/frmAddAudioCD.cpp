@@ -9,6 +9,7 @@
 #include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
 #include "platform/ui.h"
 #include "playlist/audioCDman.h"
 #include <QCloseEvent>
@@ -283,39 +284,61 @@ void frmAddAudioCD::lbcAddClick()
 void frmAddAudioCD::dbSockConnect()
 {
     mainModule::debugLog("Connecting to freeDB server, sending hello");
-    m_utf8 = QStringDecoder(QStringDecoder::Utf8);
-    m_latin1 = false;
+    replyHandled();
     if (dbSock->State() == Winsock::sckConnected)
         dbSock->SendData((audioCDman::helloCommand() + "\r\n").toUtf8());
 }
 
-QString frmAddAudioCD::decode(const QByteArray& bytes)
+void frmAddAudioCD::replyHandled()
 {
-    // UTF-8 (a character may be split between two pieces); a server that sends anything else
-    // is read as Latin-1 from then on.
-    if (!m_latin1) {
+    netData.clear();
+    m_replyBytes.clear();
+    m_utf8 = QStringDecoder(QStringDecoder::Utf8);
+    m_ansi = false;
+}
+
+void frmAddAudioCD::takePiece(const QByteArray& bytes)
+{
+    // A reply is read as one text: once a byte shows it is not UTF-8, every byte of it is read
+    // again as Windows-1252, those of the pieces before (a letter held back at a piece's end
+    // among them) too.
+    m_replyBytes += bytes;
+    if (!m_ansi) {
         const QString text = m_utf8.decode(bytes);
-        if (!m_utf8.hasError())
-            return text;
-        m_latin1 = true;
+        if (!m_utf8.hasError()) {
+            netData += text;
+            return;
+        }
+        m_ansi = true;
+        netData = textfile::fromAnsi(m_replyBytes);
+        return;
     }
-    return QString::fromLatin1(bytes);
+    netData += textfile::fromAnsi(bytes);
+}
+
+void frmAddAudioCD::takeLastPiece(const QByteArray& bytes)
+{
+    takePiece(bytes);
+    if (!m_ansi && !QUtf8StringView(m_replyBytes).isValidUtf8()) {
+        m_ansi = true;
+        netData = textfile::fromAnsi(m_replyBytes);
+    }
 }
 
 void frmAddAudioCD::dbSockDataArrival()
 {
     QPointer<frmAddAudioCD> self(this);
     while (self && dbSock->State() == Winsock::sckConnected) {
-        const QString piece = decode(dbSock->GetData(64 * 1024));
+        const QByteArray piece = dbSock->GetData(64 * 1024);
         if (piece.isEmpty())
             break;
-        netData += piece;
+        takePiece(piece);
         // A peer may not make us hold more than a reply can sensibly be.
         if (netData.size() > audioCDman::maxReplyChars) {
             mainModule::debugLog("Error in frmAddAudioCD.dbSock_DataArrival() : the cd database server sent more than " +
                                      QString::number(audioCDman::maxReplyChars) + " characters without ending its reply",
                                  true);
-            netData.clear();
+            replyHandled();
             dialogs::msgBox("The cd database server sent more than I can take, so I stopped listening.");
             audioCDman::dbAddCDTracksDone();
             return;
@@ -342,10 +365,10 @@ void frmAddAudioCD::dbSockClose()
     // that does not end the lookup, nothing more will.
     mainModule::debugLog("The freeDB server closed the connection in step " + QString::number(audioCDman::dbState()));
     QPointer<frmAddAudioCD> self(this);
-    netData += decode(dbSock->GetData());
+    takeLastPiece(dbSock->GetData());
     audioCDman::dbProcessReply(netData);
     if (self)
-        audioCDman::dbConnectionFailed();
+        audioCDman::dbConnectionFailed(netData.isEmpty() ? audioCDman::kClosedText : audioCDman::kCutOffText);
 }
 
 void frmAddAudioCD::tmrNetTimeoutTimer()

@@ -48,6 +48,8 @@ public:
 
     // Reply text gathered from the socket and not yet handled; seconds since Add.
     QString netData;
+    // The reply held was handled: the next bytes begin a new one.
+    void replyHandled();
     int connectTime = 0;
     int numTracks() const { return m_numTracks; }
 
@@ -82,14 +84,19 @@ protected:
 private:
     explicit frmAddAudioCD(QWidget* parent = nullptr);
     void paintTrack(int n);
-    // The text of a piece of the server's reply.
-    QString decode(const QByteArray& bytes);
+    // Adds a piece of the server's reply to netData.
+    void takePiece(const QByteArray& bytes);
+    // The reply is all there will be: bytes held for a character not yet whole are read.
+    void takeLastPiece(const QByteArray& bytes);
 
     int m_numTracks = 0;
     std::array<bool, 100> m_enabledTracks{};
     int m_panOffset = 0;
     QStringList m_matchLines;
     double m_lastPanX = 0;
+    // The bytes of the reply held in netData, and how they read: UTF-8 (a character may be
+    // split between two pieces) until a byte is not, then Windows-1252.
+    QByteArray m_replyBytes;
     QStringDecoder m_utf8{QStringDecoder::Utf8};
-    bool m_latin1 = false;
+    bool m_ansi = false;
 };

@@ -1187,7 +1187,7 @@ bool song::loadSelf(textIn& f, bool* idRead, bool* closed, bool* allTaken)
     return whole;
 }
 
-QString song::gridRowText()
+QStringList song::gridRowCells()
 {
     QString online;
     if ((m_listNum == 1 || m_listNum == 2) && m_outputDevice < 1)
@@ -1208,14 +1208,14 @@ QString song::gridRowText()
     for (QString& cell : cells)
         if (cell.size() > id3::kMaxText)
             cell.truncate(id3::kMaxText);
-    return cells.join('\t');
+    return cells;
 }
 
 void song::addToGrid(int Index)
 {
     m_gridRow = Index;
     appLinks& links = appLinks::get();
-    links.grid()->addItem(gridRowText(), Index);
+    links.grid()->addRow(gridRowCells(), Index);
     if (m_checked && Index >= 1)
         if (QCheckBox* box = links.rowCheckBox(Index))
             box->setChecked(true);

@@ -275,8 +275,8 @@ public:
     // line of the record was a field read once (false: a line without a key, an unknown key, or
     // a key that came again, as damage leaves them).
     bool loadSelf(textIn& f, bool* idRead = nullptr, bool* closed = nullptr, bool* allTaken = nullptr);
-    // One grid row: nine cells joined by TAB.
-    QString gridRowText();
+    // One grid row: its nine cells, each text as it is.
+    QStringList gridRowCells();
     void addToGrid(int Index);
     // Writes the song's playlist lines: its own (the "#EXTINF:" line, the eight "#VQ_" lines and
     // the path) among the lines its file held (m3uLines). The path line as written goes back when

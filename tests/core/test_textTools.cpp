@@ -37,6 +37,8 @@ TEST(TextTools, FilenameSafeReplacesPathCharactersAndDropsBatchBreakers)
         {"What? A/B\\C:D*", "What_ A_B_C_D_"},
         {"say \"hi\" <now> | later", "say hi now  later"},
         {"line\r\nbreak\x01", "linebreak"},
+        {"C1\u0081 \u008Dcontrols\u009F\u007F", "C1 controls"},
+        {"\u00A0kept\u20AC", "\u00A0kept\u20AC"},
         {".", "_"},
         {"..", "_"},
         {"...?", "..._"},

@@ -287,6 +287,12 @@ TEST_F(SyncAndCopies, FileNamesMatchWithoutRegardToCaseInAndBeyondAscii)
         {"Caf" + e9 + " 3.mp3", QString::fromUtf8("Café 3.mp3"), false},
         {QString::fromUtf8("Café 4.mp3"), "Caf" + e9 + " 4.mp3", false},
         {QString::fromUtf8("Naïve.mp3"), QString::fromUtf8("Naive.mp3"), false},
+        // The ends of the range of capitals, first and last in a name too, and the characters
+        // just outside it, which stay as they are.
+        {"Z to A", "z TO a", true},
+        {"A to Z.MP3", "a to z.mp3", true},
+        {"@Home [", "`home {", false},
+        {"@Home [ 2", "@home [ 2", true},
     };
     QList<Song> songs;
     QByteArray other = "<ver>3.7.3</ver>\r\n";

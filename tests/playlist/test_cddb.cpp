@@ -421,3 +421,132 @@ TEST_F(CDDBTest, RecordLinesAreReadByTheirKeys)
     EXPECT_EQ(audioCDman::track(1).artist(), "AC/DC");
     EXPECT_EQ(audioCDman::track(1).album(), "Back in Black");
 }
+
+// A server's reply is read as it was written: UTF-8, or else Windows-1252 as a whole (a letter
+// at the end of one piece too), its lines ended by CR LF or by LF alone; a reply the server
+// breaks off says so.
+TEST_F(CDDBTest, RepliesInTheirOwnEncodingsAndLineEndsNameTheTracks)
+{
+    struct Case {
+        const char* what;
+        std::map<QString, CddbServer::Pieces> answers; // over the usual ones
+        CddbServer::Pieces greeting;                   // none: the usual one
+        QString hangUpAfter;
+        QStringList titles;
+        QString artist, status;
+    };
+    const std::vector<Case> cases{
+        {"Windows-1252",
+         {{"cddb read",
+           {"210 rock 1a2b3c03\r\nDTITLE=Band \x96 Co / Record\r\nTTITLE0=Don\x92t Stop\r\nTTITLE1=\x93Quoted\x94\r\n"
+            "TTITLE2=Em\x97" "Dash\x85\r\n.\r\n"}}},
+         {},
+         {},
+         {QString::fromUtf8("Don\u2019t Stop"), QString::fromUtf8("\u201cQuoted\u201d"),
+          QString::fromUtf8("Em\u2014Dash\u2026")},
+         QString::fromUtf8("Band \u2013 Co"),
+         {}},
+        {"Latin-1 cut at an accented letter",
+         {{"cddb read",
+           {"210 rock 1a2b3c03\r\nTTITLE0=Siivill\xe4", "\r\nDTITLE=Ryhm\xe4 / Record\r\nTTITLE1=Caf\xe9\r\n.\r\n"}}},
+         {},
+         {},
+         {QString::fromUtf8("Siivill\u00e4"), QString::fromUtf8("Caf\u00e9"), "Track03"},
+         QString::fromUtf8("Ryhm\u00e4"),
+         {}},
+        {"UTF-8 cut inside a letter, lines ended by LF",
+         {{"cddb hello", {"200 Hello and welcome.\n"}},
+          {"discid", {"200 Disc ID is 1a2b3c03\n"}},
+          {"cddb query", {"200 rock 1a2b3c03 Band / Record\n"}},
+          {"cddb read", {"210 rock 1a2b3c03\nDTITLE=Band / Record\nTTITLE0=Siivill\xc3", "\xa4\nTTITLE1=Two\n.\n"}}},
+         {"201 test CDDBP server v1.0 ready\n"},
+         {},
+         {QString::fromUtf8("Siivill\u00e4"), "Two", "Track03"},
+         "Band",
+         {}},
+        {"a record cut in its middle",
+         {{"cddb read", {"210 rock 1a2b3c03\r\nDTITLE=Band / Record\r\nTTITLE0=Fir"}}},
+         {},
+         "cddb read",
+         {"Track01", "Track02", "Track03"},
+         "Unknown",
+         audioCDman::kCutOffText},
+        {"a server that hangs up between replies",
+         {},
+         {},
+         "discid",
+         {"Track01", "Track02", "Track03"},
+         "Unknown",
+         audioCDman::kClosedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        audioCDman::resetStuff();
+        playlistMan::reset();
+        CddbServer server;
+        server.answers = cddb.answers;
+        for (const auto& [command, pieces] : c.answers)
+            server.answers[command] = pieces;
+        if (!c.greeting.isEmpty())
+            server.greeting = c.greeting;
+        server.hangUpAfter = c.hangUpAfter;
+        server.pieceGapMs = 100; // each piece is read before the next is sent
+        frmAddAudioCD* w = openWindow();
+        w->chkUseFreeDB->setChecked(true);
+        w->txtServer->setText("127.0.0.1");
+        w->txtPort->setText(QString::number(server.port()));
+        w->lbcAddClick();
+        ASSERT_TRUE(windowGone()); // long before the time-out
+        ASSERT_EQ(audioCDman::songCount(), 3);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(audioCDman::songAt(n).title(), c.titles[n - 1]);
+            EXPECT_EQ(audioCDman::songAt(n).artist(), c.artist);
+        }
+        if (!c.status.isEmpty())
+            EXPECT_EQ(frmMain::get()->lbStatus->text(), c.status);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A list of matches whose lines end with LF alone shows once its end line has come.
+TEST_F(CDDBTest, AMatchListWithLinesEndedByLFShows)
+{
+    cddb.answers["cddb query"] = {"211 close matches found\nrock 11111111 Band / Record\n",
+                                  "jazz 22222222 Band / Other Record\n.\n"};
+    cddb.answers["cddb read"] = {"210 jazz 22222222\nDTITLE=Band / Other Record\nTTITLE2=Third\n.\n"};
+    frmAddAudioCD* w = add();
+    ASSERT_TRUE(waitFor([w] { return w->frmMatchList->isVisibleTo(w); }));
+    ASSERT_EQ(w->lstMatches->count(), 2);
+    w->lstMatches->setCurrentRow(1);
+    w->lstMatchesDblClick();
+    ASSERT_TRUE(windowGone());
+    ASSERT_EQ(audioCDman::songCount(), 3);
+    EXPECT_EQ(audioCDman::songAt(3).title(), "Third");
+    EXPECT_EQ(audioCDman::songAt(1).album(), "Other Record");
+}
+
+// Typographic characters of a Windows-1252 entry name the imported files as they read; a byte
+// of no character (a C1 control) never reaches a file name.
+TEST_F(CDDBTest, ImportedFilesAreNamedFromAWindows1252Entry)
+{
+    cddb.answers["cddb read"] = {"210 rock 1a2b3c03\r\nDTITLE=Band / Record\r\nTTITLE0=Don\x92t Stop\r\n"
+                                 "TTITLE1=\x93Quoted\x94 \x96 Live\r\nTTITLE2=Odd\x81\x8d" "Bytes\x9d\r\n.\r\n"};
+    audioCDman::setTargetMode(0);
+    frmSettings* f = frmSettings::get();
+    f->setPluginScript(0, "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
+    f->setPluginScript(1, "md \"$M\"\r\necho encoded > \"$M\\$I.mp3\"\r\n");
+    fastClock();
+    add();
+    ASSERT_TRUE(waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); }));
+    const QStringList names{QString::fromUtf8("01-Don\u2019t Stop.mp3"),
+                            QString::fromUtf8("02-\u201cQuoted\u201d \u2013 Live.mp3"), "03-OddBytes.mp3"};
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(libraryMan::songAt(n)->longFilename(), names[n - 1]);
+    EXPECT_EQ(libraryMan::songAt(1)->title(), QString::fromUtf8("Don\u2019t Stop"));
+    QStringList onDisk = QDir(home() + "/Imported").entryList(QDir::Files, QDir::Name);
+    std::sort(onDisk.begin(), onDisk.end());
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(onDisk, sorted);
+}

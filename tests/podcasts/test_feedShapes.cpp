@@ -116,6 +116,14 @@ TEST_F(FeedShapes, EveryEpisodeIsOfferedWithItsOwnFields)
          {{"E1", "@/shows/e1.mp3", 77, "2009-06-01T10:00:00Z", "Ann & Bo"},
           {"E2 &amp; more", "http://h/e2.ogg", 0, "2009-06-03T10:00:00Z", ""},
           {"E3", "http://h/e3.mp3", 2, "", ""}}},
+        {"closing tags mistyped or left open", false,
+         "<rss><channel><title>Show</titel>\n"
+         "<item><title>Ep 5</titel><enclosure url=\"http://h/5.mp3\" length=\"5\"/></item>\n"
+         "<item><title>Ep 6</title><pubDate>Tue, 2 Jun 2009<enclosure url=\"http://h/6.mp3\" length=\"6\"/></item>\n"
+         "<item><title>Ep 7</title><enclosure url=\"http://h/7.mp3\" length=\"7\"/></item>\n</channel></rss>\n",
+         {{"Ep 5", "http://h/5.mp3", 5, "", ""},
+          {"Ep 6", "http://h/6.mp3", 6, "Tue, 2 Jun 2009", ""},
+          {"Ep 7", "http://h/7.mp3", 7, "", ""}}},
     };
     FeedServer server;
     ASSERT_TRUE(server.listening());

@@ -164,3 +164,42 @@ TEST_F(RepliesOnBytes, PastTheCapItemsArePassedOverAndCountedAndListedAddressesA
         entries << shown(f);
     EXPECT_EQ(entries.join("\n").toStdString(), "|||http://h/a.mp3|0\n|||http://h/new.mp3|0|link");
 }
+
+// A value whose closing tag is mistyped or missing ends with its item: the item is offered with
+// what it holds, and the next item is offered whole, its own title and file.
+TEST_F(RepliesOnBytes, ATagLeftOpenOrMistypedNeverTakesInTheNextItem)
+{
+    const QString five = "|Ep 5||http://h/5.mp3|0", six = "|Ep 6||http://h/6.mp3|0";
+    const QByteArray next = "<item><title>Ep 6</title><enclosure url=\"6.mp3\"/></item>";
+    const struct {
+        const char* shape;
+        QByteArray feed;
+        QStringList entries;
+    } rows[] = {
+        {"a mistyped closing tag", "<item><title>Ep 5</titel><enclosure url=\"5.mp3\"/></item>\n" + next, {five, six}},
+        {"a closing tag left out", "<item><title>Ep 5<enclosure url=\"5.mp3\"/></item>" + next, {five, six}},
+        {"a mistyped closing tag with the enclosure before it",
+         "<item><enclosure url=\"5.mp3\"/><title>Ep 5</titel></item>" + next, {five, six}},
+        {"an author and a date left open",
+         "<item><author>Ann</autor><pubDate>Mon, 1 Jun 2009<title>Ep 5</title><enclosure url=\"5.mp3\"/></item>" + next,
+         {"Ann|Ep 5|Mon, 1 Jun 2009|http://h/5.mp3|0", six}},
+        {"a mistyped link that names the file",
+         "<item><title>Ep 5</title><link>http://h/5.mp3</lnk></item><item><title>Ep 6</title><link>6.mp3</link></item>",
+         {five, six}},
+        {"the channel's title mistyped", "<rss><channel><title>Show</titel>\n" + next + "</channel></rss>", {six}},
+        {"an item's name that only begins like one", "<item><title>Ep 5<itemCount>2</itemCount></title>"
+                                                      "<enclosure url=\"5.mp3\"/></item>" + next,
+         {"|Ep 5<itemCount>2</itemCount>||http://h/5.mp3|0", six}},
+        {"Atom entries",
+         "<feed><entry><title>Ep 5</titel><link rel=\"enclosure\" href=\"5.mp3\"/></entry>\n"
+         "<entry><title>Ep 6</title><link rel=\"enclosure\" href=\"6.mp3\"/></entry></feed>",
+         {five, six}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shape);
+        QStringList entries;
+        for (const rssMan::feedItem& f : rssMan::parseFeed(r.feed, "http://h/f.xml", context()).items)
+            entries << shown(f);
+        EXPECT_EQ(entries.join("\n").toStdString(), r.entries.join("\n").toStdString());
+    }
+}

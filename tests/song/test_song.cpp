@@ -491,7 +491,7 @@ TEST_F(SongTest, GridRowCells)
     readRecord(lib, record({" shortFilename:SHORT.MP3", " path:C:\\M", " title:T", " artist:A", " album:B",
                             " genre:G", " duration:1:02", " offline:true", "</song>"}));
     lib.setNum(5, true);
-    EXPECT_EQ(lib.gridRowText(), "5\tA\tB\tT\tG\t1:02\tNo\tSHORT.MP3\tC:\\M");
+    EXPECT_EQ(lib.gridRowCells().join('\t'), "5\tA\tB\tT\tG\t1:02\tNo\tSHORT.MP3\tC:\\M");
 
     song player;
     readRecord(player, record({" longFilename:long.mp3", " path:C:\\M", " duration:1:02", " offline:true",
@@ -499,16 +499,16 @@ TEST_F(SongTest, GridRowCells)
     player.copyPath("E:\\Music");
     player.copyFilename("copy.mp3");
     player.outputDevice(0);
-    EXPECT_EQ(player.gridRowText().split('\t').mid(6), QStringList({"Won't Fit", "copy.mp3", "E:\\Music"}));
+    EXPECT_EQ(player.gridRowCells().mid(6), QStringList({"Won't Fit", "copy.mp3", "E:\\Music"}));
     player.outputDevice(1);
-    EXPECT_EQ(player.gridRowText().split('\t')[6], "No");
+    EXPECT_EQ(player.gridRowCells()[6], "No");
     player.setList(3);
     player.outputDevice(0);
-    EXPECT_EQ(player.gridRowText().split('\t').mid(6), QStringList({"No", "long.mp3", "C:\\M"}));
+    EXPECT_EQ(player.gridRowCells().mid(6), QStringList({"No", "long.mp3", "C:\\M"}));
     player.setList(2);
     player.offline(false);
     player.outputDevice(-1);
-    EXPECT_EQ(player.gridRowText().split('\t')[6], "Won't Fit");
+    EXPECT_EQ(player.gridRowCells()[6], "Won't Fit");
 }
 
 TEST_F(SongTest, HtmlRow)

@@ -215,3 +215,40 @@ TEST(SongTexts, TextsInsideTheNameAndThePathReadBackWhateverChanges)
     }
     EXPECT_LE(inside.blockBytes() + 10, apart.blockBytes());
 }
+
+// Blocks of every size across the ends of the table's widths (255 and 256 of the block's
+// characters for a table of bytes, 65,535 and 65,536 for one of 16 bits), in either form, with
+// a text inside another among them: the last text of the block and the entries after it still
+// read back whole.
+TEST(SongTexts, BlocksAtTheEdgesOfTheirTablesWidthsReadBackWhole)
+{
+    for (const char16_t first : {u'a', u'\u0410'}) {
+        SCOPED_TRACE(first == u'a' ? "Latin-1" : "UTF-16");
+        for (const qsizetype edge : {256, 65536}) {
+            SCOPED_TRACE(edge);
+            for (qsizetype n = edge - 48; n <= edge + 8; ++n) {
+                SCOPED_TRACE(n);
+                const QString folder = textOf(n, first) + "\\Tessel";
+                songTexts t;
+                {
+                    songTexts::editor e(t);
+                    e.set(F::IDnum, "id7");
+                    e.set(F::Folder, folder);
+                    e.set(F::Artist, "Tessel");
+                    e.set(F::Album, "Mirrors");
+                    e.set(F::Genre, "Rock");
+                    e.set(F::Id3Genre, "Last");
+                }
+                ASSERT_EQ(t.get(F::IDnum), "id7");
+                ASSERT_EQ(t.get(F::Folder), folder);
+                ASSERT_EQ(t.view(F::Folder), QStringView(folder));
+                ASSERT_EQ(t.get(F::Artist), "Tessel");
+                ASSERT_EQ(t.get(F::Album), "Mirrors");
+                ASSERT_EQ(t.get(F::Genre), "Rock");
+                ASSERT_EQ(t.get(F::Id3Genre), "Last");
+                ASSERT_EQ(t.length(F::Id3Genre), 4);
+                ASSERT_TRUE(t.get(F::Title).isNull());
+            }
+        }
+    }
+}

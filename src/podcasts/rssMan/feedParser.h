@@ -101,16 +101,24 @@ struct replySearches {
     explicit replySearches(QStringView t)
         : closes{{t, "</author"}, {t, "</title"},     {t, "</pubdate"},
                  {t, "</link"},   {t, "</published"}, {t, "</updated"}},
-          cdata(t, "<![CDATA["), cdataEnd(t, "]]>")
+          cdata(t, "<![CDATA["), cdataEnd(t, "]]>"),
+          itemEdges{{t, "<item"}, {t, "</item"}, {t, "<entry"}, {t, "</entry"}}, text(t)
     {
     }
+    // Where the item (or entry) a value is written in ends, or the next one begins, at or after
+    // `from` and before `to`; `to` when neither does.
+    qsizetype itemEdge(qsizetype from, qsizetype to);
+
     nextOccurrence closes[6]; // of the simple tags, in this order
     nextOccurrence cdata;
     nextOccurrence cdataEnd;
+    nextOccurrence itemEdges[4];
+    QStringView text;
 };
 
 // The raw text of the element whose start tag ends at `from`, and where the scan goes on: up to
-// its closing tag (a CDATA section may hold anything), or, without one within the window, to the
+// its closing tag (a CDATA section may hold anything), or, without one within the window and
+// before the end of its item (a tag left open or mistyped never takes in the next item), to the
 // end of the line, the next tag or the end of the window, whichever comes first.
 QString elementText(const QString& t, qsizetype from, nextOccurrence& close, replySearches& s, qsizetype& next);
 // The text of the name element of an author's text ("<name>Ann</name><email>…"), or the text

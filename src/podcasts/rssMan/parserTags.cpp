@@ -87,22 +87,43 @@ namespace {
 constexpr qsizetype kValueWindow = 65536;
 }
 
+qsizetype replySearches::itemEdge(qsizetype from, qsizetype to)
+{
+    qsizetype edge = to;
+    for (nextOccurrence& look : itemEdges) {
+        // A tag of that name: "<item>", "<item attr=...>", "</item >"; not "<itemCount>".
+        qsizetype at = look.find(from, edge);
+        while (at >= 0) {
+            const qsizetype after = at + look.size();
+            if (after >= text.size() || text[after] == u'>' || text[after] == u'/' || text[after].isSpace())
+                break;
+            at = look.find(at + 1, edge);
+        }
+        if (at >= 0)
+            edge = at;
+    }
+    return edge;
+}
+
 QString elementText(const QString& t, qsizetype from, nextOccurrence& close, replySearches& s, qsizetype& next)
 {
-    const qsizetype limit = std::min<qsizetype>(t.size(), from + kValueWindow);
+    const qsizetype window = std::min<qsizetype>(t.size(), from + kValueWindow);
+    qsizetype limit = s.itemEdge(from, window);
     qsizetype i = from;
     for (;;) {
         const qsizetype end = close.find(i, limit);
-        if (end < 0)
-            break;
-        const qsizetype cdata = s.cdata.find(i, end);
+        // A CDATA section before the closing tag (or the item's end) may hold either.
+        const qsizetype cdata = s.cdata.find(i, end >= 0 ? end : limit);
         if (cdata >= 0) {
-            const qsizetype cdataEnd = s.cdataEnd.find(cdata + s.cdata.size(), limit);
+            const qsizetype cdataEnd = s.cdataEnd.find(cdata + s.cdata.size(), window);
             if (cdataEnd < 0)
                 break;
             i = cdataEnd + s.cdataEnd.size();
+            limit = s.itemEdge(i, window);
             continue;
         }
+        if (end < 0)
+            break;
         next = end;
         return t.mid(from, end - from);
     }
