@@ -4,6 +4,7 @@
 // clocks a bench reads to set a step beside its floor (the same bytes read or written by a plain
 // loop): the thread's CPU time and the wall clock.
 #include "app/installLinks.h"
+#include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -339,6 +340,8 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
         return dialogs::vbCancel;
     });
     frmMain::get();
+    // The settings window, which the start-up makes as it loads the settings.
+    frmSettings::get();
     const bool isOpen = qstrcmp(argv[1], "--first-open") == 0;
     const QString path = QString::fromLocal8Bit(argv[2]);
     rusage before{}, after{};

@@ -159,7 +159,7 @@ void openAfresh(const QString& path)
 // cut and decoded to text.
 void readLines(const QString& path)
 {
-    fs::BlockReader file(path, fs::cap::kSongList);
+    fs::BlockReader file(path, libraryMan::fileCap());
     textIn in(file);
     qsizetype chars = 0;
     while (!in.atEnd())
@@ -265,7 +265,7 @@ void BM_SaveLibrary(benchmark::State& state)
     }
     libraryMan::saveLibrary();
     QByteArray bytes;
-    fs::readAll(path, bytes);
+    fs::readAll(path, bytes, libraryMan::fileCap());
     // The floor replaces a file of its own each time, as the save replaces the library file.
     const QString floorPath = drives::toWindows(g_dir->filePath("floor.vql"));
     fs::writeAll(floorPath, bytes);

@@ -86,6 +86,9 @@ public:
     }
     // No items, no view (the changed mark stays as it is).
     void clear();
+    // The same, handing the items over (slot 0 empty first) rather than letting go of them: a
+    // caller lets go of a large list's items a part at a time.
+    std::vector<itemPtr> takeAll();
     // Item n leaves the list: the later items move up one number, the view keeps naming the same
     // items, and the list is marked changed. A number outside the list changes nothing.
     void removeAt(int n);

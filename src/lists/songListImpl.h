@@ -133,6 +133,18 @@ void songList<T>::clear()
 }
 
 template <class T>
+std::vector<typename songList<T>::itemPtr> songList<T>::takeAll()
+{
+    keepForPasses();
+    std::vector<itemPtr> items{nullptr};
+    items.swap(m_items);
+    clearView();
+    m_firstByID.release();
+    m_indexValid = true;
+    return items;
+}
+
+template <class T>
 void songList<T>::removeAt(int n)
 {
     if (!inRange(n))

@@ -177,6 +177,8 @@ bool refusedWhileBusy(bool toExit)
         why = "Remixes are still being set. Try again when that has finished.";
     else if (g_busy == Busy::Checking && !toExit)
         why = "The library's songs are still being checked. Try again when that has finished.";
+    else if (g_busy == Busy::Closing && !toExit)
+        why = "The library is still being closed. Try again when it has finished.";
     else if (g_busy == Busy::Searching && !toExit)
         why = "The library is still being searched. Try again when the search has finished.";
     if (why.isEmpty())
@@ -403,15 +405,32 @@ bool closeLibrary(bool ask)
         storeOpenEdits();
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
-    list().clear();
     g_toldApart.clear();
-    // The memory the songs held leaves the process with them.
-    heap::giveBack();
     g_libraryFile.clear();
     setLibraryFileText(QString());
     // What was not saved was let go of (No): the empty list has nothing left to save.
     setDirty(false);
+    emptyList();
     return true;
+}
+
+namespace detail {
+void emptyList()
+{
+    std::vector<songPtr> gone = list().takeAll();
+    if (gone.size() <= 1)
+        return;
+    songPass pass(Busy::Closing);
+    while (!gone.empty()) {
+        gone.pop_back();
+        // An end of the program meanwhile: the rest goes at once.
+        if (!pass.next())
+            break;
+    }
+    gone.clear();
+    // The memory the songs held leaves the process with them.
+    heap::giveBack();
+}
 }
 
 }

@@ -56,7 +56,7 @@ QString cutRecordsText(const std::vector<songPtr>& cuts, bool atEnd)
 }
 
 // How many records an open reads between two looks at the clock (beside one after each block).
-constexpr int kRecordsBetweenLooks = 32;
+constexpr int kRecordsBetweenLooks = 4;
 
 // Opens a library file (see openLibrary). recovered: a recovery file, which the settings never
 // name as the library's file.
@@ -144,11 +144,8 @@ void readLibrary(const QString& pathIn, bool recovered)
         dialogs::msgBox("If you save the library, all songs will be stored in " + drives::toShown(path),
                         dialogs::vbOKOnly);
     } else {
-        const bool held = getSongCount() > 0;
-        list().clear();
         g_toldApart.clear();
-        if (held)
-            heap::giveBack(); // the songs let go of leave the process with their memory
+        emptyList(); // the songs let go of leave the process with their memory
         setDirty(false);
         g_libraryFile = path;
         setLibraryFileText(path);
