@@ -340,8 +340,10 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
         return dialogs::vbCancel;
     });
     frmMain::get();
-    // The settings window, which the start-up makes as it loads the settings.
+    // The settings window, which the start-up makes as it loads the settings, and the events of
+    // the start handled, as the window has handled them by the time the user opens anything.
     frmSettings::get();
+    QCoreApplication::processEvents();
     const bool isOpen = qstrcmp(argv[1], "--first-open") == 0;
     const QString path = QString::fromLocal8Bit(argv[2]);
     rusage before{}, after{};

@@ -242,6 +242,8 @@ void BM_WholeScan(benchmark::State& state)
     libraryMan::setAddRoot(tree(state).root);
     BesideFloor costs;
     TurnWatch turns;
+    OutsideWatch outside;
+    double unanswered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         libraryMan::closeLibrary(false);
@@ -249,13 +251,18 @@ void BM_WholeScan(benchmark::State& state)
         const StepCost floor = measure([&] { findReadingHeads(tree(state)); });
         state.ResumeTiming();
         turns.start();
+        outside.start();
         costs.add(measure([] { libraryMan::addToLibrary(); }), floor);
+        outside.stop();
         turns.stop();
+        unanswered = std::max(unanswered, outside.mostMs());
     }
     if (libraryMan::getSongCount() != state.range(0))
         state.SkipWithError("the scan did not find every file");
     costs.report(state);
     turns.report(state);
+    // The longest the window went unanswered, seen from outside.
+    state.counters["most_unanswered_ms"] = unanswered;
     state.counters["songs"] = libraryMan::getSongCount();
 }
 
