@@ -5,6 +5,7 @@
 // its own). The steps set beside a floor run round by round with it, and print the least,
 // median and most ratio of the two (see BesideFloor).
 #include "benchHome.h"
+#include "mainwindow/frmMain.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -240,6 +241,10 @@ void BM_TagsAlone(benchmark::State& state)
 void BM_WholeScan(benchmark::State& state)
 {
     libraryMan::setAddRoot(tree(state).root);
+    // The main window made and its first events handled, as at start-up: none of that is the
+    // scan's.
+    frmMain::get();
+    QCoreApplication::processEvents();
     BesideFloor costs;
     TurnWatch turns;
     OutsideWatch outside;

@@ -14,6 +14,12 @@
 #include <QSet>
 #include <tuple>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <chrono>
+#include <thread>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -358,6 +364,48 @@ TEST_F(LibraryFileTest, ASaveWritesTheListAsItStoodWhenItBeganThoughItChangesMea
         libraryMan::closeLibrary(false);
         libraryMan::openLibrary(win(tmp("lib.vql")));
     }
+}
+
+// A search of a library lets the window answer as it goes: meanwhile the user's keys reach no
+// window and a library command is refused with a word; the search then ends with its result.
+TEST_F(LibraryFileTest, ASearchRefusesLibraryCommandsAndTheUsersInputWhileTheWindowAnswers)
+{
+    writeFile(tmp("lib.vql"), libraryText(1000));
+    writeFile(tmp("other.vql"), libraryText(3));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 1000);
+    QLineEdit* box = frmMain::get()->txtFilter;
+    box->setText("Title number 7");
+    QString refusal;
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QCoreApplication::sendEvent(box, &key);
+        libraryMan::openLibrary(win(tmp("other.vql")));
+        refusal = frmMain::get()->lbStatus->text();
+    });
+    during.start(0);
+    // The window last answered long enough ago that the search's first look at the clock turns
+    // the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    libraryMan::applyFilter("title", "Title number 7");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(box->text(), "Title number 7");
+    EXPECT_EQ(refusal, "The library is still being searched. Try again when the search has finished.");
+    EXPECT_EQ(libraryMan::getSongCount(), 1000);
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("lib.vql")));
+    const QVector<int> found = libraryMan::viewOrder();
+    // 7, 70 to 79 and 700 to 799.
+    EXPECT_EQ(found.size(), 111);
+    for (int n : found)
+        EXPECT_TRUE(libraryMan::songAt(n)->title().startsWith("Title number 7"));
+    // Once it has ended, the library takes commands again.
+    expectMsgBox("Append to already loaded songs?", vbCancel);
+    libraryMan::openLibrary(win(tmp("other.vql")));
+    EXPECT_EQ(asked().size(), 1);
 }
 
 // Records without an ID number line take numbers of their own, however many are read within one
