@@ -1,14 +1,17 @@
-// Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
-// lengths, then times opening and saving them beside their floors: reading the file a block at
-// a time as the open does, its lines cut and decoded to text; and writing its bytes. A sync of a
-// library from another file and a merge of two library files are timed beside a save of the
-// same library. Libraries of a few songs, one of which has a title of 12 to 100 MB, and a file
-// of as many bytes without a line break (a wrong file picked), are opened beside the same floor.
-// Every step runs round by round with its floor, and prints its median CPU milliseconds beside
-// its floor's and the least, median and most ratio of the two (see BesideFloor). The first open
-// of a process (what start-up does) runs in a process of its own, beside a process that only
-// reads the lines; a reopen runs in this one. The long steps also print the longest stretch the
-// window went without answering, on the wall clock and in CPU time (see TurnWatch).
+// Library file speed: makes libraries of 10,000, 100,000, 500,000 and 1,000,000 songs with
+// realistic field lengths, then times opening and saving them beside their floors: reading the
+// file a block at a time as the open does, its lines cut and decoded to text; and writing its
+// bytes. A search of the library is timed beside a pass that reads the fields it looks at. A
+// sync of a library from another file and a merge of two library files are timed beside a save
+// of the same library. Libraries of a few songs, one of which has a title of 12 to 100 MB, and a
+// file of as many bytes without a line break (a wrong file picked), are opened beside the same
+// floor. A library of 1,000,000 songs is opened, saved and opened again whole. Every step runs
+// round by round with its floor, and prints its median CPU milliseconds beside its floor's and
+// the least, median and most ratio of the two (see BesideFloor). The first open of a process
+// (what start-up does) runs in a process of its own, beside a process that only reads the
+// lines; a reopen runs in this one. The long steps also print the longest stretch the window
+// went without answering, seen from outside the step (see OutsideWatch), and the load the bench
+// ran at.
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/frmLibrarySync.h"
@@ -375,7 +378,7 @@ void BM_MergeLibraries(benchmark::State& state)
 }
 
 // A search of the library, typed in the search box and Enter pressed: every song's fields looked
-// at for the text ("all" finds about one song in six here), the window answering meanwhile.
+// at for the text ("all" finds about one song in 400 here), the window answering meanwhile.
 // Beside it, the floor: a pass that reads the same seven fields of every song.
 void BM_Search(benchmark::State& state)
 {
