@@ -408,6 +408,38 @@ TEST_F(LibraryFileTest, ASearchRefusesLibraryCommandsAndTheUsersInputWhileTheWin
     EXPECT_EQ(asked().size(), 1);
 }
 
+// A large library is let go of while the window answers: the list is empty and no file is set
+// from the start of the close, and a library command meanwhile is refused with a word.
+TEST_F(LibraryFileTest, AClosedLibraryIsLetGoOfWhileTheWindowAnswers)
+{
+    writeFile(tmp("lib.vql"), libraryText(3000));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3000);
+    QString refusal;
+    int turns = 0, countThen = -1;
+    QString fileThen = "?";
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        countThen = libraryMan::getSongCount();
+        fileThen = libraryMan::getLibraryFile();
+        libraryMan::saveLibrary();
+        refusal = frmMain::get()->lbStatus->text();
+    });
+    during.start(0);
+    // The window last answered long enough ago that the close's first look at the clock turns
+    // the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(libraryMan::closeLibrary(false));
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(countThen, 0);
+    EXPECT_EQ(fileThen, "");
+    EXPECT_EQ(refusal, "The library is still being closed. Try again when it has finished.");
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_FALSE(libraryMan::isDirty());
+}
+
 // Records without an ID number line take numbers of their own, however many are read within one
 // second; nothing else of a record changes, and the save writes the numbers they took.
 // A library file that cannot be read is named with why: one that is there but may not be read
