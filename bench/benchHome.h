@@ -4,6 +4,7 @@
 // clocks a bench reads to set a step beside its floor (the same bytes read or written by a plain
 // loop): the thread's CPU time and the wall clock.
 #include "app/installLinks.h"
+#include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +205,83 @@ private:
     int m_turns = 0;
 };
 
+// How long the window goes without answering, seen from outside the step: a thread of its own
+// posts a stamped event to an object of the window's thread every kEveryMs, whatever the step
+// does, and the object notes, as each is handed out, how long it waited. The longest wait is the
+// longest stretch in which the window could not have answered a timer, a click or a repaint asked
+// for from outside; the step's own repaints and turns count for nothing unless they hand out
+// what waits. It is wall time: on a loaded machine it also holds what the system gave to other
+// processes (the bench prints the load it ran at). Start it just before the step and stop it
+// just after; the events still waiting at the stop are handed out then.
+class OutsideWatch : public QObject {
+public:
+    static constexpr int kEveryMs = 2;
+    ~OutsideWatch() override { stopThread(); }
+    void start()
+    {
+        m_most = 0;
+        m_answered = 0;
+        m_clock.start();
+        m_running = true;
+        m_thread = std::thread([this] {
+            while (m_running.load()) {
+                QCoreApplication::postEvent(this, new Ping(m_clock.nsecsElapsed()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(kEveryMs));
+            }
+        });
+    }
+    void stop()
+    {
+        stopThread();
+        QCoreApplication::sendPostedEvents(this, kPingType);
+    }
+    double mostMs() const { return m_most; }
+    int answered() const { return m_answered; }
+    void report(benchmark::State& state, const std::string& name = "most_unanswered_ms") const
+    {
+        state.counters[name] = m_most;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kPingType)
+            return QObject::event(e);
+        const qint64 waited = m_clock.nsecsElapsed() - static_cast<Ping*>(e)->posted;
+        m_most = std::max(m_most, double(waited) / 1e6);
+        ++m_answered;
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kPingType = static_cast<QEvent::Type>(QEvent::User + 417);
+    struct Ping : QEvent {
+        explicit Ping(qint64 at) : QEvent(kPingType), posted(at) {}
+        qint64 posted;
+    };
+    void stopThread()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QElapsedTimer m_clock;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    double m_most = 0;
+    int m_answered = 0;
+};
+
+// The machine's load (the one-minute average of runnable processes) and its cores, printed
+// beside the figures of a bench that ran at it.
+inline void printLoad(const char* when)
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load %s: %.2f over the last minute on %ld cores\n", when, load[0], sysconf(_SC_NPROCESSORS_ONLN));
+    std::fflush(stdout);
+}
+
 // A field of this process's status in megabytes ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
 inline double residentMB(const char* field)
 {
@@ -227,6 +309,7 @@ struct Cost {
     StepCost step;
     double peakMB = 0;
     double faults = 0;
+    double unansweredMs = 0; // the longest the window went unanswered, seen from outside
 };
 
 inline bool run(const char* what, const QString& path, Cost& cost)
@@ -237,14 +320,15 @@ inline bool run(const char* what, const QString& path, Cost& cost)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return false;
     const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 4)
+    if (f.size() != 5)
         return false;
-    cost = {{f[0].toDouble(), f[1].toDouble()}, f[2].toDouble(), f[3].toDouble()};
+    cost = {{f[0].toDouble(), f[1].toDouble()}, f[2].toDouble(), f[3].toDouble(), f[4].toDouble()};
     return true;
 }
 
 // The child: the program started as at start-up (its main window made), then `open` or `read`
-// the file once and say what that cost on standard output ("cpu_ms wall_ms peak_MB faults").
+// the file once and say what that cost on standard output ("cpu_ms wall_ms peak_MB faults
+// unanswered_ms", the last the longest stretch an OutsideWatch saw).
 // `opened` says whether the open took. What a process does at its end is no part of the open.
 inline int child(int& argc, char** argv, const std::function<void(const QString&)>& open,
                  const std::function<void(const QString&)>& read, const std::function<bool()>& opened)
@@ -256,15 +340,23 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
         return dialogs::vbCancel;
     });
     frmMain::get();
+    // The settings window, which the start-up makes as it loads the settings, and the events of
+    // the start handled, as the window has handled them by the time the user opens anything.
+    frmSettings::get();
+    QCoreApplication::processEvents();
     const bool isOpen = qstrcmp(argv[1], "--first-open") == 0;
     const QString path = QString::fromLocal8Bit(argv[2]);
     rusage before{}, after{};
+    OutsideWatch watch;
     getrusage(RUSAGE_SELF, &before);
+    watch.start();
     const StepCost cost = measure([&] { isOpen ? open(path) : read(path); });
+    watch.stop();
     getrusage(RUSAGE_SELF, &after);
     if (isOpen && !opened())
         return 1;
-    std::printf("%.3f %.3f %.1f %ld\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"), after.ru_minflt - before.ru_minflt);
+    std::printf("%.3f %.3f %.1f %ld %.1f\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"),
+                after.ru_minflt - before.ru_minflt, watch.mostMs());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -280,6 +372,7 @@ inline void besideFloor(benchmark::State& state, const QString& path)
 {
     BesideFloor costs;
     double peak = 0, floorPeak = 0, faults = 0, floorFaults = 0;
+    std::vector<double> unanswered;
     for (auto _ : state) {
         Cost open, floor;
         if (!run("--first-read", path, floor) || !run("--first-open", path, open)) {
@@ -290,8 +383,11 @@ inline void besideFloor(benchmark::State& state, const QString& path)
         costs.add(open.step, floor.step);
         peak = std::max(peak, open.peakMB), floorPeak = std::max(floorPeak, floor.peakMB);
         faults += open.faults, floorFaults += floor.faults;
+        unanswered.push_back(open.unansweredMs);
     }
     costs.report(state);
+    // The longest stretch of each open, seen from outside: its least, median and most.
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
     state.counters["peak_MB"] = peak;
     state.counters["floor_peak_MB"] = floorPeak;
     state.counters["faults"] = faults / double(state.iterations());

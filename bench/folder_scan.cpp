@@ -5,6 +5,7 @@
 // its own). The steps set beside a floor run round by round with it, and print the least,
 // median and most ratio of the two (see BesideFloor).
 #include "benchHome.h"
+#include "mainwindow/frmMain.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -240,8 +241,14 @@ void BM_TagsAlone(benchmark::State& state)
 void BM_WholeScan(benchmark::State& state)
 {
     libraryMan::setAddRoot(tree(state).root);
+    // The main window made and its first events handled, as at start-up: none of that is the
+    // scan's.
+    frmMain::get();
+    QCoreApplication::processEvents();
     BesideFloor costs;
     TurnWatch turns;
+    OutsideWatch outside;
+    double unanswered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         libraryMan::closeLibrary(false);
@@ -249,13 +256,18 @@ void BM_WholeScan(benchmark::State& state)
         const StepCost floor = measure([&] { findReadingHeads(tree(state)); });
         state.ResumeTiming();
         turns.start();
+        outside.start();
         costs.add(measure([] { libraryMan::addToLibrary(); }), floor);
+        outside.stop();
         turns.stop();
+        unanswered = std::max(unanswered, outside.mostMs());
     }
     if (libraryMan::getSongCount() != state.range(0))
         state.SkipWithError("the scan did not find every file");
     costs.report(state);
     turns.report(state);
+    // The longest the window went unanswered, seen from outside.
+    state.counters["most_unanswered_ms"] = unanswered;
     state.counters["songs"] = libraryMan::getSongCount();
 }
 

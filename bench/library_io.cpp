@@ -1,14 +1,17 @@
-// Library file speed: makes libraries of 10,000, 100,000 and 500,000 songs with realistic field
-// lengths, then times opening and saving them beside their floors: reading the file a block at
-// a time as the open does, its lines cut and decoded to text; and writing its bytes. A sync of a
-// library from another file and a merge of two library files are timed beside a save of the
-// same library. Libraries of a few songs, one of which has a title of 12 to 100 MB, and a file
-// of as many bytes without a line break (a wrong file picked), are opened beside the same floor.
-// Every step runs round by round with its floor, and prints its median CPU milliseconds beside
-// its floor's and the least, median and most ratio of the two (see BesideFloor). The first open
-// of a process (what start-up does) runs in a process of its own, beside a process that only
-// reads the lines; a reopen runs in this one. The long steps also print the longest stretch the
-// window went without answering, on the wall clock and in CPU time (see TurnWatch).
+// Library file speed: makes libraries of 10,000, 100,000, 500,000 and 1,000,000 songs with
+// realistic field lengths, then times opening and saving them beside their floors: reading the
+// file a block at a time as the open does, its lines cut and decoded to text; and writing its
+// bytes. A search of the library is timed beside a pass that reads the fields it looks at. A
+// sync of a library from another file and a merge of two library files are timed beside a save
+// of the same library. Libraries of a few songs, one of which has a title of 12 to 100 MB, and a
+// file of as many bytes without a line break (a wrong file picked), are opened beside the same
+// floor. A library of 1,000,000 songs is opened, saved and opened again whole. Every step runs
+// round by round with its floor, and prints its median CPU milliseconds beside its floor's and
+// the least, median and most ratio of the two (see BesideFloor). The first open of a process
+// (what start-up does) runs in a process of its own, beside a process that only reads the
+// lines; a reopen runs in this one. The long steps also print the longest stretch the window
+// went without answering, seen from outside the step (see OutsideWatch), and the load the bench
+// ran at.
 #include "benchHome.h"
 #include "core/toolBox.h"
 #include "library/frmLibrarySync.h"
@@ -159,7 +162,7 @@ void openAfresh(const QString& path)
 // cut and decoded to text.
 void readLines(const QString& path)
 {
-    fs::BlockReader file(path, fs::cap::kSongList);
+    fs::BlockReader file(path, libraryMan::fileCap());
     textIn in(file);
     qsizetype chars = 0;
     while (!in.atEnd())
@@ -189,6 +192,8 @@ void reopenBesideFloor(benchmark::State& state, const QString& path, int songs)
 {
     BesideFloor costs;
     TurnWatch turns;
+    OutsideWatch outside;
+    double unanswered = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const StepCost floor = measure([&] { readLines(path); });
@@ -196,14 +201,18 @@ void reopenBesideFloor(benchmark::State& state, const QString& path, int songs)
         libraryMan::setDirty(false);
         state.ResumeTiming();
         turns.start();
+        outside.start();
         const StepCost open = measure([&] { libraryMan::openLibrary(path); });
+        outside.stop();
         turns.stop();
+        unanswered = std::max(unanswered, outside.mostMs());
         costs.add(open, floor);
     }
     if (libraryMan::getSongCount() != songs)
         state.SkipWithError("the library did not load");
     costs.report(state);
     turns.report(state);
+    state.counters["most_unanswered_ms"] = unanswered;
 }
 
 // An open of a library with one long line (or of a file without line breaks), beside reading
@@ -259,11 +268,13 @@ void BM_SaveLibrary(benchmark::State& state)
     }
     libraryMan::saveLibrary();
     QByteArray bytes;
-    fs::readAll(path, bytes);
+    fs::readAll(path, bytes, libraryMan::fileCap());
     // The floor replaces a file of its own each time, as the save replaces the library file.
     const QString floorPath = drives::toWindows(g_dir->filePath("floor.vql"));
     fs::writeAll(floorPath, bytes);
     BesideFloor costs;
+    OutsideWatch outside;
+    double unanswered = 0;
     for (auto _ : state) {
         // Each starts with nothing left to write out of the system's cache: the write-out of one
         // file does not fall into the other's time, however the system spreads it.
@@ -272,10 +283,15 @@ void BM_SaveLibrary(benchmark::State& state)
         const StepCost floor = measure([&] { fs::writeAll(floorPath, bytes); });
         ::sync();
         state.ResumeTiming();
+        outside.start();
         const StepCost save = measure([] { libraryMan::saveLibrary(); });
+        outside.stop();
+        unanswered = std::max(unanswered, outside.mostMs());
         costs.add(save, floor);
     }
     costs.report(state);
+    // The longest the window went unanswered in any save, its start and its end included.
+    state.counters["most_unanswered_ms"] = unanswered;
     state.counters["us_per_song"] = costs.step.cpuMs * 1000.0 / std::max(costs.runs, 1) / songs;
     state.counters["file_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
     fs::remove(floorPath);
@@ -359,6 +375,88 @@ void BM_MergeLibraries(benchmark::State& state)
     costs.report(state);
     state.counters["turns"] = double(turns.turns()) / costs.runs;
     turns.report(state);
+}
+
+// A search of the library, typed in the search box and Enter pressed: every song's fields looked
+// at for the text ("all" finds about one song in 400 here), the window answering meanwhile.
+// Beside it, the floor: a pass that reads the same seven fields of every song.
+void BM_Search(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    if (libraryMan::getSongCount() != songs)
+        openAfresh(library(songs));
+    if (libraryMan::getSongCount() != songs) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    BesideFloor costs;
+    OutsideWatch outside;
+    double unanswered = 0;
+    int found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const StepCost floor = measure([songs] {
+            qsizetype chars = 0;
+            for (int n = 1; n <= songs; ++n) {
+                const songPtr s = libraryMan::songAt(n);
+                chars += s->artist().size() + s->album().size() + s->title().size() + s->storedGenre().size() +
+                         s->mood().size() + s->longFilename().size() + s->folder().size();
+            }
+            benchmark::DoNotOptimize(chars);
+        });
+        libraryMan::clearFilter(true);
+        state.ResumeTiming();
+        outside.start();
+        const StepCost search = measure([] { libraryMan::applyFilter("all", "abc"); });
+        outside.stop();
+        unanswered = std::max(unanswered, outside.mostMs());
+        found = libraryMan::viewOrder().size();
+        costs.add(search, floor);
+    }
+    libraryMan::clearFilter(true);
+    if (found == 0)
+        state.SkipWithError("the search found nothing");
+    costs.report(state);
+    state.counters["found"] = found;
+    state.counters["most_unanswered_ms"] = unanswered;
+}
+
+// A library of 1,000,000 songs opened, saved and opened again whole: its count after each, the
+// stretches of the save and of the reopen seen from outside.
+void BM_RoundTrip(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const QString path = library(songs);
+    for (auto _ : state) {
+        openAfresh(path);
+        if (libraryMan::getSongCount() != songs) {
+            state.SkipWithError("the library did not load");
+            return;
+        }
+        const QString title = libraryMan::songAt(songs)->title();
+        OutsideWatch save, reopen;
+        save.start();
+        libraryMan::saveLibrary();
+        save.stop();
+        if (libraryMan::isDirty()) {
+            state.SkipWithError("the library was not saved");
+            return;
+        }
+        const double fileMB = double(fs::length(path)) / (1024.0 * 1024.0);
+        reopen.start();
+        openAfresh(path);
+        reopen.stop();
+        if (libraryMan::getSongCount() != songs || libraryMan::songAt(songs)->title() != title) {
+            state.SkipWithError("the saved library did not open whole");
+            return;
+        }
+        state.counters["songs"] = libraryMan::getSongCount();
+        state.counters["file_MB"] = fileMB;
+        state.counters["save_unanswered_ms"] = save.mostMs();
+        state.counters["reopen_unanswered_ms"] = reopen.mostMs();
+    }
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
 }
 
 void BM_IdLookups(benchmark::State& state)
@@ -457,14 +555,30 @@ void BM_CloseGivesBackMemory(benchmark::State& state)
 
 BENCHMARK(BM_NewSongIds);
 BENCHMARK(BM_ReadLinesFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FirstOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(8)->UseManualTime();
+BENCHMARK(BM_FirstOpen)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->UseManualTime();
 BENCHMARK(BM_Reopen)
     ->Args({100000, 0})
     ->Args({500000, 1})
     ->Args({500000, 0})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_SaveLibrary)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveLibrary)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_Search)->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RoundTrip)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_IdLookups)->Arg(100000);
@@ -505,13 +619,17 @@ int main(int argc, char** argv)
             return g_mergedName;
         if (q.text == "Merge complete, load the new (merged) library file now?")
             return dialogs::vbNo;
+        if (q.text == "No results found")
+            return dialogs::vbOK;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });
 
+    printLoad("at the start");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printLoad("at the end");
     libraryMan::closeLibrary(false);
     return 0;
 }

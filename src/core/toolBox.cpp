@@ -496,21 +496,52 @@ bool fuzzyEquals(const QString& first, const QString& second)
 
 bool fuzzyContains(const QString& first, const QString& second)
 {
-    if (first.isEmpty())
-        return false;
-    const QString b = fuzzyReduce(second, FuzzySide::ContainsSecond);
+    return fuzzyNeedle(second).foundIn(first);
+}
+
+fuzzyNeedle::fuzzyNeedle(const QString& second) : m_reduced(fuzzyReduce(second, FuzzySide::ContainsSecond))
+{
     // Signs alone ("♥", "!!", "—", "&"): the signs themselves are looked for, never every text
     // (nor every "and").
-    const bool signsAlone =
-        b.isEmpty() || (second.contains(u'&') && fuzzyReduce(second, FuzzySide::ContainsSecond, false).isEmpty());
-    if (signsAlone && !second.isEmpty()) {
-        const QString signs = literalForm(second).trimmed();
-        return !signs.isEmpty() && literalForm(first).contains(signs);
+    m_signsAlone = !second.isEmpty() &&
+                   (m_reduced.isEmpty() ||
+                    (second.contains(u'&') && fuzzyReduce(second, FuzzySide::ContainsSecond, false).isEmpty()));
+    if (m_signsAlone)
+        m_signs = literalForm(second).trimmed();
+}
+
+bool fuzzyNeedle::foundIn(const QString& first) const
+{
+    if (first.isEmpty())
+        return false;
+    if (m_signsAlone)
+        return !m_signs.isEmpty() && literalForm(first).contains(m_signs);
+    // A text of plain ASCII without "&" (nearly every field) reduces to its letters, upper-cased,
+    // and its digits: made in room kept from one text to the next.
+    static thread_local QString room;
+    const qsizetype n = first.size();
+    room.resize(n);
+    char16_t* out = reinterpret_cast<char16_t*>(room.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(first.utf16());
+    qsizetype kept = 0;
+    bool plain = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = in[i];
+        if (c >= 0x80 || c == u'&') {
+            plain = false;
+            break;
+        }
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            out[kept++] = c;
     }
+    if (plain)
+        return kept > 0 && QStringView(out, kept).contains(m_reduced);
     const QString a = fuzzyReduce(first, FuzzySide::ContainsFirst);
     if (a.isEmpty())
         return false;
-    return a.contains(b);
+    return a.contains(m_reduced);
 }
 
 QString stripLeadingNumber(const QString& text)

@@ -50,6 +50,19 @@ bool fuzzyEquals(const QString& first, const QString& second);
 // both. A second text of signs alone ("♥", "!!", "&") is looked for as it reads (width and case
 // folded), never found everywhere; one of blanks alone is found nowhere.
 bool fuzzyContains(const QString& first, const QString& second);
+// The second text of fuzzyContains reduced once, for a search through many first texts:
+// foundIn(first) gives fuzzyContains(first, second).
+class fuzzyNeedle {
+public:
+    fuzzyNeedle() = default;
+    explicit fuzzyNeedle(const QString& second);
+    bool foundIn(const QString& first) const;
+
+private:
+    QString m_reduced;       // the second text reduced
+    QString m_signs;         // a text of signs alone, as it reads
+    bool m_signsAlone = false;
+};
 // "01 - Title" -> "Title".
 QString stripLeadingNumber(const QString& text);
 // Replaces every occurrence, compared without regard to case.

@@ -50,8 +50,16 @@ void verifyAllRemixes();
 QString versionLine();
 // Writes the library as a library file (a temporary file renamed over the old one: a failed
 // write leaves the old file whole); progress hears each new percent. Asks nothing, and the
-// library's saved state stays as it was. False when the file could not be written.
-bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress = {});
+// library's saved state stays as it was. False when the file could not be written; tooLarge
+// then tells whether it was not made because it would pass fileCap() (the open would refuse it).
+bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress = {},
+                      bool* tooLarge = nullptr);
+// The most bytes a library file may have. The open and the merge read a library a block at a
+// time and hold its songs, which take less memory than their records' bytes: the cap bounds
+// that memory. A larger file is refused unread, and a save or merge that would write one
+// refuses in words, leaving the old file as it was. setFileCap(0) puts back the usual cap.
+qint64 fileCap();
+void setFileCap(qint64 bytes);
 // Makes a library file written for the library kept at an end of the program the library, as
 // the user left it: its songs, its own file name (original; "" for a library that had none),
 // not saved. The library open now is closed first (asking when it has unsaved changes). False

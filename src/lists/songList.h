@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -85,6 +86,9 @@ public:
     }
     // No items, no view (the changed mark stays as it is).
     void clear();
+    // The same, handing the items over (slot 0 empty first) rather than letting go of them: a
+    // caller lets go of a large list's items a part at a time.
+    std::vector<itemPtr> takeAll();
     // Item n leaves the list: the later items move up one number, the view keeps naming the same
     // items, and the list is marked changed. A number outside the list changes nothing.
     void removeAt(int n);
@@ -137,8 +141,12 @@ public:
     // a key may hold "|"). An empty key function sorts nothing and leaves the view as it is.
     void sortBy(const std::function<QString(T&)>& key);
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
-    // result on the status line ("No results found" there and in a box when none).
-    void applyFilter(const QString& defaultType, const QString& searchText);
+    // result on the status line ("No results found" there and in a box when none). `turn`, when
+    // given, is called after every kSearchLook items to let the window answer; false from it
+    // stops the search, the view left as it was. The view shown stays as it was until every
+    // item was looked at, and a change of the list's items meanwhile starts the search again.
+    void applyFilter(const QString& defaultType, const QString& searchText, const std::function<bool()>& turn = {});
+    static constexpr int kSearchLook = 256;
     // Drops the view; unless quiet, shows how many items ("songs", "files") the list shows.
     void clearFilter(bool quiet, const QString& noun);
     // Redraws the visible rows of the grid from the slider's value, in the order shown; puts
@@ -303,7 +311,63 @@ public:
     static std::function<QString(song&)> sortKeyOf(const QString& column)
         requires std::is_same_v<T, song>;
 
+    // ---- A long pass over the items as they stood when it began (a save that lets the window
+    // answer): it reads them through the list, copying nothing, until something changes the
+    // list's order; that change first hands the pass the items it has not passed yet, as they
+    // stood. Made on the list, it holds its first `count` items (at most the list's count of
+    // the moment); it must not outlive the list.
+    class heldItems {
+    public:
+        heldItems(songList& list, int count) : m_list(&list), m_count(std::clamp(count, 0, list.count()))
+        {
+            list.m_held.push_back(this);
+        }
+        ~heldItems()
+        {
+            if (m_list)
+                std::erase(m_list->m_held, this);
+        }
+        heldItems(const heldItems&) = delete;
+        heldItems& operator=(const heldItems&) = delete;
+        int count() const { return m_count; }
+        // Item n (1 to count) as it stood; the pass reads them in order.
+        T& at(int n)
+        {
+            m_next = n;
+            return m_kept.empty() ? m_list->at(n) : *m_kept[static_cast<size_t>(n - m_firstKept)];
+        }
+        // Whether the list changed its order since the pass began (it reads kept items since).
+        bool keptAside() const { return !m_kept.empty(); }
+
+    private:
+        friend class songList;
+        // The list is about to change its order: the items from the one the pass reads now on
+        // are kept as they stand.
+        void keep()
+        {
+            if (!m_kept.empty() || !m_list)
+                return;
+            m_firstKept = std::max(1, m_next);
+            for (int n = m_firstKept; n <= m_count; ++n)
+                m_kept.push_back(m_list->m_items[static_cast<size_t>(n)]);
+            if (m_kept.empty())
+                m_kept.push_back(nullptr); // nothing left to read: marks the change
+        }
+        songList* m_list;
+        int m_count;
+        int m_next = 1;
+        int m_firstKept = 1;
+        std::vector<itemPtr> m_kept;
+    };
+
 private:
+    // Every change of the items' order calls this first: the long passes keep what they read.
+    void keepForPasses()
+    {
+        ++m_itemChanges;
+        for (heldItems* h : m_held)
+            h->keep();
+    }
     void renumberFrom(int first);
     void reorderedNow();
     void indexInvalid();
@@ -314,6 +378,8 @@ private:
 
     hooks m_hooks;
     std::vector<itemPtr> m_items{nullptr}; // slot 0: the spare slot
+    std::vector<heldItems*> m_held;        // the long passes over the items now
+    quint64 m_itemChanges = 0;             // every change of the items: appends, removals, moves
     std::vector<int> m_view{0};            // places 1.. ; slot 0 unused
     bool m_changed = false;
     bool m_playing = false;

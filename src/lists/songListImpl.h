@@ -99,6 +99,7 @@ template <class T>
 bool songList<T>::append(const itemPtr& item)
 {
     m_items.push_back(item);
+    ++m_itemChanges;
     if (!m_useIndex || !m_indexValid)
         return true;
     const auto keyOf = [this](int n) { return keyAt(n); };
@@ -123,6 +124,7 @@ void songList<T>::reserve(int more)
 template <class T>
 void songList<T>::clear()
 {
+    keepForPasses();
     // The room a large list took goes with its items.
     std::vector<itemPtr>{nullptr}.swap(m_items);
     clearView();
@@ -131,10 +133,23 @@ void songList<T>::clear()
 }
 
 template <class T>
+std::vector<typename songList<T>::itemPtr> songList<T>::takeAll()
+{
+    keepForPasses();
+    std::vector<itemPtr> items{nullptr};
+    items.swap(m_items);
+    clearView();
+    m_firstByID.release();
+    m_indexValid = true;
+    return items;
+}
+
+template <class T>
 void songList<T>::removeAt(int n)
 {
     if (!inRange(n))
         return;
+    keepForPasses();
     m_items.erase(m_items.begin() + n);
     renumberFrom(n);
     reorderedNow();
@@ -163,6 +178,7 @@ int songList<T>::removeIf(const std::function<bool(T&)>& pred)
     const int removed = count() - (static_cast<int>(kept.size()) - 1);
     if (removed == 0)
         return 0;
+    keepForPasses();
     m_items = std::move(kept);
     renumberFrom(firstChanged);
     reorderedNow();
@@ -421,17 +437,38 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key)
 }
 
 template <class T>
-void songList<T>::applyFilter(const QString& defaultType, const QString& searchText)
+void songList<T>::applyFilter(const QString& defaultType, const QString& searchText, const std::function<bool()>& turn)
 {
-    clearView();
     const QVector<listView::FilterTerm> terms = listView::filterTerms(defaultType, searchText);
-    for (int n = 1; n <= count(); ++n) {
-        T& item = at(n);
-        const bool all = std::all_of(terms.begin(), terms.end(),
-                                     [&item](const listView::FilterTerm& t) { return item.filterMatch(t.type, t.text); });
-        if (all)
-            m_view.push_back(n);
+    // A song's terms are made ready once: their types read and their texts reduced.
+    std::vector<song::searchTerm> ready;
+    if constexpr (std::is_same_v<T, song>)
+        for (const listView::FilterTerm& t : terms)
+            ready.push_back(song::prepareTerm(t.type, t.text));
+    const auto matches = [&](T& item) {
+        if constexpr (std::is_same_v<T, song>)
+            return std::all_of(ready.begin(), ready.end(), [&item](const song::searchTerm& t) { return item.filterMatch(t); });
+        else
+            return std::all_of(terms.begin(), terms.end(),
+                               [&item](const listView::FilterTerm& t) { return item.filterMatch(t.type, t.text); });
+    };
+    std::vector<int> found;
+    for (bool again = true; again;) {
+        const quint64 before = m_itemChanges;
+        found.assign(1, 0);
+        for (int n = 1; n <= count(); ++n) {
+            if (matches(at(n)))
+                found.push_back(n);
+            if (turn && n % kSearchLook == 0) {
+                if (!turn())
+                    return;
+                if (m_itemChanges != before)
+                    break;
+            }
+        }
+        again = m_itemChanges != before;
     }
+    m_view = std::move(found);
     listView::reportFilterResult(viewCount());
 }
 
@@ -531,6 +568,7 @@ int songList<T>::insertionNumber(double m) const
 template <class T>
 int songList<T>::move(int n, int m)
 {
+    keepForPasses();
     itemPtr moving = m_items[static_cast<size_t>(n)];
     m_items[0] = moving; // held aside in the spare slot
     if (n > m) {

@@ -83,7 +83,10 @@ constexpr qint64 kMedium = qint64(4) << 20;      // the lists a user keeps: genr
                                                   // note of podcast downloads
 constexpr qint64 kLarge = qint64(16) << 20;      // the lists that grow with use: the seen list, recent songs
 constexpr qint64 kProgram = qint64(256) << 20;   // a program file and its download
-constexpr qint64 kSongList = qint64(512) << 20;  // libraries, playlists, folder listings (100,000 songs take about 70 MB)
+constexpr qint64 kSongList = qint64(512) << 20;  // playlists, folder listings, a library read whole (100,000 songs
+                                                  // take about 70 MB)
+constexpr qint64 kLibrary = qint64(4) << 30;     // a library read a block at a time: only its songs are held, in
+                                                  // less memory than their bytes (1,000,000 songs take about 735 MB)
 }
 
 // The outcome of a read of a whole file.

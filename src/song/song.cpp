@@ -1499,71 +1499,126 @@ void song::addToHTMLFile(textOut& f, const QStringList& strFields)
 
 bool song::filterMatch(const QString& filterType, const QString& filterText)
 {
-    const QString type = filterType.toLower();
+    return filterMatch(prepareTerm(filterType, filterText));
+}
+
+namespace {
+// The tests of a search term, in the order they run.
+enum searchTest : quint32 {
+    tArtist, tAlbum, tTitle, tGenre, tMood, tFileName, tFolder, tID, tOnline, tOffline, tRemix, tLink, tChecked,
+    tNumber, tType, tDuration, tYear, tTrack, tEncoded, tURL, tCopywrite, tOriginal, tComposer, tId3Title,
+    tId3Artist, tId3Album, tComment, tId3Genre
+};
+}
+
+song::searchTerm song::prepareTerm(const QString& filterType, const QString& filterText)
+{
+    searchTerm t{filterText, filterType.toLower(), 0, toolBox::fuzzyNeedle(filterText)};
+    const QString& type = t.type;
     const bool all = type == u"all";
     auto starts = [&type](const char* prefix) { return type.startsWith(QLatin1String(prefix)); };
-    auto has = [&filterText](const QString& field) { return toolBox::fuzzyContains(field, filterText); };
+    const auto select = [&t](searchTest test, bool selected) {
+        if (selected)
+            t.tests |= quint32(1) << test;
+    };
+    select(tArtist, starts("ar") || all);
+    select(tAlbum, starts("al") || all);
+    select(tTitle, starts("ti") || all);
+    select(tGenre, starts("g") || all);
+    select(tMood, starts("m") || starts("e") || starts("fee") || all);
+    select(tFileName, starts("fi") || all);
+    select(tFolder, starts("fo") || starts("di") || type == u"p" || all);
+    select(tID, starts("i"));
+    select(tOnline, starts("on"));
+    select(tOffline, starts("of"));
+    select(tRemix, starts("r"));
+    select(tLink, starts("l"));
+    select(tChecked, starts("c"));
+    select(tNumber, starts("n"));
+    select(tType, starts("ty"));
+    select(tDuration, starts("du"));
+    select(tYear, type == u"year" || type == u"id3_year");
+    select(tTrack, starts("track") || starts("id3_track"));
+    select(tEncoded, starts("enc") || starts("id3_enc"));
+    select(tURL, starts("url") || starts("id3_url"));
+    select(tCopywrite, starts("cop") || starts("id3_cop"));
+    select(tOriginal, starts("ori") || starts("id3_ori"));
+    select(tComposer, starts("com") || starts("id3_com"));
+    select(tId3Title, starts("id3_tit"));
+    select(tId3Artist, starts("id3_art"));
+    select(tId3Album, starts("id3_alb"));
+    select(tComment, starts("com") || starts("id3_com"));
+    select(tId3Genre, starts("id3_gen"));
+    return t;
+}
 
-    if ((starts("ar") || all) && has(artist()))
+bool song::filterMatch(const searchTerm& term)
+{
+    const quint32 tests = term.tests;
+    const auto runs = [tests](searchTest test) { return (tests >> test) & 1; };
+    const auto has = [&term](const QString& field) { return term.needle.foundIn(field); };
+
+    if (runs(tArtist) && has(artist()))
         return true;
-    if ((starts("al") || all) && has(album()))
+    if (runs(tAlbum) && has(album()))
         return true;
-    if ((starts("ti") || all) && has(title()))
+    if (runs(tTitle) && has(title()))
         return true;
-    if ((starts("g") || all) && has(storedGenre()))
+    if (runs(tGenre) && has(storedGenre()))
         return true;
-    if ((starts("m") || starts("e") || starts("fee") || all) && has(mood()))
+    if (runs(tMood) && has(mood()))
         return true;
-    if ((starts("fi") || all) && has(longFilename()))
+    if (runs(tFileName) && has(longFilename()))
         return true;
-    if ((starts("fo") || starts("di") || type == u"p" || all) && has(folder()))
+    if (runs(tFolder) && has(folder()))
         return true;
-    if (starts("i") && IDnum() == filterText)
+    if (runs(tID) && IDnum() == term.text)
         return true;
-    if (starts("on") && !m_offline)
+    if (runs(tOnline) && !m_offline)
         return true;
-    if (starts("of") && m_offline)
+    if (runs(tOffline) && m_offline)
         return true;
-    if (starts("r") && remixes() > 0)
+    if (runs(tRemix) && remixes() > 0)
         return true;
-    if (starts("l") && (m_neighborBefore || m_neighborAfter))
+    if (runs(tLink) && (m_neighborBefore || m_neighborAfter))
         return true;
-    if (starts("c") && m_checked)
+    if (runs(tChecked) && m_checked)
         return true;
-    if (starts("n") && m_num == rt::val(filterText))
+    if (runs(tNumber) && m_num == rt::val(term.text))
         return true;
-    if (starts("ty") && getFileType().toLower() == filterText.toLower())
+    if (runs(tType) && getFileType().toLower() == term.text.toLower())
         return true;
-    if (starts("du")) {
+    if (runs(tDuration)) {
         const int minutes = getMinutes();
-        const double limit = rt::val(filterText);
-        const bool match = type.contains(u'>') ? minutes > limit : (type.contains(u'=') ? minutes == limit : minutes < limit);
+        const double limit = rt::val(term.text);
+        const bool match = term.type.contains(u'>') ? minutes > limit
+                                                    : (term.type.contains(u'=') ? minutes == limit : minutes < limit);
         if (match)
             return true;
     }
-    if ((type == u"year" || type == u"id3_year") && has(text(songTexts::Year)))
+    if (runs(tYear) && has(text(songTexts::Year)))
         return true;
-    if ((starts("track") || starts("id3_track")) && has(text(songTexts::TrackNum)))
+    if (runs(tTrack) && has(text(songTexts::TrackNum)))
         return true;
-    if ((starts("enc") || starts("id3_enc")) && has(text(songTexts::EncodedBy)))
+    if (runs(tEncoded) && has(text(songTexts::EncodedBy)))
         return true;
-    if ((starts("url") || starts("id3_url")) && has(text(songTexts::URL)))
+    if (runs(tURL) && has(text(songTexts::URL)))
         return true;
-    if ((starts("cop") || starts("id3_cop")) && has(text(songTexts::Copywrite)))
+    if (runs(tCopywrite) && has(text(songTexts::Copywrite)))
         return true;
-    if ((starts("ori") || starts("id3_ori")) && has(text(songTexts::OriginalArtist)))
+    if (runs(tOriginal) && has(text(songTexts::OriginalArtist)))
         return true;
-    if ((starts("com") || starts("id3_com")) && has(text(songTexts::Composer)))
+    if (runs(tComposer) && has(text(songTexts::Composer)))
         return true;
-    if (starts("id3_tit") && has(text(songTexts::Id3Title)))
+    if (runs(tId3Title) && has(text(songTexts::Id3Title)))
         return true;
-    if (starts("id3_art") && has(text(songTexts::Id3Artist)))
+    if (runs(tId3Artist) && has(text(songTexts::Id3Artist)))
         return true;
-    if (starts("id3_alb") && has(text(songTexts::Id3Album)))
+    if (runs(tId3Album) && has(text(songTexts::Id3Album)))
         return true;
-    if ((starts("com") || starts("id3_com")) && has(text(songTexts::Comment)))
+    if (runs(tComment) && has(text(songTexts::Comment)))
         return true;
-    if (starts("id3_gen") && has(text(songTexts::Id3Genre)))
+    if (runs(tId3Genre) && has(text(songTexts::Id3Genre)))
         return true;
     return false;
 }

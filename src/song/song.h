@@ -1,5 +1,6 @@
 #pragma once
 #include "core/heldID.h"
+#include "core/toolBox.h"
 #include "song/songTexts.h"
 #include <QByteArray>
 #include <QExplicitlySharedDataPointer>
@@ -291,6 +292,17 @@ public:
     // True when the song matches one search term: a filter type ("artist", "all", "dur<", ...)
     // and its text.
     bool filterMatch(const QString& filterType, const QString& filterText);
+    // A search term made ready once for a search through many songs: the tests its type selects
+    // and its text reduced as the fuzzy compares read it.
+    struct searchTerm {
+        QString text;
+        QString type; // lower-cased
+        quint32 tests = 0; // bit k: test k+1 of filterMatch runs
+        toolBox::fuzzyNeedle needle;
+    };
+    static searchTerm prepareTerm(const QString& filterType, const QString& filterText);
+    // The same as filterMatch with the term's type and text.
+    bool filterMatch(const searchTerm& term);
 
     // ---- Tags, guesses, playing and durations
 

@@ -1,6 +1,7 @@
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
 #include "song/song.h"
 #include "support/fixture.h"
 #include "core/frmSettings.h"
@@ -13,6 +14,12 @@
 #include <QSet>
 #include <tuple>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <chrono>
+#include <thread>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -32,6 +39,7 @@ protected:
     {
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
+        libraryMan::setFileCap(0);
         VqTest::TearDown();
     }
     // A library of `songs` songs as the program writes it, every field filled.
@@ -198,12 +206,15 @@ TEST_F(LibraryFileTest, AFileThatGrowsPastTheSizeLimitWhileItIsReadIsRefusedAndK
 {
     const QByteArray songs = libraryText(3);
     const QString path = tmp("growing.vql");
+    // A library file's cap of 4 MB stands for the usual one, of gigabytes.
+    const qint64 cap = qint64(4) << 20;
+    libraryMan::setFileCap(cap);
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(songs), songs.size());
-        ASSERT_TRUE(f.resize(fs::cap::kSongList));
-        for (qint64 at = qint64(128) << 10; at < fs::cap::kSongList; at += qint64(128) << 10)
+        ASSERT_TRUE(f.resize(cap));
+        for (qint64 at = qint64(128) << 10; at < cap; at += qint64(128) << 10)
             ASSERT_TRUE(f.seek(at) && f.write("\n") == 1);
     }
     // The window answers once the reading has begun, before the first song is made.
@@ -215,8 +226,8 @@ TEST_F(LibraryFileTest, AFileThatGrowsPastTheSizeLimitWhileItIsReadIsRefusedAndK
             f.write("x");
     });
     grow.start(0);
-    const QString refusal = "File too large [" + win(path) + "] : " + QString::number(fs::cap::kSongList + 1) +
-                            " bytes, at most " + QString::number(fs::cap::kSongList);
+    const QString refusal =
+        "File too large [" + win(path) + "] : " + QString::number(cap + 1) + " bytes, at most " + QString::number(cap);
     expectMsgBox("Error #7\r\n" + refusal, vbOK);
     libraryMan::openLibrary(win(path));
     EXPECT_FALSE(grow.isActive()); // it grew while it was read
@@ -230,11 +241,203 @@ TEST_F(LibraryFileTest, AFileThatGrowsPastTheSizeLimitWhileItIsReadIsRefusedAndK
     expectMsgBox("Could not save the library to [" + win(path) + "]", vbOK);
     libraryMan::saveLibrary();
     EXPECT_TRUE(libraryMan::isDirty());
-    EXPECT_EQ(QFileInfo(path).size(), fs::cap::kSongList + 1);
+    EXPECT_EQ(QFileInfo(path).size(), cap + 1);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(songs.size()) == songs);
-    EXPECT_TRUE(f.seek(fs::cap::kSongList) && f.read(1) == "x");
+    EXPECT_TRUE(f.seek(cap) && f.read(1) == "x");
+}
+
+// A library file is read a block at a time, so its cap is on the songs the open holds, far above
+// the cap of a file read whole: a library of a million songs (some 735 MB) opens.
+TEST_F(LibraryFileTest, ALibraryFileMayBeFarLargerThanAFileReadWhole)
+{
+    EXPECT_GE(libraryMan::fileCap(), qint64(2) << 30);
+    EXPECT_GT(libraryMan::fileCap(), 4 * fs::cap::kSongList);
+}
+
+// Every library file a save or a merge writes opens again: one that would pass the cap is not
+// written, in words, and the file already there stays as it was; a file at the cap saves, merges
+// and opens whole.
+TEST_F(LibraryFileTest, ASaveOrMergeWritesNoFileTheOpenWouldRefuse)
+{
+    writeFile(tmp("lib.vql"), libraryText(40));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 40);
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    ASSERT_FALSE(libraryMan::isDirty());
+    const QByteArray saved = readFile(tmp("lib.vql"));
+
+    // At the cap: saved, and it opens whole.
+    libraryMan::setFileCap(saved.size());
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(readFile(tmp("lib.vql")), saved);
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 40);
+
+    // One byte more than the cap: refused in words, the file as it was, the library unsaved.
+    libraryMan::setFileCap(saved.size() - 1);
+    libraryMan::setDirty(true);
+    expectMsgBox("Could not save the library to [" + win(tmp("lib.vql")) + "].\r\nIts file would be larger than " +
+                     rt::format(double(saved.size() - 1), "###,###,###,###") +
+                     " bytes, the most a library file may have, and could not be opened again.",
+                 vbOK);
+    libraryMan::saveLibrary();
+    EXPECT_EQ(asked().size(), 1) << asked().join('\n').toStdString();
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(readFile(tmp("lib.vql")), saved);
+    EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log"))
+                    .contains("Error in libraryMan.saveLibrary() : 7 File too large [" + win(tmp("lib.vql")) + "]"));
+    // ... as the open refuses that file.
+    libraryMan::setDirty(false);
+    libraryMan::closeLibrary(false);
+    expectMsgBox("Error #7\r\nFile too large [" + win(tmp("lib.vql")) + "]", vbOK);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+
+    // A merge of two halves: at the cap it is made and opens whole; past it, it is not made.
+    const QByteArray half = libraryText(20);
+    writeFile(tmp("a.vql"), half);
+    writeFile(tmp("b.vql"), half);
+    const qint64 merged = 2 * half.size() - (half.indexOf('\n') + 1);
+    libraryMan::setFileCap(merged);
+    expectSaveFile("Merge Libraries", win(tmp("merged.vql")));
+    expectMsgBox("Merge complete, load the new (merged) library file now?", vbYes);
+    libraryMan::mergeLibraries({win(tmp("a.vql")), win(tmp("b.vql"))});
+    EXPECT_EQ(QFileInfo(tmp("merged.vql")).size(), merged);
+    EXPECT_EQ(libraryMan::getSongCount(), 40);
+    libraryMan::closeLibrary(false);
+    libraryMan::setFileCap(merged - 1);
+    expectSaveFile("Merge Libraries", win(tmp("merged2.vql")));
+    expectMsgBox("The merged library would be larger than " + QString::number(merged - 1) +
+                     " bytes, the most a library file may have, and could not be opened: [" +
+                     win(tmp("merged2.vql")) + "] was not made.",
+                 vbOK);
+    libraryMan::mergeLibraries({win(tmp("a.vql")), win(tmp("b.vql"))});
+    EXPECT_FALSE(QFileInfo::exists(tmp("merged2.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+}
+
+// A save lets the window answer from its first song on, without copying the library's songs
+// first: a song taken off the list or moved meanwhile is still written as the list stood when
+// the save began, and the library stays unsaved.
+TEST_F(LibraryFileTest, ASaveWritesTheListAsItStoodWhenItBeganThoughItChangesMeanwhile)
+{
+    writeFile(tmp("lib.vql"), libraryText(300));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 300);
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    const QByteArray whole = readFile(tmp("lib.vql"));
+    for (const bool removal : {true, false}) {
+        SCOPED_TRACE(removal ? "a removal" : "a move");
+        // The first turn of the save comes at its first percent: the change comes then.
+        int turns = 0;
+        QTimer change;
+        change.setSingleShot(true);
+        QObject::connect(&change, &QTimer::timeout, [&] {
+            ++turns;
+            if (removal)
+                libraryMan::removeSongEntry(200);
+            else
+                libraryMan::moveSongWithinList(250, 10, true);
+        });
+        change.start(0);
+        libraryMan::setDirty(true);
+        libraryMan::saveLibrary();
+        EXPECT_EQ(turns, 1);
+        EXPECT_TRUE(libraryMan::isDirty());
+        EXPECT_EQ(readFile(tmp("lib.vql")), whole);
+        // The list as it is now saves as it is.
+        const QString moved = libraryMan::songAt(removal ? 200 : 10)->IDnum();
+        libraryMan::saveLibrary();
+        EXPECT_FALSE(libraryMan::isDirty());
+        libraryMan::closeLibrary(false);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        EXPECT_EQ(libraryMan::getSongCount(), removal ? 299 : 300);
+        EXPECT_EQ(libraryMan::songAt(removal ? 200 : 10)->IDnum(), moved);
+        writeFile(tmp("lib.vql"), whole);
+        libraryMan::closeLibrary(false);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+    }
+}
+
+// A search of a library lets the window answer as it goes: meanwhile the user's keys reach no
+// window and a library command is refused with a word; the search then ends with its result.
+TEST_F(LibraryFileTest, ASearchRefusesLibraryCommandsAndTheUsersInputWhileTheWindowAnswers)
+{
+    writeFile(tmp("lib.vql"), libraryText(1000));
+    writeFile(tmp("other.vql"), libraryText(3));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 1000);
+    QLineEdit* box = frmMain::get()->txtFilter;
+    box->setText("Title number 7");
+    QString refusal;
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QCoreApplication::sendEvent(box, &key);
+        libraryMan::openLibrary(win(tmp("other.vql")));
+        refusal = frmMain::get()->lbStatus->text();
+    });
+    during.start(0);
+    // The window last answered long enough ago that the search's first look at the clock turns
+    // the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    libraryMan::applyFilter("title", "Title number 7");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(box->text(), "Title number 7");
+    EXPECT_EQ(refusal, "The library is still being searched. Try again when the search has finished.");
+    EXPECT_EQ(libraryMan::getSongCount(), 1000);
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("lib.vql")));
+    const QVector<int> found = libraryMan::viewOrder();
+    // 7, 70 to 79 and 700 to 799.
+    EXPECT_EQ(found.size(), 111);
+    for (int n : found)
+        EXPECT_TRUE(libraryMan::songAt(n)->title().startsWith("Title number 7"));
+    // Once it has ended, the library takes commands again.
+    expectMsgBox("Append to already loaded songs?", vbCancel);
+    libraryMan::openLibrary(win(tmp("other.vql")));
+    EXPECT_EQ(asked().size(), 1);
+}
+
+// A large library is let go of while the window answers: the list is empty and no file is set
+// from the start of the close, and a library command meanwhile is refused with a word.
+TEST_F(LibraryFileTest, AClosedLibraryIsLetGoOfWhileTheWindowAnswers)
+{
+    writeFile(tmp("lib.vql"), libraryText(3000));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3000);
+    QString refusal;
+    int turns = 0, countThen = -1;
+    QString fileThen = "?";
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        countThen = libraryMan::getSongCount();
+        fileThen = libraryMan::getLibraryFile();
+        libraryMan::saveLibrary();
+        refusal = frmMain::get()->lbStatus->text();
+    });
+    during.start(0);
+    // The window last answered long enough ago that the close's first look at the clock turns
+    // the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(libraryMan::closeLibrary(false));
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(countThen, 0);
+    EXPECT_EQ(fileThen, "");
+    EXPECT_EQ(refusal, "The library is still being closed. Try again when it has finished.");
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_FALSE(libraryMan::isDirty());
 }
 
 // Records without an ID number line take numbers of their own, however many are read within one
@@ -513,6 +716,9 @@ TEST_F(LibraryFileTest, AClosedOrReplacedLibraryGivesItsMemoryBack)
     frmMain::get();
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "closed");
+        // What earlier tests let go of and the heap still holds leaves first: the songs then
+        // take new room, whatever ran before.
+        heap::giveBack();
         const qint64 before = resident();
         libraryMan::openLibrary(win(tmp("big.vql")));
         ASSERT_EQ(libraryMan::getSongCount(), 60000);

@@ -100,14 +100,6 @@ void saveOrSaveAs()
         saveLibrary();
 }
 
-// Reads a library file whole; one over the cap is refused.
-fs::ReadResult readLibraryFile(const QString& procedure, const QString& path, QByteArray& bytes)
-{
-    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
-    if (read.tooLarge())
-        refuseLibraryFile(procedure, path, read);
-    return read;
-}
 }
 
 int getSongCount()
@@ -151,6 +143,20 @@ void setGuessMode(int mode)
     registry::saveSetting("velloquin", "guessing", "mode", rt::str(mode));
 }
 
+namespace {
+qint64 g_fileCap = 0;
+}
+
+qint64 fileCap()
+{
+    return g_fileCap > 0 ? g_fileCap : fs::cap::kLibrary;
+}
+
+void setFileCap(qint64 bytes)
+{
+    g_fileCap = bytes;
+}
+
 QString versionLine()
 {
     return "<ver>" + mainModule::progVer() + "</ver>";
@@ -171,6 +177,10 @@ bool refusedWhileBusy(bool toExit)
         why = "Remixes are still being set. Try again when that has finished.";
     else if (g_busy == Busy::Checking && !toExit)
         why = "The library's songs are still being checked. Try again when that has finished.";
+    else if (g_busy == Busy::Closing && !toExit)
+        why = "The library is still being closed. Try again when it has finished.";
+    else if (g_busy == Busy::Searching && !toExit)
+        why = "The library is still being searched. Try again when the search has finished.";
     if (why.isEmpty())
         return false;
     mainModule::setStatus(why, false);
@@ -203,19 +213,23 @@ bool songPass::look()
     return !Application::programEnded();
 }
 
-bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress)
+bool writeLibraryFile(const QString& path, const std::function<void(int percent)>& progress, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     // The songs the library holds as the write starts: the window may answer while it runs.
-    // While a load runs, those it held before the load began.
+    // While a load runs, those it held before the load began. They are read through the list
+    // (a copy of a large list's songs would hold the window before the first of them is
+    // written); a change of the list's order meanwhile keeps the rest of them as they stood.
     const int held = g_busy == Busy::Loading ? std::min(g_songsBeforeLoad, getSongCount()) : getSongCount();
-    std::vector<songPtr> songs;
-    songs.reserve(static_cast<size_t>(held));
-    for (int n = 1; n <= held; ++n)
-        songs.push_back(list().ptr(n));
-    const qint64 count = static_cast<qint64>(songs.size());
+    songList<song>::heldItems songs(list(), held);
+    const qint64 count = songs.count();
     // Written a block at a time to a temporary file renamed over the old one: a failed write
-    // leaves the old file whole, and a library of any size costs one block of memory.
+    // leaves the old file whole, and a library of any size costs one block of memory. A file
+    // the open would refuse is not made: the old one stays.
     constexpr qsizetype kBlock = qsizetype(1) << 20;
+    const qint64 cap = fileCap();
+    qint64 written = 0;
     fs::BlockWriter file(path);
     textOut f;
     f.bytes().reserve(kBlock + 64 * 1024);
@@ -227,8 +241,11 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
     QElapsedTimer sinceShown;
     int shown = -1;
     for (qint64 i = 0; file.ok() && i < count; ++i) {
-        songs[static_cast<size_t>(i)]->saveSelf(f);
+        songs.at(static_cast<int>(i + 1)).saveSelf(f);
         if (f.bytes().size() >= kBlock) {
+            written += f.bytes().size();
+            if (written > cap)
+                break;
             file.write(f.bytes());
             f.bytes().resize(0);
         }
@@ -240,6 +257,13 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
                 sinceShown.start();
             }
         }
+    }
+    if (written <= cap)
+        written += f.bytes().size();
+    if (written > cap) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
     }
     if (!file.write(f.bytes()))
         return false;
@@ -268,12 +292,31 @@ void saveLibrary()
     const QString path = g_libraryFile;
     const quint64 changesBefore = g_changes;
     g_refusedAt.invalidate();
-    const bool written = writeLibraryFile(path, [](int percent) {
+    bool tooLarge = false;
+    const bool written = writeLibraryFile(
+        path,
+        [](int percent) {
         // A command refused meanwhile stays readable a while.
         if (!g_refusedAt.isValid() || g_refusedAt.elapsed() >= kRefusalShownMs)
-            frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
-        doEvents();
-    });
+                frmMain::get()->lbStatus->setText("Saving library " + QString::number(percent) + "% complete...");
+            doEvents();
+        },
+        &tooLarge);
+    if (!written && tooLarge) {
+        setDirty(true);
+        const QString shown = drives::toShown(path);
+        mainModule::logError("libraryMan.saveLibrary", "7 File too large [" + shown +
+                                                           "] : the library would take more than " +
+                                                           QString::number(fileCap()) + " bytes, at most " +
+                                                           QString::number(fileCap()));
+        mainModule::setStatus("Library not saved: it is too large for one library file", false);
+        dialogs::msgBox("Could not save the library to [" + shown + "]." + "\r\n" +
+                            "Its file would be larger than " + rt::format(double(fileCap()), "###,###,###,###") +
+                            " bytes, the most a library file may have, and could not be opened again." +
+                            "\r\n" + "The file on disk was left as it was; your changes are not saved.",
+                        dialogs::vbOKOnly | dialogs::vbCritical);
+        return;
+    }
     if (!written) {
         setDirty(true);
         const QString shown = drives::toShown(path);
@@ -362,15 +405,32 @@ bool closeLibrary(bool ask)
         storeOpenEdits();
     if (isDirty() && ask && !offerSave("Save changes to library before closing?"))
         return false;
-    list().clear();
     g_toldApart.clear();
-    // The memory the songs held leaves the process with them.
-    heap::giveBack();
     g_libraryFile.clear();
     setLibraryFileText(QString());
     // What was not saved was let go of (No): the empty list has nothing left to save.
     setDirty(false);
+    emptyList();
     return true;
+}
+
+namespace detail {
+void emptyList()
+{
+    std::vector<songPtr> gone = list().takeAll();
+    if (gone.size() <= 1)
+        return;
+    songPass pass(Busy::Closing);
+    while (!gone.empty()) {
+        gone.pop_back();
+        // An end of the program meanwhile: the rest goes at once.
+        if (!pass.next())
+            break;
+    }
+    gone.clear();
+    // The memory the songs held leaves the process with them.
+    heap::giveBack();
+}
 }
 
 }

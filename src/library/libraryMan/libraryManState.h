@@ -31,7 +31,7 @@ extern QHash<QString, QStringList> g_toldApart;
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving, Adding, Merging, Linking, Checking };
+enum class Busy { No, Loading, Saving, Adding, Merging, Linking, Checking, Searching, Closing };
 extern Busy g_busy;
 // While a load runs: how many of the library's songs it held before the load began.
 extern int g_songsBeforeLoad;
@@ -64,6 +64,10 @@ private:
     std::unique_ptr<QObject> m_inputHeld;
     int m_done = 0;
 };
+
+// Empties the library's list at once; the songs' memory is let go of a part at a time while
+// the window answers (a million songs take some 400 ms to let go of), then leaves the process.
+void emptyList();
 
 // When a command was last refused: the save's progress leaves the refusal standing a while.
 extern QElapsedTimer g_refusedAt;

@@ -55,6 +55,9 @@ QString cutRecordsText(const std::vector<songPtr>& cuts, bool atEnd)
            " and " + last + " may be missing some of their details. The songs read are kept.";
 }
 
+// How many records an open reads between two looks at the clock (beside one after each block).
+constexpr int kRecordsBetweenLooks = 4;
+
 // Opens a library file (see openLibrary). recovered: a recovery file, which the settings never
 // name as the library's file.
 void readLibrary(const QString& pathIn, bool recovered)
@@ -81,9 +84,9 @@ void readLibrary(const QString& pathIn, bool recovered)
         how = a == dialogs::vbYes ? How::Append : How::Replace;
     }
 
-    // Read a block at a time: a library of 100,000 songs is some 70 MB of text, which is not held
-    // beside the songs made of it.
-    fs::BlockReader file(path, fs::cap::kSongList);
+    // Read a block at a time: a library of 1,000,000 songs is some 735 MB of text, which is not
+    // held beside the songs made of it.
+    fs::BlockReader file(path, fileCap());
     if (file.result().tooLarge()) {
         refuseLibraryFile("libraryMan.openLibrary", path, file.result());
         return;
@@ -141,11 +144,8 @@ void readLibrary(const QString& pathIn, bool recovered)
         dialogs::msgBox("If you save the library, all songs will be stored in " + drives::toShown(path),
                         dialogs::vbOKOnly);
     } else {
-        const bool held = getSongCount() > 0;
-        list().clear();
         g_toldApart.clear();
-        if (held)
-            heap::giveBack(); // the songs let go of leave the process with their memory
+        emptyList(); // the songs let go of leave the process with their memory
         setDirty(false);
         g_libraryFile = path;
         setLibraryFileText(path);
@@ -184,7 +184,7 @@ void readLibrary(const QString& pathIn, bool recovered)
     Application::refuseUserInput(inputHeld.get());
     const qint64 length = std::max<qint64>(1, file.length());
     bool endCame = false;
-    file.onEachBlock([&endCame, length](qint64 done) {
+    const auto turn = [&endCame, length](qint64 done) {
         if (endCame || msSinceEvents() < songPass::kTurnMs)
             return;
         // A command refused meanwhile stays readable a while.
@@ -193,7 +193,8 @@ void readLibrary(const QString& pathIn, bool recovered)
                                               QString::number(std::min<qint64>(100, done * 100 / length)) + "%");
         doEvents();
         endCame = Application::programEnded();
-    });
+    };
+    file.onEachBlock(turn);
 
     const int firstNew = getSongCount() + 1;
     // A record with a number too big for its field keeps the rest of its details, and the
@@ -273,9 +274,16 @@ void readLibrary(const QString& pathIn, bool recovered)
         heldID::reserve(usual);
         if (firstIsSong)
             readRecord();
+        // The window also answers between records: the first records of a large library make
+        // the pages of its ID tables, where they land at random, which may hold a block's
+        // records far longer than reading them does.
+        int records = 0;
         while (!endCame && !f.atEnd()) {
-            if (song::recordStart(f.readLineBytes()))
+            if (song::recordStart(f.readLineBytes())) {
                 readRecord();
+                if (++records % kRecordsBetweenLooks == 0)
+                    turn(file.length() - file.remaining());
+            }
         }
     }
     file.onEachBlock({});

@@ -59,6 +59,22 @@ public:
         return m_names->size() != had;
     }
 
+    // Lets go of the files a folder at a time, answer() called after every few thousand names:
+    // the names of a large library take a while to let go of.
+    void letGo(const std::function<void()>& answer)
+    {
+        m_names = nullptr;
+        qsizetype gone = 0;
+        while (!m_byFolder.empty()) {
+            gone += m_byFolder.begin()->second.size();
+            m_byFolder.erase(m_byFolder.begin());
+            if (gone >= 4096) {
+                gone = 0;
+                answer();
+            }
+        }
+    }
+
 private:
     std::unordered_map<QString, QSet<QString>> m_byFolder;
     QString m_folder;                 // the folder of the last file added
@@ -188,9 +204,14 @@ void scanFolder(ListingLayout layout)
         return;
     }
     if (!lines.isEmpty()) {
-        const std::vector<ListedFile> files = parseListing(lines, layout, types, answer);
-        lines.clear();
-        answer();
+        std::vector<ListedFile> files = parseListing(lines, layout, types, answer);
+        // What a long listing held is let go of a part at a time, the window answering between.
+        while (!lines.isEmpty()) {
+            lines.removeLast();
+            if (lines.size() % 1024 == 0)
+                answer();
+        }
+        lines = QStringList();
         KnownFiles known;
         for (int n = 1; n <= getSongCount(); ++n) {
             const song& s = list().at(n);
@@ -205,7 +226,11 @@ void scanFolder(ListingLayout layout)
         // once for each.
         const QString* lastFolder = nullptr;
         bool lastOwn = false;
+        int looked = 0;
         for (const ListedFile& f : files) {
+            // Files the library holds already are passed over: they count too.
+            if (++looked % 1024 == 0)
+                answer();
             if (!lastFolder || f.folder != *lastFolder) {
                 lastFolder = &f.folder;
                 lastOwn = inProgramFolder(f.folder, own);
@@ -218,11 +243,15 @@ void scanFolder(ListingLayout layout)
             auto s = std::make_shared<song>();
             s->init(getSongCount() + 1, f.size, f.shortName, f.longName, f.folder, g_addOffline, g_addVolumeLabel, QString());
             list().append(s);
-            if (getSongCount() % 1024 == 0)
-                answer();
         }
         if (added)
             setDirty(true); // once: each mark draws the button's caption
+        while (!files.empty()) {
+            files.pop_back();
+            if (files.size() % 1024 == 0)
+                answer();
+        }
+        known.letGo(answer);
     }
 
     // 5. Nothing new: the listing stays for a look at what the command found.
@@ -237,8 +266,11 @@ void scanFolder(ListingLayout layout)
         mainModule::debugLog("Guessing the guess mode...", false);
         const QString first = list().at(1).folder();
         bool same = true;
-        for (int n = 2; n <= getSongCount() && same; ++n)
+        for (int n = 2; n <= getSongCount() && same; ++n) {
             same = list().at(n).folder() == first;
+            if (n % 1024 == 0)
+                answer();
+        }
         if (same) {
             mainModule::debugLog(" -> Setting guess mode to filename structure", false);
             settings->opnGuessMode[1]->setChecked(true);

@@ -100,14 +100,20 @@ const QString& lowerCase(const QString& text, QString& room)
 // fills; a line longer than a block is written by itself.
 class mergedOut {
 public:
-    explicit mergedOut(fs::BlockWriter& writer) : m_writer(writer), m_block(kBlock, Qt::Uninitialized)
+    mergedOut(fs::BlockWriter& writer, qint64 cap) : m_writer(writer), m_block(kBlock, Qt::Uninitialized), m_cap(cap)
     {
         m_room = m_block.data();
     }
-    // The line and a line end; false once a write failed.
+    // The line and a line end; false once a write failed, or once the file would pass `cap`
+    // bytes (tooLarge: nothing more is written).
     bool line(QByteArrayView bytes)
     {
         const qsizetype n = bytes.size();
+        m_total += n + 2;
+        if (m_total > m_cap) {
+            m_tooLarge = true;
+            return false;
+        }
         if (m_used + n + 2 > kBlock) {
             if (!flush())
                 return false;
@@ -126,10 +132,15 @@ public:
         return n == 0 || m_writer.write(QByteArray::fromRawData(m_room, n));
     }
 
+    bool tooLarge() const { return m_tooLarge; }
+
 private:
     static constexpr qsizetype kBlock = qsizetype(1) << 20;
     fs::BlockWriter& m_writer;
     QByteArray m_block;
+    qint64 m_cap;
+    qint64 m_total = 0;
+    bool m_tooLarge = false;
     char* m_room = nullptr;
     qsizetype m_used = 0;
 };
@@ -200,10 +211,11 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     const auto ended = [] { return Application::programEnded(); };
 
     fs::BlockWriter writer(name);
-    mergedOut out(writer);
+    // The merged file is one the open takes: one that would pass its cap is not made.
+    mergedOut out(writer, fileCap());
     out.line(versionLine().toUtf8());
     for (const QString& path : lstLibraries) {
-        fs::BlockReader file(path, fs::cap::kSongList);
+        fs::BlockReader file(path, fileCap());
         if (file.result().tooLarge()) {
             refuseLibraryFile("libraryMan.mergeLibraries", path, file.result());
             return false;
@@ -286,6 +298,17 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     if (ended()) {
         mainModule::debugLog(
             "The program ended while libraries were merged: [" + drives::toShown(name) + "] was not made", false);
+        return false;
+    }
+    if (out.tooLarge()) {
+        const QString limit = QString::number(fileCap());
+        mainModule::logError("libraryMan.mergeLibraries", "7 File too large [" + drives::toShown(name) +
+                                                              "] : the merged library would take more than " +
+                                                              limit + " bytes, at most " + limit);
+        showError(7, "File too large",
+                  "\r\nThe merged library would be larger than " + limit +
+                      " bytes, the most a library file may have, and could not be opened: [" +
+                      drives::toShown(name) + "] was not made.");
         return false;
     }
     // The merged file goes to the disk (hundreds of megabytes may take a busy disk seconds): the
@@ -373,14 +396,14 @@ void syncLibrary(const QString& path)
             window->showLog();
     });
     w->addLog("Loading song data from " + drives::toShown(path));
-    QByteArray bytes;
-    const fs::ReadResult read = fs::readAll(path, bytes, fs::cap::kSongList);
-    if (read.tooLarge()) {
-        mainModule::logError("libraryMan.syncLibrary", read.refusal(path));
-        w->addLog(" -> " + read.refusal(path));
+    // Read a block at a time, as the open reads it: only the other library's songs are held.
+    fs::BlockReader file(path, fileCap());
+    if (file.result().tooLarge()) {
+        mainModule::logError("libraryMan.syncLibrary", file.result().refusal(path));
+        w->addLog(" -> " + file.result().refusal(path));
         return;
     }
-    textIn in(std::move(bytes));
+    textIn in(file);
     std::vector<songPtr> others;
     int records = 0;
     // The window answers while the records are read, as it does while they are synced (a close

@@ -26,7 +26,11 @@ void sortByColumn(const QString& column)
 
 void applyFilter(const QString& filterType, const QString& filterText)
 {
-    list().applyFilter(filterType, filterText);
+    // A search of a large library lets the window answer as it goes: the list shows as it was
+    // meanwhile, the user's clicks and keys wait, and library commands are refused. An end of
+    // the program stops it.
+    songPass pass(Busy::Searching);
+    list().applyFilter(filterType, filterText, [&pass] { return pass.turnIfDue(); });
 }
 
 void clearFilter(bool quiet)
