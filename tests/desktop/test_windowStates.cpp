@@ -84,12 +84,16 @@ protected:
                           << " over " << stackingPlace(f);
         EXPECT_TRUE(inSight(f)) << "the main window went";
     }
-    // Minimised from its title bar, as the program knows it.
+    // Minimised from its title bar, as the program knows it. xfwm4 now and then lets the click pass
+    // for a window shown again a moment before: the user clicks again, a few times at most.
     static void minimise(QWidget* w)
     {
-        ASSERT_TRUE(minimiseFromTitleBar(w));
-        ASSERT_TRUE(waitFor([w] { return iconic(w) && w->isMinimized(); }))
-            << w->metaObject()->className() << " was not minimised";
+        bool minimised = false;
+        for (int click = 0; click < 5 && !minimised; ++click) {
+            ASSERT_TRUE(minimiseFromTitleBar(w));
+            minimised = runUntil([w] { return iconic(w) && w->isMinimized(); }, 6000);
+        }
+        ASSERT_TRUE(minimised) << w->metaObject()->className() << " was not minimised";
     }
 };
 
