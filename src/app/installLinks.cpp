@@ -1,4 +1,5 @@
 #include "app/installLinks.h"
+#include "platform/ui.h"
 #include "app/frmAbout.h"
 #include "app/mainModule.h"
 #include "app/themeMan.h"
@@ -182,7 +183,7 @@ public:
     {
         frmFindCDTrack* finder = frmFindCDTrack::get();
         finder->init(label, trackNum, cdID, driveLetter);
-        finder->show();
+        ui::showRestored(finder);
     }
     int cdTrackFinderResult() override { return frmFindCDTrack::get()->resultCode(); }
     QString cdTrackFinderFile() override { return frmFindCDTrack::get()->trackFile(); }

@@ -89,12 +89,7 @@ void actOnHandedOver()
     }
     const QString handed = g_handed.takeFirst();
     frmMain* main = frmMain::get();
-    if (main->isMinimized())
-        main->showNormal();
-    else
-        main->show();
-    main->raise();
-    main->activateWindow();
+    ui::showRestored(main);
     if (!handed.isEmpty()) {
         g_acting = true;
         const auto acted = qScopeGuard([] { g_acting = false; });

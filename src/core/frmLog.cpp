@@ -5,6 +5,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 
 namespace {
@@ -44,6 +45,11 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent)
     p.setColor(QPalette::Base, QColor(160, 158, 241));
     txtLog->setPalette(p);
     txtLog->setGeometry(rect());
+    // No smaller than the text box with its scroll bars and a few lines of a few words each.
+    const QFontMetrics fm(txtLog->font());
+    const int frame = 2 * txtLog->frameWidth();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txtLog);
+    setMinimumSize(frame + bar + 2 * fm.horizontalAdvance("00:00:00: Status"), frame + bar + 3 * fm.lineSpacing());
 }
 
 void frmLog::resizeEvent(QResizeEvent* event)

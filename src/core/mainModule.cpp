@@ -833,12 +833,14 @@ void loadSettings()
     // Its size is cut so that its frame fits the work area where its place comes (a size stored on
     // a larger screen); the frame a window manager puts round it is not known before it shows: it
     // is looked at again once it is.
+    // A cut frame comes wholly onto the work area, wherever it lay (the place stored with the larger
+    // size may leave its left part off the screen).
     const QMargins frame = ui::frameOf(main);
-    size = ui::cutToWorkArea(size, frame, place);
-    main->resize(size);
+    const QSize cut = ui::cutToWorkArea(size, frame, place);
+    main->resize(cut);
     if (!main->isVisible())
         ui::comesWhollyOnScreen(main);
-    main->move(ui::wholeOnScreen(place, size.grownBy(frame)));
+    main->move(cut != size ? ui::placeOfCutFrame(place, cut.grownBy(frame)) : ui::wholeOnScreen(place, cut.grownBy(frame)));
     bool b = false;
     if (readBool(getKey("windows", "lockDyns", "True"), &b))
         appLinks::get().setDynsLocked(b);

@@ -44,6 +44,9 @@ frmTrash::frmTrash(QWidget* parent) : QDialog(parent)
     f.setBold(true);
     setFont(f);
     resize(ui::px(7200), ui::px(4770));
+    // No smaller than the grid follows the window at (resizeEvent): the buttons whole, the grid its
+    // header and a row.
+    setMinimumSize(ui::px(3210) + 1, ui::px(1515) + 1);
 
     grid = new FlexGrid(this);
     grid->setObjectName("grid");

@@ -1,4 +1,5 @@
 #include "library/trashMan.h"
+#include "platform/ui.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
@@ -483,8 +484,7 @@ void deleteSongsOnDrive(const QString& letter)
 {
     frmTrash* f = frmTrash::get();
     fillTrashGrid();
-    f->show();
-    f->activateWindow();
+    ui::showRestored(f);
     const QChar l = letter.isEmpty() ? QChar() : letter[0].toLower();
     g_onDrive = true;
     g_noToAll = false;

@@ -714,7 +714,7 @@ void syncMixDisc()
     g_syncFailures = 0;
     frmSyncMixDisc* w = frmSyncMixDisc::get();
     w->reset();
-    w->show();
+    ui::showRestored(w);
     w->setProgress(0);
     doEvents();
     frmLog::get()->tLog("Calculating total number of BYTES that need to be copied");

@@ -108,6 +108,15 @@ QSize cutToWorkArea(const QSize& inside, const QMargins& frame, const QPoint& fr
     return inside.boundedTo(QSize(std::max(1, room.width()), std::max(1, room.height())));
 }
 
+QPoint placeOfCutFrame(const QPoint& framePlace, const QSize& frameSize)
+{
+    const QRect a = workAreaAt(framePlace);
+    if (a.isEmpty())
+        return framePlace;
+    return QPoint(std::clamp(framePlace.x(), a.left(), std::max(a.left(), a.right() + 1 - frameSize.width())),
+                  std::clamp(framePlace.y(), a.top(), std::max(a.top(), a.bottom() + 1 - frameSize.height())));
+}
+
 namespace {
 
 // A window as the window manager has framed and shown it: the place of its inside on the screen
@@ -349,7 +358,8 @@ private:
                 // is cut to the work area and comes wholly onto it where it fits.
                 w->setProperty(kComesWhollyOnScreen, QVariant());
                 inside = cutToWorkArea(inside, framed->frame, place);
-                place = wholeOnScreen(place, inside.grownBy(framed->frame));
+                place = inside != w->size() ? placeOfCutFrame(place, inside.grownBy(framed->frame))
+                                            : wholeOnScreen(place, inside.grownBy(framed->frame));
             }
             // Placed by its inside, which the window manager keeps where it is asked.
             if (place != outer.topLeft() || inside != w->size())
@@ -435,27 +445,28 @@ private:
                !(flags & Qt::FramelessWindowHint) && !(flags & Qt::X11BypassWindowManagerHint);
     }
 
-    static bool ownerMinimised()
+    // Whether the window's own owner, or its owner's, is minimised: the window went with it and
+    // comes back with it.
+    static bool ownerMinimised(const QWidget* w)
     {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) {
-            return w->isVisible() && w->isMinimized() && hasMinimiseBox(w) && framedByDesktop(w);
-        });
+        int depth = 0; // a chain of owners is short; a loop in it ends here
+        for (const QWidget* owner = ownerOf(w); owner && depth < 16; owner = ownerOf(owner), ++depth)
+            if (owner->isVisible() && owner->isMinimized())
+                return true;
+        return false;
     }
 
     static void undoMinimise(QWidget* w)
     {
-        if (!w->isVisible() || !w->isMinimized() || ownerMinimised())
+        if (!w->isVisible() || !w->isMinimized() || ownerMinimised(w))
             return;
         showRestored(w);
     }
 
     static void bringBackOwned()
     {
-        if (ownerMinimised())
-            return;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->isMinimized() && !hasMinimiseBox(w) && framedByDesktop(w))
+            if (w->isVisible() && w->isMinimized() && !hasMinimiseBox(w) && framedByDesktop(w) && !ownerMinimised(w))
                 showRestored(w, QApplication::activeModalWidget() == w);
     }
 };
@@ -739,6 +750,26 @@ void keepUnminimisableInSight()
 }
 
 bool hasMinimiseBox(const QWidget* window) { return window->windowFlags() & Qt::WindowMinimizeButtonHint; }
+
+namespace {
+QPointer<QWidget>& mainWindow()
+{
+    static QPointer<QWidget> main;
+    return main;
+}
+}
+
+void setMainWindow(QWidget* window) { mainWindow() = window; }
+
+QWidget* ownerOf(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    if (const QWidget* parent = window->parentWidget())
+        return parent->window();
+    QWidget* main = mainWindow();
+    return main && main != window ? main : nullptr;
+}
 
 void showRestored(QWidget* window, bool activate)
 {

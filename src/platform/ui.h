@@ -36,6 +36,11 @@ QPoint wholeOnScreen(const QPoint& framePlace, const QSize& frameSize);
 QRect workAreaAt(const QPoint& framePlace);
 // A window's inside size cut so that its frame fits the work area of that place.
 QSize cutToWorkArea(const QSize& inside, const QMargins& frame, const QPoint& framePlace);
+// The place of a frame whose size was cut to the work area of its place (cutToWorkArea): wholly
+// on that work area, wherever it lay (a place left of the screen that a larger size reached onto
+// would leave its left part, menus and all, off the screen); its top-left corner on it where it is
+// larger still.
+QPoint placeOfCutFrame(const QPoint& framePlace, const QSize& frameSize);
 // From now on every window the program shows keeps its title bar on the screen: once the desktop
 // has framed it and finished placing it, a window whose title bar lies above the work area comes
 // down to its top (titleOnScreen). A window the desktop shows again (restored from the task bar)
@@ -49,7 +54,8 @@ void keepTitleBarsOnScreen();
 // on a larger screen, or low on this one) was placed by a frame whose size was not known yet: once
 // the desktop has framed it as a normal window (at its showing, or when it is first restored from
 // a maximised state the desktop gave it at its showing), its size is cut so that its frame fits
-// the work area, and its frame comes wholly onto it where it fits.
+// the work area, and its frame comes wholly onto it where it fits (wholly on it, wherever it lay,
+// where its size was cut).
 void comesWhollyOnScreen(QWidget* window);
 // A window the program keeps against another (a docked one) is where the program puts it, its
 // title bar too: keepTitleBarsOnScreen leaves it alone while `placed` holds.
@@ -60,12 +66,18 @@ void placedByProgram(QWidget* window, bool placed);
 void keepAbove(QWidget* window, const QWidget* owner);
 
 // Every window the program gives no minimise box (a tool window, a box, a question: all but the
-// main window) stays within reach whatever the window manager offers: a minimise that reaches it
-// while no window with a minimise box is minimised is undone at once, and it is shown again above
-// the others. One minimised with its owner (a window manager that minimises a window's owned
-// windows with it) comes back, as it was, when its owner is restored. Installed once by the
+// main window and the status log) stays within reach whatever the window manager offers: a
+// minimise that reaches it while its own owner is not minimised is undone at once, and it is
+// shown again above the others; another window minimised (the status log, which has a minimise
+// box) changes nothing. One minimised with its owner (a window manager that minimises a window's
+// owned windows with it) comes back, as it was, when its owner is restored. Installed once by the
 // application object.
 void keepUnminimisableInSight();
+// The program's main window: the owner of every window made without a parent. The main window
+// names itself when it is made.
+void setMainWindow(QWidget* window);
+// A window's owner: its parent's window, else the main window; none for the main window itself.
+QWidget* ownerOf(const QWidget* window);
 // Whether the window has a minimise box of its own (the main window does).
 bool hasMinimiseBox(const QWidget* window);
 // Every action that shows a window again (a Play, a double-click, a question): shown, restored

@@ -37,7 +37,7 @@ frmAddMP3Device::frmAddMP3Device(QWidget* parent)
     mnuManageDeviceTypes = mnuDevices->addAction("&Manage Device Types");
     connect(mnuManageDeviceTypes, &QAction::triggered, this, [] {
         frmSettings* f = frmSettings::get();
-        f->show();
+        ui::showRestored(f);
         for (int i = 0; i < f->lstSettings->count(); ++i) {
             if (f->lstSettings->item(i)->text().compare("mp3 player types", Qt::CaseInsensitive) == 0) {
                 f->lstSettings->setCurrentRow(i);

@@ -179,7 +179,7 @@ bool frmFindFile::askForSongFolder(const song& s, QString& sourceFolder)
     frmFindFile* ff = get();
     ff->init(s.folder(), s.longFilename(), s.shortFilename(), s.volumeLabel(), s.folder(), s.artist(), s.album(),
              s.title());
-    ff->show();
+    ui::showRestored(ff);
     waitWhile([ff] { return ff->isVisible(); });
     const QString location = ff->getFoundLocation();
     const QString folder = location.endsWith('\\') ? location.chopped(1) : location;

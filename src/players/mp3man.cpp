@@ -1,4 +1,5 @@
 #include "players/mp3man.h"
+#include "platform/ui.h"
 #include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/clsThread.h"
@@ -382,7 +383,7 @@ void showDeviceManager()
 {
     frmManageMp3Devices* f = frmManageMp3Devices::get();
     fillDeviceGrid();
-    f->show();
+    ui::showRestored(f);
 }
 
 // ---- Device types
@@ -1486,7 +1487,7 @@ void syncMP3()
     g_skipVolume.clear();
     frmSyncMP3* w = frmSyncMP3::get();
     w->reset();
-    w->show();
+    ui::showRestored(w);
     w->setProgress(0);
     doEvents();
     frmLog::get()->tLog("Calculating total number of BYTES that need to be copied");

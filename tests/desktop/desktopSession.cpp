@@ -478,6 +478,14 @@ bool moveByUser(const QWidget* window, const QPoint& framePlace)
     return askManager(window, "_NET_MOVERESIZE_WINDOW", {flags.constData(), x.constData(), y.constData(), "0", "0"});
 }
 
+bool resizeByUser(const QWidget* window, const QSize& inside)
+{
+    // _NET_MOVERESIZE_WINDOW: width and height given (north-west gravity), from a pager (source 2).
+    const QByteArray flags = QByteArray::number(1 | 1 << 10 | 1 << 11 | 2 << 12);
+    const QByteArray w = QByteArray::number(inside.width()), h = QByteArray::number(inside.height());
+    return askManager(window, "_NET_MOVERESIZE_WINDOW", {flags.constData(), "0", "0", w.constData(), h.constData()});
+}
+
 bool maximiseFromTitleBar(const QWidget* window)
 {
     // _NET_WM_STATE: add (1) both maximised states, from the user's side (source 2).

@@ -68,6 +68,9 @@ bool restoreFromTaskBar(const QWidget* window);
 bool maximiseFromTitleBar(const QWidget* window);
 // Asks the window manager to move the window's frame to the place, as the user drags it there.
 bool moveByUser(const QWidget* window, const QPoint& framePlace);
+// Asks the window manager to size the window's inside, as the user drags its frame's corner there
+// (the window manager keeps to the least size the window asks for).
+bool resizeByUser(const QWidget* window, const QSize& inside);
 // Asks the window manager to minimise the window, as its title bar's minimise button does (the
 // ICCCM change to the iconic state). False when the request could not be sent.
 bool minimiseFromTitleBar(const QWidget* window);

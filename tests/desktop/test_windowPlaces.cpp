@@ -344,4 +344,46 @@ TEST_P(WindowPlaces, TheMainWindowStepsAsideOnlyAsFarAsThePlayerNeeds)
     }
 }
 
+// With the player shown, the main window dragged down to the screen's bottom edge, its title bar
+// below the work area (into a panel's strip, or below the screen): the player goes above it, and
+// the main window comes up by what the player lacks there, no more; it is not brought wholly back
+// onto the work area. openbox and xfwm4 keep the title bar of a window that a program or a pager
+// moves on the work area (only the user's own drag takes it further): the place is reached where
+// the program places its windows itself.
+TEST_P(WindowPlaces, DraggedBelowTheWorkAreaTheMainWindowComesUpOnlyByWhatThePlayerLacks)
+{
+    if (framing())
+        GTEST_SKIP() << manager().toStdString() << " keeps a title bar moved by request on the work area";
+    const QRect area = screenArea();
+    writeFile(tmp("a.mp3"), "x");
+    registry::saveSetting("velloquin", "windows", "mainHeight", "8070");
+    registry::saveSetting("velloquin", "windows", "mainWidth", "10335");
+    frmMain* f = showMainStoredAt("1500", QByteArray::number((area.top() + 20) * 15).constData());
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    QRect main, player;
+    ASSERT_TRUE(besideEachOther(f, main, player)) << "main " << text(main) << ", player " << text(player);
+    main = settled(f);
+    const QSize size = main.size();
+
+    // Its title bar 17 px below the work area: the player lacks 17 px above it.
+    constexpr int kLacks = 17;
+    const QPoint place(main.left(), area.bottom() + 1 + kLacks);
+    f->move(place);
+    const bool moved = waitFor([&] {
+        main = seen(f);
+        player = seen(frmPlayer::get());
+        return main.top() == area.bottom() + 1 && player.bottom() + 1 == main.top() && area.contains(player);
+    });
+    main = settled(f);
+    player = settled(frmPlayer::get());
+    SCOPED_TRACE("main " + text(main) + ", player " + text(player) + ", work area " + text(area));
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(main.top(), place.y() - kLacks) << "moved by other than what the player lacked";
+    EXPECT_EQ(main.left(), place.x());
+    EXPECT_EQ(main.size(), size);
+    EXPECT_EQ(player.bottom() + 1, main.top());
+    EXPECT_TRUE(area.contains(player)) << "the player is not wholly in the work area";
+    EXPECT_EQ(player.left(), main.left());
+}
+
 WINDOW_MANAGER_SUITES(WindowPlaces);

@@ -1,5 +1,7 @@
 #include "windowTests.h"
 #include "core/frmConfirm.h"
+#include "core/frmLog.h"
+#include "core/frmSettings.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
@@ -7,6 +9,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QEventLoop>
 #include <QThread>
@@ -61,6 +64,37 @@ protected:
             return false;
         }
     };
+    // The window minimised from its title bar: the minimise reaches it, and it is back in sight
+    // where it was, above the main window, the main window in sight.
+    void minimisedAndBack(QWidget* w, frmMain* f)
+    {
+        SCOPED_TRACE(w->metaObject()->className());
+        const QRect before = settled(w);
+        ASSERT_FALSE(before.isEmpty());
+        MinimiseCount minimises;
+        w->installEventFilter(&minimises);
+        ASSERT_TRUE(minimiseFromTitleBar(w));
+        const bool back = waitFor([&] {
+            return minimises.count > 0 && inSight(w) && outerNow(w) == before && stackingPlace(w) > stackingPlace(f);
+        });
+        w->removeEventFilter(&minimises);
+        EXPECT_GT(minimises.count, 0) << "the minimise never reached the window";
+        EXPECT_TRUE(back) << "minimised " << w->isMinimized() << ", iconic " << iconic(w) << ", at "
+                          << text(seen(w)) << " (was " << text(before) << "), stacked at " << stackingPlace(w)
+                          << " over " << stackingPlace(f);
+        EXPECT_TRUE(inSight(f)) << "the main window went";
+    }
+    // Minimised from its title bar, as the program knows it. xfwm4 now and then lets the click pass
+    // for a window shown again a moment before: the user clicks again, a few times at most.
+    static void minimise(QWidget* w)
+    {
+        bool minimised = false;
+        for (int click = 0; click < 5 && !minimised; ++click) {
+            ASSERT_TRUE(minimiseFromTitleBar(w));
+            minimised = runUntil([w] { return iconic(w) && w->isMinimized(); }, 6000);
+        }
+        ASSERT_TRUE(minimised) << w->metaObject()->className() << " was not minimised";
+    }
 };
 
 } // namespace
@@ -80,29 +114,12 @@ TEST_P(WindowStates, AWindowWithoutAMinimiseBoxComesBackFromAMinimise)
     ASSERT_TRUE(frmSongDetails::visibleNow());
     ASSERT_TRUE(frmPlayer::exists() && frmPlayer::get()->isVisible());
 
-    const auto minimisedAndBack = [&](QWidget* w) {
-        SCOPED_TRACE(w->metaObject()->className());
-        const QRect before = settled(w);
-        ASSERT_FALSE(before.isEmpty());
-        MinimiseCount minimises;
-        w->installEventFilter(&minimises);
-        ASSERT_TRUE(minimiseFromTitleBar(w));
-        const bool back = waitFor([&] {
-            return minimises.count > 0 && inSight(w) && outerNow(w) == before && stackingPlace(w) > stackingPlace(f);
-        });
-        w->removeEventFilter(&minimises);
-        EXPECT_GT(minimises.count, 0) << "the minimise never reached the window";
-        EXPECT_TRUE(back) << "minimised " << w->isMinimized() << ", iconic " << iconic(w) << ", at "
-                          << text(seen(w)) << " (was " << text(before) << "), stacked at " << stackingPlace(w)
-                          << " over " << stackingPlace(f);
-        EXPECT_TRUE(inSight(f)) << "the main window went";
-    };
-    minimisedAndBack(frmSongDetails::get());
+    minimisedAndBack(frmSongDetails::get(), f);
     doubleClick(f, 2);
     EXPECT_TRUE(waitFor([] { return inSight(frmSongDetails::get()); }));
     EXPECT_EQ(shownSong(), "Song 2");
 
-    minimisedAndBack(frmPlayer::get());
+    minimisedAndBack(frmPlayer::get(), f);
     listman::playSong(2);
     EXPECT_TRUE(waitFor([] { return inSight(frmPlayer::get()); }));
 
@@ -114,13 +131,97 @@ TEST_P(WindowStates, AWindowWithoutAMinimiseBoxComesBackFromAMinimise)
         QWidget* box = nullptr;
         worked = waitFor([&] { return frmConfirm::exists() && inSight(box = frmConfirm::get()); });
         if (worked && manager() != "xfwm4")
-            minimisedAndBack(box);
+            minimisedAndBack(box, f);
         if (frmConfirm::exists())
             frmConfirm::get()->cmd[2]->click();
     });
     toolBox::askConfirm("Go on?", "", "Yes", "No", "");
     EXPECT_TRUE(worked);
     EXPECT_EQ(toolBox::confirmResult().button, 2);
+}
+
+// The status log has a minimise box, and the user may leave it minimised: the windows without one
+// stay in reach all the same. With the log minimised, Settings and the Confirm question come back
+// from a minimise (xfwm4 minimises the open question with the log, openbox from its title bar),
+// the main window in sight, not blocked behind a question out of sight. "View Status Log" and a
+// double-click on the status line show the minimised log restored, and File > Settings shows
+// Settings restored while it is minimised with the main window.
+TEST_P(WindowStates, AMinimisedStatusLogLeavesTheOtherWindowsInReach)
+{
+    if (!framing())
+        GTEST_SKIP() << "where no window manager runs, nothing minimises a window";
+    struct Unload {
+        ~Unload()
+        {
+            frmSettings::unload();
+            frmLog::unload();
+        }
+    } unload;
+    frmMain* f = showLibrary();
+    ASSERT_FALSE(settled(f).isEmpty());
+    frmLog* log = frmLog::get();
+    f->menuClick("mnuDebugStatusLog");
+    ASSERT_FALSE(settled(log).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(minimise(log));
+
+    // Settings, minimised while the log is.
+    f->menuClick("mnuFileSettings");
+    QWidget* settings = frmSettings::get();
+    minimisedAndBack(settings, f);
+
+    // The question: asked while the log is minimised, then minimised itself; asked while the log is
+    // in sight, then the log minimised.
+    dialogs::setResponder({});
+    for (const bool logFirst : {true, false}) {
+        SCOPED_TRACE(logFirst ? "the log minimised first" : "the log minimised while the question is open");
+        if (!logFirst) {
+            f->menuClick("mnuDebugStatusLog");
+            ASSERT_TRUE(waitFor([&] { return inSight(log); })) << "View Status Log left the log out of sight";
+        }
+        bool shown = false, back = false;
+        QTimer::singleShot(0, f, [&] {
+            QWidget* box = nullptr;
+            shown = waitFor([&] { return frmConfirm::exists() && inSight(box = frmConfirm::get()); });
+            if (shown) {
+                const QRect before = settled(box);
+                if (logFirst) {
+                    minimiseFromTitleBar(box);
+                } else {
+                    minimiseFromTitleBar(log);
+                    waitFor([&] { return iconic(log) && log->isMinimized(); });
+                }
+                // The minimise has reached the box (openbox, or xfwm4 with the log), or it stood
+                // (xfwm4 minimises a modal window only with its owner): in sight where it was.
+                back = waitFor([&] { return frmConfirm::exists() && inSight(box) && outerNow(box) == before; });
+            }
+            if (frmConfirm::exists())
+                frmConfirm::get()->cmd[2]->click();
+        });
+        toolBox::askConfirm("Go on?", "", "Yes", "No", "");
+        EXPECT_TRUE(shown) << "the question never showed";
+        EXPECT_TRUE(back) << "the question was left out of sight";
+        EXPECT_EQ(toolBox::confirmResult().button, 2);
+        EXPECT_TRUE(inSight(f));
+    }
+
+    // The actions that show the log show it restored.
+    ASSERT_TRUE(waitFor([&] { return iconic(log) && log->isMinimized(); })) << "the log is not minimised";
+    f->menuClick("mnuDebugStatusLog");
+    EXPECT_TRUE(waitFor([&] { return inSight(log); })) << "View Status Log left the log minimised";
+    ASSERT_NO_FATAL_FAILURE(minimise(log));
+    const QPoint middle = f->lbStatus->rect().center();
+    QMouseEvent dblClick(QEvent::MouseButtonDblClick, middle, f->lbStatus->mapToGlobal(middle), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f->lbStatus, &dblClick);
+    EXPECT_TRUE(waitFor([&] { return inSight(log); })) << "the double-click left the log minimised";
+
+    // Settings minimised with the main window: File > Settings shows it.
+    ASSERT_NO_FATAL_FAILURE(minimise(f));
+    if (!iconic(settings))
+        ASSERT_NO_FATAL_FAILURE(minimise(settings));
+    ASSERT_TRUE(waitFor([&] { return settings->isMinimized(); }));
+    f->menuClick("mnuFileSettings");
+    EXPECT_TRUE(waitFor([&] { return inSight(settings); })) << "File > Settings left Settings minimised";
 }
 
 // The main window has a minimise box: minimised, its windows go with it (xfwm4 minimises them

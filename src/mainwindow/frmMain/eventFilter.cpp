@@ -18,8 +18,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lbStatus) {
         if (event->type() == QEvent::MouseButtonDblClick) {
-            frmLog::get()->show();
-            frmLog::get()->raise();
+            ui::showRestored(frmLog::get());
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress &&

@@ -1,5 +1,6 @@
 // Menu actions of several steps: moving songs, folder imports, name guesses, an audio CD, the debug log's level.
 #include "mainwindow/frmMain.h"
+#include "platform/ui.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
@@ -55,8 +56,7 @@ void frmMain::importOtherFolder()
     // The folder window stays beside the main window, which goes on working while it is open.
     QPointer<frmImportOther> w = frmImportOther::get();
     w->result = 0;
-    w->show();
-    w->raise();
+    ui::showRestored(w);
     waitWhile([this, w] { return w && w->isVisible() && !m_ending; });
     const QString folder = w && w->result == 1 ? w->txtPath->text() : QString();
     frmImportOther::unload();

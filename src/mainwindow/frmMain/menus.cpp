@@ -1,5 +1,6 @@
 // Menus and commands: the menu bar, each item's command run or recorded by a dynamic button, and a dynamic button's run.
 #include "mainwindow/frmMain.h"
+#include "platform/ui.h"
 #include "core/appLinks.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
@@ -337,8 +338,7 @@ void frmMain::runCommand(const QString& item)
 {
     const QString home = App::Path();
     if (item == "mnuFileSettings") {
-        frmSettings::get()->show();
-        frmSettings::get()->raise();
+        ui::showRestored(frmSettings::get());
     } else if (item == "mnuFileExport") {
         // Every opening starts afresh: the fields, the file and the library's default name as they are now.
         frmExport::unload();
@@ -476,8 +476,7 @@ void frmMain::runCommand(const QString& item)
     } else if (item == "mnuHelpUpdates") {
         checkUpdates(true);
     } else if (item == "mnuDebugStatusLog") {
-        frmLog::get()->show();
-        frmLog::get()->raise();
+        ui::showRestored(frmLog::get());
     } else if (item == "mnuDebugLog") {
         // The text viewer of the desktop, in place of notepad; the program does not wait for it.
         // When there is nothing to show or nothing shows it, the user is told why.

@@ -24,16 +24,26 @@ void frmMain::stepAsideForPlayer(int playerHeight, bool below)
     const QMargins frame = ui::frameOf(this);
     const QRect outer = geometry().marginsAdded(frame);
     const QRect area = screen()->availableGeometry();
-    // Shorter only where the frame is taller than the work area leaves beside the player.
+    const int least = frame.top() + frame.bottom() + 1;
+    // Each side asks the move that gives the player room there, and no more; the side that asks
+    // less is taken (the player's own side when both ask as much). The title bar stays on the work
+    // area, and what of the window was on it stays on it: a window too tall for that is made
+    // shorter by what is missing.
+    // Below: the frame's bottom up to the player's height above the work area's bottom.
     const int room = area.height() - playerHeight;
-    const int height = std::max(frame.top() + frame.bottom() + 1, std::min(outer.height(), room));
-    // The nearest top on each side: with the player below, or above.
-    const int topBelow = std::clamp(outer.top(), area.top(), std::max(area.top(), area.top() + room - height));
-    const int topAbove = std::clamp(outer.top(), area.top() + playerHeight,
-                                    std::max(area.top() + playerHeight, area.bottom() + 1 - height));
+    const int heightBelow = std::max(least, std::min(outer.height(), room));
+    const int topBelow = std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - playerHeight - heightBelow));
+    // Above: the top down to the player's height below the work area's top, or up to the work
+    // area's bottom (a window dragged below it, into a panel's strip or off the screen).
+    const int topAbove = std::clamp(outer.top(), area.top() + playerHeight, std::max(area.top() + playerHeight, area.bottom() + 1));
+    // Moved down, its bottom stays where it was or on the work area, whichever is lower.
+    const int lowestBottom = std::max(outer.bottom(), area.bottom());
+    const int heightAbove = std::max(least, std::min(outer.height(), lowestBottom + 1 - topAbove));
     const int byBelow = std::abs(topBelow - outer.top()), byAbove = std::abs(topAbove - outer.top());
-    const int top = byBelow < byAbove || (byBelow == byAbove && below) ? topBelow : topAbove;
-    const QRect to = QRect(outer.left(), top, outer.width(), height).marginsRemoved(frame);
+    const bool takeBelow = byBelow < byAbove || (byBelow == byAbove && below);
+    const QRect to = QRect(outer.left(), takeBelow ? topBelow : topAbove, outer.width(),
+                           takeBelow ? heightBelow : heightAbove)
+                         .marginsRemoved(frame);
     if (to != geometry())
         placeForPlayer(to);
 }

@@ -35,6 +35,8 @@ void frmMain::unload()
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("frmMain");
+    // The owner of the program's windows: a minimise of one of them stands while this one is minimised.
+    ui::setMainWindow(this);
     picHourglass = new QLabel(this);
     picHourglass->setFixedSize(380 / 15, 285 / 15);
     picHourglass->setStyleSheet("background: white");

@@ -203,7 +203,7 @@ void refreshAllFeeds()
 {
     list().clear();
     frmRSSDownload* w = frmRSSDownload::get();
-    w->show();
+    ui::showRestored(w);
     w->setupGrid();
     for (int i = 1; i <= feedCount(); ++i) {
         rssFeed& f = g_feeds[static_cast<size_t>(i)];
