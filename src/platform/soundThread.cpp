@@ -373,6 +373,8 @@ void SoundBackend::followDefaultOutput()
     m_audio->setDevice(now);
 }
 
+void SoundBackend::tellWhere() { emit whereNews(m_generation, m_player->position(), soundFlows()); }
+
 void SoundBackend::probe()
 {
     // A player of its own, made for the question and gone after it: given an output, it opens a

@@ -80,6 +80,8 @@ public:
     // closed again. A server that does not answer holds this call, and with it the thread
     // (stalled). For a start that stands still, which the backend's own calls do not wait for.
     void probe();
+    // Tells where the song is now (whereNews): asked of a song whose time stands still.
+    void tellWhere();
     // Points the sound at the desktop's default output now (before each start, and when the
     // default output changes), or as soon as it can be moved.
     void followDefaultOutput();
@@ -93,6 +95,8 @@ Q_SIGNALS:
                    bool hasVideo);
     void timeNews(int generation, qint64 position, qint64 duration, bool seekable);
     void failed(int generation, const QString& text);
+    // The answer to tellWhere: the song's time, and whether it plays and its sound goes out.
+    void whereNews(int generation, qint64 position, bool flowing);
 
 private:
     void tellState(bool statusChanged);
