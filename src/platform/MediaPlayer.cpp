@@ -447,7 +447,9 @@ void MediaPlayer::toBackend(std::function<void(SoundBackend&)> call)
 
 MediaPlayer::~MediaPlayer()
 {
-    if (!m_backend)
+    // After the sound thread's end its players are gone with it (or left to the end of the
+    // process): nothing of them is touched.
+    if (!m_backend || soundThread::ended())
         return;
     // Stopped and gone on its own thread, after whatever it was asked before.
     SoundBackend* backend = m_backend;

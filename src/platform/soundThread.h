@@ -39,9 +39,15 @@ QAudioDevice defaultOutput();
 bool outputsRead();
 // The object on the window's thread that tells of a stall and of its end.
 Watch* watch();
-// The program's end: the thread ends once the command it runs has returned, waited for at most
-// `msecs`. False when the backend still holds it then: it is left to the end of the process.
+// The program's end: once the command it runs has returned, every player still on the thread
+// stops and goes, with the thread's own objects, and the thread ends; waited for at most
+// `msecs`. False when the backend still holds it then: it is left to the end of the process,
+// which must then end without running the process's own clean-up (std::_Exit), as that would
+// take the media backend away under the thread.
 bool finish(int msecs);
+// True once finish() has run: nothing runs on the thread any more, and what lived there is gone
+// (or is left to the end of the process).
+bool ended();
 
 // Lives on the window's thread.
 class Watch : public QObject {
