@@ -226,8 +226,9 @@ bool soundServerGone(const QString& reason, bool webAddress)
 }
 
 // How long a song that plays may stand still (its time not moving) before the sound server that
-// takes its sound counts as one that does not answer: a busy machine lets it move within moments.
-constexpr int kStillPlayMsecs = 3000;
+// takes its sound counts as one that does not answer: a busy machine lets it move within moments,
+// and a server that went away is reported by the backend well within it.
+constexpr int kStillPlayMsecs = 5000;
 
 // The sound thread has read the desktop's list of outputs, and it holds none.
 bool noOutputListed() { return soundThread::outputsRead() && soundThread::defaultOutput().isNull(); }
@@ -422,8 +423,14 @@ void MediaPlayer::setUpBackend()
     connect(m_backend, &SoundBackend::whereNews, this,
             [this](int generation, qint64 position, bool flowing) {
                 // Every news of the song sent before the answer has come: its time has not moved.
-                if (generation == m_generation && !m_entryDone && m_state == Playing && flowing &&
-                    position == m_at && m_stillFor.elapsed() >= kStillPlayMsecs)
+                // (A server that went away stops the song too: the desktop's list of outputs
+                // goes with it, as the backend's own word of it does, which may come later.)
+                if (generation != m_generation || m_entryDone || m_state != Playing || !flowing ||
+                    position != m_at || m_stillFor.elapsed() < kStillPlayMsecs)
+                    return;
+                if (noOutputListed())
+                    endSilent(Silence::NoOutput, "no sound output is available (the sound server has gone)");
+                else
                     endSilent(Silence::NoAnswer, "the sound system does not answer");
             },
             Qt::QueuedConnection);
