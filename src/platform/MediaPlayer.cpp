@@ -225,6 +225,11 @@ bool soundServerGone(const QString& reason, bool webAddress)
     return says(kServer) || (!webAddress && says(kConnection));
 }
 
+// How long a song that plays may stand still (its time not moving) before the sound server that
+// takes its sound counts as one that does not answer: a busy machine lets it move within moments,
+// and a server that went away is reported by the backend well within it.
+constexpr int kStillPlayMsecs = 5000;
+
 // The sound thread has read the desktop's list of outputs, and it holds none.
 bool noOutputListed() { return soundThread::outputsRead() && soundThread::defaultOutput().isNull(); }
 
@@ -384,6 +389,8 @@ void MediaPlayer::setUpBackend()
                     m_position->setRange(0, static_cast<int>(duration));
                     m_position->setEnabled(duration > 0 && seekable);
                 }
+                if (position != m_at)
+                    m_stillFor.start();
                 m_at = position;
                 if (!m_position->isSliderDown())
                     m_position->setValue(static_cast<int>(position));
@@ -413,9 +420,23 @@ void MediaPlayer::setUpBackend()
                     entryFailed(text);
             },
             Qt::QueuedConnection);
-    m_startLook = new QTimer(this);
-    m_startLook->setSingleShot(true);
-    connect(m_startLook, &QTimer::timeout, this, [this] { lookAtStart(); });
+    connect(m_backend, &SoundBackend::whereNews, this,
+            [this](int generation, qint64 position, bool flowing) {
+                // Every news of the song sent before the answer has come: its time has not moved.
+                // (A server that went away stops the song too: the desktop's list of outputs
+                // goes with it, as the backend's own word of it does, which may come later.)
+                if (generation != m_generation || m_entryDone || m_state != Playing || !flowing ||
+                    position != m_at || m_stillFor.elapsed() < kStillPlayMsecs)
+                    return;
+                if (noOutputListed())
+                    endSilent(Silence::NoOutput, "no sound output is available (the sound server has gone)");
+                else
+                    endSilent(Silence::NoAnswer, "the sound system does not answer");
+            },
+            Qt::QueuedConnection);
+    m_playLook = new QTimer(this);
+    m_playLook->setSingleShot(true);
+    connect(m_playLook, &QTimer::timeout, this, [this] { lookAtPlay(); });
     // A sound server that does not answer holds the play that waits on it: it ends, and says so.
     connect(soundThread::watch(), &soundThread::Watch::Stalled, this, [this] {
         if (m_current >= 0 && m_state != Stopped && m_state != Undefined && m_state != Paused)
@@ -433,7 +454,9 @@ void MediaPlayer::toBackend(std::function<void(SoundBackend&)> call)
 
 MediaPlayer::~MediaPlayer()
 {
-    if (!m_backend)
+    // After the sound thread's end its players are gone with it (or left to the end of the
+    // process): nothing of them is touched.
+    if (!m_backend || soundThread::ended())
         return;
     // Stopped and gone on its own thread, after whatever it was asked before.
     SoundBackend* backend = m_backend;
@@ -551,7 +574,7 @@ bool MediaPlayer::playFrom(int index)
         const int generation = m_generation;
         const QUrl source = sourceOf(entry);
         toBackend([generation, source](SoundBackend& b) { b.load(generation, source); });
-        m_startLook->start(soundThread::kAnswerMsecs);
+        m_playLook->start(soundThread::kAnswerMsecs);
         return true;
     }
     // Past the last entry: a new Play starts from the first.
@@ -613,15 +636,22 @@ void MediaPlayer::endSilent(Silence why, const QString& reason)
     emit Silent();
 }
 
-void MediaPlayer::lookAtStart()
+void MediaPlayer::lookAtPlay()
 {
-    if (m_current < 0 || m_entryDone || (m_state != Transitioning && m_state != Buffering))
+    if (m_current < 0 || m_entryDone || m_state == Stopped)
         return;
     // The thread's watch tells when the question is not answered; while it is, the start is only
     // slow (a busy machine, a web server taking its time), and is looked at again later.
-    constexpr int kLookAgainMsecs = 2000;
-    toBackend([](SoundBackend& b) { b.probe(); });
-    m_startLook->start(kLookAgainMsecs);
+    if (m_state == Transitioning || m_state == Buffering) {
+        constexpr int kLookAgainMsecs = 2000;
+        toBackend([](SoundBackend& b) { b.probe(); });
+        m_playLook->start(kLookAgainMsecs);
+        return;
+    }
+    // A song held paused stands still as asked, and is not asked about.
+    if (m_state == Playing && m_stillFor.isValid() && m_stillFor.elapsed() >= kStillPlayMsecs)
+        toBackend([](SoundBackend& b) { b.tellWhere(); });
+    m_playLook->start(1000);
 }
 
 void MediaPlayer::backendStatus(int status)
@@ -767,8 +797,10 @@ void MediaPlayer::setState(int state)
     if (state == m_state)
         return;
     m_state = state;
-    if (state == Playing)
+    if (state == Playing) {
         m_lastFailed = false;
+        m_stillFor.start();
+    }
     if (state == Playing || state == Buffering || state == Transitioning)
         m_playPause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     else

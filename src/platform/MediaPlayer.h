@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -128,9 +129,12 @@ private:
     void release();
     // The play ends where it is, for want of sound.
     void endSilent(Silence why, const QString& reason);
-    // A start that has not sounded yet: the sound server is asked whether it answers (a start
-    // waits on it where the backend's own calls do not).
-    void lookAtStart();
+    // Looked at every moment while an entry is to sound. A start that has not sounded yet asks
+    // the sound server whether it answers (a start waits on it where the backend's own calls do
+    // not). A song whose time has stood still a while asks the sound thread where it is: a song
+    // that the backend plays and that still stands still once every news before the answer has
+    // come is held by a sound server that takes no sound (stopped, stuck).
+    void lookAtPlay();
 
     QString m_url;
     QStringList m_entries;
@@ -142,7 +146,8 @@ private:
     Silence m_silence = Silence::None;
     QString m_unusable;
     SoundBackend* m_backend = nullptr; // lives on the sound thread: only posted to
-    QTimer* m_startLook = nullptr;
+    QTimer* m_playLook = nullptr;
+    QElapsedTimer m_stillFor; // since the song's time last moved, or it began to play
     // What the backend last said of the entry that plays.
     int m_mediaStatus = -1;
     int m_playback = 0;

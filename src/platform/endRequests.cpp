@@ -1,4 +1,5 @@
 #include "platform/endRequests.h"
+#include "platform/soundThread.h"
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -68,6 +69,10 @@ QString signalName(int number)
             child->waitForFinished(2000);
         }
     std::fflush(nullptr);
+    // The sound thread ends before the process's own clean-up takes the media backend apart
+    // under it. One that a sound server holds is not waited for: the process ends without it.
+    if (!soundThread::finish(2000))
+        std::_Exit(0);
     std::exit(0);
 }
 

@@ -238,6 +238,8 @@ void post(std::function<void()> call)
         armForOldest();
 }
 
+bool ended() { return g_ended; }
+
 // (An answer on its way counts already.)
 bool stalled() { return g_stalled && g_answered.load() < g_stalledOn; }
 
@@ -261,8 +263,20 @@ bool finish(int msecs)
     if (!g_thread || g_ended)
         return true;
     g_ended = true;
-    // After every command posted before: the players stop and go first.
-    QMetaObject::invokeMethod(g_anchor, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    // After every command posted before: the players that are still there stop and go first
+    // (a window that goes later does not ask for it any more), then the list of outputs. None of
+    // them may outlive the thread: the media backend they call is taken apart at the end of the
+    // process.
+    QMetaObject::invokeMethod(
+        g_anchor,
+        [] {
+            const std::vector<SoundBackend*> left = g_backends;
+            for (SoundBackend* backend : left)
+                delete backend;
+            qDeleteAll(g_anchor->children());
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
     // Held by the backend longer: neither it nor what lives on it can go now, and the thread
     // object stays for as long as the process.
     if (!g_thread->wait(QDeadlineTimer(msecs)))
@@ -372,6 +386,8 @@ void SoundBackend::followDefaultOutput()
     }
     m_audio->setDevice(now);
 }
+
+void SoundBackend::tellWhere() { emit whereNews(m_generation, m_player->position(), soundFlows()); }
 
 void SoundBackend::probe()
 {

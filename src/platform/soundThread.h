@@ -39,9 +39,15 @@ QAudioDevice defaultOutput();
 bool outputsRead();
 // The object on the window's thread that tells of a stall and of its end.
 Watch* watch();
-// The program's end: the thread ends once the command it runs has returned, waited for at most
-// `msecs`. False when the backend still holds it then: it is left to the end of the process.
+// The program's end: once the command it runs has returned, every player still on the thread
+// stops and goes, with the thread's own objects, and the thread ends; waited for at most
+// `msecs`. False when the backend still holds it then: it is left to the end of the process,
+// which must then end without running the process's own clean-up (std::_Exit), as that would
+// take the media backend away under the thread.
 bool finish(int msecs);
+// True once finish() has run: nothing runs on the thread any more, and what lived there is gone
+// (or is left to the end of the process).
+bool ended();
 
 // Lives on the window's thread.
 class Watch : public QObject {
@@ -80,6 +86,8 @@ public:
     // closed again. A server that does not answer holds this call, and with it the thread
     // (stalled). For a start that stands still, which the backend's own calls do not wait for.
     void probe();
+    // Tells where the song is now (whereNews): asked of a song whose time stands still.
+    void tellWhere();
     // Points the sound at the desktop's default output now (before each start, and when the
     // default output changes), or as soon as it can be moved.
     void followDefaultOutput();
@@ -93,6 +101,8 @@ Q_SIGNALS:
                    bool hasVideo);
     void timeNews(int generation, qint64 position, qint64 duration, bool seekable);
     void failed(int generation, const QString& text);
+    // The answer to tellWhere: the song's time, and whether it plays and its sound goes out.
+    void whereNews(int generation, qint64 position, bool flowing);
 
 private:
     void tellState(bool statusChanged);

@@ -10,11 +10,15 @@
 #include "mixdisc/mixDiscMan.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/MediaPlayer.h"
+#include "platform/soundThread.h"
 #include "podcasts/dripServer.h"
 #include "podcasts/rssMan.h"
 #include "support/otherProcess.h"
 #include "support/soundServer.h"
 #include <QApplication>
+#include <QAudioOutput>
+#include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -149,8 +153,9 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayDuringABurnEndsTheBurnersWholeGroup)
 
 // The display goes while the program has children at work: the Music Player plays through the
 // real media backend, the sound check runs (a check that takes its time), and an episode
-// downloads through the real downloader from a slow server. The whole end runs, the code is 0,
-// and no child of the program runs on or leaves its work files.
+// downloads through the real downloader from a slow server. The whole end runs, the code is 0
+// (the process does not fall over in its last moments, the sound thread still at work), and no
+// child of the program runs on or leaves its work files.
 TEST_F(DesktopEnds, TheDisplayGoingAwayWhileMusicPlaysAndChildrenWorkEndsThemAllAfterTheWholeEnd)
 {
     const QString root = unsavedWork::sharedFolder(tmp(), "playing");
@@ -200,6 +205,18 @@ TEST_F(DesktopEnds, TheDisplayGoingAwayWhileMusicPlaysAndChildrenWorkEndsThemAll
                                    otherProcess::anyNames(check)) {
                             step = 2;
                             watch->stop();
+                            // The sound thread uses the media backend all through the end, to
+                            // the process's last moment, as a player that plays or a server that
+                            // holds it makes it do: were the backend taken apart under it at the
+                            // end of the process, it would meet that at once.
+                            soundThread::post([] {
+                                for (;;) {
+                                    QMediaPlayer asker;
+                                    QAudioOutput output(QMediaDevices::defaultAudioOutput());
+                                    asker.setAudioOutput(&output);
+                                    asker.setAudioOutput(nullptr);
+                                }
+                            });
                             desktopSession::endServer();
                         }
                     });

@@ -237,3 +237,69 @@ TEST_F(SoundServerTrouble, StoppedThePressesSaySoAndTheWindowGoesOnUntilItAnswer
         EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
     }
 }
+
+// Stopped in the middle of a song (the song playing, or held paused and then played on): the play
+// ends there, the status line says that the sound system does not answer, and the caption is the
+// program's again; nothing of the list goes on meanwhile, and Play says the same again; once the
+// server goes on, Play plays.
+TEST_F(SoundServerTrouble, StoppedInTheMiddleOfASongThePlaySaysSoAndPlayGoesOnOnceItAnswers)
+{
+    ASSERT_TRUE(openCheckedTones(6, 12.0));
+    const QString noAnswer = frmPlayer::silenceMessage(MediaPlayer::Silence::NoAnswer);
+    const QString caption = "Velloquin " + mainModule::progVer();
+    const struct {
+        const char* how;
+        std::function<void()> press;
+        bool pausedFirst;
+    } cases[] = {
+        {"the checkmarked songs", [] { listman::startOrStopPlayback(); }, false},
+        {"continuous play", everyPress()[1].press, false},
+        {"the checkmarked songs, paused and played on while it is stopped", [] { listman::startOrStopPlayback(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.press();
+        ASSERT_TRUE(soundServer::waitFor([] { return sounding() && soundServer::flowingStreamCount() >= 1; }, 60000))
+            << log().toStdString();
+        if (c.pausedFirst) {
+            button("playPause")->click();
+            ASSERT_TRUE(soundServer::waitFor(
+                [] { return frmPlayer::get()->wmp->playState() == MediaPlayer::Paused; }, 60000));
+        }
+        ASSERT_TRUE(soundServer::stop());
+        if (c.pausedFirst)
+            button("playPause")->click();
+
+        EXPECT_TRUE(soundServer::waitFor([&] { return status() == noAnswer; }, 60000))
+            << "status \"" << status().toStdString() << "\", state " << frmPlayer::get()->wmp->playState() << "\n"
+            << log().toStdString();
+        EXPECT_FALSE(sounding());
+        EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), caption.toStdString());
+        EXPECT_TRUE(soundServer::waitFor([] { return !libraryMan::isPlaying(); }, 60000));
+        // Nothing goes on while the server is held: the play stays ended, and Play again says so.
+        soundServer::waitFor([] { return false; }, 2000);
+        EXPECT_FALSE(sounding());
+        EXPECT_EQ(status().toStdString(), noAnswer.toStdString());
+        frmMain::get()->lbStatus->clear();
+        c.press();
+        EXPECT_TRUE(soundServer::waitFor([&] { return status() == noAnswer; }, 60000))
+            << "again: status \"" << status().toStdString() << "\"";
+        EXPECT_TRUE(soundServer::waitFor([] { return !libraryMan::isPlaying(); }, 60000));
+        EXPECT_FALSE(sounding());
+
+        // The server goes on: nothing of the ended play sounds, and the next Play plays.
+        ASSERT_TRUE(soundServer::resume());
+        ASSERT_TRUE(soundServer::waitFor([] { return !soundThread::stalled(); }, 60000));
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000))
+            << "the ended play sounds once the server goes on";
+        EXPECT_FALSE(sounding());
+        c.press();
+        EXPECT_TRUE(soundServer::waitFor([] { return sounding() && soundServer::flowingStreamCount() >= 1; }, 60000))
+            << "no sound once the server goes on\n"
+            << log().toStdString();
+        libraryMan::stopPlayback();
+        frmPlayer::unload();
+        EXPECT_TRUE(soundServer::waitFor([] { return soundServer::streamCount() == 0; }, 60000));
+    }
+}
