@@ -653,7 +653,8 @@ TEST_F(Exit, TheExitRemovesOnlyThePodcastDownloadsFromTheTemporaryFolder)
     // Real downloads from a server of ours; the second one fetches the episode again.
     FeedServer server;
     ASSERT_TRUE(server.listening());
-    const QByteArray body(3000, 'e');
+    // An episode's bytes: a tag's head, which a download is told by, then its sound.
+    const QByteArray body = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + QByteArray(2990, 'e');
     server.reply = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: 3000\r\nConnection: close\r\n\r\n" +
                    body;
     for (int i = 0; i < 2; ++i) {
