@@ -191,6 +191,7 @@ protected:
                 if (!laterStarted) {
                     laterStarted = true;
                     later.start(VQ_BIN_DIR "/Velloquin", {third});
+                    later.waitForStarted(30000); // neither running nor ended until then
                     frmSettings::get()->opnUpdateNotify[2]->setChecked(true);
                     mainModule::setStartupUpdateCheck(true);
                     f->checkUpdates(false);

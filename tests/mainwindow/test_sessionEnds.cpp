@@ -730,11 +730,14 @@ namespace {
         if (!laterStarted) {
             laterStarted = true;
             later.start(VQ_BIN_DIR "/Velloquin", {third});
+            // A loaded machine can leave it starting for a while: until then it is neither
+            // running nor ended.
+            later.waitForStarted(30000);
             return;
         }
         if ((log().contains("A later start waits with its command line [" + third + "]") &&
              singleRun::waitsAnswered() > 3 * singleRun::kAnswerMs / (2 * singleRun::kStillWaitMs)) ||
-            later.state() != QProcess::Running) {
+            later.state() == QProcess::NotRunning) {
             signalled = true;
             kill(getpid(), SIGTERM);
         }
@@ -744,14 +747,14 @@ namespace {
     const int code = mainModule::runProgram(QString());
     // The later start runs itself once this copy has ended. The looks bound only a start that
     // never comes.
-    lookUntil([&] { return log().contains("Command line arguments [" + third + "]") || later.state() != QProcess::Running; },
+    lookUntil([&] { return log().contains("Command line arguments [" + third + "]") || later.state() == QProcess::NotRunning; },
               1500, 20);
     const QString all = log();
     const bool laterRan = all.count("Starting program") == 2 && all.contains("Command line arguments [" + third + "]");
     // (A copy that took the line behind the box lost it to the end: the later start ended all the same.)
     const bool laterHanded = all.contains("Command line handed over [" + third + "]") ||
                              (later.state() == QProcess::NotRunning && !laterRan);
-    if (later.state() == QProcess::Running) {
+    if (later.state() != QProcess::NotRunning) {
         ownChild::signal(later, SIGTERM);
         later.waitForFinished(30000);
     }
