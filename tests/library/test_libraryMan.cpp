@@ -332,6 +332,28 @@ TEST_F(LibraryTest, SaveThatCannotWriteKeepsTheOldFile)
     EXPECT_TRUE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("Error in libraryMan.saveLibrary() : "));
 }
 
+// Save As to a file that cannot be written leaves the library with the file it had: the next
+// Save goes there, not to a name whose file was never made.
+TEST_F(LibraryTest, SaveAsThatCannotWriteKeepsTheLibrarysOwnFile)
+{
+    const QString path = makeLibrary("own/lib.vql", 2, "o");
+    libraryMan::openLibrary(path);
+    libraryMan::songAt(1)->title("edited");
+    libraryMan::setDirty(true);
+    const QString elsewhere = win(tmp("own")) + "\\gone\\other.vql"; // a folder that is not there
+    expectSaveFile("Save Library As", elsewhere);
+    expectMsgBox("Could not save the library to [" + elsewhere + "]", vbOK);
+    libraryMan::saveLibraryAs();
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(libraryMan::getLibraryFile(), path);
+    EXPECT_EQ(frmMain::get()->ctxtLibraryFile->text(), libraryMan::getLibraryFileText());
+    EXPECT_FALSE(QFile::exists(tmp("own/gone/other.vql")));
+
+    libraryMan::saveLibrary();
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(readFile(tmp("own/lib.vql")).contains(" title:edited\r\n"));
+}
+
 TEST_F(LibraryTest, MergeKeepsEveryLineButTheVersionLines)
 {
     const QString a = makeLibrary("a.vql", 2, "a");

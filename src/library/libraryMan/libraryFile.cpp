@@ -277,13 +277,25 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
     });
 }
 
+namespace {
+bool writeSave();
+}
+
 void saveLibrary()
 {
+    writeSave();
+}
+
+namespace {
+// The save; true when the library's file was written whole (a change made meanwhile may still
+// leave the library unsaved).
+bool writeSave()
+{
     if (refusedWhileBusy())
-        return;
+        return false;
     if (g_libraryFile.isEmpty()) {
         dialogs::msgBox("Save what library?  You don't have one open.", dialogs::vbOKOnly);
-        return;
+        return false;
     }
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Saving); // put back at the end
     // The window answers while the save runs: the save writes the songs the library held when
@@ -315,7 +327,7 @@ void saveLibrary()
                             " bytes, the most a library file may have, and could not be opened again." +
                             "\r\n" + "The file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbCritical);
-        return;
+        return false;
     }
     if (!written) {
         setDirty(true);
@@ -325,7 +337,7 @@ void saveLibrary()
         dialogs::msgBox("Could not save the library to [" + shown + "]." + "\r\n" +
                             "The file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbCritical);
-        return;
+        return false;
     }
     // A change made while the save let the window answer may not be in the file.
     if (g_changes == changesBefore)
@@ -335,6 +347,8 @@ void saveLibrary()
     registry::saveSetting("velloquin", "general", "libraryFile", path);
     recoveryMan::forgetSavedLists();
     mainModule::setStatus("Saved " + drives::toShown(path));
+    return true;
+}
 }
 
 void saveLibraryAs()
@@ -344,9 +358,15 @@ void saveLibraryAs()
     const QString name = dialogs::getSaveFileNameOfKind("Save Library As", kLibraryFilter, g_libraryFile);
     if (name.isEmpty())
         return;
+    // The library takes the new name only once its file is there: a save that failed leaves it
+    // with the file it had.
+    const QString before = g_libraryFile, beforeText = g_libraryFileText;
     g_libraryFile = name;
     setLibraryFileText(name);
-    saveLibrary();
+    if (!writeSave()) {
+        g_libraryFile = before;
+        setLibraryFileText(beforeText);
+    }
 }
 
 namespace {
