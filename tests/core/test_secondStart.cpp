@@ -114,6 +114,22 @@ protected:
             feeds.listen(QHostAddress::LocalHost, port);
         return feeds.isListening();
     }
+    // Answers each feed asked for with 404, and adds the path it asked for to `asked`.
+    static void answerFeeds(QTcpServer& feeds, QStringList& asked)
+    {
+        QObject::connect(&feeds, &QTcpServer::newConnection, [&feeds, &asked] {
+            QTcpSocket* s = feeds.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&asked, s] {
+                const QByteArray request = s->peek(s->bytesAvailable());
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                asked << QString::fromUtf8(request.split(' ').value(1));
+                s->readAll();
+                s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+            });
+        });
+    }
     // True while a process listens on the name the running copy of the settings file is found by.
     static bool nameHeld(const Install& i)
     {
@@ -480,18 +496,7 @@ TEST_F(SecondStart, AHardLinkOrALinkMadeBeforeItsTargetFindsTheRunningCopy)
     QTcpServer feeds; // the feed each later start hands over, fetched by the copy that has it
     ASSERT_TRUE(listenForFeeds(feeds));
     QStringList asked;
-    QObject::connect(&feeds, &QTcpServer::newConnection, [&] {
-        QTcpSocket* s = feeds.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [&asked, s] {
-            const QByteArray request = s->peek(s->bytesAvailable());
-            if (!request.contains("\r\n\r\n"))
-                return;
-            asked << QString::fromUtf8(request.split(' ').value(1));
-            s->readAll();
-            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            s->disconnectFromHost();
-        });
-    });
+    answerFeeds(feeds, asked);
     const auto feed = [&](const QString& name) {
         return "feed://127.0.0.1:" + QString::number(feeds.serverPort()) + "/" + name + ".xml";
     };
@@ -551,18 +556,7 @@ TEST_F(SecondStart, ASettingsFileReplacedUnderTheRunningCopyStillFindsIt)
     QTcpServer feeds; // the feed each later start hands over, fetched by the copy that has it
     ASSERT_TRUE(listenForFeeds(feeds));
     QStringList asked;
-    QObject::connect(&feeds, &QTcpServer::newConnection, [&] {
-        QTcpSocket* s = feeds.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [&asked, s] {
-            const QByteArray request = s->peek(s->bytesAvailable());
-            if (!request.contains("\r\n\r\n"))
-                return;
-            asked << QString::fromUtf8(request.split(' ').value(1));
-            s->readAll();
-            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            s->disconnectFromHost();
-        });
-    });
+    answerFeeds(feeds, asked);
     const auto identity = [](const QString& path) {
         struct stat st{};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
