@@ -53,7 +53,9 @@ struct MpegHeader {
     int samples = 0;      // samples per frame
 };
 
-bool parseMpegHeader(quint32 h, MpegHeader& m)
+// A frame of the free format (rate index 0) has no rate in its header: its length, without
+// padding, is `freeBytes`, that of the stream's first frame (0: not known, so no frame).
+bool parseMpegHeader(quint32 h, MpegHeader& m, int freeBytes = 0)
 {
     if ((h & 0xFFE00000u) != 0xFFE00000u)
         return false;
@@ -61,7 +63,7 @@ bool parseMpegHeader(quint32 h, MpegHeader& m)
     const int layerBits = (h >> 17) & 3;
     const int rateIndex = (h >> 12) & 15;
     const int srIndex = (h >> 10) & 3;
-    if (versionBits == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3)
+    if (versionBits == 1 || layerBits == 0 || (rateIndex == 0 && freeBytes <= 0) || rateIndex == 15 || srIndex == 3)
         return false;
     static const int kRates[5][15] = {
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 layer I
@@ -73,16 +75,19 @@ bool parseMpegHeader(quint32 h, MpegHeader& m)
     m.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
     m.layer = 4 - layerBits;
     const int table = m.version == 1 ? m.layer - 1 : (m.layer == 1 ? 3 : 4);
-    m.bitrate = kRates[table][rateIndex] * 1000;
     m.sampleRate = kSampleRates[srIndex] / (m.version == 1 ? 1 : (m.version == 2 ? 2 : 4));
     m.channels = ((h >> 6) & 3) == 3 ? 1 : 2;
     const int padding = (h >> 9) & 1;
-    if (m.layer == 1) {
-        m.samples = 384;
-        m.frameBytes = (12 * m.bitrate / m.sampleRate + padding) * 4;
+    m.samples = m.layer == 1 ? 384 : ((m.layer == 3 && m.version != 1) ? 576 : 1152);
+    if (rateIndex == 0) {
+        m.frameBytes = freeBytes + padding * (m.layer == 1 ? 4 : 1);
+        m.bitrate = int(qint64(freeBytes) * m.sampleRate * 8 / m.samples);
     } else {
-        m.samples = (m.layer == 3 && m.version != 1) ? 576 : 1152;
-        m.frameBytes = m.samples / 8 * m.bitrate / m.sampleRate + padding;
+        m.bitrate = kRates[table][rateIndex] * 1000;
+        if (m.layer == 1)
+            m.frameBytes = (12 * m.bitrate / m.sampleRate + padding) * 4;
+        else
+            m.frameBytes = m.samples / 8 * m.bitrate / m.sampleRate + padding;
     }
     return m.frameBytes > 4;
 }
@@ -301,7 +306,7 @@ qint64 afterLeadingTags(binfile::Source& src)
 
 // The audio bytes of a file, read forward a block at a time into one buffer: a first block of
 // 4 KB (where a Xing or VBRI frame count is found), then blocks twice as large each time up to
-// 64 KB (a walk through every frame), or the few bytes a look at some frames asks for.
+// 64 KB (a walk through every frame).
 class AudioWindow {
 public:
     AudioWindow(binfile::Source& src, qint64 end) : m_src(src), m_end(end) {}
@@ -342,15 +347,47 @@ bool sameKind(const MpegHeader& a, const MpegHeader& b)
 }
 
 // A header at `at` that its next frame confirms (or that ends the audio).
-bool confirmedFrame(AudioWindow& audio, qint64 at, MpegHeader& m)
+bool confirmedFrame(AudioWindow& audio, qint64 at, MpegHeader& m, int freeBytes = 0)
 {
-    if (!parseMpegHeader(audio.word(at), m))
+    if (!parseMpegHeader(audio.word(at), m, freeBytes))
         return false;
     const qint64 next = at + m.frameBytes;
     if (next + 4 > audio.end())
         return next <= audio.end(); // the last frame
     MpegHeader n;
-    return parseMpegHeader(audio.word(next), n) && sameKind(n, m);
+    return parseMpegHeader(audio.word(next), n, freeBytes) && sameKind(n, m);
+}
+
+// The bits that stay the same from frame to frame of a free-format stream: the sync, version,
+// layer, rate index (0) and sample rate.
+constexpr quint32 kFreeStream = 0xFFFEFC00u;
+// The shortest and longest free-format frame looked for, in bytes.
+constexpr qint64 kMinFreeFrame = 16;
+constexpr qint64 kMaxFreeFrame = 8192;
+
+// A free-format frame at `at`: its header holds no rate, so its length is the distance to the
+// next header of the same stream, as a decoder finds it, when the header after that stands where
+// this length puts it (or the audio ends there). Gives the length without padding.
+bool freeFormatFrame(AudioWindow& audio, qint64 at, MpegHeader& m, int& freeBytes)
+{
+    const quint32 h = audio.word(at);
+    if ((h & 0xFFE0F000u) != 0xFFE00000u || !parseMpegHeader(h, m, int(kMaxFreeFrame)))
+        return false;
+    const int padding = ((h >> 9) & 1) * (m.layer == 1 ? 4 : 1);
+    for (qint64 next = at + kMinFreeFrame; next - at <= kMaxFreeFrame && next + 4 <= audio.end(); ++next) {
+        if ((audio.word(next) & kFreeStream) != (h & kFreeStream))
+            continue;
+        const int bytes = int(next - at) - padding;
+        MpegHeader n;
+        if (!parseMpegHeader(audio.word(next), n, bytes))
+            continue;
+        const qint64 after = next + n.frameBytes;
+        if (after + 4 > audio.end() ? after <= audio.end() : (audio.word(after) & kFreeStream) == (h & kFreeStream)) {
+            freeBytes = bytes;
+            return parseMpegHeader(h, m, freeBytes);
+        }
+    }
+    return false;
 }
 
 // The lowest and highest rates of frames of this kind, in bits per second.
@@ -358,65 +395,6 @@ void rateBounds(const MpegHeader& m, double& low, double& high)
 {
     low = m.version == 1 || m.layer == 1 ? 32000 : 8000;
     high = m.layer == 1 ? 448000 : (m.version == 1 ? (m.layer == 2 ? 384000 : 320000) : 160000);
-}
-
-// The samples in the frames from `first` to the end of the audio, from a look at a few frames
-// spread over it rather than a walk through every one: when each frame looked at is of the kind
-// and rate of the first and stands where frames of that rate laid one after another from the
-// first would put it, and the last frames run to the end of the audio, the frames between are
-// of that rate too, and their count follows from their bytes. False where the look finds
-// anything else (another rate, junk between frames or after them, frames padded otherwise): the
-// walk counts those.
-bool constantRateSamples(AudioWindow& audio, qint64 first, const MpegHeader& m, double& samples)
-{
-    constexpr int kLooks = 8;  // spread over the audio, besides its last frames
-    constexpr int kChain = 4;  // frames following one another that confirm a frame looked at
-    const qint64 end = audio.end();
-    const double frameBytes = double(m.samples) / 8 * m.bitrate / m.sampleRate; // padding shared out
-    const int slot = m.layer == 1 ? 4 : 1; // what padding adds to a frame
-    const qint64 longest = qint64(frameBytes) + slot;
-    const qint64 lookBytes = (kChain + 1) * longest + 4;
-    if (end - first < 4 * (kLooks + 1) * lookBytes) // a walk reads little more than the look
-        return false;
-    // Whether a frame of the first one's kind and rate stands at `at`, followed by such frames
-    // up to the chain's length or the end of the audio.
-    auto chainAt = [&](qint64 at) {
-        MpegHeader f;
-        int n = 0;
-        for (; n < kChain && at + 4 <= end; ++n, at += f.frameBytes)
-            if (!parseMpegHeader(audio.word(at), f) || !sameKind(f, m) || f.bitrate != m.bitrate)
-                return false;
-        return n == kChain || at + 4 > end;
-    };
-    // The first frame confirmed so at or after `from`, and the count of frames before it when
-    // it stands where it should (padded frames share the fraction of a byte out, so no frame
-    // lies a slot or more from where its number puts it).
-    auto look = [&](qint64 from, qint64& at, qint64& before) {
-        audio.load(from, lookBytes);
-        for (at = from; at <= from + longest && at + 4 <= end; ++at) {
-            if (!chainAt(at))
-                continue;
-            before = std::llround(double(at - first) / frameBytes);
-            return std::abs(double(at - first) - double(before) * frameBytes) < 1.5 * slot;
-        }
-        return false;
-    };
-    qint64 at = 0, before = 0;
-    for (int i = 1; i <= kLooks; ++i)
-        if (!look(first + (end - first) * i / (kLooks + 1), at, before))
-            return false;
-    // The last frames are counted one by one, as the walk counts them: the last may be cut short.
-    if (!look(std::max(first, end - kChain * longest), at, before))
-        return false;
-    samples = double(before) * m.samples;
-    while (at + 4 <= end) {
-        MpegHeader f;
-        if (!parseMpegHeader(audio.word(at), f) || !sameKind(f, m) || f.bitrate != m.bitrate)
-            return false;
-        samples += at + f.frameBytes <= end ? f.samples : double(f.samples) * (end - at) / f.frameBytes;
-        at += f.frameBytes;
-    }
-    return true;
 }
 
 } // namespace
@@ -456,7 +434,13 @@ void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end)
 
 namespace {
 
-qint64 mpegMsOf(binfile::Source& src, bool everyFrame)
+// Free-format candidates a search for the first frame measures before it looks for ordinary
+// frames only: each costs a look as far as the longest free-format frame.
+constexpr int kMaxFreeFormatTries = 64;
+
+} // namespace
+
+qint64 mpegMs(binfile::Source& src)
 {
     qint64 start = 0, end = 0;
     mpegAudioRange(src, start, end);
@@ -466,10 +450,22 @@ qint64 mpegMsOf(binfile::Source& src, bool everyFrame)
     // The first frame header that its neighbour confirms, past any padding or junk before it,
     // within the longest gap a scan passes over.
     MpegHeader m;
+    int freeBytes = 0;
+    int freeTries = 0;
     qint64 frameAt = start;
     const qint64 searchEnd = std::min(end, start + kMaxFrameGap + 4);
-    while (frameAt + 4 <= searchEnd && !((audio.word(frameAt) >> 24) == 0xFF && confirmedFrame(audio, frameAt, m)))
-        ++frameAt;
+    for (; frameAt + 4 <= searchEnd; ++frameAt) {
+        const quint32 h = audio.word(frameAt);
+        if ((h >> 24) != 0xFF)
+            continue;
+        if (confirmedFrame(audio, frameAt, m))
+            break;
+        if ((h & 0xFFE0F000u) == 0xFFE00000u && freeTries < kMaxFreeFormatTries) {
+            ++freeTries;
+            if (freeFormatFrame(audio, frameAt, m, freeBytes))
+                break;
+        }
+    }
     if (frameAt + 4 > searchEnd)
         return 0;
 
@@ -497,45 +493,34 @@ qint64 mpegMsOf(binfile::Source& src, bool everyFrame)
     if (xing || vbri)
         frameAt += m.frameBytes; // the header frame holds no sound
 
-    // At a constant rate, a look at a few frames is enough.
-    MpegHeader firstSound;
-    double constantSamples = 0;
-    if (!everyFrame && parseMpegHeader(audio.word(frameAt), firstSound) && sameKind(firstSound, m) &&
-        constantRateSamples(audio, frameAt, firstSound, constantSamples))
-        return msOf(constantSamples, m.sampleRate);
-
-    // Every frame's own length, so a variable rate counts as it plays. Junk between frames is
-    // passed over to the next confirmed header; a gap longer than a scan passes over ends the
-    // sound there (a download that stopped half-way, the rest of its room zeros).
-    double samples = 0;
+    // Every frame's own length, so a variable rate counts as it plays: no look at some frames
+    // can tell the rate of those between. Junk between frames is passed over to the next
+    // confirmed header; a gap longer than a scan passes over ends the sound there (a download
+    // that stopped half-way, the rest of its room zeros). Where the sample rate changes (files
+    // joined), the frames of each rate count at their own.
+    double seconds = 0; // in the frames before the last change of rate
+    double samples = 0; // since then
     qint64 pos = frameAt;
     while (pos + 4 <= end) {
         MpegHeader f;
-        if (parseMpegHeader(audio.word(pos), f) && sameKind(f, m)) {
+        if (parseMpegHeader(audio.word(pos), f, freeBytes) && sameKind(f, m)) {
             samples += pos + f.frameBytes <= end ? f.samples : double(f.samples) * (end - pos) / f.frameBytes;
             pos += f.frameBytes;
             continue;
         }
         const qint64 gapEnd = std::min(end, pos + kMaxFrameGap + 4);
-        ++pos;
-        while (pos + 4 <= gapEnd && !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f) && sameKind(f, m)))
+        while (pos + 4 <= gapEnd &&
+               !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f, freeBytes) && f.layer == m.layer))
             ++pos;
         if (pos + 4 > gapEnd)
             break;
+        if (!sameKind(f, m)) {
+            seconds += samples / m.sampleRate;
+            samples = 0;
+            m = f;
+        }
     }
-    return msOf(samples, m.sampleRate);
-}
-
-} // namespace
-
-qint64 mpegMs(binfile::Source& src)
-{
-    return mpegMsOf(src, false);
-}
-
-qint64 mpegMsEveryFrame(binfile::Source& src)
-{
-    return mpegMsOf(src, true);
+    return seconds > 0 ? msOf(seconds + samples / m.sampleRate, 1) : msOf(samples, m.sampleRate);
 }
 
 qint64 flacMs(binfile::Source& src)

@@ -21,12 +21,9 @@ qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration 
 qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
 qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate
 // MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames, else
-// the sum of the frames' own lengths. At a constant rate that sum comes from the audio's size,
-// once a look at a few frames spread over it has found them all of one rate and lying one after
-// another.
+// the sum of the frames' own lengths, each frame at its own sample rate; a free-format frame's
+// length is the distance from its header to the next.
 qint64 mpegMs(binfile::Source& src);
-// The same by a walk through every frame, whatever the rate: what the look must agree with.
-qint64 mpegMsEveryFrame(binfile::Source& src);
 // Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an
 // ID3v1, APE or footed ID3v2 tag at its end.
 void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end);

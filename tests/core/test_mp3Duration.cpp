@@ -121,14 +121,18 @@ TEST_F(DurationTools, FileDurationsAndTheirFailures)
 class Mp3Lengths : public VqTest {
 protected:
     // A WAV file of 16-bit stereo at 44.1 kHz: `silence` seconds of silence, then `seconds` of a
-    // 440 Hz tone (or of loud noise, which a variable rate encodes at its highest rates).
-    QByteArray wavOf(double seconds, double silence = 0, bool noise = false)
+    // 440 Hz tone (or of loud noise, which a variable rate encodes at its highest rates), then
+    // `silenceAfter` seconds of silence.
+    QByteArray wavOf(double seconds, double silence = 0, bool noise = false, double silenceAfter = 0)
     {
         QByteArray pcm;
         const int quiet = static_cast<int>(silence * 44100);
+        const int sound = static_cast<int>(seconds * 44100);
         std::srand(7);
-        for (int i = 0; i < quiet + static_cast<int>(seconds * 44100); ++i) {
-            const double v = i < quiet ? 0 : noise ? (std::rand() % 60001) - 30000 : 8000 * std::sin(2 * M_PI * 440 * i / 44100.0);
+        for (int i = 0; i < quiet + sound + static_cast<int>(silenceAfter * 44100); ++i) {
+            const double v = i < quiet || i >= quiet + sound ? 0
+                             : noise ? (std::rand() % 60001) - 30000
+                                     : 8000 * std::sin(2 * M_PI * 440 * i / 44100.0);
             const QByteArray sample = audioFixtures::le16(static_cast<quint16>(static_cast<qint16>(v)));
             pcm += sample + sample;
         }
@@ -324,55 +328,94 @@ QByteArray paddedFrames(int count, char second, char third, double slotsPerFrame
 }
 }
 
-// Files without an Info or Xing frame: at a constant rate the length comes from a look at a few
-// frames, not a walk through all of them, and is the walk's to the millisecond; wherever the
-// look finds anything but frames of one rate one after another, the walk counts them.
-TEST_F(Mp3Lengths, AConstantRateIsMeasuredWithoutWalkingEveryFrame)
+namespace {
+// The milliseconds a decoder plays of a file: its samples, resampled to 48 kHz (so that a file
+// whose rate changes is counted whole), over 48.
+double decodedMs(const QString& program, const QStringList& options)
 {
-    const QByteArray cbr = encode({"-b", "128", "-t"}, 30);
-    const QByteArray cbr192 = encode({"-b", "192", "-t"}, 10);
-    const QByteArray mpeg2 = encode({"--resample", "22.05", "-b", "32", "-t"}, 30);
-    const QByteArray mpeg25 = encode({"--resample", "8", "-b", "16", "-t"}, 40);
-    // Silence, then noise: the variable rate climbs from its lowest to its highest.
-    const QByteArray vbr = run("lame", {"--silent", "-V", "0", "-t"}, wavOf(15, 5, true), "vbr.mp3");
+    QProcess p;
+    p.start(program, options);
+    if (!p.waitForStarted(60000))
+        return -1;
+    qint64 bytes = 0;
+    while (p.state() != QProcess::NotRunning && p.waitForReadyRead(60000))
+        bytes += p.readAllStandardOutput().size();
+    p.waitForFinished(60000);
+    bytes += p.readAllStandardOutput().size();
+    return p.exitStatus() == QProcess::NormalExit ? double(bytes) / 2 / 48 : -1;
+}
+
+// mpg123 plays every frame (no gapless trimming), the Xing or Info frame not counted, and finds
+// the next frame past junk of any length.
+double mpg123Ms(const QString& path)
+{
+    return decodedMs("mpg123", {"--no-gapless", "--resync-limit", "-1", "-q", "-s", "-m", "-r", "48000", path});
+}
+}
+
+// MP3 files in every form, measured as a decoder plays them, to within a frame (its samples at
+// its rate): every MPEG version, rate and mode, at a constant, average or variable rate, with
+// and without a Xing or Info frame, starting in silence, joined, with tags and junk around, cut
+// short, overwritten in place, in the free format and with a change of sample rate.
+TEST_F(Mp3Lengths, EveryFormOfMp3IsMeasuredAsADecoderPlaysIt)
+{
+    const QByteArray tone = wavOf(4);
+    const QByteArray silenceThenNoise = wavOf(3, 2, true);
+    // A burst of noise between long silences: a variable rate at its lowest but for a few frames.
+    const QByteArray burst = wavOf(0.3, 20, true, 20);
+    auto lame = [&](const QStringList& options, const QByteArray& wav) {
+        return run("lame", QStringList{"--silent"} + options, wav, "made.mp3");
+    };
+    const QByteArray cbr = lame({"-b", "128", "-t"}, tone);
+    const QByteArray at48 = lame({"--resample", "48", "-b", "32", "-t"}, wavOf(10));
+    const QByteArray at48fast = lame({"--resample", "48", "-b", "64", "-t"}, wavOf(1));
+    const QByteArray at22 = lame({"--resample", "22.05", "-b", "32", "-t"}, tone);
+    QByteArray overwritten = lame({"-b", "128", "-t"}, wavOf(20));
+    overwritten.replace(overwritten.size() / 20, 16000, QByteArray(16000, 'j'));
     const QByteArray smallTag = tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Small"));
     const QByteArray v1 = tagFixtures::v1("t", "a", "b", "", "", 0, 0);
     struct Case {
         const char* name;
         QByteArray bytes;
-        double seconds; // about
-        bool looked;    // measured without the walk
+        int frameSamples; // of its frames, at
+        int rate;         // the lowest sample rate in it
     } cases[] = {
-        {"MPEG-1, 128 kbit/s", cbr, 30, true},
-        {"MPEG-2, 32 kbit/s", mpeg2, 30, true},
-        {"MPEG-2.5, 16 kbit/s", mpeg25, 40, true},
-        {"tags, junk and padding around", smallTag + QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr +
-                                              audioFixtures::apeTag(5000) + v1, 30, true},
-        {"cut short in a frame", cbr.left(cbr.size() - 5000 - 211), 29.7, true},
-        {"layer I, 128 kbit/s", paddedFrames(2000, char(0xFF), 0x40, 12 * 128000 / 44100.0, 4), 2000 * 384 / 44100.0, true},
-        {"layer II, 128 kbit/s", paddedFrames(1000, char(0xFD), char(0x80), 144 * 128000 / 44100.0, 1), 1000 * 1152 / 44100.0, true},
-        {"48 kHz, never padded", paddedFrames(1000, char(0xFB), char(0x94), 144 * 128000 / 48000.0, 1), 24, true},
-        {"a variable rate", vbr, 20, false},
-        {"a constant rate, then another", cbr + cbr192, 40, false},
-        {"the same rate twice, a tag between", cbr + tagFixtures::tag(3, tagFixtures::frame(3, "PRIV", QByteArray(5000, 'p'))) + cbr,
-         60, false},
-        {"junk after the frames", cbr + QByteArray(3000, 'j'), 30, false},
-        {"frames never padded", tagFixtures::mpegFrames(2000), 52.245, false},
+        {"MPEG-1 44.1 kHz, Info frame", lame({"-b", "128"}, tone), 1152, 44100},
+        {"MPEG-1 48 kHz joint stereo", lame({"--resample", "48", "-m", "j", "-b", "160", "-t"}, tone), 1152, 48000},
+        {"MPEG-1 32 kHz mono", lame({"--resample", "32", "-m", "m", "-b", "64", "-t"}, tone), 1152, 32000},
+        {"MPEG-1 stereo, average rate", lame({"-m", "s", "--abr", "96", "-t"}, silenceThenNoise), 1152, 44100},
+        {"MPEG-1 variable rate, Xing frame", lame({"-V", "2"}, silenceThenNoise), 1152, 44100},
+        {"MPEG-1 variable rate, no Xing frame", lame({"-V", "0", "-t"}, burst), 1152, 44100},
+        {"MPEG-2 22.05 kHz", at22, 576, 22050},
+        {"MPEG-2 24 kHz variable rate, no Xing frame", lame({"--resample", "24", "-V", "0", "-t"}, burst), 576, 24000},
+        {"MPEG-2 22.05 kHz variable rate, no Xing frame", lame({"--resample", "22.05", "-V", "0", "-t"}, burst), 576, 22050},
+        {"MPEG-2 16 kHz variable rate, no Xing frame", lame({"--resample", "16", "-V", "4", "-t"}, burst), 576, 16000},
+        {"MPEG-2 16 kHz average rate, Xing frame", lame({"--resample", "16", "--abr", "48"}, silenceThenNoise), 576, 16000},
+        {"MPEG-2.5 8 kHz", lame({"--resample", "8", "-b", "16", "-t"}, tone), 576, 8000},
+        {"MPEG-2.5 8 kHz variable rate, no Xing frame", lame({"--resample", "8", "-V", "0", "-t"}, burst), 576, 8000},
+        {"MPEG-2.5 12 kHz variable rate, no Xing frame", lame({"--resample", "12", "-V", "4", "-t"}, burst), 576, 12000},
+        {"MPEG-2.5 11.025 kHz mono variable rate, Xing frame", lame({"--resample", "11.025", "-m", "m", "-V", "2"}, silenceThenNoise), 576, 11025},
+        {"constant rates joined, one twice the other", at48 + at48fast + at48, 1152, 48000},
+        {"tags and junk around", smallTag + QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr + audioFixtures::apeTag(5000) + v1,
+         1152, 44100},
+        {"a tag between", cbr + tagFixtures::tag(3, tagFixtures::frame(3, "PRIV", QByteArray(5000, 'p'))) + cbr, 1152, 44100},
+        {"cut short in a frame", cbr.left(cbr.size() - 5000 - 211), 1152, 44100},
+        {"overwritten in place", overwritten, 1152, 44100},
+        {"free format", lame({"--freeformat", "-b", "64", "-t"}, tone), 1152, 44100},
+        {"free format, Info frame", lame({"--freeformat", "-b", "448"}, tone), 1152, 44100},
+        {"free format, MPEG-2", lame({"--resample", "22.05", "--freeformat", "-b", "40", "-t"}, tone), 576, 22050},
+        {"44.1 kHz, then 48 kHz", cbr + at48, 1152, 44100},
+        {"44.1 kHz, then 22.05 kHz", cbr + at22, 576, 22050},
+        {"layer I", paddedFrames(300, char(0xFF), 0x40, 12 * 128000 / 44100.0, 4), 384, 44100},
+        {"layer II", paddedFrames(200, char(0xFD), char(0x80), 144 * 128000 / 44100.0, 1), 1152, 44100},
+        {"48 kHz, never padded", paddedFrames(200, char(0xFB), char(0x94), 144 * 128000 / 48000.0, 1), 1152, 48000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(tmp("m/song.mp3"), c.bytes);
-        binfile::FileSource file(win(tmp("m/song.mp3")));
-        ASSERT_TRUE(file.isOpen());
-        CountingSource walked(file);
-        const qint64 walk = durations::mpegMsEveryFrame(walked);
-        EXPECT_NEAR(double(walk) / 1000, c.seconds, 0.25); // the encoder adds a few frames
-        CountingSource counting(file);
-        EXPECT_EQ(durations::mpegMs(counting), walk);
-        if (c.looked)
-            EXPECT_LT(counting.bytes, 64 * 1024) << "of " << c.bytes.size();
-        else
-            EXPECT_GT(counting.bytes, c.bytes.size() / 2);
+        const double decoded = mpg123Ms(tmp("m/song.mp3"));
+        ASSERT_GT(decoded, 1000);
+        EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
     }
 }
 
