@@ -1,4 +1,5 @@
 #include "platform/durations.h"
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -97,9 +98,11 @@ bool parseMpegHeader(quint32 h, MpegHeader& m, int freeBytes = 0)
 qint64 wavMs(binfile::Source& src)
 {
     const QByteArray head = src.read(0, 12);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+    const bool rf64 = head.startsWith("RF64"); // sizes past 4 GB, in its ds64 chunk
+    if (head.size() < 12 || !(head.startsWith("RIFF") || rf64) || head.mid(8, 4) != "WAVE")
         return 0;
     double bytesPerSecond = 0;
+    qint64 ds64Data = -1;
     qint64 pos = 12;
     for (int step = 0; step < kMaxSteps && pos + 8 <= src.size(); ++step) {
         const QByteArray chunk = src.read(pos, 8);
@@ -108,9 +111,18 @@ qint64 wavMs(binfile::Source& src)
         if (id == "fmt ") {
             const QByteArray fmt = src.read(pos + 8, 16);
             bytesPerSecond = le32(fmt, 8);
+        } else if (id == "ds64" && rf64) {
+            const QByteArray ds64 = src.read(pos + 8, 16);
+            if (ds64.size() == 16 && le64(ds64, 8) < quint64(src.size()))
+                ds64Data = qint64(le64(ds64, 8));
         } else if (id == "data") {
-            const qint64 data = std::min(size, src.size() - pos - 8); // a streamed file gives no size
-            return msOf(static_cast<double>(data), bytesPerSecond);
+            const qint64 there = src.size() - pos - 8;
+            qint64 data = size;
+            if (rf64 && size == 0xFFFFFFFF && ds64Data >= 0)
+                data = ds64Data;
+            else if (size == 0 || size == 0xFFFFFFFF) // streamed: the size was not known when written
+                data = there;
+            return msOf(static_cast<double>(std::min(data, there)), bytesPerSecond);
         }
         pos += 8 + size + (size & 1);
     }
@@ -165,6 +177,42 @@ bool oggAudioStream(const QByteArray& packet, double& rate, double& preSkip)
 // streams (a video) may have pages after it.
 constexpr qint64 kMaxOggTail = qint64(4) << 20;
 
+// The checksum of an Ogg page, its own field counted as zeros.
+quint32 oggChecksum(const QByteArray& page)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 r = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    quint32 crc = 0;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const quint8 byte = (i >= 22 && i < 26) ? 0 : quint8(page[i]);
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+// Whether the page at `at` is there whole and as written: a file cut short, or damaged, has a
+// last page a decoder passes over.
+bool wholeOggPage(binfile::Source& src, qint64 at)
+{
+    const QByteArray header = src.read(at, 27 + 255);
+    if (header.size() < 27 || header.size() < 27 + static_cast<unsigned char>(header[26]))
+        return false;
+    const int segments = static_cast<unsigned char>(header[26]);
+    qint64 body = 0;
+    for (int i = 0; i < segments; ++i)
+        body += static_cast<unsigned char>(header[27 + i]);
+    const QByteArray page = src.read(at, 27 + segments + body);
+    return page.size() == 27 + segments + body && oggChecksum(page) == le32(page, 22);
+}
+
 } // namespace
 
 qint64 oggMs(binfile::Source& src)
@@ -193,8 +241,9 @@ qint64 oggMs(binfile::Source& src)
     }
     if (serial < 0)
         return 0;
-    // Its last page that ends a packet holds the number of samples up to there. (A page holds
-    // at most 65,307 bytes; a page header read across two blocks is read whole.)
+    // Its last whole page that ends a packet holds the number of samples up to there, all a
+    // decoder plays. (A page holds at most 65,307 bytes; a page header read across two blocks is
+    // read whole.)
     constexpr qint64 kBlock = 65536;
     const qint64 lowest = std::max<qint64>(0, src.size() - kMaxOggTail);
     for (qint64 end = src.size(); end > lowest;) {
@@ -205,7 +254,7 @@ qint64 oggMs(binfile::Source& src)
             if (at + 27 > tail.size() || tail[at + 4] != 0 || le32(tail, at + 14) != serial)
                 continue;
             const qint64 granule = static_cast<qint64>(le64(tail, at + 6)); // -1: no packet ends here
-            if (granule > 0)
+            if (granule > 0 && wholeOggPage(src, start + at))
                 return msOf(static_cast<double>(granule) - preSkip, rate);
         }
         end = start;
@@ -541,7 +590,7 @@ qint64 flacMs(binfile::Source& src)
 qint64 ofSource(binfile::Source& src)
 {
     const QByteArray head = src.read(0, 16);
-    if (head.startsWith("RIFF"))
+    if (head.startsWith("RIFF") || head.startsWith("RF64"))
         return wavMs(src);
     if (head.startsWith("FORM"))
         return aiffMs(src);

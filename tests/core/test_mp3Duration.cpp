@@ -351,6 +351,11 @@ double mpg123Ms(const QString& path)
 {
     return decodedMs("mpg123", {"--no-gapless", "--resync-limit", "-1", "-q", "-s", "-m", "-r", "48000", path});
 }
+
+double ffmpegMs(const QString& path)
+{
+    return decodedMs("ffmpeg", {"-v", "error", "-i", path, "-ac", "1", "-ar", "48000", "-f", "s16le", "-"});
+}
 }
 
 // MP3 files in every form, measured as a decoder plays them, to within a frame (its samples at
@@ -484,4 +489,51 @@ TEST_F(DurationTools, AFileInAFolderHeldOpenOpensAsByItsPath)
     }
     EXPECT_EQ(binfile::FileSource(binfile::Folder("E:\\Music"), "pipe.mp3").errorString(), "Not a regular file (a pipe)");
     EXPECT_EQ(binfile::FileSource(binfile::Folder("E:\\Music"), "sub").errorString(), "Is a folder");
+}
+
+// Ogg and WAV files in the forms other programs leave them, measured as a decoder plays them: an
+// Ogg file cut short or damaged in its last page, a WAV file in the form of one over 4 GB (RF64)
+// and WAV files written to a pipe, whose data size says 0 or all ones.
+TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem)
+{
+    QByteArray tone = wavOf(6, 0, true);
+    tone.remove(tone.indexOf("LIST"), 12); // a chunk too short for ffmpeg
+    tone.replace(4, 4, audioFixtures::le32(tone.size() - 8));
+    auto ffmpeg = [&](const QStringList& options, const QString& out) {
+        writeFile(tmp("tone.wav"), tone);
+        QFile::remove(tmp(out));
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-i", tmp("tone.wav")} + options + QStringList{tmp(out)});
+        EXPECT_TRUE(p.waitForFinished(60000)) << "ffmpeg did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp(out));
+    };
+    const QByteArray vorbis = ffmpeg({"-c:a", "libvorbis", "-q:a", "2"}, "tone.ogg");
+    const QByteArray opus = ffmpeg({"-c:a", "libopus", "-b:a", "48k"}, "tone.opus");
+    QByteArray damaged = vorbis;
+    damaged[damaged.size() - 100] = char(damaged[damaged.size() - 100] ^ 0x55); // in its last page
+    QByteArray zeroSize = tone;
+    zeroSize.replace(zeroSize.indexOf("data") + 4, 4, QByteArray(4, 0));
+    QByteArray noSize = tone;
+    noSize.replace(noSize.indexOf("data") + 4, 4, QByteArray(4, char(0xFF)));
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        double within; // ms: a block of sound or a sample's rounding
+    } cases[] = {
+        {"Vorbis cut short", "a.ogg", vorbis.left(vorbis.size() * 7 / 10), 1000.0 * 2048 / 44100},
+        {"Vorbis, its last page damaged in place", "f.ogg", damaged, 1000.0 * 2048 / 44100},
+        {"Opus cut short", "b.opus", opus.left(opus.size() * 7 / 10), 20},
+        {"RF64", "c.wav", ffmpeg({"-rf64", "always"}, "rf64.wav"), 1},
+        {"a data size of 0", "d.wav", zeroSize, 1},
+        {"a data size of all ones", "e.wav", noSize, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp(QString("m/") + c.file), c.bytes);
+        const double decoded = ffmpegMs(tmp(QString("m/") + c.file));
+        ASSERT_GT(decoded, 1000);
+        EXPECT_NEAR(double(durations::ofFile(win(tmp(QString("m/") + c.file)))), decoded, c.within);
+    }
 }

@@ -30,11 +30,19 @@ inline QByteArray aiff()
     return "FORM" + be32(body.size()) + body;
 }
 
-// One page of one packet (under 255 bytes) of the stream `serial`.
+// One page of one packet (under 255 bytes) of the stream `serial`, with its checksum.
 inline QByteArray oggPage(quint64 granule, int headerType, const QByteArray& packet, quint32 serial = 1234)
 {
-    return "OggS" + QByteArray(1, 0) + char(headerType) + le64(granule) + le32(serial) + le32(0) + le32(0) +
-           char(1) + char(packet.size()) + packet;
+    QByteArray page = "OggS" + QByteArray(1, 0) + char(headerType) + le64(granule) + le32(serial) + le32(0) +
+                      le32(0) + char(1) + char(packet.size()) + packet;
+    quint32 crc = 0;
+    for (const char c : page) {
+        crc ^= quint32(quint8(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    page.replace(22, 4, le32(crc));
+    return page;
 }
 
 // 3,000 ms of Vorbis at 44.1 kHz.
