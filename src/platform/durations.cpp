@@ -549,12 +549,25 @@ qint64 mpegMs(binfile::Source& src)
     // joined), the frames of each rate count at their own.
     double seconds = 0; // in the frames before the last change of rate
     double samples = 0; // since then
+    // The last two headers of the stream met, with their frames' bytes: a stream repeats a few
+    // headers (padded or not) again and again, each parsed once.
+    struct Seen {
+        quint32 word = 0;
+        int bytes = 0;
+    } seen[2];
     qint64 pos = frameAt;
     while (pos + 4 <= end) {
         MpegHeader f;
-        if (parseMpegHeader(audio.word(pos), f, freeBytes) && sameKind(f, m)) {
-            samples += pos + f.frameBytes <= end ? f.samples : double(f.samples) * (end - pos) / f.frameBytes;
-            pos += f.frameBytes;
+        const quint32 h = audio.word(pos);
+        int bytes = h == seen[0].word ? seen[0].bytes : (h == seen[1].word ? seen[1].bytes : 0);
+        if (!bytes && parseMpegHeader(h, f, freeBytes) && sameKind(f, m)) {
+            bytes = f.frameBytes;
+            seen[1] = seen[0];
+            seen[0] = {h, bytes};
+        }
+        if (bytes) {
+            samples += pos + bytes <= end ? m.samples : double(m.samples) * (end - pos) / bytes;
+            pos += bytes;
             continue;
         }
         const qint64 gapEnd = std::min(end, pos + kMaxFrameGap + 4);
@@ -567,6 +580,7 @@ qint64 mpegMs(binfile::Source& src)
             seconds += samples / m.sampleRate;
             samples = 0;
             m = f;
+            seen[0] = seen[1] = Seen();
         }
     }
     return seconds > 0 ? msOf(seconds + samples / m.sampleRate, 1) : msOf(samples, m.sampleRate);
