@@ -401,9 +401,11 @@ TEST_F(Mp3Lengths, EveryFormOfMp3IsMeasuredAsADecoderPlaysIt)
         {"MPEG-2.5 12 kHz variable rate, no Xing frame", lame({"--resample", "12", "-V", "4", "-t"}, burst), 576, 12000},
         {"MPEG-2.5 11.025 kHz mono variable rate, Xing frame", lame({"--resample", "11.025", "-m", "m", "-V", "2"}, silenceThenNoise), 576, 11025},
         {"constant rates joined, one twice the other", at48 + at48fast + at48, 1152, 48000},
+        {"a constant rate, then another", cbr + lame({"-b", "192", "-t"}, tone), 1152, 44100},
         {"tags and junk around", smallTag + QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr + audioFixtures::apeTag(5000) + v1,
          1152, 44100},
         {"a tag between", cbr + tagFixtures::tag(3, tagFixtures::frame(3, "PRIV", QByteArray(5000, 'p'))) + cbr, 1152, 44100},
+        {"junk after the frames", cbr + QByteArray(3000, 'j'), 1152, 44100},
         {"cut short in a frame", cbr.left(cbr.size() - 5000 - 211), 1152, 44100},
         {"overwritten in place", overwritten, 1152, 44100},
         {"free format", lame({"--freeformat", "-b", "64", "-t"}, tone), 1152, 44100},
@@ -413,13 +415,14 @@ TEST_F(Mp3Lengths, EveryFormOfMp3IsMeasuredAsADecoderPlaysIt)
         {"44.1 kHz, then 22.05 kHz", cbr + at22, 576, 22050},
         {"layer I", paddedFrames(300, char(0xFF), 0x40, 12 * 128000 / 44100.0, 4), 384, 44100},
         {"layer II", paddedFrames(200, char(0xFD), char(0x80), 144 * 128000 / 44100.0, 1), 1152, 44100},
+        {"44.1 kHz, never padded", tagFixtures::mpegFrames(200), 1152, 44100},
         {"48 kHz, never padded", paddedFrames(200, char(0xFB), char(0x94), 144 * 128000 / 48000.0, 1), 1152, 48000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(tmp("m/song.mp3"), c.bytes);
         const double decoded = mpg123Ms(tmp("m/song.mp3"));
-        ASSERT_GT(decoded, 1000);
+        ASSERT_GT(decoded, 1000) << "the decoder played nothing of it";
         EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
     }
 }
@@ -533,7 +536,7 @@ TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem
         SCOPED_TRACE(c.name);
         writeFile(tmp(QString("m/") + c.file), c.bytes);
         const double decoded = ffmpegMs(tmp(QString("m/") + c.file));
-        ASSERT_GT(decoded, 1000);
+        ASSERT_GT(decoded, 1000) << "the decoder played nothing of it";
         EXPECT_NEAR(double(durations::ofFile(win(tmp(QString("m/") + c.file)))), decoded, c.within);
     }
 }
