@@ -38,6 +38,8 @@
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -73,14 +75,17 @@ QString g_playlistFile;
 // the current one sets them.
 QStringList g_fileHead;
 QStringList g_fileTail;
-// How a playlist file's text is written: UTF-8, with or without a byte-order mark, or in the
-// 8-bit code page (Windows-1252) of the players that read an ".m3u" so. A file is 8-bit when it
-// has no mark, is no ".m3u8" and more of its lines that hold other characters than ASCII are not
-// UTF-8 than are (a UTF-8 file damaged in a line or two stays UTF-8); it is read whole as 8-bit
-// and saved so again.
+// How a playlist file's text is written, so that its saves write it so again: UTF-8, with or
+// without a byte-order mark; UTF-16 or UTF-32 (either byte order) after its mark; or the 8-bit
+// code page (Windows-1252) of the players that read an ".m3u" so. A file without a mark is 8-bit
+// when it is no ".m3u8" and a line of it is not valid UTF-8; it is read whole as 8-bit. Its lines
+// end as its first line does (CR LF, LF or CR).
 struct FileForm {
     bool bom = false;
     bool ansi = false;
+    // UTF-8, or the wide encoding of a file marked so.
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    QByteArray lineEnd = "\r\n";
 };
 FileForm g_fileForm;
 
@@ -988,26 +993,81 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     return result;
 }
 
-// How the text of a playlist file of these bytes is written (see FileForm).
-FileForm fileFormOf(const QString& path, const QByteArray& bytes)
+// Whether every surrogate of the text is one of a pair: only then is it text that UTF-8 holds.
+bool wellFormed(QStringView text)
 {
-    FileForm form;
-    form.bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (form.bom || path.endsWith(".m3u8", Qt::CaseInsensitive) || bytes.isValidUtf8())
-        return form;
-    qsizetype utf8 = 0, eightBit = 0; // lines that hold other characters than ASCII
-    const QByteArrayView all(bytes);
-    for (qsizetype at = 0; at < all.size();) {
-        qsizetype end = at;
-        bool high = false;
-        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
-            high |= static_cast<unsigned char>(all[end++]) >= 0x80;
-        if (high)
-            ++(all.sliced(at, end - at).isValidUtf8() ? utf8 : eightBit);
-        at = end + 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
     }
-    form.ansi = eightBit > utf8;
-    return form;
+    return true;
+}
+
+// The text of a playlist file of these bytes and how it is written (see FileForm). False when
+// the bytes are no text the program reads: a marked file that breaks its encoding's rules, or
+// one that holds a NUL character (a file of another kind, or UTF-16 without its mark), which a
+// save would destroy.
+bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text, FileForm& form)
+{
+    form = FileForm();
+    // The longer marks first: UTF-32 LE begins as UTF-16 LE does.
+    struct Mark {
+        const char* bytes;
+        qsizetype size;
+        QStringConverter::Encoding encoding;
+        qsizetype unit;
+    };
+    static const Mark marks[] = {{"\xFF\xFE\0\0", 4, QStringConverter::Utf32LE, 4},
+                                 {"\0\0\xFE\xFF", 4, QStringConverter::Utf32BE, 4},
+                                 {"\xFF\xFE", 2, QStringConverter::Utf16LE, 2},
+                                 {"\xFE\xFF", 2, QStringConverter::Utf16BE, 2}};
+    const QByteArrayView all(bytes);
+    const Mark* wide = nullptr;
+    for (const Mark& m : marks)
+        if (all.startsWith(QByteArrayView(m.bytes, m.size))) {
+            wide = &m;
+            break;
+        }
+    if (wide) {
+        form.bom = true;
+        form.encoding = wide->encoding;
+        const QByteArrayView body = all.sliced(wide->size);
+        if (body.size() % wide->unit != 0)
+            return false;
+        QStringDecoder decoder(wide->encoding, QStringDecoder::Flag::Stateless);
+        text = decoder(body);
+        if (decoder.hasError() || !wellFormed(text))
+            return false;
+    } else {
+        form.bom = all.startsWith("\xEF\xBB\xBF");
+        // One line that is not UTF-8 makes the file 8-bit: UTF-8 never holds such a line.
+        form.ansi = !form.bom && !path.endsWith(".m3u8", Qt::CaseInsensitive) && !all.isValidUtf8();
+        text = form.ansi ? textfile::fromAnsi(all) : textfile::decode(bytes);
+    }
+    if (text.contains(QChar(0)))
+        return false;
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    if (end < text.size())
+        form.lineEnd = text.at(end) == '\n' ? "\n" : text.mid(end, 2) == "\r\n" ? "\r\n" : "\r";
+    return true;
+}
+
+// The bytes of a playlist text (UTF-8, every line ended by CR LF) as its file is written.
+QByteArray inFileForm(QByteArray text, const FileForm& form)
+{
+    if (form.lineEnd != "\r\n")
+        text.replace("\r\n", form.lineEnd); // no UTF-8 sequence or code-page character holds CR or LF
+    if (form.encoding != QStringConverter::Utf8) {
+        QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);
+        return encoder(QString::fromUtf8(text));
+    }
+    if (form.bom)
+        text.prepend("\xEF\xBB\xBF");
+    return text;
 }
 
 // Reads a playlist file's lines, and how its text is written; a file that cannot be read is
@@ -1017,9 +1077,18 @@ bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = 
     lines.clear();
     QByteArray bytes;
     const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : fs::readAll(path, bytes, fs::cap::kSongList);
+    QString text;
+    FileForm f;
+    if (read && !decodePlaylist(path, bytes, text, f)) {
+        mainModule::logError("playlistMan.loadPlaylistContents",
+                             "[" + drives::toShown(path) + "] is not text in an encoding the program reads");
+        mainModule::setStatus("Could not read the playlist file " + drives::toShown(path) +
+                                  ": it is not text in an encoding the program reads",
+                              true);
+        return false;
+    }
     if (read) {
-        const FileForm f = fileFormOf(path, bytes);
-        lines = textfile::splitLines(f.ansi ? textfile::fromAnsi(bytes) : textfile::decode(bytes));
+        lines = textfile::splitLines(text);
         if (form)
             *form = f;
         return true;
@@ -1159,8 +1228,6 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
                 out.writeLine(line);
     };
     textOut out;
-    if (g_fileForm.bom)
-        out.writeLatin1("\xEF\xBB\xBF");
     if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
         out.writeLine("#EXTM3U");
     for (const QString& line : head)
@@ -1290,10 +1357,11 @@ bool save(bool bookmark)
             return false;
         } else {
             // Marked, so that players that read an ".m3u" as 8-bit see it is not.
-            text.prepend("\xEF\xBB\xBF");
-            form = FileForm{.bom = true, .ansi = false};
+            form.bom = true;
+            form.ansi = false;
         }
     }
+    text = inFileForm(std::move(text), form);
     if (!fs::writeAll(file, text)) {
         const QString why = fs::whyNotWritten(file, text.size());
         mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" +
@@ -1329,10 +1397,13 @@ bool openRecovered(const QString& file, const QString& original)
     FileForm form;
     if (!readPlaylistFile(file, lines, &form))
         return false;
-    // The copy is in UTF-8 whatever its file's form: an 8-bit file stays 8-bit at the next save.
+    // The copy is in UTF-8 whatever its file's form: the file is saved in its own form again.
     QByteArray originalBytes;
-    if (!original.isEmpty() && fs::readAll(original, originalBytes, fs::cap::kSongList))
-        form.ansi = fileFormOf(original, originalBytes).ansi;
+    QString originalText;
+    FileForm originalForm;
+    if (!original.isEmpty() && fs::readAll(original, originalBytes, fs::cap::kSongList) &&
+        decodePlaylist(original, originalBytes, originalText, originalForm))
+        form = originalForm;
     list().clear();
     g_playlistFile = original;
     fs::FolderListings listings;
