@@ -1259,9 +1259,30 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
     return out.bytes();
 }
 
+// The form in Windows-1252 of a line of the program's own in an entry (ended by CR LF), whose
+// text has a character the code page has no code for (a tag's title in another script): such a
+// line never keeps the file from being written. It goes without its value: a "#VQ_" line's
+// value the entry then takes from its song file, the library or the guess from its name when
+// read, as it did this time; other players show the file's name for a title line without a title.
+// Empty for a line that is not the program's own.
+QByteArray ownLineInAnsi(QString line)
+{
+    if (line.endsWith(u"\r\n"))
+        line.chop(2);
+    qsizetype cut = -1;
+    if (line.startsWith(u"#VQ_"))
+        cut = line.indexOf(':');
+    else if (line.startsWith(u"#EXTINF:"))
+        cut = song::m3uInfoComma(line);
+    if (cut < 0 || !textfile::fitsAnsi(QStringView(line).left(cut + 1)))
+        return QByteArray();
+    return textfile::toAnsi(line.left(cut + 1)) + "\r\n";
+}
+
 // A playlist text in UTF-8 written in Windows-1252. `unwritable` gets the entries (and the
 // other lines) with a character that the code page has no code for, as the user reads them;
-// those lines are left out. The window answers during a long one.
+// those lines are left out. The program's own lines of an entry are written in a form the code
+// page holds. The window answers during a long one.
 QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& songs, QStringList& unwritable)
 {
     QByteArray out;
@@ -1283,12 +1304,20 @@ QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& so
                 ++next;
             if (next < songs.size() && songs[next].start <= at) {
                 const song& s = *songs[next].s;
-                if (told != &s)
-                    unwritable << s.title() + " [" +
-                                      drives::toShown(s.playlistLine().isEmpty() ? s.fullFilenameWithPath(true)
-                                                                                 : s.playlistLine().trimmed()) +
-                                      "]";
-                told = &s;
+                if (const QByteArray own = ownLineInAnsi(text); !own.isEmpty()) {
+                    mainModule::debugLog("playlistMan.savePlaylist() : Windows-1252 cannot hold [" +
+                                             text.trimmed().left(200) + "], written as [" +
+                                             textfile::fromAnsi(own).trimmed() + "]",
+                                         false);
+                    out += own;
+                } else {
+                    if (told != &s)
+                        unwritable << s.title() + " [" +
+                                          drives::toShown(s.playlistLine().isEmpty() ? s.fullFilenameWithPath(true)
+                                                                                     : s.playlistLine().trimmed()) +
+                                          "]";
+                    told = &s;
+                }
             } else {
                 unwritable << "[" + text.trimmed().left(200) + "]";
             }

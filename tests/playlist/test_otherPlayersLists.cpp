@@ -769,6 +769,51 @@ TEST_F(OtherPlayersLists, APlaylistIsSavedBackInItsEncodingAndLineEndsByteForByt
         }
 }
 
+// The program's own lines never keep an 8-bit playlist from being saved in its code page: the
+// album guessed from the folder "µ-Ziq" keeps its micro sign, and a text the code page has no
+// code for (a tag's title in Greek) goes without its value, which the entry takes again from
+// its song when read. No question is asked.
+TEST_F(OtherPlayersLists, TheProgramsOwnLinesNeverKeepAnEightBitPlaylistFromItsCodePage)
+{
+    const QString micro = QString::fromUtf8("\xC2\xB5-Ziq");
+    const QString entry = micro + "\\" + micro + " - Brace Yourself.mp3";
+    writeFile(tmp("lists/" + micro + "/" + micro + " - Brace Yourself.mp3"), "1234");
+    const QString file = tmp("lists/micro.m3u");
+    const QByteArray original = ("#EXTM3U\r\n#EXTINF:200,Brace Yourself\r\n" + entry + "\r\n").toLatin1();
+    ASSERT_TRUE(original.contains("\xB5-Ziq\\\xB5-Ziq - Brace"));
+    writeFile(file, original);
+    open(file);
+    ASSERT_EQ(titles(), QStringList({"Brace Yourself"}));
+    EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(1)->album(), QString::fromUtf8("\xC2\xB5-ziq"));
+
+    playlistMan::getSongReference(1)->rating(20);
+    playlistMan::setDirty(true);
+    playlistMan::savePlaylist(); // no question
+    EXPECT_FALSE(playlistMan::isDirty());
+    EXPECT_EQ(readFile(file).toHex().toStdString(),
+              ("#EXTM3U\r\n#EXTINF:200,Brace Yourself\r\n" + ownLines(1, "\r\n") + entry + "\r\n")
+                  .toLatin1()
+                  .toHex()
+                  .toStdString());
+
+    // A title in Greek: the title lines go without it; the entry is the same file.
+    const QString greek = QString::fromUtf8("\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"); // Αθήνα
+    playlistMan::getSongReference(1)->title(greek);
+    playlistMan::setDirty(true);
+    const QString own = ownLines(1, "\r\n");
+    playlistMan::savePlaylist(); // no question
+    EXPECT_FALSE(playlistMan::isDirty());
+    const QString withoutTitle = QString(own).replace("#VQ_TITLE:" + greek, "#VQ_TITLE:");
+    ASSERT_NE(withoutTitle, own);
+    EXPECT_EQ(readFile(file).toHex().toStdString(),
+              ("#EXTM3U\r\n#EXTINF:200,\r\n" + withoutTitle + entry + "\r\n").toLatin1().toHex().toStdString());
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(file));
+    EXPECT_EQ(titles(), QStringList({"Brace Yourself"}));
+    EXPECT_EQ(playlistMan::getSongReference(1)->rating(), 20);
+}
+
 // A file is UTF-8 only when every line of it is: a line that is not valid UTF-8 makes it 8-bit,
 // however many lines are UTF-8. Its names then read right, its songs are found, and its save
 // keeps its bytes.
