@@ -1048,11 +1048,12 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
     }
     if (text.contains(QChar(0)))
         return false;
-    qsizetype end = 0;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-        ++end;
-    if (end < text.size())
-        form.lineEnd = text.at(end) == '\n' ? "\n" : text.mid(end, 2) == "\r\n" ? "\r\n" : "\r";
+    // The first line's end.
+    const qsizetype cr = text.indexOf('\r'), lf = text.indexOf('\n');
+    if (lf >= 0 && (cr < 0 || lf < cr))
+        form.lineEnd = "\n";
+    else if (cr >= 0 && lf != cr + 1)
+        form.lineEnd = "\r";
     return true;
 }
 
