@@ -118,13 +118,12 @@ int ansiCode(QChar c)
 
 namespace {
 
-// A letter: a character whose upper-case form is one of the ASCII letters A to Z.
+// A letter of any script: "über" begins with one, as "uber" does.
 bool isLetter(QChar c)
 {
     if (c.unicode() < 0x80)
         return (c.unicode() >= u'A' && c.unicode() <= u'Z') || (c.unicode() >= u'a' && c.unicode() <= u'z');
-    const int code = ansiCode(c.toUpper());
-    return code >= 65 && code <= 90;
+    return c.isLetter();
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -141,8 +140,12 @@ QString titleCaseOf(QStringView text, bool dotsAsBlanks = false)
         const char16_t u = c.unicode();
         if (u == u' ')
             capital = true;
-        if (u >= 0x80)
-            *w++ = capital ? c.toUpper() : c.toLower();
+        if (u >= 0x80) {
+            // A sign that only case mapping makes a letter of another script stays as written:
+            // the micro sign of "µ-Ziq" is no Greek capital Mu.
+            const QChar changed = capital ? c.toUpper() : c.toLower();
+            *w++ = changed.script() == c.script() ? changed : c;
+        }
         else if (capital)
             *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
         else

@@ -38,6 +38,8 @@
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -73,14 +75,17 @@ QString g_playlistFile;
 // the current one sets them.
 QStringList g_fileHead;
 QStringList g_fileTail;
-// How a playlist file's text is written: UTF-8, with or without a byte-order mark, or in the
-// 8-bit code page (Windows-1252) of the players that read an ".m3u" so. A file is 8-bit when it
-// has no mark, is no ".m3u8" and more of its lines that hold other characters than ASCII are not
-// UTF-8 than are (a UTF-8 file damaged in a line or two stays UTF-8); it is read whole as 8-bit
-// and saved so again.
+// How a playlist file's text is written, so that its saves write it so again: UTF-8, with or
+// without a byte-order mark; UTF-16 or UTF-32 (either byte order) after its mark; or the 8-bit
+// code page (Windows-1252) of the players that read an ".m3u" so. A file without a mark is 8-bit
+// when it is no ".m3u8" and a line of it is not valid UTF-8; it is read whole as 8-bit. Its lines
+// end as its first line does (CR LF, LF or CR).
 struct FileForm {
     bool bom = false;
     bool ansi = false;
+    // UTF-8, or the wide encoding of a file marked so.
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    QByteArray lineEnd = "\r\n";
 };
 FileForm g_fileForm;
 
@@ -988,26 +993,82 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     return result;
 }
 
-// How the text of a playlist file of these bytes is written (see FileForm).
-FileForm fileFormOf(const QString& path, const QByteArray& bytes)
+// Whether every surrogate of the text is one of a pair: only then is it text that UTF-8 holds.
+bool wellFormed(QStringView text)
 {
-    FileForm form;
-    form.bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (form.bom || path.endsWith(".m3u8", Qt::CaseInsensitive) || bytes.isValidUtf8())
-        return form;
-    qsizetype utf8 = 0, eightBit = 0; // lines that hold other characters than ASCII
-    const QByteArrayView all(bytes);
-    for (qsizetype at = 0; at < all.size();) {
-        qsizetype end = at;
-        bool high = false;
-        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
-            high |= static_cast<unsigned char>(all[end++]) >= 0x80;
-        if (high)
-            ++(all.sliced(at, end - at).isValidUtf8() ? utf8 : eightBit);
-        at = end + 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return false;
     }
-    form.ansi = eightBit > utf8;
-    return form;
+    return true;
+}
+
+// The text of a playlist file of these bytes and how it is written (see FileForm). False when
+// the bytes are no text the program reads: a marked file that breaks its encoding's rules, or
+// one that holds a NUL character (a file of another kind, or UTF-16 without its mark), which a
+// save would destroy.
+bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text, FileForm& form)
+{
+    form = FileForm();
+    // The longer marks first: UTF-32 LE begins as UTF-16 LE does.
+    struct Mark {
+        const char* bytes;
+        qsizetype size;
+        QStringConverter::Encoding encoding;
+        qsizetype unit;
+    };
+    static const Mark marks[] = {{"\xFF\xFE\0\0", 4, QStringConverter::Utf32LE, 4},
+                                 {"\0\0\xFE\xFF", 4, QStringConverter::Utf32BE, 4},
+                                 {"\xFF\xFE", 2, QStringConverter::Utf16LE, 2},
+                                 {"\xFE\xFF", 2, QStringConverter::Utf16BE, 2}};
+    const QByteArrayView all(bytes);
+    const Mark* wide = nullptr;
+    for (const Mark& m : marks)
+        if (all.startsWith(QByteArrayView(m.bytes, m.size))) {
+            wide = &m;
+            break;
+        }
+    if (wide) {
+        form.bom = true;
+        form.encoding = wide->encoding;
+        const QByteArrayView body = all.sliced(wide->size);
+        if (body.size() % wide->unit != 0)
+            return false;
+        QStringDecoder decoder(wide->encoding, QStringDecoder::Flag::Stateless);
+        text = decoder(body);
+        if (decoder.hasError() || !wellFormed(text))
+            return false;
+    } else {
+        form.bom = all.startsWith("\xEF\xBB\xBF");
+        // One line that is not UTF-8 makes the file 8-bit: UTF-8 never holds such a line.
+        form.ansi = !form.bom && !path.endsWith(".m3u8", Qt::CaseInsensitive) && !all.isValidUtf8();
+        text = form.ansi ? textfile::fromAnsi(all) : textfile::decode(bytes);
+    }
+    if (text.contains(QChar(0)))
+        return false;
+    // The first line's end.
+    const qsizetype cr = text.indexOf('\r'), lf = text.indexOf('\n');
+    if (lf >= 0 && (cr < 0 || lf < cr))
+        form.lineEnd = "\n";
+    else if (cr >= 0 && lf != cr + 1)
+        form.lineEnd = "\r";
+    return true;
+}
+
+// The bytes of a playlist text (UTF-8, every line ended by CR LF) as its file is written.
+QByteArray inFileForm(QByteArray text, const FileForm& form)
+{
+    if (form.lineEnd != "\r\n")
+        text.replace("\r\n", form.lineEnd); // no UTF-8 sequence or code-page character holds CR or LF
+    if (form.encoding != QStringConverter::Utf8) {
+        QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);
+        return encoder(QString::fromUtf8(text));
+    }
+    if (form.bom)
+        text.prepend("\xEF\xBB\xBF");
+    return text;
 }
 
 // Reads a playlist file's lines, and how its text is written; a file that cannot be read is
@@ -1017,9 +1078,18 @@ bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = 
     lines.clear();
     QByteArray bytes;
     const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : fs::readAll(path, bytes, fs::cap::kSongList);
+    QString text;
+    FileForm f;
+    if (read && !decodePlaylist(path, bytes, text, f)) {
+        mainModule::logError("playlistMan.loadPlaylistContents",
+                             "[" + drives::toShown(path) + "] is not text in an encoding the program reads");
+        mainModule::setStatus("Could not read the playlist file " + drives::toShown(path) +
+                                  ": it is not text in an encoding the program reads",
+                              true);
+        return false;
+    }
     if (read) {
-        const FileForm f = fileFormOf(path, bytes);
-        lines = textfile::splitLines(f.ansi ? textfile::fromAnsi(bytes) : textfile::decode(bytes));
+        lines = textfile::splitLines(text);
         if (form)
             *form = f;
         return true;
@@ -1159,8 +1229,6 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
                 out.writeLine(line);
     };
     textOut out;
-    if (g_fileForm.bom)
-        out.writeLatin1("\xEF\xBB\xBF");
     if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
         out.writeLine("#EXTM3U");
     for (const QString& line : head)
@@ -1192,9 +1260,30 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
     return out.bytes();
 }
 
+// The form in Windows-1252 of a line of the program's own in an entry (ended by CR LF), whose
+// text has a character the code page has no code for (a tag's title in another script): such a
+// line never keeps the file from being written. It goes without its value: a "#VQ_" line's
+// value the entry then takes from its song file, the library or the guess from its name when
+// read, as it did this time; other players show the file's name for a title line without a title.
+// Empty for a line that is not the program's own.
+QByteArray ownLineInAnsi(QString line)
+{
+    if (line.endsWith(u"\r\n"))
+        line.chop(2);
+    qsizetype cut = -1;
+    if (line.startsWith(u"#VQ_"))
+        cut = line.indexOf(':');
+    else if (line.startsWith(u"#EXTINF:"))
+        cut = song::m3uInfoComma(line);
+    if (cut < 0 || !textfile::fitsAnsi(QStringView(line).left(cut + 1)))
+        return QByteArray();
+    return textfile::toAnsi(line.left(cut + 1)) + "\r\n";
+}
+
 // A playlist text in UTF-8 written in Windows-1252. `unwritable` gets the entries (and the
 // other lines) with a character that the code page has no code for, as the user reads them;
-// those lines are left out. The window answers during a long one.
+// those lines are left out. The program's own lines of an entry are written in a form the code
+// page holds. The window answers during a long one.
 QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& songs, QStringList& unwritable)
 {
     QByteArray out;
@@ -1216,12 +1305,20 @@ QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& so
                 ++next;
             if (next < songs.size() && songs[next].start <= at) {
                 const song& s = *songs[next].s;
-                if (told != &s)
-                    unwritable << s.title() + " [" +
-                                      drives::toShown(s.playlistLine().isEmpty() ? s.fullFilenameWithPath(true)
-                                                                                 : s.playlistLine().trimmed()) +
-                                      "]";
-                told = &s;
+                if (const QByteArray own = ownLineInAnsi(text); !own.isEmpty()) {
+                    mainModule::debugLog("playlistMan.savePlaylist() : Windows-1252 cannot hold [" +
+                                             text.trimmed().left(200) + "], written as [" +
+                                             textfile::fromAnsi(own).trimmed() + "]",
+                                         false);
+                    out += own;
+                } else {
+                    if (told != &s)
+                        unwritable << s.title() + " [" +
+                                          drives::toShown(s.playlistLine().isEmpty() ? s.fullFilenameWithPath(true)
+                                                                                     : s.playlistLine().trimmed()) +
+                                          "]";
+                    told = &s;
+                }
             } else {
                 unwritable << "[" + text.trimmed().left(200) + "]";
             }
@@ -1290,10 +1387,11 @@ bool save(bool bookmark)
             return false;
         } else {
             // Marked, so that players that read an ".m3u" as 8-bit see it is not.
-            text.prepend("\xEF\xBB\xBF");
-            form = FileForm{.bom = true, .ansi = false};
+            form.bom = true;
+            form.ansi = false;
         }
     }
+    text = inFileForm(std::move(text), form);
     if (!fs::writeAll(file, text)) {
         const QString why = fs::whyNotWritten(file, text.size());
         mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" +
@@ -1329,10 +1427,13 @@ bool openRecovered(const QString& file, const QString& original)
     FileForm form;
     if (!readPlaylistFile(file, lines, &form))
         return false;
-    // The copy is in UTF-8 whatever its file's form: an 8-bit file stays 8-bit at the next save.
+    // The copy is in UTF-8 whatever its file's form: the file is saved in its own form again.
     QByteArray originalBytes;
-    if (!original.isEmpty() && fs::readAll(original, originalBytes, fs::cap::kSongList))
-        form.ansi = fileFormOf(original, originalBytes).ansi;
+    QString originalText;
+    FileForm originalForm;
+    if (!original.isEmpty() && fs::readAll(original, originalBytes, fs::cap::kSongList) &&
+        decodePlaylist(original, originalBytes, originalText, originalForm))
+        form = originalForm;
     list().clear();
     g_playlistFile = original;
     fs::FolderListings listings;

@@ -58,6 +58,10 @@ TEST(TextTools, TitleGuessTakesTheLastPartHoldingALetter)
         {"no extension", "No Extension"},
         {"a.b.c.mp3", "A B C"},
         {"--.mp3", "--"},
+        // Accented letters are letters: none is dropped from the front of a name.
+        {"\u00FCber.mp3", "\u00DCber"},
+        {"Band-01 \u00E9lan vital.mp3", "\u00C9lan Vital"},
+        {"\u00B5-Ziq - Brace Yourself.mp3", "Brace Yourself"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toolBox::guessTitleFromFilename(c.in), c.out) << c.in.toStdString();
@@ -76,6 +80,8 @@ TEST(TextTools, FilenamePartsGiveArtistAndAlbum)
         {"artist", "-Song.mp3", ""},
         {"artist", "12 the_band!-x-y.mp3", "the band"},
         {"anything", "A1 b-c-d", "A1 b"},
+        {"artist", "\u00D8rjan-\u00C5kerblom-x.mp3", "\u00D8rjan"},
+        {"album", "\u00D8rjan-\u00C5kerblom-x.mp3", "\u00C5kerblom"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(toolBox::guessFromFilenameParts(c.part, c.name), c.out) << c.name.toStdString() << " " << c.part;
@@ -101,6 +107,9 @@ TEST(TextTools, TitleCaseSeparatesWordsOnlyAtBlanks)
     EXPECT_EQ(toolBox::titleCase("rock-n-roll o'neil"), "Rock-n-roll O'neil");
     EXPECT_EQ(toolBox::titleCase("  tWO  BLANKS "), "  Two  Blanks ");
     EXPECT_EQ(toolBox::titleCase(""), "");
+    // Case changes stay within a letter's script: the micro sign is kept, not made Greek.
+    EXPECT_EQ(toolBox::titleCase("\u00B5-ziq \u00FFves \u00E9t\u00C9"), "\u00B5-ziq \u0178ves \u00C9t\u00E9");
+    EXPECT_EQ(toolBox::guessFromFolderName("C:\\Music\\\u00B5-Ziq"), "\u00B5-ziq");
 }
 
 TEST(TextTools, FuzzyEqualsFoldsTheTwoSidesDifferently)

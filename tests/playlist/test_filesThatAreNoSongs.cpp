@@ -91,7 +91,7 @@ TEST_F(FilesThatAreNoSongs, APipeInAPlaylistIsDrawnWithoutWaitingAndTheListSaves
     // The length is the estimate from the size, as for any file that cannot be read.
     EXPECT_EQ(row.toStdString(), "Pipe|5:12");
     EXPECT_FALSE(playlistMan::isDirty());
-    EXPECT_TRUE(readFile(tmp("pipe.m3u")).contains("\r\n" + pipe.toUtf8() + "\r\n"));
+    EXPECT_TRUE(readFile(tmp("pipe.m3u")).contains("\n" + pipe.toUtf8() + "\n")); // its own line ends
     EXPECT_TRUE(log().contains("Error in toolbox.getMp3Duration() : 75 Path/File access error")) << log().toStdString();
 }
 

@@ -662,3 +662,228 @@ TEST_F(OtherPlayersLists, ASongThatAnEightBitPlaylistCannotHoldIsNamedAndTheUser
     playlistMan::savePlaylist();
     EXPECT_EQ(readFile(file).toStdString(), saved.toStdString());
 }
+
+namespace {
+// A form a playlist file's text is written in, and its bytes for a text, made here byte by
+// byte rather than by the program's converters.
+struct Coding {
+    const char* name;
+    QByteArray mark;
+    int unit;        // bytes of a code unit: 1 (8-bit or UTF-8), 2 (UTF-16), 4 (UTF-32)
+    bool bigEndian = false;
+    bool eightBit = false; // Windows-1252: the test's texts hold Latin-1 characters only
+};
+QByteArray encodeAs(const Coding& c, const QString& text)
+{
+    QByteArray out = c.mark;
+    if (c.eightBit)
+        return out + text.toLatin1();
+    if (c.unit == 1)
+        return out + text.toUtf8();
+    const auto put = [&](char32_t u) {
+        for (int i = 0; i < c.unit; ++i)
+            out += char((u >> (8 * (c.bigEndian ? c.unit - 1 - i : i))) & 0xFF);
+    };
+    if (c.unit == 2) {
+        for (QChar ch : text)
+            put(ch.unicode());
+    } else {
+        for (char32_t u : text.toUcs4())
+            put(u);
+    }
+    return out;
+}
+const QList<Coding> kCodings{
+    {"8-bit", "", 1, false, true},
+    {"UTF-8", "", 1},
+    {"UTF-8 marked", "\xEF\xBB\xBF", 1},
+    {"UTF-16 LE", "\xFF\xFE", 2},
+    {"UTF-16 BE", "\xFE\xFF", 2, true},
+    {"UTF-32 LE", QByteArray("\xFF\xFE\0\0", 4), 4},
+    {"UTF-32 BE", QByteArray("\0\0\xFE\xFF", 4), 4, true},
+};
+// The program's own lines of entry n as a save writes them, each ended by `end`.
+QString ownLines(int n, const QString& end)
+{
+    const songPtr s = playlistMan::getSongReference(n);
+    const QStringList lines{"#VQ_IDNUM:" + s->IDnum(),
+                            "#VQ_ARTIST:" + s->artist(),
+                            "#VQ_ALBUM:" + s->album(),
+                            "#VQ_TITLE:" + s->title(),
+                            "#VQ_GENRE:" + s->storedGenre(),
+                            "#VQ_RATING:" + QString::number(s->rating()),
+                            "#VQ_VOLUME:" + s->volumeLabel(),
+                            QString("#VQ_BOOKMARK:") + (s->bookmarked() ? "True" : "False")};
+    return lines.join(end) + end;
+}
+}
+
+// A playlist is saved in the encoding and with the line ends its writer used, byte for byte: a
+// song removed, the rest of the file is as it was, and the program's own lines are written so
+// too, also from a recovered copy. A title guessed from a name that begins with an accented
+// letter keeps the letter.
+TEST_F(OtherPlayersLists, APlaylistIsSavedBackInItsEncodingAndLineEndsByteForByte)
+{
+    const QString aeoeaa = QString::fromUtf8("\xC3\xA6\xC3\xB8\xC3\xA5.mp3"); // æøå.mp3
+    const QString uber = QString::fromUtf8("\xC3\xBC" "ber.mp3");
+    writeFile(tmp("lists/" + aeoeaa), "1234");
+    writeFile(tmp("lists/other.mp3"), "12");
+    writeFile(tmp("lists/" + uber), "123");
+    const QString blaabaer = QString::fromUtf8("Bl\xC3\xA5" "b\xC3\xA6r");
+    const QString file = tmp("lists/coded.m3u");
+    for (const Coding& coding : kCodings)
+        for (const QString end : {"\r\n", "\n", "\r"}) {
+            SCOPED_TRACE(std::string(coding.name) + (end == "\r\n" ? " CR LF" : end == "\n" ? " LF" : " CR"));
+            playlistMan::reset();
+            const QStringList lines{"#EXTM3U", "#EXTINF:100," + blaabaer, aeoeaa, "#EXTINF:100,Other", "other.mp3",
+                                    uber};
+            writeFile(file, encodeAs(coding, lines.join(end) + end));
+            open(file);
+            ASSERT_EQ(titles(), QStringList({blaabaer, "Other", QString::fromUtf8("\xC3\x9C" "ber")}));
+            for (int n = 1; n <= 3; ++n)
+                EXPECT_FALSE(playlistMan::getSongReference(n)->offline()) << n;
+
+            answerConfirm("Delete the file as well?", 2);
+            playlistMan::trashSong(2);
+            playlistMan::savePlaylist();
+            EXPECT_FALSE(playlistMan::isDirty());
+            const QString expected = "#EXTM3U" + end + "#EXTINF:100," + blaabaer + end + ownLines(1, end) + aeoeaa +
+                                     end + "#EXTINF:," + QString::fromUtf8("\xC3\x9C" "ber") + end +
+                                     ownLines(2, end) + uber + end;
+            const QByteArray saved = readFile(file);
+            EXPECT_EQ(saved.toHex().toStdString(), encodeAs(coding, expected).toHex().toStdString());
+
+            // Read again and saved again: the same bytes.
+            playlistMan::reset();
+            playlistMan::loadPlaylistContents(win(file));
+            EXPECT_EQ(titles(), QStringList({blaabaer, QString::fromUtf8("\xC3\x9C" "ber")}));
+            playlistMan::savePlaylist();
+            EXPECT_EQ(readFile(file).toHex().toStdString(), saved.toHex().toStdString());
+
+            // The list as a recovered copy after a crash, saved to its own file.
+            ASSERT_TRUE(playlistMan::writeCopy(win(tmp("copy.m3u"))));
+            playlistMan::reset();
+            ASSERT_TRUE(playlistMan::openRecovered(win(tmp("copy.m3u")), win(file)));
+            playlistMan::savePlaylist();
+            EXPECT_EQ(readFile(file).toHex().toStdString(), saved.toHex().toStdString());
+        }
+}
+
+// The program's own lines never keep an 8-bit playlist from being saved in its code page: the
+// album guessed from the folder "µ-Ziq" keeps its micro sign, and a text the code page has no
+// code for (a tag's title in Greek) goes without its value, which the entry takes again from
+// its song when read. No question is asked.
+TEST_F(OtherPlayersLists, TheProgramsOwnLinesNeverKeepAnEightBitPlaylistFromItsCodePage)
+{
+    const QString micro = QString::fromUtf8("\xC2\xB5-Ziq");
+    const QString entry = micro + "\\" + micro + " - Brace Yourself.mp3";
+    writeFile(tmp("lists/" + micro + "/" + micro + " - Brace Yourself.mp3"), "1234");
+    const QString file = tmp("lists/micro.m3u");
+    const QByteArray original = ("#EXTM3U\r\n#EXTINF:200,Brace Yourself\r\n" + entry + "\r\n").toLatin1();
+    ASSERT_TRUE(original.contains("\xB5-Ziq\\\xB5-Ziq - Brace"));
+    writeFile(file, original);
+    open(file);
+    ASSERT_EQ(titles(), QStringList({"Brace Yourself"}));
+    EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
+    EXPECT_EQ(playlistMan::getSongReference(1)->album(), QString::fromUtf8("\xC2\xB5-ziq"));
+
+    playlistMan::getSongReference(1)->rating(20);
+    playlistMan::setDirty(true);
+    playlistMan::savePlaylist(); // no question
+    EXPECT_FALSE(playlistMan::isDirty());
+    EXPECT_EQ(readFile(file).toHex().toStdString(),
+              ("#EXTM3U\r\n#EXTINF:200,Brace Yourself\r\n" + ownLines(1, "\r\n") + entry + "\r\n")
+                  .toLatin1()
+                  .toHex()
+                  .toStdString());
+
+    // A title in Greek: the title lines go without it; the entry is the same file.
+    const QString greek = QString::fromUtf8("\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"); // Αθήνα
+    playlistMan::getSongReference(1)->title(greek);
+    playlistMan::setDirty(true);
+    const QString own = ownLines(1, "\r\n");
+    playlistMan::savePlaylist(); // no question
+    EXPECT_FALSE(playlistMan::isDirty());
+    const QString withoutTitle = QString(own).replace("#VQ_TITLE:" + greek, "#VQ_TITLE:");
+    ASSERT_NE(withoutTitle, own);
+    EXPECT_EQ(readFile(file).toHex().toStdString(),
+              ("#EXTM3U\r\n#EXTINF:200,\r\n" + withoutTitle + entry + "\r\n").toLatin1().toHex().toStdString());
+    playlistMan::reset();
+    playlistMan::loadPlaylistContents(win(file));
+    EXPECT_EQ(titles(), QStringList({"Brace Yourself"}));
+    EXPECT_EQ(playlistMan::getSongReference(1)->rating(), 20);
+}
+
+// A file is UTF-8 only when every line of it is: a line that is not valid UTF-8 makes it 8-bit,
+// however many lines are UTF-8. Its names then read right, its songs are found, and its save
+// keeps its bytes.
+TEST_F(OtherPlayersLists, OneLineThatIsNotUTF8MakesThePlaylistEightBit)
+{
+    writeFile(tmp("lists/" + QString::fromUtf8("caf\xC3\xA9.mp3")), "123");
+    writeFile(tmp("lists/" + QString::fromUtf8("cr\xC3\xA8me.mp3")), "1234");
+    writeFile(tmp("lists/plain.mp3"), "12");
+    const QString cafe = QString::fromUtf8("Caf\xC3\xA9");
+    const QString mangled = QString::fromUtf8("\xC3\x83\xC2\xA9"); // "é" in UTF-8 read in the code page
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QStringList titles;
+    };
+    const QList<Case> cases{
+        {"one 8-bit line alone", "#EXTM3U\r\n#EXTINF:10,Cafe\r\ncaf\xE9.mp3\r\n#EXTINF:10,Plain\r\nplain.mp3\r\n",
+         {"Cafe", "Plain"}},
+        {"two 8-bit lines against one UTF-8 line",
+         "#EXTM3U\r\n#EXTINF:10,Caf\xE9\r\ncaf\xE9.mp3\r\n#EXTINF:10,Creme\r\ncr\xE8me.mp3\r\n"
+         "#EXTINF:10,Plain \xC3\xA9\r\nplain.mp3\r\n",
+         {cafe, "Creme", "Plain " + mangled}},
+        {"one 8-bit line against one UTF-8 line",
+         "#EXTM3U\r\n#EXTINF:10,Plain \xC3\xA9\r\nplain.mp3\r\n#EXTINF:10,Cafe\r\ncaf\xE9.mp3\r\n",
+         {"Plain " + mangled, "Cafe"}},
+    };
+    const QString file = tmp("lists/edge.m3u");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playlistMan::reset();
+        writeFile(file, c.text);
+        open(file);
+        ASSERT_EQ(titles(), c.titles);
+        for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+            EXPECT_FALSE(playlistMan::getSongReference(n)->offline()) << n;
+        playlistMan::setDirty(true);
+        playlistMan::savePlaylist();
+        const QByteArray saved = readFile(file);
+        EXPECT_EQ(withoutOwnLines(saved).toStdString(), c.text.toStdString());
+        // The program's own lines are 8-bit too: a title read from UTF-8 bytes goes back as those bytes.
+        EXPECT_FALSE(saved.contains("\xC3\x83"));
+    }
+}
+
+// A file the program cannot read as text is not opened, and so never saved over: UTF-16
+// without its mark, or marked but broken. The list and its own file stay as they were.
+TEST_F(OtherPlayersLists, AFileThatIsNoTextIsNeitherOpenedNorSavedOver)
+{
+    const QString own = tmp("lists/own.m3u");
+    writeFile(own, "#EXTM3U\r\n#EXTINF:10,Song A\r\n../music/a.mp3\r\n");
+    const QString text = "#EXTM3U\r\na.mp3\r\n";
+    const QList<std::pair<const char*, QByteArray>> files{
+        {"UTF-16 without its mark", encodeAs({"", "", 2}, text)},
+        {"UTF-16 of an odd length", encodeAs(kCodings[3], text).chopped(1)},
+        {"UTF-16 with half a pair", encodeAs(kCodings[3], "#EXTM3U\r\n" + QString(QChar(0xD800)) + "a.mp3\r\n")},
+        {"UTF-32 beyond the last character", encodeAs(kCodings[5], text) + QByteArray("\0\0\x11\0", 4)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        playlistMan::reset();
+        open(own);
+        ASSERT_EQ(titles(), QStringList({"Song A"}));
+        const QString other = tmp("lists/other.m3u");
+        writeFile(other, bytes);
+        open(other); // no question: nothing was read
+        EXPECT_EQ(titles(), QStringList({"Song A"}));
+        EXPECT_EQ(playlistMan::getPlaylistFile(), win(own));
+        EXPECT_TRUE(status().startsWith("Could not read the playlist file")) << status().toStdString();
+        playlistMan::setDirty(true);
+        playlistMan::savePlaylist();
+        EXPECT_EQ(readFile(other), bytes);
+    }
+}

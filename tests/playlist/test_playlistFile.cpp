@@ -497,11 +497,13 @@ TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveTheirPathsAsWri
     expectFound(0);
     EXPECT_EQ(playlistMan::getSongReference(1)->title(), "Someone - A B");
 
-    // Saved, each path is as the other player wrote it (a relative path stays relative), and
-    // the file reads back to the same files.
+    // Saved, each path is as the other player wrote it (a relative path stays relative), the
+    // lines end as they did, and the file reads back to the same files.
     playlistMan::savePlaylist();
+    const QByteArray mix = readFile(tmp("lists/mix.m3u"));
+    EXPECT_FALSE(mix.contains('\r'));
     QStringList saved;
-    for (const QString& line : lines(tmp("lists/mix.m3u")))
+    for (const QString& line : QString::fromUtf8(mix).split('\n'))
         if (!line.startsWith('#') && !line.isEmpty())
             saved << line;
     EXPECT_EQ(saved, pathLines);
@@ -518,7 +520,7 @@ TEST_F(FileTest, PlaylistsOfOtherProgramsOnThisMachineOpenAndSaveTheirPathsAsWri
     playlistMan::loadPlaylistContents(win(tmp("lists/mix.m3u")));
     ASSERT_EQ(playlistMan::getSongCount(), files.size()); // here.mp3 was listed already
     playlistMan::savePlaylist();
-    const QStringList saved2 = lines(tmp("other/own.m3u"));
+    const QStringList saved2 = QString::fromUtf8(readFile(tmp("other/own.m3u"))).split('\n');
     for (int i : {2, 4, 5}) // relative to lists/
         EXPECT_TRUE(saved2.contains(tmp(files[i]))) << files[i].toStdString();
     EXPECT_TRUE(saved2.contains("../music/x/up.mp3")); // the same file from other/ as from lists/

@@ -302,7 +302,7 @@ TEST_F(OpenSave, ALineNamingAPipeIsAnOfflineEntryAndNothingWaitsForIt)
     EXPECT_EQ(entry->title().toStdString(), "Pipe");
     EXPECT_FALSE(playlistMan::getSongReference(2)->offline());
     const QByteArray saved = readFile(tmp("pipe.m3u"));
-    EXPECT_TRUE(saved.contains("\r\n" + pipe.toUtf8() + "\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\n" + pipe.toUtf8() + "\n")) << saved.toStdString(); // its own line ends
 }
 
 TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackTheSame)
