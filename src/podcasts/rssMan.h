@@ -86,6 +86,7 @@ struct httpReply {
     bool headComplete = false;
     int status = 0;
     QString location;        // the Location header
+    QString charset;         // the charset its Content-Type names ("koi8-r"), or empty
     bool complete = false;   // the whole reply is in: its length or its last chunk was reached
     qint64 length = -1;      // the length of the body the server announced; -1: none
     bool chunked = false;    // the body comes in chunks and ends with the last one
@@ -168,11 +169,21 @@ struct parsedFeed {
     QVector<passedItem> passed; // the items passed over (the first kMaxItemsPerReply of them)
     qint64 dropped = 0;         // items and distinct links past kMaxItemsPerReply
 };
-// The feed parser: reads the bytes of a reply's content (UTF-8, or Windows-1252 where they are
-// not) and gives its entries. Relative addresses of enclosures and links are read against
-// `address`, where the reply came from (after redirects); without one they stay as written.
-// Needs nothing but its arguments.
-parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context);
+// The feed parser: reads the bytes of a reply's content in the encoding feedEncoding finds and
+// gives its entries. Relative addresses of enclosures and links are read against `address`,
+// where the reply came from (after redirects); without one they stay as written. `charset` is
+// the one the server named for the reply, if any. Needs nothing but its arguments.
+parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context,
+                     const QString& charset = QString());
+// The encoding of a feed's bytes, by XML's rules: a byte-order mark; else the declaration
+// (`<?xml ... encoding="windows-1251"?>`, read in the family of encodings the first bytes show:
+// UTF-16 and UTF-32 without a mark too); else the charset the server named; else none (an empty
+// name): then the bytes read as UTF-8 where they are valid and as Windows-1252 where not. A name
+// no decoder knows counts as not given. `markSize` is set to the length of the byte-order mark.
+QString feedEncoding(QByteArrayView reply, const QString& charset, qsizetype* markSize = nullptr);
+// The text of a feed's bytes, read in the encoding feedEncoding finds (its mark left out); the
+// caller's window answers through `between` while a large reply is read.
+QString feedText(QByteArrayView reply, const QString& charset, const std::function<void()>& between = {});
 // The same over a reply's text.
 parsedFeed parseFeedText(const QString& reply, const QString& address, const feedContext& context);
 // Reads a reply's text into the RSS list: its entries are added (a bare link as an item of

@@ -479,16 +479,25 @@ TEST_F(Feeds, SaveOpenNewAndRemove)
     EXPECT_EQ(saved.size(), 7);
     EXPECT_EQ(saved[1], " url:" + server.address("/b.xml"));
 
-    // Opening while things are listed: No empties both lists, and a cancelled dialog leaves them empty.
+    // Opening while things are listed, answered No, then the dialog cancelled: nothing was
+    // opened, so the feeds, the items, the list's file (which the settings keep for the next
+    // start) and its mark stay as they were.
+    rssMan::setDirty(true);
     expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
     expectOpenFile("Open", "");
     rssMan::openFeedsList(QString());
-    EXPECT_EQ(rssMan::getFeedCount(), 0);
-    EXPECT_EQ(rssMan::getFileCount(), 0);
-
-    // A new list has no file: saving asks for a name and never writes the empty list over the old file.
+    EXPECT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_EQ(rssMan::getFileCount(), 3);
+    EXPECT_EQ(rssMan::getFeedsListFile(), path);
+    EXPECT_EQ(rssMan::rememberedFeedsList(), path);
+    EXPECT_TRUE(rssMan::isDirty());
+    // No with a file chosen replaces the list with the file's.
+    expectMsgBox("Append contents of the file you're about to open", dialogs::vbNo);
     rssMan::openFeedsList(path);
     ASSERT_EQ(rssMan::getFeedCount(), 1);
+    EXPECT_EQ(rssMan::feedAt(1)->url, server.address("/b.xml"));
+
+    // A new list has no file: saving asks for a name and never writes the empty list over the old file.
     rssMan::newFeedsList();
     EXPECT_EQ(rssMan::getFeedsListFile(), "");
     expectSaveFile("Save", "");

@@ -48,6 +48,18 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         "<link rel=\"enclosure\" href=\"e.mp3\" length=\"5\" type=\"audio/mpeg\"/></entry>\n"
         "<item><media:group><media:content url=\"../m.mp3\" fileSize=\"3\" type=\"audio/mpeg\"/></media:group>"
         "<enclosure url=\"\n //cdn/v.mp3\" type=\"video/mp4\"/><a href=\"/x/b.mp3\">b</a></item></feed>\n",
+        // Other encodings: UTF-16 with its mark, a declared 8-bit one, and the server's charset.
+        [&feed] {
+            const QString wide = QString::fromUtf8(feed);
+            return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+        }(),
+        "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><rss><item><title>\xF0\xD2\xC9&eacute;</title>"
+        "<enclosure url=\"http://h/k.mp3\"/></item></rss>",
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=\"Shift_JIS\"\r\nContent-Length: 60\r\n\r\n"
+        "<rss><item><title>\x82\xA0</title><enclosure url=\"k.mp3\"/></item></rss>",
+        // Tags with a namespace prefix, an item's source and image.
+        "<r:RDF xmlns:r=\"http://purl.org/rss/1.0/\"><r:item><r:title>P</r:title><source><title>S</title></source>"
+        "<image><link>http://h/i.mp3</link></image><r:link>http://h/p.mp3</r:link></r:item></r:RDF>",
     };
     mutate::run(seeds, 1504, [](const QByteArray& bytes) {
         const rssMan::httpReply r = rssMan::readHttpReply(bytes);
@@ -59,8 +71,9 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
         ASSERT_EQ(cut.complete, r.complete);
         // The parser on the whole reply and on its content, as the fetch hands it over.
         for (const QByteArrayView content : {QByteArrayView(bytes), QByteArrayView(r.body)}) {
-            const QString text = textfile::decode(content.toByteArray());
-            const rssMan::parsedFeed found = rssMan::parseFeed(content, "http://h/feeds/a.xml", {.fileTypes = {"mp3"}});
+            const QString text = rssMan::feedText(content, r.charset);
+            const rssMan::parsedFeed found =
+                rssMan::parseFeed(content, "http://h/feeds/a.xml", {.fileTypes = {"mp3"}}, r.charset);
             // Every entry comes from an enclosure, a link or an href of the reply, and every item
             // passed over from an end tag of it.
             ASSERT_LE(found.items.size(), text.count(u'<') + text.count(QStringLiteral("href"), Qt::CaseInsensitive));
@@ -90,6 +103,8 @@ TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)
         {"deep nesting", upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"), 1},
         {"one line", "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>", 1},
         {"links without quotes", "href \"" + upTo(size - 10, "href "), 0},
+        {"sources left open", upTo(size, "<item><source>"), 0},
+        {"prefixed titles left open", "<f xmlns:r=\"http://purl.org/rss/1.0/\">" + upTo(size - 100, "<r:title>x"), 0},
     };
     for (const auto& c : cases) {
         // One pass costs about 1.5 s of the thread's CPU; a look far ahead at each tag costs hours.

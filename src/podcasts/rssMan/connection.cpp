@@ -183,7 +183,7 @@ void finishReply(bool capped)
                   "the reply's gzip data " + r.unpackError.section(QStringLiteral(" ("), 0, 0));
         return;
     }
-    readReplyIntoList(r.body, targetAddress());
+    readReplyIntoList(r.body, targetAddress(), r.charset);
     if (!r.complete && !capped && (r.length >= 0 || r.chunked))
         failFetch(failed + "the reply was cut off after " + QString::number(r.contentBytes) +
                       (r.chunked ? " bytes, before its last chunk" : " of " + QString::number(r.length) + " bytes"),

@@ -2,6 +2,7 @@
 #include "podcasts/rssMan/feedParser.h"
 #include "platform/runtime.h"
 #include "platform/textfile.h"
+#include <QStringDecoder>
 
 namespace rssMan {
 namespace detail {
@@ -124,6 +125,51 @@ void addItem(const itemFields& f, replyItems& items)
     items.found.items.push_back(added);
 }
 
+// How far ahead an item's source or image element is looked for its end.
+constexpr qsizetype kSourceWindow = 65536;
+
+// The namespaces whose tags are read as RSS's and Atom's own, whatever prefix a feed gives them.
+bool isFeedNamespace(const QString& uri)
+{
+    static const QStringList namespaces = {"http://purl.org/rss/1.0/", "http://my.netscape.com/rdf/simple/0.9/",
+                                           "http://backend.userland.com/rss2", "http://blogs.law.harvard.edu/tech/rss",
+                                           "http://www.w3.org/2005/Atom", "http://purl.org/atom/ns#"};
+    for (const QString& n : namespaces)
+        if (uri.compare(n, Qt::CaseInsensitive) == 0 || uri.compare(n.chopped(1), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Notes the prefixes a tag binds to a namespace of RSS or Atom (xmlns:rss="http://purl.org/rss/1.0/").
+void addFeedPrefixes(QStringView tag, QSet<QString>& prefixes)
+{
+    const QHash<QString, QString> a = tagAttributes(tag.toString());
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it)
+        if (it.key().startsWith(u"xmlns:") && it.key().size() > 6 && isFeedNamespace(it.value()))
+            prefixes.insert(it.key().mid(6));
+}
+
+// A tag's name without a prefix of RSS or Atom ("rss:title" is "title", "/a:entry" is "/entry");
+// `prefix` is set to the prefix taken off; `held` holds the name of a closing tag. Any other name
+// stays as written.
+QStringView localName(QStringView name, const QSet<QString>& feedPrefixes, QString& prefix, QString& held)
+{
+    prefix.clear();
+    const qsizetype colon = name.indexOf(u':');
+    if (colon <= 0 || feedPrefixes.isEmpty())
+        return name;
+    const bool closing = name.startsWith(u'/');
+    const QString p = name.sliced(closing ? 1 : 0, colon - (closing ? 1 : 0)).toString().toLower();
+    if (!feedPrefixes.contains(p))
+        return name;
+    prefix = name.sliced(closing ? 1 : 0, colon - (closing ? 1 : 0)).toString();
+    if (!closing)
+        return name.sliced(colon + 1);
+    // "/" and the local name: the closing tag's name as the unprefixed one reads.
+    held = u'/' + name.sliced(colon + 1).toString();
+    return held;
+}
+
 // Walks the text tag by tag and adds an item at every "</item>" (or Atom "</entry>") whose file
 // is of a known type.
 // A value belongs to the item it is written in; tags may stand anywhere on a line. One pass over
@@ -134,6 +180,10 @@ void readItems(const QString& t, replyItems& items)
     itemFields fields;
     qsizetype pos = 0;
     int tags = 0;
+    bool inItem = false;
+    // The prefixes the feed binds to the namespaces of RSS and Atom ("<rss:item>" is an item);
+    // any other prefix names another vocabulary ("<itunes:title>" is not the item's title).
+    QSet<QString> feedPrefixes;
     while (pos < t.size()) {
         if (++tags % 32 == 0)
             items.answerWhenDue();
@@ -153,7 +203,11 @@ void readItems(const QString& t, replyItems& items)
         const qsizetype end = tagEnd(t, lt);
         pos = std::max(end, lt + 1);
         const QStringView tag = QStringView(t).mid(lt, end - lt);
-        const QStringView name = tagName(tag);
+        if (tag.contains(u"xmlns:", Qt::CaseInsensitive))
+            addFeedPrefixes(tag, feedPrefixes);
+        QString prefix; // of a tag of RSS or Atom written with one
+        QString held;
+        const QStringView name = localName(tagName(tag), feedPrefixes, prefix, held);
         auto is = [&name](QStringView n) { return name.compare(n, Qt::CaseInsensitive) == 0; };
         const bool empty = tag.endsWith(u"/>");
         int simple = is(u"author")      ? 0
@@ -183,10 +237,12 @@ void readItems(const QString& t, replyItems& items)
                 QString* field[6] = {&fields.author, &fields.title, &fields.date,
                                      &fields.link,   &fields.published, &fields.updated};
                 qsizetype next = end;
-                QString raw = elementText(t, end, searches.closes[simple], searches, next);
+                nextOccurrence& close = prefix.isEmpty() ? searches.closes[simple]
+                                                         : searches.closeOf("</" + prefix + u':' + name.toString());
+                QString raw = elementText(t, end, close, searches, next);
                 // An Atom author is named by its name element.
                 if (simple == 0)
-                    raw = atomName(raw);
+                    raw = atomName(raw, prefix);
                 *field[simple] = xmlText(raw);
                 if (simple == 3)
                     fields.link = absolute(items.base, fields.link);
@@ -208,9 +264,18 @@ void readItems(const QString& t, replyItems& items)
             fields.media.offer(url, type, rt::val(a.value("filesize")), items.types);
         } else if (is(u"item") || is(u"entry")) {
             fields = itemFields();
+            inItem = true;
         } else if (is(u"/item") || is(u"/entry")) {
             addItem(fields, items);
             fields = itemFields();
+            inItem = false;
+        } else if (inItem && !empty && (is(u"source") || is(u"image"))) {
+            // The feed an item was taken from, or its picture: their title, author and link are
+            // not the item's own. Passed over to their end, within the item.
+            const QString closing = "</" + (prefix.isEmpty() ? QString() : prefix + u':') + name.toString();
+            const qsizetype at = searches.closeOf(closing).find(end, end + kSourceWindow);
+            if (at >= 0 && searches.itemEdge(end, at) == at)
+                pos = tagEnd(t, at);
         }
     }
 }
@@ -308,14 +373,149 @@ parsedFeed parseFeedText(const QString& reply, const QString& address, const fee
     return std::move(items.found);
 }
 
-parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context)
+namespace {
+
+// The family of encodings the first bytes of a feed show without a byte-order mark: XML's text
+// begins with "<" (or "<?xml"), whose bytes tell UTF-16 and UTF-32 from the rest.
+QString familyOfFirstBytes(QByteArrayView b)
 {
-    // A byte-order mark is no text of the feed.
-    if (reply.startsWith("\xEF\xBB\xBF"))
-        reply = reply.sliced(3);
+    const auto at = [&b](qsizetype i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0xFFu; };
+    if (at(0) == 0 && at(1) == 0 && at(2) == 0 && at(3) == '<')
+        return QStringLiteral("UTF-32BE");
+    if (at(0) == '<' && at(1) == 0 && at(2) == 0 && at(3) == 0)
+        return QStringLiteral("UTF-32LE");
+    if (at(0) == 0 && at(1) == '<')
+        return QStringLiteral("UTF-16BE");
+    if (at(0) == '<' && at(1) == 0)
+        return QStringLiteral("UTF-16LE");
+    return QString();
+}
+
+// The encoding a name stands for, as the decoder knows it; empty when none is known or it is
+// UTF-8 (read as UTF-8 where valid, line by line as Windows-1252 where not: what feeds labelled
+// UTF-8 really hold). Latin-1 and ASCII labels read as Windows-1252, their superset, as browsers
+// read them: a quote mark from a Windows editor is then no control character.
+QString knownEncoding(QString name)
+{
+    name = name.trimmed();
+    const QString lower = name.toLower();
+    if (lower.isEmpty() || lower == u"utf-8" || lower == u"utf8")
+        return QString();
+    if (lower == u"iso-8859-1" || lower == u"iso8859-1" || lower == u"latin1" || lower == u"latin-1" ||
+        lower == u"l1" || lower == u"us-ascii" || lower == u"ascii" || lower == u"iso_8859-1" ||
+        lower == u"cp1252" || lower == u"windows-1252" || lower == u"x-cp1252")
+        return QStringLiteral("windows-1252");
+    if (name.size() > 40)
+        return QString();
+    const QByteArray latin = name.toLatin1();
+    if (!QStringDecoder(latin.constData()).isValid())
+        return QString();
+    return name;
+}
+
+// The encoding the declaration at the start of the text names; empty when there is none.
+QString declaredEncoding(QStringView head)
+{
+    qsizetype i = 0;
+    while (i < head.size() && head[i].isSpace())
+        ++i;
+    head = head.sliced(i);
+    if (!head.startsWith(u"<?xml", Qt::CaseInsensitive))
+        return QString();
+    const qsizetype end = head.indexOf(u"?>");
+    const QStringView decl = head.first(end < 0 ? head.size() : end);
+    const qsizetype at = decl.indexOf(u"encoding", 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    qsizetype k = at + 8;
+    while (k < decl.size() && decl[k].isSpace())
+        ++k;
+    if (k >= decl.size() || decl[k] != u'=')
+        return QString();
+    ++k;
+    while (k < decl.size() && decl[k].isSpace())
+        ++k;
+    if (k >= decl.size() || (decl[k] != u'"' && decl[k] != u'\''))
+        return QString();
+    const QChar quote = decl[k];
+    const qsizetype close = decl.indexOf(quote, k + 1);
+    return close < 0 ? QString() : decl.sliced(k + 1, close - k - 1).toString();
+}
+
+bool isUnicodeName(const QString& name)
+{
+    return name.startsWith(u"utf-16", Qt::CaseInsensitive) || name.startsWith(u"utf-32", Qt::CaseInsensitive) ||
+           name.startsWith(u"ucs-", Qt::CaseInsensitive) || name.startsWith(u"utf16", Qt::CaseInsensitive) ||
+           name.startsWith(u"utf32", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString feedEncoding(QByteArrayView b, const QString& charset, qsizetype* markSize)
+{
+    if (markSize)
+        *markSize = 0;
+    const auto marked = [markSize](qsizetype n, const char* name) {
+        if (markSize)
+            *markSize = n;
+        return QString::fromLatin1(name);
+    };
+    if (b.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return marked(4, "UTF-32BE");
+    if (b.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
+        return marked(4, "UTF-32LE");
+    if (b.startsWith("\xFE\xFF"))
+        return marked(2, "UTF-16BE");
+    if (b.startsWith("\xFF\xFE"))
+        return marked(2, "UTF-16LE");
+    if (b.startsWith("\xEF\xBB\xBF")) {
+        if (markSize)
+            *markSize = 3;
+        return QString(); // UTF-8
+    }
+    const QString family = familyOfFirstBytes(b);
+    if (!family.isEmpty())
+        return family; // a declaration in UTF-16 or UTF-32 can only name that family
+    // The declaration is in ASCII's letters whatever the encoding it names.
+    const QString declared = declaredEncoding(QString::fromLatin1(b.first(std::min<qsizetype>(b.size(), 512))));
+    if (!declared.isEmpty() && !isUnicodeName(declared)) {
+        const QString known = knownEncoding(declared);
+        if (!known.isEmpty() || declared.compare(u"utf-8", Qt::CaseInsensitive) == 0 ||
+            declared.compare(u"utf8", Qt::CaseInsensitive) == 0)
+            return known;
+    }
+    if (!charset.isEmpty() && !isUnicodeName(charset))
+        return knownEncoding(charset);
+    return QString();
+}
+
+parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context, const QString& charset)
+{
+    return parseFeedText(feedText(reply, charset, context.between), address, context);
+}
+
+QString feedText(QByteArrayView reply, const QString& charset, const std::function<void()>& between)
+{
+    qsizetype mark = 0;
+    const QString encoding = feedEncoding(reply, charset, &mark);
+    reply = reply.sliced(mark); // a byte-order mark is no text of the feed
     QString text;
-    textfile::decodeAppend(text, reply, context.between, detail::kDecodeSlice);
-    return parseFeedText(text, address, context);
+    if (encoding.isEmpty()) {
+        textfile::decodeAppend(text, reply, between, detail::kDecodeSlice);
+    } else {
+        // A slice at a time, the window answering between them; the decoder keeps a character
+        // that a slice cuts in two for the next one.
+        const QByteArray name = encoding.toLatin1();
+        QStringDecoder decoder(name.constData());
+        while (!reply.isEmpty()) {
+            const qsizetype n = std::min(reply.size(), detail::kDecodeSlice);
+            text += decoder(reply.first(n));
+            reply = reply.sliced(n);
+            if (between && !reply.isEmpty())
+                between();
+        }
+    }
+    return text;
 }
 
 }

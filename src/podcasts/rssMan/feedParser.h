@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <algorithm>
+#include <map>
 
 namespace rssMan {
 namespace detail {
@@ -109,7 +110,14 @@ struct replySearches {
     // `from` and before `to`; `to` when neither does.
     qsizetype itemEdge(qsizetype from, qsizetype to);
 
+    // The search for a closing tag written with a prefix ("</rss:title").
+    nextOccurrence& closeOf(const QString& needle)
+    {
+        return prefixedCloses.try_emplace(needle.toLower(), text, needle).first->second;
+    }
+
     nextOccurrence closes[6]; // of the simple tags, in this order
+    std::map<QString, nextOccurrence> prefixedCloses;
     nextOccurrence cdata;
     nextOccurrence cdataEnd;
     nextOccurrence itemEdges[4];
@@ -122,8 +130,8 @@ struct replySearches {
 // end of the line, the next tag or the end of the window, whichever comes first.
 QString elementText(const QString& t, qsizetype from, nextOccurrence& close, replySearches& s, qsizetype& next);
 // The text of the name element of an author's text ("<name>Ann</name><email>…"), or the text
-// itself when it holds none.
-QString atomName(const QString& raw);
+// itself when it holds none; `prefix`, when given, is the one the author's own tag was written with.
+QString atomName(const QString& raw, const QString& prefix = QString());
 
 } // namespace detail
 } // namespace rssMan

@@ -151,11 +151,8 @@ void openFeedsList(QString p)
     bool named = false; // the file becomes the list's own
     if (p.isEmpty()) {
         const QString chosen = dialogs::getOpenFileName("Open Feeds List", kFeedsFilter);
-        if (chosen.isEmpty()) {
-            if (replacing) // the answer No empties the list, as asked
-                newFeedsList();
-            return;
-        }
+        if (chosen.isEmpty())
+            return; // no file chosen: the list, its file and its mark stay as they were, as for a file not read
         p = chosen;
         named = !appending || g_feedsListFile.isEmpty();
     }

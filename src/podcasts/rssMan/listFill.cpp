@@ -67,10 +67,10 @@ void addParsed(const parsedFeed& found)
 
 }
 
-void detail::readReplyIntoList(QByteArrayView content, const QString& address)
+void detail::readReplyIntoList(QByteArrayView content, const QString& address, const QString& charset)
 {
     mainModule::setStatus("Searching RSS feed for usable content...", false);
-    addParsed(parseFeed(content, address, listContext()));
+    addParsed(parseFeed(content, address, listContext(), charset));
 }
 
 void parseFeedData(const QString& reply, const QString& address)

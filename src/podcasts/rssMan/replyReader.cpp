@@ -221,6 +221,17 @@ void replyReader::readHead(const QByteArray& head)
             }
         } else if (name == "location") {
             m_reply.location = QString::fromUtf8(value);
+        } else if (name == "content-type") {
+            // text/xml; charset="koi8-r"
+            for (const QByteArray& parameter : value.split(';').mid(1)) {
+                const qsizetype eq = parameter.indexOf('=');
+                if (eq > 0 && parameter.left(eq).trimmed().toLower() == "charset") {
+                    QByteArray charset = parameter.mid(eq + 1).trimmed();
+                    if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                        charset = charset.mid(1, charset.size() - 2);
+                    m_reply.charset = QString::fromLatin1(charset.trimmed().left(64));
+                }
+            }
         }
     }
     // Content packed with gzip alone is unpacked, though the request does not ask for it: some

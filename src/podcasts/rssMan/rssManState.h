@@ -79,7 +79,7 @@ void answerWhenDue();
 // ---- A parsed reply into the list
 // Reads the content of a connection's reply into the RSS list; relative addresses are read
 // against `address`, where it came from.
-void readReplyIntoList(QByteArrayView content, const QString& address);
+void readReplyIntoList(QByteArrayView content, const QString& address, const QString& charset = QString());
 
 // The program is ending: no fetch starts or goes on waiting.
 bool exiting();
