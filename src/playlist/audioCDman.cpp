@@ -405,6 +405,25 @@ QString getDiscTOC()
     return parts.join(' ');
 }
 
+QString unescapeValue(const QString& value)
+{
+    if (!value.contains(u'\\'))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+        if (c == u'\\' && (next == u'n' || next == u't' || next == u'\\')) {
+            out += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : QChar(u'\\');
+            ++i;
+        } else {
+            out += c; // any other backslash is the text's own
+        }
+    }
+    return out;
+}
+
 QStringList matchLines(const QString& reply)
 {
     QStringList out;
@@ -444,23 +463,19 @@ void takeRecord(const QString& reply)
         }
     }
     if (hasDiscTitle) {
-        // "Artist / Album"; a slash inside a name ("AC/DC") is no separator when the blanked
-        // one is there. A title without any slash names both.
-        qsizetype slash = discTitle.indexOf(" / ");
-        qsizetype width = 3;
-        if (slash < 0) {
-            slash = discTitle.indexOf('/');
-            width = 1;
-        }
+        // "Artist / Album": only the slash between blanks parts them, a slash inside a name
+        // ("AC/DC", "Face/Off") is the name's own. A title without that separator names both.
+        discTitle = unescapeValue(discTitle);
+        const qsizetype slash = discTitle.indexOf(" / ");
         const QString artist = (slash < 0 ? discTitle : discTitle.left(slash)).trimmed();
-        const QString album = (slash < 0 ? discTitle : discTitle.mid(slash + width)).trimmed();
+        const QString album = (slash < 0 ? discTitle : discTitle.mid(slash + 3)).trimmed();
         for (const auto& t : g_tracks) {
             t->artist(artist);
             t->album(album);
         }
     }
     for (const auto& [n, title] : titles)
-        g_tracks[size_t(n)]->title(title);
+        g_tracks[size_t(n)]->title(unescapeValue(title));
 }
 
 void dbSubmitGetRecord(const QString& text)

@@ -20,10 +20,10 @@ const QByteArray kRecord = "210 rock 1a2b3c03 CD database entry follows (until t
                            "TTITLE0=First\r\nTTITLE1=Second Part, and a Long\r\nTTITLE1= Tail\r\n"
                            "TTITLE2=Th\xC3\xA9ird\r\nEXTD=\r\nEXTT0=\r\nPLAYORDER=\r\n.\r\n";
 
-// The server's text as the add-CD window reads it: UTF-8, or Windows-1252 when it is not.
+// The server's text as the add-CD window reads it: each line UTF-8, or Windows-1252 when it is not.
 QString replyText(const QByteArray& bytes)
 {
-    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : textfile::fromAnsi(bytes);
+    return textfile::decode(bytes);
 }
 
 class CDDBRobustness : public CDTest {
