@@ -36,6 +36,8 @@ void makeSong(int n);
 // hides the hourglass.
 void dbAddCDTracksDone();
 bool busy();
+// WAV files of tracks not encoded that stay in "ripTemp" because no other folder took them.
+QStringList keptInRipTemp();
 
 // The tracks and songs of the current import, numbered from 1.
 int trackCount();
