@@ -760,13 +760,21 @@ QString defaultPluginScript(int pluginType)
                "\"$A\\plugins\\cdda2wav.exe\" -dev=$V,0 -track=$# $I\r\n"
                "del $I.inf\r\n";
     case 1:
+        // The WAV file goes only once its MP3 file is in the import folder: an encoder that is
+        // missing or fails (a full disk) leaves the WAV file as the track's only copy, and no
+        // part of an MP3 file.
         return "$D:\r\n"
                "md \"$M\"\r\n"
                "cd \"$A\\ripTemp\"\r\n"
                "\"$A\\plugins\\lame.exe\" -V4 $I.wav $I.mp3\r\n"
-               "del $I.wav\r\n"
+               "if errorlevel 1 goto failed\r\n"
                "del \"$M\\$I.mp3\"\r\n"
-               "move \"$I.mp3\" \"$M\"\r\n";
+               "move \"$I.mp3\" \"$M\"\r\n"
+               "if exist \"$M\\$I.mp3\" del $I.wav\r\n"
+               "goto end\r\n"
+               ":failed\r\n"
+               "del $I.mp3\r\n"
+               ":end\r\n";
     case 4:
         return "$D:\r\n\"$A\\plugins\\mp3gain.exe\" /r /p $F";
     case 5:

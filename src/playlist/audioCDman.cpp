@@ -13,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/frmAddAudioCD.h"
@@ -39,6 +40,15 @@ QString g_discID;
 // Counts the imports ended: a loop that sees it change stops, its import having been ended
 // (the add-CD window closed) while it waited.
 int g_ended = 0;
+// The ripped tracks of the running import that were not encoded, and where each one's WAV
+// file is kept (empty: none was left).
+struct NotEncoded {
+    int track = 0;
+    QString title, wave;
+};
+std::vector<NotEncoded> g_notEncoded;
+// WAV files that could be kept nowhere but in "ripTemp": the shut-down leaves them.
+QStringList g_keptInRipTemp;
 
 // Frames before the first track: the CD database counts offsets from the start of the disc.
 constexpr qint64 kLeadIn = 150;
@@ -62,8 +72,8 @@ void send(const QString& line)
 }
 
 // Runs a plugin command with its batch window shown, and waits for it, or until the import
-// is ended.
-void runPlugin(const QString& command)
+// is ended; false when the import was ended meanwhile (the plugin may still be at work).
+bool runPlugin(const QString& command)
 {
     QCheckBox* showBat = frmSettings::get()->chkShowBat;
     const bool wasShown = showBat->isChecked();
@@ -73,6 +83,60 @@ void runPlugin(const QString& command)
     if (thread.launch(command, 600))
         waitWhile([&] { return ended == g_ended && thread.isOpen(); });
     showBat->setChecked(wasShown);
+    return ended == g_ended;
+}
+
+// Moves the WAV file of a track that was not encoded out of "ripTemp", which the shut-down
+// empties: to the import folder, where the user finds the disc's music, under its readable name
+// (the next free name when that is taken); where it cannot go there, to "ripKept" in the
+// program folder. The path it is kept at, or "" when there is no WAV file.
+QString keepWave(const cdTrack& t)
+{
+    const QString wave = t.wavFile();
+    if (wave.isEmpty() || !fs::fileExists(wave))
+        return QString();
+    const QString name = t.readableName("wav");
+    for (const QString& folder : {libraryMan::getHDDCopyPath(true), App::Path() + "\\ripKept"}) {
+        if (folder.isEmpty() || (!fs::dirExists(folder) && !fs::makeDir(folder)))
+            continue;
+        for (int n = 1; n <= 99; ++n) {
+            const QString to = folder + "\\" + (n == 1 ? name : toolBox::numberedFilename(name, n));
+            if (fs::move(wave, to, false))
+                return to;
+            if (!fs::exists(to))
+                break; // not a taken name: this folder will not take it
+        }
+    }
+    g_keptInRipTemp << wave;
+    return wave;
+}
+
+// The track was ripped but will not be added: its WAV file is kept and named at the end.
+void notEncoded(const cdTrack& t, const QString& why)
+{
+    const QString wave = keepWave(t);
+    mainModule::logError("audioCDman.encTrack", "track " + rt::format(t.trackNum(), "00") + " was not added: " + why +
+                                                    (wave.isEmpty() ? QString("; no WAV file was left")
+                                                                    : "; its WAV file is kept as " + drives::toShown(wave)));
+    g_notEncoded.push_back({t.trackNum(), t.title(), wave});
+}
+
+// One message for all the tracks of the import that were ripped but not encoded.
+void reportNotEncoded()
+{
+    if (g_notEncoded.empty())
+        return;
+    const auto list = std::exchange(g_notEncoded, {});
+    QStringList lines;
+    lines << (list.size() == 1 ? QString("A track was not encoded to MP3, so it was not added to the library:")
+                               : QString::number(list.size()) +
+                                     " tracks were not encoded to MP3, so they were not added to the library:");
+    for (const NotEncoded& e : list)
+        lines << "Track " + rt::format(e.track, "00") + " (" + e.title + "): " +
+                     (e.wave.isEmpty() ? QString("the encoder left no WAV file")
+                                       : "its WAV file is kept as " + drives::toShown(e.wave));
+    mainModule::setStatus(lines.front(), true);
+    dialogs::msgBox(lines.join("\r\n"), dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 
 QString expandForTrack(const QString& script, const cdTrack& t)
@@ -133,6 +197,7 @@ void setTargetMode(int mode) { g_targetMode = mode; }
 int targetMode() { return g_targetMode; }
 bool noRip() { return g_noRip; }
 bool busy() { return g_busy; }
+QStringList keptInRipTemp() { return g_keptInRipTemp; }
 int dbState() { return g_dbState; }
 QString discID() { return g_discID; }
 int trackCount() { return int(g_tracks.size()); }
@@ -195,6 +260,7 @@ void addCDTracksAsSongs()
         return;
     }
     g_busy = true;
+    g_notEncoded.clear();
     if (frmAddAudioCD* w = window())
         w->tmrNetTimeout->stop();
     // Closing the add-CD window ends the import: the loop stops at its next step.
@@ -218,9 +284,11 @@ void addCDTracksAsSongs()
     }
     if (ended != g_ended) {
         mainModule::debugLog("Leaving audioCDman.addCDTracksAsSongs() : the import was ended before its last track.");
+        reportNotEncoded();
         return;
     }
     dbAddCDTracksDone();
+    reportNotEncoded();
 }
 
 bool ripTrack(int n)
@@ -250,6 +318,8 @@ bool encTrack(int n)
     if (script.isEmpty()) {
         dialogs::msgBox("MP3 Encoder plugin is not configured, failed to encode file.  Wave file is still in "
                         "'ripTemp' folder.");
+        if (fs::fileExists(t->wavFile()))
+            notEncoded(*t, "the MP3 encoder plugin is not configured");
         return false;
     }
     if (!toolBox::fileReadable(t->wavFile())) {
@@ -259,9 +329,19 @@ bool encTrack(int n)
     }
     const QString command = expandForTrack(script, *t);
     mainModule::setStatus("Starting mp3 encoder plugin...", true);
-    runPlugin(command);
+    if (!runPlugin(command))
+        return false; // the import was ended: the encoder's files are its own
     mainModule::setStatus("Done encoding to mp3", true);
     t->mp3File(libraryMan::getHDDCopyPath(true) + "\\" + t->cdaID() + ".mp3");
+    // An encoder that is missing, failed or found the disk full leaves no file, or an empty one.
+    const QString mp3 = t->mp3File();
+    if (!fs::fileExists(mp3) || fs::length(mp3) <= 0) {
+        const bool empty = fs::fileExists(mp3);
+        if (empty)
+            fs::remove(mp3);
+        notEncoded(*t, "the encoder " + QString(empty ? "left an empty file " : "did not make ") + drives::toShown(mp3));
+        return false;
+    }
     if (frmAddAudioCD* w = window())
         w->disableTrack(t->trackNum());
     return true;
@@ -405,6 +485,25 @@ QString getDiscTOC()
     return parts.join(' ');
 }
 
+QString unescapeValue(const QString& value)
+{
+    if (!value.contains(u'\\'))
+        return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        const QChar next = i + 1 < value.size() ? value[i + 1] : QChar();
+        if (c == u'\\' && (next == u'n' || next == u't' || next == u'\\')) {
+            out += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : QChar(u'\\');
+            ++i;
+        } else {
+            out += c; // any other backslash is the text's own
+        }
+    }
+    return out;
+}
+
 QStringList matchLines(const QString& reply)
 {
     QStringList out;
@@ -444,23 +543,19 @@ void takeRecord(const QString& reply)
         }
     }
     if (hasDiscTitle) {
-        // "Artist / Album"; a slash inside a name ("AC/DC") is no separator when the blanked
-        // one is there. A title without any slash names both.
-        qsizetype slash = discTitle.indexOf(" / ");
-        qsizetype width = 3;
-        if (slash < 0) {
-            slash = discTitle.indexOf('/');
-            width = 1;
-        }
+        // "Artist / Album": only the slash between blanks parts them, a slash inside a name
+        // ("AC/DC", "Face/Off") is the name's own. A title without that separator names both.
+        discTitle = unescapeValue(discTitle);
+        const qsizetype slash = discTitle.indexOf(" / ");
         const QString artist = (slash < 0 ? discTitle : discTitle.left(slash)).trimmed();
-        const QString album = (slash < 0 ? discTitle : discTitle.mid(slash + width)).trimmed();
+        const QString album = (slash < 0 ? discTitle : discTitle.mid(slash + 3)).trimmed();
         for (const auto& t : g_tracks) {
             t->artist(artist);
             t->album(album);
         }
     }
     for (const auto& [n, title] : titles)
-        g_tracks[size_t(n)]->title(title);
+        g_tracks[size_t(n)]->title(unescapeValue(title));
 }
 
 void dbSubmitGetRecord(const QString& text)

@@ -36,6 +36,8 @@ void makeSong(int n);
 // hides the hourglass.
 void dbAddCDTracksDone();
 bool busy();
+// WAV files of tracks not encoded that stay in "ripTemp" because no other folder took them.
+QStringList keptInRipTemp();
 
 // The tracks and songs of the current import, numbered from 1.
 int trackCount();
@@ -71,8 +73,12 @@ void dbProcessReply(const QString& reply);
 void dbSubmitGetRecord(const QString& text);
 // The lines of a "211" match list, without its first and last lines.
 QStringList matchLines(const QString& reply);
+// A record's value as it reads: the escapes \n, \t and \\ become a line break, a tab and a
+// backslash; any other backslash stays.
+QString unescapeValue(const QString& value);
 // Takes a "210" record: the category as every track's genre, DTITLE as artist / album, each
-// TTITLEn as the title of track n + 1; a key repeated over several lines has its pieces joined.
+// TTITLEn as the title of track n + 1; a key repeated over several lines has its pieces joined
+// before its escapes are undone.
 void takeRecord(const QString& reply);
 
 }

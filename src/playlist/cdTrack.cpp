@@ -100,6 +100,8 @@ QString cdTrack::readableName(const QString& extension) const
         name = nn + "-" + title();
     else
         name = artist() + "-" + album() + "-" + nn + "-" + title();
+    // A name broken over lines or by a tab reads as one line in a file name.
+    name.replace(u'\n', u' ').replace(u'\t', u' ').replace(u'\r', u' ');
     // The names come from the CD database: nothing in them may reach another folder or change
     // what the move line of the batch file does, nor hide the file (".38 Special").
     return toolBox::visibleName(batchText::clean(toolBox::makeFilenameSafe(name))) + "." + extension;

@@ -292,37 +292,60 @@ void frmAddAudioCD::dbSockConnect()
 void frmAddAudioCD::replyHandled()
 {
     netData.clear();
-    m_replyBytes.clear();
-    m_utf8 = QStringDecoder(QStringDecoder::Utf8);
-    m_ansi = false;
+    newReplyLine();
+}
+
+void frmAddAudioCD::newReplyLine()
+{
+    m_lineBytes.clear();
+    m_lineChars = 0;
+    m_lineUtf8 = QStringDecoder(QStringDecoder::Utf8);
+    m_lineAnsi = false;
 }
 
 void frmAddAudioCD::takePiece(const QByteArray& bytes)
 {
-    // A reply is read as one text: once a byte shows it is not UTF-8, every byte of it is read
-    // again as Windows-1252, those of the pieces before (a letter held back at a piece's end
-    // among them) too.
-    m_replyBytes += bytes;
-    if (!m_ansi) {
-        const QString text = m_utf8.decode(bytes);
-        if (!m_utf8.hasError()) {
+    // Each line of a reply reads on its own: a line that is valid UTF-8 as UTF-8, any other as
+    // Windows-1252, so that one stray byte changes only the line it stands in.
+    QByteArrayView rest(bytes);
+    while (!rest.isEmpty()) {
+        const qsizetype lf = rest.indexOf('\n');
+        const QByteArrayView part = lf < 0 ? rest : rest.first(lf + 1);
+        rest = rest.sliced(part.size());
+        if (m_lineAnsi) {
+            const QString text = textfile::fromAnsi(part);
             netData += text;
-            return;
+            m_lineChars += text.size();
+        } else {
+            m_lineBytes += part;
+            const QString text = m_lineUtf8.decode(part);
+            if (m_lineUtf8.hasError()) {
+                // The line read so far is read again, a letter held back at a piece's end too.
+                m_lineAnsi = true;
+                netData.chop(m_lineChars);
+                const QString ansi = textfile::fromAnsi(m_lineBytes);
+                netData += ansi;
+                m_lineChars = ansi.size();
+                m_lineBytes.clear();
+            } else {
+                netData += text;
+                m_lineChars += text.size();
+            }
         }
-        m_ansi = true;
-        netData = textfile::fromAnsi(m_replyBytes);
-        return;
+        if (lf >= 0)
+            newReplyLine();
     }
-    netData += textfile::fromAnsi(bytes);
 }
 
 void frmAddAudioCD::takeLastPiece(const QByteArray& bytes)
 {
     takePiece(bytes);
-    if (!m_ansi && !QUtf8StringView(m_replyBytes).isValidUtf8()) {
-        m_ansi = true;
-        netData = textfile::fromAnsi(m_replyBytes);
+    // Nothing more comes: a last line that ends inside a letter is no UTF-8.
+    if (!m_lineAnsi && !m_lineBytes.isEmpty() && !QUtf8StringView(m_lineBytes).isValidUtf8()) {
+        netData.chop(m_lineChars);
+        netData += textfile::fromAnsi(m_lineBytes);
     }
+    newReplyLine();
 }
 
 void frmAddAudioCD::dbSockDataArrival()

@@ -88,15 +88,19 @@ private:
     void takePiece(const QByteArray& bytes);
     // The reply is all there will be: bytes held for a character not yet whole are read.
     void takeLastPiece(const QByteArray& bytes);
+    // The next bytes begin a line of the reply.
+    void newReplyLine();
 
     int m_numTracks = 0;
     std::array<bool, 100> m_enabledTracks{};
     int m_panOffset = 0;
     QStringList m_matchLines;
     double m_lastPanX = 0;
-    // The bytes of the reply held in netData, and how they read: UTF-8 (a character may be
-    // split between two pieces) until a byte is not, then Windows-1252.
-    QByteArray m_replyBytes;
-    QStringDecoder m_utf8{QStringDecoder::Utf8};
-    bool m_ansi = false;
+    // The line of the reply still being read: its bytes, the characters of netData it gave,
+    // and how it reads: UTF-8 (a letter may be split between two pieces) until a byte is not,
+    // then Windows-1252.
+    QByteArray m_lineBytes;
+    qsizetype m_lineChars = 0;
+    QStringDecoder m_lineUtf8{QStringDecoder::Utf8};
+    bool m_lineAnsi = false;
 };

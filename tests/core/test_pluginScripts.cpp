@@ -65,8 +65,10 @@ TEST_F(PluginScriptTest, DefaultTemplatesGiveTheRipAndEncodeCommands)
                   "\\plugins\\cdda2wav.exe\" -dev=1,0 -track=07 0123ABCD\r\ndel 0123ABCD.inf\r\n");
     EXPECT_EQ(expand(mainModule::defaultPluginScript(1), "0123ABCD", 7, "Title", "1"),
               a.left(1) + ":\r\nmd \"C:\\Music\\Imported\\\"\r\ncd \"" + a + "\\ripTemp\"\r\n\"" + a +
-                  "\\plugins\\lame.exe\" -V4 0123ABCD.wav 0123ABCD.mp3\r\ndel 0123ABCD.wav\r\n"
-                  "del \"C:\\Music\\Imported\\\\0123ABCD.mp3\"\r\nmove \"0123ABCD.mp3\" \"C:\\Music\\Imported\\\"\r\n");
+                  "\\plugins\\lame.exe\" -V4 0123ABCD.wav 0123ABCD.mp3\r\nif errorlevel 1 goto failed\r\n"
+                  "del \"C:\\Music\\Imported\\\\0123ABCD.mp3\"\r\nmove \"0123ABCD.mp3\" \"C:\\Music\\Imported\\\"\r\n"
+                  "if exist \"C:\\Music\\Imported\\\\0123ABCD.mp3\" del 0123ABCD.wav\r\ngoto end\r\n:failed\r\n"
+                  "del 0123ABCD.mp3\r\n:end\r\n");
 }
 
 TEST_F(PluginScriptTest, TrackNumberHasAtLeastTwoDigits)

@@ -82,7 +82,7 @@ TEST_F(SettingsStore, EmptyStoreGetsExactlyTheFirstRunKeysAndTheDialogShowsTheDe
     EXPECT_EQ(s->txtRssTempPath->text(), appPath() + "\\temp");
     EXPECT_EQ(s->pluginScript(0), mainModule::defaultPluginScript(0));
     EXPECT_TRUE(s->pluginScript(0).startsWith("$D:\r\nmd \"$A\\ripTemp\"\r\n"));
-    EXPECT_TRUE(s->pluginScript(1).endsWith("move \"$I.mp3\" \"$M\"\r\n"));
+    EXPECT_EQ(s->pluginScript(1), mainModule::defaultPluginScript(1));
     EXPECT_EQ(s->pluginScript(2), "");
     EXPECT_EQ(s->pluginScript(5), "$D:\r\n\"$A\\plugins\\mp3gain.exe\" /a /p $C");
     const QRect g = frmMain::get()->geometry();

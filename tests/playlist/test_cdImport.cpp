@@ -1,5 +1,6 @@
 #include "cdtest.h"
 #include "platform/drives.h"
+#include "mainwindow/frmMain.h"
 #include "song/song.h"
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,15 @@ protected:
         frmSettings::get()->setPluginScript(0, ripper);
         frmSettings::get()->setPluginScript(1, encoder);
     }
+    // A program of the program folder's "plugins", which the command processor runs for
+    // "$A\plugins\NAME.exe".
+    void writePlugin(const QString& name, const QString& shellScript)
+    {
+        const QString path = home() + "/plugins/" + name;
+        writeFile(path, ("#!/bin/sh\n" + shellScript).toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString trackID(int n) const { return hexOf(readFile(cdDir() + "/track" + rt::format(n, "00") + ".cda")); }
 };
 }
 
@@ -246,4 +256,71 @@ TEST_F(CDImportTest, WithoutAnImportFolderNothingStarts)
     EXPECT_TRUE(frmAddAudioCD::exists());
     EXPECT_FALSE(w->tmrNetTimeout->isActive());
     EXPECT_EQ(audioCDman::trackCount(), 0);
+}
+
+// The default plugin scripts with an encoder that fails at once (track 2) and one that fails
+// halfway, as on a full disk (track 3): only the encoded track is added, one message names the
+// others and where their WAV files are, and those files outlive the program's end.
+TEST_F(CDImportTest, TracksTheEncoderMadeNoFileForAreNamedAndKeepTheirWaves)
+{
+    writeDisc(3);
+    audioCDman::setTargetMode(0);
+    setScripts(mainModule::defaultPluginScript(0), mainModule::defaultPluginScript(1));
+    // The ripper writes the track as its last argument followed by ".wav", where it runs.
+    writePlugin("cdda2wav", "for a; do last=$a; done\necho \"wave $last\" > \"$last.wav\"\n");
+    writePlugin("lame", "case \"$2\" in\n" + trackID(2) + ".wav) exit 1 ;;\n" + trackID(3) +
+                            ".wav) echo part > \"$3\"; exit 1 ;;\nesac\ncp \"$2\" \"$3\"\n");
+    fastClock();
+    expectMsgBox("2 tracks were not encoded to MP3, so they were not added to the library:", dialogs::vbOK);
+    openWindow();
+    addWithoutDatabase();
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    EXPECT_EQ(libraryMan::songAt(1)->longFilename(), "01-Track01.mp3");
+    const QString imported = appPath() + "\\Imported\\";
+    EXPECT_TRUE(asked().last().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02.wav"));
+    EXPECT_TRUE(asked().last().contains("Track 03 (Track03): its WAV file is kept as " + imported + "03-Track03.wav"));
+    EXPECT_EQ(frmMain::get()->lbStatus->text(), "2 tracks were not encoded to MP3, so they were not added to the library:");
+    // No part of an MP3 file stays behind.
+    EXPECT_EQ(QDir(home() + "/Imported").entryList({"*.mp3"}, QDir::Files), QStringList({"01-Track01.mp3"}));
+
+    for (int i = 0; i < 3; ++i)
+        frmMain::get()->runEndStage();
+    EXPECT_TRUE(QDir(home() + "/ripTemp").entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(readFile(home() + "/Imported/02-Track02.wav"), "wave " + trackID(2).toUtf8() + "\n");
+    EXPECT_EQ(readFile(home() + "/Imported/03-Track03.wav"), "wave " + trackID(3).toUtf8() + "\n");
+}
+
+// A user's encoder script that leaves empty MP3 files, and one that is not configured: the
+// tracks are not added, the empty files are gone, and a WAV file never takes the name of a file
+// of the user's.
+TEST_F(CDImportTest, EmptyMP3FilesAreNoSongsAndKeptWavesTakeFreeNames)
+{
+    writeDisc(2);
+    audioCDman::setTargetMode(0);
+    writeFile(home() + "/Imported/01-Track01.wav", "the user's own");
+    const QString ripper = "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n";
+    writePlugin("lame", ": > \"$2\"\n");
+    setScripts(ripper, "md \"$M\"\r\n\"$A\\plugins\\lame.exe\" \"$A\\ripTemp\\$I.wav\" \"$M\\$I.mp3\"\r\n");
+    fastClock();
+    expectMsgBox("2 tracks were not encoded to MP3", dialogs::vbOK);
+    openWindow();
+    addWithoutDatabase();
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    const QString imported = appPath() + "\\Imported\\";
+    EXPECT_TRUE(asked().last().contains("Track 01 (Track01): its WAV file is kept as " + imported + "01-Track01 (2).wav"));
+    EXPECT_TRUE(asked().last().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02.wav"));
+    EXPECT_EQ(readFile(home() + "/Imported/01-Track01.wav"), "the user's own");
+    EXPECT_TRUE(readFile(home() + "/Imported/01-Track01 (2).wav").startsWith("wave01"));
+    EXPECT_TRUE(QDir(home() + "/Imported").entryList({"*.mp3"}, QDir::Files).isEmpty());
+
+    // No encoder at all: its box for each track, then the one message.
+    setScripts(ripper, "");
+    expectMsgBox("MP3 Encoder plugin is not configured", dialogs::vbOK);
+    expectMsgBox("MP3 Encoder plugin is not configured", dialogs::vbOK);
+    expectMsgBox("2 tracks were not encoded to MP3", dialogs::vbOK);
+    openWindow();
+    addWithoutDatabase();
+    EXPECT_EQ(libraryMan::getSongCount(), 0);
+    EXPECT_TRUE(asked().last().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02 (2).wav"));
+    EXPECT_TRUE(QDir(home() + "/ripTemp").entryList(QDir::Files).isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "song/song.h"
 #include "support/cddbServer.h"
 #include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
@@ -422,9 +423,9 @@ TEST_F(CDDBTest, RecordLinesAreReadByTheirKeys)
     EXPECT_EQ(audioCDman::track(1).album(), "Back in Black");
 }
 
-// A server's reply is read as it was written: UTF-8, or else Windows-1252 as a whole (a letter
-// at the end of one piece too), its lines ended by CR LF or by LF alone; a reply the server
-// breaks off says so.
+// A server's reply is read as it was written: each line UTF-8, or else Windows-1252 (a letter at
+// the end of one piece too), its lines ended by CR LF or by LF alone; a reply the server breaks
+// off says so.
 TEST_F(CDDBTest, RepliesInTheirOwnEncodingsAndLineEndsNameTheTracks)
 {
     struct Case {
@@ -549,4 +550,63 @@ TEST_F(CDDBTest, ImportedFilesAreNamedFromAWindows1252Entry)
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(onDisk, sorted);
+}
+
+// A record in UTF-8 with one line holding a Windows-1252 byte, and the record format's escapes:
+// each line reads in its own encoding, the escapes read as what they stand for, in the tags and
+// in the names of the files made.
+TEST_F(CDDBTest, EachLineReadsInItsOwnEncodingAndEscapesAreUndone)
+{
+    cddb.answers["cddb read"] = {"210 rock 1a2b3c03\r\nDTITLE=Beyonc\xc3\xa9 / Live\r\nTTITLE0=Don\x92t Stop\r\n"
+                                 "TTITLE1=Back\\\\Slash\r\nTTITLE2=Tab\\tand\\nLine \\x\r\n.\r\n"};
+    audioCDman::setTargetMode(0);
+    frmSettings* f = frmSettings::get();
+    f->opnGuessMode[1]->setChecked(true); // names begin with the artist
+    f->setPluginScript(0, "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
+    f->setPluginScript(1, "md \"$M\"\r\necho encoded > \"$M\\$I.mp3\"\r\n");
+    fastClock();
+    add();
+    ASSERT_TRUE(waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); }));
+    const QString beyonce = QString::fromUtf8("Beyonc\u00e9");
+    const QStringList titles{QString::fromUtf8("Don\u2019t Stop"), "Back\\Slash", "Tab\tand\nLine \\x"};
+    const QStringList names{beyonce + QString::fromUtf8("-Live-01-Don\u2019t Stop.mp3"), beyonce + "-Live-02-Back_Slash.mp3",
+                            beyonce + "-Live-03-Tab and Line _x.mp3"};
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        songPtr s = libraryMan::songAt(n);
+        EXPECT_EQ(s->artist(), beyonce);
+        EXPECT_EQ(s->album(), "Live");
+        EXPECT_EQ(s->title(), titles[n - 1]);
+        EXPECT_EQ(s->longFilename(), names[n - 1]);
+        EXPECT_TRUE(QFile::exists(home() + "/Imported/" + names[n - 1]));
+    }
+}
+
+// Only a slash between blanks parts the artist from the album.
+TEST_F(CDDBTest, ASlashInsideANameIsTheNamesOwn)
+{
+    const std::vector<std::tuple<QByteArray, QString, QString>> cases{
+        {"Face/Off Original Soundtrack", "Face/Off Original Soundtrack", "Face/Off Original Soundtrack"},
+        {"AC/DC / Back in Black", "AC/DC", "Back in Black"},
+        {"Band /Record", "Band /Record", "Band /Record"},
+    };
+    for (const auto& [title, artist, album] : cases) {
+        SCOPED_TRACE(title.toStdString());
+        audioCDman::resetStuff();
+        playlistMan::reset();
+        CddbServer server;
+        server.answers = cddb.answers;
+        server.answers["cddb read"] = {"210 rock 1a2b3c03\r\nDTITLE=" + title + "\r\nTTITLE0=One\r\n.\r\n"};
+        frmAddAudioCD* w = openWindow();
+        w->chkUseFreeDB->setChecked(true);
+        w->txtServer->setText("127.0.0.1");
+        w->txtPort->setText(QString::number(server.port()));
+        w->lbcAddClick();
+        ASSERT_TRUE(windowGone());
+        ASSERT_EQ(playlistMan::getSongCount(), 3);
+        EXPECT_EQ(playlistMan::getSongReference(1)->artist(), artist);
+        EXPECT_EQ(playlistMan::getSongReference(1)->album(), album);
+        EXPECT_EQ(playlistMan::getSongReference(1)->volumeLabel(), artist + "-" + album);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

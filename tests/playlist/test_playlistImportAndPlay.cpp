@@ -11,6 +11,7 @@
 #include "podcasts/rssMan.h"
 #include "support/feedServer.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -66,6 +67,32 @@ TEST_F(ImportTest, ImportTakesTheFolderOnlyAndMatchesTheLibraryBySize)
 
     playlistMan::importFolder(QString()); // nothing at all
     EXPECT_EQ(playlistMan::getSongCount(), 3);
+}
+
+// A name is its bytes, blanks at its ends too: " lead.mp3" is another file than "lead.mp3".
+TEST_F(ImportTest, ANameWithALeadingBlankIsImportedAsItself)
+{
+    writeFile(tmp("imp/ lead.mp3"), QByteArray(5, 'a'));
+    writeFile(tmp("imp/lead.mp3"), QByteArray(6, 'b'));
+    writeFile(tmp("imp/  two blanks.mp3"), QByteArray(7, 'c'));
+    const QString folder = win(tmp("imp"));
+    for (const QString os : {"XP", "98"}) {
+        SCOPED_TRACE(os.toStdString());
+        playlistMan::reset();
+        mainModule::setOSName(os);
+        playlistMan::importFolder(folder);
+        QStringList got = names();
+        got.sort();
+        ASSERT_EQ(got, QStringList({"  two blanks.mp3", " lead.mp3", "lead.mp3"}));
+        for (int n = 1; n <= 3; ++n) {
+            songPtr s = playlistMan::getSongReference(n);
+            const QString file = s->fullFilenameWithPath(true);
+            EXPECT_EQ(file.toStdString(), (folder + "\\" + s->longFilename()).toStdString());
+            EXPECT_TRUE(toolBox::fileExists(file)) << file.toStdString();
+            EXPECT_EQ(s->fileSize(), QFileInfo(tmp("imp/" + s->longFilename())).size());
+            EXPECT_FALSE(s->offline());
+        }
+    }
 }
 
 TEST_F(ImportTest, OlderSystemsImportSubfoldersToo)

@@ -19,11 +19,15 @@ const QByteArray kRecord = "210 rock 1a2b3c03 CD database entry follows (until t
                            "DISCID=1a2b3c03\r\nDTITLE=Band / Rec\r\nDTITLE=ord\r\nDYEAR=1999\r\nDGENRE=Rock\r\n"
                            "TTITLE0=First\r\nTTITLE1=Second Part, and a Long\r\nTTITLE1= Tail\r\n"
                            "TTITLE2=Th\xC3\xA9ird\r\nEXTD=\r\nEXTT0=\r\nPLAYORDER=\r\n.\r\n";
+// A record with the format's escapes, a lone backslash at a line's end, a bare slash and a line
+// of Windows-1252 among UTF-8 ones.
+const QByteArray kEscaped = "210 misc 1a2b3c03\r\nDTITLE=Face/Off \\\\ Beyonc\xC3\xA9\r\nTTITLE0=Tab\\tand\\nLine\\\r\n"
+                            "TTITLE1=Don\x92t\\\r\nTTITLE1=\\\\n\r\nTTITLE2=\\x\\\\\\t\r\n.\r\n";
 
-// The server's text as the add-CD window reads it: UTF-8, or Windows-1252 when it is not.
+// The server's text as the add-CD window reads it: each line UTF-8, or Windows-1252 when it is not.
 QString replyText(const QByteArray& bytes)
 {
-    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : textfile::fromAnsi(bytes);
+    return textfile::decode(bytes);
 }
 
 class CDDBRobustness : public CDTest {
@@ -92,7 +96,7 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
     }
 
     // The record itself: titles only for the disc's own tracks, each made of the reply's text.
-    mutate::run({kRecord}, 1614, [&](const QByteArray& bytes) {
+    mutate::run({kRecord, kEscaped}, 1614, [&](const QByteArray& bytes) {
         audioCDman::addCDAudio(false, "D", 3);
         ASSERT_EQ(audioCDman::trackCount(), 3);
         const QString reply = replyText(bytes);

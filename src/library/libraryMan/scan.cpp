@@ -416,8 +416,9 @@ std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout lay
             const QStringView head = view.left(20);
             if (!head.contains(u'/') || !head.contains(u':'))
                 continue;
-            const QStringView name = view.size() > 52 ? view.mid(52).trimmed() : QStringView();
-            if (name.isEmpty())
+            // The name is all the line holds from column 53: blanks at its ends are its own.
+            const QStringView name = view.size() > 52 ? view.mid(52) : QStringView();
+            if (name.trimmed().isEmpty())
                 continue; // a damaged line: no file to add
             // Only files of the music types count, whatever the command listed.
             const qsizetype dot = name.lastIndexOf(u'.');

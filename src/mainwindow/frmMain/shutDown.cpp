@@ -13,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/questions.h"
+#include "playlist/audioCDman.h"
 #include "podcasts/frmRSSFeedDetails.h"
 #include "podcasts/rssMan.h"
 #include <QCloseEvent>
@@ -155,7 +156,11 @@ QStringList frmMain::workFiles()
     // The batches that still run (another copy of the program in this folder runs them) keep
     // their lock and batch files.
     files.removeIf([](const QString& file) { return batchThread::inUse(file); });
-    files << matchingFiles(home + "\\ripTemp", "*");
+    // A ripped track that could not be encoded keeps its WAV file when no other folder took it.
+    const QStringList kept = audioCDman::keptInRipTemp();
+    for (const QString& file : matchingFiles(home + "\\ripTemp", "*"))
+        if (!kept.contains(file, Qt::CaseInsensitive))
+            files << file;
     if (fs::fileExists(home + "\\quorrick.exe"))
         files << home + "\\quorrick.exe";
     return files;
