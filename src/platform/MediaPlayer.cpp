@@ -97,9 +97,12 @@ bool entryFileMissing(const QString& entry)
 }
 
 QString g_checkProgram;        // tests: the check program to run instead
-int g_checkLimit = 30000;      // ms the check may take
+int g_checkLimit = 45000;      // ms one run of the check may take (the sound server's own
+                               // client library gives up on a server after 30 s, and says so)
 QPointer<QProcess> g_check;    // the check while it runs
 int g_checkCrashes = 0;        // checks of this answer that crashed so far
+int g_checkRuns = 0;           // runs of the check for this answer so far
+int g_checkOutputs = 0;        // the desktop's outputs as they stood when the check's run began
 std::vector<std::function<void(bool, const QString&)>> g_waiting; // told when the answer comes
 
 QString checkProgram()
@@ -135,6 +138,17 @@ void checkAnswered(bool canPlay, const QString& reason)
 }
 
 void startCheck();
+
+// The check's run is over without a verdict: it runs again, and those waiting go on waiting.
+void checkAgain()
+{
+    if (g_check) {
+        g_check->disconnect();
+        g_check->deleteLater();
+        g_check = nullptr;
+    }
+    startCheck();
+}
 
 // A check that crashed is run once more before the backend counts as one that cannot play: a
 // backend may fall over once while the sound server it reaches is still settling. Once the
@@ -188,8 +202,23 @@ void startCheck()
             checkCrashed();
             return;
         }
+        const bool ending = Application::programEnded() || QCoreApplication::closingDown();
+        // A sound server that is there but slow to answer has not said that it cannot play: it
+        // is asked again (the windows go on meanwhile), however long it takes.
+        if (code == 5 && !ending) {
+            checkAgain();
+            return;
+        }
+        // "No output" said of outputs that have changed since the run began (an output plugged
+        // in, the server started again) may no longer hold: the server is asked again.
+        if (code != 0 && !ending && soundThread::outputsChanges() != g_checkOutputs && g_checkRuns < 4) {
+            checkAgain();
+            return;
+        }
         checkAnswered(code == 0, QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed());
     });
+    ++g_checkRuns;
+    g_checkOutputs = soundThread::outputsChanges();
     limit->start(g_checkLimit);
     p->start();
 }
@@ -249,6 +278,16 @@ void MediaPlayer::setSilentBackendPlayable(bool playable, const QString& reason)
     g_silentReason = reason;
 }
 
+namespace {
+// A "cannot play" of the check is forgotten once the desktop's outputs have changed since its
+// run began: the sound may work by now.
+void forgetStaleAnswer()
+{
+    if (g_checked && !*g_checked && !g_check && soundThread::outputsChanges() != g_checkOutputs)
+        MediaPlayer::forgetBackendCheck();
+}
+}
+
 bool MediaPlayer::backendCanPlay(QString* reason)
 {
     if (g_silent) {
@@ -256,6 +295,7 @@ bool MediaPlayer::backendCanPlay(QString* reason)
             *reason = g_silentReason;
         return g_silentPlayable;
     }
+    forgetStaleAnswer();
     startCheck();
     waitForCheck(checkWaitLimit());
     if (reason)
@@ -269,6 +309,7 @@ void MediaPlayer::checkBackend(std::function<void(bool canPlay, const QString& r
         done(g_silentPlayable, g_silentReason);
         return;
     }
+    forgetStaleAnswer();
     if (g_checked) {
         done(*g_checked, g_checkReason);
         return;
@@ -290,6 +331,7 @@ void MediaPlayer::forgetBackendCheck()
     }
     g_checked.reset();
     g_checkCrashes = 0;
+    g_checkRuns = 0;
 }
 
 void MediaPlayer::setCheckProgram(const QString& hostPath, int limitMsecs)

@@ -51,6 +51,7 @@ constexpr int kOutputLookMsecs = 250;
 QMutex g_outputLock;
 QAudioDevice g_output;
 std::atomic<bool> g_outputsRead{false};
+std::atomic<int> g_outputsChanges{0};
 
 // A thread's scheduler state ('R' running or ready to run, 'S' waiting, 'D' in the disk, ...);
 // 0 when it cannot be read.
@@ -170,6 +171,7 @@ void lookAtOutputs()
         g_outputsRead = true;
         if (same)
             return;
+        ++g_outputsChanges;
     }
     for (SoundBackend* backend : g_backends)
         backend->followDefaultOutput();
@@ -250,6 +252,8 @@ Watch* watch()
 }
 
 bool outputsRead() { return g_outputsRead; }
+
+int outputsChanges() { return g_outputsChanges; }
 
 QAudioDevice defaultOutput()
 {

@@ -37,6 +37,9 @@ QAudioDevice defaultOutput();
 // True once the sound thread has read the list of outputs (a moment after it started): until
 // then defaultOutput() knows nothing.
 bool outputsRead();
+// How many times the default output has changed so far, as the sound thread read it (an output
+// plugged in or out, the sound server gone or started again).
+int outputsChanges();
 // The object on the window's thread that tells of a stall and of its end.
 Watch* watch();
 // The program's end: once the command it runs has returned, every player still on the thread

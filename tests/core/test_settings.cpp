@@ -321,7 +321,8 @@ TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCra
     const QString log = readFile(home() + "/debug.log");
     EXPECT_TRUE(log.contains(": This computer doesn't have a valid windows media player installed, defaulting to use "
                              "system default audio player.\r\n"));
-    EXPECT_TRUE(log.contains("the built-in player cannot play: no audio output device was found")) << log.toStdString();
+    // The server's own answer: nobody is there.
+    EXPECT_TRUE(log.contains("the built-in player cannot play: no sound server answers (")) << log.toStdString();
 
     // Insisting on the built-in player plays nothing, says why, and the program goes on.
     writeFile(tmp("a.mp3"), "x");
@@ -333,9 +334,8 @@ TEST_F(SettingsStore, OnAMachineWithoutSoundTheSystemPlayerIsChosenAndNothingCra
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
     EXPECT_TRUE(frmMain::get()->lbStatus->text().startsWith("The built-in player cannot play on this computer."));
     EXPECT_TRUE(readFile(home() + "/debug.log")
-                    .contains("Error in frmPlayer.wmp() : the built-in player cannot play on this computer (no audio "
-                              "output device was found) [" +
-                              win(tmp("a.mp3")).toUtf8() + "]"));
+                    .contains("Error in frmPlayer.wmp() : the built-in player cannot play on this computer (no sound "
+                              "server answers ("));
     // Continuous playback stops at the first look of the watch instead of going round the list.
     writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:A\r\n path:" +
                                   win(tmp("")).toUtf8() + "\r\n longFilename:a.mp3\r\n</song>\r\n");

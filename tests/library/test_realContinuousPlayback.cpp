@@ -2,9 +2,12 @@
 #include "core/mainModule.h"
 #include "mainwindow/frmPlayer.h"
 #include "support/soundServer.h"
+#include "platform/MediaPlayer.h"
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 // Continuous playback of the Library through the real media backend, to a sound server of the
 // test's own: songs that cannot be played are logged and passed over, and the program goes on.
@@ -245,6 +248,114 @@ TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
     });
     ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("usb"));
     playsAndSounds("after the sound server was started again with another output");
+}
+
+// The media check says "no output" only when the sound server says so (it is not there, or it
+// has no output), never because it answered late: a server that stands still past the wait of
+// its own client library is asked again, and once it answers the built-in player can play. A
+// "no output" said of outputs that changed while the check ran is asked again too.
+namespace {
+class SoundCheck : public RealContinuousPlayback {
+protected:
+    void TearDown() override
+    {
+        soundServer::resume();
+        soundServer::startAgain("vqtest");
+        if (soundServer::outputNames() != QStringList{"vqtest"})
+            soundServer::replaceOutputs("vqtest");
+        MediaPlayer::forgetBackendCheck();
+        RealContinuousPlayback::TearDown();
+    }
+    // The check made afresh, its answer waited for (at most `ms`).
+    static std::optional<std::pair<bool, QString>> checkAfresh(int ms)
+    {
+        MediaPlayer::forgetBackendCheck();
+        auto answer = std::make_shared<std::optional<std::pair<bool, QString>>>();
+        MediaPlayer::checkBackend([answer](bool canPlay, const QString& why) { *answer = std::pair(canPlay, why); });
+        soundServer::waitFor([answer] { return answer->has_value(); }, ms);
+        return *answer;
+    }
+};
+}
+
+TEST_F(SoundCheck, NoOutputIsWhatTheServerAnswersHoweverLongItTakes)
+{
+    // No output on the server.
+    ASSERT_TRUE(soundServer::replaceOutputs(""));
+    auto answer = checkAfresh(120000);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->first);
+    EXPECT_EQ(answer->second.toStdString(), "no audio output device was found");
+    ASSERT_TRUE(soundServer::replaceOutputs("vqtest"));
+
+    // No server at all.
+    ASSERT_TRUE(soundServer::kill());
+    answer = checkAfresh(120000);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->first);
+    EXPECT_TRUE(answer->second.startsWith("no sound server answers (")) << answer->second.toStdString();
+    ASSERT_TRUE(soundServer::startAgain("vqtest"));
+
+    // A server that stands still for longer than its client library waits (30 s): no answer
+    // meanwhile, and sound once it goes on. (A client that waits on the server all along keeps
+    // the tests' server from ending itself for want of clients.)
+    QProcess listener;
+    listener.start("pactl", {"--client-name=vqlistener", "subscribe"});
+    ASSERT_TRUE(listener.waitForStarted(60000));
+    ASSERT_TRUE(soundServer::waitFor(
+        [] {
+            QProcess clients;
+            clients.start("pactl", {"list", "clients"});
+            return clients.waitForFinished(60000) && clients.readAll().contains("\"vqlistener\"");
+        },
+        60000));
+    ASSERT_TRUE(soundServer::stop());
+    MediaPlayer::forgetBackendCheck();
+    auto late = std::make_shared<std::optional<std::pair<bool, QString>>>();
+    MediaPlayer::checkBackend([late](bool canPlay, const QString& why) { *late = std::pair(canPlay, why); });
+    soundServer::waitFor([late] { return late->has_value(); }, 40000);
+    EXPECT_FALSE(late->has_value()) << "answered while the server stood still: " << late->value().second.toStdString();
+    ASSERT_TRUE(soundServer::resume());
+    EXPECT_TRUE(soundServer::waitFor([late] { return late->has_value(); }, 120000));
+    ASSERT_TRUE(late->has_value());
+    EXPECT_TRUE(late->value().first) << late->value().second.toStdString();
+    listener.kill();
+    listener.waitForFinished(60000);
+}
+
+TEST_F(SoundCheck, NoOutputSaidOfOutputsThatChangedMeanwhileIsAskedAgain)
+{
+    // A check that takes its time: its first run answers "no output" once the test lets it,
+    // every later run answers as the real check does.
+    ASSERT_TRUE(soundServer::replaceOutputs(""));
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(""));
+    const QString script = tmp("check.sh");
+    writeFile(script, ("#!/bin/sh\nif [ ! -e '" + tmp("ran") + "' ]; then touch '" + tmp("ran") +
+                       "'; while [ ! -e '" + tmp("go") + "' ]; do sleep 0.05; done\n"
+                       "  echo no audio output device was found; exit 2; fi\nexec '" VQ_BIN_DIR "/vqplaycheck'\n")
+                          .toUtf8());
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MediaPlayer::setCheckProgram(script);
+    MediaPlayer::forgetBackendCheck();
+    auto answer = std::make_shared<std::optional<std::pair<bool, QString>>>();
+    MediaPlayer::checkBackend([answer](bool canPlay, const QString& why) { *answer = std::pair(canPlay, why); });
+    ASSERT_TRUE(soundServer::waitFor([this] { return QFile::exists(tmp("ran")); }, 60000));
+    // An output comes while the check runs.
+    ASSERT_TRUE(soundServer::replaceOutputs("speakers"));
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("speakers"));
+    writeFile(tmp("go"), "");
+    ASSERT_TRUE(soundServer::waitFor([answer] { return answer->has_value(); }, 120000));
+    EXPECT_TRUE(answer->value().first) << answer->value().second.toStdString();
+
+    // A "no output" kept from before is asked again once the outputs changed.
+    ASSERT_TRUE(soundServer::replaceOutputs(""));
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(""));
+    MediaPlayer::forgetBackendCheck();
+    QString why;
+    EXPECT_FALSE(MediaPlayer::backendCanPlay(&why));
+    ASSERT_TRUE(soundServer::replaceOutputs("speakers"));
+    ASSERT_TRUE(soundServer::desktopSeesDefaultOutput("speakers"));
+    EXPECT_TRUE(MediaPlayer::backendCanPlay(&why)) << why.toStdString();
 }
 
 namespace {
