@@ -165,6 +165,34 @@ TEST_F(GridEvents, ADragFromAHeadingOrOfAListSwitchedAwayDropsNothing)
     mp3man::setUnsyncedChanges(false);
 }
 
+// The files of a drop are added each in turn while the window answers: a sort of the list
+// meanwhile (which fills the program's sorter anew) leaves none of them out.
+TEST_F(GridEvents, EveryDroppedFileIsAddedThoughTheListIsSortedMeanwhile)
+{
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    openNumbered(1);
+    QDir().mkpath(tmp("m"));
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        writeFile(tmp(QString("m/") + name), QByteArray(3000, 'x'));
+    const QByteArray address = "file://" + QUrl::toPercentEncoding(tmp("m"), "/");
+    int sorts = 0;
+    QTimer sorter;
+    QObject::connect(&sorter, &QTimer::timeout, [&] {
+        ++sorts;
+        listman::sortByColumn("Title");
+    });
+    sorter.start(0);
+    drop(address + "/c.mp3\r\n" + address + "/a.mp3\r\n" + address + "/b.mp3\r\n");
+    sorter.stop();
+    EXPECT_GE(sorts, 1);
+    ASSERT_EQ(libraryMan::getSongCount(), 4);
+    QStringList names;
+    for (int n = 2; n <= 4; ++n)
+        names << libraryMan::songAt(n)->longFilename();
+    EXPECT_EQ(names, QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+}
+
 TEST_F(GridEvents, TheMiddleButtonScrollsByTheDistanceMoved)
 {
     openNumbered(40);

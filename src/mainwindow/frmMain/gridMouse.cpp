@@ -231,12 +231,17 @@ void frmMain::gridOLEDrop(const QStringList& files, const QString& text)
             listman::openDroppedItem(text);
         return;
     }
-    lstSort.clear();
+    // The names in the sorter's order, held apart from the sorter: the window answers after each
+    // file, and a sort meanwhile refills the sorter. The user's commands wait meanwhile.
+    SortedList sorted;
     for (const QString& f : files)
-        lstSort.addItem(f);
-    for (int i = 0; i < lstSort.listCount(); ++i) {
-        const QString entry = lstSort.list(i);
+        sorted.addItem(f);
+    const QStringList names = sorted.items();
+    const commandHold held;
+    for (const QString& entry : names) {
         if (entry.right(4).toLower() == ".cda") {
+            // The CD import reads every dropped name from the sorter.
+            lstSort = sorted;
             listman::importDroppedCDTracks();
             return;
         }
