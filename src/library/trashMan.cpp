@@ -405,6 +405,7 @@ void toggleDeleteFile(int n)
 void restoreAll()
 {
     // An entry that stays (its list refused it) is passed over, so the walk ends.
+    const commandHold held;
     int n = 1;
     while (n <= getCount()) {
         const songPtr s = entry(n);
@@ -499,6 +500,7 @@ void deleteSongsOnDrive(const QString& letter)
         }
     } end;
     // Entries left behind (the user kept their file) are passed over, so the search ends.
+    const commandHold held;
     int from = 1;
     while (true) {
         int found = 0;

@@ -99,6 +99,7 @@ void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
     appLinks& links = appLinks::get();
     const SortedList& sorter = links.sortedList();
     const int m = sorter.listCount();
+    const commandHold held; // a sort meanwhile would refill the sorter
     for (int k = m; k >= 1; --k) {
         // The ID number follows the last "|": a genre or mood may hold "|" itself.
         moveToTop(sortedValue(sorter.list(k - 1)));
@@ -237,6 +238,7 @@ void runFill(const QString& statusText, double target, const std::function<bool(
     appLinks& links = appLinks::get();
     bool& abortRandomSelection = links.abortRandomSelection();
     QPushButton* cmdAbort = links.abortButton();
+    const commandHold held; // the Abort button answers
     mainModule::setStatus(statusText, true);
     doEvents();
     links.startFill(target);

@@ -421,6 +421,7 @@ template <class T>
 void songList<T>::sortBy(const std::function<QString(T&)>& key)
 {
     SortedList& sorter = appLinks::get().sortedList();
+    const commandHold held; // another sort meanwhile would refill the sorter
     sorter.clear();
     doEvents();
     if (!key)
@@ -650,6 +651,7 @@ bool songList<T>::moveGroup(int n, double m, const QString& noun,
                         dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return false;
     double target = m - 1;
+    const commandHold held;
     for (const QString& id : ids) {
         if (m < n)
             target += 1; // towards the top: each song comes after the one before it
@@ -786,6 +788,7 @@ template <class T>
 int songList<T>::nextToPlay(const QString& where)
 {
     int misses = 0;
+    const commandHold held;
     while (m_playing) {
         if (systemPlayerChosen()) {
             mainModule::setStatus("Aborting continuous playback because you switched to external media player", false);
@@ -1091,6 +1094,7 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
     const std::vector<itemPtr> chosen = checkedItems();
     std::unordered_set<const song*> gone;
     appLinks& links = appLinks::get();
+    const commandHold held;
     for (const itemPtr& s : chosen) {
         s->deleteFile(deleteFile(*s));
         links.trashSong(s);

@@ -185,6 +185,8 @@ public:
     void arrowMouseUp(int index);
     bool mouseScrolling() const { return m_mouseScrolling; }
     double dragSongNum() const { return m_dragSongNum; }
+    // The list shown changed: a drag begun before carries no song of it.
+    void forgetDraggedSong() { m_dragSongNum = 0; }
 
     // ---- Commands
     // A click on a menu item that carries a command (by its control name): binds it to a

@@ -130,6 +130,7 @@ void switchMode(int m)
     if (m < 0 || m > 4)
         return;
     frmMain* f = frmMain::get();
+    f->forgetDraggedSong();
     f->txtPleaseWait->hide();
     f->txtFilter->setText(g_savedSearch[m]);
     g_savedTop[g_mode] = f->sldTopItem->value();

@@ -432,6 +432,7 @@ void trashCheckedSongs()
 
 void clearList()
 {
+    const commandHold held;
     while (count() > 0) {
         trashSong(count());
         doEvents();

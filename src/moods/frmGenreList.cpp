@@ -264,6 +264,7 @@ void frmGenreList::addGenre()
 
 void frmGenreList::deleteSelected()
 {
+    const commandHold held;
     for (int i = lstGenres->count() - 1; i >= 0; --i) {
         if (i >= lstGenres->count() || !lstGenres->item(i)->isSelected())
             continue;

@@ -320,6 +320,7 @@ bool moodMatches(const QString& mood)
 void listLibraryMoods()
 {
     g_libraryMoods.clear();
+    const commandHold held;
     for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
         const QString mood = libraryMan::getSongEmo(n).trimmed();
         if (!mood.isEmpty() && !g_libraryMoods.contains(mood, Qt::CaseInsensitive))
@@ -1417,6 +1418,7 @@ void addUsedGenres()
 void addStandardGenres()
 {
     frmGenreList* w = frmGenreList::get();
+    const commandHold held;
     for (int i = 0; i < mainModule::kStandardGenres; ++i) {
         const QString name = mainModule::genreName(i);
         if (!g_genres.contains(name, Qt::CaseInsensitive))
@@ -1452,6 +1454,7 @@ QStringList strippedGenreNames(const QStringList& names)
 void stripGenreNumbers()
 {
     QListWidget* list = frmGenreList::get()->lstGenres;
+    const commandHold held;
     int i = list->count() - 1;
     while (i >= 0) {
         const QString text = list->item(i)->text();

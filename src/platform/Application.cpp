@@ -1,6 +1,13 @@
 #include "platform/Application.h"
 #include "platform/ui.h"
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -92,8 +99,68 @@ bool isUserInput(QEvent::Type t)
     }
 }
 
-// Lets the user's input through only to a modal box shown since the refusal began: not to a
-// modal window that was open then (the window a long command runs from).
+// The property that marks a control answering while input is refused.
+constexpr char kAnswers[] = "velloquinAnswersWhileRefused";
+
+// A box the user types into.
+bool textBox(const QWidget* w)
+{
+    if (!w || !w->isEnabled())
+        return false;
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QTextEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QAbstractSpinBox*>(w))
+        return !e->isReadOnly();
+    if (const auto* e = qobject_cast<const QComboBox*>(w))
+        return e->isEditable();
+    return false;
+}
+
+// A key that types into a box or moves within it: not a command.
+bool typing(const QKeyEvent* k)
+{
+    const Qt::KeyboardModifiers held =
+        k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (held != Qt::NoModifier)
+        return false;
+    switch (k->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        break;
+    }
+    const QString text = k->text();
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
+QWidget* widgetOfWindow(const QObject* window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
+
+bool answers(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property(kAnswers).toBool())
+            return !w->isHidden() && w->isEnabled();
+    return false;
+}
+
+// Lets the user's input through only to a modal box shown since the refusal began (not to a
+// modal window that was open then: the window a long command runs from), to a control marked to
+// answer meanwhile, and the typing into a text box.
 class InputRefusal : public QObject {
 public:
     explicit InputRefusal(QObject* owner) : QObject(owner), m_modalBefore(QApplication::activeModalWidget()) {}
@@ -101,8 +168,41 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!isUserInput(event->type()))
+        // A move with a button held is part of a drag: a command too.
+        const bool dragMove = event->type() == QEvent::MouseMove &&
+                              static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+        if (!isUserInput(event->type()) && !dragMove)
             return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            // A key goes to the window, then to its focus, then up to the focus's parents when the
+            // focus leaves it: each step looks at the box itself, so a key the box passes on to
+            // the window around it is refused there.
+            const QWidget* box = watched->isWidgetType()   ? static_cast<const QWidget*>(watched)
+                                 : watched->isWindowType() ? QApplication::focusWidget()
+                                                           : nullptr;
+            if (textBox(box) && typing(static_cast<QKeyEvent*>(event)))
+                return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+            event->type() == QEvent::MouseButtonDblClick || dragMove) {
+            if (watched->isWidgetType() && answers(static_cast<const QWidget*>(watched))) {
+                if (event->type() == QEvent::MouseButtonRelease)
+                    m_pressed = nullptr;
+                return false;
+            }
+            if (watched->isWindowType()) {
+                // The release goes where the press went, wherever the pointer is now.
+                if (event->type() == QEvent::MouseButtonRelease && m_pressed)
+                    return false;
+                if (QWidget* top = widgetOfWindow(watched)) {
+                    QWidget* at = top->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+                    if (answers(at)) {
+                        m_pressed = at;
+                        return false;
+                    }
+                }
+            }
+        }
         if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_modalBefore) {
             if (watched->isWidgetType()) {
                 const auto* w = static_cast<const QWidget*>(watched);
@@ -117,6 +217,7 @@ protected:
 
 private:
     const QPointer<QWidget> m_modalBefore;
+    QPointer<QWidget> m_pressed; // a control that answers, pressed and not yet released
 };
 }
 
@@ -177,6 +278,12 @@ void Application::refuseUserInput(QObject* owner)
 {
     if (QCoreApplication::instance() && owner)
         QCoreApplication::instance()->installEventFilter(new InputRefusal(owner));
+}
+
+void Application::answerWhileRefused(QWidget* control)
+{
+    if (control)
+        control->setProperty(kAnswers, true);
 }
 
 void Application::endProgram(QObject* owner, int returnCode)

@@ -25,9 +25,15 @@ public:
     // otherwise it is hidden now and deleted once they have all returned.
     static void deleteWindow(QWidget* window);
     // From now on, and as long as owner lives, the user's mouse, keys, wheel and drops reach no
-    // window of the program but a modal box shown meanwhile (a question that must be answered);
-    // a modal window open when the refusal begins gets none either.
+    // window of the program but a modal box shown meanwhile (a question that must be answered)
+    // and a control that stops long work (answerWhileRefused); a modal window open when the
+    // refusal begins gets none either. Typing into a text box is not refused: its letters,
+    // figures and editing keys (Backspace, Delete, Left, Right, Home, End) reach it as they come,
+    // in order; Return, Escape, Tab and the keys held with Ctrl or Alt are commands, and wait no
+    // more than a click does.
     static void refuseUserInput(QObject* owner);
+    // The control takes the user's mouse while input is refused: the button that stops the work.
+    static void answerWhileRefused(QWidget* control);
     // Ends the program for good: its message loop returns once the handler that runs now has,
     // every wait nested in it ends (waitWhile, doEvents and waitEvents return at once, a modal
     // box or the desktop opener's wait is left), and from now on no box or modal window is

@@ -47,3 +47,10 @@ void waitWhile(const std::function<bool()>& busy)
     while (!Application::programEnded() && busy())
         waitEvents(100);
 }
+
+commandHold::commandHold() : m_owner(std::make_unique<QObject>())
+{
+    Application::refuseUserInput(m_owner.get());
+}
+
+commandHold::~commandHold() = default;

@@ -1,6 +1,9 @@
 #pragma once
 #include <QtGlobal>
 #include <functional>
+#include <memory>
+
+class QObject;
 
 // Once the program has ended (Application::endProgram) all three return at once, without
 // handling events: whatever waited goes on to its end and returns, so the message loop can.
@@ -22,3 +25,20 @@ void waitEvents(int maxMsecs);
 // least every tenth of a second. The thread sleeps between looks: this is the one way the
 // program waits for an outside process or a window.
 void waitWhile(const std::function<bool()>& busy);
+
+// Held by a step for as long as it lets the message loop run while it walks something (a list,
+// the files of a folder or a player, the names dropped on a list): meanwhile the user's clicks
+// and command keys reach no window (Application::refuseUserInput: typing into a box still does,
+// a question asked meanwhile is answered, the Abort button is pressed), so nothing the user does
+// changes what the step reads or writes. One line at the top of the step:
+// `const commandHold held;`.
+class commandHold {
+public:
+    commandHold();
+    ~commandHold();
+    commandHold(const commandHold&) = delete;
+    commandHold& operator=(const commandHold&) = delete;
+
+private:
+    std::unique_ptr<QObject> m_owner;
+};

@@ -766,6 +766,7 @@ void explore(int n, bool win9x)
     QSet<QString> known;
     for (int i = 1; i <= getSongCount(); ++i)
         known.insert(songKey(songAt(i).longFilename(), songAt(i).fileSize()));
+    const commandHold held;
     for (song& s : found.songs) {
         if (!known.contains(songKey(s.longFilename(), s.fileSize()))) {
             s.analyizeID3();
@@ -1062,6 +1063,7 @@ void trashCheckedSongs()
 
 void emptyPlayer()
 {
+    const commandHold held;
     while (getSongCount() > 0) {
         trashSong(getSongCount(), true);
         doEvents();
@@ -1777,6 +1779,7 @@ void identifySongs()
                                    "try again when that has finished.");
     if (!abort.taken())
         return;
+    const commandHold held; // the Abort button answers
     frmMain* f = frmMain::get();
     for (int i = 1; i <= getSongCount(); ++i) {
         if (f->abortRandomSelection)

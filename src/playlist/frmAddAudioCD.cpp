@@ -152,6 +152,7 @@ frmAddAudioCD::frmAddAudioCD(QWidget* parent)
     // shows tracks; with neither, the last drive stays selected.
     QPointer<frmAddAudioCD> self(this);
     int firstWithTracks = -1;
+    const commandHold held;
     for (int i = 0; i < Drive1->count(); ++i) {
         Drive1->setCurrentIndex(i);
         Drive1Change();

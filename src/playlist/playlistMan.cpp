@@ -385,6 +385,7 @@ void clearList()
 {
     if (refusedWhileBusy())
         return;
+    const commandHold held;
     while (getSongCount() > 0) {
         const int before = getSongCount();
         trashSong(before);
@@ -1109,6 +1110,7 @@ void load(const QString& pathIn, bool makeCurrent)
     if (refusedWhileBusy(true))
         return;
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Loading); // put back at the end
+    const commandHold held;
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
     QStringList lines;
     FileForm form;
@@ -1423,6 +1425,7 @@ bool openRecovered(const QString& file, const QString& original)
     if (isDirty() || refusedWhileBusy(true))
         return false;
     const QScopedValueRollback<Busy> busy(g_busy, Busy::Loading); // put back at the end
+    const commandHold held;
     QStringList lines;
     FileForm form;
     if (!readPlaylistFile(file, lines, &form))

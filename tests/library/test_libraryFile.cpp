@@ -366,9 +366,10 @@ TEST_F(LibraryFileTest, ASaveWritesTheListAsItStoodWhenItBeganThoughItChangesMea
     }
 }
 
-// A search of a library lets the window answer as it goes: meanwhile the user's keys reach no
-// window and a library command is refused with a word; the search then ends with its result.
-TEST_F(LibraryFileTest, ASearchRefusesLibraryCommandsAndTheUsersInputWhileTheWindowAnswers)
+// A search of a library lets the window answer as it goes: meanwhile a library command is
+// refused with a word and what the user types reaches its box; the search then ends with its
+// result.
+TEST_F(LibraryFileTest, ASearchRefusesLibraryCommandsAndTakesTheUsersTypingWhileTheWindowAnswers)
 {
     writeFile(tmp("lib.vql"), libraryText(1000));
     writeFile(tmp("other.vql"), libraryText(3));
@@ -393,7 +394,7 @@ TEST_F(LibraryFileTest, ASearchRefusesLibraryCommandsAndTheUsersInputWhileTheWin
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     libraryMan::applyFilter("title", "Title number 7");
     EXPECT_EQ(turns, 1);
-    EXPECT_EQ(box->text(), "Title number 7");
+    EXPECT_EQ(box->text(), "Title number 7x");
     EXPECT_EQ(refusal, "The library is still being searched. Try again when the search has finished.");
     EXPECT_EQ(libraryMan::getSongCount(), 1000);
     EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("lib.vql")));

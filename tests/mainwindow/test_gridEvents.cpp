@@ -6,6 +6,7 @@
 #include "core/toolBox.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmSongDetails.h"
+#include "players/mp3man.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/ui.h"
@@ -13,6 +14,8 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTest>
+#include <QTimer>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -88,6 +91,106 @@ TEST_F(GridEvents, ADragOfASongOntoThePlaylistButtonAddsIt)
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     EXPECT_EQ(playlistMan::getSongID(1), "id2");
     EXPECT_EQ(libraryMan::getSongCount(), 5);
+}
+
+// A drag begun on a column heading carries no song, in any list: dropped on the trash or into
+// the rows it does nothing, though a row was pressed before; nor does a drag whose list was
+// switched under it.
+TEST_F(GridEvents, ADragFromAHeadingOrOfAListSwitchedAwayDropsNothing)
+{
+    openNumbered(5);
+    for (int n = 1; n <= 5; ++n) {
+        playlistMan::addSong(*libraryMan::songAt(n), QString(), true);
+        const QString name = QString("p%1.mp3").arg(n);
+        writeFile(playerDir() + "/" + name, QByteArray(1000 + n, 'x'));
+        song s;
+        s.init(1, 1000 + n, name, name, win(playerDir()), false, "PLAYER", QString());
+        mp3man::addSong(s, "f", true);
+    }
+    ASSERT_EQ(mp3man::getSongCount(), 5);
+    const auto count = [](int mode) {
+        return mode == 0 ? libraryMan::getSongCount() : mode == 1 ? mp3man::getSongCount() : playlistMan::getSongCount();
+    };
+    const auto second = [](int mode) {
+        return mode == 0 ? libraryMan::songAt(2)->title()
+               : mode == 1 ? mp3man::getSongReference(2)->longFilename()
+                           : playlistMan::getSongReference(2)->title();
+    };
+    QWidget* vp = f->grid->viewport();
+    const QPoint trash = vp->mapFrom(f, f->picTrash->mapTo(f, f->picTrash->rect().center()));
+    for (int mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        listman::switchMode(mode);
+        libraryMan::setDirty(false);
+        playlistMan::setDirty(false);
+        const QString before = second(mode);
+        // Row 2 pressed and let go: no drag.
+        QTest::mouseClick(vp, Qt::LeftButton, {}, at(1000, rowY(2)));
+        for (const QPoint& target : {trash, at(1000, rowY(4))}) {
+            QTest::mousePress(vp, Qt::LeftButton, {}, at(3000, 135)); // the heading of a column
+            QTest::mouseMove(vp, at(3000, 600));
+            QTest::mouseMove(vp, target);
+            EXPECT_TRUE(f->draggingFiles);
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, target);
+            EXPECT_FALSE(f->draggingFiles);
+            EXPECT_EQ(count(mode), 5);
+            EXPECT_EQ(second(mode), before);
+        }
+        EXPECT_FALSE(libraryMan::isDirty());
+        EXPECT_FALSE(playlistMan::isDirty());
+    }
+    EXPECT_TRUE(asked().isEmpty()) << asked().join(" / ").toStdString();
+
+    // A song of the library dragged, the list switched to the playlist meanwhile (Shift+F4),
+    // then dropped on the trash: nothing of the playlist goes.
+    listman::switchMode(0);
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(1000, rowY(2)));
+    QTest::mouseMove(vp, at(1000, rowY(2) + 400));
+    EXPECT_TRUE(f->draggingFiles);
+    listman::switchMode(3);
+    QTest::mouseMove(vp, trash);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, trash);
+    EXPECT_EQ(playlistMan::getSongCount(), 5);
+    EXPECT_EQ(libraryMan::getSongCount(), 5);
+
+    // A song dragged from its row still goes.
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(1000, rowY(2)));
+    QTest::mouseMove(vp, at(1000, rowY(2) + 400));
+    QTest::mouseMove(vp, trash);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, trash);
+    EXPECT_EQ(playlistMan::getSongCount(), 4);
+
+    while (mp3man::getSongCount() > 0)
+        mp3man::removeSongFromList(mp3man::getSongCount());
+    mp3man::setUnsyncedChanges(false);
+}
+
+// The files of a drop are added each in turn while the window answers: a sort of the list
+// meanwhile (which fills the program's sorter anew) leaves none of them out.
+TEST_F(GridEvents, EveryDroppedFileIsAddedThoughTheListIsSortedMeanwhile)
+{
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    openNumbered(1);
+    QDir().mkpath(tmp("m"));
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        writeFile(tmp(QString("m/") + name), QByteArray(3000, 'x'));
+    const QByteArray address = "file://" + QUrl::toPercentEncoding(tmp("m"), "/");
+    int sorts = 0;
+    QTimer sorter;
+    QObject::connect(&sorter, &QTimer::timeout, [&] {
+        ++sorts;
+        listman::sortByColumn("Title");
+    });
+    sorter.start(0);
+    drop(address + "/c.mp3\r\n" + address + "/a.mp3\r\n" + address + "/b.mp3\r\n");
+    sorter.stop();
+    EXPECT_GE(sorts, 1);
+    ASSERT_EQ(libraryMan::getSongCount(), 4);
+    QStringList names;
+    for (int n = 2; n <= 4; ++n)
+        names << libraryMan::songAt(n)->longFilename();
+    EXPECT_EQ(names, QStringList({"a.mp3", "b.mp3", "c.mp3"}));
 }
 
 TEST_F(GridEvents, TheMiddleButtonScrollsByTheDistanceMoved)

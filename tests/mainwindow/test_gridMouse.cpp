@@ -36,13 +36,13 @@ TEST_F(GridMouse, ADragStartsAt250TwipsAndDropsOnAModeButton)
     ASSERT_EQ(playlistMan::getSongCount(), 1);
     EXPECT_EQ(playlistMan::getSongID(1), "id2");
 
-    // The other drops, in a list that only records them: the current mode's own button is
-    // passed on as well.
+    // The other drops, in a list that only records them: a drag from an empty row carries no
+    // song, and drops nothing.
     listman::switchMode(1);
     f->gridMouseDown(1, 0, 1000, rowY(4));
     f->gridMouseMove(1, 0, gx(ui::left(f->picMode[1]) + 10), gy(ui::top(f->picMode[1]) + 10));
     f->gridMouseUp(1, 0, 0, 0);
-    EXPECT_TRUE(debugLog().contains("mp3man.sendSongsToAnotherMode")); // the empty list logs the bad number
+    EXPECT_FALSE(debugLog().contains("mp3man.sendSongsToAnotherMode"));
 
     // Below the grid (the library file name): nothing.
     clearLog();
@@ -56,7 +56,7 @@ TEST_F(GridMouse, ADragStartsAt250TwipsAndDropsOnAModeButton)
     f->gridMouseDown(1, 0, 1000, rowY(3));
     f->gridMouseMove(1, 0, gx(ui::left(f->picTrash) + 300), gy(ui::top(f->picTrash) + 300));
     f->gridMouseUp(1, 0, 0, 0);
-    EXPECT_TRUE(debugLog().contains("mp3man.trashSong"));
+    EXPECT_FALSE(debugLog().contains("mp3man.trashSong"));
     f->gridMouseDown(1, 0, 1000, rowY(1));
     f->gridMouseMove(1, 0, 1000, rowY(4));
     EXPECT_TRUE(f->picInsertLine->isVisibleTo(f));

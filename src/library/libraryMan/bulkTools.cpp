@@ -23,6 +23,7 @@ void forceSetDurations()
         return;
     const bool alternate = b == 2;
     mainModule::setStatus("Setting song durations", true);
+    const libraryHold held(Busy::Checking);
     const int count = getSongCount();
     for (int n = 1; n <= count && n <= getSongCount(); ++n) {
         song& s = list().at(n);

@@ -2,6 +2,7 @@
 #pragma once
 #include "library/libraryMan.h"
 #include "lists/songList.h"
+#include "platform/events.h"
 #include "platform/fs.h"
 #include <QElapsedTimer>
 #include <QHash>
@@ -38,9 +39,10 @@ extern int g_songsBeforeLoad;
 
 // A pass over many songs that lets the window answer: it looks at the clock once every
 // kLookEvery songs, and turns the message loop once kTurnMs have passed since the loop last ran
-// (in this pass or in the step before it). From its first turn on, the user's clicks and keys
-// wait and library commands are refused as `busy` says, unless another step holds the library
-// already (a load, a sync): what the pass reads and writes stays as it is meanwhile.
+// (in this pass or in the step before it). From its first turn on, the user's clicks and command
+// keys wait (typing still reaches its box) and library commands are refused as `busy` says,
+// unless another step holds the library already (a load, a sync): what the pass reads and
+// writes stays as it is meanwhile.
 class songPass {
 public:
     explicit songPass(Busy busy);
@@ -63,6 +65,31 @@ private:
     Busy m_before = Busy::No;
     std::unique_ptr<QObject> m_inputHeld;
     int m_done = 0;
+};
+
+// A step over the library's songs that lets the window answer its own way (after each song or
+// file): for its run the user's commands wait (commandHold: typing still reaches its box) and
+// library commands are refused as `busy` says, unless another step holds the library already.
+class libraryHold {
+public:
+    explicit libraryHold(Busy busy) : m_holding(g_busy == Busy::No)
+    {
+        if (m_holding)
+            g_busy = busy;
+        m_busy = g_busy;
+    }
+    ~libraryHold()
+    {
+        if (m_holding && g_busy == m_busy)
+            g_busy = Busy::No;
+    }
+    libraryHold(const libraryHold&) = delete;
+    libraryHold& operator=(const libraryHold&) = delete;
+
+private:
+    const commandHold m_input;
+    bool m_holding;
+    Busy m_busy = Busy::No;
 };
 
 // Empties the library's list at once; the songs' memory is let go of a part at a time while

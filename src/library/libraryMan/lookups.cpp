@@ -60,6 +60,7 @@ QString findSongIDByContent(const QString& block)
     // From the start to the last song, then from the first song up to the start: every song is
     // looked at once, so a song before the last hit is found too.
     const int first = last;
+    const commandHold held; // the Abort button answers
     for (int k = 0; k < count; ++k) {
         if (f->abortRandomSelection) {
             mainModule::setStatus("Aborting operation", false);
@@ -98,14 +99,36 @@ void resetContentSearch()
 
 void findDuplicateIDs()
 {
+    if (refusedWhileBusy())
+        return;
     clearFilter(true);
     mainModule::setStatus("Searching for duplicate ID numbers...", true);
+    // The window answers as the songs are looked at; meanwhile the user's clicks wait and
+    // library commands are refused, so the songs stay as they were counted.
+    songPass pass(Busy::Checking);
     const int count = getSongCount();
     // Songs by exact ID number, in song-number order: every pair the full comparison of every
     // song with every other would find, in the same order.
     QHash<QString, QVector<int>> byID;
-    for (int n = 1; n <= count; ++n)
+    // After each song the window may answer: the walk goes on while the program runs and the
+    // list holds the songs counted (nothing the user does meanwhile changes it; should it change
+    // all the same, the numbers counted no longer name its songs).
+    bool changed = false;
+    const auto goOn = [&pass, &changed, count] {
+        if (!pass.next())
+            return false;
+        changed = getSongCount() != count;
+        return !changed;
+    };
+    const auto stopped = [&changed] {
+        if (changed)
+            mainModule::setStatus("The library changed while it was searched for duplicate ID numbers.", true);
+    };
+    for (int n = 1; n <= count; ++n) {
         byID[list().at(n).IDnum()].push_back(n);
+        if (!goOn())
+            return stopped();
+    }
     auto describe = [](int n) {
         const song& s = list().at(n);
         return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
@@ -120,7 +143,8 @@ void findDuplicateIDs()
             ++pairs;
             mainModule::debugLog(describe(a) + "\r\n" + describe(i), false);
         }
-        doEvents();
+        if (!goOn())
+            return stopped();
     }
     mainModule::setStatus("Found " + QString::number(pairs) +
                               (pairs != 0 ? " songs with duplicate id numbers, view debug.log file."

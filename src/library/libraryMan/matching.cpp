@@ -92,6 +92,7 @@ void checkMissingSongs()
     }
     list().redrawIfShown();
     mainModule::setStatus("Scanning for existance of online song files.", true);
+    const libraryHold held(Busy::Checking);
     int scanned = 0;
     int missing = 0;
     for (int n = 1; n <= getSongCount(); ++n) {

@@ -178,8 +178,8 @@ void readLibrary(const QString& pathIn, bool recovered)
     // The window answers while the file is read, a block at a time and every 20 ms
     // however long its lines: it draws itself and shows how far the read is, a close of the
     // window or a library command is refused with a word (see refusedWhileBusy), and the
-    // user's clicks and keys wait until the library is read, as they could change the list
-    // the records go into.
+    // user's clicks and command keys wait until the library is read, as they could change the
+    // list the records go into (typing still reaches its box).
     auto inputHeld = std::make_unique<QObject>();
     Application::refuseUserInput(inputHeld.get());
     const qint64 length = std::max<qint64>(1, file.length());

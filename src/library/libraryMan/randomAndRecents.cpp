@@ -178,6 +178,7 @@ songPtr getRandomSong(bool useMoodRing)
     if (genreManager::checkFillProgress())
         buildRandomLists();
     std::array<bool, 7> tried{};
+    const commandHold held; // the lists drawn from stay as they are
     int draws = 0;
     int dot = 0;
     for (;;) {
@@ -348,6 +349,7 @@ void addRecentsToPlaylist()
     // Every earlier mix read from the file (not the current one); a song standing in several
     // mixes is sent several times, and the playlist refuses the repeats.
     const int mixes = mixCount();
+    const libraryHold held(Busy::Checking);
     for (int m = 1; m <= mixes; ++m) {
         const QStringList ids = getMix(m).songIDs;
         for (const QString& id : ids)

@@ -91,6 +91,7 @@ void setCheckedAsRemixes()
     if (!abort.taken())
         return; // a fill or another tool took the Abort while the question was open
     const QScopedValueRollback<Busy> linking(g_busy, Busy::Linking); // put back at the end
+    const commandHold held; // the Abort button answers
     frmMain* f = frmMain::get();
     std::vector<bool> touched(checked.size(), false);
     qint64 links = 0;
@@ -145,6 +146,7 @@ void autoFindAllRemixes()
     if (!abort.taken())
         return; // a fill or another tool took the Abort while the question was open
     mainModule::setStatus("Searching for remixes...", true);
+    const libraryHold held(Busy::Linking); // the Abort button answers
     frmMain* f = frmMain::get();
     const int count = getSongCount();
     bool aborted = false;
@@ -293,6 +295,7 @@ void addSongChain(const QString& idNum, int listMode)
     }
     const song& start = list().at(n);
     auto inChain = [&start](int i) { return sameArtistAndAlbum(list().at(i), start); };
+    const libraryHold held(Busy::Checking);
     int first = n;
     while (first > 1 && list().at(first).neighborBefore() && inChain(first - 1) && inChain(first))
         --first;

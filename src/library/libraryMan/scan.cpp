@@ -156,6 +156,7 @@ void scanFolder(ListingLayout layout)
     // library the scan began with, so nothing may replace, close or save it meanwhile (an exit
     // may: the scan then stops without a word).
     std::optional<QScopedValueRollback<Busy>> adding(std::in_place, g_busy, Busy::Adding);
+    const commandHold held;
     g_refusedAt.invalidate();
 
     // 3. Have the command processor list the folder tree. A listing left by an earlier scan

@@ -27,8 +27,8 @@ void sortByColumn(const QString& column)
 void applyFilter(const QString& filterType, const QString& filterText)
 {
     // A search of a large library lets the window answer as it goes: the list shows as it was
-    // meanwhile, the user's clicks and keys wait, and library commands are refused. An end of
-    // the program stops it.
+    // meanwhile, the user's clicks and command keys wait (what is typed reaches its box), and
+    // library commands are refused. An end of the program stops it.
     songPass pass(Busy::Searching);
     list().applyFilter(filterType, filterText, [&pass] { return pass.turnIfDue(); });
 }

@@ -59,11 +59,11 @@ void frmMain::gridMouseDown(int button, int /*shift*/, int x, int y)
         highlightGridRow();
         if (clickedCol >= 0)
             grid->setCol(clickedCol);
-        if (y > 255) {
-            m_dragSongNum = grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0;
-        } else if (clickedCol > 0) {
+        // A press on the heading carries no song: a drag begun there drops nothing.
+        m_dragSongNum = y > 255 && grid->row() >= 0 ? rt::val(grid->textMatrix(grid->row(), 0)) : 0;
+        if (y <= 255 && clickedCol > 0) {
             listman::sortByColumn(grid->textMatrix(0, clickedCol));
-        } else {
+        } else if (y <= 255) {
             listman::clearFilter(false);
             if (txtFilter->text().startsWith('('))
                 txtFilter->clear();
@@ -163,6 +163,10 @@ void frmMain::gridMouseUp(int /*button*/, int /*shift*/, int /*x*/, int /*y*/)
         return;
     draggingFiles = false;
     picInsertLine->hide();
+    // A drag that carries no song (begun on the heading or an empty row, or the list changed
+    // under it) drops nothing.
+    if (m_dragSongNum <= 0)
+        return;
     const int cx = ui::left(picDrag) + ui::width(picDrag) / 2;
     const int cy = ui::top(picDrag) + ui::height(picDrag) / 2;
     for (int i = 0; i < 5; ++i) {
@@ -227,12 +231,17 @@ void frmMain::gridOLEDrop(const QStringList& files, const QString& text)
             listman::openDroppedItem(text);
         return;
     }
-    lstSort.clear();
+    // The names in the sorter's order, held apart from the sorter: the window answers after each
+    // file, and a sort meanwhile refills the sorter. The user's commands wait meanwhile.
+    SortedList sorted;
     for (const QString& f : files)
-        lstSort.addItem(f);
-    for (int i = 0; i < lstSort.listCount(); ++i) {
-        const QString entry = lstSort.list(i);
+        sorted.addItem(f);
+    const QStringList names = sorted.items();
+    const commandHold held;
+    for (const QString& entry : names) {
         if (entry.right(4).toLower() == ".cda") {
+            // The CD import reads every dropped name from the sorter.
+            lstSort = sorted;
             listman::importDroppedCDTracks();
             return;
         }

@@ -1,6 +1,7 @@
 // The signs of long work: the busy hourglass's frames, and the Abort button that stops a fill or a long tool.
 #include "mainwindow/frmMain/frmMainShared.h"
 #include "core/mainModule.h"
+#include "platform/Application.h"
 #include "platform/ui.h"
 #include <QPainter>
 
@@ -36,6 +37,8 @@ void makeAbortButton(frmMain* m)
     m->cmdAbort = new QPushButton("Abort!  Picking random songs.", m->client);
     ui::place(m->cmdAbort, 7440, 7440, 2775, 315);
     m->cmdAbort->hide();
+    // The long work it stops holds the user's other clicks meanwhile.
+    Application::answerWhileRefused(m->cmdAbort);
     QObject::connect(m->cmdAbort, &QPushButton::clicked, m, [m] {
         mainModule::debugLog("Aborting random song selection because the user requested it", false);
         m->abortRandomSelection = true;

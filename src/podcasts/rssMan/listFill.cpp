@@ -4,6 +4,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mainwindow/listman.h"
+#include "platform/events.h"
 #include "platform/runtime.h"
 #include "podcasts/clsRssFile.h"
 #include <memory>
@@ -69,12 +70,16 @@ void addParsed(const parsedFeed& found)
 
 void detail::readReplyIntoList(QByteArrayView content, const QString& address, const QString& charset)
 {
+    // The user's commands wait while the reply is read and its items added: the addresses
+    // listed when the read began stay the list's.
+    const commandHold held;
     mainModule::setStatus("Searching RSS feed for usable content...", false);
     addParsed(parseFeed(content, address, listContext(), charset));
 }
 
 void parseFeedData(const QString& reply, const QString& address)
 {
+    const commandHold held;
     mainModule::setStatus("Searching RSS feed for usable content...", false);
     addParsed(parseFeedText(reply, address, listContext()));
 }
@@ -87,6 +92,7 @@ QString stripBeforeTag(const QString& line)
 
 void scanHrefLinks(const QString& reply)
 {
+    const commandHold held;
     const parsedFeed found = parseLinks(reply, listContext());
     for (const feedItem& f : found.items) {
         addLinkedFile(f.address);

@@ -1,0 +1,204 @@
+// Work that lets the window answer as it goes holds the user's commands meanwhile: what the
+// work walks stays whole, a command is refused with a word, the Abort button still answers, and
+// what the user types reaches the box it is typed into, in order. The mouse and keys are real
+// events (QTest) on the program's windows.
+#include "mainWindowTest.h"
+#include "library/trashMan.h"
+#include "moods/genreManager.h"
+#include "players/mp3man.h"
+#include "platform/ui.h"
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+using namespace dialogs;
+
+namespace {
+class WorkWhileWindowAnswers : public MainWindowTest {
+protected:
+    static int rowY(int row) { return row * 270 + 135; }
+    // A point of the grid in twips, as a point of its viewport in pixels.
+    QPoint at(int x, int y) const { return f->grid->viewport()->mapFrom(f->grid, QPoint(ui::px(x), ui::px(y))); }
+    // The middle of a control of the window, as a point of the grid's viewport.
+    QPoint middleOf(QWidget* w) const
+    {
+        return f->grid->viewport()->mapFrom(f, w->mapTo(f, w->rect().center()));
+    }
+    // The mouse drags from a point of the grid onto another point of the viewport.
+    void drag(QPoint from, QPoint to)
+    {
+        QWidget* vp = f->grid->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, from);
+        QTest::mouseMove(vp, from + QPoint(0, ui::px(400)));
+        QTest::mouseMove(vp, to);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    }
+    void dragRowToTrash(int row) { drag(at(1000, rowY(row)), middleOf(f->picTrash)); }
+    // A song of the list shown dragged onto the trash and into the rows, a search typed and
+    // started with Return: what the user does while the work runs.
+    void userActs()
+    {
+        dragRowToTrash(2);
+        drag(at(1000, rowY(1)), at(1000, rowY(4)));
+        QTest::keyClicks(f->txtFilter, "ab");
+        QTest::keyClick(f->txtFilter, Qt::Key_Return);
+    }
+    // The window last answered long enough ago that a step which looks at the clock turns the
+    // message loop at its first look.
+    static void letTheClockPass() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+};
+}
+
+// The duplicate ID tool of a large library answers as it goes; a library command meanwhile is
+// refused with a word, a song dragged to the trash stays, and the tool ends with its count.
+TEST_F(WorkWhileWindowAnswers, TheDuplicateToolKeepsTheLibraryWholeWhileTheWindowAnswers)
+{
+    openNumbered(3000);
+    libraryMan::songAt(2500)->IDnum("id7");
+    int turns = 0;
+    QString refusal;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        f->menuClick("mnuLibNewLibrary");
+        refusal = f->lbStatus->text();
+        userActs();
+    });
+    during.start(0);
+    letTheClockPass();
+    f->menuClick("mnuLibFindDupID");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(refusal, "The library's songs are still being checked. Try again when that has finished.");
+    EXPECT_EQ(f->lbStatus->text(), "Found 2 songs with duplicate id numbers, view debug.log file.");
+    EXPECT_EQ(f->txtFilter->text(), "ab");
+    EXPECT_FALSE(libraryMan::viewInUse()); // Return started no search
+    ASSERT_EQ(libraryMan::getSongCount(), 3000);
+    for (int n : {1, 2, 4})
+        EXPECT_EQ(libraryMan::songAt(n)->title(), "Song " + QString::number(n));
+    EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_TRUE(asked().isEmpty());
+
+    // Once it has ended, the library takes commands again.
+    f->menuClick("mnuLibFindDupID");
+    expectMsgBox("Delete audio file as well?", vbNo);
+    dragRowToTrash(2);
+    EXPECT_EQ(libraryMan::getSongCount(), 2999);
+}
+
+// Each of the other steps that walk a list and let the window answer after each song holds the
+// user's drags and Return the same way, and takes the typing.
+TEST_F(WorkWhileWindowAnswers, EveryStepThatTurnsTheLoopHoldsTheUsersCommands)
+{
+    const struct {
+        const char* name;
+        std::function<void()> work;
+        int songsAfter;
+        QString boxAfter; // the look for missing files shows what it found in the box at its end
+    } steps[] = {
+        {"the look for missing files", [] { libraryMan::checkMissingSongs(); }, 4, "checked:"},
+        {"a sort by a column", [] { listman::sortByColumn("Title"); }, 4, "ab"},
+        {"the list of the library's moods", [] { genreManager::listLibraryMoods(); }, 4, "ab"},
+        {"the trash's restore", [] { trashMan::restoreAll(); }, 6, "ab"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        libraryMan::closeLibrary(false);
+        openNumbered(6);
+        // Two songs in the trash, for the restore.
+        expectMsgBox("Delete audio file as well?", vbNo);
+        libraryMan::trashSong(6);
+        expectMsgBox("Delete audio file as well?", vbNo);
+        libraryMan::trashSong(5);
+        ASSERT_EQ(libraryMan::getSongCount(), 4);
+        const qsizetype askedBefore = asked().size();
+        f->txtFilter->clear();
+        int turns = 0;
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            ++turns;
+            userActs();
+        });
+        during.start(0);
+        step.work();
+        EXPECT_EQ(turns, 1);
+        EXPECT_EQ(f->txtFilter->text(), step.boxAfter);
+        EXPECT_FALSE(libraryMan::viewInUse() && libraryMan::viewOrder().size() < step.songsAfter);
+        ASSERT_EQ(libraryMan::getSongCount(), step.songsAfter);
+        for (int n : {1, 2, 4})
+            EXPECT_EQ(libraryMan::songAt(n)->title(), "Song " + QString::number(n));
+        EXPECT_EQ(asked().size(), askedBefore) << asked().join(" / ").toStdString();
+        libraryMan::clearFilter(true);
+    }
+}
+
+// While random songs are picked, the user's drags wait but the Abort button answers the mouse.
+TEST_F(WorkWhileWindowAnswers, TheAbortButtonAnswersWhileAFillHoldsTheOtherClicks)
+{
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= 400; ++i)
+        b += "<song>\r\n IDnum:" + QByteArray::number(100 + i) + "\r\n title:T" + QByteArray::number(i) +
+             "\r\n rating:50\r\n duration:3:00\r\n size:5000000\r\n path:C:\\m\r\n longFilename:f" +
+             QByteArray::number(i) + ".mp3\r\n</song>\r\n";
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    frmSettings* s = frmSettings::get();
+    for (QCheckBox* c : {s->chkIgnoreOffline, s->chkIgnoreSmall, s->chkIgnoreBig, s->chkIgnoreSmallMinutes,
+                         s->chkIgnoreBigMinutes})
+        c->setChecked(false);
+    s->opnUseMoodRing[2]->setChecked(true); // "Never": the fill starts without the question
+    int countAtAbort = -1;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (countAtAbort >= 0 || playlistMan::getSongCount() < 3 || f->cmdAbort->isHidden())
+            return;
+        countAtAbort = playlistMan::getSongCount();
+        dragRowToTrash(2);
+        QTest::mouseClick(f->cmdAbort, Qt::LeftButton);
+    });
+    presser.start(0);
+    playlistMan::fillRandom();
+    presser.stop();
+    ASSERT_GE(countAtAbort, 3);
+    EXPECT_LE(playlistMan::getSongCount(), countAtAbort + 1);
+    EXPECT_LT(playlistMan::getSongCount(), 40);
+    EXPECT_EQ(libraryMan::getSongCount(), 400);
+    EXPECT_TRUE(f->cmdAbort->isHidden());
+}
+
+// A search that turns the message loop takes what is typed meanwhile into its box, in order,
+// and refuses the commands.
+TEST_F(WorkWhileWindowAnswers, KeysTypedDuringASearchReachTheBoxInOrder)
+{
+    openNumbered(3000);
+    const QStringList typed = {"ro", "ck", " n"};
+    int turns = 0;
+    QString refusal;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (turns < typed.size()) {
+            QTest::keyClicks(f->txtFilter, typed[turns]);
+            // The next look of the search comes after the clock has moved on.
+            letTheClockPass();
+        }
+        if (turns == 0) {
+            QTest::keyClick(f->txtFilter, Qt::Key_Return);
+            libraryMan::openLibrary(win(tmp("lib.vql")));
+            refusal = f->lbStatus->text();
+        }
+        ++turns;
+    });
+    during.start(0);
+    f->txtFilter->clear();
+    letTheClockPass();
+    libraryMan::applyFilter("title", "Song 7");
+    during.stop();
+    EXPECT_GE(turns, typed.size());
+    EXPECT_EQ(f->txtFilter->text(), "rock n");
+    EXPECT_EQ(refusal, "The library is still being searched. Try again when the search has finished.");
+    // 7, 70 to 79, 700 to 799.
+    EXPECT_EQ(libraryMan::viewOrder().size(), 111);
+}
