@@ -257,14 +257,18 @@ TEST_P(SmallScreens, ATitleBarDragToTheBottomEdgeMovesTheMainWindowOnlyByWhatThe
     const int grip = std::min(5, std::max(1, ui::frameOf(f).top() / 2));
     const int x = before.left() + before.width() / 2, y = before.top() + grip;
     const int dragged = screen.bottom() - 9;
-    QStringList hand{"mousemove", QString::number(x), QString::number(y), "mousedown", "1"};
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y), "mousedown", "1"}));
+    // Step by step, each step once the window manager has taken the frame along with the pointer
+    // (or kept it back, where it keeps a title bar from going further).
     constexpr int kSteps = 12;
-    for (int i = 1; i <= kSteps; ++i)
-        hand << "mousemove" << QString::number(x) << QString::number(y + (dragged - before.top()) * i / kSteps);
-    ASSERT_TRUE(xdotool(hand));
-    // Where the window manager has taken the frame, the button still held (a window manager may
-    // keep a title bar from going further).
+    for (int i = 1; i <= kSteps; ++i) {
+        const int step = (dragged - before.top()) * i / kSteps;
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y + step)}));
+        waitFor([&] { return desktopSession::outerNow(f).top() == before.top() + step; }, 5000);
+    }
+    // Where the window manager has taken the frame, the button still held.
     const int dropped = windowTests::settledReading([f] { return desktopSession::outerNow(f); }).top();
+    ASSERT_GT(dropped, before.top()) << "the window manager did not move the window with the pointer";
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
 
     // Where the frames stay once the desktop and the program are done.
