@@ -2,7 +2,11 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/listman.h"
 #include "platform/ui.h"
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 frmListMenu* g_instance = nullptr;
@@ -23,12 +27,16 @@ void frmListMenu::unload()
         return;
     frmListMenu* f = g_instance;
     g_instance = nullptr;
-    f->hide();
+    // Closed as a popup closes, so that the next one opens as this one did.
+    f->close();
     f->deleteLater();
 }
 
-frmListMenu::frmListMenu(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool)
+frmListMenu::frmListMenu(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
+    // A popup: Escape or a press anywhere outside it closes it, doing nothing; the press that
+    // closed it reaches nothing else either.
+    setAttribute(Qt::WA_NoMouseReplay);
     setObjectName("frmListMenu");
     setWindowTitle("frmListMenu");
     setFixedSize(ui::px(2475), ui::px(1275));
@@ -121,7 +129,11 @@ bool frmListMenu::eventFilter(QObject* watched, QEvent* event)
         if (type == QEvent::MouseButtonPress) {
             m_dragStart = me->position().toPoint();
         } else if (type == QEvent::MouseMove && (me->buttons() & Qt::LeftButton)) {
-            move(pos() + me->position().toPoint() - m_dragStart);
+            // Dragged along, never off the work area.
+            const QRect area = screen()->availableGeometry();
+            const QPoint to = pos() + me->position().toPoint() - m_dragStart;
+            move(std::clamp(to.x(), area.left(), std::max(area.left(), area.right() + 1 - width())),
+                 std::clamp(to.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
         }
         return true;
     }
@@ -140,4 +152,21 @@ bool frmListMenu::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+void frmListMenu::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        unload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmListMenu::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (g_instance == this)
+        unload();
 }

@@ -49,6 +49,14 @@ public:
     // leaves beside the player, by what is missing on the side that needs the least (its own
     // side, below the window or above it, where both need the same).
     void stepAsideForPlayer(int playerHeight, bool below);
+    // The same where the player lies beside the window (a screen too low for the two one above the
+    // other): a player of that outer width fits neither right nor left of the frame in the work
+    // area. The window moves sideways by what is missing on the side that needs the least (the
+    // right where both need the same), and is made narrower only where it is wider than the work
+    // area leaves beside the player.
+    void stepAsideBesidePlayer(int playerWidth);
+    // The least size of the window's frame: its least inside with the frame the desktop gave it.
+    QSize leastFrameSize() const;
     // Maximised with a glued player in sight (shown by a Play, glued by its menu): back to the
     // normal state beside the player, as when the window is maximised with the player shown.
     void leaveRoomForGluedPlayer();

@@ -17,6 +17,7 @@
 namespace {
 frmPlayer* g_instance = nullptr;
 constexpr int kPlayerHeight = 1560;
+constexpr int kUngluedWidth = 3165; // twips, the width of a player that is not glued
 // The serial of the last "Waiting for the sound system" message (0: none).
 int g_waitingSerial = 0;
 
@@ -263,6 +264,12 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
             failed();
         }
     });
+    m_afterDrag.setSingleShot(true);
+    m_afterDrag.setInterval(50);
+    connect(&m_afterDrag, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            position();
+    });
     setGeometry(ui::px(8205), ui::px(1050), ui::px(3075), ui::px(945));
     resizeRule();
     // Glued, it is placed again each time the desktop has framed it (at its first showing the
@@ -324,7 +331,22 @@ void frmPlayer::resizeEvent(QResizeEvent* event)
     }
 }
 
-std::optional<QRect> frmPlayer::glued() const
+bool frmPlayer::sideBySide() const
+{
+    if (!frmMain::exists())
+        return false;
+    const frmMain* m = frmMain::get();
+    return m->screen()->availableGeometry().height() < m->leastFrameSize().height() + sideFrameSize().height();
+}
+
+QSize frmPlayer::sideFrameSize() const
+{
+    const QMargins frame = ui::frameOf(this);
+    return QSize(ui::px(kUngluedWidth) + frame.left() + frame.right(),
+                 ui::px(kPlayerHeight) + frame.top() + frame.bottom());
+}
+
+std::optional<frmPlayer::Glued> frmPlayer::glued() const
 {
     if (!frmMain::exists() || mnuUnglue->isChecked())
         return std::nullopt;
@@ -336,51 +358,64 @@ std::optional<QRect> frmPlayer::glued() const
     // The frames are the desktop's (until it has framed the player, its frame is not known: it
     // is placed again once it is framed).
     const QRect mg = m->geometry().marginsAdded(ui::frameOf(m));
-    const QMargins frame = ui::frameOf(this);
-    const int outerHeight = ui::px(kPlayerHeight) + frame.top() + frame.bottom();
+    const QSize side = sideFrameSize();
+    const int outerHeight = side.height();
+    const QRect area = m->screen()->availableGeometry();
+    const bool onBottom = mnuGlueBottom->isChecked();
+    if (sideBySide()) {
+        // A screen too low for the two one above the other (a netbook's): the player lies beside
+        // the main window, on the right where there is room, else on the left, its bottom level
+        // with the main window's bottom (glued to the bottom) or its top with its top, within the
+        // work area.
+        const int top = std::clamp(onBottom ? mg.bottom() + 1 - outerHeight : mg.top(), area.top(),
+                                   std::max(area.top(), area.bottom() + 1 - outerHeight));
+        const QRect right(mg.right() + 1, top, side.width(), outerHeight);
+        const QRect left(mg.left() - side.width(), top, side.width(), outerHeight);
+        if (area.contains(right) || !area.contains(left))
+            return Glued{right, true, area.contains(right)};
+        return Glued{left, true, true};
+    }
     // As wide as the main window's part on the screen: a main window partly beside the work area
     // leaves no part of the player out of reach.
-    const QRect area = m->screen()->availableGeometry();
-    int left = std::max(mg.left(), area.left()), right = std::min(mg.right(), area.right());
-    if (right < left) {
-        left = mg.left();
-        right = mg.right();
+    int l = std::max(mg.left(), area.left()), r = std::min(mg.right(), area.right());
+    if (r < l) {
+        l = mg.left();
+        r = mg.right();
     }
-    const QRect below(left, mg.bottom() + 1, right - left + 1, outerHeight);
-    const QRect above(left, mg.top() - outerHeight, right - left + 1, outerHeight);
-    const bool onBottom = mnuGlueBottom->isChecked();
+    const QRect below(l, mg.bottom() + 1, r - l + 1, outerHeight);
+    const QRect above(l, mg.top() - outerHeight, r - l + 1, outerHeight);
     // Wholly in the work area: on its own side where it fits there, else on the other side while
     // it does not (the glue stays as the user chose it).
-    const auto fits = [&area](const QRect& r) { return r.top() >= area.top() && r.bottom() <= area.bottom(); };
+    const auto fits = [&area](const QRect& g) { return g.top() >= area.top() && g.bottom() <= area.bottom(); };
     const QRect own = onBottom ? below : above, other = onBottom ? above : below;
-    return fits(own) || !fits(other) ? own : other;
-}
-
-bool frmPlayer::roomOnEitherSide() const
-{
-    const std::optional<QRect> to = glued();
-    if (!to)
-        return true;
-    const QRect area = frmMain::get()->screen()->availableGeometry();
-    return to->top() >= area.top() && to->bottom() <= area.bottom();
+    if (fits(own))
+        return Glued{own, false, true};
+    return fits(other) ? Glued{other, false, true} : Glued{own, false, false};
 }
 
 bool frmPlayer::place()
 {
-    std::optional<QRect> to = glued();
+    std::optional<Glued> to = glued();
     if (!to)
         return false;
-    if (!roomOnEitherSide()) {
+    if (!to->fits && display::buttonHeld()) {
+        // The user may be dragging the main window by its title bar: it steps aside once the drag
+        // has left it where it stays, by what the player lacks there.
+        m_afterDrag.start();
+    } else if (!to->fits) {
         // The main window steps aside; the player goes against it where it is then.
-        frmMain::get()->stepAsideForPlayer(to->height(), mnuGlueBottom->isChecked());
+        if (to->beside)
+            frmMain::get()->stepAsideBesidePlayer(to->frame.width());
+        else
+            frmMain::get()->stepAsideForPlayer(to->frame.height(), mnuGlueBottom->isChecked());
         to = glued();
         if (!to)
             return false;
     }
     const QMargins frame = ui::frameOf(this);
     m_placing = true;
-    setWidthTwips(ui::twips(std::max(1, to->width() - frame.left() - frame.right())));
-    ui::moveFrame(this, to->topLeft());
+    setWidthTwips(ui::twips(std::max(1, to->frame.width() - frame.left() - frame.right())));
+    ui::moveFrame(this, to->frame.topLeft());
     m_placing = false;
     return true;
 }
@@ -400,7 +435,7 @@ void frmPlayer::position()
         return;
     }
     if (frmMain::exists() && !frmMain::get()->isMinimized() && !frmMain::get()->isMaximized())
-        setWidthTwips(3165);
+        setWidthTwips(kUngluedWidth);
 }
 
 void frmPlayer::placedElsewhere()
@@ -410,11 +445,11 @@ void frmPlayer::placedElsewhere()
     constexpr int kMostAgain = 4;
     if (m_placing || !isVisible() || m_placedAgain >= kMostAgain)
         return;
-    const std::optional<QRect> to = glued();
+    const std::optional<Glued> to = glued();
     if (!to)
         return;
     const QRect now = geometry().marginsAdded(ui::frameOf(this));
-    if (now.topLeft() == to->topLeft() && now.width() == to->width())
+    if (now.topLeft() == to->frame.topLeft() && now.width() == to->frame.width())
         return;
     ++m_placedAgain;
     // From the event loop, once Qt has taken all the news the desktop sent.

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/MediaPlayer.h"
 #include <QMenuBar>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -46,6 +47,12 @@ public:
     int widthTwips() const;
     int heightTwips() const;
     void moveTwips(int left, int top);
+    // Whether a glued player lies beside the main window rather than below or above it: the work
+    // area is too low for the main window at its least height and the player one above the other.
+    bool sideBySide() const;
+    // The size of the player's frame where it lies beside the main window (its height is the same
+    // below or above it).
+    QSize sideFrameSize() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,10 +68,13 @@ private:
     void resizeRule();
     // Places the window by the glue mode; false when it is not glued or not to be placed now.
     bool place();
-    // The frame's place and width where it is glued; none when it is not to be placed now.
-    std::optional<QRect> glued() const;
-    // Whether the glued frame fits in the work area on one side of the main window or the other.
-    bool roomOnEitherSide() const;
+    // Where the glued frame goes; none when it is not to be placed now.
+    struct Glued {
+        QRect frame;
+        bool beside = false; // right or left of the main window, not below or above it
+        bool fits = true;    // wholly in the work area
+    };
+    std::optional<Glued> glued() const;
     // A move or size the desktop made of a glued window that left it elsewhere (its own placing
     // of a window it is framing, news of a place it was asked before): placed again.
     void placedElsewhere();
@@ -80,4 +90,6 @@ private:
     // Placings again since the program last placed it: a desktop that keeps the window elsewhere
     // is not asked forever.
     int m_placedAgain = 0;
+    // Looks again, a moment later, at a main window that must step aside while a button is held.
+    QTimer m_afterDrag;
 };

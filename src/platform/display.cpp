@@ -1,6 +1,8 @@
 #include "platform/display.h"
 #include <QByteArray>
 #include <QGuiApplication>
+#include <xcb/xcb.h>
+#include <cstdlib>
 #include <QString>
 #include <cstring>
 
@@ -28,6 +30,22 @@ void choiceMade()
     if (g_chosen)
         qunsetenv("QT_QPA_PLATFORM");
     g_chosen = false;
+}
+
+bool buttonHeld()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen)
+        return false;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    constexpr uint16_t kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    const bool held = r && (r->mask & kButtons);
+    free(r);
+    return held;
 }
 
 bool placesWindows()

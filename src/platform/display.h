@@ -16,5 +16,9 @@ void choiceMade();
 // Whether the program can place its windows where it wants them on this desktop (false on a
 // Wayland compositor, where only the compositor places windows).
 bool placesWindows();
+// Whether a mouse button is held down on the X server now: the user may be dragging a window by
+// its title bar, which the window manager does without the program hearing of the pointer.
+// False off X.
+bool buttonHeld();
 
 }

@@ -117,6 +117,26 @@ QPoint placeOfCutFrame(const QPoint& framePlace, const QSize& frameSize)
                   std::clamp(framePlace.y(), a.top(), std::max(a.top(), a.bottom() + 1 - frameSize.height())));
 }
 
+QPoint popupPlace(const QPoint& wanted, const QSize& size, const QPoint& pointer)
+{
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? popupPlace(wanted, size, pointer, screen->availableGeometry()) : wanted;
+}
+
+QPoint popupPlace(const QPoint& wanted, const QSize& size, const QPoint& pointer, const QRect& area)
+{
+    QPoint place = wanted;
+    if (place.x() + size.width() - 1 > area.right())
+        place.setX(pointer.x() - size.width());
+    if (place.y() + size.height() - 1 > area.bottom())
+        place.setY(pointer.y() - size.height());
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    return place;
+}
+
 namespace {
 
 // A window as the window manager has framed and shown it: the place of its inside on the screen

@@ -41,6 +41,11 @@ QSize cutToWorkArea(const QSize& inside, const QMargins& frame, const QPoint& fr
 // would leave its left part, menus and all, off the screen); its top-left corner on it where it is
 // larger still.
 QPoint placeOfCutFrame(const QPoint& framePlace, const QSize& frameSize);
+// Where a popup of that size opened at `wanted` (the pointer at `pointer`) goes: as a menu goes,
+// on the other side of the pointer where it would pass the right or bottom edge of the work area of
+// the pointer's screen, and wholly on that work area.
+QPoint popupPlace(const QPoint& wanted, const QSize& size, const QPoint& pointer);
+QPoint popupPlace(const QPoint& wanted, const QSize& size, const QPoint& pointer, const QRect& area);
 // From now on every window the program shows keeps its title bar on the screen: once the desktop
 // has framed it and finished placing it, a window whose title bar lies above the work area comes
 // down to its top (titleOnScreen). A window the desktop shows again (restored from the task bar)

@@ -147,7 +147,11 @@ void start()
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return;
     }
-    g_server = launch("Xvfb", {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+    // The screen's size: 1280x1024, or the one VQ_SCREEN names ("1024x600", a netbook's).
+    QByteArray size = qgetenv("VQ_SCREEN");
+    if (!QRegularExpression("^\\d+x\\d+$").match(QString::fromLatin1(size)).hasMatch())
+        size = "1280x1024";
+    g_server = launch("Xvfb", {"-displayfd", QByteArray::number(fds[1]), "-screen", "0", size + "x24", "-nolisten",
                                "tcp", "-noreset"},
                       fds[1]);
     close(fds[1]);
@@ -603,6 +607,17 @@ void removeDock()
     if (g_dock)
         xcb_disconnect(g_dock);
     g_dock = nullptr;
+}
+
+bool xdotool(const QStringList& args)
+{
+    // Run without waiting in a loop of its own: the program answers the events meanwhile.
+    QProcess p;
+    p.start("xdotool", args);
+    if (!p.waitForStarted(5000))
+        return false;
+    waitFor([&p] { return p.state() == QProcess::NotRunning; }, 30000);
+    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -16,7 +16,8 @@ class QWidget;
 namespace desktopSession {
 
 // Starts the X server and the window manager and points this process at them; without them,
-// the offscreen platform. Before the application object is made.
+// the offscreen platform. Before the application object is made. The screen is 1280x1024, or of
+// the size the environment variable VQ_SCREEN gives ("1024x600").
 void start();
 // Ends both (also done when the test program dies first).
 void stop();
@@ -85,6 +86,10 @@ int stackingPlace(const QWidget* window);
 // made. removeDock() takes it away.
 bool addDock(int height);
 void removeDock();
+// Real pointer and key events, as the user's hand gives them: runs xdotool (through the X server's
+// XTest) with these arguments ("mousemove", "900", "700", "click", "3"). False when it did not run
+// to its end.
+bool xdotool(const QStringList& args);
 // Runs the event loop until pred holds or timeoutMs passed; true when it held.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 

@@ -85,8 +85,10 @@ void frmMain::gridMouseDown(int button, int /*shift*/, int x, int y)
         if (listman::getMode() == 0) {
             doEvents();
             frmListMenu* popup = frmListMenu::get();
+            // Below right of the pointer, or where a menu goes near the edges: wholly on the work area.
             const QPoint origin = mapToGlobal(QPoint(0, 0));
-            popup->move(origin.x() + ui::px(ui::left(grid) + x + 800), origin.y() + ui::px(ui::top(grid) + y + 800));
+            const QPoint pointer(origin.x() + ui::px(ui::left(grid) + x), origin.y() + ui::px(ui::top(grid) + y));
+            popup->move(ui::popupPlace(pointer + QPoint(ui::px(800), ui::px(800)), popup->size(), pointer));
             dialogs::showModal(popup);
         } else if (listman::getMode() == 1) {
             listman::checkPlayedSongs();

@@ -24,7 +24,7 @@ void frmMain::stepAsideForPlayer(int playerHeight, bool below)
     const QMargins frame = ui::frameOf(this);
     const QRect outer = geometry().marginsAdded(frame);
     const QRect area = screen()->availableGeometry();
-    const int least = frame.top() + frame.bottom() + 1;
+    const int least = leastFrameSize().height();
     // Each side asks the move that gives the player room there, and no more; the side that asks
     // less is taken (the player's own side when both ask as much). The title bar stays on the work
     // area, and what of the window was on it stays on it: a window too tall for that is made
@@ -46,6 +46,36 @@ void frmMain::stepAsideForPlayer(int playerHeight, bool below)
                          .marginsRemoved(frame);
     if (to != geometry())
         placeForPlayer(to);
+}
+
+void frmMain::stepAsideBesidePlayer(int playerWidth)
+{
+    if (isMinimized() || isMaximized() || !isVisible())
+        return;
+    const QMargins frame = ui::frameOf(this);
+    const QRect outer = geometry().marginsAdded(frame);
+    const QRect area = screen()->availableGeometry();
+    // No narrower than its least width, no wider than the work area leaves beside the player.
+    const int width = std::max(leastFrameSize().width(), std::min(outer.width(), area.width() - playerWidth));
+    // The player on the right: the frame's right edge up to the player's width left of the work
+    // area's right edge. On the left: the frame's left edge the player's width right of the work
+    // area's left edge.
+    const int leftForRight =
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - playerWidth - width));
+    const int leftForLeft = std::clamp(outer.left(), area.left() + playerWidth,
+                                       std::max(area.left() + playerWidth, area.right() + 1 - width));
+    const int byRight = std::abs(leftForRight - outer.left()), byLeft = std::abs(leftForLeft - outer.left());
+    const QRect to =
+        QRect(byRight <= byLeft ? leftForRight : leftForLeft, outer.top(), width, outer.height()).marginsRemoved(frame);
+    if (to != geometry())
+        placeForPlayer(to);
+}
+
+QSize frmMain::leastFrameSize() const
+{
+    const QMargins frame = ui::frameOf(this);
+    const QSize inside = minimumSizeHint().expandedTo(minimumSize());
+    return QSize(inside.width() + frame.left() + frame.right(), inside.height() + frame.top() + frame.bottom());
 }
 
 void frmMain::leaveRoomForGluedPlayer() { leaveRoomForPlayer(this); }
@@ -132,12 +162,14 @@ QRect insideBesidePlayer(frmMain* m, const frmPlayer* p)
     const RoomStep& s = roomStep(m);
     const QMargins frame = s.normalFrameKnown ? s.normalFrame : ui::frameOf(m);
     const QRect area = m->screen()->availableGeometry();
-    const int playerHeight = p->geometry().marginsAdded(ui::frameOf(p)).height();
+    const QSize player = p->sideFrameSize();
     QRect outer = area;
-    if (p->mnuGlueTop->isChecked())
-        outer.setTop(area.top() + playerHeight);
+    if (p->sideBySide())
+        outer.setRight(area.right() - player.width()); // the player on its right
+    else if (p->mnuGlueTop->isChecked())
+        outer.setTop(area.top() + player.height());
     else
-        outer.setBottom(area.bottom() - playerHeight);
+        outer.setBottom(area.bottom() - player.height());
     const QRect inside = outer.marginsRemoved(frame);
     return QRect(inside.topLeft(), QSize(std::max(1, inside.width()), std::max(1, inside.height())));
 }
