@@ -104,8 +104,12 @@ void findDuplicateIDs()
     // Songs by exact ID number, in song-number order: every pair the full comparison of every
     // song with every other would find, in the same order.
     QHash<QString, QVector<int>> byID;
-    for (int n = 1; n <= count; ++n)
+    songPass pass(Busy::Checking);
+    for (int n = 1; n <= count; ++n) {
         byID[list().at(n).IDnum()].push_back(n);
+        if (!pass.next())
+            return;
+    }
     auto describe = [](int n) {
         const song& s = list().at(n);
         return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
@@ -120,7 +124,8 @@ void findDuplicateIDs()
             ++pairs;
             mainModule::debugLog(describe(a) + "\r\n" + describe(i), false);
         }
-        doEvents();
+        if (!pass.next())
+            return;
     }
     mainModule::setStatus("Found " + QString::number(pairs) +
                               (pairs != 0 ? " songs with duplicate id numbers, view debug.log file."
