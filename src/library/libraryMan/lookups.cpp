@@ -96,6 +96,24 @@ void resetContentSearch()
     g_lastContentHit = 0;
 }
 
+bool songsByID::make(songPass& pass)
+{
+    const int count = getSongCount();
+    m_first.clear();
+    m_first.reserve(static_cast<size_t>(count));
+    m_next.assign(static_cast<size_t>(count) + 1, 0);
+    m_last.assign(static_cast<size_t>(count) + 1, 0);
+    for (int n = 1; n <= count; ++n) {
+        const int first = m_first.insert(keyAt(n), n, keyAt);
+        if (first != n)
+            m_next[static_cast<size_t>(m_last[static_cast<size_t>(first)])] = n;
+        m_last[static_cast<size_t>(first)] = n;
+        if (!pass.next())
+            return false;
+    }
+    return true;
+}
+
 void findDuplicateIDs()
 {
     clearFilter(true);
@@ -103,13 +121,10 @@ void findDuplicateIDs()
     const int count = getSongCount();
     // Songs by exact ID number, in song-number order: every pair the full comparison of every
     // song with every other would find, in the same order.
-    QHash<QString, QVector<int>> byID;
     songPass pass(Busy::Checking);
-    for (int n = 1; n <= count; ++n) {
-        byID[list().at(n).IDnum()].push_back(n);
-        if (!pass.next())
-            return;
-    }
+    songsByID byID;
+    if (!byID.make(pass))
+        return;
     auto describe = [](int n) {
         const song& s = list().at(n);
         return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
@@ -117,13 +132,12 @@ void findDuplicateIDs()
     };
     qint64 pairs = 0;
     for (int a = 1; a <= count; ++a) {
-        const QVector<int>& same = byID[list().at(a).IDnum()];
-        for (int i : same) {
+        byID.forEach(list().at(a).IDnum(), [&](int i) {
             if (i == a)
-                continue;
+                return;
             ++pairs;
             mainModule::debugLog(describe(a) + "\r\n" + describe(i), false);
-        }
+        });
         if (!pass.next())
             return;
     }

@@ -353,17 +353,13 @@ void addRecentsToPlaylist()
     // The songs holding each ID number, in library order, found in one pass over the library.
     const int mixes = mixCount();
     songPass pass(Busy::Checking);
-    QHash<QString, QVector<int>> byID;
-    for (int n = 1; mixes >= 1 && n <= getSongCount(); ++n) {
-        byID[list().at(n).IDnum()].append(n);
-        if (!pass.next())
-            return;
-    }
+    songsByID byID;
+    if (mixes >= 1 && !byID.make(pass))
+        return;
     for (int m = 1; m <= mixes; ++m) {
         const QStringList ids = getMix(m).songIDs;
         for (const QString& id : ids) {
-            for (const int n : byID.value(id))
-                sendSongsToAnotherMode(3, n);
+            byID.forEach(id, [](int n) { sendSongsToAnotherMode(3, n); });
             if (!pass.turnIfDue())
                 return;
         }
