@@ -6,10 +6,13 @@
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/heap.h"
 #include "platform/textfile.h"
 #include <QHash>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace libraryMan {
 
@@ -100,7 +103,17 @@ bool songsByID::make(songPass& pass)
 {
     const int count = getSongCount();
     m_first.clear();
-    m_first.reserve(static_cast<size_t>(count));
+    {
+        // The table's pages are made aside, the window answering meanwhile: the songs' numbers
+        // land in it at random from the first on.
+        const heap::PagesAside aside;
+        m_first.reserve(static_cast<size_t>(count));
+    }
+    while (heap::pagesBeingMade()) {
+        if (!pass.turnIfDue())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     m_next.assign(static_cast<size_t>(count) + 1, 0);
     m_last.assign(static_cast<size_t>(count) + 1, 0);
     for (int n = 1; n <= count; ++n) {
