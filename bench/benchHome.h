@@ -310,6 +310,7 @@ struct Cost {
     double peakMB = 0;
     double faults = 0;
     double unansweredMs = 0; // the longest the window went unanswered, seen from outside
+    double mostCpuMs = 0;     // the most CPU time the open spent between two turns of the loop
 };
 
 inline bool run(const char* what, const QString& path, Cost& cost)
@@ -320,15 +321,16 @@ inline bool run(const char* what, const QString& path, Cost& cost)
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return false;
     const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 5)
+    if (f.size() != 6)
         return false;
-    cost = {{f[0].toDouble(), f[1].toDouble()}, f[2].toDouble(), f[3].toDouble(), f[4].toDouble()};
+    cost = {{f[0].toDouble(), f[1].toDouble()}, f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble()};
     return true;
 }
 
 // The child: the program started as at start-up (its main window made), then `open` or `read`
 // the file once and say what that cost on standard output ("cpu_ms wall_ms peak_MB faults
-// unanswered_ms", the last the longest stretch an OutsideWatch saw).
+// unanswered_ms cpu_between_turns_ms", the longest stretch an OutsideWatch saw and the most CPU
+// time between two turns of the loop a TurnWatch saw).
 // `opened` says whether the open took. What a process does at its end is no part of the open.
 inline int child(int& argc, char** argv, const std::function<void(const QString&)>& open,
                  const std::function<void(const QString&)>& read, const std::function<bool()>& opened)
@@ -348,15 +350,18 @@ inline int child(int& argc, char** argv, const std::function<void(const QString&
     const QString path = QString::fromLocal8Bit(argv[2]);
     rusage before{}, after{};
     OutsideWatch watch;
+    TurnWatch turns;
     getrusage(RUSAGE_SELF, &before);
+    turns.start();
     watch.start();
     const StepCost cost = measure([&] { isOpen ? open(path) : read(path); });
     watch.stop();
+    turns.stop();
     getrusage(RUSAGE_SELF, &after);
     if (isOpen && !opened())
         return 1;
-    std::printf("%.3f %.3f %.1f %ld %.1f\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"),
-                after.ru_minflt - before.ru_minflt, watch.mostMs());
+    std::printf("%.3f %.3f %.1f %ld %.1f %.1f\n", cost.cpuMs, cost.wallMs, residentMB("VmHWM:"),
+                after.ru_minflt - before.ru_minflt, watch.mostMs(), turns.mostCpuMs());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -372,7 +377,7 @@ inline void besideFloor(benchmark::State& state, const QString& path)
 {
     BesideFloor costs;
     double peak = 0, floorPeak = 0, faults = 0, floorFaults = 0;
-    std::vector<double> unanswered;
+    std::vector<double> unanswered, mostCpu;
     for (auto _ : state) {
         Cost open, floor;
         if (!run("--first-read", path, floor) || !run("--first-open", path, open)) {
@@ -384,10 +389,12 @@ inline void besideFloor(benchmark::State& state, const QString& path)
         peak = std::max(peak, open.peakMB), floorPeak = std::max(floorPeak, floor.peakMB);
         faults += open.faults, floorFaults += floor.faults;
         unanswered.push_back(open.unansweredMs);
+        mostCpu.push_back(open.mostCpuMs);
     }
     costs.report(state);
     // The longest stretch of each open, seen from outside: its least, median and most.
     BesideFloor::spread(state, "unanswered_ms", unanswered);
+    BesideFloor::spread(state, "cpu_between_turns_ms", mostCpu);
     state.counters["peak_MB"] = peak;
     state.counters["floor_peak_MB"] = floorPeak;
     state.counters["faults"] = faults / double(state.iterations());

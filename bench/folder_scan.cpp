@@ -81,7 +81,20 @@ Tree makeTree(const QString& host, int folders)
     return {drives::toWindows(host), host};
 }
 
-const Tree& tree(benchmark::State& state) { return g_trees.at(int(state.range(0))); }
+QTemporaryDir* g_dir = nullptr;
+
+// The tree of state.range(0) files, made on first use.
+const Tree& tree(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    if (!g_trees.count(files)) {
+        g_trees[files] = makeTree(g_dir->filePath(QString("music%1").arg(files)), files / kPerFolder);
+        std::printf("tree: %d folders of %d files under %s\n", files / kPerFolder, kPerFolder,
+                    qPrintable(g_trees[files].root));
+        std::fflush(stdout);
+    }
+    return g_trees.at(files);
+}
 
 QString listingFile() { return App::Path() + "\\dir.lst"; }
 
@@ -272,13 +285,13 @@ void BM_WholeScan(benchmark::State& state)
 }
 
 BENCHMARK(BM_Find)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_FindReadingHeads)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FindReadingHeads)->Arg(3000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ListingWalk)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Listing)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ListingCommandAlone)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ParseListing)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TagsAlone)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_WholeScan)->Arg(3000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WholeScan)->Arg(3000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }
 
@@ -300,15 +313,13 @@ int main(int argc, char** argv)
         return dialogs::vbCancel;
     });
 
-    for (int files : {3000, 20000}) {
-        g_trees[files] = makeTree(dir.filePath(QString("music%1").arg(files)), files / kPerFolder);
-        std::printf("tree: %d folders of %d files under %s\n", files / kPerFolder, kPerFolder,
-                    qPrintable(g_trees[files].root));
-    }
+    g_dir = &dir;
 
+    printLoad("at the start");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printLoad("at the end");
     libraryMan::closeLibrary(false);
     return 0;
 }

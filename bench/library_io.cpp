@@ -274,7 +274,8 @@ void BM_SaveLibrary(benchmark::State& state)
     fs::writeAll(floorPath, bytes);
     BesideFloor costs;
     OutsideWatch outside;
-    double unanswered = 0;
+    TurnWatch turns;
+    double unanswered = 0, mostCpu = 0;
     for (auto _ : state) {
         // Each starts with nothing left to write out of the system's cache: the write-out of one
         // file does not fall into the other's time, however the system spreads it.
@@ -283,13 +284,18 @@ void BM_SaveLibrary(benchmark::State& state)
         const StepCost floor = measure([&] { fs::writeAll(floorPath, bytes); });
         ::sync();
         state.ResumeTiming();
+        turns.start();
         outside.start();
         const StepCost save = measure([] { libraryMan::saveLibrary(); });
         outside.stop();
+        turns.stop();
         unanswered = std::max(unanswered, outside.mostMs());
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
         costs.add(save, floor);
     }
     costs.report(state);
+    // The most CPU time the save spent between two turns of the loop.
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
     // The longest the window went unanswered in any save, its start and its end included.
     state.counters["most_unanswered_ms"] = unanswered;
     state.counters["us_per_song"] = costs.step.cpuMs * 1000.0 / std::max(costs.runs, 1) / songs;

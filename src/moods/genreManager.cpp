@@ -1470,9 +1470,7 @@ void stripGenreNumbers()
     }
     setGenresChanged(true);
     if (dialogs::msgBox("Affect this change to songs in the library as well?", dialogs::vbYesNo) == dialogs::vbYes) {
-        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
-            libraryMan::songAt(n)->stripGenreNumber();
-        libraryMan::setDirty(true);
+        libraryMan::stripAllGenreNumbers(); // the window answers while it runs
         libraryMan::refreshList();
     }
     mainModule::setStatus("Done stripping numbers from genres", true);

@@ -1,5 +1,7 @@
 #include "platform/heap.h"
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -87,6 +89,36 @@ constexpr size_t kOwnMapping = size_t(256) << 10;
 constexpr size_t kLargePageBytes = size_t(2) << 20;
 }
 
+namespace {
+std::atomic<int> g_beingMade{0};
+int g_pagesAside = 0; // PagesAside objects alive
+
+// The pages of a large table made while a PagesAside lives are made by a thread of their own.
+// Making them changes none of their bytes.
+void makePagesAside(void* room, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (g_pagesAside == 0)
+        return;
+    ++g_beingMade;
+    std::thread([room, bytes] {
+        madvise(room, bytes, MADV_POPULATE_WRITE); // a room let go of meanwhile is no error
+        --g_beingMade;
+    }).detach();
+#else
+    (void)room, (void)bytes;
+#endif
+}
+}
+
+PagesAside::PagesAside() { ++g_pagesAside; }
+PagesAside::~PagesAside() { --g_pagesAside; }
+
+bool pagesBeingMade()
+{
+    return g_beingMade.load() > 0;
+}
+
 void* zeroedRoom(size_t bytes)
 {
     if (bytes < kOwnMapping) {
@@ -114,6 +146,7 @@ void* zeroedRoom(size_t bytes)
     if (end > roomEnd)
         munmap(reinterpret_cast<void*>(roomEnd), end - roomEnd);
     madvise(reinterpret_cast<void*>(room), bytes, MADV_HUGEPAGE); // advice only
+    makePagesAside(reinterpret_cast<void*>(room), bytes);
     return reinterpret_cast<void*>(room);
 }
 

@@ -35,6 +35,20 @@ void giveBack();
 // costs nothing until it fills (its pages are made while the load runs, not all at once before
 // it), and its room goes back to the system as soon as it is let go of.
 void* zeroedRoom(size_t bytes);
+// While one lives, the pages of each large table made (zeroedRoom) are made at once by a thread
+// of their own, rather than as the table is first written: for a table about to be filled at
+// random, whose every page the first few thousand items write, where the system may take a
+// while to find a large page (putting other memory in order first).
+class PagesAside {
+public:
+    PagesAside();
+    ~PagesAside();
+    PagesAside(const PagesAside&) = delete;
+    PagesAside& operator=(const PagesAside&) = delete;
+};
+// Whether the pages of such a table are still being made (a caller about to fill it while its
+// window answers waits for them first).
+bool pagesBeingMade();
 void freeZeroedRoom(void* room, size_t bytes);
 
 // An array of n zeroed items of a plain type (all bits zero is its empty value), in zeroedRoom.

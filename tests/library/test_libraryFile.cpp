@@ -366,6 +366,38 @@ TEST_F(LibraryFileTest, ASaveWritesTheListAsItStoodWhenItBeganThoughItChangesMea
     }
 }
 
+// A save turns the loop by the clock, not by its percentage: where a percent of the library
+// takes longer than the window may wait (here the window's own events hold it past the turn's
+// time), the next turn comes a few songs on, within the same percent.
+TEST_F(LibraryFileTest, ASaveTurnsTheLoopByTheClockWithinAPercent)
+{
+    writeFile(tmp("lib.vql"), libraryText(20000));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 20000);
+    QLabel* status = frmMain::get()->lbStatus;
+    QStringList shown;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (shown.size() >= 10)
+            return;
+        shown << status->text();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    slow.start(0);
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    slow.stop();
+    ASSERT_EQ(shown.size(), 10);
+    // Ten turns a percent apart would reach 9%; turns by the clock come every few dozen songs.
+    const QString last = shown.last();
+    ASSERT_TRUE(last.startsWith("Saving library ")) << last.toStdString();
+    EXPECT_LE(last.section(' ', 2, 2).chopped(1).toInt(), 4) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(libraryMan::isDirty());
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    EXPECT_EQ(libraryMan::getSongCount(), 20000);
+}
+
 // A search of a library lets the window answer as it goes: meanwhile a library command is
 // refused with a word and what the user types reaches its box; the search then ends with its
 // result.

@@ -2,6 +2,11 @@
 #include "core/frmConfirm.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmSongDetails.h"
+#include "moods/genreManager.h"
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -179,4 +184,91 @@ TEST_F(BulkTools, GuessToolsFillTheCheckedSongsFromTheirPaths)
     expectMsgBox("This tool can only be used on the library list.", vbOK);
     f->menuClick(items[2]);
     listman::switchMode(0);
+}
+
+namespace {
+// Each tool over the whole library lets the window answer as it goes: meanwhile a library
+// command is refused with a word, and the tool ends with its result.
+TEST_F(BulkTools, ToolsOverTheWholeLibraryRefuseLibraryCommandsWhileTheWindowAnswers)
+{
+    static constexpr int kSongs = 5000;
+    QList<Song> songs;
+    for (int i = 1; i <= kSongs; ++i)
+        songs << Song{{"IDnum", QString::number(100000 + i)},
+                      {"artist", "Artist " + QString::number(i % 3)},
+                      {"genre", "(17)Rock"},
+                      {"path", "C:\\Music\\band\\album " + QString::number(i)},
+                      {"album", ""},
+                      {"longFilename", QString::number(i) + ".mp3"}};
+    openSongs(songs);
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    at(kSongs)->setChecked("true");
+    libraryMan::setGuessMode(0); // the album from the folder
+    // Two earlier mixes of recent songs.
+    textfile::writeLines(home() + "/recents.xml",
+                         {"<mix>", " <songIDs>", "  104000", "  100003", " </songIDs>", "</mix>", "<mix>", " <songIDs>",
+                          "  100001", " </songIDs>", "</mix>"});
+    libraryMan::loadRecents();
+    genreManager::createMoodSet();
+    genreManager::getMoodSet(genreManager::getCurrentMoodSet()).dots[0].genre = "1-(all)";
+    const QString page = tmp("page.html");
+    struct Tool {
+        const char* name;
+        std::function<void()> run;
+        std::function<void()> check;
+    };
+    const std::vector<Tool> tools = {
+        {"guess album", [] { libraryMan::guessAlbumOfChecked(false); },
+         [] { EXPECT_EQ(at(kSongs)->album(), "Album " + QString::number(kSongs)); }},
+        {"copy a detail", [] { libraryMan::copyDetailToSongs("Rating", "20", "artist", "Artist 1"); },
+         [] {
+             EXPECT_EQ(status(), "Changed Rating on 1667 songs.");
+             EXPECT_EQ(at(kSongs - 1)->rating(), 20);
+         }},
+        {"strip genre numbers", [] { libraryMan::stripAllGenreNumbers(); },
+         [] { EXPECT_EQ(at(kSongs)->storedGenre(), "Rock"); }},
+        {"random lists", [] { libraryMan::buildRandomLists(); },
+         [] { EXPECT_EQ(libraryMan::randomList(0).size(), kSongs); }},
+        {"remixes of a song", [] { libraryMan::autoFindRemixes(1); },
+         [] { EXPECT_TRUE(at(1)->isRemix(at(10)->IDnum())); }},
+        {"HTML page",
+         [this, page] {
+             expectMsgBox("The file was created, would you like to view it now?", vbNo);
+             libraryMan::exportHTML(win(page), {"Title"});
+         },
+         [page] { EXPECT_TRUE(readFile(page).contains("Song " + QByteArray::number(kSongs))); }},
+        {"recents to the playlist", [] { libraryMan::addRecentsToPlaylist(); },
+         [] {
+             QStringList ids;
+             for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+                 ids << playlistMan::getSongID(n);
+             EXPECT_EQ(ids, (QStringList{"104000", "100003", "100001"}));
+         }},
+        {"duplicate IDs", [] {
+             at(kSongs)->IDnum("100001");
+             libraryMan::findDuplicateIDs();
+         },
+         [] { EXPECT_EQ(status(), "Found 2 songs with duplicate id numbers, view debug.log file."); }},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        int turns = 0;
+        QString refusal;
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            ++turns;
+            libraryMan::saveLibrary();
+            refusal = status();
+        });
+        during.start(0);
+        // The window last answered long enough ago that the tool's first look at the clock
+        // turns the loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        tool.run();
+        EXPECT_EQ(turns, 1);
+        EXPECT_EQ(refusal, "The library's songs are still being checked. Try again when that has finished.");
+        tool.check();
+    }
+}
 }

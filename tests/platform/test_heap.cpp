@@ -1,7 +1,10 @@
 #include "platform/heap.h"
 #include <QFile>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <sys/mman.h>
+#include <thread>
 #include <vector>
 #include <sys/resource.h>
 
@@ -118,4 +121,31 @@ TEST(Heap, AZeroedTableTakesMemoryWhereItIsWritten)
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(moved[123456], 7u);
     EXPECT_EQ(small[9], 0u);
+}
+
+// A large table made while pages are made aside has every page made by the time
+// pagesBeingMade() says so, and still reads as zeros; one made otherwise takes none.
+TEST(Heap, ATableMadeWhilePagesAreMadeAsideHasItsPagesOnceTheyAreMade)
+{
+#ifndef MADV_POPULATE_WRITE
+    GTEST_SKIP() << "this system cannot make pages aside";
+#else
+    const size_t kItems = size_t(4) << 20; // 32 MB
+    const qint64 before = residentKB();
+    std::unique_ptr<heap::ZeroedArray<quint64>> table;
+    {
+        const heap::PagesAside aside;
+        table = std::make_unique<heap::ZeroedArray<quint64>>(kItems);
+    }
+    for (int waited = 0; heap::pagesBeingMade() && waited < 60000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(heap::pagesBeingMade());
+    EXPECT_GT(residentKB() - before, 30 << 10);
+    for (size_t i = 0; i < kItems; i += 4096)
+        ASSERT_EQ((*table)[i], 0u);
+    const qint64 made = residentKB();
+    heap::ZeroedArray<quint64> other(kItems);
+    EXPECT_FALSE(heap::pagesBeingMade());
+    EXPECT_LT(residentKB() - made, 4 << 10);
+#endif
 }

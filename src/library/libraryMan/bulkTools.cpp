@@ -117,8 +117,12 @@ void listLibraryGenres(QStringList& lstGenres)
 
 void stripAllGenreNumbers()
 {
-    for (int n = 1; n <= getSongCount(); ++n)
+    songPass pass(Busy::Checking);
+    for (int n = 1; n <= getSongCount(); ++n) {
         list().at(n).stripGenreNumber();
+        if (!pass.next())
+            break;
+    }
     setDirty(true);
     list().redrawIfShown();
 }
@@ -187,6 +191,7 @@ void copyDetailToSongs(const QString& strProperty, const QString& strValue, cons
     const QString prop = strProperty.toLower();
     const QString kind = strMatchKind.toLower();
     int count = 0;
+    songPass pass(Busy::Checking);
     if (copyCombinationExists(prop, kind))
         for (int n = 1; n <= getSongCount(); ++n) {
             song& s = list().at(n);
@@ -194,6 +199,8 @@ void copyDetailToSongs(const QString& strProperty, const QString& strValue, cons
                 setDetail(s, prop, strValue);
                 ++count;
             }
+            if (!pass.next())
+                break;
         }
     if (count > 0)
         setDirty(true);
@@ -246,13 +253,16 @@ void showNeighborLinks(int songNum)
 namespace {
 void guessChecked(bool all, QString (song::*field)() const, void (song::*guess)())
 {
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
-        songPtr s = songAt(n);
-        if (!s || !s->checked())
+        if (n > 1 && !pass.next())
+            break;
+        song& s = list().at(n);
+        if (!s.checked())
             continue;
-        const QString value = ((*s).*field)();
+        const QString value = (s.*field)();
         if (all || value.isEmpty() || value.startsWith('?'))
-            ((*s).*guess)();
+            (s.*guess)();
     }
     setDirty(true);
     listman::refreshList();

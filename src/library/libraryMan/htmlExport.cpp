@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include <QLocale>
 #include <QUrl>
+#include <algorithm>
 
 namespace libraryMan {
 
@@ -71,6 +72,23 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
     return f.bytes();
 }
 
+namespace {
+// Writes the page as fs::writeAll does, a part at a time, the window answering between the parts
+// and while the disk takes them: the page of a large list runs to hundreds of megabytes.
+bool writePage(const QString& path, const QByteArray& page)
+{
+    songPass pass(Busy::Checking);
+    fs::BlockWriter file(path);
+    constexpr qsizetype kPart = qsizetype(1) << 20;
+    for (qsizetype at = 0; at < page.size(); at += kPart) {
+        if (!file.write(QByteArray::fromRawData(page.constData() + at, std::min(kPart, page.size() - at))))
+            return false;
+        pass.turnIfDue();
+    }
+    return file.commit([&pass] { pass.turnIfDue(); });
+}
+}
+
 bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
                    const HTMLRows& writeRows, HeaderCells cells)
 {
@@ -79,7 +97,7 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
         dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
         return false;
     }
-    if (path.isEmpty() || !fs::writeAll(path, htmlListText(chosen, headerCell, writeRows, cells))) {
+    if (path.isEmpty() || !writePage(path, htmlListText(chosen, headerCell, writeRows, cells))) {
         mainModule::logError("libraryMan.exportHTML", "could not write the file [" + drives::toShown(path) + "]");
         dialogs::msgBox("Could not create the file " + drives::toShown(path),
                         dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -106,7 +124,14 @@ void exportHTMLList(const QString& path, const QStringList& fields, const QStrin
 void exportHTML(const QString& path, const QStringList& fields)
 {
     exportHTMLList(path, fields, "Library (" + getLibraryFile() + ")", [](textOut& f, const QStringList& chosen) {
-        list().forEachListed([&](int n) { list().at(n).addToHTMLFile(f, chosen); });
+        songPass pass(Busy::Checking);
+        bool ended = false;
+        list().forEachListed([&](int n) {
+            if (ended)
+                return;
+            list().at(n).addToHTMLFile(f, chosen);
+            ended = !pass.next();
+        });
     });
 }
 

@@ -234,12 +234,11 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
     textOut f;
     f.bytes().reserve(kBlock + 64 * 1024);
     f.writeLine(versionLine());
-    // The progress shows, and the window answers, as the percentage grows, at most every
-    // hundredth of a second: more often is more than the eye can see, and in a small library
-    // would cost the save more than its songs.
-    constexpr qint64 kShowMs = 10;
-    QElapsedTimer sinceShown;
-    int shown = -1;
+    // The progress shows, and the window answers, at the first song and then whenever the
+    // message loop last ran kTurnMs ago, the clock looked at every few songs: a percent of a
+    // large library takes far longer than the window may go without answering.
+    constexpr qint64 kLookEvery = 64;
+    bool shownOnce = false;
     for (qint64 i = 0; file.ok() && i < count; ++i) {
         songs.at(static_cast<int>(i + 1)).saveSelf(f);
         if (f.bytes().size() >= kBlock) {
@@ -249,13 +248,11 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
             file.write(f.bytes());
             f.bytes().resize(0);
         }
-        const int percent = static_cast<int>((i + 1) * 100 / count);
-        if (percent != shown) {
-            shown = percent;
-            if (progress && (!sinceShown.isValid() || sinceShown.elapsed() >= kShowMs)) {
-                progress(percent);
-                sinceShown.start();
-            }
+        if (!progress)
+            continue;
+        if (!shownOnce || ((i + 1) % kLookEvery == 0 && msSinceEvents() >= songPass::kTurnMs)) {
+            shownOnce = true;
+            progress(static_cast<int>((i + 1) * 100 / count));
         }
     }
     if (written <= cap)

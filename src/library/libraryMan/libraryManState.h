@@ -1,6 +1,7 @@
 // The library module's own state and the helpers its files share: included by the module's files alone.
 #pragma once
 #include "library/libraryMan.h"
+#include "lists/idIndex.h"
 #include "lists/songList.h"
 #include "platform/events.h"
 #include "platform/fs.h"
@@ -90,6 +91,30 @@ private:
     const commandHold m_input;
     bool m_holding;
     Busy m_busy = Busy::No;
+};
+
+// The library's songs by their exact ID number, the songs of each number in library order, made
+// in one pass that lets the window answer. The table holds no copy of the numbers: it reads them
+// in the songs (see idIndex), so a million songs make it without an allocation each, and it is
+// let go of at once. It serves while no song of the library changes its number or goes (the pass
+// keeps library commands away).
+class songsByID {
+public:
+    // False when the program ended meanwhile (the table is then not whole).
+    bool make(songPass& pass);
+    // Calls f(n) for each song holding the number, in library order.
+    template <class F>
+    void forEach(const QString& id, F f) const
+    {
+        for (int n = m_first.find(id, keyAt); n != 0; n = m_next[static_cast<size_t>(n)])
+            f(n);
+    }
+
+private:
+    static QAnyStringView keyAt(int n) { return list().at(n).IDview(); }
+    idIndex m_first;          // the first song of each number
+    std::vector<int> m_next;  // the next song of the same number, 0 after the last
+    std::vector<int> m_last;  // by the first song of a number: the last one so far
 };
 
 // Empties the library's list at once; the songs' memory is let go of a part at a time while

@@ -6,10 +6,13 @@
 #include "platform/binfile.h"
 #include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/heap.h"
 #include "platform/textfile.h"
 #include <QHash>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace libraryMan {
 
@@ -97,6 +100,34 @@ void resetContentSearch()
     g_lastContentHit = 0;
 }
 
+bool songsByID::make(songPass& pass)
+{
+    const int count = getSongCount();
+    m_first.clear();
+    {
+        // The table's pages are made aside, the window answering meanwhile: the songs' numbers
+        // land in it at random from the first on.
+        const heap::PagesAside aside;
+        m_first.reserve(static_cast<size_t>(count));
+    }
+    while (heap::pagesBeingMade()) {
+        if (!pass.turnIfDue())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_next.assign(static_cast<size_t>(count) + 1, 0);
+    m_last.assign(static_cast<size_t>(count) + 1, 0);
+    for (int n = 1; n <= count; ++n) {
+        const int first = m_first.insert(keyAt(n), n, keyAt);
+        if (first != n)
+            m_next[static_cast<size_t>(m_last[static_cast<size_t>(first)])] = n;
+        m_last[static_cast<size_t>(first)] = n;
+        if (!pass.next())
+            return false;
+    }
+    return true;
+}
+
 void findDuplicateIDs()
 {
     if (refusedWhileBusy())
@@ -109,26 +140,9 @@ void findDuplicateIDs()
     const int count = getSongCount();
     // Songs by exact ID number, in song-number order: every pair the full comparison of every
     // song with every other would find, in the same order.
-    QHash<QString, QVector<int>> byID;
-    // After each song the window may answer: the walk goes on while the program runs and the
-    // list holds the songs counted (nothing the user does meanwhile changes it; should it change
-    // all the same, the numbers counted no longer name its songs).
-    bool changed = false;
-    const auto goOn = [&pass, &changed, count] {
-        if (!pass.next())
-            return false;
-        changed = getSongCount() != count;
-        return !changed;
-    };
-    const auto stopped = [&changed] {
-        if (changed)
-            mainModule::setStatus("The library changed while it was searched for duplicate ID numbers.", true);
-    };
-    for (int n = 1; n <= count; ++n) {
-        byID[list().at(n).IDnum()].push_back(n);
-        if (!goOn())
-            return stopped();
-    }
+    songsByID byID;
+    if (!byID.make(pass))
+        return;
     auto describe = [](int n) {
         const song& s = list().at(n);
         return "Song " + QString::number(n) + " artist:" + s.artist() + " album:" + s.album() + " title:" + s.title() +
@@ -136,15 +150,20 @@ void findDuplicateIDs()
     };
     qint64 pairs = 0;
     for (int a = 1; a <= count; ++a) {
-        const QVector<int>& same = byID[list().at(a).IDnum()];
-        for (int i : same) {
+        byID.forEach(list().at(a).IDnum(), [&](int i) {
             if (i == a)
-                continue;
+                return;
             ++pairs;
             mainModule::debugLog(describe(a) + "\r\n" + describe(i), false);
+        });
+        if (!pass.next())
+            return;
+        // Nothing the user does meanwhile changes the library; should it change all the same,
+        // the numbers counted no longer name its songs.
+        if (getSongCount() != count) {
+            mainModule::setStatus("The library changed while it was searched for duplicate ID numbers.", true);
+            return;
         }
-        if (!goOn())
-            return stopped();
     }
     mainModule::setStatus("Found " + QString::number(pairs) +
                               (pairs != 0 ? " songs with duplicate id numbers, view debug.log file."

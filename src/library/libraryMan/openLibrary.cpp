@@ -270,8 +270,15 @@ void readLibrary(const QString& pathIn, bool recovered)
         const heap::Room room(file.length());
         constexpr qint64 kUsualRecordBytes = 640;
         const qint64 usual = std::min<qint64>(file.length() / kUsualRecordBytes, 1 << 24);
-        list().reserve(static_cast<int>(usual));
-        heldID::reserve(usual);
+        {
+            const heap::PagesAside aside;
+            list().reserve(static_cast<int>(usual));
+            heldID::reserve(usual);
+        }
+        // The tables' pages are made aside while the window answers: the first records land in
+        // them at random, and a page the system took a while to find would hold the window.
+        while (heap::pagesBeingMade() && !Application::programEnded())
+            waitEvents(2);
         if (firstIsSong)
             readRecord();
         // The window also answers between records: the first records of a large library make

@@ -137,7 +137,10 @@ void buildRandomLists()
         candidates.clear();
         if (genre.isEmpty())
             continue;
+        songPass pass(Busy::Checking);
         for (int j = 1; j <= getSongCount(); ++j) {
+            if (j > 1 && !pass.next())
+                return;
             const song& s = list().at(j);
             if (genre != "1-(all)" && genre != s.genre().toLower())
                 continue;
@@ -348,15 +351,19 @@ void addRecentsToPlaylist()
 {
     // Every earlier mix read from the file (not the current one); a song standing in several
     // mixes is sent several times, and the playlist refuses the repeats.
+    // The songs holding each ID number, in library order, found in one pass over the library.
     const int mixes = mixCount();
-    const libraryHold held(Busy::Checking);
+    songPass pass(Busy::Checking);
+    songsByID byID;
+    if (mixes >= 1 && !byID.make(pass))
+        return;
     for (int m = 1; m <= mixes; ++m) {
         const QStringList ids = getMix(m).songIDs;
-        for (const QString& id : ids)
-            for (int n = 1; n <= getSongCount(); ++n)
-                if (list().at(n).IDnum() == id)
-                    sendSongsToAnotherMode(3, n);
-        doEvents();
+        for (const QString& id : ids) {
+            byID.forEach(id, [](int n) { sendSongsToAnotherMode(3, n); });
+            if (!pass.turnIfDue())
+                return;
+        }
     }
     listman::refreshList();
 }

@@ -181,7 +181,10 @@ void autoFindRemixes(int songNum)
     // about versions: it would be "contained" in every title by its artist.
     if (foldsToNothing(b))
         return;
+    songPass pass(Busy::Checking);
     for (int i = 1; i <= count; ++i) {
+        if (i > 1 && !pass.next())
+            return;
         if (i == songNum)
             continue;
         song& o = list().at(i);

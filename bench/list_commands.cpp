@@ -1,0 +1,267 @@
+// Commands that walk the whole library, over libraries of 100,000, 500,000 and 1,000,000 songs:
+// the duplicate ID search, a guess over every checkmarked song, a detail copied to the songs of
+// an artist, the genre numbers stripped, the HTML page of the library, the random fill's lists,
+// the recent mixes sent to the playlist and the genres in use. Each runs round by round beside its
+// floor, a plain pass reading the fields the command reads (and, for the page, writing its
+// bytes), and prints its CPU milliseconds, the least, median and most ratio of the two (see
+// BesideFloor) and the longest stretch the window went without answering, seen from outside
+// (see OutsideWatch), with the load the bench ran at.
+#include "benchHome.h"
+#include "core/frmSettings.h"
+#include "library/libraryMan.h"
+#include "mainwindow/frmMain.h"
+#include "moods/genreManager.h"
+#include "platform/appPath.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/textfile.h"
+#include "song/song.h"
+#include <benchmark/benchmark.h>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <map>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+std::map<int, QString> g_libraries; // Windows paths by their number of songs
+
+// A library file of `songs` songs: 5,000 artists, 2,000 genres written "(n)Name" as ID3v1 tags
+// give them, every hundredth song checkmarked with an empty album.
+QString library(int songs)
+{
+    if (g_libraries.count(songs))
+        return g_libraries[songs];
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    b.reserve(qsizetype(songs) * 260);
+    for (int i = 1; i <= songs; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray artist = "Artist " + QByteArray::number(i % 5000);
+        b += "<song>\r\n IDnum:" + QByteArray::number(100000000 + i) + "\r\n artist:" + artist + "\r\n title:Title " + n +
+             "\r\n album:" + (i % 100 ? "Album " + QByteArray::number(i % 20000) : QByteArray()) + "\r\n genre:(" +
+             QByteArray::number(i % 2000) + ")Genre " + QByteArray::number(i % 2000) +
+             "\r\n duration:3:00\r\n size:4000000\r\n path:C:\\music\\" + artist + "\r\n longFilename:" + n +
+             " Title " + n + ".mp3\r\n checked:" + (i % 100 ? "false" : "true") + "\r\n</song>\r\n";
+    }
+    const QString host = g_dir->filePath(QString("lib%1.vql").arg(songs));
+    QFile f(host);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
+        return QString();
+    g_libraries[songs] = drives::toWindows(host);
+    return g_libraries[songs];
+}
+
+bool open(int songs)
+{
+    if (libraryMan::getSongCount() == songs && libraryMan::getLibraryFile() == library(songs))
+        return true;
+    libraryMan::closeLibrary(false);
+    libraryMan::setDirty(false);
+    libraryMan::openLibrary(library(songs));
+    libraryMan::setDirty(false);
+    return libraryMan::getSongCount() == songs;
+}
+
+// A pass over every song reading what `read` reads.
+void floorPass(const std::function<void(song&)>& read)
+{
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        read(*libraryMan::songAt(n));
+}
+
+// Runs `step` round by round beside `floor` over the library of state.range(0) songs, `before`
+// making each round's start alike; prints what BesideFloor and OutsideWatch say.
+void besideFloor(benchmark::State& state, const std::function<void()>& floor, const std::function<void()>& step,
+                 const std::function<void()>& before = {})
+{
+    if (!open(int(state.range(0)))) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    BesideFloor costs;
+    OutsideWatch outside;
+    TurnWatch turns;
+    double unanswered = 0, mostCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (before)
+            before();
+        const StepCost f = measure(floor);
+        state.ResumeTiming();
+        turns.start();
+        outside.start();
+        const StepCost s = measure(step);
+        outside.stop();
+        turns.stop();
+        unanswered = std::max(unanswered, outside.mostMs());
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        costs.add(s, f);
+    }
+    costs.report(state);
+    // The longest stretch seen from outside (wall time, the load included), and the most CPU
+    // time the step spent between two turns of the loop.
+    state.counters["most_unanswered_ms"] = unanswered;
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+}
+
+void BM_FindDuplicateIDs(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            QSet<QString> ids;
+            floorPass([&ids](song& s) { ids.insert(s.IDnum()); });
+        },
+        [] { libraryMan::findDuplicateIDs(); });
+}
+
+void BM_GuessAlbumOfChecked(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int checked = 0;
+            floorPass([&checked](song& s) { checked += s.checked() && s.album().isEmpty(); });
+            benchmark::DoNotOptimize(checked);
+        },
+        [] { libraryMan::guessAlbumOfChecked(false); });
+}
+
+void BM_CopyDetailToArtist(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int same = 0;
+            floorPass([&same](song& s) { same += s.artist().toLower() == "artist 7"; });
+            benchmark::DoNotOptimize(same);
+        },
+        [] { libraryMan::copyDetailToSongs("Rating", "5", "artist", "Artist 7"); });
+}
+
+void BM_StripGenreNumbers(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            qsizetype chars = 0;
+            floorPass([&chars](song& s) { chars += s.genre().size(); });
+            benchmark::DoNotOptimize(chars);
+        },
+        [] { libraryMan::stripAllGenreNumbers(); });
+}
+
+void BM_ExportHTML(benchmark::State& state)
+{
+    const QStringList fields = {"Artist", "Album", "Title", "Genre", "Length"};
+    const QString page = drives::toWindows(g_dir->filePath("page.html"));
+    const QString floorPage = drives::toWindows(g_dir->filePath("floor.html"));
+    besideFloor(
+        state,
+        [&] {
+            textOut f;
+            floorPass([&f](song& s) {
+                f.writeLine(s.artist() + s.album() + s.title() + s.genre() + s.duration());
+            });
+            fs::writeAll(floorPage, f.bytes());
+        },
+        [&] { libraryMan::exportHTML(page, fields); }, [] { ::sync(); });
+    state.counters["page_MB"] = double(fs::length(page)) / (1024.0 * 1024.0);
+    fs::remove(page);
+    fs::remove(floorPage);
+}
+
+void BM_BuildRandomLists(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int rock = 0;
+            for (int dot = 0; dot < 7; ++dot)
+                floorPass([&rock](song& s) { rock += s.genre().toLower() == "(100)genre 100" && !s.offline(); });
+            benchmark::DoNotOptimize(rock);
+        },
+        [] { libraryMan::buildRandomLists(); });
+}
+
+void BM_AddRecentsToPlaylist(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            QHash<QString, int> ids;
+            floorPass([&ids](song& s) { ids.insert(s.IDnum(), 1); });
+        },
+        [] { libraryMan::addRecentsToPlaylist(); });
+}
+
+void BM_ListLibraryGenres(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            QSet<QString> seen;
+            floorPass([&seen](song& s) { seen.insert(s.genre().trimmed().toLower()); });
+        },
+        [] {
+            QStringList genres;
+            libraryMan::listLibraryGenres(genres);
+        });
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
+BENCHMARK(BM_FindDuplicateIDs)->Apply(sizes);
+BENCHMARK(BM_GuessAlbumOfChecked)->Apply(sizes);
+BENCHMARK(BM_CopyDetailToArtist)->Apply(sizes);
+BENCHMARK(BM_StripGenreNumbers)->Apply(sizes);
+BENCHMARK(BM_ExportHTML)->Apply(sizes);
+BENCHMARK(BM_BuildRandomLists)->Apply(sizes);
+BENCHMARK(BM_AddRecentsToPlaylist)->Apply(sizes);
+BENCHMARK(BM_ListLibraryGenres)->Apply(sizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    g_dir = &dir;
+    const auto app = startBenchProgram(argc, argv, dir);
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text.startsWith("The file was created"))
+            return dialogs::vbNo;
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+    frmMain::get();
+    frmSettings::get();
+    // Three earlier mixes of 50 songs each, for the recents sent to the playlist.
+    QStringList recents;
+    for (int m = 0; m < 3; ++m) {
+        recents << "<mix>" << " date:20260101" << " time:12:00:00" << " <songIDs>";
+        for (int k = 1; k <= 50; ++k)
+            recents << "  " + QString::number(100000000 + m * 1000 + k * 17);
+        recents << " </songIDs>" << "</mix>";
+    }
+    textfile::writeLines(App::Path() + "\\recents.xml", recents);
+    libraryMan::loadRecents();
+    // A mood set whose seven dots hold the library's genres, one of them all songs.
+    genreManager::createMoodSet();
+    for (int d = 0; d < 7; ++d)
+        genreManager::getMoodSet(genreManager::getCurrentMoodSet()).dots[size_t(d)].genre =
+            d == 0 ? QString("1-(all)") : QString("(%1)Genre %1").arg(d * 100);
+    QCoreApplication::processEvents();
+    printLoad("at the start");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printLoad("at the end");
+    libraryMan::closeLibrary(false);
+    return 0;
+}
