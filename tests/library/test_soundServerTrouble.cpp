@@ -271,8 +271,20 @@ TEST_F(SoundServerTrouble, StoppedInTheMiddleOfASongThePlaySaysSoAndPlayGoesOnOn
         if (c.pausedFirst)
             button("playPause")->click();
 
-        EXPECT_TRUE(soundServer::waitFor([&] { return status() == noAnswer; }, 60000))
-            << "status \"" << status().toStdString() << "\", state " << frmPlayer::get()->wmp->playState() << "\n"
+        // Said soon after the song's time stood still: the player lets it stand about five of
+        // its looks (a second each, however slowly a busy machine turns them), and three times
+        // that many pass without a word only when nothing watches it.
+        int looks = 0;
+        const auto stillLooks = [&] {
+            if (frmPlayer::exists())
+                looks = std::max(looks, frmPlayer::get()->wmp->stillLooks());
+            return looks;
+        };
+        ASSERT_TRUE(soundServer::waitFor([&] { return status() == noAnswer || stillLooks() > 15; }, 60000) &&
+                    status() == noAnswer)
+            << "not said after " << looks << " looks at the song standing still: status \""
+            << status().toStdString() << "\", state "
+            << (frmPlayer::exists() ? frmPlayer::get()->wmp->playState() : -1) << "\n"
             << log().toStdString();
         EXPECT_FALSE(sounding());
         EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), caption.toStdString());
