@@ -172,6 +172,9 @@ TEST_F(SoundServerTrouble, StoppedThePressesSaySoAndTheWindowGoesOnUntilItAnswer
         } else if (c.server == Server::StartedAgainStops) {
             ASSERT_TRUE(soundServer::kill());
             ASSERT_TRUE(soundServer::startAgain(m_output));
+            // Stopped once the desktop has found it again: a server held before that is one the
+            // desktop lists no output of, and the play rightly says that none is available.
+            ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(m_output));
         }
         ASSERT_TRUE(soundServer::stop());
 
