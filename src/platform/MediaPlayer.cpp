@@ -431,8 +431,10 @@ void MediaPlayer::setUpBackend()
                     m_position->setRange(0, static_cast<int>(duration));
                     m_position->setEnabled(duration > 0 && seekable);
                 }
-                if (position != m_at)
+                if (position != m_at) {
                     m_stillFor.start();
+                    m_stillLooks = 0;
+                }
                 m_at = position;
                 if (!m_position->isSliderDown())
                     m_position->setValue(static_cast<int>(position));
@@ -691,6 +693,8 @@ void MediaPlayer::lookAtPlay()
         return;
     }
     // A song held paused stands still as asked, and is not asked about.
+    if (m_state == Playing)
+        ++m_stillLooks;
     if (m_state == Playing && m_stillFor.isValid() && m_stillFor.elapsed() >= kStillPlayMsecs)
         toBackend([](SoundBackend& b) { b.tellWhere(); });
     m_playLook->start(1000);
@@ -842,6 +846,7 @@ void MediaPlayer::setState(int state)
     if (state == Playing) {
         m_lastFailed = false;
         m_stillFor.start();
+        m_stillLooks = 0;
     }
     if (state == Playing || state == Buffering || state == Transitioning)
         m_playPause->setIcon(style()->standardIcon(QStyle::SP_MediaPause));

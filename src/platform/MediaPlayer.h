@@ -51,6 +51,9 @@ public:
     // The entries being played: the URL itself, or the lines of an m3u playlist.
     const QStringList& entries() const { return m_entries; }
     int currentEntry() const { return m_current; }
+    // The looks taken at the playing song since its time last moved (or it began to play): the
+    // play is said to have no sound after some five of them.
+    int stillLooks() const { return m_stillLooks; }
     // True when the last entry that ended did so because it could not be played.
     bool lastEntryFailed() const { return m_lastFailed; }
     // False when the real backend failed its check: nothing can be played then.
@@ -148,6 +151,7 @@ private:
     SoundBackend* m_backend = nullptr; // lives on the sound thread: only posted to
     QTimer* m_playLook = nullptr;
     QElapsedTimer m_stillFor; // since the song's time last moved, or it began to play
+    int m_stillLooks = 0;
     // What the backend last said of the entry that plays.
     int m_mediaStatus = -1;
     int m_playback = 0;

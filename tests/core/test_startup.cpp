@@ -249,7 +249,8 @@ TEST_F(StartWithoutSound, TheFallBackStandsBeforeTheLibraryLineAndTheNextPlayWit
     QByteArray lib = "<ver>3.7.3</ver>\r\n";
     for (int i = 1; i <= 6; ++i) {
         const QString name = QString("s%1.wav").arg(i);
-        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 2.0));
+        // Still playing when its sound is looked for, however slowly the server lists it.
+        ASSERT_TRUE(soundServer::writeToneWav(tmp("music/" + name), 20.0));
         lib += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n title:Song " + QByteArray::number(i) +
                "\r\n path:" + win(tmp("music")).toUtf8() + "\r\n longFilename:" + name.toUtf8() + "\r\n</song>\r\n";
     }

@@ -148,12 +148,13 @@ TEST_F(RealContinuousPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGo
 TEST_F(RealContinuousPlayback, PlayPressedAgainWhileThePlayerWaitsForTheSoundSystemDropsThatPlay)
 {
     frmMain* m = openOneSong();
-    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
     // The second press comes while the first still waits for the sound system's answer.
     QString statusAtSecondPress;
     QTimer::singleShot(300, [&] {
         statusAtSecondPress = m->lbStatus->text();
         listman::startOrStopPlayback();
+        soundServer::letAnswer(tmp("check"));
     });
     listman::startOrStopPlayback();
     EXPECT_EQ(statusAtSecondPress, "Waiting for the sound system to answer...");
@@ -213,7 +214,8 @@ protected:
 
 TEST_F(SoundOutputs, EachPlaySoundsOnTheOutputTheDesktopHasThen)
 {
-    ASSERT_TRUE(openTones(12, 2.0));
+    // Each play is stopped long before its song ends, however slowly the server lists its sound.
+    ASSERT_TRUE(openTones(12, 20.0));
     frmMain* m = frmMain::get();
     const auto openPlayer = [&] {
         ASSERT_TRUE(frmPlayer::playURL(win(tmp("music/s1.wav")), true));
@@ -390,7 +392,8 @@ protected:
 // that song alone, not the rest of the list; the next Play once a server is there sounds.
 TEST_F(SoundServerGone, ThePlayStopsAtItsSongAndPlayGoesOnOnceTheServerIsBack)
 {
-    ASSERT_TRUE(openTones(12, 3.0));
+    // The server goes while the first song plays, however slowly it lists its sound.
+    ASSERT_TRUE(openTones(12, 20.0));
     frmMain* m = frmMain::get();
     for (const bool restarted : {false, true}) {
         SCOPED_TRACE(restarted ? "started again at once" : "killed, and started again later");

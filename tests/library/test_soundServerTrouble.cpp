@@ -172,6 +172,9 @@ TEST_F(SoundServerTrouble, StoppedThePressesSaySoAndTheWindowGoesOnUntilItAnswer
         } else if (c.server == Server::StartedAgainStops) {
             ASSERT_TRUE(soundServer::kill());
             ASSERT_TRUE(soundServer::startAgain(m_output));
+            // Stopped once the desktop has found it again: a server held before that is one the
+            // desktop lists no output of, and the play rightly says that none is available.
+            ASSERT_TRUE(soundServer::desktopSeesDefaultOutput(m_output));
         }
         ASSERT_TRUE(soundServer::stop());
 
@@ -271,8 +274,20 @@ TEST_F(SoundServerTrouble, StoppedInTheMiddleOfASongThePlaySaysSoAndPlayGoesOnOn
         if (c.pausedFirst)
             button("playPause")->click();
 
-        EXPECT_TRUE(soundServer::waitFor([&] { return status() == noAnswer; }, 60000))
-            << "status \"" << status().toStdString() << "\", state " << frmPlayer::get()->wmp->playState() << "\n"
+        // Said soon after the song's time stood still: the player lets it stand about five of
+        // its looks (a second each, however slowly a busy machine turns them), and three times
+        // that many pass without a word only when nothing watches it.
+        int looks = 0;
+        const auto stillLooks = [&] {
+            if (frmPlayer::exists())
+                looks = std::max(looks, frmPlayer::get()->wmp->stillLooks());
+            return looks;
+        };
+        ASSERT_TRUE(soundServer::waitFor([&] { return status() == noAnswer || stillLooks() > 15; }, 60000) &&
+                    status() == noAnswer)
+            << "not said after " << looks << " looks at the song standing still: status \""
+            << status().toStdString() << "\", state "
+            << (frmPlayer::exists() ? frmPlayer::get()->wmp->playState() : -1) << "\n"
             << log().toStdString();
         EXPECT_FALSE(sounding());
         EXPECT_EQ(frmMain::get()->windowTitle().toStdString(), caption.toStdString());

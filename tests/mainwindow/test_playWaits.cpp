@@ -39,9 +39,10 @@ protected:
     }
 
     // Runs `act` (a click that starts a wait) while a timer closes `window` `closeAfterMs` into
-    // the wait; true when the window was deleted only after the click had returned.
+    // the wait, and then calls `closed` (which may end the wait); true when the window was
+    // deleted only after the click had returned.
     static bool closeDuring(QWidget* window, int closeAfterMs, const std::function<void()>& act,
-                            bool* closedDuringWait)
+                            bool* closedDuringWait, const std::function<void()>& afterClose = {})
     {
         bool returned = false, deletedInsideClick = false;
         QObject::connect(window, &QObject::destroyed, [&returned, &deletedInsideClick] {
@@ -49,11 +50,13 @@ protected:
         });
         QPointer<QWidget> w(window);
         bool closed = false;
-        QTimer::singleShot(closeAfterMs, [w, &closed] {
+        QTimer::singleShot(closeAfterMs, [w, &closed, &afterClose] {
             if (w) {
                 w->close();
                 closed = true;
             }
+            if (afterClose)
+                afterClose();
         });
         act();
         returned = true;
@@ -95,7 +98,7 @@ TEST_F(PlayWaits, AWindowClosedWhileItsPlayWaitsForTheSoundSystemGoesOnceItsClic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+        ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
         QWidget* window = nullptr;
         if (c.game) {
             frmNameTune::resetRun();
@@ -108,7 +111,8 @@ TEST_F(PlayWaits, AWindowClosedWhileItsPlayWaitsForTheSoundSystemGoesOnceItsClic
             frmSongDetails::get()->txtSongDetails[9]->setText(c.name); // the mood: stored by the close
         }
         bool closedDuringWait = false;
-        EXPECT_TRUE(closeDuring(window, 300, c.click, &closedDuringWait))
+        EXPECT_TRUE(closeDuring(window, 300, c.click, &closedDuringWait,
+                                [this] { soundServer::letAnswer(tmp("check")); }))
             << "the window was deleted while its own click still ran";
         EXPECT_TRUE(closedDuringWait);
         if (c.game) {
@@ -186,9 +190,12 @@ TEST_F(PlayWaits, TheWaitingMessageGoesWhenTheWaitEnds)
     // The song waits, starts, and is stopped while "Now Playing" still fades in.
     for (int ms : {0, 50, 150}) {
         SCOPED_TRACE(ms);
-        ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+        ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
         QString seenWhileWaiting;
-        QTimer::singleShot(300, [&] { seenWhileWaiting = f->lbStatus->text(); });
+        QTimer::singleShot(300, [&] {
+            seenWhileWaiting = f->lbStatus->text();
+            soundServer::letAnswer(tmp("check"));
+        });
         listman::playSong(1);
         ASSERT_EQ(seenWhileWaiting.toStdString(), waiting.toStdString());
         ASSERT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
@@ -201,7 +208,8 @@ TEST_F(PlayWaits, TheWaitingMessageGoesWhenTheWaitEnds)
     }
 
     // A damaged file, played once the wait ends: it fails, and nothing waits any more.
-    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
+    QTimer::singleShot(300, [this] { soundServer::letAnswer(tmp("check")); });
     listman::playSong(2);
     ASSERT_TRUE(soundServer::waitFor(
         [] { return frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Stopped; }, kWait));
@@ -215,14 +223,15 @@ TEST_F(PlayWaits, APlayWaitsForASoundSystemThatTakesLongerThanAFewSeconds)
     QString why;
     ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
     openRealSong(3.0);
-    // A media framework that starts slowly: the check answers after four seconds. Meanwhile the
-    // window answers and says what it waits for.
-    ASSERT_TRUE(soundServer::answerLate(4.0, tmp("check")));
+    // A media framework that starts slowly: the check answers after forty turns of a tenth of a
+    // second (four seconds or more). Meanwhile the window answers and says what it waits for.
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
     int ticks = 0;
     QStringList said;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        ++ticks;
+        if (++ticks == 40)
+            soundServer::letAnswer(tmp("check"));
         if (said.isEmpty() || said.last() != f->lbStatus->text())
             said << f->lbStatus->text();
     });
@@ -230,7 +239,7 @@ TEST_F(PlayWaits, APlayWaitsForASoundSystemThatTakesLongerThanAFewSeconds)
     listman::playSong(1);
     tick.stop();
     EXPECT_FALSE(MediaPlayer::backendCheckRunning()) << "the play gave up before the check answered";
-    EXPECT_GE(ticks, 5) << "the window stopped answering while the play waited";
+    EXPECT_GE(ticks, 40) << "the play returned before the check was let answer";
     EXPECT_EQ(said, QStringList{"Waiting for the sound system to answer..."}) << said.join(" | ").toStdString();
     ASSERT_TRUE(soundServer::waitFor(playing, kWait)) << debugLog().toStdString();
     EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 1");
@@ -248,13 +257,14 @@ TEST_F(PlayWaits, AMessageGivenWhileAPlayWaitsStaysWhenTheWaitEnds)
     // The wait ends with the sound system's answer, or with the player's Stop.
     for (bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "stopped" : "answered");
-        ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+        ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
         bool said = false;
         QTimer::singleShot(300, [&] {
             said = f->lbStatus->text() == "Waiting for the sound system to answer...";
             mainModule::setStatus("Something else", false);
             if (stopped)
                 frmPlayer::get()->wmp->stop();
+            soundServer::letAnswer(tmp("check"));
         });
         listman::playSong(1);
         EXPECT_TRUE(said);
@@ -276,18 +286,29 @@ TEST_F(PlayWaits, TheCaptionNamesTheLastSongAskedWhateverOrderTheOpenersEndIn)
     frmSettings::get()->opnSongPlayer[1]->setChecked(true);
     openNumbered(2, win(tmp("m")));
 
-    // Song 1 goes to a player that takes four seconds; Song 2 follows 1.3 s later, and its
-    // player comes up sooner or later than the first.
-    for (double second : {0.3, 4.0}) {
+    // Song 1 goes to a player that takes four seconds; Song 2 is asked for as soon as that player
+    // has it, and its own player comes up sooner or later than the first.
+    for (double second : {0.3, 6.0}) {
         SCOPED_TRACE(second);
         f->setWindowTitle(caption());
         desktop.setDelay(4);
-        QTimer::singleShot(1300, [&] {
+        const qsizetype handed = desktop.arguments().size();
+        bool secondAsked = false, secondReturned = false;
+        QTimer ask;
+        ask.setInterval(20);
+        QObject::connect(&ask, &QTimer::timeout, [&] {
+            if (desktop.arguments().size() <= handed)
+                return;
+            ask.stop();
             desktop.setDelay(second);
+            secondAsked = true;
             listman::playSong(2);
+            secondReturned = true;
         });
+        ask.start();
         listman::playSong(1);
-        soundServer::waitFor([] { return false; }, 300);
+        ASSERT_TRUE(soundServer::waitFor([&] { return secondReturned; }, kWait))
+            << (secondAsked ? "Song 2's play never returned" : "Song 1 never reached its player");
         EXPECT_EQ(f->windowTitle().toStdString(), "Playing: Song 2");
         EXPECT_EQ(f->lbStatus->text().toStdString(), "Now Playing Artist-Album-Song 2");
     }

@@ -50,7 +50,8 @@ protected:
 
 TEST_F(RealPlayback, AWavAndAnMp3PlayInOrderAndStopEndsTheSound)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("one.wav"), 1.0));
+    // The first long enough that its sound is seen in the server however slowly it answers.
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("one.wav"), 6.0));
     ASSERT_TRUE(soundServer::writeToneWav(tmp("two.wav"), 1.0));
     ASSERT_TRUE(soundServer::makeMp3(tmp("two.wav"), tmp("two.mp3"))) << "lame could not make the MP3";
     const QString playlist = appPath() + "\\~tmpPlaylist.m3u";
@@ -89,7 +90,7 @@ TEST_F(RealPlayback, AWavAndAnMp3PlayInOrderAndStopEndsTheSound)
 
 TEST_F(RealPlayback, NameThatTunePlaysItsSongUnseenAndClosingTheGameEndsIt)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 1.0));
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 20.0)); // held before its end
     ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
     openNumbered(1, win(tmp("m")));
     frmNameTune* g = frmNameTune::get();
@@ -116,10 +117,13 @@ TEST_F(RealPlayback, ExitWhileAPlayWaitsForTheSoundSystemEndsWithTheUsualStages)
     ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
     openNumbered(1, win(tmp("m")));
     libraryMan::setDirty(true);
-    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
     // File > Exit while the song waits for the sound system's answer.
     expectMsgBox("Are you sure you wish to exit? Warnings:", dialogs::vbOK);
-    QTimer::singleShot(300, f, [this] { f->menuItem("mnuFileExit")->trigger(); });
+    QTimer::singleShot(300, f, [this] {
+        f->menuItem("mnuFileExit")->trigger();
+        soundServer::letAnswer(tmp("check"));
+    });
     listman::playSong(1);
     ASSERT_TRUE(soundServer::waitFor([this] { return f->endStage() == 4; }, 60000)) << "stage " << f->endStage();
     EXPECT_FALSE(f->tmrEndProgram->isActive());
@@ -139,12 +143,13 @@ TEST_F(RealPlayback, ClosingTheGameWhileItsSongWaitsForTheSoundSystemEndsBoth)
     ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 3.0));
     ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
     openNumbered(1, win(tmp("m")));
-    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
     QPointer<frmNameTune> g = frmNameTune::get();
     g->activate();
-    QTimer::singleShot(300, f, [g] {
+    QTimer::singleShot(300, f, [this, g] {
         if (g)
             g->close();
+        soundServer::letAnswer(tmp("check"));
     });
     g->newRound();
     EXPECT_FALSE(frmNameTune::exists());
@@ -161,7 +166,7 @@ TEST_F(RealPlayback, ThePlayersOwnStopWhileAPlayWaitsForTheSoundSystemDropsThatP
     ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 3.0));
     ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("m/Song 1.mp3")));
     openNumbered(1, win(tmp("m")));
-    ASSERT_TRUE(soundServer::answerLate(1.5, tmp("check")));
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
     // The Music Player window is open while the sound system has not answered yet.
     frmPlayer* p = frmPlayer::get();
     p->show();
@@ -175,6 +180,7 @@ TEST_F(RealPlayback, ThePlayersOwnStopWhileAPlayWaitsForTheSoundSystemDropsThatP
     QTimer::singleShot(300, stop, [&] {
         statusAtStop = f->lbStatus->text();
         stop->click();
+        soundServer::letAnswer(tmp("check"));
     });
     listman::playSong(1);
     EXPECT_EQ(statusAtStop, "Waiting for the sound system to answer...");
@@ -202,7 +208,7 @@ TEST_F(RealPlayback, ThePlayersOwnStopWhileAPlayWaitsForTheSoundSystemDropsThatP
 
 TEST_F(RealPlayback, ASongWhoseNameIsNotTextPlaysAsItself)
 {
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 1.0));
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 20.0)); // stopped before its end
     const QByteArray raw = tmp("t").toUtf8() + "\xe9.wav";
     struct Removed {
         QByteArray path;

@@ -10,7 +10,8 @@ TEST_F(PlaylistTest, TheFirstSongOfAContinuousPlaybackIsBookmarkedAndSaved)
 {
     QString why;
     ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 3.0));
+    // Stopped during the first song, however slowly the machine turns.
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("music/one.wav"), 20.0));
     ASSERT_TRUE(soundServer::writeToneWav(tmp("music/two.wav"), 3.0));
     // A saved list whose bookmark is on its second song.
     const QByteArray file = "#EXTM3U\r\n#EXTINF:,One\r\n#VQ_IDNUM:one\r\n#VQ_BOOKMARK:False\r\n" +

@@ -10,7 +10,8 @@ TEST_F(PlaylistTest, AStreamLineOfAnotherPlayersPlaylistPlaysInTheBuiltInPlayer)
 {
     QString why;
     ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
-    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 1.0));
+    // Long enough that its sound is seen in the server however slowly the server lists it.
+    ASSERT_TRUE(soundServer::writeToneWav(tmp("tone.wav"), 6.0));
     ASSERT_TRUE(soundServer::makeMp3(tmp("tone.wav"), tmp("tone.mp3")));
     QFile f(tmp("tone.mp3"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -68,7 +68,8 @@ private:
 
 TEST_F(RealItemPlayback, AnItemStreamsInThePlayerAndIsMarkedSeenOnceItPlays)
 {
-    ASSERT_TRUE(makeShow(1.0));
+    // Long enough that its sound is seen in the server however slowly the server lists it.
+    ASSERT_TRUE(makeShow(6.0));
 
     // An address where nothing answers, and a web page served as an episode: logged, nothing
     // claims it plays, and the status line says it could not be played.
@@ -148,7 +149,7 @@ TEST_F(RealItemPlayback, PlayPressedAgainDuringTheNowPlayingFadeStopsForGood)
 {
     frmSettings::get()->chkNoDissolve->setChecked(false);
     mainModule::setFadeHook({}); // the status line fades on the real clock
-    ASSERT_TRUE(makeShow(3.0));
+    ASSERT_TRUE(makeShow(20.0)); // stopped long before its end, however slowly the machine turns
     parse(itemLines("Show", address("/show.mp3")));
     clsRssFile* show = rssMan::fileAt(1);
     ASSERT_TRUE(show);
@@ -194,7 +195,7 @@ protected:
 
 TEST_F(ItemWithoutSound, PlayedWhileTheServerIsGoneItSaysSoAndPlaysOnceItIsBack)
 {
-    ASSERT_TRUE(makeShow(2.0));
+    ASSERT_TRUE(makeShow(20.0)); // still playing when its sound is looked for
     parse(itemLines("Show", address("/show.mp3")));
     clsRssFile* show = rssMan::fileAt(1);
     ASSERT_TRUE(show && show->isNew());

@@ -64,6 +64,9 @@ protected:
 
 TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemselves)
 {
+    // Errors only in the debug log: the lookup logs every reply it reads, and thousands of them,
+    // many with a line of a megabyte, would cost the run gigabytes of writing.
+    frmSettings::get()->opnDebugLog[1]->setChecked(true);
     audioCDman::addCDAudio(false, "D", 3); // the tracks, without a window
     ASSERT_EQ(audioCDman::trackCount(), 3);
     struct Step {

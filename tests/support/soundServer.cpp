@@ -345,6 +345,33 @@ bool answerLate(double seconds, const QString& folder)
     return true;
 }
 
+bool answerWhenLet(const QString& folder)
+{
+    const QString check = QString(VQ_BIN_DIR) + "/vqplaycheck";
+    const QString script = folder + "/gatedcheck.sh";
+    QDir().mkpath(folder);
+    QFile::remove(folder + "/go");
+    QFile f(script);
+    if (!QFileInfo(check).isExecutable() || !f.open(QIODevice::WriteOnly))
+        return false;
+    // Never waits past a minute, so that a test that failed before it let the check answer
+    // leaves nothing behind for long.
+    f.write(("#!/bin/sh\ni=0\nwhile [ ! -e '" + folder + "/go' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+             "exec '" + check + "'\n")
+                .toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    MediaPlayer::setCheckProgram(script);
+    MediaPlayer::forgetBackendCheck();
+    return true;
+}
+
+void letAnswer(const QString& folder)
+{
+    QFile go(folder + "/go");
+    go.open(QIODevice::WriteOnly);
+}
+
 bool writeToneWav(const QString& hostPath, double seconds)
 {
     // 440 Hz, both channels.

@@ -52,6 +52,10 @@ QString desktopDefaultOutput();
 // next player made starts it afresh: a play given meanwhile waits for the answer. The script is
 // written into `folder`. The fixture of the next test puts the real check back.
 bool answerLate(double seconds, const QString& folder);
+// As answerLate, but the check answers once letAnswer is called with the same folder (or after a
+// minute): a test acts while the play waits, then lets the answer come.
+bool answerWhenLet(const QString& folder);
+void letAnswer(const QString& folder);
 
 // The moments of a second press of Play that the playback tests try, as the user's click comes:
 // `ms` after the first press, or `ms` after the built-in player began to sound.
