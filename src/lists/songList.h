@@ -136,10 +136,12 @@ public:
     int placeOf(int n) const;
     // Calls f with each item number as shown, in that order.
     void forEachListed(const std::function<void(int n)>& f) const;
-    // Sorts the listed items by key text: each "key|number" goes into the main window's sorted
-    // list, and the numbers are read back in its order (after the last "|", listView::sortedNumber:
-    // a key may hold "|"). An empty key function sorts nothing and leaves the view as it is.
-    void sortBy(const std::function<QString(T&)>& key);
+    // Sorts the listed items by key text, in the order the main window's sorted list gives
+    // "key|number" for each. An empty key function sorts nothing and leaves the view as it is.
+    // `turn`, when given, is called between the parts of the sort (NumberedSort::kPart items
+    // each) to let the window answer; false from it stops the sort, the view left as it was. A
+    // change of the list's items meanwhile starts the sort again.
+    void sortBy(const std::function<QString(T&)>& key, const std::function<bool()>& turn = {});
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" there and in a box when none). `turn`, when
     // given, is called after every kSearchLook items to let the window answer; false from it

@@ -418,22 +418,40 @@ void songList<T>::forEachListed(const std::function<void(int n)>& f) const
 }
 
 template <class T>
-void songList<T>::sortBy(const std::function<QString(T&)>& key)
+void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::function<bool()>& turn)
 {
-    SortedList& sorter = appLinks::get().sortedList();
-    sorter.clear();
-    doEvents();
     if (!key)
         return;
-    sorter.reserve(listedCount());
-    // The number as plain decimal text: read back below.
-    forEachListed([&](int n) { sorter.addItem(key(at(n)) + QLatin1Char('|') + QString::number(n)); });
-    doEvents();
-    clearView();
-    const int items = sorter.listCount();
-    m_view.reserve(static_cast<size_t>(items) + 1);
-    for (int i = 0; i < items; ++i)
-        m_view.push_back(listView::sortedNumber(sorter.list(i)));
+    // The keys are read and sorted a part at a time, `turn` called between the parts; a change
+    // of the list's items meanwhile starts the sort again. The view shown stays as it was until
+    // the sort has ended.
+    for (bool again = true; again;) {
+        const quint64 before = m_itemChanges;
+        NumberedSort sorter;
+        sorter.reserve(listedCount());
+        int read = 0;
+        bool changed = false;
+        for (int place = 1; place <= listedCount() && !changed; ++place) {
+            if (const int n = listedAt(place))
+                sorter.add(key(at(n)), n);
+            if (turn && ++read % NumberedSort::kPart == 0) {
+                if (!turn())
+                    return;
+                changed = m_itemChanges != before;
+            }
+        }
+        if (changed)
+            continue;
+        if (!sorter.sort(turn ? [&] { return turn() && m_itemChanges == before; } : std::function<bool()>())) {
+            if (m_itemChanges == before)
+                return; // the program ended
+            continue;
+        }
+        std::vector<int> numbers = sorter.numbers();
+        m_view.assign(1, 0);
+        m_view.insert(m_view.end(), numbers.begin(), numbers.end());
+        again = false;
+    }
 }
 
 template <class T>
