@@ -696,20 +696,51 @@ bool songList<T>::moveOneOrGroup(double n, double m, const QString& where, const
 }
 
 template <class T>
-void songList<T>::shuffle(const std::function<void(int from, int to)>& moveOne)
+void songList<T>::shuffle()
 {
     const int n = count();
     const std::vector<int> targets = listView::shuffleTargets(n);
+    // Each item in turn moves to its target, the items between shifting: the order those moves
+    // leave is worked out first, and the items take it in one step.
+    std::vector<std::pair<int, int>> moves;
+    moves.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i)
-        moveOne(i, targets[static_cast<size_t>(i)]);
+        moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
+    if (n > 0)
+        reorder(listView::orderAfterMoves(n, moves));
 }
 
 template <class T>
-void songList<T>::shuffleAll(const std::function<void(int from, int to)>& moveOne)
+void songList<T>::shuffleAll()
 {
-    shuffle(moveOne);
+    shuffle();
     setChanged(true);
     redrawIfShown();
+}
+
+template <class T>
+void songList<T>::reorder(const listView::Reordering& r)
+{
+    const int n = count();
+    if (static_cast<int>(r.order.size()) != n + 1)
+        return;
+    keepForPasses();
+    std::vector<itemPtr> items(static_cast<size_t>(n) + 1);
+    std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
+    for (int k = 1; k <= n; ++k) {
+        const int was = r.order[static_cast<size_t>(k)];
+        items[static_cast<size_t>(k)] = m_items[static_cast<size_t>(was)];
+        newNumber[static_cast<size_t>(was)] = k;
+    }
+    m_items.swap(items);
+    for (int k = 1; k <= n; ++k)
+        if (r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
+            m_hooks.renumber(at(k), k);
+    reorderedNow();
+    // A sorted or filtered view keeps showing the same items.
+    for (size_t place = 1; place < m_view.size(); ++place)
+        if (inRange(m_view[place]))
+            m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
 }
 
 // ---- Continuous playback
@@ -1161,8 +1192,14 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
         mainModule::debugLog("Error in " + where + "() byField name " + field + " is unknown", true);
         return false;
     }
-    listView::groupByField(field, count(), [this](int n) -> song& { return at(n); },
-                           [this, &moveToTop](const QString& id) { moveToTop(numByID(id)); });
+    const int n = count();
+    const listView::Reordering r = listView::groupedOrder(
+        n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); },
+        [this](const QString& id) { return numByID(id); }, [&moveToTop] { moveToTop(0); });
+    if (n > 0) {
+        setChanged(true);
+        reorder(r);
+    }
     mainModule::setStatus("Song grouping done", true);
     return true;
 }

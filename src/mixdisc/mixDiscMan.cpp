@@ -1163,7 +1163,7 @@ bool pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
+    list().shuffleAll();
 }
 
 void groupSongs(const QString& fieldName)
