@@ -379,6 +379,26 @@ TEST_F(MixTest, ExplorationAddsTheKnownSongFilesOfTheOutputFolderOnline)
     EXPECT_DOUBLE_EQ(files[0].size, 5);
 }
 
+// A file's name is its bytes: a name with a blank at either end is listed as it is, beside the
+// file whose name has none.
+TEST_F(MixTest, ExplorationKeepsTheBlanksAtTheEndsOfNames)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    writeFile(playerDir() + "/Mix/ lead.mp3", "1");
+    writeFile(playerDir() + "/Mix/lead.mp3", "12");
+    writeFile(playerDir() + "/Mix/tail.mp3 ", "123");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::exploreFolder();
+    QStringList names;
+    for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
+        names << mixDiscMan::songAt(n)->longFilename();
+    names.sort();
+    EXPECT_EQ(names, QStringList({" lead.mp3", "lead.mp3"}));
+    // "tail.mp3 " is of no known type: its extension is "mp3 ".
+}
+
 TEST_F(MixTest, AListingThatCannotBeWrittenWholeAddsNothing)
 {
     fastClock();

@@ -416,7 +416,8 @@ std::vector<ListedFile> parseListing(const QStringList& lines, ListingLayout lay
             const QStringView head = view.left(20);
             if (!head.contains(u'/') || !head.contains(u':'))
                 continue;
-            const QStringView name = view.size() > 52 ? view.mid(52).trimmed() : QStringView();
+            // A file's name is its bytes: blanks at its ends are its own.
+            const QStringView name = view.size() > 52 ? view.mid(52) : QStringView();
             if (name.isEmpty())
                 continue; // a damaged line: no file to add
             // Only files of the music types count, whatever the command listed.
