@@ -399,6 +399,30 @@ TEST_F(MixTest, ExplorationKeepsTheBlanksAtTheEndsOfNames)
     // "tail.mp3 " is of no known type: its extension is "mp3 ".
 }
 
+// The songs of a large folder are added while the window answers every so often, the list part
+// way made meanwhile.
+TEST_F(MixTest, ExplorationLetsTheWindowAnswerWhileItAddsTheSongs)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    const int files = 400;
+    for (int i = 1; i <= files; ++i)
+        writeFile(playerDir() + "/Mix/song " + QString::number(i) + ".mp3", QByteArray::number(i));
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    int answeredPartWay = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        const int n = mixDiscMan::getSongCount();
+        answeredPartWay += n > 0 && n < files ? 1 : 0;
+    });
+    during.start(0);
+    mixDiscMan::exploreFolder();
+    during.stop();
+    EXPECT_EQ(mixDiscMan::getSongCount(), files);
+    EXPECT_GT(answeredPartWay, 0);
+}
+
 TEST_F(MixTest, AListingThatCannotBeWrittenWholeAddsNothing)
 {
     fastClock();
