@@ -21,6 +21,7 @@
 #include "platform/FlexGrid.h"
 #include "song/song.h"
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -1193,9 +1194,25 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
         return false;
     }
     const int n = count();
+    // Without the list's ID index, the songs of each ID number are found through a table made
+    // once: a look through the whole list for every song would cost the square of its length.
+    QHash<QString, std::vector<int>> byID;
+    if (!m_useIndex)
+        for (int i = 1; i <= n; ++i)
+            byID[at(i).IDnum().toCaseFolded()].push_back(i);
+    const auto find = [&](const QString& id) {
+        if (m_useIndex)
+            return numByID(id);
+        // The first song of the ID number as numByID finds it, also should a case folding
+        // differ from the comparison's.
+        for (int i : byID.value(id.toCaseFolded()))
+            if (at(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
+                return i;
+        return numByID(id);
+    };
     const listView::Reordering r = listView::groupedOrder(
-        n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); },
-        [this](const QString& id) { return numByID(id); }, [&moveToTop] { moveToTop(0); });
+        n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); }, find,
+        [&moveToTop] { moveToTop(0); });
     if (n > 0) {
         setChanged(true);
         reorder(r);
