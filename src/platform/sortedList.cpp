@@ -1,6 +1,7 @@
 #include "platform/sortedList.h"
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 QString SortedList::foldKey(const QString& text)
@@ -91,7 +92,11 @@ QStringList SortedList::items() const
 
 void NumberedSort::reserve(int n)
 {
+    // Room that is only reserved costs nothing until it is written: its pages come a few at a
+    // time as the keys go in, not all at once (a large block new to the process takes the
+    // system a while to hand over).
     m_entries.reserve(static_cast<size_t>(std::max(0, n)));
+    m_units.reserve(static_cast<size_t>(std::max(0, n)) * 32);
 }
 
 void NumberedSort::add(const QString& key, int number)
@@ -138,19 +143,20 @@ bool NumberedSort::sort(const std::function<bool()>& turn)
         if (turn && !turn())
             return false;
     }
-    std::vector<Entry> other(n);
-    std::vector<Entry>* src = &m_entries;
-    std::vector<Entry>* dst = &other;
+    // The merges' second copy is left unwritten until a merge writes it, likewise.
+    const std::unique_ptr<Entry[]> other(new Entry[n]);
+    Entry* src = m_entries.data();
+    Entry* dst = other.get();
     int sinceTurn = 0;
     for (size_t width = kPart; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
             size_t i = lo, j = mid, k = lo;
             while (i < mid || j < hi) {
-                if (j >= hi || (i < mid && !less((*src)[j], (*src)[i])))
-                    (*dst)[k++] = (*src)[i++];
+                if (j >= hi || (i < mid && !less(src[j], src[i])))
+                    dst[k++] = src[i++];
                 else
-                    (*dst)[k++] = (*src)[j++];
+                    dst[k++] = src[j++];
                 if (++sinceTurn == kPart) {
                     sinceTurn = 0;
                     if (turn && !turn())
@@ -160,8 +166,8 @@ bool NumberedSort::sort(const std::function<bool()>& turn)
         }
         std::swap(src, dst);
     }
-    if (src != &m_entries)
-        m_entries.swap(other);
+    if (src != m_entries.data())
+        std::copy(src, src + n, m_entries.begin());
     return true;
 }
 
