@@ -107,6 +107,7 @@ void NumberedSort::add(const QString& key, int number)
     text.reserve(key.size() + 12);
     text.append(key).append(QLatin1Char('|')).append(QString::number(number));
     const QString folded = SortedList::foldKey(text);
+    m_sorted = nullptr; // a sort must come before the numbers are read again
     const qsizetype start = static_cast<qsizetype>(m_units.size());
     const qsizetype length = folded.size();
     m_units.resize(m_units.size() + static_cast<size_t>(length));
@@ -133,6 +134,7 @@ bool NumberedSort::entryLess(const Entry& a, const Entry& b, const char16_t* uni
 
 bool NumberedSort::sort(const std::function<bool()>& turn)
 {
+    m_sorted = nullptr;
     const char16_t* units = m_units.data();
     const auto less = [units](const Entry& a, const Entry& b) { return entryLess(a, b, units); };
     const size_t n = m_entries.size();
@@ -144,9 +146,9 @@ bool NumberedSort::sort(const std::function<bool()>& turn)
             return false;
     }
     // The merges' second copy is left unwritten until a merge writes it, likewise.
-    const std::unique_ptr<Entry[]> other(new Entry[n]);
+    m_other.reset(new Entry[n]);
     Entry* src = m_entries.data();
-    Entry* dst = other.get();
+    Entry* dst = m_other.get();
     int sinceTurn = 0;
     for (size_t width = kPart; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
@@ -166,8 +168,8 @@ bool NumberedSort::sort(const std::function<bool()>& turn)
         }
         std::swap(src, dst);
     }
-    if (src != m_entries.data())
-        std::copy(src, src + n, m_entries.begin());
+    // The order is in whichever copy the last merge wrote.
+    m_sorted = src;
     return true;
 }
 
@@ -175,7 +177,8 @@ std::vector<int> NumberedSort::numbers() const
 {
     std::vector<int> out;
     out.reserve(m_entries.size());
-    for (const Entry& e : m_entries)
-        out.push_back(e.number);
+    const Entry* sorted = m_sorted ? m_sorted : m_entries.data();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        out.push_back(sorted[i].number);
     return out;
 }

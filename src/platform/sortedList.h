@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The hidden sorted list box the list managers sort their keys with: a plain sorted vector.
@@ -65,4 +66,6 @@ private:
     static bool entryLess(const Entry& a, const Entry& b, const char16_t* units);
     std::vector<char16_t> m_units; // every folded text, one after another
     std::vector<Entry> m_entries;
+    std::unique_ptr<Entry[]> m_other; // the merges write here and back
+    const Entry* m_sorted = nullptr;  // the sorted order: m_entries or m_other, after a sort
 };
