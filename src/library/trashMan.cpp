@@ -45,24 +45,53 @@ bool namesFile(const song& s) { return s.playlistLine().isEmpty(); }
 bool marked(const song& s) { return s.deleteFile() && namesFile(s); }
 
 // The files the songs of the four lists point at, gathered once for a run over many entries
-// (Empty Trash, a drive's entries): the songs by the names of their files, and, the first time
-// an entry of a name asks, the files those songs of the name reach. Each entry then costs one
-// look at its own file, not a walk over every song of every list. The lists may change while a
-// run lets the window answer: the songs are gathered again when a list has another count or
-// other songs at its ends.
+// (Empty Trash, a drive's entries): the songs whose file names are those of the entries asked
+// about, by those names, and, the first time an entry of a name asks, the files those songs of
+// the name reach. Each entry then costs one look at its own file, not a walk over every song of
+// every list. The walk over the lists lets the window answer (`turn` is called every kLookEvery
+// songs); the lists may change meanwhile: the songs are gathered again when a list has another
+// count or other songs at its ends.
 class ListFiles {
 public:
+    // The walk looks at the clock every kLookEvery songs, and lets the window answer once kTurnMs
+    // have passed since it last did; from its first turn on, the user's input is held.
+    static constexpr int kLookEvery = 1024;
+    static constexpr qint64 kTurnMs = 20;
+
+    // The entry will be asked about: its name is gathered with the others at the next walk.
+    void want(const song& entry)
+    {
+        const QString name = fileNameOf(pathOf(entry)).toCaseFolded();
+        if (!m_wanted.contains(name)) {
+            m_wanted.insert(name);
+            m_lengths.insert(name.size());
+            m_gathered = false;
+        }
+    }
+
+    // Walks the lists when the names asked about or the lists changed since the last walk;
+    // false when the program ended meanwhile.
+    bool gatherIfDue()
+    {
+        while (!m_gathered || m_shape != shapeNow())
+            if (!gather())
+                return false;
+        return true;
+    }
+
     // The list ("library", "MP3 player", "mix disc", "playlist") of a song that points at the
-    // entry's file now, or "" when no song does. A song points at its own file and, on the MP3
-    // player and mix disc lists, at its copy once that is online; it points at the entry's file
-    // when a path of its of the same file name (without regard to case) reaches that file, also
-    // through another letter, another case of its names or a link. A list may have come to hold
-    // the entry's file again after the entry was trashed (a mix disc cleared and filled anew
-    // books the same copy names): then the file is the list's, and the trash never deletes it.
+    // entry's file now, or "" when no song does (also when the program ended meanwhile). A song
+    // points at its own file and, on the MP3 player and mix disc lists, at its copy once that is
+    // online; it points at the entry's file when a path of its of the same file name (without
+    // regard to case) reaches that file, also through another letter, another case of its names
+    // or a link. A list may have come to hold the entry's file again after the entry was trashed
+    // (a mix disc cleared and filled anew books the same copy names): then the file is the
+    // list's, and the trash never deletes it.
     QString listUsing(const song& entry)
     {
-        if (!m_gathered || m_shape != shapeNow())
-            gather();
+        want(entry);
+        if (!gatherIfDue())
+            return QString();
         const QString path = pathOf(entry);
         const auto it = m_byName.find(fileNameOf(path).toCaseFolded());
         if (it == m_byName.end())
@@ -145,17 +174,44 @@ private:
     }
 
     // Calls f(song, list name) for every song of the four lists, in the order library, MP3
-    // player, mix disc, playlist.
-    static void forEachListSong(const std::function<void(const songPtr&, const char* list)>& f)
+    // player, mix disc, playlist, and turn() every kLookEvery songs. False when the program
+    // ended or a list changed while the window answered (the walk stops there).
+    bool forEachListSong(const std::function<void(const songPtr&, const char* list)>& f)
     {
-        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
-            f(libraryMan::songAt(n), "library");
-        for (int n = 1; n <= mp3man::getSongCount(); ++n)
-            f(mp3man::getSongReference(n), "MP3 player");
-        for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
-            f(mixDiscMan::songAt(n), "mix disc");
-        for (int n = 1; n <= playlistMan::getSongCount(); ++n)
-            f(playlistMan::getSongReference(n), "playlist");
+        const std::vector<const void*> shape = shapeNow();
+        std::unique_ptr<QObject> inputHeld;
+        int walked = 0;
+        const auto walk = [&](int (*count)(), songPtr (*at)(int), const char* list) {
+            for (int n = 1; n <= count(); ++n) {
+                f(at(n), list);
+                if (++walked % kLookEvery != 0 || msSinceEvents() < kTurnMs)
+                    continue;
+                if (!inputHeld) {
+                    inputHeld = std::make_unique<QObject>();
+                    Application::refuseUserInput(inputHeld.get());
+                }
+                doEvents();
+                if (Application::programEnded() || shapeNow() != shape)
+                    return false;
+            }
+            return true;
+        };
+        return walk(libraryMan::getSongCount, [](int n) { return libraryMan::songAt(n); }, "library") &&
+               walk(mp3man::getSongCount, [](int n) { return mp3man::getSongReference(n); }, "MP3 player") &&
+               walk(mixDiscMan::getSongCount, [](int n) { return mixDiscMan::songAt(n); }, "mix disc") &&
+               walk(playlistMan::getSongCount, [](int n) { return playlistMan::getSongReference(n); }, "playlist");
+    }
+
+    // Whether a song's file name, as it is, may fold to a name asked about: a name of plain
+    // ASCII keeps its length when folded.
+    bool mayBeWanted(const QString& name) const
+    {
+        if (m_lengths.contains(name.size()))
+            return true;
+        for (const QChar c : name)
+            if (c.unicode() >= 0x80)
+                return true;
+        return false;
     }
 
     // Each list's count and the songs at its ends.
@@ -178,26 +234,40 @@ private:
         return shape;
     }
 
-    void gather()
+    // One walk over the lists; false when it did not end (the program ended, or a list changed:
+    // gatherIfDue walks again).
+    bool gather()
     {
         m_byName.clear();
         m_shape = shapeNow();
         m_gathered = true;
-        forEachListSong([this](const songPtr& s, const char* list) {
+        const bool walked = forEachListSong([this](const songPtr& s, const char* list) {
             // A web address or a playlist line that no drive holds points at no file.
             if (!s || !s->playlistLine().isEmpty())
                 return;
-            const QString shortName = s->shortFilename().toCaseFolded();
-            const QString longName = s->longFilename().toCaseFolded();
-            const QString copyName = copyOnline(*s) ? s->copyFilename().toCaseFolded() : QString();
-            m_byName[shortName].users.push_back({s, list});
-            if (longName != shortName)
-                m_byName[longName].users.push_back({s, list});
-            if (!copyName.isEmpty() && copyName != shortName && copyName != longName)
-                m_byName[copyName].users.push_back({s, list});
+            const auto add = [&](const QString& name, const QString& notAgain1, const QString& notAgain2) {
+                if (name.isEmpty() || !mayBeWanted(name))
+                    return QString();
+                const QString folded = name.toCaseFolded();
+                if (folded != notAgain1 && folded != notAgain2 && m_wanted.contains(folded))
+                    m_byName[folded].users.push_back({s, list});
+                return folded;
+            };
+            const QString shortName = add(s->shortFilename(), QString(), QString());
+            const QString longName = add(s->longFilename(), shortName, QString());
+            if (copyOnline(*s))
+                add(s->copyFilename(), shortName, longName);
         });
+        if (!walked) {
+            m_byName.clear();
+            m_gathered = false;
+            return !Application::programEnded();
+        }
+        return true;
     }
 
+    QSet<QString> m_wanted;  // the folded file names asked about
+    QSet<qsizetype> m_lengths; // their lengths
     QHash<QString, Name> m_byName;
     std::vector<const void*> m_shape;
     bool m_gathered = false;
@@ -215,6 +285,9 @@ bool fileToDelete(const song& s)
         return false;
     ListFiles once;
     const QString list = (g_driveListFiles ? g_driveListFiles : &once)->listUsing(s);
+    // Once the program has ended, what the lists use is not known: the file stays.
+    if (Application::programEnded())
+        return false;
     if (list.isEmpty())
         return true;
     mainModule::debugLog("Not deleting [" + drives::toShown(pathOf(s)) + "]: a song of the " + list +
@@ -225,16 +298,30 @@ bool fileToDelete(const song& s)
 // "1 file", "2 files".
 QString filesText(int count) { return QString::number(count) + (count == 1 ? " file" : " files"); }
 
-// The box that names the files kept, each with the list that uses it (the first ones of many).
-QString keptText(const QStringList& kept)
+// The box that names the files not deleted: those a list still uses (each with its list), those
+// that were not there, and those that could not be deleted; the first ones of many.
+QString notDeletedText(const QStringList& kept, const QStringList& missing, const QStringList& failed)
 {
     constexpr int kNamed = 20;
-    QStringList lines = kept.mid(0, kNamed);
-    if (kept.size() > kNamed)
-        lines << "... and " + QString::number(kept.size() - kNamed) + " more (the debug log names them all)";
-    return (kept.size() == 1 ? QString("This file was not deleted, because a song of a list still uses it:")
-                             : QString("These files were not deleted, because songs of the lists still use them:")) +
-           "\r\n" + lines.join("\r\n");
+    const auto named = [](const QStringList& paths) {
+        QStringList lines = paths.mid(0, kNamed);
+        if (paths.size() > kNamed)
+            lines << "... and " + QString::number(paths.size() - kNamed) + " more (the debug log names them all)";
+        return lines.join("\r\n");
+    };
+    QStringList parts;
+    if (!kept.isEmpty())
+        parts << (kept.size() == 1 ? QString("This file was not deleted, because a song of a list still uses it:")
+                                   : QString("These files were not deleted, because songs of the lists still use them:")) +
+                     "\r\n" + named(kept);
+    if (!missing.isEmpty())
+        parts << (missing.size() == 1 ? QString("This file was not found:") : QString("These files were not found:")) +
+                     "\r\n" + named(missing);
+    if (!failed.isEmpty())
+        parts << (failed.size() == 1 ? QString("This file could not be deleted:")
+                                     : QString("These files could not be deleted:")) +
+                     "\r\n" + named(failed);
+    return parts.join("\r\n\r\n");
 }
 
 void refillIfVisible()
@@ -420,18 +507,40 @@ void emptyTrash()
 {
     mainModule::debugLog("Emptying trash");
     mainModule::debugLog("Deleting files that I'm supposed to delete");
+    // The run lets the window answer (each deletion, the walk over the lists): the user's input
+    // waits meanwhile, but for the questions the run asks.
+    QObject inputHeld;
+    Application::refuseUserInput(&inputHeld);
     bool ignore = false;
     QSet<const song*> deleted;
-    // The files a list still uses stay; the user is told of them all at once, at the end.
+    // The files a list still uses stay; the user is told of them all at once, at the end, with
+    // the files that were not there and those that could not be deleted.
     ListFiles listFiles;
-    QStringList kept;
-    for (int n = 1; n <= getCount(); ++n) {
-        const song& s = *g_trash[static_cast<size_t>(n)];
-        if (!marked(s))
-            continue;
+    std::vector<songPtr> entries;
+    for (int n = 1; n <= getCount(); ++n)
+        if (marked(*g_trash[static_cast<size_t>(n)])) {
+            entries.push_back(g_trash[static_cast<size_t>(n)]);
+            listFiles.want(*entries.back());
+        }
+    QStringList kept, missing, failed;
+    const auto stopped = [&deleted](const QString& why) {
+        // The entries whose files were deleted leave the trash; the others stay.
+        std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
+        fillTrashGrid();
+        mainModule::setStatus(why + ": " + filesText(static_cast<int>(deleted.size())) +
+                                  " deleted, the other entries stay in the trash",
+                              false);
+    };
+    for (const songPtr& entry : entries) {
+        const song& s = *entry;
         const QString path = pathOf(s);
         const QString shown = drives::toShown(path);
         const QString list = listFiles.listUsing(s);
+        // Once the program has ended nobody answers: the emptying stops as on Abort.
+        if (Application::programEnded()) {
+            stopped("Emptying the trash stopped");
+            return;
+        }
         if (!list.isEmpty()) {
             // Logged at the usual level: the box below names only the first of many.
             mainModule::debugLog("Not deleting [" + shown + "]: a song of the " + list + " list uses this file", true);
@@ -439,6 +548,12 @@ void emptyTrash()
             continue;
         }
         mainModule::debugLog(" DEL --> " + shown);
+        // A file that is not there is not deleted: it is named, not counted.
+        if (!fs::exists(path)) {
+            mainModule::debugLog(" --> WARNING: FILE NOT FOUND", true);
+            missing << shown;
+            continue;
+        }
         while (true) {
             if (toolBox::killAndConfirm(path)) {
                 mainModule::debugLog(" --> Success");
@@ -446,23 +561,20 @@ void emptyTrash()
                 break;
             }
             mainModule::debugLog(" --> WARNING: FAILED TO DELETE FILE");
-            if (ignore)
+            if (ignore) {
+                failed << shown;
                 break;
+            }
             const int a = dialogs::msgBox("Failed to delete the file " + shown +
                                               " this file may be in use by another application.",
                                           dialogs::vbAbortRetryIgnore | dialogs::vbExclamation);
-            // Once the program has ended nobody answers: the emptying stops as on Abort.
             if (a == dialogs::vbAbort || Application::programEnded()) {
-                // The entries whose files were deleted leave the trash; the others stay.
-                std::erase_if(g_trash, [&deleted](const songPtr& t) { return t && deleted.contains(t.get()); });
-                fillTrashGrid();
-                mainModule::setStatus("Emptying the trash stopped: " + filesText(static_cast<int>(deleted.size())) +
-                                          " deleted, the other entries stay in the trash",
-                                      false);
+                stopped("Emptying the trash stopped");
                 return;
             }
             if (a == dialogs::vbIgnore) {
                 ignore = true;
+                failed << shown;
                 break;
             }
         }
@@ -471,14 +583,18 @@ void emptyTrash()
     g_trash.assign(1, nullptr);
     fillTrashGrid();
     QString said = "Trash emptied";
-    if (!deleted.isEmpty() || !kept.isEmpty())
+    if (!entries.empty())
         said += ": " + filesText(static_cast<int>(deleted.size())) + " deleted";
+    if (!missing.isEmpty())
+        said += ", " + QString::number(missing.size()) + " not found";
+    if (!failed.isEmpty())
+        said += ", " + QString::number(failed.size()) + " could not be deleted";
     if (!kept.isEmpty())
         said += ", " + filesText(static_cast<int>(kept.size())) + " kept because a list still uses " +
                 (kept.size() == 1 ? "it" : "them");
     mainModule::setStatus(said, false);
-    if (!kept.isEmpty())
-        dialogs::msgBox(keptText(kept), dialogs::vbOKOnly | dialogs::vbInformation);
+    if (!kept.isEmpty() || !missing.isEmpty() || !failed.isEmpty())
+        dialogs::msgBox(notDeletedText(kept, missing, failed), dialogs::vbOKOnly | dialogs::vbInformation);
 }
 
 void deleteSongsOnDrive(const QString& letter)
@@ -490,6 +606,11 @@ void deleteSongsOnDrive(const QString& letter)
     g_onDrive = true;
     g_noToAll = false;
     ListFiles listFiles;
+    for (int n = 1; n <= getCount(); ++n) {
+        const song& s = *g_trash[static_cast<size_t>(n)];
+        if (marked(s) && !s.folder().isEmpty() && !l.isNull() && s.folder()[0].toLower() == l)
+            listFiles.want(s);
+    }
     g_driveListFiles = &listFiles;
     struct End {
         ~End()

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <cmath>
+#include <random>
 
 namespace listView {
 
@@ -94,31 +95,167 @@ std::vector<int> shuffleTargets(int n)
     return target;
 }
 
-void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop)
-{
-    appLinks& links = appLinks::get();
-    const SortedList& sorter = links.sortedList();
-    const int m = sorter.listCount();
-    const commandHold held; // a sort meanwhile would refill the sorter
-    for (int k = m; k >= 1; --k) {
-        // The ID number follows the last "|": a genre or mood may hold "|" itself.
-        moveToTop(sortedValue(sorter.list(k - 1)));
-        links.statusLabel()->setText("Grouping songs... [" + rt::str(k) + " / " + rt::str(m) + "]");
-        doEvents();
+namespace {
+// The list as a tree of its items in their order, each node knowing how many items its subtree
+// holds (a tree balanced by random priorities): the item at a number is found, taken out and put
+// in again in some log n steps. A subtree marked touched has every item of it touched.
+class ItemTree {
+public:
+    explicit ItemTree(int n) : m_nodes(static_cast<size_t>(n) + 1)
+    {
+        std::mt19937 rng(20261215);
+        for (int i = 1; i <= n; ++i) {
+            m_nodes[static_cast<size_t>(i)].priority = rng();
+            m_nodes[static_cast<size_t>(i)].size = 1;
+            m_root = merge(m_root, i);
+        }
     }
+    void move(int from, int m)
+    {
+        const int to = from < m ? m - 1 : m;
+        auto [before, rest] = split(m_root, from - 1);
+        auto [item, after] = split(rest, 1);
+        auto [head, tail] = split(merge(before, after), to - 1);
+        m_root = merge(merge(head, item), tail);
+        // The items between the two places, both ends with them, took new numbers.
+        const int lo = std::min(from, to), hi = std::max(from, to);
+        auto [above, others] = split(m_root, lo - 1);
+        auto [between, below] = split(others, hi - lo + 1);
+        if (between)
+            node(between).touched = true;
+        m_root = merge(above, merge(between, below));
+    }
+    Reordering result()
+    {
+        Reordering r{{0}, std::vector<bool>(m_nodes.size(), false)};
+        r.order.reserve(m_nodes.size());
+        walk(m_root, false, r);
+        return r;
+    }
+
+private:
+    struct Node {
+        unsigned priority = 0;
+        int size = 0;
+        int left = 0, right = 0; // 0: none
+        bool touched = false;
+    };
+    Node& node(int i) { return m_nodes[static_cast<size_t>(i)]; }
+    int sizeOf(int i) { return i ? node(i).size : 0; }
+    void update(int i) { node(i).size = 1 + sizeOf(node(i).left) + sizeOf(node(i).right); }
+    // A touched mark goes down to the children before the node's place changes.
+    void push(int i)
+    {
+        if (!i || !node(i).touched)
+            return;
+        if (node(i).left)
+            node(node(i).left).touched = true;
+        if (node(i).right)
+            node(node(i).right).touched = true;
+        m_touchedItems.push_back(i);
+        node(i).touched = false;
+    }
+    int merge(int a, int b)
+    {
+        if (!a || !b)
+            return a ? a : b;
+        if (node(a).priority > node(b).priority) {
+            push(a);
+            node(a).right = merge(node(a).right, b);
+            update(a);
+            return a;
+        }
+        push(b);
+        node(b).left = merge(a, node(b).left);
+        update(b);
+        return b;
+    }
+    // The first k items, and the rest.
+    std::pair<int, int> split(int t, int k)
+    {
+        if (!t)
+            return {0, 0};
+        push(t);
+        if (sizeOf(node(t).left) >= k) {
+            auto [l, r] = split(node(t).left, k);
+            node(t).left = r;
+            update(t);
+            return {l, t};
+        }
+        auto [l, r] = split(node(t).right, k - sizeOf(node(t).left) - 1);
+        node(t).right = l;
+        update(t);
+        return {t, r};
+    }
+    void walk(int t, bool touched, Reordering& r)
+    {
+        // In order, without recursion: the tree may be deep on an unlucky draw.
+        std::vector<std::pair<int, bool>> stack;
+        while (t || !stack.empty()) {
+            while (t) {
+                touched = touched || node(t).touched;
+                stack.emplace_back(t, touched);
+                t = node(t).left;
+            }
+            auto [i, marked] = stack.back();
+            stack.pop_back();
+            r.order.push_back(i);
+            if (marked)
+                r.touched[static_cast<size_t>(i)] = true;
+            t = node(i).right;
+            touched = marked;
+        }
+        for (int i : m_touchedItems)
+            r.touched[static_cast<size_t>(i)] = true;
+    }
+    std::vector<Node> m_nodes;
+    std::vector<int> m_touchedItems; // items whose own mark went down to their children
+    int m_root = 0;
+};
 }
 
-void groupByField(const QString& field, int count, const std::function<song&(int n)>& songAt,
-                  const std::function<void(const QString& id)>& moveToTop)
+Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves)
+{
+    ItemTree tree(std::max(0, n));
+    for (const auto& [from, m] : moves)
+        tree.move(from, m);
+    return tree.result();
+}
+
+Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
+                        const std::function<int(const QString& id)>& numByID, const std::function<void()>& notFound)
 {
     SortedList& sorter = appLinks::get().sortedList();
+    const commandHold held; // a sort meanwhile would refill the sorter
     sorter.clear();
-    for (int n = 1; n <= count; ++n) {
-        song& s = songAt(n);
-        sorter.addItem((field == "genre" ? s.genre() : s.mood()) + "|" + s.IDnum());
-    }
+    sorter.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        sorter.addItem(entryOf(i));
     doEvents();
-    moveSortedToTop(moveToTop);
+    // The song an entry moves is the first of its ID number (without regard to case) in the list
+    // as it stood: a move to the top keeps that song the first of its number.
+    const int m = sorter.listCount();
+    std::vector<int> moved(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k)
+        moved[static_cast<size_t>(k)] = numByID(sortedValue(sorter.list(k)));
+    for (int k = m - 1; k >= 0; --k)
+        if (moved[static_cast<size_t>(k)] < 1 || moved[static_cast<size_t>(k)] > n)
+            notFound();
+    Reordering r{{0}, std::vector<bool>(static_cast<size_t>(n) + 1, false)};
+    r.order.reserve(static_cast<size_t>(n) + 1);
+    int deepest = 0; // the deepest song a move took: every song above it shifted
+    for (int i : moved)
+        if (i >= 1 && i <= n && !r.touched[static_cast<size_t>(i)]) {
+            r.touched[static_cast<size_t>(i)] = true;
+            r.order.push_back(i);
+            deepest = std::max(deepest, i);
+        }
+    for (int i = 1; i <= n; ++i)
+        if (!r.touched[static_cast<size_t>(i)]) {
+            r.order.push_back(i);
+            r.touched[static_cast<size_t>(i)] = i < deepest;
+        }
+    return r;
 }
 
 // ---- Checkmarks

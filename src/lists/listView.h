@@ -3,6 +3,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class song;
@@ -42,14 +43,26 @@ int sortedNumber(const QString& item);
 // For each of n songs (1-based; slot 0 unused) the place it moves to: a random other place
 // not yet taken, drawn up to 500 times, else place 1.
 std::vector<int> shuffleTargets(int n);
-// Grouping by a field: the main window's sorted list holds "key|ID" for every song. Moves each
-// song to the top from the last sorted item to the first, so the list ends up in key order,
-// and shows the progress on the status line.
-void moveSortedToTop(const std::function<void(const QString& id)>& moveToTop);
-// Grouping by "genre" or "mood" (lower case): loads the sorted list with each song's key and
-// ID number (songs 1 to count), then moves the songs to the top in key order.
-void groupByField(const QString& field, int count, const std::function<song&(int n)>& songAt,
-                  const std::function<void(const QString& id)>& moveToTop);
+// What a run of moves does to a list of n items, each move (n, m) as songList::move makes it
+// (the item at number n comes to stand before the item now at number m, m - 1 when it moved
+// down; the items between shift one place): order[k] is the number the item standing at k
+// afterwards had before (slot 0 unused), and touched[i] whether item i (by its number before)
+// moved or shifted in any of the moves. It costs some log n steps a move, whatever the list's
+// length, where making each move costs the items it shifts.
+struct Reordering {
+    std::vector<int> order;
+    std::vector<bool> touched;
+};
+Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves);
+// The grouping's order: the main window's sorted list holds entryOf(i) ("key|ID") for songs 1
+// to n, and the songs move to the top from the last sorted entry to the first, each entry's
+// song the one numByID finds by the text after the entry's last "|". Worked out at once, as
+// those moves leave the list: the songs by their first entry, then those no entry found, in
+// their order; touched as in orderAfterMoves. notFound() is called for each entry whose ID
+// number no song has, from the last to the first (its move is refused).
+Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
+                        const std::function<int(const QString& id)>& numByID,
+                        const std::function<void()>& notFound);
 
 // ---- Checkmarks
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "lists/idIndex.h"
+#include "lists/listView.h"
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
@@ -136,10 +137,12 @@ public:
     int placeOf(int n) const;
     // Calls f with each item number as shown, in that order.
     void forEachListed(const std::function<void(int n)>& f) const;
-    // Sorts the listed items by key text: each "key|number" goes into the main window's sorted
-    // list, and the numbers are read back in its order (after the last "|", listView::sortedNumber:
-    // a key may hold "|"). An empty key function sorts nothing and leaves the view as it is.
-    void sortBy(const std::function<QString(T&)>& key);
+    // Sorts the listed items by key text, in the order the main window's sorted list gives
+    // "key|number" for each. An empty key function sorts nothing and leaves the view as it is.
+    // `turn`, when given, is called between the parts of the sort (NumberedSort::kPart items
+    // each) to let the window answer; false from it stops the sort, the view left as it was. A
+    // change of the list's items meanwhile starts the sort again.
+    void sortBy(const std::function<QString(T&)>& key, const std::function<bool()>& turn = {});
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" there and in a box when none). `turn`, when
     // given, is called after every kSearchLook items to let the window answer; false from it
@@ -194,10 +197,14 @@ public:
     bool moveOneOrGroup(double n, double m, const QString& where, const QString& detail,
                         const std::function<void(int n, double m)>& group,
                         const std::function<void(int n, double m)>& single);
-    // Each item moves to a random other place (the manager's single move, question skipped).
-    void shuffle(const std::function<void(int from, int to)>& moveOne);
+    // Each item in turn moves to a random other place (listView::shuffleTargets), as move makes
+    // it; the order those moves leave is worked out at once and taken in one step (reorder).
+    void shuffle();
     // The menu's Shuffle: shuffle, then the list is marked changed and redrawn when shown.
-    void shuffleAll(const std::function<void(int from, int to)>& moveOne);
+    void shuffleAll();
+    // The items take the order given (listView::Reordering, of this list's count): the touched
+    // ones are renumbered, the list is reordered once, the view keeps naming the same items.
+    void reorder(const listView::Reordering& r);
 
     // ---- Continuous playback: a walk over the list as shown
     bool playing() const;
@@ -299,8 +306,10 @@ public:
     static int shownSongNum()
         requires std::is_same_v<T, song>;
     // Groups the songs by "genre" or "mood" (any case; another field is logged as unknown under
-    // where): the songs move to the top (moveToTop, the manager's single move) in key order.
-    // "Song grouping done" on the status line; false for an unknown field.
+    // where): the list takes the order its songs moved to the top one by one in key order would
+    // leave (listView::groupedOrder), in one step; an entry whose song is not found goes to
+    // moveToTop(0), the manager's single move, which refuses it with its error line. "Song
+    // grouping done" on the status line; false for an unknown field.
     bool groupBy(const QString& fieldName, const QString& where, const std::function<void(int n)>& moveToTop)
         requires std::is_same_v<T, song>;
     // The menu's Group: groupBy, then the list is marked changed and redrawn when shown.

@@ -21,6 +21,7 @@
 #include "platform/FlexGrid.h"
 #include "song/song.h"
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -418,23 +419,40 @@ void songList<T>::forEachListed(const std::function<void(int n)>& f) const
 }
 
 template <class T>
-void songList<T>::sortBy(const std::function<QString(T&)>& key)
+void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::function<bool()>& turn)
 {
-    SortedList& sorter = appLinks::get().sortedList();
-    const commandHold held; // another sort meanwhile would refill the sorter
-    sorter.clear();
-    doEvents();
     if (!key)
         return;
-    sorter.reserve(listedCount());
-    // The number as plain decimal text: read back below.
-    forEachListed([&](int n) { sorter.addItem(key(at(n)) + QLatin1Char('|') + QString::number(n)); });
-    doEvents();
-    clearView();
-    const int items = sorter.listCount();
-    m_view.reserve(static_cast<size_t>(items) + 1);
-    for (int i = 0; i < items; ++i)
-        m_view.push_back(listView::sortedNumber(sorter.list(i)));
+    // The keys are read and sorted a part at a time, `turn` called between the parts; a change
+    // of the list's items meanwhile starts the sort again. The view shown stays as it was until
+    // the sort has ended.
+    for (bool again = true; again;) {
+        const quint64 before = m_itemChanges;
+        NumberedSort sorter;
+        sorter.reserve(listedCount());
+        int read = 0;
+        bool changed = false;
+        for (int place = 1; place <= listedCount() && !changed; ++place) {
+            if (const int n = listedAt(place))
+                sorter.add(key(at(n)), n);
+            if (turn && ++read % NumberedSort::kPart == 0) {
+                if (!turn())
+                    return;
+                changed = m_itemChanges != before;
+            }
+        }
+        if (changed)
+            continue;
+        if (!sorter.sort(turn ? [&] { return turn() && m_itemChanges == before; } : std::function<bool()>())) {
+            if (m_itemChanges == before)
+                return; // the program ended
+            continue;
+        }
+        std::vector<int> numbers = sorter.numbers();
+        m_view.assign(1, 0);
+        m_view.insert(m_view.end(), numbers.begin(), numbers.end());
+        again = false;
+    }
 }
 
 template <class T>
@@ -680,20 +698,51 @@ bool songList<T>::moveOneOrGroup(double n, double m, const QString& where, const
 }
 
 template <class T>
-void songList<T>::shuffle(const std::function<void(int from, int to)>& moveOne)
+void songList<T>::shuffle()
 {
     const int n = count();
     const std::vector<int> targets = listView::shuffleTargets(n);
+    // Each item in turn moves to its target, the items between shifting: the order those moves
+    // leave is worked out first, and the items take it in one step.
+    std::vector<std::pair<int, int>> moves;
+    moves.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i)
-        moveOne(i, targets[static_cast<size_t>(i)]);
+        moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
+    if (n > 0)
+        reorder(listView::orderAfterMoves(n, moves));
 }
 
 template <class T>
-void songList<T>::shuffleAll(const std::function<void(int from, int to)>& moveOne)
+void songList<T>::shuffleAll()
 {
-    shuffle(moveOne);
+    shuffle();
     setChanged(true);
     redrawIfShown();
+}
+
+template <class T>
+void songList<T>::reorder(const listView::Reordering& r)
+{
+    const int n = count();
+    if (static_cast<int>(r.order.size()) != n + 1)
+        return;
+    keepForPasses();
+    std::vector<itemPtr> items(static_cast<size_t>(n) + 1);
+    std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
+    for (int k = 1; k <= n; ++k) {
+        const int was = r.order[static_cast<size_t>(k)];
+        items[static_cast<size_t>(k)] = m_items[static_cast<size_t>(was)];
+        newNumber[static_cast<size_t>(was)] = k;
+    }
+    m_items.swap(items);
+    for (int k = 1; k <= n; ++k)
+        if (r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
+            m_hooks.renumber(at(k), k);
+    reorderedNow();
+    // A sorted or filtered view keeps showing the same items.
+    for (size_t place = 1; place < m_view.size(); ++place)
+        if (inRange(m_view[place]))
+            m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
 }
 
 // ---- Continuous playback
@@ -1147,8 +1196,30 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
         mainModule::debugLog("Error in " + where + "() byField name " + field + " is unknown", true);
         return false;
     }
-    listView::groupByField(field, count(), [this](int n) -> song& { return at(n); },
-                           [this, &moveToTop](const QString& id) { moveToTop(numByID(id)); });
+    const int n = count();
+    // Without the list's ID index, the songs of each ID number are found through a table made
+    // once: a look through the whole list for every song would cost the square of its length.
+    QHash<QString, std::vector<int>> byID;
+    if (!m_useIndex)
+        for (int i = 1; i <= n; ++i)
+            byID[at(i).IDnum().toCaseFolded()].push_back(i);
+    const auto find = [&](const QString& id) {
+        if (m_useIndex)
+            return numByID(id);
+        // The first song of the ID number as numByID finds it, also should a case folding
+        // differ from the comparison's.
+        for (int i : byID.value(id.toCaseFolded()))
+            if (at(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
+                return i;
+        return numByID(id);
+    };
+    const listView::Reordering r = listView::groupedOrder(
+        n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); }, find,
+        [&moveToTop] { moveToTop(0); });
+    if (n > 0) {
+        setChanged(true);
+        reorder(r);
+    }
     mainModule::setStatus("Song grouping done", true);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "mixdisc/frmSyncMixDisc.h"
 #include "moods/frmAskMoodRing.h"
 #include "moods/genreManager.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
@@ -1000,6 +1001,9 @@ std::vector<libraryMan::ListedFile> parseExploreListing(const QStringList& lines
 
 namespace {
 
+// A run over the found files lets the window answer once this many milliseconds have passed.
+constexpr qint64 kTurnMs = 20;
+
 void explore(bool win9x)
 {
     const QString procedure = win9x ? "mixDiscMan.exploreFolder98" : "mixDiscMan.exploreFolder";
@@ -1038,7 +1042,21 @@ void explore(bool win9x)
         s.init(++num, f.size, f.shortName, f.longName, outputFolder(), false, QString(), QString());
         found.push_back(s);
     }
+    // The folder is listed once for the whole run, not once for each file a song looks for, and
+    // the window answers every so often (the listings set aside meanwhile), the user's input
+    // held from the first turn on: nothing changes the list while its songs are added.
+    fs::FolderListings listings;
+    std::unique_ptr<QObject> inputHeld;
     for (song& s : found) {
+        if (msSinceEvents() >= kTurnMs) {
+            if (!inputHeld) {
+                inputHeld = std::make_unique<QObject>();
+                Application::refuseUserInput(inputHeld.get());
+            }
+            listings.outside(doEvents);
+            if (Application::programEnded())
+                return;
+        }
         const double size = s.getTrueFileSize();
         const QString longName = s.storedLongFilename();
         const QString shortName = s.storedShortFilename().isEmpty() ? longName : s.storedShortFilename();
@@ -1164,7 +1182,7 @@ bool pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
+    list().shuffleAll();
 }
 
 void groupSongs(const QString& fieldName)

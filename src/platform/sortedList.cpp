@@ -1,5 +1,7 @@
 #include "platform/sortedList.h"
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 QString SortedList::foldKey(const QString& text)
@@ -85,5 +87,98 @@ QStringList SortedList::items() const
     out.reserve(listCount());
     for (const Item& it : m_items)
         out << it.text;
+    return out;
+}
+
+void NumberedSort::reserve(int n)
+{
+    // Room that is only reserved costs nothing until it is written: its pages come a few at a
+    // time as the keys go in, not all at once (a large block new to the process takes the
+    // system a while to hand over).
+    m_entries.reserve(static_cast<size_t>(std::max(0, n)));
+    m_units.reserve(static_cast<size_t>(std::max(0, n)) * 32);
+}
+
+void NumberedSort::add(const QString& key, int number)
+{
+    // The folded text of "key|number", folded whole as the sorted list folds it (a lone
+    // surrogate at the key's end folds otherwise than before the bar).
+    QString text;
+    text.reserve(key.size() + 12);
+    text.append(key).append(QLatin1Char('|')).append(QString::number(number));
+    const QString folded = SortedList::foldKey(text);
+    m_sorted = nullptr; // a sort must come before the numbers are read again
+    const qsizetype start = static_cast<qsizetype>(m_units.size());
+    const qsizetype length = folded.size();
+    m_units.resize(m_units.size() + static_cast<size_t>(length));
+    char16_t* out = m_units.data() + start;
+    std::memcpy(out, folded.utf16(), static_cast<size_t>(length) * sizeof(char16_t));
+    quint64 head = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        head = (head << 16) | (i < length ? out[i] : 0);
+    m_entries.push_back({head, start, static_cast<qint32>(length), number});
+}
+
+bool NumberedSort::entryLess(const Entry& a, const Entry& b, const char16_t* units)
+{
+    // The heads decide wherever they differ: a text that ends inside its head has zeros past its
+    // end, and is then the lower of the two or equal so far.
+    if (a.head != b.head)
+        return a.head < b.head;
+    const std::u16string_view ka(units + a.start, size_t(a.length));
+    const std::u16string_view kb(units + b.start, size_t(b.length));
+    // Two folded texts are the same only for the same number, that is the same item: no ties.
+    // (A folded text ends in the number's digits after its last bar's lowest character.)
+    return ka.compare(kb) < 0;
+}
+
+bool NumberedSort::sort(const std::function<bool()>& turn)
+{
+    m_sorted = nullptr;
+    const char16_t* units = m_units.data();
+    const auto less = [units](const Entry& a, const Entry& b) { return entryLess(a, b, units); };
+    const size_t n = m_entries.size();
+    // Runs of kPart keys sorted at once, then merged two by two, kPart keys between two turns.
+    for (size_t from = 0; from < n; from += kPart) {
+        std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(from),
+                  m_entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, from + kPart)), less);
+        if (turn && !turn())
+            return false;
+    }
+    // The merges' second copy is left unwritten until a merge writes it, likewise.
+    m_other.reset(new Entry[n]);
+    Entry* src = m_entries.data();
+    Entry* dst = m_other.get();
+    int sinceTurn = 0;
+    for (size_t width = kPart; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid || j < hi) {
+                if (j >= hi || (i < mid && !less(src[j], src[i])))
+                    dst[k++] = src[i++];
+                else
+                    dst[k++] = src[j++];
+                if (++sinceTurn == kPart) {
+                    sinceTurn = 0;
+                    if (turn && !turn())
+                        return false;
+                }
+            }
+        }
+        std::swap(src, dst);
+    }
+    // The order is in whichever copy the last merge wrote.
+    m_sorted = src;
+    return true;
+}
+
+std::vector<int> NumberedSort::numbers() const
+{
+    std::vector<int> out;
+    out.reserve(m_entries.size());
+    const Entry* sorted = m_sorted ? m_sorted : m_entries.data();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        out.push_back(sorted[i].number);
     return out;
 }

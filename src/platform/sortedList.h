@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // The hidden sorted list box the list managers sort their keys with: a plain sorted vector.
@@ -22,6 +24,7 @@ public:
     QStringList items() const;
 
 private:
+    friend class NumberedSort;
     struct Item {
         QString key;   // folded: lower case, "|" turned into the lowest character
         QString text;
@@ -34,4 +37,35 @@ private:
     // same order as inserting each one in place at a fraction of the cost.
     mutable std::vector<Item> m_items;
     mutable bool m_sorted = true;
+};
+
+// A list's items sorted by key text as the sorted list sorts "key|number" for each (the numbers
+// all different), in parts: a large list (a million keys) is sorted a part at a time, and
+// `turn` is called between the parts, each a few milliseconds of work, so that the caller can
+// let the window answer. The keys are folded once into one block of memory as they are added.
+class NumberedSort {
+public:
+    void reserve(int n);
+    void add(const QString& key, int number);
+    int count() const { return static_cast<int>(m_entries.size()); }
+    // Sorts the keys; false when turn() said to stop (the order is then not known).
+    bool sort(const std::function<bool()>& turn = {});
+    // The numbers in sorted order, after a sort.
+    std::vector<int> numbers() const;
+    // How many keys a part handles: the keys added between two calls of `turn`, the keys of one
+    // run sorted at a time, and the keys merged between two calls.
+    static constexpr int kPart = 2048;
+
+private:
+    struct Entry {
+        quint64 head;  // the first four code units of the folded text, the first the highest
+        qsizetype start;
+        qint32 length;
+        qint32 number;
+    };
+    static bool entryLess(const Entry& a, const Entry& b, const char16_t* units);
+    std::vector<char16_t> m_units; // every folded text, one after another
+    std::vector<Entry> m_entries;
+    std::unique_ptr<Entry[]> m_other; // the merges write here and back
+    const Entry* m_sorted = nullptr;  // the sorted order: m_entries or m_other, after a sort
 };

@@ -1702,7 +1702,7 @@ void pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
+    list().shuffleAll();
 }
 
 void groupSongs(const QString& fieldName)

@@ -414,7 +414,7 @@ void clearFilter(bool quiet) { list().clearFilter(quiet, "songs"); }
 
 void shuffleSongs()
 {
-    list().shuffleAll([](int from, int to) { moveSongWithinList(from, to, true); });
+    list().shuffleAll();
 }
 
 void groupSongs(const QString& byField)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include "platform/sortedList.h"
 #include <tuple>
 #include <QTimer>
 #include <QCoreApplication>
@@ -471,6 +472,45 @@ TEST_F(LibraryFileTest, AClosedLibraryIsLetGoOfWhileTheWindowAnswers)
     EXPECT_EQ(refusal, "The library is still being closed. Try again when it has finished.");
     EXPECT_EQ(libraryMan::getSongCount(), 0);
     EXPECT_FALSE(libraryMan::isDirty());
+}
+
+// A sort of a large library lets the window answer as it goes: meanwhile a library command is
+// refused with a word; the sort then ends in the order of the sorted list, the library as it was.
+TEST_F(LibraryFileTest, ASortRefusesLibraryCommandsWhileTheWindowAnswers)
+{
+    writeFile(tmp("lib.vql"), libraryText(5000));
+    writeFile(tmp("other.vql"), libraryText(3));
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 5000);
+    QString refusal;
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        libraryMan::openLibrary(win(tmp("other.vql")));
+        refusal = frmMain::get()->lbStatus->text();
+    });
+    during.start(0);
+    // The window last answered long enough ago that the sort's first look at the clock turns the
+    // loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    libraryMan::sortByColumn("Title");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(refusal, "The library is still being sorted. Try again when the sort has finished.");
+    EXPECT_EQ(libraryMan::getSongCount(), 5000);
+    EXPECT_EQ(libraryMan::getLibraryFile(), win(tmp("lib.vql")));
+    SortedList reference;
+    for (int n = 1; n <= 5000; ++n)
+        reference.addItem(libraryMan::songAt(n)->title() + "|" + QString::number(n));
+    QVector<int> expected;
+    for (const QString& item : reference.items())
+        expected << item.mid(item.lastIndexOf('|') + 1).toInt();
+    EXPECT_EQ(libraryMan::viewOrder(), expected);
+    // Once it has ended, the library takes commands again.
+    expectMsgBox("Append to already loaded songs?", vbCancel);
+    libraryMan::openLibrary(win(tmp("other.vql")));
+    EXPECT_EQ(asked().size(), 1);
 }
 
 // Records without an ID number line take numbers of their own, however many are read within one

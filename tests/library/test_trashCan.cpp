@@ -4,6 +4,9 @@
 #include "library/frmTrash.h"
 #include "support/loopMeter.h"
 #include <QDir>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -353,9 +356,54 @@ TEST_F(TrashCan, EmptyTrashAbortKeepsWhatIsStillThereIgnoreGoesOn)
     EXPECT_TRUE(fileThere(3));
 
     expectMsgBox("Failed to delete the file", vbIgnore);
+    // The file that stayed is named, and not counted as deleted.
+    expectMsgBox("This file could not be deleted:\r\n" + win(tmp("music")) + "\\s2.mp3", vbOK);
     trashMan::emptyTrash();
     EXPECT_EQ(trashMan::getCount(), 0);
     EXPECT_FALSE(fileThere(3));
+    EXPECT_EQ(status(), "Trash emptied: 1 file deleted, 1 could not be deleted");
+}
+
+// Empty Trash counts the files it deleted: a file that was not there is named, not counted as
+// deleted. Before any file goes, its walk over the songs of a large library lets the window
+// answer.
+TEST_F(TrashCan, EmptyTrashCountsWhatItDeletedAndNamesWhatWasNotThere)
+{
+    QList<Song> songs;
+    for (int i = 1; i <= 5; ++i) {
+        writeFile(tmp("music/s" + QString::number(i) + ".mp3"), "x");
+        songs << Song{{"path", win(tmp("music"))}, {"longFilename", "s" + QString::number(i) + ".mp3"}};
+    }
+    for (int i = 6; i <= 5000; ++i)
+        songs << Song{{"longFilename", "other" + QString::number(i) + ".mp3"}};
+    openSongs(songs);
+    for (int i = 1; i <= 5; ++i)
+        at(i)->setChecked("true");
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashCheckedSongs();
+    ASSERT_EQ(trashMan::getCount(), 5);
+    // Songs 2 and 4 lost their files before the trash was emptied.
+    QFile::remove(tmp("music/s2.mp3"));
+    QFile::remove(tmp("music/s4.mp3"));
+
+    int filesWhenAnswered = -1;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        filesWhenAnswered = 0;
+        for (int i : {1, 3, 5})
+            filesWhenAnswered += fileThere(i) ? 1 : 0;
+    });
+    during.start(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const QString folder = win(tmp("music"));
+    expectMsgBox("These files were not found:\r\n" + folder + "\\s2.mp3\r\n" + folder + "\\s4.mp3", vbOK);
+    trashMan::emptyTrash();
+    EXPECT_EQ(filesWhenAnswered, 3) << "the window answered before the first file went";
+    EXPECT_EQ(status(), "Trash emptied: 3 files deleted, 2 not found");
+    EXPECT_EQ(trashMan::getCount(), 0);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_FALSE(fileThere(i)) << i;
 }
 
 TEST_F(TrashCan, EmptyTrashNamesTheFilesThatListsStillUseInOneBox)

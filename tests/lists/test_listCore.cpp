@@ -16,12 +16,17 @@
 #include "podcasts/rssMan.h"
 #include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
+#include "lists/listView.h"
+#include "platform/sortedList.h"
+#include "support/loopMeter.h"
+#include <random>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QFile>
 
 namespace {
 
@@ -110,6 +115,8 @@ struct Playlist {
     static void makeRoom(int) {}
     static void fillRandom() { playlistMan::pickRandomSongs(false); }
     static int songsWithRoom() { return count(); }
+    static void shuffle() { playlistMan::shuffleSongs(); }
+    static void group(const QString& field) { playlistMan::groupSongs(field); }
 };
 
 struct Mp3Player {
@@ -153,6 +160,8 @@ struct Mp3Player {
     }
     static void fillRandom() { mp3man::pickRandomSongs(false); }
     static int songsWithRoom() { return bookedSongs<Mp3Player>(); }
+    static void shuffle() { mp3man::shuffleSongs(); }
+    static void group(const QString& field) { mp3man::groupSongs(field); }
 };
 
 // The RSS list: items of linked files (author "Unknown"), found by their own numbers.
@@ -204,6 +213,8 @@ struct MixDisc {
     static void makeRoom(int songs) { mixDiscMan::setDiscCapacity(songs * 1048576.0); }
     static void fillRandom() { mixDiscMan::pickRandomSongs(false); }
     static int songsWithRoom() { return bookedSongs<MixDisc>(); }
+    static void shuffle() { mixDiscMan::shuffleSongs(); }
+    static void group(const QString& field) { mixDiscMan::groupSongs(field); }
 };
 // ---- end of the mix disc list
 
@@ -538,3 +549,131 @@ TYPED_TEST(FillCore, AFillStopsAfter500RefusalsInARowNotInAll)
 }
 
 } // namespace
+
+// ---- Shuffling and grouping
+
+// The lists that shuffle and group themselves.
+template <class L>
+class ReorderCore : public ListCore<L> {
+protected:
+    QString log() const { return QString::fromUtf8(this->readFile(this->home() + "/debug.log")); }
+    void clearLog() const { QFile::remove(this->home() + "/debug.log"); }
+    // The titles, in list order, after each move (n, m) of the list's single move.
+    static QStringList movedOneByOne(QStringList titles, const std::vector<std::pair<int, int>>& moves)
+    {
+        for (auto [n, m] : moves) {
+            const QString t = titles.takeAt(n - 1);
+            titles.insert(n < m ? m - 2 : m - 1, t);
+        }
+        return titles;
+    }
+    static QStringList titles()
+    {
+        QStringList out;
+        for (int n = 1; n <= L::count(); ++n) {
+            EXPECT_EQ(ownNumber(*L::item(n)), n);
+            out << L::item(n)->title();
+        }
+        return out;
+    }
+};
+using ReorderLists = ::testing::Types<Playlist, Mp3Player, MixDisc>;
+TYPED_TEST_SUITE(ReorderCore, ReorderLists);
+
+// A shuffle leaves the order its moves made one by one would leave, for the same draws.
+TYPED_TEST(ReorderCore, AShuffleLeavesTheOrderOfItsMovesOneByOne)
+{
+    using L = TypeParam;
+    for (int n : {1, 2, 3, 10, 57}) {
+        L::reset();
+        QStringList before;
+        for (int i = 1; i <= n; ++i) {
+            L::add("t" + QString::number(i), "id" + QString::number(i));
+            before << "t" + QString::number(i);
+        }
+        for (double seed : {1.0, 7.5, 42.0}) {
+            rt::randomize(seed);
+            const std::vector<int> targets = listView::shuffleTargets(n);
+            std::vector<std::pair<int, int>> moves;
+            for (int i = 1; i <= n; ++i)
+                moves.emplace_back(i, targets[size_t(i)]);
+            const QStringList expected = this->movedOneByOne(this->titles(), moves);
+            L::setChanged(false);
+            rt::randomize(seed);
+            L::shuffle();
+            EXPECT_EQ(this->titles(), expected) << n << " songs, seed " << seed;
+            EXPECT_TRUE(L::changed());
+        }
+    }
+}
+
+// A grouping leaves the order its moves to the top made one by one would leave: keys equal but
+// for case, keys and ID numbers holding "|", ID numbers equal but for case (the first of them is
+// the one found and moved).
+TYPED_TEST(ReorderCore, AGroupingLeavesTheOrderOfItsMovesOneByOne)
+{
+    using L = TypeParam;
+    const QStringList genres = {"Rock", "rock", "Jazz", "(8)", "a|b", "", "Blues"};
+    const QStringList ids = {"x1", "X1", "q|7", "7", "Q|7", "10", "9", "b2"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 12; ++round) {
+        L::reset();
+        const int n = 1 + int(rng() % 30);
+        for (int i = 1; i <= n; ++i) {
+            const QString id = i <= ids.size() && rng() % 2 ? ids[i - 1] : "id" + QString::number(rng() % 1000) + "_" + QString::number(i);
+            L::add("t" + QString::number(i), id);
+            L::item(L::count())->genre(genres[int(rng() % genres.size())]);
+        }
+        // The single moves: the sorted entries from the last to the first, each song found by the
+        // text after the entry's last "|" (the first of that ID number in any case) to the top.
+        SortedList sorted;
+        QStringList order, idsNow;
+        for (int i = 1; i <= L::count(); ++i) {
+            sorted.addItem(L::item(i)->genre() + "|" + L::item(i)->IDnum());
+            order << L::item(i)->title();
+            idsNow << L::item(i)->IDnum();
+        }
+        int notFound = 0;
+        for (int k = sorted.listCount() - 1; k >= 0; --k) {
+            const QString id = listView::sortedValue(sorted.list(k));
+            int at = -1;
+            for (int i = 0; i < idsNow.size() && at < 0; ++i)
+                if (idsNow[i].compare(id, Qt::CaseInsensitive) == 0)
+                    at = i;
+            if (at < 0) {
+                ++notFound;
+                continue;
+            }
+            order.insert(0, order.takeAt(at));
+            idsNow.insert(0, idsNow.takeAt(at));
+        }
+        this->clearLog();
+        L::group("genre");
+        EXPECT_EQ(this->titles(), order) << "round " << round;
+        EXPECT_EQ(this->log().count("songNum (0) is invalid"), notFound) << "round " << round;
+    }
+}
+
+// A shuffle or a grouping of a long list costs about what one move of a song over the whole list
+// costs, not one such move for every song.
+TYPED_TEST(ReorderCore, AShuffleOrAGroupingCostsAboutOneMoveOfTheWholeList)
+{
+    using L = TypeParam;
+    const int n = 2000;
+    for (int i = 1; i <= n; ++i)
+        L::add("t" + QString::number(i), "id" + QString::number(i));
+    for (int i = 1; i <= n; ++i)
+        L::item(i)->genre(i % 3 ? "Rock" : "Jazz");
+    double start = threadCpuSeconds();
+    L::drop(1, 0); // the first song to the end: every song moves up
+    const double oneMove = threadCpuSeconds() - start;
+    start = threadCpuSeconds();
+    L::shuffle();
+    const double shuffle = threadCpuSeconds() - start;
+    start = threadCpuSeconds();
+    L::group("genre");
+    const double group = threadCpuSeconds() - start;
+    // Song by song, each would cost some thousand moves.
+    EXPECT_LT(shuffle, 40 * oneMove + 0.05) << shuffle << " s against " << oneMove << " s for one move";
+    EXPECT_LT(group, 40 * oneMove + 0.05) << group << " s against " << oneMove << " s for one move";
+}

@@ -379,6 +379,50 @@ TEST_F(MixTest, ExplorationAddsTheKnownSongFilesOfTheOutputFolderOnline)
     EXPECT_DOUBLE_EQ(files[0].size, 5);
 }
 
+// A file's name is its bytes: a name with a blank at either end is listed as it is, beside the
+// file whose name has none.
+TEST_F(MixTest, ExplorationKeepsTheBlanksAtTheEndsOfNames)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    writeFile(playerDir() + "/Mix/ lead.mp3", "1");
+    writeFile(playerDir() + "/Mix/lead.mp3", "12");
+    writeFile(playerDir() + "/Mix/tail.mp3 ", "123");
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::exploreFolder();
+    QStringList names;
+    for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
+        names << mixDiscMan::songAt(n)->longFilename();
+    names.sort();
+    EXPECT_EQ(names, QStringList({" lead.mp3", "lead.mp3"}));
+    // "tail.mp3 " is of no known type: its extension is "mp3 ".
+}
+
+// The songs of a large folder are added while the window answers every so often, the list part
+// way made meanwhile.
+TEST_F(MixTest, ExplorationLetsTheWindowAnswerWhileItAddsTheSongs)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    const int files = 400;
+    for (int i = 1; i <= files; ++i)
+        writeFile(playerDir() + "/Mix/song " + QString::number(i) + ".mp3", QByteArray::number(i));
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    int answeredPartWay = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        const int n = mixDiscMan::getSongCount();
+        answeredPartWay += n > 0 && n < files ? 1 : 0;
+    });
+    during.start(0);
+    mixDiscMan::exploreFolder();
+    during.stop();
+    EXPECT_EQ(mixDiscMan::getSongCount(), files);
+    EXPECT_GT(answeredPartWay, 0);
+}
+
 TEST_F(MixTest, AListingThatCannotBeWrittenWholeAddsNothing)
 {
     fastClock();

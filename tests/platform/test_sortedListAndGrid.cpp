@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <functional>
+#include <random>
 #include <gtest/gtest.h>
 
 TEST(SortedList, OrdersWithoutCaseWithBarFirstAndTiesInOrdinalOrder)
@@ -47,6 +48,71 @@ TEST(SortedList, ItemsAddedAfterAReadAreSortedIn)
     EXPECT_EQ(list.items(), QStringList({"a", "b"}));
     list.clear();
     EXPECT_EQ(list.listCount(), 0);
+}
+
+// A sort in parts gives, over many lists, the order the sorted list gives "key|number" for each:
+// keys equal but for case, keys holding "|", keys that are prefixes of others, numbers whose
+// texts sort apart from their values, letters beyond ASCII (folded whole, also where folding
+// changes the length) and lone surrogates.
+TEST(NumberedSort, GivesTheSortedListsOrderOfKeyBarNumber)
+{
+    const QStringList pieces = {"a", "A", "b", "B", "|", "||", "1", "10", "ab", "aB", " ", "!", "~", "z", "Z",
+                                QString::fromUtf8("é"), QString::fromUtf8("É"), QString::fromUtf8("ß"), "ss", "SS",
+                                QString::fromUtf8("Σ"), QString::fromUtf8("ς"), QString::fromUtf8("σ"),
+                                QString::fromUtf8("ﬁ"), QString(QChar(0xD83D)), QString::fromUtf8("😀"), "\t"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        // Small lists, and lists of several parts that take merges.
+        const int n = round < 190 ? int(rng() % 40) : NumberedSort::kPart * 2 + int(rng() % NumberedSort::kPart);
+        SortedList reference;
+        NumberedSort sort;
+        std::vector<int> numbers(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            numbers[static_cast<size_t>(i)] = int(rng() % 100000);
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        std::shuffle(numbers.begin(), numbers.end(), rng);
+        for (int number : numbers) {
+            QString key;
+            for (int p = int(rng() % 4); p > 0; --p)
+                key += pieces[int(rng() % pieces.size())];
+            reference.addItem(key + "|" + QString::number(number));
+            sort.add(key, number);
+        }
+        ASSERT_TRUE(sort.sort());
+        std::vector<int> expected;
+        for (const QString& item : reference.items())
+            expected.push_back(item.mid(item.lastIndexOf('|') + 1).toInt());
+        ASSERT_EQ(sort.numbers(), expected) << "round " << round;
+    }
+}
+
+// The sort of a list of many parts is done a part at a time: it calls turn() between every part
+// of the keys it sorts or merges, and stops when turn() says so.
+TEST(NumberedSort, CallsTurnBetweenItsPartsAndStopsWhenTold)
+{
+    const int parts = 64;
+    const int n = NumberedSort::kPart * parts;
+    NumberedSort sort;
+    std::mt19937 rng(3);
+    for (int i = 1; i <= n; ++i)
+        sort.add(QString::number(rng()), i);
+    int turns = 0;
+    ASSERT_TRUE(sort.sort([&turns] {
+        ++turns;
+        return true;
+    }));
+    // Each run sorted, and each of the log2(parts) merges of every key, a part at a time.
+    EXPECT_EQ(turns, parts + 6 * parts);
+    const std::vector<int> numbers = sort.numbers();
+    EXPECT_EQ(numbers.size(), size_t(n));
+
+    NumberedSort stopped;
+    for (int i = 1; i <= n; ++i)
+        stopped.add(QString::number(i), i);
+    turns = 0;
+    EXPECT_FALSE(stopped.sort([&turns] { return ++turns < 3; }));
+    EXPECT_EQ(turns, 3);
 }
 
 TEST(FlexGrid, RowsOfTabbedCellsWidthsInTwipsAndAFixedHeader)

@@ -181,6 +181,8 @@ bool refusedWhileBusy(bool toExit)
         why = "The library is still being closed. Try again when it has finished.";
     else if (g_busy == Busy::Searching && !toExit)
         why = "The library is still being searched. Try again when the search has finished.";
+    else if (g_busy == Busy::Sorting && !toExit)
+        why = "The library is still being sorted. Try again when the sort has finished.";
     if (why.isEmpty())
         return false;
     mainModule::setStatus(why, false);

@@ -33,7 +33,7 @@ extern QHash<QString, QStringList> g_toldApart;
 // What runs on the library now and lets the window answer meanwhile. While a load or a save
 // runs, no other load or save starts and the list is not replaced, merged into or closed: the
 // save would write another list into its file, or the load's songs would go into another one.
-enum class Busy { No, Loading, Saving, Adding, Merging, Linking, Checking, Searching, Closing };
+enum class Busy { No, Loading, Saving, Adding, Merging, Linking, Checking, Searching, Sorting, Closing };
 extern Busy g_busy;
 // While a load runs: how many of the library's songs it held before the load began.
 extern int g_songsBeforeLoad;

@@ -21,7 +21,9 @@ void refreshList()
 
 void sortByColumn(const QString& column)
 {
-    list().sortBy(songList<song>::sortKeyOf(column));
+    // A sort of a large library lets the window answer as it goes, as a search does.
+    songPass pass(Busy::Sorting);
+    list().sortBy(songList<song>::sortKeyOf(column), [&pass] { return pass.turnIfDue(); });
 }
 
 void applyFilter(const QString& filterType, const QString& filterText)

@@ -1,0 +1,364 @@
+// Steps that walk a whole list, each beside its floor (what the step must at least do), round by
+// round, with the longest stretch the window went unanswered seen from outside (OutsideWatch):
+// - a sort of the library by its Title column at 100,000, 500,000 and 1,000,000 songs, beside
+//   reading every title and sorting them with a plain case-insensitive compare; and the memory the
+//   sort took on top of the library;
+// - Empty Trash of 500 songs trashed from a library of that many songs (their files there, the
+//   other songs' not), beside deleting the 500 files and reading every song's file name once;
+// - Shuffle and Group by genre of the MP3 Player list, the mix disc list and the playlist of 2,000
+//   and 10,000 songs, beside one move of the first song to the end (a pass over the whole list);
+// - the mix disc's exploration of its folder of 1,000, 3,000 and 10,000 tagged files, beside the
+//   same listing command and each file's tags read.
+#include "benchHome.h"
+#include "core/clsThread.h"
+#include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mixdisc/mixDiscMan.h"
+#include "players/mp3man.h"
+#include "playlist/playlistMan.h"
+#include "platform/appPath.h"
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
+#include "platform/registry.h"
+#include "song/song.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+
+const char* const kWords[] = {"Tessel", "orchard", "Marrow", "theta", "Kite", "southeast", "Low", "country",
+                              "River", "glass", "Quiet", "field", "Ember", "north", "Salt", "lantern"};
+
+// A library of `songs` songs; the songs in `withFiles` (0-based) have files of their own in
+// folder "files", the others name files that are not there.
+QString writeLibrary(int songs, const std::vector<int>& withFiles = {})
+{
+    const QString path = g_dir->filePath("lib" + QString::number(songs) + ".vql");
+    const QString folder = g_dir->filePath("files");
+    QDir().mkpath(folder);
+    std::vector<bool> hasFile(size_t(songs), false);
+    for (int i : withFiles)
+        hasFile[size_t(i)] = true;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    unsigned seed = 7;
+    const auto word = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return QByteArray(kWords[(seed >> 16) % 16]);
+    };
+    const QByteArray filesPath = drives::toWindows(folder).toUtf8();
+    for (int i = 0; i < songs; ++i) {
+        const QByteArray title = word() + " " + word() + " " + QByteArray::number(i % 997);
+        const QByteArray name = "song " + QByteArray::number(i) + ".mp3";
+        b += "<song>\r\n IDnum:" + QByteArray::number(1000000 + i) + "\r\n artist:" + word() + "\r\n title:" + title +
+             "\r\n genre:" + word() + "\r\n path:" + (hasFile[size_t(i)] ? filesPath : "C:\\Music\\" + word()) +
+             "\r\n longFilename:" + name + "\r\n offline:false\r\n</song>\r\n";
+        if (hasFile[size_t(i)])
+            QFile(folder + "/" + QString::fromUtf8(name)).open(QIODevice::WriteOnly);
+        if (b.size() > (8 << 20)) {
+            f.write(b);
+            b.clear();
+        }
+    }
+    f.write(b);
+    return drives::toWindows(path);
+}
+
+bool openLibraryOf(int songs, const std::vector<int>& withFiles = {})
+{
+    libraryMan::closeLibrary(false);
+    libraryMan::openLibrary(writeLibrary(songs, withFiles));
+    QFile::remove(g_dir->filePath("lib" + QString::number(songs) + ".vql"));
+    return libraryMan::getSongCount() == songs;
+}
+
+void BM_SortByTitle(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    if (!openLibraryOf(songs)) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double grewMB = 0, mostCpu = 0, faults = 0;
+    for (auto _ : state) {
+        libraryMan::clearFilter(true);
+        const StepCost floor = measure([] {
+            std::vector<QString> titles;
+            titles.reserve(size_t(libraryMan::getSongCount()));
+            for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+                titles.push_back(libraryMan::songAt(n)->title());
+            std::sort(titles.begin(), titles.end(),
+                      [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+            benchmark::DoNotOptimize(titles);
+        });
+        const double before = residentMB("VmRSS:");
+        rusage usageBefore{}, usageAfter{};
+        getrusage(RUSAGE_SELF, &usageBefore);
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([] { libraryMan::sortByColumn("Title"); });
+        turns.stop();
+        watch.stop();
+        getrusage(RUSAGE_SELF, &usageAfter);
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        faults = std::max(faults, double(usageAfter.ru_minflt - usageBefore.ru_minflt + usageAfter.ru_majflt - usageBefore.ru_majflt));
+        grewMB = std::max(grewMB, residentMB("VmRSS:") - before);
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["grew_MB"] = grewMB;
+    // The most CPU the thread spent between two turns of the loop, and the page faults of a sort.
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    state.counters["faults"] = faults;
+    libraryMan::clearFilter(true);
+    libraryMan::closeLibrary(false);
+}
+
+void BM_EmptyTrash(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    constexpr int kTrashed = 500;
+    std::mt19937 rng(5);
+    std::vector<int> trashed;
+    while (int(trashed.size()) < kTrashed) {
+        const int i = int(rng() % unsigned(songs));
+        if (std::find(trashed.begin(), trashed.end(), i) == trashed.end())
+            trashed.push_back(i);
+    }
+    std::sort(trashed.begin(), trashed.end());
+    const QString folder = g_dir->filePath("files");
+    const auto fileOf = [&folder](int i) { return folder + "/song " + QString::number(i) + ".mp3"; };
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    for (auto _ : state) {
+        trashMan::reset();
+        if (!openLibraryOf(songs, trashed)) {
+            state.SkipWithError("the library did not load");
+            return;
+        }
+        for (int i : trashed)
+            libraryMan::songAt(i + 1)->setChecked("true");
+        libraryMan::trashCheckedSongs();
+        if (trashMan::getCount() != kTrashed) {
+            state.SkipWithError("the songs did not go to the trash");
+            return;
+        }
+        OutsideWatch watch;
+        watch.start();
+        const StepCost step = measure([] { trashMan::emptyTrash(); });
+        watch.stop();
+        for (int i : trashed)
+            if (QFile::exists(fileOf(i))) {
+                state.SkipWithError("files were left");
+                return;
+            }
+        for (int i : trashed)
+            QFile(fileOf(i)).open(QIODevice::WriteOnly);
+        const StepCost floor = measure([&] {
+            qsizetype names = 0;
+            for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+                names += libraryMan::songAt(n)->longFilename().size();
+            benchmark::DoNotOptimize(names);
+            for (int i : trashed)
+                QFile::remove(fileOf(i));
+        });
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    libraryMan::closeLibrary(false);
+}
+
+// The lists: 0 MP3 Player, 1 mix disc, 2 playlist.
+struct ListOps {
+    std::function<void()> reset;
+    std::function<void(song&)> add;
+    std::function<int()> count;
+    std::function<void()> moveFirstToEnd, shuffle, group;
+};
+ListOps listOps(int which)
+{
+    switch (which) {
+    case 0:
+        return {[] {
+                    mp3man::clearSongs();
+                    mp3man::setDevicesForTests({"Standard"}, {});
+                    mp3man::setDeviceSpaceForTests(1, 1e15);
+                },
+                [](song& s) { mp3man::addSong(s, "t", true); }, [] { return mp3man::getSongCount(); },
+                [] { mp3man::moveSongWithinList(1, 0, true); }, [] { mp3man::shuffleSongs(); },
+                [] { mp3man::groupSongs("genre"); }};
+    case 1:
+        return {[] {
+                    mixDiscMan::reset();
+                    mixDiscMan::setOutputFolder(drives::toWindows(g_dir->filePath("mix")));
+                    mixDiscMan::setDiscCapacity(1e15);
+                },
+                [](song& s) { mixDiscMan::addSong(s, "t", true); }, [] { return mixDiscMan::getSongCount(); },
+                [] { mixDiscMan::moveSongWithinList(1, 0, true); }, [] { mixDiscMan::shuffleSongs(); },
+                [] { mixDiscMan::groupSongs("genre"); }};
+    default:
+        return {[] { playlistMan::reset(); }, [](song& s) { playlistMan::addSong(s, "t", true); },
+                [] { return playlistMan::getSongCount(); }, [] { playlistMan::moveSongWithinList(1, 0, true); },
+                [] { playlistMan::shuffleSongs(); }, [] { playlistMan::groupSongs("genre"); }};
+    }
+}
+
+void reorderBench(benchmark::State& state, bool group)
+{
+    const int which = int(state.range(0)), songs = int(state.range(1));
+    const ListOps ops = listOps(which);
+    ops.reset();
+    for (int i = 0; i < songs; ++i) {
+        song s;
+        s.init(0, 1000, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3", "C:\\Music", true,
+               QString(), QString());
+        s.IDnum(QString::number(5000000 + i));
+        s.title("Song " + QString::number(i));
+        s.genre(kWords[(i * 7) % 16]);
+        ops.add(s);
+    }
+    if (ops.count() != songs) {
+        state.SkipWithError("the list did not take the songs");
+        return;
+    }
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    for (auto _ : state) {
+        const StepCost floor = measure(ops.moveFirstToEnd);
+        OutsideWatch watch;
+        watch.start();
+        const StepCost step = measure(group ? ops.group : ops.shuffle);
+        watch.stop();
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    ops.reset();
+}
+
+void BM_Shuffle(benchmark::State& state) { reorderBench(state, false); }
+void BM_Group(benchmark::State& state) { reorderBench(state, true); }
+
+// A small tagged MP3: an ID3v2.3 tag of title and artist, a few frames.
+QByteArray tinyMp3(int n)
+{
+    const auto frame = [](const char* id, const QByteArray& text) {
+        const QByteArray body = QByteArray(1, 0) + text;
+        const int size = body.size();
+        return QByteArray(id) + char(size >> 24) + char(size >> 16) + char(size >> 8) + char(size) + QByteArray(2, 0) + body;
+    };
+    const QByteArray frames = frame("TIT2", "Title " + QByteArray::number(n)) + frame("TPE1", "Artist " + QByteArray::number(n % 50));
+    const int size = frames.size();
+    QByteArray out = "ID3" + QByteArray(1, 3) + QByteArray(2, 0) + char((size >> 21) & 0x7F) + char((size >> 14) & 0x7F) +
+                     char((size >> 7) & 0x7F) + char(size & 0x7F) + frames;
+    QByteArray mpeg(417, 0);
+    mpeg[0] = char(0xFF), mpeg[1] = char(0xFB), mpeg[2] = char(0x90);
+    for (int i = 0; i < 4; ++i)
+        out += mpeg;
+    return out;
+}
+
+void BM_MixDiscExplore(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    const QString host = g_dir->filePath("explore" + QString::number(files));
+    QDir().mkpath(host);
+    for (int i = 0; i < files; ++i) {
+        QFile f(host + QString("/%1 Track %2.mp3").arg(i % 100, 2, 10, QChar('0')).arg(i));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(tinyMp3(i));
+    }
+    const QString folder = drives::toWindows(host) + "\\";
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    for (auto _ : state) {
+        mixDiscMan::reset();
+        mixDiscMan::setOutputFolder(folder);
+        mixDiscMan::setDiscCapacity(1e15);
+        // The floor: the same listing, then each file's tags read.
+        const StepCost floor = measure([&] {
+            const QString listing = App::Path() + "\\~floor.lst";
+            clsThread t;
+            t.launch(mixDiscMan::exploreCommand(false, folder, listing), 300);
+            t.wait();
+            for (const QString& name : QDir(host).entryList(QDir::Files)) {
+                song s;
+                s.init(1, 1000, QString(), name, folder, false, QString(), QString());
+                s.analyizeID3();
+            }
+        });
+        OutsideWatch watch;
+        watch.start();
+        const StepCost step = measure([] { mixDiscMan::exploreFolder(); });
+        watch.stop();
+        if (mixDiscMan::getSongCount() != files) {
+            state.SkipWithError("the exploration did not add every file");
+            return;
+        }
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    mixDiscMan::reset();
+}
+
+}
+
+BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyTrash)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shuffle)
+    ->ArgsProduct({{0, 1, 2}, {2000, 10000}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Group)
+    ->ArgsProduct({{0, 1, 2}, {2000, 10000}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixDiscExplore)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    g_dir = &dir;
+    const auto app = startBenchProgram(argc, argv, dir);
+    dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
+        if (q.text.startsWith("Delete audio files as well"))
+            return dialogs::vbYes;
+        std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
+        return dialogs::vbCancel;
+    });
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    frmMain::get();
+    frmSettings::get();
+    printLoad("at the start");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printLoad("at the end");
+    libraryMan::closeLibrary(false);
+    return 0;
+}
