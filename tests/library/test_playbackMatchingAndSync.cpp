@@ -6,7 +6,9 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
 #include "platform/drives.h"
+#include "support/fullDisk.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTextDocument>
@@ -73,6 +75,33 @@ TEST_F(Playback, CheckedSongsWithoutFilesPlayNothingAndSaySo)
     libraryMan::playCheckedSongs();
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
     EXPECT_EQ(status(), "Nothing to play: the files of the checkmarked songs cannot be found.");
+}
+
+// A temporary playlist that cannot be written plays nothing, and the status line says which file
+// and why: a folder of its name, a disk that takes no more.
+TEST_F(Playback, ATemporaryPlaylistThatCannotBeWrittenIsNamedOnTheStatusLine)
+{
+    openPlayable(1);
+    at(1)->setChecked("true");
+    const QString shown = appPath() + "\\~tmpPlaylist.m3u";
+
+    QDir().mkpath(home() + "/~tmpPlaylist.m3u");
+    libraryMan::playCheckedSongs();
+    EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing);
+    EXPECT_EQ(status(), "Nothing played: the temporary playlist " + shown +
+                            " could not be written (a folder has that name).");
+    QDir(home() + "/~tmpPlaylist.m3u").removeRecursively();
+
+    frmMain::get()->lbStatus->setText("");
+    {
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.ok());
+        libraryMan::playCheckedSongs();
+    }
+    EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing);
+    EXPECT_TRUE(status().startsWith("Nothing played: the temporary playlist " + shown + " could not be written ("))
+        << status().toStdString();
+    EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
 }
 
 TEST_F(Playback, ContinuousPlaybackGoesRoundTheListAsThePlayerEndsEachSong)
