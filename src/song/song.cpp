@@ -1442,8 +1442,11 @@ void song::addToWMPPlaylist(textOut& f)
         return;
     }
     const QString host = fs::host(path);
+    // A name that is not text, or begins or ends with a blank (which readers take for no part
+    // of the line), goes as a file address, which keeps every byte.
     if (host.startsWith('/'))
-        f.writeLine(drives::holdsBytes(host) ? QString::fromLatin1(drives::fileUrl(host)) : oneLine(host));
+        f.writeLine(drives::holdsBytes(host) || host.trimmed() != host ? QString::fromLatin1(drives::fileUrl(host))
+                                                                       : oneLine(host));
 }
 
 void song::addToHTMLFile(textOut& f, const QStringList& strFields)

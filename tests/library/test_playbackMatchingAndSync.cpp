@@ -9,6 +9,7 @@
 #include "support/fullDisk.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTextDocument>
@@ -102,6 +103,27 @@ TEST_F(Playback, ATemporaryPlaylistThatCannotBeWrittenIsNamedOnTheStatusLine)
     EXPECT_TRUE(status().startsWith("Nothing played: the temporary playlist " + shown + " could not be written ("))
         << status().toStdString();
     EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+}
+
+// A song whose file's name ends (or begins) with a blank plays that file: the temporary playlist
+// names it by its address, which the player reads whole, and never the file without the blank.
+TEST_F(Playback, ANameWithBlanksAtItsEndsPlaysThatFile)
+{
+    for (const QString name : {"a.mp3 ", " b.mp3"}) {
+        SCOPED_TRACE(name.toStdString());
+        writeFile(tmp("blanks/" + name), "x");
+        openSongs({{{"path", win(tmp("blanks"))}, {"longFilename", name}}});
+        at(1)->setChecked("true");
+        libraryMan::playCheckedSongs();
+        ASSERT_TRUE(frmPlayer::exists());
+        MediaPlayer* wmp = frmPlayer::get()->wmp;
+        ASSERT_EQ(wmp->entries().size(), 1) << tempPlaylist().toStdString();
+        const QString entry = wmp->entries()[0];
+        EXPECT_EQ(entry.contains("://") ? QUrl(entry).toLocalFile() : entry, tmp("blanks/" + name))
+            << tempPlaylist().toStdString();
+        EXPECT_EQ(wmp->playState(), MediaPlayer::Playing) << status().toStdString();
+        frmPlayer::unload();
+    }
 }
 
 TEST_F(Playback, ContinuousPlaybackGoesRoundTheListAsThePlayerEndsEachSong)
