@@ -647,7 +647,10 @@ void song::cloneSelf(song& s, int simplicityLevel)
                                      songTexts::VolumeLabel})
         e.set(f, s.text(f));
     e.set(songTexts::Genre, s.genre());
-    e.set(songTexts::Duration, s.duration());
+    // The details of another library (a sync) are copied as they stand: a duration it lacks is
+    // not measured at its path, which names a file of that library, and this song measures its
+    // own file when asked.
+    e.set(songTexts::Duration, simplicityLevel == 1 ? s.text(songTexts::Duration) : s.duration());
     e.commit();
     if (simplicityLevel != 1)
         m_outputDevice = s.outputDevice();

@@ -6,6 +6,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
 #include "platform/drives.h"
+#include "platform/wavFile.h"
 #include "support/fullDisk.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -272,6 +273,37 @@ TEST_F(SyncAndCopies, SyncCopiesDetailsOfTheSameFiles)
 
     expectMsgBox("Cannot sync: The FROM library file doesn't exist", vbOK);
     libraryMan::syncLibrary("");
+}
+
+// Only a line of "<song>" alone, in any case, starts a record of the other library: "<song> "
+// starts none. A record without a duration gives the library song none, and the song then
+// measures its own file: the file at the other library's path is not measured.
+TEST_F(SyncAndCopies, OnlyABareSongLineStartsARecordAndADurationItLacksIsNotMeasuredThere)
+{
+    writeFile(tmp("theirs/a.wav"), wavFile::pcm16(QVector<qint16>(16000), 8000, 1)); // 2 s
+    writeFile(tmp("mine/a.wav"), wavFile::pcm16(QVector<qint16>(24000), 8000, 1));   // 3 s
+    const QByteArray other = "<ver>3.7.3</ver>\r\n"
+                             "<song> \r\n IDnum:blank\r\n longFilename:b.mp3\r\n size:7\r\n artist:Blank\r\n</song>\r\n"
+                             "<song>\r\n IDnum:n1\r\n longFilename:a.wav\r\n path:" +
+                             win(tmp("theirs")).toUtf8() +
+                             "\r\n size:500\r\n artist:Theirs\r\n</song>\r\n"
+                             "<Song>\r\n IDnum:n2\r\n longFilename:c.mp3\r\n size:9\r\n duration:4:00\r\n</song>\r\n";
+    writeFile(tmp("other.vql"), other);
+    openSongs({{{"path", win(tmp("mine"))}, {"longFilename", "a.wav"}, {"size", "500"}, {"duration", "5:00"}},
+               {{"path", "C:\\y"}, {"longFilename", "b.mp3"}, {"size", "7"}},
+               {{"path", "C:\\y"}, {"longFilename", "c.mp3"}, {"size", "9"}}});
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    EXPECT_TRUE(w->txtLog->toPlainText().contains(" -> Done, found 2 songs.")) << w->txtLog->toPlainText().toStdString();
+    EXPECT_EQ(at(2)->IDnum(), "id2");
+    EXPECT_EQ(at(2)->artist(), "");
+    EXPECT_EQ(at(1)->IDnum(), "n1");
+    EXPECT_EQ(at(1)->artist(), "Theirs");
+    EXPECT_EQ(at(1)->duration(), ":03") << "measured at " << at(1)->folder().toStdString();
+    EXPECT_EQ(at(3)->IDnum(), "n2");
+    EXPECT_EQ(at(3)->duration(), "4:00");
+    frmLibrarySync::unload();
 }
 
 // A library song takes the details of the other file's song whose long name equals its own in

@@ -409,7 +409,9 @@ void syncLibrary(const QString& path)
     // The window answers while the records are read, as it does while they are synced (a close
     // of the sync window stops the sync).
     while (!in.atEnd()) {
-        if (!song::recordStart(in.readLineBytes()))
+        // Only a line of "<song>" alone, in any case, starts a record here: "<song> " does not.
+        const QByteArrayView line = in.readLineBytes();
+        if (line.size() != 6 || !song::recordStart(line))
             continue;
         if (++records % kSyncLook == 0 && msSinceEvents() >= kSyncTurnMs) {
             doEvents();
