@@ -838,11 +838,68 @@ private:
     char* m_at;  // where the next line goes: m_out holds the bytes before it
     char* m_end; // the end of the room made in m_out
 };
+
+// The bytes recordLines would write, counted without writing them.
+class recordBytes {
+public:
+    template <size_t N>
+    void line(const char (&)[N])
+    {
+        m_bytes += N - 1 + 2;
+    }
+    template <size_t N>
+    void text(const char (&)[N], QAnyStringView value)
+    {
+        m_bytes += 1 + (N - 1) + 1 + 2 + value.visit([](auto v) -> qint64 {
+            using V = decltype(v);
+            qint64 n = v.size();
+            if constexpr (std::is_same_v<V, QLatin1StringView>) {
+                for (const char c : v)
+                    n += static_cast<unsigned char>(c) >= 0x80;
+            } else if constexpr (std::is_same_v<V, QStringView>) {
+                // UTF-8: a pair of surrogates takes four bytes, any other unit one to three (a
+                // lone surrogate is written as the replacement character, three bytes).
+                const char16_t* u = v.utf16();
+                for (qsizetype i = 0; i < v.size(); ++i) {
+                    if (u[i] >= 0x800)
+                        n += 2;
+                    else if (u[i] >= 0x80)
+                        n += 1;
+                    if (QChar::isHighSurrogate(u[i]) && i + 1 < v.size() && QChar::isLowSurrogate(u[i + 1]))
+                        ++i; // the pair's two units and the two added: its four bytes
+                }
+            } else {
+                n = v.toString().toUtf8().size();
+            }
+            return n;
+        });
+    }
+    template <size_t N>
+    void number(const char (&name)[N], double x)
+    {
+        if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+            char digits[24];
+            m_bytes += 1 + (N - 1) + 1 + 2 + (std::to_chars(digits, digits + 24, static_cast<qint64>(x)).ptr - digits);
+        } else {
+            text(name, rt::str(x));
+        }
+    }
+    template <size_t N>
+    void flag(const char (&)[N], bool b)
+    {
+        m_bytes += 1 + (N - 1) + 1 + 2 + (b ? 4 : 5);
+    }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    qint64 m_bytes = 0;
+};
+
 }
 
-void song::saveSelf(textOut& f)
+template <class Lines>
+void song::writeRecord(Lines& r, bool measure)
 {
-    recordLines r(f.bytes());
     r.line("<song>");
     r.text("IDnum", view(songTexts::IDnum));
     r.text("shortFilename", view(songTexts::ShortName));
@@ -854,7 +911,7 @@ void song::saveSelf(textOut& f)
     r.text("album", view(songTexts::Album));
     r.text("genre", view(songTexts::Genre));
     r.text("mood", view(songTexts::Mood));
-    if (m_texts.isEmpty(songTexts::Duration))
+    if (measure && m_texts.isEmpty(songTexts::Duration))
         duration(); // measured now
     r.text("duration", view(songTexts::Duration));
     r.number("rating", m_rating);
@@ -885,6 +942,19 @@ void song::saveSelf(textOut& f)
     for (const QString& id : remixList())
         r.text("remix", id);
     r.line("</song>");
+}
+
+void song::saveSelf(textOut& f)
+{
+    recordLines r(f.bytes());
+    writeRecord(r, true);
+}
+
+qint64 song::recordSize()
+{
+    recordBytes r;
+    writeRecord(r, false);
+    return r.bytes();
 }
 
 namespace {
