@@ -233,11 +233,16 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
     // counted first (the window answers meanwhile, as it does while they are written). A
     // duration measured as its record is written may still take the file past the cap: the
     // write below stops there.
+    // The count reads the songs through a pass of its own: the write's pass starts at the first
+    // song, as the list stood, whatever changes meanwhile.
     qint64 needed = versionLine().toUtf8().size() + 2;
-    for (qint64 i = 0; needed <= cap && i < count; ++i) {
-        needed += songs.at(static_cast<int>(i + 1)).recordSize();
-        if ((i & 255) == 255 && progress && msSinceEvents() >= songPass::kTurnMs)
-            progress(0);
+    {
+        songList<song>::heldItems counted(list(), held);
+        for (qint64 i = 0; needed <= cap && i < count; ++i) {
+            needed += counted.at(static_cast<int>(i + 1)).recordSize();
+            if ((i & 255) == 255 && progress && msSinceEvents() >= songPass::kTurnMs)
+                progress(0);
+        }
     }
     if (needed > cap) {
         if (tooLarge)
