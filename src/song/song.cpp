@@ -852,22 +852,29 @@ public:
     {
         m_bytes += 1 + (N - 1) + 1 + 2 + value.visit([](auto v) -> qint64 {
             using V = decltype(v);
-            qint64 n = v.size();
+            const qsizetype size = v.size();
+            qint64 n = size;
             if constexpr (std::is_same_v<V, QLatin1StringView>) {
-                for (const char c : v)
-                    n += static_cast<unsigned char>(c) >= 0x80;
+                // A character past plain ASCII takes two bytes.
+                const char* c = v.data();
+                for (qsizetype i = 0; i < size; ++i)
+                    n += static_cast<unsigned char>(c[i]) >> 7;
             } else if constexpr (std::is_same_v<V, QStringView>) {
-                // UTF-8: a pair of surrogates takes four bytes, any other unit one to three (a
-                // lone surrogate is written as the replacement character, three bytes).
+                // UTF-8: one to three bytes a unit; a pair of surrogates takes four together,
+                // where each would count three (a lone surrogate is written as the replacement
+                // character, three bytes).
                 const char16_t* u = v.utf16();
-                for (qsizetype i = 0; i < v.size(); ++i) {
-                    if (u[i] >= 0x800)
-                        n += 2;
-                    else if (u[i] >= 0x80)
-                        n += 1;
-                    if (QChar::isHighSurrogate(u[i]) && i + 1 < v.size() && QChar::isLowSurrogate(u[i + 1]))
-                        ++i; // the pair's two units and the two added: its four bytes
+                qsizetype surrogates = 0;
+                for (qsizetype i = 0; i < size; ++i) {
+                    n += (u[i] >= 0x80) + (u[i] >= 0x800);
+                    surrogates += (u[i] & 0xF800) == 0xD800;
                 }
+                if (surrogates > 0)
+                    for (qsizetype i = 0; i + 1 < size; ++i)
+                        if (QChar::isHighSurrogate(u[i]) && QChar::isLowSurrogate(u[i + 1])) {
+                            n -= 2;
+                            ++i;
+                        }
             } else {
                 n = v.toString().toUtf8().size();
             }
