@@ -46,7 +46,13 @@ QString g_commandLine;
 QStringList g_trace;
 QString g_startFeed; // the feed of the command line, fetched once the message loop runs
 QStringList g_missingFaces; // the program's own faces this machine lacks, logged once the log is open
-QString g_cannotKeepToOneCopy; // why this start cannot keep to one running copy, logged once the log is open
+// Why this start cannot keep to one running copy, for the user; empty when it can.
+QString cannotKeepToOneCopy()
+{
+    const QString why = singleRun::whyAlone();
+    return why.isEmpty() ? why
+                         : why + ": Velloquin cannot tell whether another copy runs with these settings, and runs";
+}
 
 void step(const QString& what) { g_trace << what; }
 
@@ -196,8 +202,14 @@ void startProgram()
 
     debugLog("Starting program.  Version: " + progVer() + " Date: " + rt::dateText());
     debugLog("loading settings");
-    if (!g_cannotKeepToOneCopy.isEmpty())
-        logError("mainModule.Main", g_cannotKeepToOneCopy);
+    // Said on the status line, where it stands for its reading time before the start's own
+    // messages, as well as in the log.
+    if (const QString alone = cannotKeepToOneCopy(); !alone.isEmpty()) {
+        logError("mainModule.Main", alone);
+        QString shown = alone + ".";
+        shown[0] = shown[0].toUpper();
+        setNotice(shown);
+    }
     for (const QString& family : g_missingFaces)
         logError("mainModule.Main", "the font \"" + family +
                                         "\" is not installed; windows use the next of the program's faces");
@@ -367,10 +379,8 @@ int Main(int argc, char** argv)
     case singleRun::Start::HandedOver:
         return 0;
     case singleRun::Start::Alone: {
-        // Said on the terminal now and in the log once it is open.
-        g_cannotKeepToOneCopy = singleRun::whyAlone() +
-                                ": Velloquin cannot tell whether another copy runs with these settings, and runs";
-        std::fprintf(stderr, "Velloquin: %s\n", g_cannotKeepToOneCopy.toLocal8Bit().constData());
+        // Said on the terminal now, and in the log and on the status line once they are there.
+        std::fprintf(stderr, "Velloquin: %s\n", cannotKeepToOneCopy().toLocal8Bit().constData());
         break;
     }
     case singleRun::Start::NoAnswer: {

@@ -917,7 +917,12 @@ void songList<T>::playChecked(const QString& where, const QString& noun,
         return;
     }
     if (!fs::writeAll(path, out.bytes())) {
-        mainModule::logError(where, "could not write the temporary playlist [" + drives::toShown(path) + "]");
+        const QString shown = drives::toShown(path);
+        const QString why = fs::whyNotWritten(path, out.bytes().size());
+        mainModule::logError(where, "could not write the temporary playlist [" + shown + "]: " + why);
+        mainModule::setStatus("Nothing played: the temporary playlist " + shown + " could not be written (" + why +
+                                  ").",
+                              false);
         return;
     }
     const mainModule::SongPlayer player = mainModule::songPlayerForPlay();

@@ -21,11 +21,22 @@ struct Section {
     QStringList unread; // its lines that hold no setting (a note, a line without "="), kept as they were
 };
 
+// A change this copy made and has not yet written: put again over the file as it then is, so a
+// write sets only this copy's own values and leaves what another program changed meanwhile.
+struct Change {
+    enum Kind { Set, Delete, DeleteSection } kind;
+    QString section;
+    QString key;
+    QString value;
+};
+
 std::vector<Section> g_sections;
 QStringList g_unreadHead; // lines before the first section, kept as they were
 bool g_fileUnread = false; // the file is there but could not be read: it is never written over
 QString g_loadedFrom;
 bool g_loaded = false;
+QByteArray g_fileBytes; // what the file held when last read or written (null: there was none)
+std::vector<Change> g_changes;
 int g_batch = 0;
 bool g_pending = false;
 qint64 g_lastSize = 0; // bytes of the last write of the store
@@ -76,26 +87,10 @@ QString unescape(const QString& v)
     return out;
 }
 
-void load()
+void parse(const QByteArray& bytes)
 {
-    const QString path = filePath();
-    if (g_loaded && g_loadedFrom == path)
-        return;
     g_sections.clear();
     g_unreadHead.clear();
-    g_loaded = true;
-    g_loadedFrom = path;
-    QFile f(path);
-    g_fileUnread = false;
-    if (!f.open(QIODevice::ReadOnly)) {
-        g_fileUnread = f.exists();
-        return;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        g_fileUnread = true;
-        return;
-    }
     // A line ends at CR LF, CR or LF, as in every file the program reads (a value's own line
     // breaks are written as "\r" and "\n").
     for (const QString& line : textfile::splitLines(textfile::decode(bytes))) {
@@ -111,12 +106,89 @@ void load()
     }
 }
 
+// The file's bytes now; false when it is there but cannot be read. A missing file gives null bytes.
+bool readFile(QByteArray* bytes)
+{
+    QFile f(filePath());
+    if (!f.open(QIODevice::ReadOnly)) {
+        *bytes = QByteArray();
+        return !f.exists();
+    }
+    *bytes = f.readAll();
+    if (bytes->isNull())
+        *bytes = QByteArray(""); // there, but empty
+    return f.error() == QFileDevice::NoError;
+}
+
+bool applyChange(const Change& c);
+
+// Reads the file again when it changed since it was last read or written (another program
+// edited it, or put another file in its place) and puts this copy's unwritten changes over it.
+// A file that cannot be read now leaves what was read before.
+void refresh()
+{
+    QByteArray bytes;
+    if (!readFile(&bytes)) {
+        g_fileUnread = true;
+        return;
+    }
+    g_fileUnread = false;
+    if (bytes == g_fileBytes && bytes.isNull() == g_fileBytes.isNull())
+        return;
+    g_fileBytes = bytes;
+    parse(bytes);
+    for (const Change& c : g_changes)
+        applyChange(c);
+}
+
+void load()
+{
+    const QString path = filePath();
+    if (g_loaded && g_loadedFrom == path)
+        return;
+    g_loaded = true;
+    g_loadedFrom = path;
+    g_changes.clear();
+    g_sections.clear();
+    g_unreadHead.clear();
+    QByteArray bytes;
+    g_fileUnread = !readFile(&bytes);
+    g_fileBytes = g_fileUnread ? QByteArray() : bytes;
+    if (!g_fileUnread)
+        parse(bytes);
+}
+
+// The store as the file holds it, this copy's unwritten changes dropped: after a write failed,
+// what was not written is not in force.
+void dropChanges()
+{
+    g_changes.clear();
+    g_pending = false;
+    QByteArray bytes;
+    if (readFile(&bytes))
+        g_fileBytes = bytes;
+    parse(g_fileBytes);
+}
+
+bool writeNow();
+
 bool write()
 {
     if (g_batch > 0) {
         g_pending = true;
         return true;
     }
+    const bool ok = writeNow();
+    if (ok)
+        g_changes.clear();
+    else
+        dropChanges();
+    return ok;
+}
+
+bool writeNow()
+{
+    refresh();
     if (g_fileUnread && QFileInfo::exists(filePath()))
         return false;
     const QString path = filePath();
@@ -147,6 +219,8 @@ bool write()
     const bool replaced = fs::commitWhole(f);
     if (g_afterReplace)
         g_afterReplace(replaced);
+    if (replaced)
+        g_fileBytes = bytes;
     return replaced;
 }
 
@@ -188,6 +262,9 @@ QString whyNotWritten()
 void reset()
 {
     g_loaded = false;
+    g_changes.clear();
+    g_fileBytes = QByteArray();
+    g_pending = false;
     g_sections.clear();
     g_unreadHead.clear();
     g_fileUnread = false;
@@ -204,46 +281,69 @@ QString getSetting(const QString& app, const QString& section, const QString& ke
     return defaultValue;
 }
 
+namespace {
+
+// Makes a change in memory; false when it changes nothing there.
+bool applyChange(const Change& c)
+{
+    if (c.kind == Change::DeleteSection) {
+        for (auto it = g_sections.begin(); it != g_sections.end(); ++it) {
+            if (it->name.compare(c.section, Qt::CaseInsensitive) == 0) {
+                g_sections.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    Section* s = findSection(c.section, c.kind == Change::Set);
+    if (!s)
+        return false;
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
+        if (it->key.compare(c.key, Qt::CaseInsensitive) != 0)
+            continue;
+        if (c.kind == Change::Delete) {
+            s->entries.erase(it);
+            return true;
+        }
+        if (it->value == c.value)
+            return false;
+        it->value = c.value;
+        return true;
+    }
+    if (c.kind == Change::Delete)
+        return false;
+    s->entries.push_back({c.key, c.value});
+    return true;
+}
+
+// Outside a run of changes each change is measured against the file as it is now; a run reads
+// it once, at its start.
+bool change(Change c)
+{
+    load();
+    if (g_batch == 0)
+        refresh();
+    if (!applyChange(c))
+        return false;
+    g_changes.push_back(std::move(c));
+    return true;
+}
+
+}
+
 bool saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
-    Section* s = findSection(sectionName(app, section), true);
-    for (Entry& e : s->entries) {
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            if (e.value == value)
-                return true;
-            e.value = value;
-            return write();
-        }
-    }
-    s->entries.push_back({key, value});
-    return write();
+    return !change({Change::Set, sectionName(app, section), key, value}) || write();
 }
 
 bool deleteSetting(const QString& app, const QString& section, const QString& key)
 {
-    Section* s = findSection(sectionName(app, section), false);
-    if (!s)
-        return false;
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-        if (it->key.compare(key, Qt::CaseInsensitive) == 0) {
-            s->entries.erase(it);
-            return write();
-        }
-    }
-    return false;
+    return change({Change::Delete, sectionName(app, section), key, {}}) && write();
 }
 
 bool deleteSection(const QString& app, const QString& section)
 {
-    load();
-    const QString name = sectionName(app, section);
-    for (auto it = g_sections.begin(); it != g_sections.end(); ++it) {
-        if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
-            g_sections.erase(it);
-            return write();
-        }
-    }
-    return false;
+    return change({Change::DeleteSection, sectionName(app, section), {}, {}}) && write();
 }
 
 std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, const QString& section)
@@ -258,7 +358,10 @@ std::vector<std::pair<QString, QString>> getAllSettings(const QString& app, cons
 
 void beginBatch()
 {
-    ++g_batch;
+    if (g_batch++ == 0) {
+        load();
+        refresh();
+    }
 }
 
 bool endBatch()

@@ -647,7 +647,10 @@ void song::cloneSelf(song& s, int simplicityLevel)
                                      songTexts::VolumeLabel})
         e.set(f, s.text(f));
     e.set(songTexts::Genre, s.genre());
-    e.set(songTexts::Duration, s.duration());
+    // The details of another library (a sync) are copied as they stand: a duration it lacks is
+    // not measured at its path, which names a file of that library, and this song measures its
+    // own file when asked.
+    e.set(songTexts::Duration, simplicityLevel == 1 ? s.text(songTexts::Duration) : s.duration());
     e.commit();
     if (simplicityLevel != 1)
         m_outputDevice = s.outputDevice();
@@ -835,11 +838,75 @@ private:
     char* m_at;  // where the next line goes: m_out holds the bytes before it
     char* m_end; // the end of the room made in m_out
 };
+
+// The bytes recordLines would write, counted without writing them.
+class recordBytes {
+public:
+    template <size_t N>
+    void line(const char (&)[N])
+    {
+        m_bytes += N - 1 + 2;
+    }
+    template <size_t N>
+    void text(const char (&)[N], QAnyStringView value)
+    {
+        m_bytes += 1 + (N - 1) + 1 + 2 + value.visit([](auto v) -> qint64 {
+            using V = decltype(v);
+            const qsizetype size = v.size();
+            qint64 n = size;
+            if constexpr (std::is_same_v<V, QLatin1StringView>) {
+                // A character past plain ASCII takes two bytes.
+                const char* c = v.data();
+                for (qsizetype i = 0; i < size; ++i)
+                    n += static_cast<unsigned char>(c[i]) >> 7;
+            } else if constexpr (std::is_same_v<V, QStringView>) {
+                // UTF-8: one to three bytes a unit; a pair of surrogates takes four together,
+                // where each would count three (a lone surrogate is written as the replacement
+                // character, three bytes).
+                const char16_t* u = v.utf16();
+                qsizetype surrogates = 0;
+                for (qsizetype i = 0; i < size; ++i) {
+                    n += (u[i] >= 0x80) + (u[i] >= 0x800);
+                    surrogates += (u[i] & 0xF800) == 0xD800;
+                }
+                if (surrogates > 0)
+                    for (qsizetype i = 0; i + 1 < size; ++i)
+                        if (QChar::isHighSurrogate(u[i]) && QChar::isLowSurrogate(u[i + 1])) {
+                            n -= 2;
+                            ++i;
+                        }
+            } else {
+                n = v.toString().toUtf8().size();
+            }
+            return n;
+        });
+    }
+    template <size_t N>
+    void number(const char (&name)[N], double x)
+    {
+        if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+            char digits[24];
+            m_bytes += 1 + (N - 1) + 1 + 2 + (std::to_chars(digits, digits + 24, static_cast<qint64>(x)).ptr - digits);
+        } else {
+            text(name, rt::str(x));
+        }
+    }
+    template <size_t N>
+    void flag(const char (&)[N], bool b)
+    {
+        m_bytes += 1 + (N - 1) + 1 + 2 + (b ? 4 : 5);
+    }
+    qint64 bytes() const { return m_bytes; }
+
+private:
+    qint64 m_bytes = 0;
+};
+
 }
 
-void song::saveSelf(textOut& f)
+template <class Lines>
+void song::writeRecord(Lines& r, bool measure)
 {
-    recordLines r(f.bytes());
     r.line("<song>");
     r.text("IDnum", view(songTexts::IDnum));
     r.text("shortFilename", view(songTexts::ShortName));
@@ -851,7 +918,7 @@ void song::saveSelf(textOut& f)
     r.text("album", view(songTexts::Album));
     r.text("genre", view(songTexts::Genre));
     r.text("mood", view(songTexts::Mood));
-    if (m_texts.isEmpty(songTexts::Duration))
+    if (measure && m_texts.isEmpty(songTexts::Duration))
         duration(); // measured now
     r.text("duration", view(songTexts::Duration));
     r.number("rating", m_rating);
@@ -882,6 +949,19 @@ void song::saveSelf(textOut& f)
     for (const QString& id : remixList())
         r.text("remix", id);
     r.line("</song>");
+}
+
+void song::saveSelf(textOut& f)
+{
+    recordLines r(f.bytes());
+    writeRecord(r, true);
+}
+
+qint64 song::recordSize()
+{
+    recordBytes r;
+    writeRecord(r, false);
+    return r.bytes();
 }
 
 namespace {
@@ -1442,8 +1522,11 @@ void song::addToWMPPlaylist(textOut& f)
         return;
     }
     const QString host = fs::host(path);
+    // A name that is not text, or begins or ends with a blank (which readers take for no part
+    // of the line), goes as a file address, which keeps every byte.
     if (host.startsWith('/'))
-        f.writeLine(drives::holdsBytes(host) ? QString::fromLatin1(drives::fileUrl(host)) : oneLine(host));
+        f.writeLine(drives::holdsBytes(host) || host.trimmed() != host ? QString::fromLatin1(drives::fileUrl(host))
+                                                                       : oneLine(host));
 }
 
 void song::addToHTMLFile(textOut& f, const QStringList& strFields)

@@ -263,6 +263,8 @@ public:
 
     // Writes the song's record ("<song>" ... "</song>").
     void saveSelf(textOut& f);
+    // The bytes saveSelf would write, a duration still to be measured counted as it stands.
+    qint64 recordSize();
     // Whether a line of a library file begins a song record ("<song>" in any case), or ends one
     // (trimmed, it begins with "</song>").
     static bool recordStart(QByteArrayView line);
@@ -364,6 +366,10 @@ public:
     void drawRemixGrid();
 
 private:
+    // The record's lines into a writer of lines (the file's bytes, or a count of them); a
+    // duration not yet known is measured first when `measure` says so.
+    template <class Lines>
+    void writeRecord(Lines& r, bool measure);
     // Stores the ID number and tells the library's ID index when it changed.
     void setID(const QString& id);
     // After the ID number was stored by other means (a record read): holds it and tells the

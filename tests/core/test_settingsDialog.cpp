@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/ui.h"
+#include "support/fullDisk.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,52 @@ TEST_F(SettingsDialog, AFailedSaveShowsTheErrorAndKeepsTheMark)
     s->close();
     EXPECT_TRUE(s->isVisible());
     EXPECT_TRUE(s->changes());
+}
+
+// A save whose settings file cannot be written (the disk takes no more) leaves the store as the
+// file holds it: Revert and No to "Save changes?" bring back what is stored, and a later write
+// of the store (a library's) does not carry the unsaved values into the file; the next Apply
+// that works writes them.
+TEST_F(SettingsDialog, AFailedSaveLeavesTheStoreAsTheFileHoldsIt)
+{
+    s->show();
+    userClick(s->lbc[0]); // every file of the save is there, every key in the settings file
+    ASSERT_EQ(get("confirmations", "move"), "1");
+    const QString path = registry::filePath();
+    enum { Revert, AnswerNo, AnotherWrite };
+    for (const int then : {Revert, AnswerNo, AnotherWrite}) {
+        SCOPED_TRACE(then);
+        userClick(s->chkConfirmMove); // unchecked: "move" would be 0
+        ASSERT_FALSE(s->chkConfirmMove->isChecked());
+        const QByteArray stored = readFile(path);
+        {
+            // The new settings file is as large as the old one: one byte more than may be written.
+            FileSizeLimit full(rlim_t(stored.size() - 1));
+            ASSERT_TRUE(full.ok());
+            expectMsgBox("Error #75", dialogs::vbOK);
+            userClick(s->lbc[0]);
+        }
+        ASSERT_TRUE(s->changes());
+        EXPECT_EQ(readFile(path), stored);
+        EXPECT_EQ(get("confirmations", "move"), "1") << "the store holds what was not written";
+        if (then == Revert) {
+            userClick(s->lbc[2]);
+            EXPECT_TRUE(s->chkConfirmMove->isChecked());
+        } else if (then == AnswerNo) {
+            expectMsgBox("Save changes?", dialogs::vbNo);
+            s->close();
+            EXPECT_TRUE(s->chkConfirmMove->isChecked());
+            s->show();
+        } else {
+            ASSERT_TRUE(registry::saveSetting("velloquin", "general", "libraryFile", "C:\\x.vql"));
+            EXPECT_TRUE(storeContents().value("general\\libraryfile") == "C:\\x.vql");
+            EXPECT_EQ(storeContents().value("confirmations\\move"), "1");
+            EXPECT_FALSE(s->chkConfirmMove->isChecked());
+            userClick(s->lbc[0]);
+            EXPECT_EQ(storeContents().value("confirmations\\move"), "0");
+        }
+        EXPECT_FALSE(s->changes());
+    }
 }
 
 TEST_F(SettingsDialog, PluginScriptsAreKeptEditedAndWatched)

@@ -5,6 +5,7 @@
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
 #include "app/mainModule.h"
+#include "app/singleRun.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
@@ -35,6 +36,13 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QScopeGuard>
+#include <QProcess>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using mainModule::CommandLineAction;
 
@@ -139,6 +147,47 @@ TEST_F(StartUp, TheLibraryMessageStandsInFullBeforeTheFirstTip)
     EXPECT_TRUE(seen.last().text.startsWith("Tip:")) << history;
     EXPECT_TRUE(frmLog::get()->text().contains(loaded));
     libraryMan::closeLibrary(false);
+}
+
+// A start that runs alone, because another user's program holds the name this install's running
+// copy is found by, says so where the user looks: on the status line, where it stands before the
+// start's own messages (and in the log).
+TEST_F(StartUp, AStartThatRunsAloneSaysSoOnTheStatusLine)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "a process of another user is started as root only";
+    frmSettings* s = frmSettings::get();
+    setCheckbox("general", "autoLoadLibrary", s->chkAutoLoadLibrary, false);
+    setCheckbox("confirmations", "checkUpdates", s->chkCheckUpdate, false);
+    // The other user's program: a sleep of user nobody, which took the name before it began.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = singleRun::serverName(registry::filePath()).toUtf8();
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    QProcess holder;
+    holder.setChildProcessModifier([address, length] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || fd < 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0)
+            ::_exit(125);
+    });
+    holder.start("sleep", {"300"});
+    ASSERT_TRUE(holder.waitForStarted()) << holder.errorString().toStdString();
+    const auto gone = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+        singleRun::release();
+    });
+    ASSERT_EQ(singleRun::claim(QString()), singleRun::Start::Alone);
+
+    mainModule::Main(QString());
+    const QString line = frmMain::get()->lbStatus->text();
+    EXPECT_TRUE(line.contains("nother user's program holds the name this install's running copy is found by"))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith("Velloquin cannot tell whether another copy runs with these settings, and runs."))
+        << line.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(debugLogBytes()).contains("another user's program holds the name"));
 }
 
 // Started before the sound server is up (a desktop's autostart, a remote session): this run

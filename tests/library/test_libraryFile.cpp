@@ -6,6 +6,7 @@
 #include "support/fixture.h"
 #include "core/frmSettings.h"
 #include "support/loopMeter.h"
+#include "support/fullDisk.h"
 #include "core/toolBox.h"
 #include "platform/runtime.h"
 #include <QDir>
@@ -321,6 +322,67 @@ TEST_F(LibraryFileTest, ASaveOrMergeWritesNoFileTheOpenWouldRefuse)
     libraryMan::mergeLibraries({win(tmp("a.vql")), win(tmp("b.vql"))});
     EXPECT_FALSE(QFileInfo::exists(tmp("merged2.vql")));
     EXPECT_EQ(libraryMan::getSongCount(), 0);
+}
+
+// A save or merge that would pass the cap is refused before a byte of it is written: here the disk
+// takes no more than a few kilobytes, and the refusal is still the one of the cap, the old file
+// as it was and no temporary file left. The size is counted exactly, texts beyond plain ASCII
+// too: at the cap the library saves.
+TEST_F(LibraryFileTest, ASaveOrMergePastTheCapIsRefusedBeforeAnythingIsWritten)
+{
+    const QByteArray others = "<song>\r\n IDnum:9000001\r\n longFilename:Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC "
+                              "\xF0\x9D\x84\x9E.mp3\r\n path:D:\\M\xC3\xBCsik\r\n title:\xC3\xA9t\xC3\xA9\r\n"
+                              " artist:\xE2\x98\x95\r\n rating:12.5\r\n</song>\r\n";
+    QDir().mkpath(tmp("libs"));
+    writeFile(tmp("libs/lib.vql"), libraryText(3000) + others);
+    libraryMan::openLibrary(win(tmp("libs/lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3001);
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    ASSERT_FALSE(libraryMan::isDirty());
+    const QByteArray saved = readFile(tmp("libs/lib.vql"));
+    ASSERT_GT(saved.size(), 1 << 20) << "more than a block of the write";
+    libraryMan::setFileCap(saved.size());
+    libraryMan::setDirty(true);
+    libraryMan::saveLibrary();
+    EXPECT_FALSE(libraryMan::isDirty()) << "a library at the cap saves";
+
+    libraryMan::setFileCap(saved.size() - 1);
+    libraryMan::setDirty(true);
+    {
+        FileSizeLimit full(4096);
+        ASSERT_TRUE(full.ok());
+        expectMsgBox("Its file would be larger than " + rt::format(double(saved.size() - 1), "###,###,###,###") +
+                         " bytes, the most a library file may have",
+                     vbOK);
+        libraryMan::saveLibrary();
+    }
+    EXPECT_TRUE(libraryMan::isDirty());
+    EXPECT_EQ(readFile(tmp("libs/lib.vql")), saved);
+    EXPECT_EQ(QDir(tmp("libs")).entryList(QDir::Files | QDir::Hidden), QStringList{"lib.vql"});
+    libraryMan::setDirty(false);
+    libraryMan::closeLibrary(false);
+
+    // The merge of two libraries of more than a block each, past the cap.
+    writeFile(tmp("libs/a.vql"), libraryText(1600));
+    writeFile(tmp("libs/b.vql"), libraryText(1600));
+    const qint64 merged = 2 * libraryText(1600).size() - qsizetype(QByteArray("<ver>3.7.3</ver>\r\n").size());
+    libraryMan::setFileCap(merged - 1);
+    {
+        FileSizeLimit full(4096);
+        ASSERT_TRUE(full.ok());
+        expectSaveFile("Merge Libraries", win(tmp("libs/merged.vql")));
+        expectMsgBox("The merged library would be larger than " + QString::number(merged - 1) + " bytes", vbOK);
+        libraryMan::mergeLibraries({win(tmp("libs/a.vql")), win(tmp("libs/b.vql"))});
+    }
+    EXPECT_EQ(QDir(tmp("libs")).entryList(QDir::Files | QDir::Hidden), QStringList({"a.vql", "b.vql", "lib.vql"}));
+    // At the cap the merge is made, and opens whole.
+    libraryMan::setFileCap(merged);
+    expectSaveFile("Merge Libraries", win(tmp("libs/merged.vql")));
+    expectMsgBox("Merge complete, load the new (merged) library file now?", vbYes);
+    libraryMan::mergeLibraries({win(tmp("libs/a.vql")), win(tmp("libs/b.vql"))});
+    EXPECT_EQ(QFileInfo(tmp("libs/merged.vql")).size(), merged);
+    EXPECT_EQ(libraryMan::getSongCount(), 3200);
 }
 
 // A save lets the window answer from its first song on, without copying the library's songs

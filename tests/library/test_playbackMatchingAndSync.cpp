@@ -6,7 +6,11 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/appPath.h"
 #include "platform/drives.h"
+#include "platform/wavFile.h"
+#include "support/fullDisk.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTextDocument>
@@ -73,6 +77,54 @@ TEST_F(Playback, CheckedSongsWithoutFilesPlayNothingAndSaySo)
     libraryMan::playCheckedSongs();
     EXPECT_EQ(frmPlayer::get()->wmp->playState(), MediaPlayer::Stopped);
     EXPECT_EQ(status(), "Nothing to play: the files of the checkmarked songs cannot be found.");
+}
+
+// A temporary playlist that cannot be written plays nothing, and the status line says which file
+// and why: a folder of its name, a disk that takes no more.
+TEST_F(Playback, ATemporaryPlaylistThatCannotBeWrittenIsNamedOnTheStatusLine)
+{
+    openPlayable(1);
+    at(1)->setChecked("true");
+    const QString shown = appPath() + "\\~tmpPlaylist.m3u";
+
+    QDir().mkpath(home() + "/~tmpPlaylist.m3u");
+    libraryMan::playCheckedSongs();
+    EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing);
+    EXPECT_EQ(status(), "Nothing played: the temporary playlist " + shown +
+                            " could not be written (a folder has that name).");
+    QDir(home() + "/~tmpPlaylist.m3u").removeRecursively();
+
+    frmMain::get()->lbStatus->setText("");
+    {
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.ok());
+        libraryMan::playCheckedSongs();
+    }
+    EXPECT_FALSE(frmPlayer::exists() && frmPlayer::get()->wmp->playState() == MediaPlayer::Playing);
+    EXPECT_TRUE(status().startsWith("Nothing played: the temporary playlist " + shown + " could not be written ("))
+        << status().toStdString();
+    EXPECT_FALSE(QFile::exists(home() + "/~tmpPlaylist.m3u"));
+}
+
+// A song whose file's name ends (or begins) with a blank plays that file: the temporary playlist
+// names it by its address, which the player reads whole, and never the file without the blank.
+TEST_F(Playback, ANameWithBlanksAtItsEndsPlaysThatFile)
+{
+    for (const QString name : {"a.mp3 ", " b.mp3"}) {
+        SCOPED_TRACE(name.toStdString());
+        writeFile(tmp("blanks/" + name), "x");
+        openSongs({{{"path", win(tmp("blanks"))}, {"longFilename", name}}});
+        at(1)->setChecked("true");
+        libraryMan::playCheckedSongs();
+        ASSERT_TRUE(frmPlayer::exists());
+        MediaPlayer* wmp = frmPlayer::get()->wmp;
+        ASSERT_EQ(wmp->entries().size(), 1) << tempPlaylist().toStdString();
+        const QString entry = wmp->entries()[0];
+        EXPECT_EQ(entry.contains("://") ? QUrl(entry).toLocalFile() : entry, tmp("blanks/" + name))
+            << tempPlaylist().toStdString();
+        EXPECT_EQ(wmp->playState(), MediaPlayer::Playing) << status().toStdString();
+        frmPlayer::unload();
+    }
 }
 
 TEST_F(Playback, ContinuousPlaybackGoesRoundTheListAsThePlayerEndsEachSong)
@@ -221,6 +273,37 @@ TEST_F(SyncAndCopies, SyncCopiesDetailsOfTheSameFiles)
 
     expectMsgBox("Cannot sync: The FROM library file doesn't exist", vbOK);
     libraryMan::syncLibrary("");
+}
+
+// Only a line of "<song>" alone, in any case, starts a record of the other library: "<song> "
+// starts none. A record without a duration gives the library song none, and the song then
+// measures its own file: the file at the other library's path is not measured.
+TEST_F(SyncAndCopies, OnlyABareSongLineStartsARecordAndADurationItLacksIsNotMeasuredThere)
+{
+    writeFile(tmp("theirs/a.wav"), wavFile::pcm16(QVector<qint16>(16000), 8000, 1)); // 2 s
+    writeFile(tmp("mine/a.wav"), wavFile::pcm16(QVector<qint16>(24000), 8000, 1));   // 3 s
+    const QByteArray other = "<ver>3.7.3</ver>\r\n"
+                             "<song> \r\n IDnum:blank\r\n longFilename:b.mp3\r\n size:7\r\n artist:Blank\r\n</song>\r\n"
+                             "<song>\r\n IDnum:n1\r\n longFilename:a.wav\r\n path:" +
+                             win(tmp("theirs")).toUtf8() +
+                             "\r\n size:500\r\n artist:Theirs\r\n</song>\r\n"
+                             "<Song>\r\n IDnum:n2\r\n longFilename:c.mp3\r\n size:9\r\n duration:4:00\r\n</song>\r\n";
+    writeFile(tmp("other.vql"), other);
+    openSongs({{{"path", win(tmp("mine"))}, {"longFilename", "a.wav"}, {"size", "500"}, {"duration", "5:00"}},
+               {{"path", "C:\\y"}, {"longFilename", "b.mp3"}, {"size", "7"}},
+               {{"path", "C:\\y"}, {"longFilename", "c.mp3"}, {"size", "9"}}});
+    frmLibrarySync* w = frmLibrarySync::get();
+    w->show();
+    libraryMan::syncLibrary(win(tmp("other.vql")));
+    EXPECT_TRUE(w->txtLog->toPlainText().contains(" -> Done, found 2 songs.")) << w->txtLog->toPlainText().toStdString();
+    EXPECT_EQ(at(2)->IDnum(), "id2");
+    EXPECT_EQ(at(2)->artist(), "");
+    EXPECT_EQ(at(1)->IDnum(), "n1");
+    EXPECT_EQ(at(1)->artist(), "Theirs");
+    EXPECT_EQ(at(1)->duration(), ":03") << "measured at " << at(1)->folder().toStdString();
+    EXPECT_EQ(at(3)->IDnum(), "n2");
+    EXPECT_EQ(at(3)->duration(), "4:00");
+    frmLibrarySync::unload();
 }
 
 // A library song takes the details of the other file's song whose long name equals its own in

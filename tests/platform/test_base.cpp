@@ -5,9 +5,11 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "song/song.h"
+#include "support/fullDisk.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <sys/stat.h>
 
 class PlatformBase : public VqTest {};
@@ -159,6 +161,99 @@ TEST_F(PlatformBase, ASettingsFileThatCanBeWrittenButNotReadIsNeverWrittenOver)
         }))
         return;
     EXPECT_EQ(readFile(path), mine);
+}
+
+// Another program edits the settings file while this copy runs (an editor, sed -i, a backup put
+// back): this copy's next write, one change or a whole run of them, sets its own values over the
+// file as it is then, and every other key, note and line stays as the other program left it.
+TEST_F(PlatformBase, AnotherProgramsEditOfTheSettingsFileOutlivesThisCopysWrites)
+{
+    const QString path = registry::filePath();
+    const QByteArray start = "[velloquin\\general]\nlibraryFile=C:\\old.vql\nmouseWheel=1\ngone=x\n\n"
+                             "[velloquin\\rss]\nfeedsList=feeds.rfl\n\n";
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        QByteArray kept; // a line of the other program's that must stay
+    } edits[] = {
+        {"sed -i",
+         [&] {
+             ASSERT_EQ(QProcess::execute("sed", {"-i", "s/^libraryFile=.*/libraryFile=C:\\\\theirs.vql/", path}), 0);
+         },
+         "libraryFile=C:\\theirs.vql\n"},
+        {"a backup renamed over it",
+         [&] {
+             writeFile(path + ".bak", "; restored\n[velloquin\\general]\nlibraryFile=C:\\backup.vql\nmouseWheel=1\n"
+                                      "gone=x\nfromBackup=1\n\n[velloquin\\rss]\nfeedsList=feeds.rfl\n\n");
+             ASSERT_EQ(::rename(QFile::encodeName(path + ".bak").constData(), QFile::encodeName(path).constData()), 0);
+         },
+         "fromBackup=1\n"},
+        {"a line appended",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("[velloquin\\theirs]\nadded=yes\n");
+         },
+         "added=yes\n"},
+    };
+    for (const auto& row : edits) {
+        SCOPED_TRACE(row.name);
+        for (const bool batch : {false, true}) {
+            SCOPED_TRACE(batch ? "a run of changes" : "one change at a time");
+            writeFile(path, start);
+            registry::reset();
+            ASSERT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), "C:\\old.vql");
+            ASSERT_TRUE(registry::saveSetting("velloquin", "general", "statusFadeSpeed", "3"));
+            row.edit();
+            if (batch)
+                registry::beginBatch();
+            EXPECT_TRUE(registry::saveSetting("velloquin", "general", "mouseWheel", "0"));
+            EXPECT_TRUE(registry::deleteSetting("velloquin", "general", "gone"));
+            EXPECT_TRUE(registry::saveSetting("velloquin", "rss", "tempPath", "C:\\t"));
+            if (batch)
+                EXPECT_TRUE(registry::endBatch());
+            const QByteArray file = readFile(path);
+            EXPECT_TRUE(file.contains(row.kept)) << file.toStdString();
+            EXPECT_TRUE(file.contains("mouseWheel=0\n")) << file.toStdString();
+            EXPECT_TRUE(file.contains("tempPath=C:\\t\n")) << file.toStdString();
+            EXPECT_FALSE(file.contains("gone=")) << file.toStdString();
+            EXPECT_TRUE(file.contains("feedsList=feeds.rfl\n")) << file.toStdString();
+            // What this copy wrote before the edit is the other program's to keep or drop.
+            EXPECT_EQ(file.contains("statusFadeSpeed=3\n"), QByteArray(row.name) != "a backup renamed over it")
+                << file.toStdString();
+            // And what this copy reads from now on is the file.
+            registry::reset();
+            EXPECT_EQ(registry::getSetting("velloquin", "general", "mouseWheel"), "0");
+        }
+    }
+}
+
+// A write that fails (here the disk takes no more) leaves the store as the file holds it: the
+// value not written is not read back, and a later write does not carry it into the file.
+TEST_F(PlatformBase, AFailedSettingsWriteLeavesTheStoreAsTheFileHoldsIt)
+{
+    const QString path = registry::filePath();
+    const QByteArray start = "[velloquin\\general]\nmouseWheel=1\n\n[velloquin\\rss]\nfeedsList=feeds.rfl\n\n";
+    writeFile(path, start);
+    registry::reset();
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "a run of changes" : "one change");
+        {
+            FileSizeLimit full(8);
+            ASSERT_TRUE(full.ok());
+            if (batch)
+                registry::beginBatch();
+            const bool set = registry::saveSetting("velloquin", "general", "mouseWheel", "0");
+            const bool deleted = registry::deleteSection("velloquin", "rss");
+            EXPECT_FALSE(batch ? registry::endBatch() : set || deleted);
+        }
+        EXPECT_EQ(registry::getSetting("velloquin", "general", "mouseWheel"), "1");
+        EXPECT_EQ(registry::getSetting("velloquin", "rss", "feedsList"), "feeds.rfl");
+        ASSERT_TRUE(registry::saveSetting("velloquin", "rss", "tempPath", "C:\\t"));
+        EXPECT_EQ(readFile(path), "[velloquin\\general]\nmouseWheel=1\n\n[velloquin\\rss]\nfeedsList=feeds.rfl\n"
+                                  "tempPath=C:\\t\n\n");
+        ASSERT_TRUE(registry::deleteSetting("velloquin", "rss", "tempPath"));
+    }
 }
 
 TEST_F(PlatformBase, TextFilesAreWrittenWithCrLfAndReadInEveryLineEnding)

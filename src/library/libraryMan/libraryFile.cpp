@@ -231,6 +231,26 @@ bool writeLibraryFile(const QString& path, const std::function<void(int percent)
     // the open would refuse is not made: the old one stays.
     constexpr qsizetype kBlock = qsizetype(1) << 20;
     const qint64 cap = fileCap();
+    // A file past the cap is refused before a byte of it is written: the records' sizes are
+    // counted first (the window answers meanwhile, as it does while they are written). A
+    // duration measured as its record is written may still take the file past the cap: the
+    // write below stops there.
+    // The count reads the songs through a pass of its own: the write's pass starts at the first
+    // song, as the list stood, whatever changes meanwhile.
+    qint64 needed = versionLine().toUtf8().size() + 2;
+    {
+        songList<song>::heldItems counted(list(), held);
+        for (qint64 i = 0; needed <= cap && i < count; ++i) {
+            needed += counted.at(static_cast<int>(i + 1)).recordSize();
+            if ((i & 255) == 255 && progress && msSinceEvents() >= songPass::kTurnMs)
+                progress(0);
+        }
+    }
+    if (needed > cap) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
     qint64 written = 0;
     fs::BlockWriter file(path);
     textOut f;

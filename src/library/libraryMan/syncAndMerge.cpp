@@ -210,6 +210,39 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
     // An end of the program meanwhile stops the merge: the merged file is not made.
     const auto ended = [] { return Application::programEnded(); };
 
+    const auto refuseTooLarge = [&name] {
+        const QString limit = QString::number(fileCap());
+        mainModule::logError("libraryMan.mergeLibraries", "7 File too large [" + drives::toShown(name) +
+                                                              "] : the merged library would take more than " +
+                                                              limit + " bytes, at most " + limit);
+        showError(7, "File too large",
+                  "\r\nThe merged library would be larger than " + limit +
+                      " bytes, the most a library file may have, and could not be opened: [" +
+                      drives::toShown(name) + "] was not made.");
+    };
+    // The merged file holds every line of the files but their version lines, none of them
+    // shorter than it was (a line end becomes CR LF, a Windows-1252 text UTF-8): a merge the
+    // files' sizes already take past the cap is refused before a byte is written. A file that
+    // cannot be read, or is past the cap by itself, is refused in its own words as it is met.
+    qint64 least = versionLine().toUtf8().size() + 2;
+    bool allReadable = true;
+    for (const QString& path : lstLibraries) {
+        const qint64 length = fs::length(path);
+        QByteArray head;
+        if (length < 0 || length > fileCap() || !fs::readHead(path, 4096, head)) {
+            allReadable = false;
+            break;
+        }
+        least += length;
+        if (head.first(std::min<qsizetype>(5, head.size())).toLower() == "<ver>") {
+            const qsizetype end = head.indexOf('\n');
+            least -= end >= 0 ? end + 1 : head.size();
+        }
+    }
+    if (allReadable && least > fileCap()) {
+        refuseTooLarge();
+        return false;
+    }
     fs::BlockWriter writer(name);
     // The merged file is one the open takes: one that would pass its cap is not made.
     mergedOut out(writer, fileCap());
@@ -301,14 +334,7 @@ bool writeMergedLibrary(const QString& name, const QStringList& lstLibraries, QS
         return false;
     }
     if (out.tooLarge()) {
-        const QString limit = QString::number(fileCap());
-        mainModule::logError("libraryMan.mergeLibraries", "7 File too large [" + drives::toShown(name) +
-                                                              "] : the merged library would take more than " +
-                                                              limit + " bytes, at most " + limit);
-        showError(7, "File too large",
-                  "\r\nThe merged library would be larger than " + limit +
-                      " bytes, the most a library file may have, and could not be opened: [" +
-                      drives::toShown(name) + "] was not made.");
+        refuseTooLarge();
         return false;
     }
     // The merged file goes to the disk (hundreds of megabytes may take a busy disk seconds): the
@@ -409,7 +435,9 @@ void syncLibrary(const QString& path)
     // The window answers while the records are read, as it does while they are synced (a close
     // of the sync window stops the sync).
     while (!in.atEnd()) {
-        if (!song::recordStart(in.readLineBytes()))
+        // Only a line of "<song>" alone, in any case, starts a record here: "<song> " does not.
+        const QByteArrayView line = in.readLineBytes();
+        if (line.size() != 6 || !song::recordStart(line))
             continue;
         if (++records % kSyncLook == 0 && msSinceEvents() >= kSyncTurnMs) {
             doEvents();
