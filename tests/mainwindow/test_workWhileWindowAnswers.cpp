@@ -89,7 +89,8 @@ TEST_F(WorkWhileWindowAnswers, TheDuplicateToolKeepsTheLibraryWholeWhileTheWindo
 }
 
 // Each of the other steps that walk a list and let the window answer after each song holds the
-// user's drags and Return the same way, and takes the typing.
+// user's drags and Return the same way, and takes the typing. (A sort by a column turns the loop
+// only on a list large enough to take its time: its own test holds the commands there.)
 TEST_F(WorkWhileWindowAnswers, EveryStepThatTurnsTheLoopHoldsTheUsersCommands)
 {
     const struct {
@@ -99,7 +100,6 @@ TEST_F(WorkWhileWindowAnswers, EveryStepThatTurnsTheLoopHoldsTheUsersCommands)
         QString boxAfter; // the look for missing files shows what it found in the box at its end
     } steps[] = {
         {"the look for missing files", [] { libraryMan::checkMissingSongs(); }, 4, "checked:"},
-        {"a sort by a column", [] { listman::sortByColumn("Title"); }, 4, "ab"},
         {"the list of the library's moods", [] { genreManager::listLibraryMoods(); }, 4, "ab"},
         {"the trash's restore", [] { trashMan::restoreAll(); }, 6, "ab"},
     };

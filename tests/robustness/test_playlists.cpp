@@ -1,5 +1,6 @@
 #include "platform/MediaPlayer.h"
 #include "platform/fs.h"
+#include "platform/textfile.h"
 #include "playlist/playlistTest.h"
 #include "support/mutate.h"
 #include "robustness/records.h"
@@ -108,6 +109,13 @@ int PlaylistRobustness::loadDamagedPlaylists(const QString& dir, const mutate::L
             ASSERT_LE(e.id.size(), bytes.size() + 40);
         }
 
+        if (playlistMan::getPlaylistFile() == win(keep)) {
+            // No text at all (a NUL byte, a broken wide encoding): it was not opened, and the
+            // playlist open before stays as it was, its file untouched.
+            ASSERT_EQ(playlistMan::getSongCount(), 1);
+            ASSERT_EQ(readFile(keep), keepBytes);
+            return;
+        }
         if (playlistMan::getPlaylistFile() != win(list)) {
             // Read only in part: the list belongs to no file, so a save asks for a name and the
             // playlist open before keeps its songs.
@@ -138,8 +146,25 @@ int PlaylistRobustness::loadDamagedPlaylists(const QString& dir, const mutate::L
         playlistMan::loadPlaylistContents(win(list));
         const QList<Entry> again = listed();
         ASSERT_EQ(again.size(), loaded.size()) << bytes.left(2000).toStdString();
+        // A list read as 8-bit only for a damaged line of the program's own, which the save
+        // writes anew, reads as UTF-8 the next time: the same bytes, each entry's text read the
+        // other way (its file is then found by its name).
+        const auto sameBytes = [](const QString& eightBit, const QString& utf8) {
+            return eightBit == utf8 || (textfile::fitsAnsi(eightBit) &&
+                                        QString::fromUtf8(textfile::toAnsi(eightBit)) == utf8);
+        };
+        const auto sameEntry = [&sameBytes](Entry a, const Entry& b) {
+            for (auto field : {&Entry::id, &Entry::title, &Entry::artist, &Entry::album, &Entry::genre,
+                               &Entry::volume, &Entry::file}) {
+                if (!sameBytes(a.*field, b.*field))
+                    return false;
+                a.*field = b.*field;
+            }
+            a.size = b.size; // the file it names may be found now
+            return a == b;
+        };
         for (qsizetype i = 0; i < again.size(); ++i)
-            ASSERT_TRUE(again[i] == loaded[i])
+            ASSERT_TRUE(again[i] == loaded[i] || sameEntry(loaded[i], again[i]))
                 << "entry " << i << ": " << loaded[i].id.toStdString() << " " << loaded[i].file.toStdString() << " / "
                 << again[i].file.toStdString() << ", titles " << loaded[i].title.toStdString() << " / "
                 << again[i].title.toStdString();
