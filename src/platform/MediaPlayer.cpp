@@ -97,8 +97,10 @@ bool entryFileMissing(const QString& entry)
 }
 
 QString g_checkProgram;        // tests: the check program to run instead
-int g_checkLimit = 45000;      // ms one run of the check may take (the sound server's own
-                               // client library gives up on a server after 30 s, and says so)
+int g_checkLimit = 90000;      // ms one run of the check may take: the check ends by itself well
+                               // within it (the sound server's client library gives up on a server
+                               // after 30 s and says so; the play of silence has 20 s), however
+                               // loaded the machine; the limit is for a backend that hangs
 QPointer<QProcess> g_check;    // the check while it runs
 int g_checkCrashes = 0;        // checks of this answer that crashed so far
 int g_checkRuns = 0;           // runs of the check for this answer so far

@@ -80,7 +80,7 @@ public:
     static void forgetBackendCheck();
     // Tests: the check program to run instead of the one built with the program ("" that one),
     // and how long it may take before it counts as a backend that does not answer.
-    static void setCheckProgram(const QString& hostPath, int limitMsecs = 45000);
+    static void setCheckProgram(const QString& hostPath, int limitMsecs = 90000);
 
     // Tests: no sound, no decoding; the state follows simulatePlayState only.
     static void setSilentBackend(bool silent);
