@@ -170,6 +170,10 @@ bool launch(const QString& sinkName, QString* why)
     }
     s.pid = static_cast<pid_t>(pid);
     qputenv("PULSE_SERVER", ("unix:" + socketPath()).toLocal8Bit());
+    // The server takes anyone (auth-anonymous): a client's cookie, which the client library
+    // makes where none is, goes into the server's folder, never into a test's own folder (a
+    // check a test left running would write it there after its test had ended).
+    qputenv("PULSE_COOKIE", (root + "/client-cookie").toLocal8Bit());
     s.running = true;
     return true;
 }
