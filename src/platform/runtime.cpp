@@ -1,6 +1,5 @@
 #include "platform/runtime.h"
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -156,7 +155,10 @@ QString format(double x, const QString& pattern)
     QString fp = digits.mid(digits.size() - maxFrac);
     while (fp.size() > minFrac && fp.endsWith('0'))
         fp.chop(1);
-    ip.remove(QRegularExpression("^0+"));
+    qsizetype zeros = 0;
+    while (zeros < ip.size() && ip[zeros] == u'0')
+        ++zeros;
+    ip.remove(0, zeros);
     while (ip.size() < minInt)
         ip.prepend('0');
     if (group && ip.size() > 3) {
