@@ -117,6 +117,9 @@ public:
     void idChanged(const T* item, const QString& oldID);
     // How many times the ID index was made from the whole list so far.
     int indexBuilds() const;
+    // Counts every change of the items (appends, removals, moves, a new order): a step that let
+    // the window answer compares it to see whether its list changed meanwhile.
+    quint64 itemChanges() const { return m_itemChanges; }
     // The item a details window shows, found again: n while item n still has the ID number id,
     // else the item with that ID; -1 when it left the list while n still names an item; n
     // itself otherwise (a number outside the list, for the caller to refuse).
@@ -203,7 +206,8 @@ public:
     // The menu's Shuffle: shuffle, then the list is marked changed and redrawn when shown.
     void shuffleAll();
     // The items take the order given (listView::Reordering, of this list's count): the touched
-    // ones are renumbered, the list is reordered once, the view keeps naming the same items.
+    // ones are renumbered, the list is reordered once, the view keeps naming the same items, and
+    // then the reordered hook runs (it may let the window answer: list and view agree by then).
     void reorder(const listView::Reordering& r);
 
     // ---- Continuous playback: a walk over the list as shown

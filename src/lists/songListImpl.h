@@ -738,11 +738,11 @@ void songList<T>::reorder(const listView::Reordering& r)
     for (int k = 1; k <= n; ++k)
         if (r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
             m_hooks.renumber(at(k), k);
-    reorderedNow();
     // A sorted or filtered view keeps showing the same items.
     for (size_t place = 1; place < m_view.size(); ++place)
         if (inRange(m_view[place]))
             m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
+    reorderedNow();
 }
 
 // ---- Continuous playback

@@ -338,12 +338,65 @@ void fitSongOnDisc(int songNum)
     }
 }
 
+namespace {
+// Set by Shuffle and Group for the booking their new order calls for: that booking lets the
+// window answer. Any booking takes it back, so one made while the window answers runs at once.
+bool g_bookingAnswers = false;
+// Bookings of the whole list begun so far.
+quint64 g_bookings = 0;
+constexpr qint64 kBookingTurnMs = 20;
+
+// Runs a reordering of the whole list whose booking lets the window answer.
+void reorderAnswering(const std::function<void()>& reorder)
+{
+    g_bookingAnswers = true;
+    reorder();
+    g_bookingAnswers = false;
+}
+
+// What a booking reads besides the songs, and the room it has left so far.
+struct discState {
+    double capacity, remaining, used;
+    QString folder;
+    bool operator==(const discState&) const = default;
+};
+discState discNow() { return {g_capacityBytes, g_remainingBytes, g_usedBytes, outputFolder()}; }
+}
+
 void reallocateSongs()
 {
+    const bool answer = std::exchange(g_bookingAnswers, false);
+    const quint64 run = ++g_bookings;
+    // The output folder is listed once for the whole booking, and what the looks at the copies
+    // log is written in one go.
+    fs::FolderListings listings;
+    const mainModule::debugLogBatch logBatch;
+    std::unique_ptr<commandHold> held;
+    quint64 items = list().itemChanges();
     g_remainingBytes = g_capacityBytes;
     g_usedBytes = 0;
-    for (int n = 1; n <= count(); ++n)
+    for (int n = 1; n <= count(); ++n) {
         at(n).setNum(n, false);
+        if (!answer || n == count() || msSinceEvents() < kBookingTurnMs)
+            continue;
+        if (!held)
+            held = std::make_unique<commandHold>();
+        const discState before = discNow();
+        listings.outside([] {
+            doEvents();
+            mainModule::debugLogBatch::turn();
+        });
+        // A booking made meanwhile booked the list as it stands.
+        if (g_bookings != run)
+            return;
+        // The list or the disc changed meanwhile: the booking starts again.
+        if (list().itemChanges() != items || !(discNow() == before)) {
+            items = list().itemChanges();
+            g_remainingBytes = g_capacityBytes;
+            g_usedBytes = 0;
+            n = 0;
+        }
+    }
 }
 
 void updateFillMeter()
@@ -1182,12 +1235,14 @@ bool pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffleAll();
+    reorderAnswering([] { list().shuffleAll(); });
 }
 
 void groupSongs(const QString& fieldName)
 {
-    list().groupAll(fieldName, "mixDiscMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
+    reorderAnswering([&fieldName] {
+        list().groupAll(fieldName, "mixDiscMan.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
+    });
 }
 
 double findSongNumByID(const QString& id) { return getSongNumByID(id); }

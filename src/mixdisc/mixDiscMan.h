@@ -47,6 +47,10 @@ const mixDiscSizeModifier& sizeModifier(int n);
 double applySizeModifier(double bytes, const QString& fileType);
 // Books song n on the disc when it fits, or marks it as left off.
 void fitSongOnDisc(int songNum);
+// Books every song of the list on the disc again, in list order. Called for the new order of
+// Shuffle or Group, it lets the window answer about every 20 ms, the user's commands held
+// meanwhile; should the list or the disc change while the window answers, it starts again, and
+// a booking made meanwhile stands as it is.
 void reallocateSongs();
 void updateFillMeter();
 void drawDiscStatusLight();

@@ -959,11 +959,56 @@ bool viewInUse() { return list().viewInUse(); }
 
 std::vector<int> viewOrder() { return list().view(); }
 
+namespace {
+// Set by Shuffle and Group for the booking their new order calls for: that booking lets the
+// window answer. Any booking takes it back, so one made while the window answers runs at once.
+bool g_bookingAnswers = false;
+// Bookings of the whole list begun so far.
+quint64 g_bookings = 0;
+constexpr qint64 kBookingTurnMs = 20;
+
+// Runs a reordering of the whole list whose booking lets the window answer.
+void reorderAnswering(const std::function<void()>& reorder)
+{
+    g_bookingAnswers = true;
+    reorder();
+    g_bookingAnswers = false;
+}
+}
+
 void reallocateSongs()
 {
+    const bool answer = std::exchange(g_bookingAnswers, false);
+    const quint64 run = ++g_bookings;
+    // The folders of the copies are listed once for the whole booking, and what the looks at
+    // the copies log is written in one go.
+    fs::FolderListings listings;
+    const mainModule::debugLogBatch logBatch;
+    std::unique_ptr<commandHold> held;
+    quint64 items = list().itemChanges();
     resetDeviceSpace();
-    for (int n = 1; n <= getSongCount(); ++n)
+    for (int n = 1; n <= getSongCount(); ++n) {
         songAt(n).setNum(n, false);
+        if (!answer || n == getSongCount() || msSinceEvents() < kBookingTurnMs)
+            continue;
+        if (!held)
+            held = std::make_unique<commandHold>();
+        const std::vector<mp3DeviceRecord> devices(g_devices.begin() + 1, g_devices.end());
+        listings.outside([] {
+            doEvents();
+            mainModule::debugLogBatch::turn();
+        });
+        // A booking made meanwhile booked the list as it stands.
+        if (g_bookings != run)
+            return;
+        // The list or its players changed meanwhile: the booking starts again.
+        if (list().itemChanges() != items ||
+            !std::equal(devices.begin(), devices.end(), g_devices.begin() + 1, g_devices.end())) {
+            items = list().itemChanges();
+            resetDeviceSpace();
+            n = 0;
+        }
+    }
 }
 
 // ---- Moving songs within the list
@@ -1702,12 +1747,14 @@ void pickRandomSong(bool useMoodRing)
 
 void shuffleSongs()
 {
-    list().shuffleAll();
+    reorderAnswering([] { list().shuffleAll(); });
 }
 
 void groupSongs(const QString& fieldName)
 {
-    list().groupAll(fieldName, "mp3man.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
+    reorderAnswering([&fieldName] {
+        list().groupAll(fieldName, "mp3man.groupSongs", [](int n) { moveSongWithinList(n, 1, true); });
+    });
 }
 
 double findSongNumByID(const QString& id) { return getSongNumByID(id); }

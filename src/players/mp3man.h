@@ -21,6 +21,7 @@ struct mp3DeviceRecord {
     QString label;
     bool full = false;   // a song did not fit; cleared by resetDeviceSpace
     QString typeName;    // "Standard", "iPod Shuffle" or a device type's name (any case)
+    bool operator==(const mp3DeviceRecord&) const = default;
 };
 
 int deviceCount();
@@ -95,7 +96,10 @@ void setDeviceSpaceForTests(int deviceNum, double capacity);
 void assignSongToDevice(double songNum);
 // Every device empty again: not full, nothing used, all capacity free.
 void resetDeviceSpace();
-// Allocates every song of the list again, in list order.
+// Allocates every song of the list again, in list order. Called for the new order of Shuffle
+// or Group, it lets the window answer about every 20 ms, the user's commands held meanwhile;
+// should the list or its players change while the window answers, it starts again, and a
+// booking made meanwhile stands as it is.
 void reallocateSongs();
 
 // ---- Exploring a device

@@ -5,7 +5,9 @@
 #include "mainWindowTest.h"
 #include "library/trashMan.h"
 #include "moods/genreManager.h"
+#include "lists/listView.h"
 #include "players/mp3man.h"
+#include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCheckBox>
 #include <QTest>
@@ -201,4 +203,59 @@ TEST_F(WorkWhileWindowAnswers, KeysTypedDuringASearchReachTheBoxInOrder)
     EXPECT_EQ(refusal, "The library is still being searched. Try again when the search has finished.");
     // 7, 70 to 79, 700 to 799.
     EXPECT_EQ(libraryMan::viewOrder().size(), 111);
+}
+
+// Shuffling a long MP3 Player list books its songs on the player again while the window
+// answers: a song dragged to another row or onto the trash meanwhile stays where the shuffle
+// put it, and what is typed reaches the search box. Afterwards the list takes the drags again.
+TEST_F(WorkWhileWindowAnswers, AShuffleOfThePlayerListHoldsTheUsersCommandsWhileItBooksTheSongs)
+{
+    frmSettings::get()->chkConfirmMove->setChecked(false);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1e12);
+    const int n = 2000;
+    QStringList expected;
+    for (int i = 1; i <= n; ++i) {
+        song s;
+        const QString name = "Song " + QString::number(i);
+        s.init(0, 1000, name + ".mp3", name + ".mp3", "C:\\Music", false, QString(), QString());
+        s.IDnum("id" + QString::number(i));
+        s.title(name);
+        mp3man::addSong(s, "f", true);
+        expected << name;
+    }
+    // The order the shuffle's moves one by one leave, for the same draws.
+    rt::randomize(3);
+    const std::vector<int> targets = listView::shuffleTargets(n);
+    for (int i = 1; i <= n; ++i) {
+        const int m = targets[size_t(i)];
+        expected.insert(i < m ? m - 2 : m - 1, expected.takeAt(i - 1));
+    }
+    listman::switchMode(1);
+    f->txtFilter->clear();
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        userActs();
+    });
+    during.start(0);
+    letTheClockPass();
+    rt::randomize(3);
+    f->menuClick("mnuMp3Shuffle");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(f->txtFilter->text(), "ab");
+    EXPECT_FALSE(mp3man::viewInUse()); // Return started no search
+    ASSERT_EQ(mp3man::getSongCount(), n);
+    QStringList titles;
+    for (int k = 1; k <= n; ++k)
+        titles << mp3man::getSongReference(k)->title();
+    EXPECT_EQ(titles.join(", ").toStdString(), expected.join(", ").toStdString());
+
+    dragRowToTrash(2);
+    EXPECT_EQ(mp3man::getSongCount(), n - 1);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
 }

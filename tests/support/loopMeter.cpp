@@ -1,7 +1,9 @@
 #include "loopMeter.h"
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 double threadCpuSeconds()
 {
@@ -55,4 +57,17 @@ double LoopMeter::cpuSeconds()
 {
     finish();
     return m_end - m_start;
+}
+
+SlowTurns::SlowTurns(int slow, std::function<void(int turn)> at)
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this, slow, at = std::move(at)] {
+        ++m_turns;
+        if (m_turns <= slow)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (at)
+            at(m_turns);
+    });
+    m_timer.start(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
 }

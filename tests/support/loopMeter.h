@@ -1,5 +1,6 @@
 #pragma once
 #include <QTimer>
+#include <functional>
 
 // What a test can measure on a busy machine. Wall time is not among it: a loaded machine
 // stretches it at will. The CPU time a thread used is what its own code did, whatever else
@@ -43,4 +44,19 @@ private:
     double m_longest = 0;
     int m_turns = 0;
     bool m_finished = false;
+};
+
+// Counts the turns of the event loop from its making to its end, and makes each of the first
+// `slow` of them last 25 ms: a step that lets the window answer once 20 ms have passed since the
+// loop last ran then turns it again at its next look at the clock, however fast the machine.
+// The making itself lasts 25 ms, so such a step begun right after turns the loop at its first
+// look. `at`, when given, runs at each turn with the turn's number (1 for the first).
+class SlowTurns {
+public:
+    explicit SlowTurns(int slow, std::function<void(int turn)> at = {});
+    int turns() const { return m_turns; }
+
+private:
+    QTimer m_timer;
+    int m_turns = 0;
 };

@@ -1,0 +1,149 @@
+// Shuffle and Group book the mix disc list's songs on the disc again while the window answers:
+// what they leave is what one booking in a stretch leaves, also when the list or the disc
+// changed meanwhile.
+#include "support/fixture.h"
+#include "support/loopMeter.h"
+#include "core/frmSettings.h"
+#include "core/mainModule.h"
+#include "library/libraryMan.h"
+#include "mixdisc/mixDiscMan.h"
+#include "song/song.h"
+#include <QRadioButton>
+#include <QRegularExpression>
+
+namespace {
+
+class DiscBooking : public VqTest {
+protected:
+    void SetUp() override
+    {
+        VqTest::SetUp();
+        mixDiscMan::reset();
+        frmSettings* f = frmSettings::get();
+        f->chkNoDissolve->setChecked(true);
+        f->chkTrackNumFilename->setChecked(false);
+        f->chkConfirmMove->setChecked(false);
+        f->opnDebugLog[0]->setChecked(true);
+        libraryMan::closeLibrary(false);
+    }
+    void TearDown() override
+    {
+        mixDiscMan::reset();
+        VqTest::TearDown();
+    }
+    QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+    static void add(const QString& title, double bytes, const QString& folder)
+    {
+        song s;
+        s.init(0, bytes, title + ".mp3", title + ".mp3", folder, false, "", "");
+        s.title(title);
+        s.genre(title.size() % 2 ? "Rock" : "Jazz");
+        mixDiscMan::addSong(s, "", true);
+    }
+    // Songs of 1 to 5 KB on a disc with room for some 60% of them. Every third song's own file
+    // lies in the output folder, and of the others every fourth has a copy there, of its size or
+    // not.
+    void fill(int songs)
+    {
+        const QString folder = tmp("mix");
+        mixDiscMan::setOutputFolder(win(folder));
+        double total = 0;
+        const mainModule::debugLogBatch logBatch; // the adds' looks at the copies log a line each
+        for (int i = 1; i <= songs; ++i) {
+            const QString title = QString("s%1").arg(i);
+            const double size = 1000 + (i * 37 % 9) * 500;
+            total += size;
+            if (i % 3 == 0) {
+                writeFile(folder + "/" + title + ".mp3", QByteArray(int(size), 'x'));
+                add(title, size, win(folder));
+                continue;
+            }
+            if (i % 4 == 0)
+                writeFile(folder + "/" + title + ".mp3", QByteArray(i % 8 ? 10 : int(size), 'x'));
+            add(title, size, "C:\\src");
+        }
+        mixDiscMan::setDiscCapacity(total * 0.6);
+        mixDiscMan::reallocateSongs();
+    }
+    // Each song's number, place on the disc, copy and offline flag, and the room left, a line each.
+    static QStringList booking()
+    {
+        QStringList out;
+        for (int n = 1; n <= mixDiscMan::getSongCount(); ++n) {
+            const songPtr s = mixDiscMan::songAt(n);
+            out << QString("%1 %2 @%3 [%4%5] %6")
+                       .arg(n)
+                       .arg(s->title())
+                       .arg(s->outputDevice())
+                       .arg(s->copyPath(), s->copyFilename())
+                       .arg(s->offline() ? "offline" : "online");
+        }
+        out << QString("used %1 left %2").arg(mixDiscMan::usedBytes()).arg(mixDiscMan::remainingBytes());
+        return out;
+    }
+    static std::string text(const QStringList& lines) { return lines.join('\n').toStdString(); }
+    // The lines the debug log took since the last call, without their times.
+    QStringList newLogLines()
+    {
+        const QString all = log();
+        QStringList lines = all.mid(m_logRead).split("\r\n", Qt::SkipEmptyParts);
+        m_logRead = all.size();
+        lines.replaceInStrings(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: "), QString());
+        return lines;
+    }
+    qsizetype m_logRead = 0;
+};
+
+// 3,000 songs: the window answers all along (each of the first 40 turns lasts long enough for
+// the booking to turn the loop again at once), and the booking, the copies' names, their
+// offline flags, the room left and the log are those of one booking in a stretch.
+TEST_F(DiscBooking, ShuffleAndGroupBookALongListWhileTheWindowAnswers)
+{
+    fill(3000);
+    const struct {
+        const char* name;
+        void (*command)();
+    } commands[] = {{"shuffle", [] { mixDiscMan::shuffleSongs(); }},
+                    {"group", [] { mixDiscMan::groupSongs("genre"); }}};
+    for (const auto& c : commands) {
+        newLogLines();
+        mixDiscMan::setUnsyncedChanges(false);
+        SlowTurns turns(40);
+        c.command();
+        EXPECT_GE(turns.turns(), 40) << c.name;
+        EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+        const QStringList booked = booking(), logged = newLogLines();
+        mixDiscMan::reallocateSongs();
+        EXPECT_EQ(text(booked), text(booking())) << c.name;
+        EXPECT_EQ(text(logged), text(newLogLines())) << c.name;
+    }
+}
+
+// The disc's size changed, a song added, a song moved while the window answers: the booking
+// starts again, or stands as the move's own booking left it.
+TEST_F(DiscBooking, ABookingStartsAgainWhenTheListOrTheDiscChangesMeanwhile)
+{
+    fill(300);
+    const struct {
+        const char* name;
+        void (*change)();
+    } changes[] = {
+        {"size", [] { mixDiscMan::setDiscCapacity(mixDiscMan::capacityBytes() * 0.9); }},
+        {"add", [] { add("late", 4000, "C:\\src"); }},
+        {"move", [] { mixDiscMan::moveSongWithinList(3, 1, true); }},
+    };
+    for (const auto& c : changes) {
+        SlowTurns turns(6, [&c](int turn) {
+            if (turn == 4)
+                c.change();
+        });
+        mixDiscMan::shuffleSongs();
+        EXPECT_GE(turns.turns(), 4) << c.name;
+        const QStringList booked = booking();
+        mixDiscMan::reallocateSongs();
+        EXPECT_EQ(text(booked), text(booking())) << c.name;
+    }
+    EXPECT_EQ(mixDiscMan::getSongCount(), 301);
+}
+
+} // namespace
