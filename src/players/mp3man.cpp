@@ -965,6 +965,9 @@ namespace {
 bool g_bookingAnswers = false;
 // Bookings of the whole list begun so far.
 quint64 g_bookings = 0;
+// Set while songs leave the end of the list that fit on no player: a booking then would find
+// the songs before them as they are (see syncMP3), so the list is booked once after the last.
+bool g_bookingHeld = false;
 constexpr qint64 kBookingTurnMs = 20;
 
 // Runs a reordering of the whole list whose booking lets the window answer.
@@ -978,6 +981,8 @@ void reorderAnswering(const std::function<void()>& reorder)
 
 void reallocateSongs()
 {
+    if (g_bookingHeld)
+        return;
     const bool answer = std::exchange(g_bookingAnswers, false);
     const quint64 run = ++g_bookings;
     // The folders of the copies are listed once for the whole booking, and what the looks at
@@ -1494,11 +1499,27 @@ void syncMP3()
     }
     mainModule::setStatus("Synchronizing your MP3 player...", false);
     frmLog::get()->tLog("Deleting songs from the mp3 player that got pushed off the list due to lack of space.");
-    for (int n = getSongCount(); n >= 1; --n) {
-        if (songAt(n).outputDevice() < 1) {
-            trashSong(n, true);
-            n = getSongCount() + 1; // start again at the new last song
+    // The last song that fits on no player goes first, and the list is booked again without it.
+    // The songs left off then are those from the first of them on (a song that fits nowhere
+    // leaves every player full), and each goes from the last up: a song that leaves the end of
+    // the list changes nothing of the booking of the songs before it, so the list is booked
+    // once after them, not once for each.
+    int n = getSongCount();
+    while (n >= 1 && songAt(n).outputDevice() >= 1)
+        --n;
+    if (n >= 1) {
+        trashSong(n, true);
+        bool trimmed = false;
+        g_bookingHeld = true;
+        for (int last = getSongCount(); last >= 1 && songAt(last).outputDevice() < 1; last = getSongCount()) {
+            trashSong(last, true);
+            trimmed = true;
+            if (getSongCount() >= last)
+                break; // it stayed: nothing more leaves
         }
+        g_bookingHeld = false;
+        if (trimmed)
+            reallocateSongs();
     }
     for (int d = 1; d <= deviceCount(); ++d) {
         frmLog::get()->tLog("Dealing with songs queued to be deleted on MP3 player device #" + rt::str(d) +

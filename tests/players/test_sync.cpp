@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include "playertest.h"
+#include "core/frmLog.h"
 #include "core/toolBox.h"
 #include "players/frmFindFile.h"
 #include "playlist/playlistMan.h"
@@ -8,10 +9,12 @@
 #include "platform/ui.h"
 #include "support/fileHold.h"
 #include "support/fullDisk.h"
+#include "support/loopMeter.h"
 #include "support/soundServer.h"
 #include "app/mainModule.h"
 #include <QApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QMouseEvent>
 #include <QThread>
@@ -723,6 +726,74 @@ TEST_F(Mp3Sync, AnIndexThatCannotBeWrittenFailsTheSync)
         else
             EXPECT_TRUE(log().contains("Error in mp3man.finishSync() : The index file e:\\iPod_Control\\iTunes\\iTunesSD"))
                 << log().toStdString();
+    }
+}
+
+// Before copying, the sync takes the songs that fit on no player off the list, the last first,
+// each looked at again after the one before it went: a list booked as it stands loses the
+// songs from the first left off on; one booked before its player grew, its last song, and then
+// those a booking with the room now leaves off; one with a song left off in its middle, that
+// song. The list is booked again for the first song that goes and once after the last, not once
+// for every song: the sync costs a few bookings of the list, not some hundreds.
+TEST_F(Mp3Sync, SongsThatFitOnNoPlayerLeaveTheListTheLastFirst)
+{
+    const auto range = [](int from, int to) {
+        QStringList titles;
+        for (int i = from; i >= to; --i)
+            titles << "s" + QString::number(i);
+        return titles;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        QStringList gone;
+    } cases[] = {
+        {"booked as it stands", [] {}, range(2000, 1501)},
+        {"the player grew", [] { mp3man::setDeviceSpaceForTests(1, 1800 * 1000 + 500); }, range(2000, 1801)},
+        {"one in the middle",
+         [] {
+             mp3man::setDeviceSpaceForTests(1, 1e9);
+             mp3man::reallocateSongs();
+             at(1200)->outputDevice(0);
+         },
+         {"s1200"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mp3man::clearSongs();
+        trashMan::reset();
+        frmLog::get()->setText(QString());
+        player("Standard");
+        mp3man::setDeviceSpaceForTests(1, 1500 * 1000 + 500);
+        // Every song that fits is on the player as it is: nothing is left to copy.
+        for (int i = 1; i <= 2000; ++i) {
+            const QString name = "s" + QString::number(i) + ".mp3";
+            writeFile(playerDir() + "/" + name, QByteArray(1000, 'x'));
+            song s = makeSong(name, 1000);
+            s.title("s" + QString::number(i));
+            mp3man::addSong(s, "f", true);
+        }
+        double start = threadCpuSeconds();
+        mp3man::reallocateSongs();
+        const double booking = threadCpuSeconds() - start;
+        c.before();
+        start = threadCpuSeconds();
+        mp3man::syncMP3();
+        const double sync = threadCpuSeconds() - start;
+        EXPECT_EQ(status(), "Songs copied to MP3 Player");
+        QStringList trashed, reported;
+        for (int k = 1; k <= trashMan::getCount(); ++k)
+            trashed << trashMan::entry(k)->title();
+        EXPECT_EQ(trashed.join(" ").toStdString(), c.gone.join(" ").toStdString());
+        const QRegularExpression trashedLine("^(s\\d+) Trashed$", QRegularExpression::MultilineOption);
+        for (auto it = trashedLine.globalMatch(frmLog::get()->text().remove('\r')); it.hasNext();)
+            reported << it.next().captured(1);
+        EXPECT_EQ(reported.join(" ").toStdString(), c.gone.join(" ").toStdString());
+        EXPECT_EQ(mp3man::getSongCount(), 2000 - c.gone.size());
+        const QStringList booked = placement();
+        mp3man::reallocateSongs();
+        EXPECT_EQ(booked.join(" ").toStdString(), placement().join(" ").toStdString());
+        EXPECT_LT(sync, 25 * booking + 0.05) << sync << " s against " << booking << " s for one booking";
     }
 }
 
