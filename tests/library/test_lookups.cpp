@@ -109,6 +109,11 @@ TEST_F(Lookups, TheSizeTableAnswersAsTheWalk)
                 ++byName;
         }
         EXPECT_TRUE(libraryMan::refusedWhileBusy()); // the library is held while the table lives
+        // A library of another count is looked at anew.
+        song added;
+        added.init(0, 424242, "new.mp3", "new.mp3", "C:\\x", false, "", "");
+        ASSERT_TRUE(libraryMan::addSongObject(added, "f"));
+        EXPECT_EQ(table.find(424242, "", 0), at(kSongs + 1)->IDnum());
     }
     EXPECT_FALSE(libraryMan::refusedWhileBusy());
     // The cases reached every rule: songs found, and songs found by their names over the first.

@@ -49,8 +49,8 @@ QString findSongIDBySizeAndName(double fileSize, const QString& longName, double
 
 // The library's finite sizes, in blocks of song numbers that follow one another (block order is
 // library order), each block sorted by size and then by song number: a look-up takes the sizes
-// within the tolerance out of every block by halving, so a million songs cost some 20 blocks of
-// 16 looks. Sizes that are no finite number fit as the walk's arithmetic has it: those songs are
+// within the tolerance out of every block by halving, so a million songs cost 16 blocks of some
+// 32 looks. Sizes that are no finite number fit as the walk's arithmetic has it: those songs are
 // looked at one by one.
 struct songsBySize::table {
     struct entry {
@@ -63,7 +63,7 @@ struct songsBySize::table {
     std::vector<int> odd; // songs whose size is no finite number, in library order
     int count = -1;       // the library's count when made; -1 when not whole
 
-    bool make()
+    void make()
     {
         if (!hold)
             hold = std::make_unique<libraryHold>(Busy::Searching);
@@ -80,17 +80,16 @@ struct songsBySize::table {
             else
                 odd.push_back(n);
             if (!pass.next())
-                return false;
+                return;
         }
         for (size_t b = 0; b < entries.size(); b += kBlock) {
             std::sort(entries.begin() + static_cast<std::ptrdiff_t>(b),
                       entries.begin() + static_cast<std::ptrdiff_t>(std::min(b + kBlock, entries.size())),
                       [](const entry& x, const entry& y) { return x.size < y.size || (x.size == y.size && x.n < y.n); });
             if (!pass.turnIfDue())
-                return false;
+                return;
         }
         count = n - 1;
-        return true;
     }
 };
 
@@ -100,7 +99,12 @@ songsBySize::~songsBySize() = default;
 QString songsBySize::find(double fileSize, const QString& longName, double tolerance)
 {
     table& t = *m_table;
-    if (!std::isfinite(fileSize) || !std::isfinite(tolerance) || (t.count != getSongCount() && !t.make()))
+    if (!std::isfinite(fileSize) || !std::isfinite(tolerance))
+        return findSongIDBySizeAndName(fileSize, longName, tolerance);
+    if (t.count != getSongCount())
+        t.make();
+    // Not whole (the program ended), or the library changed while the window answered.
+    if (t.count != getSongCount())
         return findSongIDBySizeAndName(fileSize, longName, tolerance);
     // The songs that fit, in library order, as the walk meets them.
     const auto fits = [&](double size) { return !(std::fabs(size - fileSize) > tolerance); };
