@@ -8,7 +8,10 @@
 // - Shuffle and Group by genre of the MP3 Player list, the mix disc list and the playlist of 2,000
 //   and 10,000 songs, beside one move of the first song to the end (a pass over the whole list);
 // - the mix disc's exploration of its folder of 1,000, 3,000 and 10,000 tagged files, beside the
-//   same listing command and each file's tags read.
+//   same listing command and each file's tags read;
+// - with a library of 1,000,000 songs, the exploration of 10,000 files and the playlist's import
+//   of a folder of 1,000, each file looked up in the library by its size and name, beside the
+//   same and each library song's size read once.
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "library/libraryMan.h"
@@ -278,16 +281,46 @@ QByteArray tinyMp3(int n)
     return out;
 }
 
-void BM_MixDiscExplore(benchmark::State& state)
+// A folder of that many small tagged files (made once); its host path.
+QString taggedFolder(int files)
 {
-    const int files = int(state.range(0));
     const QString host = g_dir->filePath("explore" + QString::number(files));
+    if (QDir(host).exists())
+        return host;
     QDir().mkpath(host);
     for (int i = 0; i < files; ++i) {
         QFile f(host + QString("/%1 Track %2.mp3").arg(i % 100, 2, 10, QChar('0')).arg(i));
         if (f.open(QIODevice::WriteOnly))
             f.write(tinyMp3(i));
     }
+    return host;
+}
+
+// The floor of a step that lists a folder and reads each file's tags: the same listing, then
+// each file's tags read; with a library, each library song's size read once too.
+StepCost listingFloor(const QString& host, bool library)
+{
+    const QString folder = drives::toWindows(host) + "\\";
+    return measure([&] {
+        const QString listing = App::Path() + "\\~floor.lst";
+        clsThread t;
+        t.launch(mixDiscMan::exploreCommand(false, folder, listing), 300);
+        t.wait();
+        for (const QString& name : QDir(host).entryList(QDir::Files)) {
+            song s;
+            s.init(1, 1000, QString(), name, folder, false, QString(), QString());
+            s.analyizeID3();
+        }
+        double sizes = 0;
+        for (int n = 1; library && n <= libraryMan::getSongCount(); ++n)
+            sizes += libraryMan::songAt(n)->fileSize();
+        benchmark::DoNotOptimize(sizes);
+    });
+}
+
+void exploreBench(benchmark::State& state, int files, bool library)
+{
+    const QString host = taggedFolder(files);
     const QString folder = drives::toWindows(host) + "\\";
     BesideFloor costs;
     std::vector<double> unanswered;
@@ -295,18 +328,7 @@ void BM_MixDiscExplore(benchmark::State& state)
         mixDiscMan::reset();
         mixDiscMan::setOutputFolder(folder);
         mixDiscMan::setDiscCapacity(1e15);
-        // The floor: the same listing, then each file's tags read.
-        const StepCost floor = measure([&] {
-            const QString listing = App::Path() + "\\~floor.lst";
-            clsThread t;
-            t.launch(mixDiscMan::exploreCommand(false, folder, listing), 300);
-            t.wait();
-            for (const QString& name : QDir(host).entryList(QDir::Files)) {
-                song s;
-                s.init(1, 1000, QString(), name, folder, false, QString(), QString());
-                s.analyizeID3();
-            }
-        });
+        const StepCost floor = listingFloor(host, library);
         OutsideWatch watch;
         watch.start();
         const StepCost step = measure([] { mixDiscMan::exploreFolder(); });
@@ -324,6 +346,46 @@ void BM_MixDiscExplore(benchmark::State& state)
     mixDiscMan::reset();
 }
 
+void BM_MixDiscExplore(benchmark::State& state) { exploreBench(state, int(state.range(0)), false); }
+
+// The steps that look each file of a folder up in a library of 1,000,000 songs by its size and
+// name: 0 the mix disc's exploration of 10,000 files, 1 the playlist's import of a folder of 1,000.
+void BM_LookupsInMillionSongs(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    if (!openLibraryOf(1000000)) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    if (which == 0) {
+        exploreBench(state, 10000, true);
+    } else {
+        const int files = 1000;
+        const QString host = taggedFolder(files);
+        BesideFloor costs;
+        std::vector<double> unanswered;
+        for (auto _ : state) {
+            playlistMan::reset();
+            const StepCost floor = listingFloor(host, true);
+            OutsideWatch watch;
+            watch.start();
+            const StepCost step = measure([&] { playlistMan::importFolder(drives::toWindows(host)); });
+            watch.stop();
+            if (playlistMan::getSongCount() != files) {
+                state.SkipWithError("the import did not add every file");
+                return;
+            }
+            state.SetIterationTime(step.wallMs / 1000.0);
+            costs.add(step, floor);
+            unanswered.push_back(watch.mostMs());
+        }
+        costs.report(state);
+        BesideFloor::spread(state, "unanswered_ms", unanswered);
+        playlistMan::reset();
+    }
+    libraryMan::closeLibrary(false);
+}
+
 }
 
 BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -339,6 +401,7 @@ BENCHMARK(BM_Group)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixDiscExplore)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupsInMillionSongs)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

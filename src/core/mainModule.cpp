@@ -390,13 +390,19 @@ void noticeRead()
     showStatus(label, next.text, next.fade, next.serial);
 }
 
+// The status log's text with a message added (a log grown past 32,000 characters starts anew).
+void addToLog(QString& logText, const QString& text)
+{
+    if (logText.size() > 32000)
+        logText.clear();
+    logText += "\r\n---" + rt::timeText() + "---\r\n" + text + "\r\n---";
+}
+
 void logStatus(const QString& text)
 {
     frmLog* log = frmLog::get();
     QString logText = log->text();
-    if (logText.size() > 32000)
-        logText.clear();
-    logText += "\r\n---" + rt::timeText() + "---\r\n" + text + "\r\n---";
+    addToLog(logText, text);
     log->setText(logText);
 }
 }
@@ -426,6 +432,23 @@ void setStatus(const QString& text, bool fade)
         showStatus(label, text, fade, g_statusSerial);
     }
     logStatus(text);
+}
+
+void setStatuses(const QStringList& texts, bool fade)
+{
+    if (texts.isEmpty())
+        return;
+    // Those before the last one are only logged: the last takes the line from each of them.
+    if (texts.size() > 1) {
+        frmLog* log = frmLog::get();
+        QString logText = log->text();
+        for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+            ++g_statusSerial;
+            addToLog(logText, texts[i]);
+        }
+        log->setText(logText);
+    }
+    setStatus(texts.last(), fade);
 }
 
 void setStarting(bool starting) { g_starting = starting; }

@@ -62,6 +62,9 @@ public:
 // in, and records it in the status log. The fade runs on a timer after the call has returned:
 // the caller goes on at once, and nothing else runs inside the call.
 void setStatus(const QString& text, bool fade = true);
+// Messages of a long step said since the window last answered, as setStatus would have said
+// them one by one: each goes into the status log in turn, the last one onto the status line.
+void setStatuses(const QStringList& texts, bool fade = true);
 // Shows a message the user must read that came without their asking (the built-in player found
 // unable to play at the start): it stands on the status line for the time it takes to read, and
 // a message of the program's start given meanwhile (the library opened) goes behind it: recorded

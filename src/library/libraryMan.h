@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 #include <functional>
+#include <memory>
 
 // The Library list (mode 0) and its file.
 namespace libraryMan {
@@ -171,6 +172,24 @@ void addDroppedFile(const QString& path);
 // or empty text. Without a name: only when exactly one song fits. With a name: the first
 // song that fits, unless a song that fits has a long file name that fuzzily equals the name.
 QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance);
+// The same answers for a pass over many files that each look a library song up: the library's
+// songs by their sizes, made when first asked (the window answers while a large library's are
+// sorted). While it lives, library commands are refused as while the library is searched and the
+// user's commands wait, so the songs stay as they were when it was made; a library of another
+// count is looked at anew, and one the program ended in the middle of is walked as
+// findSongIDBySizeAndName walks it.
+class songsBySize {
+public:
+    songsBySize();
+    ~songsBySize();
+    songsBySize(const songsBySize&) = delete;
+    songsBySize& operator=(const songsBySize&) = delete;
+    QString find(double fileSize, const QString& longName, double tolerance);
+
+private:
+    struct table;
+    std::unique_ptr<table> m_table;
+};
 // The ID number of the first song (from 20 before the last hit on to the end, then from the
 // first song on) whose file holds the 2048-character block (one character a byte) at a byte
 // position from 1 to 8000; "" if none.

@@ -28,8 +28,10 @@
 #include "platform/typedPath.h"
 #include "platform/ui.h"
 #include "players/frmFindFile.h"
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -431,16 +433,25 @@ void setUnsyncedChanges(bool value) { list().setChanged(value); }
 int getSongCount() { return count(); }
 songPtr songAt(int n) { return list().ptr(n); }
 
-void addSong(song& theSong, const QString& offlineText, bool quiet)
+namespace {
+// The list's own copy of a song it takes, with the offline hint ("f...": online); nothing drawn.
+songPtr appendSong(song& theSong, const QString& offlineText)
 {
-    if (list().refuseListed(theSong))
-        return;
     songPtr copy = list().appendCopy(theSong, 2, [](song& c) {
         if (c.getFileType().compare("cda", Qt::CaseInsensitive) == 0)
             c.copyFilename(c.generateTrackName(isAudioDisc() ? "wav" : "mp3"));
     });
     const QChar c = offlineText.isEmpty() ? QChar() : offlineText[0].toLower();
     copy->offline(c != 'f');
+    return copy;
+}
+}
+
+void addSong(song& theSong, const QString& offlineText, bool quiet)
+{
+    if (list().refuseListed(theSong))
+        return;
+    songPtr copy = appendSong(theSong, offlineText);
     setUnsyncedChanges(true);
     listman::refreshList();
     updateFillMeter();
@@ -1057,9 +1068,54 @@ namespace {
 // A run over the found files lets the window answer once this many milliseconds have passed.
 constexpr qint64 kTurnMs = 20;
 
+// The list's songs as a song added to it is checked against them (refuseListed): their exact ID
+// numbers, and by exact long file name the sizes they count on the disc.
+class listedSongs {
+public:
+    void make()
+    {
+        m_ids.clear();
+        m_sizesByName.clear();
+        for (int n = 1; n <= count(); ++n)
+            add(at(n));
+        m_count = count();
+    }
+    void add(const song& s)
+    {
+        m_ids.insert(s.IDnum());
+        m_sizesByName[s.longFilename()].push_back(s.fileSize());
+        m_count = count();
+    }
+    // Whether the list changed other than by the songs added here.
+    bool stale() const { return m_count != count(); }
+    // What refuseListed says of a song: true when it is refused.
+    bool refuses(const song& s, QStringList& said) const
+    {
+        if (m_ids.contains(s.IDnum())) {
+            said << "The song [" + s.title() + "] is already on this list";
+            return true;
+        }
+        // Same name and size under another ID number: only a note for each such song.
+        const auto sizes = m_sizesByName.constFind(s.longFilename());
+        if (sizes != m_sizesByName.cend())
+            for (double size : *sizes)
+                if (size == s.fileSize())
+                    said << "The song [" + s.title() + "] appears to be a duplicate";
+        return false;
+    }
+
+private:
+    QSet<QString> m_ids;
+    QHash<QString, std::vector<double>> m_sizesByName;
+    int m_count = -1;
+};
+
 void explore(bool win9x)
 {
     const QString procedure = win9x ? "mixDiscMan.exploreFolder98" : "mixDiscMan.exploreFolder";
+    // The window answers while the folder is listed and its songs are added: the user's commands
+    // wait meanwhile, so the list and the disc's settings stay as the run reads them.
+    const commandHold held;
     setDiscStatus(1);
     mainModule::debugLog("Exploring Mix Disc Folder...");
     const QString listing = App::Path() + "\\~mixdisc.lst";
@@ -1096,24 +1152,38 @@ void explore(bool win9x)
         found.push_back(s);
     }
     // The folder is listed once for the whole run, not once for each file a song looks for, and
-    // the window answers every so often (the listings set aside meanwhile), the user's input
-    // held from the first turn on: nothing changes the list while its songs are added.
+    // the window answers every so often (the listings set aside meanwhile). The songs are looked
+    // up in tables of the library's sizes and of the list's songs, and what each song says is
+    // shown and the list drawn as the window answers, not after each song.
     fs::FolderListings listings;
-    std::unique_ptr<QObject> inputHeld;
+    libraryMan::songsBySize library;
+    listedSongs listed;
+    listed.make();
+    QStringList said;
+    bool added = false;
+    const auto show = [&] {
+        if (added) {
+            setUnsyncedChanges(true);
+            listman::refreshList();
+            updateFillMeter();
+        }
+        mainModule::setStatuses(said, false);
+        said.clear();
+        added = false;
+    };
     for (song& s : found) {
         if (msSinceEvents() >= kTurnMs) {
-            if (!inputHeld) {
-                inputHeld = std::make_unique<QObject>();
-                Application::refuseUserInput(inputHeld.get());
-            }
+            show();
             listings.outside(doEvents);
             if (Application::programEnded())
                 return;
+            if (listed.stale())
+                listed.make();
         }
         const double size = s.getTrueFileSize();
         const QString longName = s.storedLongFilename();
         const QString shortName = s.storedShortFilename().isEmpty() ? longName : s.storedShortFilename();
-        const QString id = libraryMan::findSongIDBySizeAndName(size, longName, 0);
+        const QString id = library.find(size, longName, 0);
         if (!id.isEmpty()) {
             s.cloneSelf(*libraryMan::getSongReference(id), 0);
             s.longFilename(longName);
@@ -1133,14 +1203,21 @@ void explore(bool win9x)
         }
         QString details = !s.IDnum().isEmpty() && libraryMan::songIDExists(s.IDnum())
                               ? s.IDnum()
-                              : libraryMan::findSongIDBySizeAndName(size, longName, 0);
+                              : library.find(size, longName, 0);
         if (!details.isEmpty()) {
             songPtr ref = libraryMan::getSongReference(details);
             if (ref && rt::val(ref->IDnum()) > 0)
                 s.cloneSelf(*ref, 2);
         }
-        addSong(s, "false", false);
+        // As addSong takes it.
+        if (listed.refuses(s, said))
+            continue;
+        const songPtr copy = appendSong(s, "false");
+        listed.add(*copy);
+        added = true;
+        said << copy->title() + " added to mix disc";
     }
+    show();
     setDiscStatus(2);
     mainModule::debugLog(" -> done");
     listman::refreshList();

@@ -767,6 +767,7 @@ void explore(int n, bool win9x)
     for (int i = 1; i <= getSongCount(); ++i)
         known.insert(songKey(songAt(i).longFilename(), songAt(i).fileSize()));
     const commandHold held;
+    libraryMan::songsBySize library;
     for (song& s : found.songs) {
         if (!known.contains(songKey(s.longFilename(), s.fileSize()))) {
             s.analyizeID3();
@@ -801,7 +802,7 @@ void explore(int n, bool win9x)
                 if (pick)
                     id = pick->IDnum();
             } else {
-                id = libraryMan::findSongIDBySizeAndName(s.fileSize(), s.longFilename(), 0);
+                id = library.find(s.fileSize(), s.longFilename(), 0);
             }
             if (!id.isEmpty()) {
                 const songPtr lib = libraryMan::getSongReference(id);
@@ -1849,6 +1850,7 @@ void identifySongs()
         return;
     const commandHold held; // the Abort button answers
     frmMain* f = frmMain::get();
+    libraryMan::songsBySize library;
     for (int i = 1; i <= getSongCount(); ++i) {
         if (f->abortRandomSelection)
             break;
@@ -1861,7 +1863,7 @@ void identifySongs()
             if (libraryMan::getSongNumByID(s.IDnum()) > 0) {
                 take(s.IDnum(), "by ID number");
             } else {
-                const QString bySize = libraryMan::findSongIDBySizeAndName(s.fileSize(), QString(), 2048);
+                const QString bySize = library.find(s.fileSize(), QString(), 2048);
                 if (!bySize.isEmpty()) {
                     take(bySize, "similar file size");
                 } else {

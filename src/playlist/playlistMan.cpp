@@ -1522,8 +1522,9 @@ QString runListing(const QString& command, QStringList& lines)
 // Matches the listed songs with the library and adds them to the playlist.
 void addListedSongs(std::vector<songPtr>& listed)
 {
+    libraryMan::songsBySize library;
     for (const songPtr& s : listed) {
-        const QString id = libraryMan::findSongIDBySizeAndName(s->fileSize(), s->longFilename(), 0);
+        const QString id = library.find(s->fileSize(), s->longFilename(), 0);
         if (!id.isEmpty()) {
             const QString longName = s->storedLongFilename();
             const QString shortName = s->storedShortFilename();
@@ -1539,7 +1540,7 @@ void addListedSongs(std::vector<songPtr>& listed)
         if (!s->IDnum().isEmpty() && libraryMan::songIDExists(s->IDnum()))
             libID = s->IDnum();
         else
-            libID = libraryMan::findSongIDBySizeAndName(s->fileSize(), s->longFilename(), 0);
+            libID = library.find(s->fileSize(), s->longFilename(), 0);
         if (!libID.isEmpty()) {
             songPtr lib = libraryMan::getSongReference(libID);
             if (rt::val(lib->IDnum()) > 0)

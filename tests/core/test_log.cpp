@@ -208,6 +208,24 @@ TEST_F(Status, StatusLogIsEmptiedPast32000Characters)
     EXPECT_EQ(frmLog::get()->text(), entry);
 }
 
+// Messages said at one time are logged as the same messages said one by one, the log emptied
+// past 32,000 characters between them as it would be; the last one stands on the line.
+TEST_F(Status, MessagesSaidAtOneTimeAreLoggedAsOneByOne)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    const QStringList said{"first", "second", "third"};
+    for (const int before : {0, 31950, 31990, 32001}) {
+        frmLog::get()->setText(QString(before, 'x'));
+        for (const QString& text : said)
+            mainModule::setStatus(text, false);
+        const QString oneByOne = frmLog::get()->text();
+        frmLog::get()->setText(QString(before, 'x'));
+        mainModule::setStatuses(said, false);
+        EXPECT_EQ(frmLog::get()->text(), oneByOne) << before;
+        EXPECT_EQ(frmMain::get()->lbStatus->text(), "third");
+    }
+}
+
 TEST_F(Status, RunningReportRestartsPast32699Characters)
 {
     setLogLevel(0);

@@ -1,4 +1,6 @@
 #include "libtest.h"
+#include <array>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -61,6 +63,68 @@ TEST_F(Lookups, SizeSearch)
     for (const Case& c : cases)
         EXPECT_EQ(libraryMan::findSongIDBySizeAndName(c.size, c.name, c.tolerance), c.id)
             << c.size << " " << c.name.toStdString() << " " << c.tolerance;
+}
+
+// The table of sizes a pass over many files looks songs up in gives the walk's answer for every
+// size, name and tolerance: songs of one size across the whole library (its first and last
+// songs, in separate blocks of the table), names alike but for case and signs, songs of no size.
+TEST_F(Lookups, TheSizeTableAnswersAsTheWalk)
+{
+    constexpr int kSongs = 70000;
+    openNumbered(kSongs);
+    const double sizes[] = {0, 1000, 1001, 3000, 3048, 3049, 5096, 1e9, 1e9 + 2048, 0.5};
+    const QString names[] = {"Some Tune.mp3", "some tune.MP3", "Some - Tune!.mp3", "Other.mp3", "Third.ogg", "", " "};
+    std::mt19937 rng(11);
+    const auto pick = [&rng](const auto& from) { return from[rng() % std::size(from)]; };
+    // Most songs have sizes of their own; a few hundred, spread over the library, share the sizes
+    // above.
+    for (int n = 1; n <= kSongs; ++n)
+        at(n)->fileSize(1e6 + n * 4096.0);
+    for (int k = 0; k < 400; ++k) {
+        const int n = k < 4 ? std::array{1, 2, kSongs - 1, kSongs}[k] : int(rng() % kSongs) + 1;
+        at(n)->fileSize(pick(sizes));
+        at(n)->longFilename(pick(names));
+    }
+    // A size of the first block and of the last, the last one's name asked for.
+    at(3)->fileSize(999);
+    at(3)->longFilename("A.mp3");
+    at(kSongs - 2)->fileSize(999);
+    at(kSongs - 2)->longFilename("B.mp3");
+    int found = 0, byName = 0;
+    {
+        libraryMan::songsBySize table;
+        EXPECT_EQ(table.find(999, "b.MP3", 0), "id" + QString::number(kSongs - 2));
+        EXPECT_EQ(table.find(998, "", 1), "");
+        for (int q = 0; q < 1500; ++q) {
+            const double size = q % 5 == 0 ? 1e6 + (rng() % 200) * 4096.0 + rng() % 3
+                                           : pick(sizes) + pick(std::array{0, 0, 1, -1, 2047, 2048, 2049, -2048});
+            const QString name = pick(names);
+            const double tolerance = pick(std::array{0.0, 0.0, 2048.0, 1.0, -1.0});
+            const QString walked = libraryMan::findSongIDBySizeAndName(size, name, tolerance);
+            ASSERT_EQ(table.find(size, name, tolerance), walked)
+                << size << " [" << name.toStdString() << "] " << tolerance;
+            found += walked.isEmpty() ? 0 : 1;
+            if (!walked.isEmpty() && !name.isEmpty() &&
+                walked != libraryMan::findSongIDBySizeAndName(size, "Nothing alike", tolerance))
+                ++byName;
+        }
+        EXPECT_TRUE(libraryMan::refusedWhileBusy()); // the library is held while the table lives
+        // A library of another count is looked at anew.
+        song added;
+        added.init(0, 424242, "new.mp3", "new.mp3", "C:\\x", false, "", "");
+        ASSERT_TRUE(libraryMan::addSongObject(added, "f"));
+        EXPECT_EQ(table.find(424242, "", 0), at(kSongs + 1)->IDnum());
+    }
+    EXPECT_FALSE(libraryMan::refusedWhileBusy());
+    // The cases reached every rule: songs found, and songs found by their names over the first.
+    EXPECT_GT(found, 300) << found << " " << byName;
+    EXPECT_GT(byName, 30) << found << " " << byName;
+    // A song whose size is no number fits every size, as the walk's arithmetic has it.
+    at(7)->fileSize(std::nan(""));
+    libraryMan::songsBySize again;
+    EXPECT_EQ(again.find(1000, "Other.mp3", 0), libraryMan::findSongIDBySizeAndName(1000, "Other.mp3", 0));
+    EXPECT_EQ(again.find(123, "", 0), "id7");
+    EXPECT_EQ(again.find(1000, "", 0), "");
 }
 
 TEST_F(Lookups, ContentSearchFindsBlocksUpToPosition8000)

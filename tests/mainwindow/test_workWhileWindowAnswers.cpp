@@ -4,8 +4,11 @@
 // events (QTest) on the program's windows.
 #include "mainWindowTest.h"
 #include "library/trashMan.h"
+#include "mixdisc/mixDiscMan.h"
 #include "moods/genreManager.h"
 #include "lists/listView.h"
+#include "platform/registry.h"
+#include "song/song.h"
 #include "players/mp3man.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -135,6 +138,45 @@ TEST_F(WorkWhileWindowAnswers, EveryStepThatTurnsTheLoopHoldsTheUsersCommands)
         EXPECT_EQ(asked().size(), askedBefore) << asked().join(" / ").toStdString();
         libraryMan::clearFilter(true);
     }
+}
+
+// The mix disc's exploration of its folder holds the user's commands from its start: a song of
+// the list dragged to the trash or moved stays, and the typing reaches the box.
+TEST_F(WorkWhileWindowAnswers, TheMixDiscExplorationHoldsTheUsersCommands)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    for (int i = 1; i <= 30; ++i)
+        writeFile(playerDir() + QString("/Mix/tune %1.mp3").arg(i), QByteArray::number(i));
+    mixDiscMan::reset();
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * 1048576.0);
+    for (int i = 1; i <= 4; ++i) {
+        song s;
+        s.init(0, 1000, "Song " + QString::number(i) + ".mp3", "Song " + QString::number(i) + ".mp3", "C:\\src", false,
+               "", "");
+        s.title("Song " + QString::number(i));
+        mixDiscMan::addSong(s, "", true);
+    }
+    listman::switchMode(2);
+    f->txtFilter->clear();
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        userActs();
+    });
+    during.start(0);
+    mixDiscMan::exploreFolder();
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(f->txtFilter->text(), "ab");
+    EXPECT_FALSE(mixDiscMan::viewOrder().size() > 0);
+    ASSERT_EQ(mixDiscMan::getSongCount(), 34);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(mixDiscMan::songAt(n)->title(), "Song " + QString::number(n));
+    EXPECT_TRUE(asked().isEmpty());
+    listman::switchMode(0);
+    mixDiscMan::reset();
 }
 
 // While random songs are picked, the user's drags wait but the Abort button answers the mouse.

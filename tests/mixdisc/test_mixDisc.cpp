@@ -1,7 +1,9 @@
 #include "support/fullDisk.h"
 #include "support/fixture.h"
 #include "support/loopMeter.h"
+#include <QRegularExpression>
 #include <QUrl>
+#include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
@@ -421,6 +423,124 @@ TEST_F(MixTest, ExplorationLetsTheWindowAnswerWhileItAddsTheSongs)
     during.stop();
     EXPECT_EQ(mixDiscMan::getSongCount(), files);
     EXPECT_GT(answeredPartWay, 0);
+}
+
+// The status messages logged since the log was emptied, in order.
+static QStringList loggedStatuses()
+{
+    QStringList out;
+    static const QRegularExpression entry("\\r\\n---[^\\r\\n]*---\\r\\n(.*?)\\r\\n---",
+                                          QRegularExpression::DotMatchesEverythingOption);
+    auto it = entry.globalMatch(frmLog::get()->text());
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
+}
+
+// Each file becomes the song adding it by itself would make: the library song of its size (of its
+// name among several), a song the list holds already refused, a song of a listed song's exact
+// name and size noted as a duplicate (once for each), each song announced in turn.
+TEST_F(MixTest, ExplorationTakesTheSongsAndSaysWhatAddingEachOneSays)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    QByteArray lib = "<ver>3.7.3</ver>\r\n";
+    const auto libSong = [&lib](const char* id, const char* title, int size, const char* name) {
+        lib += QByteArray("<song>\r\n IDnum:") + id + "\r\n title:" + title + "\r\n size:" + QByteArray::number(size) +
+               "\r\n path:C:\\m\r\n longFilename:" + name + "\r\n</song>\r\n";
+    };
+    libSong("111", "Lib A", 5, "a.mp3");
+    libSong("222", "Lib X", 7, "x.mp3");
+    libSong("333", "Lib Y", 7, "Y.mp3");
+    libSong("444", "Lib W", 9, "w.mp3");
+    libSong("555", "Lib W2", 9, "w2.mp3");
+    writeFile(tmp("lib.vql"), lib);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 5);
+    const QList<std::pair<QString, int>> files = {
+        {"a.mp3", 5},  {"A a.mp3", 5}, {"b.mp3", 3}, {"B.mp3", 3},  {"c.mp3", 4},
+        {"y.mp3", 7},  {"z.mp3", 7},   {"zz.mp3", 7}, {"w2.MP3", 9}, {"d.mp3", 6},
+    };
+    for (const auto& [name, size] : files)
+        writeFile(playerDir() + "/Mix/" + name, QByteArray(size, 'x'));
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    // Listed before: two songs of b.mp3's name and size, one of c.mp3's name at another size.
+    add("listed b", 3, "C:\\src", "", "b.mp3");
+    add("listed b again", 3, "C:\\src", "", "b.mp3");
+    add("listed c", 5, "C:\\src", "", "c.mp3");
+    frmLog::get()->setText(QString());
+    mixDiscMan::exploreFolder();
+
+    QStringList songs;
+    for (int n = 4; n <= mixDiscMan::getSongCount(); ++n) {
+        const songPtr s = mixDiscMan::songAt(n);
+        songs << s->longFilename() + "|" + s->title() + "|" + (s->IDnum().size() == 3 ? s->IDnum() : "new") + "|" +
+                     QString::number(s->fileSize()) + (s->offline() ? "|offline" : "");
+    }
+    // (The listing is in name order, capitals first; "a.mp3" comes after "A a.mp3", which took
+    // the library's only song of its size.)
+    EXPECT_EQ(songs.join('\n').toStdString(),
+              QStringList({"A a.mp3|Lib A|111|5", "B.mp3|B|new|3", "b.mp3|B|new|3", "c.mp3|C|new|4", "d.mp3|D|new|6",
+                           "w2.MP3|Lib W2|555|9", "y.mp3|Lib Y|333|7", "z.mp3|Lib X|222|7"})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(loggedStatuses().join('\n').toStdString(),
+              QStringList({"Lib A added to mix disc", "The song [Lib A] is already on this list", "B added to mix disc",
+                           "The song [B] appears to be a duplicate", "The song [B] appears to be a duplicate",
+                           "B added to mix disc", "C added to mix disc", "D added to mix disc",
+                           "Lib W2 added to mix disc", "Lib Y added to mix disc", "Lib X added to mix disc",
+                           "The song [Lib X] is already on this list"})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(status(), "The song [Lib X] is already on this list");
+    EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+}
+
+// The songs of a large folder are drawn and announced as the window answers, not after each
+// song: the disc's fill meter is drawn once a turn of the loop at most (and once at the end),
+// and every song's message is still logged, in turn.
+TEST_F(MixTest, ExplorationDrawsTheListAsTheWindowAnswersNotAfterEachSong)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    const int files = 2000;
+    for (int i = 1; i <= files; ++i)
+        writeFile(playerDir() + QString("/Mix/song %1.mp3").arg(i, 4, 10, QChar('0')), QByteArray::number(i));
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    frmLog::get()->setText(QString());
+    // The turns and the meter's drawings while the songs are added.
+    int turns = 0, draws = 0;
+    const auto adding = [files] { return mixDiscMan::getSongCount() > 0 && mixDiscMan::getSongCount() < files; };
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] { turns += adding() ? 1 : 0; });
+    struct meterWatch : QObject {
+        std::function<void()> drawn;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ToolTipChange)
+                drawn();
+            return false;
+        }
+    } watch;
+    watch.drawn = [&] { draws += mixDiscMan::getSongCount() > 0 ? 1 : 0; };
+    frmMain::get()->picMode[2]->installEventFilter(&watch);
+    during.start(0);
+    mixDiscMan::exploreFolder();
+    during.stop();
+    frmMain::get()->picMode[2]->removeEventFilter(&watch);
+    ASSERT_EQ(mixDiscMan::getSongCount(), files);
+    EXPECT_GE(draws, 1);
+    EXPECT_LE(draws, turns + 1);
+    // The log starts anew past 32,000 characters: what it holds is the last songs' messages, each
+    // in turn.
+    const QStringList logged = loggedStatuses();
+    ASSERT_GE(logged.size(), 10);
+    for (int k = 1; k <= logged.size(); ++k)
+        ASSERT_EQ(logged[logged.size() - k].toStdString(),
+                  (mixDiscMan::songAt(files + 1 - k)->title() + " added to mix disc").toStdString());
+    EXPECT_EQ(status(), mixDiscMan::songAt(files)->title() + " added to mix disc");
 }
 
 TEST_F(MixTest, AListingThatCannotBeWrittenWholeAddsNothing)

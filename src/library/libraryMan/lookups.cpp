@@ -9,6 +9,7 @@
 #include "platform/heap.h"
 #include "platform/textfile.h"
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -44,6 +45,93 @@ QString findSongIDBySizeAndName(double fileSize, const QString& longName, double
     if (longName.isEmpty() && matches > 1)
         result.clear(); // several songs fit the size: none is chosen
     return result;
+}
+
+// The library's finite sizes, in blocks of song numbers that follow one another (block order is
+// library order), each block sorted by size and then by song number: a look-up takes the sizes
+// within the tolerance out of every block by halving, so a million songs cost 16 blocks of some
+// 32 looks. Sizes that are no finite number fit as the walk's arithmetic has it: those songs are
+// looked at one by one.
+struct songsBySize::table {
+    struct entry {
+        double size;
+        int n;
+    };
+    static constexpr size_t kBlock = size_t(1) << 16;
+    std::unique_ptr<libraryHold> hold;
+    std::vector<entry> entries;
+    std::vector<int> odd; // songs whose size is no finite number, in library order
+    int count = -1;       // the library's count when made; -1 when not whole
+
+    void make()
+    {
+        if (!hold)
+            hold = std::make_unique<libraryHold>(Busy::Searching);
+        count = -1;
+        entries.clear();
+        odd.clear();
+        songPass pass(Busy::Searching);
+        entries.reserve(static_cast<size_t>(getSongCount()));
+        int n = 1;
+        for (; n <= getSongCount(); ++n) {
+            const double size = list().at(n).fileSize();
+            if (std::isfinite(size))
+                entries.push_back({size, n});
+            else
+                odd.push_back(n);
+            if (!pass.next())
+                return;
+        }
+        for (size_t b = 0; b < entries.size(); b += kBlock) {
+            std::sort(entries.begin() + static_cast<std::ptrdiff_t>(b),
+                      entries.begin() + static_cast<std::ptrdiff_t>(std::min(b + kBlock, entries.size())),
+                      [](const entry& x, const entry& y) { return x.size < y.size || (x.size == y.size && x.n < y.n); });
+            if (!pass.turnIfDue())
+                return;
+        }
+        count = n - 1;
+    }
+};
+
+songsBySize::songsBySize() : m_table(std::make_unique<table>()) {}
+songsBySize::~songsBySize() = default;
+
+QString songsBySize::find(double fileSize, const QString& longName, double tolerance)
+{
+    table& t = *m_table;
+    if (!std::isfinite(fileSize) || !std::isfinite(tolerance))
+        return findSongIDBySizeAndName(fileSize, longName, tolerance);
+    if (t.count != getSongCount())
+        t.make();
+    // Not whole (the program ended), or the library changed while the window answered.
+    if (t.count != getSongCount())
+        return findSongIDBySizeAndName(fileSize, longName, tolerance);
+    // The songs that fit, in library order, as the walk meets them.
+    const auto fits = [&](double size) { return !(std::fabs(size - fileSize) > tolerance); };
+    std::vector<int> found;
+    using entry = table::entry;
+    for (size_t b = 0; b < t.entries.size(); b += table::kBlock) {
+        const auto first = t.entries.cbegin() + static_cast<std::ptrdiff_t>(b);
+        const auto last = t.entries.cbegin() + static_cast<std::ptrdiff_t>(std::min(b + table::kBlock, t.entries.size()));
+        const auto from = std::partition_point(first, last, [&](const entry& e) { return e.size - fileSize < -tolerance; });
+        const auto to = std::partition_point(from, last, [&](const entry& e) { return e.size - fileSize <= tolerance; });
+        for (auto it = from; it != to; ++it)
+            if (fits(it->size))
+                found.push_back(it->n);
+    }
+    for (int n : t.odd)
+        if (fits(list().at(n).fileSize()))
+            found.push_back(n);
+    if (!std::is_sorted(found.begin(), found.end()))
+        std::sort(found.begin(), found.end());
+    // Without a name, only a song that alone fits; with one, the first that fits, unless a later
+    // one's name fuzzily equals it.
+    if (longName.isEmpty())
+        return found.size() == 1 ? list().at(found.front()).IDnum() : QString();
+    for (int n : found)
+        if (toolBox::fuzzyEquals(longName, list().at(n).longFilename()))
+            return list().at(n).IDnum();
+    return found.empty() ? QString() : list().at(found.front()).IDnum();
 }
 
 QString findSongIDByContent(const QString& block)
