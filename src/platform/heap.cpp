@@ -16,6 +16,14 @@
 
 namespace heap {
 
+// The pages a room makes ahead of its load: the load says how far it got, a thread makes the
+// large pages up to kAheadPages beyond that, one at a time.
+struct Room::Ahead {
+    std::atomic<quintptr> reached{0};
+    std::atomic<bool> stop{false};
+    std::atomic<quintptr> madeTo{0};
+};
+
 #ifdef VQ_HEAP_ROOM
 namespace {
 constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
@@ -61,16 +69,30 @@ Room::Room(qint64 bytes)
     const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(kLargePage - 1);
     // Advice only: without large pages the room is as fast as the heap always was.
-    if (end > before && to > from)
+    if (end > before && to > from) {
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        m_from = from, m_to = to;
+    }
 }
 
 Room::~Room()
 {
+    if (m_ahead) {
+        // The thread ends after the page it makes now; what it made beyond the load is the
+        // heap's free top, given back with it.
+        m_ahead->stop = true;
+        m_ahead->reached.fetch_add(1);
+        m_ahead->reached.notify_one();
+    }
     if (m_made)
         mallopt(M_TOP_PAD, kUsualTopPad);
 }
+#else
+Room::Room(qint64) {}
+Room::~Room() {}
+#endif
 
+#ifdef VQ_HEAP_ROOM
 void giveBack()
 {
     // The heap gives back only its free top by itself; what a large list held lies below the
@@ -78,8 +100,6 @@ void giveBack()
     malloc_trim(0);
 }
 #else
-Room::Room(qint64) {}
-Room::~Room() {}
 void giveBack() {}
 #endif
 
@@ -109,6 +129,65 @@ void makePagesAside(void* room, size_t bytes)
     (void)room, (void)bytes;
 #endif
 }
+}
+
+namespace {
+constexpr quintptr kAheadPages = 8;
+constexpr quintptr kLargePageSize = quintptr(2) << 20;
+}
+
+void Room::makePagesAhead()
+{
+#if defined(VQ_HEAP_ROOM) && defined(MADV_POPULATE_WRITE)
+    if (m_ahead || m_to <= m_from)
+        return;
+    m_ahead = std::make_shared<Ahead>();
+    m_ahead->reached = m_from;
+    // The first pages ahead are made before the load's first objects land in them.
+    ++g_beingMade;
+    std::thread([ahead = m_ahead, from = m_from, to = m_to] {
+        quintptr made = from;
+        bool first = true;
+        while (!ahead->stop.load()) {
+            const quintptr at = ahead->reached.load();
+            const quintptr page = std::max(at, from) & ~(kLargePageSize - 1);
+            const quintptr goal = std::min(to, page + kAheadPages * kLargePageSize);
+            // Pages the load reached first are its own already.
+            made = std::max(made, std::min(goal, page));
+            while (made < goal && !ahead->stop.load()) {
+                madvise(reinterpret_cast<void*>(made), kLargePageSize, MADV_POPULATE_WRITE);
+                made += kLargePageSize;
+                ahead->madeTo = made;
+            }
+            if (first) {
+                first = false;
+                --g_beingMade;
+            }
+            if (made >= to)
+                break;
+            ahead->reached.wait(at);
+        }
+        if (first)
+            --g_beingMade;
+    }).detach();
+#endif
+}
+
+void Room::reached(const void* at)
+{
+    if (!m_ahead)
+        return;
+    // The thread is woken once for each large page the load enters.
+    const quintptr page = reinterpret_cast<quintptr>(at) & ~(kLargePageSize - 1);
+    if (page > m_ahead->reached.load(std::memory_order_relaxed)) {
+        m_ahead->reached.store(page);
+        m_ahead->reached.notify_one();
+    }
+}
+
+const void* Room::madeAheadTo() const
+{
+    return m_ahead ? reinterpret_cast<const void*>(m_ahead->madeTo.load()) : nullptr;
 }
 
 PagesAside::PagesAside() { ++g_pagesAside; }
