@@ -23,10 +23,10 @@ public:
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
-    // From now on the room's pages are made by a thread of their own a few large pages ahead of
-    // the load (as far as reached() last said it got), rather than as the load first writes
-    // them: where the system must first put other memory in order to find a large page, that
-    // wait falls on the thread, not on the load. The first of them count as pages being made
+    // From now on the room's pages are made by a thread of their own up to 16 MB ahead of the
+    // load (of where reached() last said it got), rather than as the load first writes them:
+    // where the system must first put other memory in order to find a large page, that wait
+    // falls on the thread, not on the load. The first of them count as pages being made
     // (pagesBeingMade) until they are. Making them changes none of their bytes; without large
     // pages or room made it does nothing.
     void makePagesAhead();
