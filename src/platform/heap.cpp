@@ -122,7 +122,12 @@ void makePagesAside(void* room, size_t bytes)
         return;
     ++g_beingMade;
     std::thread([room, bytes] {
-        madvise(room, bytes, MADV_POPULATE_WRITE); // a room let go of meanwhile is no error
+        // A large page at a time: while pages are made the process's map of its memory cannot
+        // change, and a thread that would change it (one made, a block mapped) waits for them.
+        constexpr size_t kStep = size_t(2) << 20;
+        char* const at = static_cast<char*>(room);
+        for (size_t done = 0; done < bytes; done += kStep) // a room let go of meanwhile is no error
+            madvise(at + done, std::min(kStep, bytes - done), MADV_POPULATE_WRITE);
         --g_beingMade;
     }).detach();
 #else
