@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
+#include <system_error>
+#include <utility>
 #include <sys/mman.h>
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
@@ -113,6 +115,19 @@ namespace {
 std::atomic<int> g_beingMade{0};
 int g_pagesAside = 0; // PagesAside objects alive
 
+// Runs f on a thread of its own; false when no thread could be had (the pages are then made as
+// they are first written, as they always were).
+template <class F>
+bool runAside(F&& f)
+{
+    try {
+        std::thread(std::forward<F>(f)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 // The pages of a large table made while a PagesAside lives are made by a thread of their own.
 // Making them changes none of their bytes.
 void makePagesAside(void* room, size_t bytes)
@@ -121,7 +136,7 @@ void makePagesAside(void* room, size_t bytes)
     if (g_pagesAside == 0)
         return;
     ++g_beingMade;
-    std::thread([room, bytes] {
+    const bool aside = runAside([room, bytes] {
         // A large page at a time: while pages are made the process's map of its memory cannot
         // change, and a thread that would change it (one made, a block mapped) waits for them.
         constexpr size_t kStep = size_t(2) << 20;
@@ -129,7 +144,9 @@ void makePagesAside(void* room, size_t bytes)
         for (size_t done = 0; done < bytes; done += kStep) // a room let go of meanwhile is no error
             madvise(at + done, std::min(kStep, bytes - done), MADV_POPULATE_WRITE);
         --g_beingMade;
-    }).detach();
+    });
+    if (!aside)
+        --g_beingMade;
 #else
     (void)room, (void)bytes;
 #endif
@@ -150,7 +167,7 @@ void Room::makePagesAhead()
     m_ahead->reached = m_from;
     // The first pages ahead are made before the load's first objects land in them.
     ++g_beingMade;
-    std::thread([ahead = m_ahead, from = m_from, to = m_to] {
+    const bool aside = runAside([ahead = m_ahead, from = m_from, to = m_to] {
         quintptr made = from;
         bool first = true;
         while (!ahead->stop.load()) {
@@ -174,7 +191,11 @@ void Room::makePagesAhead()
         }
         if (first)
             --g_beingMade;
-    }).detach();
+    });
+    if (!aside) {
+        --g_beingMade;
+        m_ahead.reset();
+    }
 #endif
 }
 
