@@ -43,18 +43,12 @@ void FileSource::refuse(const struct stat& st)
                                      : "Not a regular file (a device)";
 }
 
-// A file opened without waiting is looked at again, in case another file took its name since
-// it was looked at by name. (A regular file reads the same with or without waiting.)
-void FileSource::takeOpened(int fd, struct stat& st)
+// The file opened is the one just looked at by its name: its size is the one seen then, and it
+// is not looked at again. (A name another file took in the moment between is opened without
+// waiting and read no further than that size: a pipe or a terminal has no place to read at, and
+// reads nothing.)
+void FileSource::takeOpened(int fd, const struct stat& st)
 {
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (S_ISREG(st.st_mode))
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-        else
-            refuse(st);
-        ::close(fd);
-        return;
-    }
     m_fd = fd;
     m_size = st.st_size;
 }

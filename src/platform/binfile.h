@@ -78,7 +78,7 @@ private:
     // still find it, without regard to case).
     bool openIn(const Folder& folder, const QString& windowsName);
     void refuse(const struct stat& st);
-    void takeOpened(int fd, struct stat& st);
+    void takeOpened(int fd, const struct stat& st);
     QByteArray readDirect(qint64 offset, qint64 count);
     qint64 preadAll(char* to, qint64 offset, qint64 count);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 #include <vector>
+#include <system_error>
+#include <utility>
 #include <sys/mman.h>
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
@@ -15,6 +17,14 @@
 #endif
 
 namespace heap {
+
+// The pages a room makes ahead of its load: the load says how far it got, a thread makes the
+// large pages up to kAheadPages beyond that, one at a time.
+struct Room::Ahead {
+    std::atomic<quintptr> reached{0};
+    std::atomic<bool> stop{false};
+    std::atomic<quintptr> madeTo{0};
+};
 
 #ifdef VQ_HEAP_ROOM
 namespace {
@@ -61,16 +71,30 @@ Room::Room(qint64 bytes)
     const uintptr_t from = (reinterpret_cast<uintptr_t>(before) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(kLargePage - 1);
     // Advice only: without large pages the room is as fast as the heap always was.
-    if (end > before && to > from)
+    if (end > before && to > from) {
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        m_from = from, m_to = to;
+    }
 }
 
 Room::~Room()
 {
+    if (m_ahead) {
+        // The thread ends after the page it makes now; what it made beyond the load is the
+        // heap's free top, given back with it.
+        m_ahead->stop = true;
+        m_ahead->reached.fetch_add(1);
+        m_ahead->reached.notify_one();
+    }
     if (m_made)
         mallopt(M_TOP_PAD, kUsualTopPad);
 }
+#else
+Room::Room(qint64) {}
+Room::~Room() {}
+#endif
 
+#ifdef VQ_HEAP_ROOM
 void giveBack()
 {
     // The heap gives back only its free top by itself; what a large list held lies below the
@@ -78,8 +102,6 @@ void giveBack()
     malloc_trim(0);
 }
 #else
-Room::Room(qint64) {}
-Room::~Room() {}
 void giveBack() {}
 #endif
 
@@ -93,6 +115,19 @@ namespace {
 std::atomic<int> g_beingMade{0};
 int g_pagesAside = 0; // PagesAside objects alive
 
+// Runs f on a thread of its own; false when no thread could be had (the pages are then made as
+// they are first written, as they always were).
+template <class F>
+bool runAside(F&& f)
+{
+    try {
+        std::thread(std::forward<F>(f)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 // The pages of a large table made while a PagesAside lives are made by a thread of their own.
 // Making them changes none of their bytes.
 void makePagesAside(void* room, size_t bytes)
@@ -101,14 +136,84 @@ void makePagesAside(void* room, size_t bytes)
     if (g_pagesAside == 0)
         return;
     ++g_beingMade;
-    std::thread([room, bytes] {
-        madvise(room, bytes, MADV_POPULATE_WRITE); // a room let go of meanwhile is no error
+    const bool aside = runAside([room, bytes] {
+        // A large page at a time: while pages are made the process's map of its memory cannot
+        // change, and a thread that would change it (one made, a block mapped) waits for them.
+        constexpr size_t kStep = size_t(2) << 20;
+        char* const at = static_cast<char*>(room);
+        for (size_t done = 0; done < bytes; done += kStep) // a room let go of meanwhile is no error
+            madvise(at + done, std::min(kStep, bytes - done), MADV_POPULATE_WRITE);
         --g_beingMade;
-    }).detach();
+    });
+    if (!aside)
+        --g_beingMade;
 #else
     (void)room, (void)bytes;
 #endif
 }
+}
+
+namespace {
+constexpr quintptr kAheadPages = 8;
+constexpr quintptr kLargePageSize = quintptr(2) << 20;
+}
+
+void Room::makePagesAhead()
+{
+#if defined(VQ_HEAP_ROOM) && defined(MADV_POPULATE_WRITE)
+    if (m_ahead || m_to <= m_from)
+        return;
+    m_ahead = std::make_shared<Ahead>();
+    m_ahead->reached = m_from;
+    // The first pages ahead are made before the load's first objects land in them.
+    ++g_beingMade;
+    const bool aside = runAside([ahead = m_ahead, from = m_from, to = m_to] {
+        quintptr made = from;
+        bool first = true;
+        while (!ahead->stop.load()) {
+            const quintptr at = ahead->reached.load();
+            const quintptr page = std::max(at, from) & ~(kLargePageSize - 1);
+            const quintptr goal = std::min(to, page + kAheadPages * kLargePageSize);
+            // Pages the load reached first are its own already.
+            made = std::max(made, std::min(goal, page));
+            while (made < goal && !ahead->stop.load()) {
+                madvise(reinterpret_cast<void*>(made), kLargePageSize, MADV_POPULATE_WRITE);
+                made += kLargePageSize;
+                ahead->madeTo = made;
+            }
+            if (first) {
+                first = false;
+                --g_beingMade;
+            }
+            if (made >= to)
+                break;
+            ahead->reached.wait(at);
+        }
+        if (first)
+            --g_beingMade;
+    });
+    if (!aside) {
+        --g_beingMade;
+        m_ahead.reset();
+    }
+#endif
+}
+
+void Room::reached(const void* at)
+{
+    if (!m_ahead)
+        return;
+    // The thread is woken once for each large page the load enters.
+    const quintptr page = reinterpret_cast<quintptr>(at) & ~(kLargePageSize - 1);
+    if (page > m_ahead->reached.load(std::memory_order_relaxed)) {
+        m_ahead->reached.store(page);
+        m_ahead->reached.notify_one();
+    }
+}
+
+const void* Room::madeAheadTo() const
+{
+    return m_ahead ? reinterpret_cast<const void*>(m_ahead->madeTo.load()) : nullptr;
 }
 
 PagesAside::PagesAside() { ++g_pagesAside; }

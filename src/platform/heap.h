@@ -1,6 +1,7 @@
 #pragma once
 #include <QtGlobal>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -22,8 +23,23 @@ public:
     Room(const Room&) = delete;
     Room& operator=(const Room&) = delete;
 
+    // From now on the room's pages are made by a thread of their own up to 16 MB ahead of the
+    // load (of where reached() last said it got), rather than as the load first writes them:
+    // where the system must first put other memory in order to find a large page, that wait
+    // falls on the thread, not on the load. The first of them count as pages being made
+    // (pagesBeingMade) until they are. Making them changes none of their bytes; without large
+    // pages or room made it does nothing.
+    void makePagesAhead();
+    // The load has made its objects up to `at` (the last it made).
+    void reached(const void* at);
+    // Where the pages made ahead end so far; nullptr when none are made ahead.
+    const void* madeAheadTo() const;
+
 private:
+    struct Ahead;
     bool m_made = false;
+    quintptr m_from = 0, m_to = 0; // the room's large pages
+    std::shared_ptr<Ahead> m_ahead;
 };
 
 // Hands back to the system the pages of the heap that hold nothing, wherever they lie (not only

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 #include <sys/resource.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -147,5 +150,57 @@ TEST(Heap, ATableMadeWhilePagesAreMadeAsideHasItsPagesOnceTheyAreMade)
     heap::ZeroedArray<quint64> other(kItems);
     EXPECT_FALSE(heap::pagesBeingMade());
     EXPECT_LT(residentKB() - made, 4 << 10);
+#endif
+}
+
+// A room whose pages are made ahead has them made a few large pages beyond where the load said it
+// got, and no further, by a thread of its own: the load's objects land in pages that are there,
+// and keep what was written into them. A room without it makes none.
+TEST(Heap, ARoomMakesItsPagesAheadOfTheLoad)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__) || !defined(MADV_POPULATE_WRITE)
+    GTEST_SKIP() << "the room is made in the C library's heap by a system that can make pages aside";
+#else
+    if (!QFile::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this system has no large pages";
+    constexpr quintptr kMB = quintptr(1) << 20;
+    const auto at = [](const void* p) { return reinterpret_cast<quintptr>(p); };
+    std::vector<std::unique_ptr<char[]>> objects;
+    // What the heap holds free is used first: the objects go 60 MB beyond it, into the room.
+    const size_t count = (mallinfo2().fordblks + 60 * kMB) / 1000;
+    objects.reserve(count);
+    {
+        heap::Room room(qint64(512) << 20);
+        const qint64 before = residentKB();
+        room.makePagesAhead();
+        for (int waited = 0; heap::pagesBeingMade() && waited < 60000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(heap::pagesBeingMade()) << "the first pages ahead were never made";
+        ASSERT_NE(room.madeAheadTo(), nullptr);
+        // The first pages ahead: made before anything landed in them, and no more than a few.
+        const qint64 first = residentKB() - before;
+        EXPECT_GT(first, 8 << 10);
+        EXPECT_LT(first, 32 << 10);
+        // The objects, each filled, the room told where the load got after each.
+        for (size_t i = 0; i < count; ++i) {
+            objects.emplace_back(new char[1000]);
+            std::fill_n(objects.back().get(), 1000, char(i % 127));
+            room.reached(objects.back().get());
+        }
+        // The furthest object (a later one may fill a hole below an earlier one).
+        quintptr last = 0;
+        for (const auto& o : objects)
+            last = std::max(last, at(o.get()));
+        for (int waited = 0; at(room.madeAheadTo()) < last + 12 * kMB && waited < 60000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(at(room.madeAheadTo()), last + 12 * kMB) << "the pages ahead of the load were never made";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(at(room.madeAheadTo()), last + 20 * kMB) << "pages were made far beyond the load";
+    }
+    for (size_t i = 0; i < count; i += 97)
+        ASSERT_EQ(objects[i][999], char(i % 127));
+    heap::Room without(qint64(64) << 20);
+    without.reached(objects.back().get());
+    EXPECT_EQ(without.madeAheadTo(), nullptr);
 #endif
 }

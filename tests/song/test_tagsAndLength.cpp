@@ -1,5 +1,6 @@
 #include "song/audioFixtures.h"
 #include "song/song.h"
+#include "platform/binfile.h"
 #include "song/tagFixtures.h"
 #include "support/fileLooks.h"
 #include "support/fixture.h"
@@ -115,8 +116,9 @@ TEST_F(TagsAndLength, ShortAndOggFilesShowTheirLengths)
     }
 }
 
-// The tags and the length a song shows come from one open of its file: the tags at either end,
-// the frame count or the frames in between.
+// The tags and the length a song shows come from one open of its file, looked at once (before
+// it is opened): the tags at either end, the frame count or the frames in between. So does the
+// scan's read of a file in a folder it holds open.
 TEST_F(TagsAndLength, TagsAndLengthTakeOneOpenOfTheFile)
 {
     const QByteArray texts = textFrame(3, "TIT2", "Title") + textFrame(3, "TPE1", "Artist");
@@ -128,12 +130,24 @@ TEST_F(TagsAndLength, TagsAndLengthTakeOneOpenOfTheFile)
         writeFile(tmp(QString("m/") + name), bytes);
         song s;
         s.init(1, double(bytes.size()), name, name, win(tmp("m")), false, QString(), QString());
+        {
+            fileLooks looks(tmp(QString("m/") + name));
+            s.analyizeID3();
+            EXPECT_EQ(s.title(), "Title");
+            EXPECT_FALSE(s.duration().isEmpty());
+            EXPECT_EQ(looks.opens(), 1) << name;
+            EXPECT_LE(looks.looks(), 1) << name;
+        }
+        song inFolder;
+        inFolder.init(1, double(bytes.size()), name, name, win(tmp("m")), false, QString(), QString());
+        const binfile::Folder folder(win(tmp("m")));
+        ASSERT_TRUE(folder.isOpen());
         fileLooks looks(tmp(QString("m/") + name));
-        s.analyizeID3();
-        EXPECT_EQ(s.title(), "Title");
-        EXPECT_FALSE(s.duration().isEmpty());
+        inFolder.analyizeID3(folder);
+        EXPECT_EQ(inFolder.title(), "Title");
+        EXPECT_EQ(inFolder.duration(), s.duration()) << name;
         EXPECT_EQ(looks.opens(), 1) << name;
-        EXPECT_LE(looks.looks(), 1) << name;
+        EXPECT_EQ(looks.looks(), 1) << name;
     }
 }
 

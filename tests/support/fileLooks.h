@@ -4,7 +4,7 @@
 #include <string>
 
 // Counts the system calls of this program that look at a file by its path (stat, statx, access
-// and their kin) or open it, for the files whose host path holds a given text: what a test
+// and their kin), or at a file it holds open (fstat), or open it, for the files whose host path holds a given text: what a test
 // asserts of how often the program goes to the disk for each file. The calls are counted on
 // their way to the C library, whoever makes them (the program, Qt): the test program holds
 // stand-ins of those functions that count and hand each call on. So this header is included
@@ -25,6 +25,7 @@ public:
 };
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -45,6 +46,39 @@ void note(const char* path, bool open)
     if (g_marker.empty() || !std::strstr(path, g_marker.c_str()))
         return;
     ++(open ? g_opens : g_looks)[path];
+}
+
+// The path a file or folder held open was opened by; empty when none is counted or known.
+std::string heldPath(int fd)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (g_marker.empty())
+            return {};
+    }
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+// A look at a file held open, noted under the path it was opened by.
+void noteHeld(int fd)
+{
+    const std::string path = heldPath(fd);
+    if (!path.empty())
+        note(path.c_str(), false);
+}
+
+// A call on a path beside a folder held open: a name in it is noted under its whole path.
+void noteAt(int d, const char* p, bool open)
+{
+    if (p && *p && *p != '/' && d != AT_FDCWD) {
+        const std::string folder = heldPath(d);
+        if (!folder.empty())
+            return note((folder + "/" + p).c_str(), open);
+    }
+    note(p, open);
 }
 
 // The C library's own function of that name.
@@ -109,12 +143,27 @@ VQ_LOOK(stat, (const char* p, struct stat* b), (p, b), p)
 VQ_LOOK(stat64, (const char* p, struct stat64* b), (p, b), p)
 VQ_LOOK(lstat, (const char* p, struct stat* b), (p, b), p)
 VQ_LOOK(lstat64, (const char* p, struct stat64* b), (p, b), p)
-VQ_LOOK(fstatat, (int d, const char* p, struct stat* b, int f), (d, p, b, f), p)
-VQ_LOOK(fstatat64, (int d, const char* p, struct stat64* b, int f), (d, p, b, f), p)
 VQ_LOOK(statx, (int d, const char* p, int f, unsigned m, struct statx* b), (d, p, f, m, b), p)
 VQ_LOOK(access, (const char* p, int m), (p, m), p)
 VQ_LOOK(faccessat, (int d, const char* p, int m, int f), (d, p, m, f), p)
 #undef VQ_LOOK
+
+// A file held open: by its descriptor, or by an empty path beside it.
+#define VQ_HELD_LOOK(name, params, args, fd, p, f)                                                                 \
+    int name params                                                                                                \
+    {                                                                                                              \
+        static const auto next = real<int(*) params>(#name);                                                       \
+        if (p && !*p && (f & AT_EMPTY_PATH))                                                                       \
+            noteHeld(fd);                                                                                          \
+        else                                                                                                       \
+            noteAt(fd, p, false);                                                                                  \
+        return next args;                                                                                          \
+    }
+VQ_HELD_LOOK(fstatat, (int d, const char* p, struct stat* b, int f), (d, p, b, f), d, p, f)
+VQ_HELD_LOOK(fstatat64, (int d, const char* p, struct stat64* b, int f), (d, p, b, f), d, p, f)
+VQ_HELD_LOOK(fstat, (int d, struct stat* b), (d, b), d, "", AT_EMPTY_PATH)
+VQ_HELD_LOOK(fstat64, (int d, struct stat64* b), (d, b), d, "", AT_EMPTY_PATH)
+#undef VQ_HELD_LOOK
 
 #define VQ_OPEN(name)                                                                                              \
     int name(const char* p, int flags, ...)                                                                        \
@@ -139,7 +188,7 @@ VQ_OPEN(open64)
         va_start(args, flags);                                                                                     \
         const mode_t mode = modeOf(flags, args);                                                                   \
         va_end(args);                                                                                              \
-        note(p, true);                                                                                             \
+        noteAt(d, p, true);                                                                                        \
         return f(d, p, flags, mode);                                                                               \
     }
 VQ_OPENAT(openat)

@@ -216,6 +216,7 @@ void readLibrary(const QString& pathIn, bool recovered)
     // take): one that shares a number with a whole record is the one told apart.
     std::unordered_set<const song*> damagedRecords;
     list().numByID(QString());
+    const void* lastMade = nullptr; // the last song made, in the heap
     auto readRecord = [&] {
         // The record's ID number goes into two tables once the record is read: the places it
         // will take there are fetched from memory while the rest of the record is read.
@@ -231,6 +232,7 @@ void readLibrary(const QString& pathIn, bool recovered)
         // A new song as init makes one for no file.
         auto s = std::make_shared<song>();
         s->setNum(getSongCount() + 1, true);
+        lastMade = s.get();
         bool idRead = false;
         bool closed = false;
         bool allTaken = true;
@@ -267,7 +269,7 @@ void readLibrary(const QString& pathIn, bool recovered)
         // songs as records of a usual length: a library of shorter records makes them grow once
         // (rather than again and again as the songs came), and the tables' pages are made as
         // they fill, while the window answers.
-        const heap::Room room(file.length());
+        heap::Room room(file.length());
         constexpr qint64 kUsualRecordBytes = 640;
         const qint64 usual = std::min<qint64>(file.length() / kUsualRecordBytes, 1 << 24);
         {
@@ -276,7 +278,9 @@ void readLibrary(const QString& pathIn, bool recovered)
             heldID::reserve(usual);
         }
         // The tables' pages are made aside while the window answers: the first records land in
-        // them at random, and a page the system took a while to find would hold the window.
+        // them at random, and a page the system took a while to find would hold the window. The
+        // songs' own pages are made aside too, a little ahead of the records read.
+        room.makePagesAhead();
         while (heap::pagesBeingMade() && !Application::programEnded())
             waitEvents(2);
         if (firstIsSong)
@@ -288,6 +292,7 @@ void readLibrary(const QString& pathIn, bool recovered)
         while (!endCame && !f.atEnd()) {
             if (song::recordStart(f.readLineBytes())) {
                 readRecord();
+                room.reached(lastMade);
                 if (++records % kRecordsBetweenLooks == 0)
                     turn(file.length() - file.remaining());
             }
