@@ -7,6 +7,9 @@
 //   other songs' not), beside deleting the 500 files and reading every song's file name once;
 // - Shuffle and Group by genre of the MP3 Player list, the mix disc list and the playlist of 2,000
 //   and 10,000 songs, beside one move of the first song to the end (a pass over the whole list);
+// - a sort by Title of the MP3 Player list and the mix disc list of 10,000 songs and of the
+//   playlist of 100,000 and 1,000,000 (opened from its file), beside every title sorted with a plain case-insensitive
+//   compare;
 // - the mix disc's exploration of its folder of 1,000, 3,000 and 10,000 tagged files, beside the
 //   same listing command and each file's tags read.
 #include "benchHome.h"
@@ -191,7 +194,7 @@ struct ListOps {
     std::function<void()> reset;
     std::function<void(song&)> add;
     std::function<int()> count;
-    std::function<void()> moveFirstToEnd, shuffle, group;
+    std::function<void()> moveFirstToEnd, shuffle, group, sortByTitle;
 };
 ListOps listOps(int which)
 {
@@ -204,7 +207,7 @@ ListOps listOps(int which)
                 },
                 [](song& s) { mp3man::addSong(s, "t", true); }, [] { return mp3man::getSongCount(); },
                 [] { mp3man::moveSongWithinList(1, 0, true); }, [] { mp3man::shuffleSongs(); },
-                [] { mp3man::groupSongs("genre"); }};
+                [] { mp3man::groupSongs("genre"); }, [] { mp3man::sortByColumn("Title"); }};
     case 1:
         return {[] {
                     mixDiscMan::reset();
@@ -213,11 +216,12 @@ ListOps listOps(int which)
                 },
                 [](song& s) { mixDiscMan::addSong(s, "t", true); }, [] { return mixDiscMan::getSongCount(); },
                 [] { mixDiscMan::moveSongWithinList(1, 0, true); }, [] { mixDiscMan::shuffleSongs(); },
-                [] { mixDiscMan::groupSongs("genre"); }};
+                [] { mixDiscMan::groupSongs("genre"); }, [] { mixDiscMan::sortByColumn("Title"); }};
     default:
         return {[] { playlistMan::reset(); }, [](song& s) { playlistMan::addSong(s, "t", true); },
                 [] { return playlistMan::getSongCount(); }, [] { playlistMan::moveSongWithinList(1, 0, true); },
-                [] { playlistMan::shuffleSongs(); }, [] { playlistMan::groupSongs("genre"); }};
+                [] { playlistMan::shuffleSongs(); }, [] { playlistMan::groupSongs("genre"); },
+                [] { playlistMan::sortByColumn("Title"); }};
     }
 }
 
@@ -253,6 +257,80 @@ void reorderBench(benchmark::State& state, bool group)
     }
     costs.report(state);
     BesideFloor::spread(state, "unanswered_ms", unanswered);
+    ops.reset();
+}
+
+// A sort of a list other than the library by its Title column, beside reading every title and
+// sorting them with a plain case-insensitive compare, with the most CPU the thread spent between
+// two turns of the loop.
+void BM_SortList(benchmark::State& state)
+{
+    const int which = int(state.range(0)), songs = int(state.range(1));
+    const ListOps ops = listOps(which);
+    ops.reset();
+    std::vector<QString> titles;
+    const auto title = [](int i) {
+        return QString(kWords[(i * 7) % 16]) + " " + kWords[(i * 13 + 5) % 16] + " " + QString::number(i % 997);
+    };
+    if (which == 2) {
+        // The playlist of a whole library comes from its file (an entry added by hand is looked
+        // for among all those listed).
+        QByteArray b = "#EXTM3U\n";
+        for (int i = 0; i < songs; ++i) {
+            titles.push_back(title(i));
+            b += "#EXTINF:180,Artist - " + titles.back().toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() +
+                 "/song " + QByteArray::number(i) + ".mp3\n";
+        }
+        const QString path = g_dir->filePath("list.m3u");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) {
+            state.SkipWithError("the playlist was not written");
+            return;
+        }
+        f.close();
+        playlistMan::loadPlaylistContents(drives::toWindows(path));
+        for (int n = 1; n <= std::min(songs, playlistMan::getSongCount()); ++n)
+            titles[size_t(n - 1)] = playlistMan::getSongReference(n)->title();
+    } else {
+        for (int i = 0; i < songs; ++i) {
+            song s;
+            s.init(0, 1000, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3", "C:\\Music",
+                   true, QString(), QString());
+            s.IDnum(QString::number(5000000 + i));
+            s.title(title(i));
+            titles.push_back(s.title());
+            ops.add(s);
+        }
+    }
+    if (ops.count() != songs) {
+        state.SkipWithError("the list did not take the songs");
+        return;
+    }
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        const StepCost floor = measure([&titles] {
+            std::vector<QString> sorted = titles;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+            benchmark::DoNotOptimize(sorted);
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure(ops.sortByTitle);
+        turns.stop();
+        watch.stop();
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
     ops.reset();
 }
 
@@ -328,6 +406,14 @@ void BM_MixDiscExplore(benchmark::State& state)
 
 BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTrash)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortList)
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Args({2, 100000})
+    ->Args({2, 1000000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shuffle)
     ->ArgsProduct({{0, 1, 2}, {2000, 10000}})
     ->Iterations(3)

@@ -143,6 +143,11 @@ public:
     // each) to let the window answer; false from it stops the sort, the view left as it was. A
     // change of the list's items meanwhile starts the sort again.
     void sortBy(const std::function<QString(T&)>& key, const std::function<bool()>& turn = {});
+    // Sorts as sortBy does, the window answering between the parts once kSortTurnMs have passed
+    // since it last did (a playlist may hold a whole library): from the first turn on, the
+    // user's clicks and command keys wait (commandHold). An end of the program stops the sort.
+    void sortByAnswering(const std::function<QString(T&)>& key);
+    static constexpr qint64 kSortTurnMs = 20;
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" there and in a box when none). `turn`, when
     // given, is called after every kSearchLook items to let the window answer; false from it

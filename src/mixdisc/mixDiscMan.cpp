@@ -498,7 +498,7 @@ void sortByColumn(const QString& column)
 {
     // A column without a key of its own sorts by empty keys, that is by the text of the numbers.
     const auto key = songList<song>::sortKeyOf(column);
-    list().sortBy(key ? key : [](song&) { return QString(); });
+    list().sortByAnswering(key ? key : [](song&) { return QString(); });
 }
 
 void applyFilter(const QString& defaultType, const QString& searchText)

@@ -926,7 +926,7 @@ void checkAll(bool check) { list().checkAll(check); }
 
 void checkRange(double first, double second) { list().checkRange(first, second); }
 
-void sortByColumn(const QString& column) { list().sortBy(songList<song>::sortKeyOf(column)); }
+void sortByColumn(const QString& column) { list().sortByAnswering(songList<song>::sortKeyOf(column)); }
 
 void showSongDetails(double songNum)
 {

@@ -152,7 +152,7 @@ void checkAll(bool onOff) { list().checkAll(onOff); }
 
 void checkRange(double a, double b) { list().checkRange(a, b); }
 
-void sortByColumn(const QString& column) { list().sortBy(songList<song>::sortKeyOf(column)); }
+void sortByColumn(const QString& column) { list().sortByAnswering(songList<song>::sortKeyOf(column)); }
 
 void showSongDetails(double songNum)
 {
