@@ -1243,7 +1243,7 @@ QString getCheckedFileList()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
-        list().forEachListed([&](int n) { at(n).addToHTMLFile(out, used); });
+        list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(out, used); });
     }, libraryMan::HeaderCells::Close);
 }
 

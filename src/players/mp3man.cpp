@@ -1872,7 +1872,7 @@ QString listTitle()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
-        list().forEachListed([&](int n) { songAt(n).addToHTMLFile(f, used); });
+        list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(f, used); });
     }, libraryMan::HeaderCells::Close);
 }
 

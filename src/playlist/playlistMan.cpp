@@ -1480,7 +1480,7 @@ void savePlaylist()
 namespace {
 void writeHTMLRows(textOut& out, const QStringList& used)
 {
-    list().forEachListed([&](int n) { at(n).addToHTMLFile(out, used); });
+    list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(out, used); });
 }
 
 QString htmlHeaderCell() { return "Playlist (" + g_playlistFile + ")"; }

@@ -220,7 +220,7 @@ void playCheckedFiles()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
-        list().forEachListed([&](int n) { item(n).addToHTMLFile(f, used); });
+        list().forEachListedAnswering([&](clsRssFile& i) { i.addToHTMLFile(f, used); });
     }, libraryMan::HeaderCells::Close);
 }
 
