@@ -137,10 +137,10 @@ public:
     int placeOf(int n) const;
     // Calls f with each item number as shown, in that order.
     void forEachListed(const std::function<void(int n)>& f) const;
-    // Calls f with each item as shown when the walk begins, in that order, each held while f
-    // runs; the window answers between two items once kSortTurnMs have passed since it last did
-    // (a playlist may hold a whole library), the user's clicks and command keys waiting from the
-    // first turn on (commandHold). An end of the program stops the walk.
+    // Calls f with each item as shown, in that order, each held while f runs; the window
+    // answers between two items once kSortTurnMs have passed since it last did (a playlist may
+    // hold a whole library), the user's clicks and command keys waiting from the first turn on
+    // (commandHold). An end of the program stops the walk.
     void forEachListedAnswering(const std::function<void(T& item)>& f) const;
     // Sorts the listed items by key text, in the order the main window's sorted list gives
     // "key|number" for each. An empty key function sorts nothing and leaves the view as it is.

@@ -459,14 +459,14 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
 template <class T>
 void songList<T>::forEachListedAnswering(const std::function<void(T& item)>& f) const
 {
-    std::vector<itemPtr> items;
-    items.reserve(static_cast<size_t>(std::max(0, listedCount())));
-    forEachListed([this, &items](int n) { items.push_back(ptr(n)); });
     std::unique_ptr<commandHold> held;
-    int done = 0;
-    for (const itemPtr& item : items) {
+    for (int place = 1; place <= listedCount(); ++place) {
+        const int n = listedAt(place);
+        if (n == 0)
+            continue;
+        const itemPtr item = ptr(n); // held while f runs, whatever the list does meanwhile
         f(*item);
-        if (++done % 256 != 0 || msSinceEvents() < kSortTurnMs)
+        if (place % 256 != 0 || msSinceEvents() < kSortTurnMs)
             continue;
         if (!held)
             held = std::make_unique<commandHold>();
