@@ -9,7 +9,8 @@
 //   and 10,000 songs, beside one move of the first song to the end (a pass over the whole list);
 // - a sort by Title of the MP3 Player list and the mix disc list of 10,000 songs and of the
 //   playlist of 100,000 and 1,000,000 (opened from its file), beside every title sorted with a plain case-insensitive
-//   compare;
+//   compare; and the HTML page of the playlist of 1,000,000 songs, beside the same fields written
+//   as lines and saved;
 // - the mix disc's exploration of its folder of 1,000, 3,000 and 10,000 tagged files, beside the
 //   same listing command and each file's tags read.
 #include "benchHome.h"
@@ -260,6 +261,75 @@ void reorderBench(benchmark::State& state, bool group)
     ops.reset();
 }
 
+QString listTitle(int i)
+{
+    return QString(kWords[(i * 7) % 16]) + " " + kWords[(i * 13 + 5) % 16] + " " + QString::number(i % 997);
+}
+
+// The playlist of a whole library, from its file (an entry added by hand is looked for among all
+// those listed): `songs` entries of files that are not there.
+bool loadPlaylistOf(int songs)
+{
+    playlistMan::reset();
+    QByteArray b = "#EXTM3U\n";
+    for (int i = 0; i < songs; ++i)
+        b += "#EXTINF:180,Artist - " + listTitle(i).toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() + "/song " +
+             QByteArray::number(i) + ".mp3\n";
+    const QString path = g_dir->filePath("list.m3u");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
+        return false;
+    f.close();
+    playlistMan::loadPlaylistContents(drives::toWindows(path));
+    // The window goes back to its loop after the open, as it does before the user's next command.
+    QCoreApplication::processEvents();
+    return playlistMan::getSongCount() == songs;
+}
+
+// The HTML page of the playlist (title and artist), beside the same fields written as lines and
+// saved, with the most CPU the thread spent between two turns of the loop.
+void BM_PlaylistPage(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    if (!loadPlaylistOf(songs)) {
+        state.SkipWithError("the playlist did not load");
+        return;
+    }
+    const QString page = drives::toWindows(g_dir->filePath("page.html"));
+    const QString floorPage = drives::toWindows(g_dir->filePath("floor.html"));
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        const StepCost floor = measure([&] {
+            textOut f;
+            for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+                const songPtr s = playlistMan::getSongReference(n);
+                f.writeLine(s->title() + s->artist());
+            }
+            fs::writeAll(floorPage, f.bytes());
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([&] { playlistMan::exportHTML(page, {"Title", "Artist"}); });
+        turns.stop();
+        watch.stop();
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    state.counters["page_MB"] = double(fs::length(page)) / (1024.0 * 1024.0);
+    fs::remove(page);
+    fs::remove(floorPage);
+    playlistMan::reset();
+}
+
 // A sort of a list other than the library by its Title column, beside reading every title and
 // sorting them with a plain case-insensitive compare, with the most CPU the thread spent between
 // two turns of the loop.
@@ -269,35 +339,20 @@ void BM_SortList(benchmark::State& state)
     const ListOps ops = listOps(which);
     ops.reset();
     std::vector<QString> titles;
-    const auto title = [](int i) {
-        return QString(kWords[(i * 7) % 16]) + " " + kWords[(i * 13 + 5) % 16] + " " + QString::number(i % 997);
-    };
     if (which == 2) {
-        // The playlist of a whole library comes from its file (an entry added by hand is looked
-        // for among all those listed).
-        QByteArray b = "#EXTM3U\n";
-        for (int i = 0; i < songs; ++i) {
-            titles.push_back(title(i));
-            b += "#EXTINF:180,Artist - " + titles.back().toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() +
-                 "/song " + QByteArray::number(i) + ".mp3\n";
-        }
-        const QString path = g_dir->filePath("list.m3u");
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size()) {
-            state.SkipWithError("the playlist was not written");
+        if (!loadPlaylistOf(songs)) {
+            state.SkipWithError("the playlist did not load");
             return;
         }
-        f.close();
-        playlistMan::loadPlaylistContents(drives::toWindows(path));
-        for (int n = 1; n <= std::min(songs, playlistMan::getSongCount()); ++n)
-            titles[size_t(n - 1)] = playlistMan::getSongReference(n)->title();
+        for (int n = 1; n <= songs; ++n)
+            titles.push_back(playlistMan::getSongReference(n)->title());
     } else {
         for (int i = 0; i < songs; ++i) {
             song s;
             s.init(0, 1000, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3", "C:\\Music",
                    true, QString(), QString());
             s.IDnum(QString::number(5000000 + i));
-            s.title(title(i));
+            s.title(listTitle(i));
             titles.push_back(s.title());
             ops.add(s);
         }
@@ -406,6 +461,7 @@ void BM_MixDiscExplore(benchmark::State& state)
 
 BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTrash)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaylistPage)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortList)
     ->Args({0, 10000})
     ->Args({1, 10000})
@@ -434,6 +490,8 @@ int main(int argc, char** argv)
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         if (q.text.startsWith("Delete audio files as well"))
             return dialogs::vbYes;
+        if (q.text.startsWith("The file was created"))
+            return dialogs::vbNo;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });
