@@ -1,7 +1,8 @@
 // Commands that walk the whole library, over libraries of 100,000, 500,000 and 1,000,000 songs:
 // the duplicate ID search, a guess over every checkmarked song, a detail copied to the songs of
 // an artist, the genre numbers stripped, the HTML page of the library, the random fill's lists,
-// the recent mixes sent to the playlist and the genres in use. Each runs round by round beside its
+// the recent mixes sent to the playlist, the genres in use, the checkmarked songs set as remixes
+// and the scan for missing files (at 1,000,000 songs). Each runs round by round beside its
 // floor, a plain pass reading the fields the command reads (and, for the page, writing its
 // bytes), and prints its CPU milliseconds, the least, median and most ratio of the two (see
 // BesideFloor) and the longest stretch the window went without answering, seen from outside
@@ -212,6 +213,49 @@ void BM_ListLibraryGenres(benchmark::State& state)
         });
 }
 
+// Every hundredth song checkmarked, as the library file has them.
+void checkEveryHundredth()
+{
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        libraryMan::songAt(n)->setChecked(n % 100 ? "false" : "true");
+}
+
+// Three songs checkmarked (the first, the middle and the last of those the file checkmarks) set
+// as remixes of each other: the checkmarked songs found in a pass over the library.
+void BM_SetCheckedAsRemixes(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int checked = 0;
+            floorPass([&checked](song& s) { checked += s.checked(); });
+            benchmark::DoNotOptimize(checked);
+        },
+        [] { libraryMan::setCheckedAsRemixes(); },
+        [] {
+            const int count = libraryMan::getSongCount();
+            for (int n = 1; n <= count; ++n)
+                libraryMan::songAt(n)->setChecked(n == 100 || n == count / 2 || n == count ? "true" : "false");
+        });
+    checkEveryHundredth();
+}
+
+// The scan for missing files, every song's checkmark cleared first (the question answered Yes):
+// every file of the library is missing, so each song is checkmarked again.
+void BM_CheckMissingSongs(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            qint64 chars = 0;
+            floorPass([&chars](song& s) { chars += s.fullFilenameWithPath(false).size(); });
+            benchmark::DoNotOptimize(chars);
+        },
+        [] { libraryMan::checkMissingSongs(); }, [] { libraryMan::clearFilter(true); });
+    libraryMan::clearFilter(true);
+    checkEveryHundredth();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -225,6 +269,8 @@ BENCHMARK(BM_ExportHTML)->Apply(sizes);
 BENCHMARK(BM_BuildRandomLists)->Apply(sizes);
 BENCHMARK(BM_AddRecentsToPlaylist)->Apply(sizes);
 BENCHMARK(BM_ListLibraryGenres)->Apply(sizes);
+BENCHMARK(BM_SetCheckedAsRemixes)->Apply(sizes);
+BENCHMARK(BM_CheckMissingSongs)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }
 
@@ -236,6 +282,9 @@ int main(int argc, char** argv)
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         if (q.text.startsWith("The file was created"))
             return dialogs::vbNo;
+        if (q.text.startsWith("Are you sure that all of the checkmarked songs") ||
+            q.text.startsWith("You already have song(s) checked"))
+            return dialogs::vbYes;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

@@ -7,6 +7,10 @@
 //   other songs' not), beside deleting the 500 files and reading every song's file name once;
 // - Shuffle and Group by genre of the MP3 Player list, the mix disc list and the playlist of 2,000
 //   and 10,000 songs, beside one move of the first song to the end (a pass over the whole list);
+// - a sort by Title of the MP3 Player list and the mix disc list of 10,000 songs and of the
+//   playlist of 100,000 and 1,000,000 (opened from its file), beside every title sorted with a plain case-insensitive
+//   compare; and the HTML page of the playlist of 1,000,000 songs, beside the same fields written
+//   as lines and saved;
 // - the mix disc's exploration of its folder of 1,000, 3,000 and 10,000 tagged files, beside the
 //   same listing command and each file's tags read;
 // - with a library of 1,000,000 songs, the exploration of 10,000 files and the playlist's import
@@ -194,7 +198,7 @@ struct ListOps {
     std::function<void()> reset;
     std::function<void(song&)> add;
     std::function<int()> count;
-    std::function<void()> moveFirstToEnd, shuffle, group;
+    std::function<void()> moveFirstToEnd, shuffle, group, sortByTitle;
 };
 ListOps listOps(int which)
 {
@@ -207,7 +211,7 @@ ListOps listOps(int which)
                 },
                 [](song& s) { mp3man::addSong(s, "t", true); }, [] { return mp3man::getSongCount(); },
                 [] { mp3man::moveSongWithinList(1, 0, true); }, [] { mp3man::shuffleSongs(); },
-                [] { mp3man::groupSongs("genre"); }};
+                [] { mp3man::groupSongs("genre"); }, [] { mp3man::sortByColumn("Title"); }};
     case 1:
         return {[] {
                     mixDiscMan::reset();
@@ -216,11 +220,12 @@ ListOps listOps(int which)
                 },
                 [](song& s) { mixDiscMan::addSong(s, "t", true); }, [] { return mixDiscMan::getSongCount(); },
                 [] { mixDiscMan::moveSongWithinList(1, 0, true); }, [] { mixDiscMan::shuffleSongs(); },
-                [] { mixDiscMan::groupSongs("genre"); }};
+                [] { mixDiscMan::groupSongs("genre"); }, [] { mixDiscMan::sortByColumn("Title"); }};
     default:
         return {[] { playlistMan::reset(); }, [](song& s) { playlistMan::addSong(s, "t", true); },
                 [] { return playlistMan::getSongCount(); }, [] { playlistMan::moveSongWithinList(1, 0, true); },
-                [] { playlistMan::shuffleSongs(); }, [] { playlistMan::groupSongs("genre"); }};
+                [] { playlistMan::shuffleSongs(); }, [] { playlistMan::groupSongs("genre"); },
+                [] { playlistMan::sortByColumn("Title"); }};
     }
 }
 
@@ -256,6 +261,134 @@ void reorderBench(benchmark::State& state, bool group)
     }
     costs.report(state);
     BesideFloor::spread(state, "unanswered_ms", unanswered);
+    ops.reset();
+}
+
+QString listTitle(int i)
+{
+    return QString(kWords[(i * 7) % 16]) + " " + kWords[(i * 13 + 5) % 16] + " " + QString::number(i % 997);
+}
+
+// The playlist of a whole library, from its file (an entry added by hand is looked for among all
+// those listed): `songs` entries of files that are not there.
+bool loadPlaylistOf(int songs)
+{
+    playlistMan::reset();
+    QByteArray b = "#EXTM3U\n";
+    for (int i = 0; i < songs; ++i)
+        b += "#EXTINF:180,Artist - " + listTitle(i).toUtf8() + "\n" + g_dir->filePath("gone").toUtf8() + "/song " +
+             QByteArray::number(i) + ".mp3\n";
+    const QString path = g_dir->filePath("list.m3u");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
+        return false;
+    f.close();
+    playlistMan::loadPlaylistContents(drives::toWindows(path));
+    // The window goes back to its loop after the open, as it does before the user's next command.
+    QCoreApplication::processEvents();
+    return playlistMan::getSongCount() == songs;
+}
+
+// The HTML page of the playlist (title and artist), beside the same fields written as lines and
+// saved, with the most CPU the thread spent between two turns of the loop.
+void BM_PlaylistPage(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    if (!loadPlaylistOf(songs)) {
+        state.SkipWithError("the playlist did not load");
+        return;
+    }
+    const QString page = drives::toWindows(g_dir->filePath("page.html"));
+    const QString floorPage = drives::toWindows(g_dir->filePath("floor.html"));
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        const StepCost floor = measure([&] {
+            textOut f;
+            for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+                const songPtr s = playlistMan::getSongReference(n);
+                f.writeLine(s->title() + s->artist());
+            }
+            fs::writeAll(floorPage, f.bytes());
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([&] { playlistMan::exportHTML(page, {"Title", "Artist"}); });
+        turns.stop();
+        watch.stop();
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    state.counters["page_MB"] = double(fs::length(page)) / (1024.0 * 1024.0);
+    fs::remove(page);
+    fs::remove(floorPage);
+    playlistMan::reset();
+}
+
+// A sort of a list other than the library by its Title column, beside reading every title and
+// sorting them with a plain case-insensitive compare, with the most CPU the thread spent between
+// two turns of the loop.
+void BM_SortList(benchmark::State& state)
+{
+    const int which = int(state.range(0)), songs = int(state.range(1));
+    const ListOps ops = listOps(which);
+    ops.reset();
+    std::vector<QString> titles;
+    if (which == 2) {
+        if (!loadPlaylistOf(songs)) {
+            state.SkipWithError("the playlist did not load");
+            return;
+        }
+        for (int n = 1; n <= songs; ++n)
+            titles.push_back(playlistMan::getSongReference(n)->title());
+    } else {
+        for (int i = 0; i < songs; ++i) {
+            song s;
+            s.init(0, 1000, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3", "C:\\Music",
+                   true, QString(), QString());
+            s.IDnum(QString::number(5000000 + i));
+            s.title(listTitle(i));
+            titles.push_back(s.title());
+            ops.add(s);
+        }
+    }
+    if (ops.count() != songs) {
+        state.SkipWithError("the list did not take the songs");
+        return;
+    }
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        const StepCost floor = measure([&titles] {
+            std::vector<QString> sorted = titles;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+            benchmark::DoNotOptimize(sorted);
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure(ops.sortByTitle);
+        turns.stop();
+        watch.stop();
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
     ops.reset();
 }
 
@@ -390,6 +523,15 @@ void BM_LookupsInMillionSongs(benchmark::State& state)
 
 BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTrash)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaylistPage)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortList)
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Args({2, 100000})
+    ->Args({2, 1000000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shuffle)
     ->ArgsProduct({{0, 1, 2}, {2000, 10000}})
     ->Iterations(3)
@@ -411,6 +553,8 @@ int main(int argc, char** argv)
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         if (q.text.startsWith("Delete audio files as well"))
             return dialogs::vbYes;
+        if (q.text.startsWith("The file was created"))
+            return dialogs::vbNo;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

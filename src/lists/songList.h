@@ -140,12 +140,22 @@ public:
     int placeOf(int n) const;
     // Calls f with each item number as shown, in that order.
     void forEachListed(const std::function<void(int n)>& f) const;
+    // Calls f with each item as shown, in that order, each held while f runs; the window
+    // answers between two items once kSortTurnMs have passed since it last did (a playlist may
+    // hold a whole library), the user's clicks and command keys waiting from the first turn on
+    // (commandHold). An end of the program stops the walk.
+    void forEachListedAnswering(const std::function<void(T& item)>& f) const;
     // Sorts the listed items by key text, in the order the main window's sorted list gives
     // "key|number" for each. An empty key function sorts nothing and leaves the view as it is.
     // `turn`, when given, is called between the parts of the sort (NumberedSort::kPart items
     // each) to let the window answer; false from it stops the sort, the view left as it was. A
     // change of the list's items meanwhile starts the sort again.
     void sortBy(const std::function<QString(T&)>& key, const std::function<bool()>& turn = {});
+    // Sorts as sortBy does, the window answering between the parts once kSortTurnMs have passed
+    // since it last did (a playlist may hold a whole library): from the first turn on, the
+    // user's clicks and command keys wait (commandHold). An end of the program stops the sort.
+    void sortByAnswering(const std::function<QString(T&)>& key);
+    static constexpr qint64 kSortTurnMs = 20;
     // The view of the items that match every ";"-separated term (item.filterMatch), with the
     // result on the status line ("No results found" there and in a box when none). `turn`, when
     // given, is called after every kSearchLook items to let the window answer; false from it

@@ -9,6 +9,7 @@
 #include "lists/listView.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
@@ -453,6 +454,40 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
         m_view.insert(m_view.end(), numbers.begin(), numbers.end());
         again = false;
     }
+}
+
+template <class T>
+void songList<T>::forEachListedAnswering(const std::function<void(T& item)>& f) const
+{
+    std::unique_ptr<commandHold> held;
+    for (int place = 1; place <= listedCount(); ++place) {
+        const int n = listedAt(place);
+        if (n == 0)
+            continue;
+        const itemPtr item = ptr(n); // held while f runs, whatever the list does meanwhile
+        f(*item);
+        if (place % 256 != 0 || msSinceEvents() < kSortTurnMs)
+            continue;
+        if (!held)
+            held = std::make_unique<commandHold>();
+        doEvents();
+        if (Application::programEnded())
+            return;
+    }
+}
+
+template <class T>
+void songList<T>::sortByAnswering(const std::function<QString(T&)>& key)
+{
+    std::unique_ptr<commandHold> held;
+    sortBy(key, [&held] {
+        if (msSinceEvents() >= kSortTurnMs) {
+            if (!held)
+                held = std::make_unique<commandHold>();
+            doEvents();
+        }
+        return !Application::programEnded();
+    });
 }
 
 template <class T>

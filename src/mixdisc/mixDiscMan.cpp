@@ -562,7 +562,7 @@ void sortByColumn(const QString& column)
 {
     // A column without a key of its own sorts by empty keys, that is by the text of the numbers.
     const auto key = songList<song>::sortKeyOf(column);
-    list().sortBy(key ? key : [](song&) { return QString(); });
+    list().sortByAnswering(key ? key : [](song&) { return QString(); });
 }
 
 void applyFilter(const QString& defaultType, const QString& searchText)
@@ -1375,7 +1375,7 @@ QString getCheckedFileList()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "Mix Disc", [](textOut& out, const QStringList& used) {
-        list().forEachListed([&](int n) { at(n).addToHTMLFile(out, used); });
+        list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(out, used); });
     }, libraryMan::HeaderCells::Close);
 }
 

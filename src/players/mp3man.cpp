@@ -927,7 +927,7 @@ void checkAll(bool check) { list().checkAll(check); }
 
 void checkRange(double first, double second) { list().checkRange(first, second); }
 
-void sortByColumn(const QString& column) { list().sortBy(songList<song>::sortKeyOf(column)); }
+void sortByColumn(const QString& column) { list().sortByAnswering(songList<song>::sortKeyOf(column)); }
 
 void showSongDetails(double songNum)
 {
@@ -1942,7 +1942,7 @@ QString listTitle()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, listTitle(), [](textOut& f, const QStringList& used) {
-        list().forEachListed([&](int n) { songAt(n).addToHTMLFile(f, used); });
+        list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(f, used); });
     }, libraryMan::HeaderCells::Close);
 }
 

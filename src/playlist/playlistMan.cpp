@@ -152,7 +152,7 @@ void checkAll(bool onOff) { list().checkAll(onOff); }
 
 void checkRange(double a, double b) { list().checkRange(a, b); }
 
-void sortByColumn(const QString& column) { list().sortBy(songList<song>::sortKeyOf(column)); }
+void sortByColumn(const QString& column) { list().sortByAnswering(songList<song>::sortKeyOf(column)); }
 
 void showSongDetails(double songNum)
 {
@@ -1480,7 +1480,7 @@ void savePlaylist()
 namespace {
 void writeHTMLRows(textOut& out, const QStringList& used)
 {
-    list().forEachListed([&](int n) { at(n).addToHTMLFile(out, used); });
+    list().forEachListedAnswering([&](song& s) { s.addToHTMLFile(out, used); });
 }
 
 QString htmlHeaderCell() { return "Playlist (" + g_playlistFile + ")"; }

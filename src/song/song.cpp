@@ -39,6 +39,19 @@
 
 // ---- Members and properties
 
+void textOut::sendEvery(qsizetype block, std::function<void(const QByteArray&)> send)
+{
+    m_block = block;
+    m_send = std::move(send);
+    m_bytes.reserve(block + 64 * 1024);
+}
+
+void textOut::sendBlock()
+{
+    m_send(m_bytes);
+    m_bytes.resize(0); // the room stays for the next block
+}
+
 void textOut::writeLine(QStringView line)
 {
     write(line);

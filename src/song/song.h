@@ -18,20 +18,36 @@ namespace binfile { class FileSource; class Folder; }
 namespace fs { class BlockReader; }
 
 // A text file being written: lines appended as UTF-8, each ended by CR LF. The record,
-// playlist and HTML writers of a song append to one; its owner writes the bytes out.
+// playlist and HTML writers of a song append to one; its owner writes the bytes out, or has
+// them handed to it a block at a time (sendEvery).
 class textOut {
 public:
+    textOut() = default;
+    textOut(const textOut&) = delete;
+    textOut& operator=(const textOut&) = delete;
     void writeLine(QStringView line);
     void writeLine(const char* line) { writeLatin1(line); endLine(); }
     // Appends text as it stands (no line end).
     void write(QStringView text);
     void writeLatin1(const char* text) { m_bytes += text; }
-    void endLine() { m_bytes += "\r\n"; }
+    void endLine()
+    {
+        m_bytes += "\r\n";
+        if (m_block > 0 && m_bytes.size() >= m_block)
+            sendBlock();
+    }
     QByteArray& bytes() { return m_bytes; }
     const QByteArray& bytes() const { return m_bytes; }
+    // From now on, whenever a line ends with `block` bytes or more held, they are handed to
+    // `send` and let go of: a large text costs one block of memory. The owner hands on what is
+    // left at the end itself.
+    void sendEvery(qsizetype block, std::function<void(const QByteArray&)> send);
 
 private:
+    void sendBlock();
     QByteArray m_bytes;
+    qsizetype m_block = 0;
+    std::function<void(const QByteArray&)> m_send;
 };
 
 // A text file being read one line at a time: UTF-8, or Windows-1252 when the bytes are not

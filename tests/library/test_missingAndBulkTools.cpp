@@ -37,6 +37,41 @@ TEST_F(MissingSongs, ScanChecksOnlineSongsWhoseFilesAreGone)
     EXPECT_TRUE(log().contains("Song File [" + win(tmp("m")) + "\\gone.mp3] does not exist"));
 }
 
+// The checkmarks of a large library are cleared in a pass that lets the window answer, library
+// commands refused meanwhile.
+TEST_F(MissingSongs, ClearingTheCheckmarksFirstLetsTheWindowAnswer)
+{
+    constexpr int kSongs = 3000;
+    QList<Song> songs;
+    for (int i = 1; i <= kSongs; ++i)
+        songs << Song{{"offline", "true"}};
+    openSongs(songs);
+    at(1)->setChecked("true");
+    at(kSongs)->setChecked("true");
+    int turns = 0;
+    bool lastStillChecked = false;
+    QString refusal;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        lastStillChecked = at(kSongs)->checked();
+        libraryMan::saveLibrary();
+        refusal = status();
+    });
+    expectMsgBox("You already have song(s) checked, should I uncheck these first", vbYes);
+    expectMsgBox("No results found", vbOK); // every song offline: none checked by the scan
+    during.start(0);
+    // The window last answered long enough ago that the first look at the clock turns the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    libraryMan::checkMissingSongs();
+    EXPECT_EQ(turns, 1);
+    EXPECT_TRUE(lastStillChecked); // the turn came while the checkmarks were being cleared
+    EXPECT_EQ(refusal, "The library's songs are still being checked. Try again when that has finished.");
+    EXPECT_FALSE(at(1)->checked());
+    EXPECT_FALSE(at(kSongs)->checked());
+}
+
 TEST_F(MissingSongs, LocatingRebindsTheSong)
 {
     toolBox::clearFileTypes();

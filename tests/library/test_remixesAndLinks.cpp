@@ -1,7 +1,9 @@
 #include "libtest.h"
 #include "support/loopMeter.h"
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -191,6 +193,39 @@ TEST_F(RemixesAndLinks, ManyCheckedSongsAreLinkedWithProgressAndOneReport)
     // One report for the whole run, not a line for each link.
     EXPECT_EQ(log().count("remix"), 1) << log().left(400).toStdString();
     EXPECT_TRUE(log().contains("Set 32220 remix links between 180 checkmarked songs."));
+}
+
+// The checkmarked songs of a large library are found in a pass that lets the window answer,
+// before any link is made; a library command is refused meanwhile, and the links are as ever.
+TEST_F(RemixesAndLinks, CheckedSongsAreFoundWhileTheWindowAnswers)
+{
+    openNumbered(5000);
+    for (int n : {2, 2500, 5000})
+        at(n)->setChecked("true");
+    at(2500)->addRemix("id7");
+    int turns = 0, linkedAtTurn = -1;
+    QString refusal;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        linkedAtTurn = at(2)->remixes();
+        libraryMan::saveLibrary(); // would write a library half linked
+        refusal = status();
+    });
+    expectMsgBox("Are you sure that all", vbYes);
+    during.start(0);
+    // The window last answered long enough ago that the first look at the clock turns the loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    libraryMan::setCheckedAsRemixes();
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(linkedAtTurn, 0);
+    EXPECT_EQ(refusal, "Remixes are still being set. Try again when that has finished.");
+    EXPECT_EQ(status(), "Done setting remixes.");
+    EXPECT_EQ(remixesOf(2), (QStringList{"id2500", "id5000"}));
+    EXPECT_EQ(remixesOf(2500), (QStringList{"id7", "id2", "id5000"}));
+    EXPECT_EQ(remixesOf(5000), (QStringList{"id2", "id2500"}));
+    EXPECT_EQ(remixesOf(7), QStringList());
 }
 
 TEST_F(RemixesAndLinks, AbortWhileSettingRemixesKeepsTheLinksMadeBothWays)

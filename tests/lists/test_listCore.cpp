@@ -19,7 +19,9 @@
 #include "lists/listView.h"
 #include "platform/sortedList.h"
 #include "support/loopMeter.h"
+#include <chrono>
 #include <random>
+#include <thread>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -343,6 +345,37 @@ TYPED_TEST(ListCore, SortKeysHoldingTheBarStillGiveTheirSongNumbers)
     L::sort("Title"); // the items "k|2|1", "k|10|2", "k|3", "k|1|4" in the sorted list's order
     EXPECT_EQ(L::view(), QVector<int>({4, 2, 1, 3}));
     EXPECT_EQ(this->shown(), "k|1k|10k|2k");
+}
+
+// A sort of a long list lets the window answer between its parts and gives the order the sorted
+// list gives "title|number".
+TYPED_TEST(ListCore, ALongSortLetsTheWindowAnswerAndKeepsTheOrder)
+{
+    using L = TypeParam;
+    constexpr int kItems = NumberedSort::kPart + 200; // more than one part
+    const char* const words[] = {"Kite", "kite", "Ember", "ember ", "Zed", "a|b", "Caf\u00e9", ""};
+    for (int i = 1; i <= kItems; ++i)
+        L::add(QString::fromUtf8(words[(i * 7) % 8]) + QString::number(i % 13), "id" + QString::number(i));
+    ASSERT_EQ(L::count(), kItems);
+    SortedList sorter;
+    for (int n = 1; n <= kItems; ++n)
+        sorter.addItem(L::item(n)->title() + "|" + QString::number(n));
+    QVector<int> want;
+    for (const QString& item : sorter.items())
+        want << listView::sortedValue(item).toInt();
+
+    int turns = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        // The next look at the clock finds the window due to answer again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    during.start(0);
+    L::sort("Title");
+    during.stop();
+    EXPECT_GE(turns, 2);
+    EXPECT_EQ(L::view(), want);
 }
 
 TYPED_TEST(SongListCore, TrashAndRestoreKeepTheViewOnTheSameSongs)

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QTimer>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace dialogs;
@@ -140,6 +143,35 @@ TEST_F(HtmlLists, Playlist)
                          row(2, {{"left", "Cy"}, {"left", "s2.mp3"}});
     expectSame(exported(playlistMan::exportHTML, {"Artist", "Filename"}),
               page("Playlist ()", {"Artist", "Filename"}, rows));
+}
+
+// The rows of a long playlist (it may hold a whole library) are made while the window answers:
+// a title changed at the first turn shows in the last row.
+TEST_F(HtmlLists, ALongPlaylistsRowsAreMadeWhileTheWindowAnswers)
+{
+    constexpr int kSongs = 3000;
+    for (int i = 1; i <= kSongs; ++i) {
+        song s;
+        s.init(0, 100, QString(), "s" + QString::number(i) + ".mp3", "C:\\nowhere", true, QString(), QString());
+        s.IDnum("p" + QString::number(i));
+        s.title("Song " + QString::number(i));
+        playlistMan::addSong(s, "true", true);
+    }
+    ASSERT_EQ(playlistMan::getSongCount(), kSongs);
+    int turns = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (++turns == 1)
+            playlistMan::getSongReference(kSongs)->title("Changed & last");
+        // The next look at the clock finds the window due to answer again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    during.start(0);
+    const QString page = exported(playlistMan::exportHTML, {"Title"});
+    during.stop();
+    EXPECT_GE(turns, 1);
+    EXPECT_TRUE(page.contains(row(1, {{"left", "Song 1"}}) + row(2, {{"left", "Song 2"}})));
+    EXPECT_TRUE(page.endsWith(row(kSongs, {{"left", "Changed &amp; last"}}) + "</table>\r\n"));
 }
 
 TEST_F(HtmlLists, PodcastItemsAreEscapedAndOnlyWebAddressesAreLinks)

@@ -1,6 +1,7 @@
 // The library, or another list, written as an HTML page.
 #include "library/libraryMan/libraryManState.h"
 #include "core/mainModule.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -8,7 +9,6 @@
 #include "platform/shell.h"
 #include <QLocale>
 #include <QUrl>
-#include <algorithm>
 
 namespace libraryMan {
 
@@ -36,13 +36,14 @@ QStringList htmlFields(const QStringList& fields)
     return chosen;
 }
 
-QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
-                        HeaderCells cells)
+namespace {
+// Writes the page into `f`: header rows with the header cell, the rows, the end.
+void writeHTMLPage(textOut& f, const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+                   HeaderCells cells)
 {
     const QString site = htmlEscaped(mainModule::makerWebSite());
     const QDateTime now = rt::now();
     const QLocale locale = QLocale::system();
-    textOut f;
     f.writeLine("  <head>");
     f.writeLine("  <title>");
     f.writeLine("   Velloquin Playlist");
@@ -69,24 +70,36 @@ QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, co
     f.writeLine("");
     writeRows(f, chosen);
     f.writeLine("</table>");
-    return f.bytes();
 }
 
-namespace {
-// Writes the page as fs::writeAll does, a part at a time, the window answering between the parts
-// and while the disk takes them: the page of a large list runs to hundreds of megabytes.
-bool writePage(const QString& path, const QByteArray& page)
+// Writes the page to its file a block at a time as it is made (the page of a large list runs to
+// hundreds of megabytes, which held whole would cost their memory and the time to let go of
+// them), to a temporary file that takes the old one's place only once every byte of it is on the
+// disk. The rows' own pass lets the window answer while they are made; the window answers, too,
+// while the disk takes the last bytes.
+bool writePage(const QString& path, const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+               HeaderCells cells)
 {
-    songPass pass(Busy::Checking);
     fs::BlockWriter file(path);
-    constexpr qsizetype kPart = qsizetype(1) << 20;
-    for (qsizetype at = 0; at < page.size(); at += kPart) {
-        if (!file.write(QByteArray::fromRawData(page.constData() + at, std::min(kPart, page.size() - at))))
-            return false;
-        pass.turnIfDue();
-    }
+    if (!file.ok())
+        return false;
+    textOut f;
+    f.sendEvery(qsizetype(1) << 20, [&file](const QByteArray& block) { file.write(block); });
+    writeHTMLPage(f, chosen, headerCell, writeRows, cells);
+    // A page cut short by the program's end stays out of the old one's place.
+    if (Application::programEnded() || !file.write(f.bytes()))
+        return false;
+    songPass pass(Busy::Checking);
     return file.commit([&pass] { pass.turnIfDue(); });
 }
+}
+
+QByteArray htmlListText(const QStringList& chosen, const QString& headerCell, const HTMLRows& writeRows,
+                        HeaderCells cells)
+{
+    textOut f;
+    writeHTMLPage(f, chosen, headerCell, writeRows, cells);
+    return f.bytes();
 }
 
 bool writeHTMLList(const QString& path, const QStringList& fields, const QString& headerCell,
@@ -97,7 +110,10 @@ bool writeHTMLList(const QString& path, const QStringList& fields, const QString
         dialogs::msgBox("You have not selected any fields to print", dialogs::vbOKOnly);
         return false;
     }
-    if (path.isEmpty() || !writePage(path, htmlListText(chosen, headerCell, writeRows, cells))) {
+    const bool written = !path.isEmpty() && writePage(path, chosen, headerCell, writeRows, cells);
+    if (Application::programEnded())
+        return false; // nothing is said or asked once the program has ended
+    if (!written) {
         mainModule::logError("libraryMan.exportHTML", "could not write the file [" + drives::toShown(path) + "]");
         dialogs::msgBox("Could not create the file " + drives::toShown(path),
                         dialogs::vbOKOnly | dialogs::vbExclamation);

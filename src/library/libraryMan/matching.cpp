@@ -85,9 +85,15 @@ void checkMissingSongs()
                                       dialogs::vbYesNoCancel | dialogs::vbQuestion);
         if (a != dialogs::vbYes && a != dialogs::vbNo)
             return;
-        if (a == dialogs::vbYes)
-            for (int i = 1; i <= count; ++i)
+        if (a == dialogs::vbYes) {
+            // A large library's checkmarks go in a pass that lets the window answer.
+            songPass pass(Busy::Checking);
+            for (int i = 1; i <= getSongCount(); ++i) {
                 list().at(i).setChecked("false");
+                if (!pass.next())
+                    return;
+            }
+        }
         break;
     }
     list().redrawIfShown();

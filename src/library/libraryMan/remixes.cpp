@@ -61,22 +61,27 @@ void setCheckedAsRemixes()
                         dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return;
     // The checkmarked songs as they stand now, in library order, each with the IDs it already
-    // lists: the run links by these, whatever the window does meanwhile.
+    // lists: the run links by these, whatever the window does meanwhile. They are found in a
+    // pass that lets the window answer, library commands refused meanwhile.
     struct Member {
         songPtr s;
         QString id;
         QSet<QString> listed;
     };
     std::vector<Member> checked;
-    const int count = getSongCount();
-    for (int n = 1; n <= count; ++n) {
-        songPtr s = list().ptr(n);
-        if (!s->checked())
-            continue;
-        Member m{s, s->IDnum(), {}};
-        for (int r = 1; r <= s->remixes(); ++r)
-            m.listed.insert(s->remix(r));
-        checked.push_back(std::move(m));
+    {
+        songPass pass(Busy::Linking);
+        for (int n = 1; n <= getSongCount(); ++n) {
+            songPtr s = list().ptr(n);
+            if (s->checked()) {
+                Member m{s, s->IDnum(), {}};
+                for (int r = 1; r <= s->remixes(); ++r)
+                    m.listed.insert(s->remix(r));
+                checked.push_back(std::move(m));
+            }
+            if (!pass.next())
+                return; // the program ended: nothing is linked
+        }
     }
     if (checked.size() < 2) {
         mainModule::setStatus("Done setting remixes.", true);

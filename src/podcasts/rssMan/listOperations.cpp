@@ -59,7 +59,7 @@ void sortByColumn(const QString& column)
     const QString c = column.toLower();
     // Any other column ("Genre", "New?") gives every item an empty key: the items then stand
     // in the text order of their numbers.
-    list().sortBy([c](clsRssFile& f) -> QString {
+    list().sortByAnswering([c](clsRssFile& f) -> QString {
         if (c == u"author")
             return f.author();
         if (c == u"date")
@@ -220,7 +220,7 @@ void playCheckedFiles()
 void exportHTML(const QString& path, const QStringList& fields)
 {
     libraryMan::exportHTMLList(path, fields, "RSS Feeds", [](textOut& f, const QStringList& used) {
-        list().forEachListed([&](int n) { item(n).addToHTMLFile(f, used); });
+        list().forEachListedAnswering([&](clsRssFile& i) { i.addToHTMLFile(f, used); });
     }, libraryMan::HeaderCells::Close);
 }
 
