@@ -466,7 +466,11 @@ void addSong(song& theSong, const QString& offlineText, bool quiet)
     const QChar c = offlineText.isEmpty() ? QChar() : offlineText[0].toLower();
     copy->offline(c != 'f');
     setUnsyncedChanges(true);
-    listman::refreshList();
+    // Songs added in a row are drawn once, after the last.
+    if (addRun::current())
+        addRun::oweRedraw();
+    else
+        listman::refreshList();
     updateFillMeter();
     if (!quiet)
         mainModule::setStatus(copy->title() + " added to mix disc", false);
