@@ -38,8 +38,8 @@ class textOut;
 // to another list): while a run lasts, a song list checks a song for refuseListed against a
 // table of what it lists, kept with its appends and made again after any other change, rather
 // than against every listed song; and the mix disc list's redraw after each song waits for the
-// run's end (oweRedraw), when the shown list is redrawn once. A run ends before the loop turns:
-// meanwhile anything may change the listed songs.
+// run's end (oweRedraw), when the shown list is redrawn once. A run that lets the loop turn
+// holds the user's commands meanwhile (commandHold): they could change the listed songs.
 class addRun {
 public:
     addRun();

@@ -5,7 +5,6 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include <memory>
-#include <optional>
 
 namespace libraryMan {
 
@@ -34,9 +33,9 @@ void sendSongsToAnotherMode(int targetMode, int songNum)
 {
     if (!list().require(songNum, "libraryMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    // The songs go in one run (see addRun), which ends while the window answers, every 20 ms,
-    // the user's commands held meanwhile.
-    std::optional<addRun> run(std::in_place);
+    // The songs go in one run (see addRun); the window answers every 20 ms, the user's commands
+    // held meanwhile.
+    const addRun run;
     std::unique_ptr<commandHold> held;
     for (const songPtr& s : list().chosenWith(songNum)) {
         // The song counts as chosen whether or not the target took it.
@@ -46,9 +45,7 @@ void sendSongsToAnotherMode(int targetMode, int songNum)
             continue;
         if (!held)
             held = std::make_unique<commandHold>();
-        run.reset();
         doEvents();
-        run.emplace();
     }
 }
 
