@@ -11,6 +11,10 @@
 //   playlist of 100,000 and 1,000,000 (opened from its file), beside every title sorted with a plain case-insensitive
 //   compare; and the HTML page of the playlist of 1,000,000 songs, beside the same fields written
 //   as lines and saved;
+// - the checkmarked songs of a library of 2,000 and 10,000 songs sent to the (empty) MP3 Player
+//   and mix disc lists, beside a copy of each song made; and emptying those lists, and a
+//   checkmarked group of half of them dragged to the top, beside one move of the first song to
+//   the end;
 // - the mix disc's exploration of its folder of 1,000, 3,000 and 10,000 tagged files, beside the
 //   same listing command and each file's tags read;
 // - with a library of 1,000,000 songs, the exploration of 10,000 files and the playlist's import
@@ -18,6 +22,7 @@
 //   same and each library song's size read once.
 #include "benchHome.h"
 #include "core/clsThread.h"
+#include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
@@ -382,6 +387,67 @@ void BM_SortList(benchmark::State& state)
         turns.stop();
         watch.stop();
         mostCpu = std::max(mostCpu, turns.mostCpuMs());
+// Each round: the library's songs, all checkmarked, are sent to the emptied list (step 0), half of
+// them dragged to the top as a group (step 1), and the list emptied (step 2).
+void BM_SendMoveEmpty(benchmark::State& state)
+{
+    const int which = int(state.range(0)), songs = int(state.range(1)), measured = int(state.range(2));
+    if (!openLibraryOf(songs)) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    libraryMan::checkAll(true);
+    frmSettings::get()->chkConfirmMove->setChecked(false);
+    const ListOps ops = listOps(which);
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    for (auto _ : state) {
+        ops.reset();
+        const std::function<void()> steps[] = {
+            [which] { libraryMan::sendSongsToAnotherMode(which + 1, 1); },
+            [which, songs] {
+                if (which == 0)
+                    mp3man::moveSong(songs / 2 + 1, 1);
+                else
+                    mixDiscMan::moveSong(songs / 2 + 1, 1);
+            },
+            [which] {
+                if (which == 0)
+                    mp3man::emptyPlayer();
+                else
+                    mixDiscMan::clearList();
+            }};
+        StepCost step;
+        OutsideWatch watch;
+        for (int k = 0; k <= measured; ++k) {
+            if (k == 1)
+                for (int n = songs / 2 + 1; n <= songs; ++n)
+                    (which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n))->setChecked("true");
+            if (k == measured)
+                watch.start();
+            const StepCost cost = measure(steps[k]);
+            if (k == measured) {
+                watch.stop();
+                step = cost;
+            }
+            if (k == 0 && ops.count() != songs) {
+                state.SkipWithError("the list did not take the songs");
+                return;
+            }
+        }
+        StepCost floor;
+        if (measured == 0) {
+            floor = measure([songs] {
+                std::vector<song> copies(static_cast<size_t>(songs));
+                for (int n = 1; n <= songs; ++n)
+                    copies[static_cast<size_t>(n - 1)].cloneSelf(*libraryMan::songAt(n), 0);
+                benchmark::DoNotOptimize(copies);
+            });
+        } else {
+            ops.reset();
+            libraryMan::sendSongsToAnotherMode(which + 1, 1);
+            floor = measure(ops.moveFirstToEnd);
+        }
         state.SetIterationTime(step.wallMs / 1000.0);
         costs.add(step, floor);
         unanswered.push_back(watch.mostMs());
@@ -390,6 +456,8 @@ void BM_SortList(benchmark::State& state)
     BesideFloor::spread(state, "unanswered_ms", unanswered);
     state.counters["most_cpu_between_turns_ms"] = mostCpu;
     ops.reset();
+    ops.reset();
+    libraryMan::closeLibrary(false);
 }
 
 void BM_Shuffle(benchmark::State& state) { reorderBench(state, false); }
@@ -540,6 +608,11 @@ BENCHMARK(BM_Shuffle)
 BENCHMARK(BM_Group)
     ->ArgsProduct({{0, 1, 2}, {2000, 10000}})
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendMoveEmpty)
+    ->ArgsProduct({{0, 1}, {2000, 10000}, {0, 1, 2}})
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixDiscExplore)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

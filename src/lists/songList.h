@@ -1,7 +1,9 @@
 #pragma once
 #include "lists/idIndex.h"
 #include "lists/listView.h"
+#include <QHash>
 #include <QHashFunctions>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,6 +34,23 @@ class textOut;
 // or filter.
 //
 // Song-only members (details, trash, restore, hand-over, grouping) exist for songList<song>.
+// Songs added to a list one after another in one stretch (a fill, the checkmarked songs handed
+// to another list): while a run lasts, a song list checks a song for refuseListed against a
+// table of what it lists, kept with its appends and made again after any other change, rather
+// than against every listed song; and the mix disc list's redraw after each song waits for the
+// run's end (oweRedraw), when the shown list is redrawn once. A run that lets the loop turn
+// holds the user's commands meanwhile (commandHold): they could change the listed songs.
+class addRun {
+public:
+    addRun();
+    ~addRun();
+    addRun(const addRun&) = delete;
+    addRun& operator=(const addRun&) = delete;
+    // The run now (a new number for each), 0 when none.
+    static quint64 current();
+    static void oweRedraw();
+};
+
 template <class T>
 class songList {
 public:
@@ -412,6 +431,19 @@ private:
     mutable bool m_indexValid = false;
     mutable int m_indexBuilds = 0;
     mutable idIndex m_firstByID; // lower-cased ID -> first number
+    // What refuseListed compares, for the add run `run`: the ID numbers and, by long file name,
+    // the items of the first `count` items, as the list stood after `changes` changes.
+    struct listedTable {
+        quint64 run = 0;
+        quint64 changes = 0;
+        int count = 0;
+        QSet<QString> ids;
+        QHash<QString, std::vector<const T*>> byName;
+    };
+    mutable listedTable m_listed;
+    // The table for the run now, brought up to date; nullptr outside a run.
+    const listedTable* listedNow() const
+        requires std::is_same_v<T, song>;
     // The key of item n in the index.
     QString keyAt(int n) const { return idKey(at(n).IDnum()); }
 };

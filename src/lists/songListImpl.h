@@ -984,18 +984,55 @@ template <class T>
 bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
     requires std::is_same_v<T, song>
 {
-    if (holdsID(s.IDnum())) {
+    const listedTable* table = listedNow();
+    if (table ? table->ids.contains(s.IDnum()) : holdsID(s.IDnum())) {
         mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
         return true;
     }
     // Same name and size under another ID number: only a note, the song is still taken.
-    for (int n = 1; n <= count(); ++n) {
-        const song& listed = at(n);
+    const auto note = [&s, tracksExempt](const song& listed) {
         if (listed.longFilename() == s.longFilename() && listed.fileSize() == s.fileSize() &&
             !(tracksExempt && listed.getFileType().toLower() == "cda"))
             mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
+    };
+    if (table) {
+        if (const auto it = table->byName.constFind(s.longFilename()); it != table->byName.cend())
+            for (const song* listed : *it)
+                note(*listed);
+        return false;
     }
+    for (int n = 1; n <= count(); ++n)
+        note(at(n));
     return false;
+}
+
+template <class T>
+const typename songList<T>::listedTable* songList<T>::listedNow() const
+    requires std::is_same_v<T, song>
+{
+    const quint64 run = addRun::current();
+    if (run == 0)
+        return nullptr;
+    listedTable& t = m_listed;
+    // Every change counts once, and only an append adds an item: as many more changes as more
+    // items means nothing but appends since the table was made.
+    const bool onlyAppends = t.run == run && count() >= t.count &&
+                             m_itemChanges - t.changes == static_cast<quint64>(count() - t.count);
+    if (!onlyAppends) {
+        t.ids.clear();
+        t.byName.clear();
+        t.count = 0;
+        t.run = run;
+    }
+    // The songs added since are taken as they stand now, after what their add did to them.
+    for (int n = t.count + 1; n <= count(); ++n) {
+        const T& item = at(n);
+        t.ids.insert(item.IDnum());
+        t.byName[item.longFilename()].push_back(&item);
+    }
+    t.count = count();
+    t.changes = m_itemChanges;
+    return &t;
 }
 
 template <class T>

@@ -363,10 +363,34 @@ struct discState {
     bool operator==(const discState&) const = default;
 };
 discState discNow() { return {g_capacityBytes, g_remainingBytes, g_usedBytes, outputFolder()}; }
+
+// Set while a step runs whose booking of the list is held back (it would be booked again just
+// after); g_bookingOwed: a booking was held back since the list was last booked.
+bool g_bookingHeld = false;
+bool g_bookingOwed = false;
+
+void bookingHeld(const std::function<void()>& step)
+{
+    g_bookingHeld = true;
+    step();
+    g_bookingHeld = false;
+}
+
+// Books the list once for the steps whose booking was held back, letting the window answer.
+void bookOwed()
+{
+    if (g_bookingOwed)
+        reorderAnswering([] { reallocateSongs(); });
+}
 }
 
 void reallocateSongs()
 {
+    if (g_bookingHeld) {
+        g_bookingOwed = true;
+        return;
+    }
+    g_bookingOwed = false;
     const bool answer = std::exchange(g_bookingAnswers, false);
     const quint64 run = ++g_bookings;
     // The output folder is listed once for the whole booking, and what the looks at the copies
@@ -453,7 +477,11 @@ void addSong(song& theSong, const QString& offlineText, bool quiet)
         return;
     songPtr copy = appendSong(theSong, offlineText);
     setUnsyncedChanges(true);
-    listman::refreshList();
+    // Songs added in a row are drawn once, after the last.
+    if (addRun::current())
+        addRun::oweRedraw();
+    else
+        listman::refreshList();
     updateFillMeter();
     if (!quiet)
         mainModule::setStatus(copy->title() + " added to mix disc", false);
@@ -498,9 +526,27 @@ void trashCheckedSongs()
 void clearList()
 {
     const commandHold held;
+    // The last song leaving changes nothing of the booking of those before it: once the list is
+    // booked as it stands, the songs go without a booking each, and the list is booked once
+    // after the last. A checkmarked song, or the list or the disc changed while the window answered: the next song's
+    // leaving books it again.
+    bool booked = false;
+    quint64 items = 0;
+    discState disc{};
     while (count() > 0) {
-        trashSong(count());
+        // A checkmarked last song takes every checkmarked one with it, from anywhere in the list.
+        if (booked && !at(count()).checked() && list().itemChanges() == items && discNow() == disc)
+            bookingHeld([] { trashSong(count()); });
+        else
+            trashSong(count());
+        booked = true;
+        items = list().itemChanges();
+        disc = discNow();
         doEvents();
+    }
+    if (g_bookingOwed) {
+        bookOwed();
+        updateFillMeter();
     }
 }
 
@@ -586,9 +632,13 @@ void moveSong(double songNum, double newPos)
 
 void moveSongGroup(double songNum, double newPos)
 {
-    if (valid(songNum))
-        list().moveGroup(static_cast<int>(songNum), newPos, "songs",
-                         [](int n, double target) { moveSongWithinList(n, target, true); });
+    if (!valid(songNum))
+        return;
+    // A move reads nothing of the booking: the list is booked once, after the last.
+    list().moveGroup(static_cast<int>(songNum), newPos, "songs", [](int n, double target) {
+        bookingHeld([n, target] { moveSongWithinList(n, target, true); });
+    });
+    bookOwed();
 }
 
 void moveSongWithinList(double songNum, double newPos, bool skipConfirmation)

@@ -969,7 +969,10 @@ quint64 g_bookings = 0;
 // Set while songs leave the end of the list that fit on no player: a booking then would find
 // the songs before them as they are (see syncMP3), so the list is booked once after the last.
 bool g_bookingHeld = false;
+// A booking was held back since the list was last booked.
+bool g_bookingOwed = false;
 constexpr qint64 kBookingTurnMs = 20;
+
 
 // Runs a reordering of the whole list whose booking lets the window answer.
 void reorderAnswering(const std::function<void()>& reorder)
@@ -978,12 +981,33 @@ void reorderAnswering(const std::function<void()>& reorder)
     reorder();
     g_bookingAnswers = false;
 }
+
+// Runs a step whose booking of the list is held back (it would be booked again just after).
+void bookingHeld(const std::function<void()>& step)
+{
+    g_bookingHeld = true;
+    step();
+    g_bookingHeld = false;
+}
+
+// Books the list once for the steps whose booking was held back, letting the window answer.
+void bookOwed()
+{
+    if (g_bookingOwed)
+        reorderAnswering([] { reallocateSongs(); });
+}
+
+// What a booking reads besides the songs: the players and their room.
+std::vector<mp3DeviceRecord> devicesNow() { return {g_devices.begin() + 1, g_devices.end()}; }
 }
 
 void reallocateSongs()
 {
-    if (g_bookingHeld)
+    if (g_bookingHeld) {
+        g_bookingOwed = true;
         return;
+    }
+    g_bookingOwed = false;
     const bool answer = std::exchange(g_bookingAnswers, false);
     const quint64 run = ++g_bookings;
     // The folders of the copies are listed once for the whole booking, and what the looks at
@@ -1033,8 +1057,12 @@ void moveSongWithinList(double songNum, double newNum, bool noConfirm)
 
 void moveSongGroup(double songNum, double newNum)
 {
-    if (list().moveGroup(static_cast<int>(songNum), newNum, "songs",
-                         [](int n, double target) { moveSongWithinList(n, target, true); }))
+    // A move reads nothing of the booking: the list is booked once, after the last.
+    const bool moved = list().moveGroup(static_cast<int>(songNum), newNum, "songs", [](int n, double target) {
+        bookingHeld([n, target] { moveSongWithinList(n, target, true); });
+    });
+    bookOwed();
+    if (moved)
         setUnsyncedChanges(true);
 }
 
@@ -1115,10 +1143,24 @@ void trashCheckedSongs()
 void emptyPlayer()
 {
     const commandHold held;
+    // The last song leaving changes nothing of the booking of those before it: once the list is
+    // booked as it stands, the songs go without a booking each, and the list is booked once
+    // after the last. The list or a player changed while the window answered: the next song's
+    // leaving books it again.
+    bool booked = false;
+    quint64 items = 0;
+    std::vector<mp3DeviceRecord> devices;
     while (getSongCount() > 0) {
-        trashSong(getSongCount(), true);
+        if (booked && list().itemChanges() == items && devicesNow() == devices)
+            bookingHeld([] { trashSong(getSongCount(), true); });
+        else
+            trashSong(getSongCount(), true);
+        booked = true;
+        items = list().itemChanges();
+        devices = devicesNow();
         doEvents();
     }
+    bookOwed();
 }
 
 void removeSongFromList(double songNum)

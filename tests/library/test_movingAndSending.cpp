@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include "support/loopMeter.h"
 
 namespace {
 
@@ -109,6 +110,26 @@ TEST_F(MovingAndSending, SendingHandsOverTheSongOrEveryCheckedOne)
     libraryMan::sendSongsToAnotherMode(0, 5);
     libraryMan::sendSongsToAnotherMode(4, 5);
     EXPECT_FALSE(log().contains("addToCurrentMix"));
+}
+
+// 300 checkmarked songs sent to the mix disc list: the window answers all along (each of the
+// first 40 turns lasts long enough for the send to turn the loop again at once), the songs are
+// listed in the library's order, and sent again they are all refused as listed already.
+TEST_F(MovingAndSending, SendingManySongsLetsTheWindowAnswer)
+{
+    openNumbered(300);
+    libraryMan::checkAll(true);
+    {
+        SlowTurns turns(40);
+        libraryMan::sendSongsToAnotherMode(2, 1);
+        EXPECT_GE(turns.turns(), 40);
+    }
+    ASSERT_EQ(mixDiscMan::getSongCount(), 300);
+    for (int n : {1, 150, 300})
+        EXPECT_EQ(mixDiscMan::getSongID(n), "id" + QString::number(n));
+    libraryMan::sendSongsToAnotherMode(2, 1);
+    EXPECT_EQ(mixDiscMan::getSongCount(), 300);
+    EXPECT_EQ(frmMain::get()->lbStatus->text(), "The song [" + at(300)->title() + "] is already on this list");
 }
 
 }

@@ -6,7 +6,10 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
+#include "library/trashMan.h"
+#include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/events.h"
 #include "song/song.h"
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -144,6 +147,86 @@ TEST_F(DiscBooking, ABookingStartsAgainWhenTheListOrTheDiscChangesMeanwhile)
         EXPECT_EQ(text(booked), text(booking())) << c.name;
     }
     EXPECT_EQ(mixDiscMan::getSongCount(), 301);
+}
+
+// Clearing the list (two songs checkmarked, which go together when the later one's turn comes)
+// and dragging a checkmarked group to the top leave the list, its booking, the trash and the
+// status line as doing it song by song (each booking the list again) leaves them, also when
+// the disc's size changes while the window answers; each costs about one booking of the list.
+TEST_F(DiscBooking, ClearingTheListAndMovingAGroupBookItOnceNotForEverySong)
+{
+    using step = void (*)(int songs);
+    const struct {
+        const char* name;
+        step prepare, oneByOne, command;
+    } cases[] = {
+        {"clear",
+         [](int songs) {
+             mixDiscMan::songAt(songs / 3)->setChecked("true");
+             mixDiscMan::songAt(songs * 5 / 6)->setChecked("true");
+         },
+         [](int) {
+             while (mixDiscMan::getSongCount() > 0) {
+                 mixDiscMan::trashSong(mixDiscMan::getSongCount());
+                 doEvents();
+             }
+         },
+         [](int) { mixDiscMan::clearList(); }},
+        {"group",
+         [](int songs) {
+             for (int n = songs / 4 + 1; n <= songs * 3 / 4; ++n)
+                 mixDiscMan::songAt(n)->setChecked("true");
+         },
+         [](int songs) {
+             QStringList ids;
+             for (int n = songs / 4 + 1; n <= songs * 3 / 4; ++n)
+                 ids << mixDiscMan::songAt(n)->IDnum();
+             for (int k = 0; k < ids.size(); ++k) {
+                 mixDiscMan::moveSongWithinList(mixDiscMan::getSongNumByID(ids[k]), k + 1, true);
+                 doEvents();
+             }
+         },
+         [](int songs) { mixDiscMan::moveSong(songs / 4 + 10, 1); }},
+    };
+    const auto run = [this](int songs, bool sizeChanges, step prepare, step command) {
+        mixDiscMan::clearList();
+        trashMan::reset();
+        fill(songs);
+        prepare(songs);
+        double start = threadCpuSeconds();
+        mixDiscMan::reallocateSongs();
+        const double booked = threadCpuSeconds() - start;
+        bool changed = false;
+        SlowTurns turns(0, [&](int turn) {
+            if (sizeChanges && !changed && turn >= 10) {
+                mixDiscMan::setDiscCapacity(mixDiscMan::capacityBytes() * 0.8);
+                changed = true;
+            }
+        });
+        start = threadCpuSeconds();
+        command(songs);
+        const double cpu = threadCpuSeconds() - start;
+        QStringList out = booking();
+        for (int k = 1; k <= trashMan::getCount(); ++k) {
+            const songPtr s = trashMan::entry(k);
+            out << QString("trashed %1 @%2 [%3%4]%5")
+                       .arg(s->title())
+                       .arg(s->outputDevice())
+                       .arg(s->copyPath(), s->copyFilename())
+                       .arg(s->deleteFile() ? " delete" : "");
+        }
+        out << frmMain::get()->lbStatus->text();
+        return std::tuple{text(out), cpu, booked};
+    };
+    for (const auto& c : cases) {
+        for (const bool sizeChanges : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (sizeChanges ? ", the disc's size changes" : ""));
+            const std::string expected = std::get<0>(run(300, sizeChanges, c.prepare, c.oneByOne));
+            EXPECT_EQ(std::get<0>(run(300, sizeChanges, c.prepare, c.command)), expected);
+        }
+        const auto [got, cpu, booked] = run(2000, false, c.prepare, c.command);
+        EXPECT_LT(cpu, 25 * booked + 0.05) << c.name << ": " << cpu << " s against " << booked << " s for one booking";
+    }
 }
 
 } // namespace

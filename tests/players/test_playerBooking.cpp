@@ -2,7 +2,9 @@
 // answers: what they leave is what one booking in a stretch leaves, also when the list or the
 // players changed meanwhile.
 #include "playertest.h"
+#include "library/trashMan.h"
 #include "players/clsMP3DeviceType.h"
+#include "platform/events.h"
 #include "support/loopMeter.h"
 #include <QRegularExpression>
 
@@ -83,6 +85,29 @@ protected:
         EXPECT_EQ(booked.join('\n').toStdString(), booking().join('\n').toStdString()) << what.toStdString();
         EXPECT_EQ(logged.join('\n').toStdString(), newLogLines().join('\n').toStdString()) << what.toStdString();
     }
+    // Each trashed song's name, player, copy and delete mark, in the order they were trashed.
+    static QStringList trashed()
+    {
+        QStringList out;
+        for (int k = 1; k <= trashMan::getCount(); ++k) {
+            const songPtr s = trashMan::entry(k);
+            out << QString("%1 @%2 [%3%4]%5")
+                       .arg(s->title())
+                       .arg(s->outputDevice())
+                       .arg(s->copyPath(), s->copyFilename())
+                       .arg(s->deleteFile() ? " delete" : "");
+        }
+        return out;
+    }
+    // What a command left: the list's booking, the trash and the status line. A song left off
+    // every player keeps the copy of an earlier booking, which names nothing; the looks at the
+    // copies log a line for each booking, so fewer bookings log fewer lines.
+    static QString outcome()
+    {
+        QStringList booked = booking();
+        booked.replaceInStrings(QRegularExpression(" @(0|-1) \\[.*\\]"), " @0");
+        return (booked + trashed() + QStringList{status()}).join('\n');
+    }
     qsizetype m_logRead = 0;
 };
 
@@ -139,6 +164,84 @@ TEST_F(PlayerBooking, ABookingStartsAgainWhenTheListOrAPlayerChangesMeanwhile)
         EXPECT_EQ(booked.join('\n').toStdString(), booking().join('\n').toStdString()) << c.name;
     }
     EXPECT_EQ(mp3man::getSongCount(), 301);
+}
+
+// Emptying the list trashes the songs the last first, each booked as the list stood when it
+// went, as trashing them one by one (each booking the list again) leaves them; also when the
+// booking was out of date (a player grew) and when a player's room changes while the window
+// answers. The list is booked a few times, not once for every song.
+TEST_F(PlayerBooking, EmptyingTheListBooksItOnceNotForEverySong)
+{
+    const auto run = [this](int songs, bool roomChanges, const std::function<void()>& empty) {
+        mp3man::clearSongs();
+        trashMan::reset();
+        fill(songs);
+        const double start = threadCpuSeconds();
+        mp3man::reallocateSongs();
+        const double booking = threadCpuSeconds() - start;
+        mp3man::setDeviceSpaceForTests(1, mp3man::getDevice(1).capacity * 1.5);
+        bool changed = false;
+        SlowTurns turns(0, [&](int) {
+            if (roomChanges && !changed && mp3man::getSongCount() <= songs - 10) {
+                mp3man::setDeviceSpaceForTests(2, mp3man::getDevice(2).capacity * 0.5);
+                changed = true;
+            }
+        });
+        const double before = threadCpuSeconds();
+        empty();
+        const double cpu = threadCpuSeconds() - before;
+        EXPECT_EQ(mp3man::getSongCount(), 0);
+        EXPECT_EQ(changed, roomChanges);
+        return std::tuple{outcome(), cpu, booking};
+    };
+    const auto oneByOne = [] {
+        while (mp3man::getSongCount() > 0) {
+            mp3man::trashSong(mp3man::getSongCount(), true);
+            doEvents();
+        }
+    };
+    const auto empty = [] { mp3man::emptyPlayer(); };
+    for (const bool roomChanges : {false, true}) {
+        SCOPED_TRACE(roomChanges ? "a player's room changes" : "nothing changes");
+        const QString expected = std::get<0>(run(300, roomChanges, oneByOne));
+        EXPECT_EQ(std::get<0>(run(300, roomChanges, empty)).toStdString(), expected.toStdString());
+    }
+    const auto [got, cpu, booking] = run(2000, false, empty);
+    EXPECT_LT(cpu, 25 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
+}
+
+// A checkmarked group dragged to the top takes the order, booking and status line that moving
+// its songs one by one (each booking the list again) leaves, and costs about one booking.
+TEST_F(PlayerBooking, AGroupMovedBooksTheListOnceAfterItsLastSong)
+{
+    const auto run = [this](int songs, bool oneByOne) {
+        mp3man::clearSongs();
+        fill(songs);
+        const int first = songs / 4 + 1, last = songs * 3 / 4;
+        QStringList ids;
+        for (int n = first; n <= last; ++n) {
+            mp3man::getSongReference(n)->setChecked("true");
+            ids << mp3man::getSongReference(n)->IDnum();
+        }
+        double start = threadCpuSeconds();
+        mp3man::reallocateSongs();
+        const double booking = threadCpuSeconds() - start;
+        start = threadCpuSeconds();
+        if (oneByOne) {
+            for (int k = 0; k < ids.size(); ++k)
+                mp3man::moveSongWithinList(mp3man::getSongNumByID(ids[k]), k + 1, true);
+        } else {
+            mp3man::moveSong(first + 10, 1);
+        }
+        const double cpu = threadCpuSeconds() - start;
+        return std::tuple{outcome(), cpu, booking};
+    };
+    const QString expected = std::get<0>(run(300, true));
+    const QString got = std::get<0>(run(300, false));
+    EXPECT_EQ(got.toStdString(), expected.toStdString());
+    EXPECT_TRUE(got.startsWith("1 s76 "));
+    const auto [big, cpu, booking] = run(2000, false);
+    EXPECT_LT(cpu, 25 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
 }
 
 } // namespace
