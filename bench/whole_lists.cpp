@@ -549,6 +549,42 @@ void exploreBench(benchmark::State& state, int files, bool library)
 
 void BM_MixDiscExplore(benchmark::State& state) { exploreBench(state, int(state.range(0)), false); }
 
+// The MP3 player's exploration of a player holding n tagged files (drive E:, no library open).
+void BM_PlayerExplore(benchmark::State& state)
+{
+    const int files = int(state.range(0));
+    const QString host = taggedFolder(files);
+    const QString player = g_dir->filePath("player");
+    if (!QDir(player).exists()) {
+        QDir().mkpath(player);
+        for (const QString& name : QDir(host).entryList(QDir::Files))
+            QFile::copy(host + "/" + name, player + "/" + name);
+    }
+    clsMP3DeviceType type;
+    type.name("Bench");
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    for (auto _ : state) {
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Bench"}, {type});
+        const StepCost floor = listingFloor(player, false);
+        OutsideWatch watch;
+        watch.start();
+        const StepCost step = measure([] { mp3man::exploreDevice(1); });
+        watch.stop();
+        if (mp3man::getSongCount() != files) {
+            state.SkipWithError("the exploration did not add every file");
+            return;
+        }
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    mp3man::clearSongs();
+}
+
 // The steps that look each file of a folder up in a library of 1,000,000 songs by its size and
 // name: 0 the mix disc's exploration of 10,000 files, 1 the playlist's import of a folder of 1,000.
 void BM_LookupsInMillionSongs(benchmark::State& state)
@@ -616,6 +652,7 @@ BENCHMARK(BM_SendMoveEmpty)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixDiscExplore)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerExplore)->Arg(1000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupsInMillionSongs)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -623,6 +660,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_dir = &dir;
     const auto app = startBenchProgram(argc, argv, dir);
+    // A player on drive E: for the MP3 player's exploration.
+    qputenv("VELLOQUIN_DRIVES", ("C=/;E=" + dir.filePath("player") + ":USB:PLAYER1").toUtf8());
+    drives::reload();
     dialogs::setResponder([](const dialogs::Question& q) -> QVariant {
         if (q.text.startsWith("Delete audio files as well"))
             return dialogs::vbYes;

@@ -711,15 +711,25 @@ void listingRefused(const QString& letter, const QString& why)
                     dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 
+// An exploration's run over the player's files lets the window answer once this many
+// milliseconds have passed.
+constexpr qint64 kExploreTurnMs = 20;
+
 void explore(int n, bool win9x)
 {
+    // The window answers while the player is listed and its songs are added: the user's commands
+    // wait meanwhile, so the list stays as the run reads it.
+    const commandHold held;
     setDeviceStatus(1);
     const QString letter = device(n).driveLetter;
     const QString root = driveRoot(device(n));
     mainModule::debugLog("exploring device " + QString::number(n) + " " + letter, false);
     // The marker file lies in the player's root while the listing is made.
-    if (!win9x)
+    // (Its name is looked for among the root's files once, not once for each of them.)
+    if (!win9x) {
+        fs::FolderListings once;
         fs::writeAll(root + "~vlqn", QByteArray());
+    }
     const QString listing = App::Path() + "\\~dev" + QString::number(n) + ".lst";
     // A listing left from before is never read as this one: a command that could not write
     // its listing leaves none.
@@ -751,6 +761,9 @@ void explore(int n, bool win9x)
         exploreNextDevice(0);
         return;
     }
+    // The player's folders are listed once for the whole run, not once for each file a song
+    // looks at; the window answers every so often, with the listings set aside meanwhile.
+    fs::FolderListings listings;
     mp3DeviceRecord& d = device(n);
     d.used = 0;
     d.free = d.capacity;
@@ -766,9 +779,10 @@ void explore(int n, bool win9x)
     QSet<QString> known;
     for (int i = 1; i <= getSongCount(); ++i)
         known.insert(songKey(songAt(i).longFilename(), songAt(i).fileSize()));
-    const commandHold held;
     libraryMan::songsBySize library;
     for (song& s : found.songs) {
+        if (msSinceEvents() >= kExploreTurnMs)
+            listings.outside(doEvents);
         if (!known.contains(songKey(s.longFilename(), s.fileSize()))) {
             s.analyizeID3();
             if (s.artist().isEmpty() || s.artist() == "???")
@@ -825,8 +839,6 @@ void explore(int n, bool win9x)
             if (getSongCount() > before)
                 known.insert(songKey(songAt(getSongCount()).longFilename(), songAt(getSongCount()).fileSize()));
         }
-        if (!win9x)
-            doEvents();
     }
     fs::remove(listing);
     if (n <= deviceCount() && device(n).driveLetter == letter) {

@@ -21,6 +21,7 @@
 #include "moods/genreManager.h"
 #include "mainwindow/frmSongDetails.h"
 #include "playlist/frmImportOther.h"
+#include "platform/Application.h"
 #include "platform/appPath.h"
 #include "platform/batchText.h"
 #include "platform/dialogs.h"
@@ -34,6 +35,7 @@
 #include "song/id3.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -1519,11 +1521,79 @@ QString runListing(const QString& command, QStringList& lines)
     return dirListing::readBack(listing, ended, lines);
 }
 
-// Matches the listed songs with the library and adds them to the playlist.
+// A run over the listed songs lets the window answer once this many milliseconds have passed.
+constexpr qint64 kTurnMs = 20;
+
+// The playlist's songs as a song added to it is checked against them (refuseListed): their exact
+// ID numbers, and by exact long file name the sizes they count on the disc.
+class listedSongs {
+public:
+    void make()
+    {
+        m_ids.clear();
+        m_sizesByName.clear();
+        for (int n = 1; n <= list().count(); ++n)
+            add(at(n));
+        m_count = list().count();
+    }
+    void add(const song& s)
+    {
+        m_ids.insert(s.IDnum());
+        m_sizesByName[s.longFilename()].push_back(s.fileSize());
+        m_count = list().count();
+    }
+    // Whether the list changed other than by the songs added here.
+    bool stale() const { return m_count != list().count(); }
+    // What refuseListed says of a song: true when it is refused.
+    bool refuses(const song& s, QStringList& said) const
+    {
+        if (m_ids.contains(s.IDnum())) {
+            said << "The song [" + s.title() + "] is already on this list";
+            return true;
+        }
+        // Same name and size under another ID number: only a note for each such song.
+        const auto sizes = m_sizesByName.constFind(s.longFilename());
+        if (sizes != m_sizesByName.cend())
+            for (double size : *sizes)
+                if (size == s.fileSize())
+                    said << "The song [" + s.title() + "] appears to be a duplicate";
+        return false;
+    }
+
+private:
+    QSet<QString> m_ids;
+    QHash<QString, std::vector<double>> m_sizesByName;
+    int m_count = -1;
+};
+
+// Matches the listed songs with the library and adds them to the playlist. The window answers
+// every so often (the caller holds the user's commands); what each song says is shown and the
+// list drawn as the window answers, not after each song.
 void addListedSongs(std::vector<songPtr>& listed)
 {
     libraryMan::songsBySize library;
+    listedSongs onList;
+    onList.make();
+    QStringList said;
+    bool added = false;
+    const auto show = [&] {
+        if (added) {
+            setDirty(true);
+            listman::refreshList();
+        }
+        mainModule::setStatuses(said, false);
+        said.clear();
+        added = false;
+    };
     for (const songPtr& s : listed) {
+        if (msSinceEvents() >= kTurnMs) {
+            show();
+            doEvents();
+            if (Application::programEnded())
+                return;
+            if (onList.stale())
+                onList.make();
+        }
         const QString id = library.find(s->fileSize(), s->longFilename(), 0);
         if (!id.isEmpty()) {
             const QString longName = s->storedLongFilename();
@@ -1546,8 +1616,17 @@ void addListedSongs(std::vector<songPtr>& listed)
             if (rt::val(lib->IDnum()) > 0)
                 s->cloneSelf(*lib, 2);
         }
-        addSong(*s, "false", false);
+        // As addSong takes it.
+        if (onList.refuses(*s, said))
+            continue;
+        const songPtr copy = list().appendCopy(*s, 3);
+        copy->offline(false);
+        onList.add(*copy);
+        added = true;
+        said << copy->title() + " added to playlist";
+        genreManager::addToFill(1);
     }
+    show();
 }
 
 void importDone(const QString& folder)
@@ -1569,6 +1648,9 @@ void importFolder(const QString& typedFolder)
     // A settings folder saved as the host writes it is listed in its drive form; one that is no
     // full path ("tunes", typed into the settings file by hand) or that no drive letter holds is
     // refused with the message the folder boxes give, and nothing is imported.
+    // The window answers while the folder is listed and its songs are added: the user's commands
+    // wait meanwhile, so the playlist stays as the run reads it.
+    const commandHold held;
     bool mapped = false;
     const QString folder = typedPath::mapFolder(typedFolder, &mapped);
     if (!mapped || folder.isEmpty())
@@ -1615,6 +1697,7 @@ void importListed(const QStringList& lines, libraryMan::ListingLayout layout)
 
 void importFolder98(const QString& folder)
 {
+    const commandHold held;
     mainModule::debugLog("deferred to Windows 95/98 compatible function", false);
     mainModule::debugLog("importing [" + drives::toShown(folder) + "] contents into playlist", false);
     const QStringList types = toolBox::fileTypes();

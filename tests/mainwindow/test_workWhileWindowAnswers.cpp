@@ -179,6 +179,79 @@ TEST_F(WorkWhileWindowAnswers, TheMixDiscExplorationHoldsTheUsersCommands)
     mixDiscMan::reset();
 }
 
+// The playlist's import of a folder holds the user's commands from its start: a song of the
+// playlist dragged to the trash or moved stays, and the typing reaches the box.
+TEST_F(WorkWhileWindowAnswers, ThePlaylistImportHoldsTheUsersCommands)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    for (int i = 1; i <= 30; ++i)
+        writeFile(tmp(QString("imp/tune %1.mp3").arg(i)), QByteArray::number(i));
+    for (int i = 1; i <= 4; ++i) {
+        song s;
+        s.init(0, 1000, "Song " + QString::number(i) + ".mp3", "Song " + QString::number(i) + ".mp3", "C:\\src", false,
+               "", "");
+        s.title("Song " + QString::number(i));
+        playlistMan::addSong(s, "false", true);
+    }
+    listman::switchMode(3);
+    f->txtFilter->clear();
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        userActs();
+    });
+    during.start(0);
+    playlistMan::importFolder(win(tmp("imp")));
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(f->txtFilter->text(), "ab");
+    ASSERT_EQ(playlistMan::getSongCount(), 34);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(playlistMan::getSongReference(n)->title(), "Song " + QString::number(n));
+    EXPECT_TRUE(asked().isEmpty());
+    listman::switchMode(0);
+}
+
+// The MP3 player's exploration holds the user's commands from its start, while the player is
+// listed too: a song of the list dragged to the trash or moved stays, and the typing reaches the box.
+TEST_F(WorkWhileWindowAnswers, ThePlayersExplorationHoldsTheUsersCommands)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    for (int i = 1; i <= 30; ++i)
+        writeFile(playerDir() + QString("/tune %1.mp3").arg(i), QByteArray::number(i));
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1e12);
+    for (int i = 1; i <= 4; ++i) {
+        song s;
+        s.init(0, 1000, "Song " + QString::number(i) + ".mp3", "Song " + QString::number(i) + ".mp3", "C:\\src", false,
+               "", "");
+        s.title("Song " + QString::number(i));
+        mp3man::addSong(s, "f", true);
+    }
+    listman::switchMode(1);
+    f->txtFilter->clear();
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        userActs();
+    });
+    during.start(0);
+    mp3man::exploreDevice(1);
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(f->txtFilter->text(), "ab");
+    ASSERT_EQ(mp3man::getSongCount(), 34);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(mp3man::getSongReference(n)->title(), "Song " + QString::number(n));
+    EXPECT_TRUE(asked().isEmpty());
+    listman::switchMode(0);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
+}
+
 // While random songs are picked, the user's drags wait but the Abort button answers the mouse.
 TEST_F(WorkWhileWindowAnswers, TheAbortButtonAnswersWhileAFillHoldsTheOtherClicks)
 {

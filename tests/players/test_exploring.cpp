@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 using namespace dialogs;
 
@@ -109,6 +110,35 @@ TEST_F(Exploring, ExploringAPlayerAddsItsNewSongsMatchedWithTheLibrary)
 // Copies on a player tagged with one number are each listed. Songs that shared a number in the
 // library's file (an earlier version's) are each the song of their own copy, whatever the order
 // of the copies; a second copy of one song is listed under a number of its own, with its tag.
+// A player of many files is explored with the window answering every so often, not after each
+// song, on the older systems as well.
+TEST_F(Exploring, ExploringAManyFilePlayerLetsTheWindowAnswerEverySoOften)
+{
+    fastClock();
+    const int files = 1000;
+    for (int i = 1; i <= files; ++i)
+        writeFile(playerDir() + QString("/song %1.mp3").arg(i, 4, 10, QChar('0')), QByteArray::number(i));
+    for (const QString os : {"XP", "98"}) {
+        SCOPED_TRACE(os.toStdString());
+        mainModule::setOSName(os);
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Standard"}, {});
+        int turns = 0;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            const int n = mp3man::getSongCount();
+            turns += n > 0 && n < files ? 1 : 0;
+        });
+        during.start(0);
+        mp3man::exploreDevice(1);
+        during.stop();
+        ASSERT_EQ(mp3man::getSongCount(), files);
+        EXPECT_GE(turns, 1);
+        EXPECT_LT(turns, files / 2);
+    }
+    mp3man::clearSongs();
+}
+
 TEST_F(Exploring, CopiesTaggedWithOneNumberAreEachListed)
 {
     const auto record = [](const QString& id, const QString& name, const QString& title) {

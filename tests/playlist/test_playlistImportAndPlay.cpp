@@ -1,5 +1,6 @@
 #include "playlistTest.h"
 #include "support/fullDisk.h"
+#include "core/frmLog.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QStyledItemDelegate>
 
@@ -123,6 +125,108 @@ TEST_F(ImportTest, AListingThatCannotBeWrittenWholeImportsNothing)
     EXPECT_NE(status(), "Imported [" + folder + "] contents into playlist");
     playlistMan::importFolder(folder);
     EXPECT_EQ(playlistMan::getSongCount(), 120);
+}
+
+// The status messages logged since the log was emptied, in order.
+static QStringList loggedStatuses()
+{
+    QStringList out;
+    static const QRegularExpression entry("\\r\\n---[^\\r\\n]*---\\r\\n(.*?)\\r\\n---",
+                                          QRegularExpression::DotMatchesEverythingOption);
+    auto it = entry.globalMatch(frmLog::get()->text());
+    while (it.hasNext())
+        out << it.next().captured(1);
+    return out;
+}
+
+// Each file becomes the song adding it by itself would make: the library song of its size (of its
+// name among several), a song the playlist holds already refused, a song of a listed song's exact
+// name and size noted as a duplicate (once for each), each song announced in turn.
+TEST_F(ImportTest, ImportTakesTheSongsAndSaysWhatAddingEachOneSays)
+{
+    QByteArray lib = "<ver>3.7.3</ver>\r\n";
+    const auto libSong = [&lib](const char* id, const char* title, int size, const char* name) {
+        lib += QByteArray("<song>\r\n IDnum:") + id + "\r\n title:" + title + "\r\n size:" + QByteArray::number(size) +
+               "\r\n path:C:\\m\r\n longFilename:" + name + "\r\n</song>\r\n";
+    };
+    libSong("111", "Lib A", 5, "a.mp3");
+    libSong("222", "Lib X", 7, "x.mp3");
+    libSong("333", "Lib Y", 7, "Y.mp3");
+    writeFile(tmp("lib.vql"), lib);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    const QList<std::pair<QString, int>> files = {{"a.mp3", 5}, {"A a.mp3", 5}, {"b.mp3", 3}, {"c.mp3", 4},
+                                                  {"y.mp3", 7}, {"z.mp3", 7},   {"zz.mp3", 7}};
+    for (const auto& [name, size] : files)
+        writeFile(tmp("imp/" + name), QByteArray(size, 'x'));
+    // Listed before: two songs of b.mp3's name and size, one of c.mp3's name at another size.
+    for (const song& s : {makeSong("listed b", "p1", "C:\\src", "b.mp3", 3),
+                          makeSong("listed b again", "p2", "C:\\src", "b.mp3", 3),
+                          makeSong("listed c", "p3", "C:\\src", "c.mp3", 5)}) {
+        song copy = s;
+        playlistMan::addSong(copy, "false", true);
+    }
+    frmLog::get()->setText(QString());
+    const QString folder = win(tmp("imp"));
+    playlistMan::importFolder(folder);
+
+    QStringList songs;
+    for (int n = 4; n <= playlistMan::getSongCount(); ++n) {
+        const songPtr s = playlistMan::getSongReference(n);
+        songs << s->longFilename() + "|" + s->title() + "|" + (s->IDnum().size() == 3 ? s->IDnum() : "new") + "|" +
+                     QString::number(s->fileSize()) + (s->offline() ? "|offline" : "");
+    }
+    EXPECT_EQ(songs.join('\n').toStdString(),
+              QStringList({"A a.mp3|Lib A|111|5", "b.mp3|B|new|3", "c.mp3|C|new|4", "y.mp3|Lib Y|333|7",
+                           "z.mp3|Lib X|222|7"})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(loggedStatuses().join('\n').toStdString(),
+              QStringList({"importing [" + folder + "] contents into playlist", "Lib A added to playlist",
+                           "The song [Lib A] is already on this list", "The song [B] appears to be a duplicate",
+                           "The song [B] appears to be a duplicate", "B added to playlist", "C added to playlist",
+                           "Lib Y added to playlist", "Lib X added to playlist",
+                           "The song [Lib X] is already on this list",
+                           "Imported [" + folder + "] contents into playlist"})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_TRUE(playlistMan::isDirty());
+}
+
+// The songs of a large folder are drawn and announced as the window answers, not after each
+// song: the list is drawn once a turn of the loop at most (and once at the end), and every
+// song's message is still logged, in turn.
+TEST_F(ImportTest, ImportDrawsTheListAsTheWindowAnswersNotAfterEachSong)
+{
+    fastClock();
+    const int files = 2000;
+    for (int i = 1; i <= files; ++i)
+        writeFile(tmp(QString("imp/song %1.mp3").arg(i, 4, 10, QChar('0'))), QByteArray::number(i));
+    listman::switchMode(3);
+    frmLog::get()->setText(QString());
+    int turns = 0, draws = 0;
+    const auto adding = [] { return playlistMan::getSongCount() > 0; };
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] { turns += adding() ? 1 : 0; });
+    // Each drawing of the list starts by emptying the grid.
+    QObject::connect(frmMain::get()->grid->model(), &QAbstractItemModel::rowsRemoved,
+                     [&] { draws += adding() ? 1 : 0; });
+    during.start(0);
+    const QString folder = win(tmp("imp"));
+    playlistMan::importFolder(folder);
+    during.stop();
+    ASSERT_EQ(playlistMan::getSongCount(), files);
+    EXPECT_GE(draws, 1);
+    EXPECT_LE(draws, turns + 2);
+    // The log starts anew past 32,000 characters: what it holds is the last songs' messages, each
+    // in turn, and the import's own.
+    const QStringList logged = loggedStatuses();
+    ASSERT_GE(logged.size(), 10);
+    EXPECT_EQ(logged.last(), "Imported [" + folder + "] contents into playlist");
+    for (int k = 2; k <= logged.size(); ++k)
+        ASSERT_EQ(logged[logged.size() - k].toStdString(),
+                  (playlistMan::getSongReference(files + 2 - k)->title() + " added to playlist").toStdString());
+    listman::switchMode(0);
 }
 
 TEST_F(ImportTest, ListingCommandKeepsFolderNamesInsideTheirQuotes)
