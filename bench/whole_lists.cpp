@@ -387,6 +387,16 @@ void BM_SortList(benchmark::State& state)
         turns.stop();
         watch.stop();
         mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    ops.reset();
+}
+
 // Each round: the library's songs, all checkmarked, are sent to the emptied list (step 0), half of
 // them dragged to the top as a group (step 1), and the list emptied (step 2).
 void BM_SendMoveEmpty(benchmark::State& state)
@@ -454,8 +464,6 @@ void BM_SendMoveEmpty(benchmark::State& state)
     }
     costs.report(state);
     BesideFloor::spread(state, "unanswered_ms", unanswered);
-    state.counters["most_cpu_between_turns_ms"] = mostCpu;
-    ops.reset();
     ops.reset();
     libraryMan::closeLibrary(false);
 }
@@ -554,8 +562,10 @@ void BM_PlayerExplore(benchmark::State& state)
 {
     const int files = int(state.range(0));
     const QString host = taggedFolder(files);
+    // The player (drive E:) holds the files of this size only.
     const QString player = g_dir->filePath("player");
-    if (!QDir(player).exists()) {
+    if (QDir(player).entryList(QDir::Files).size() != files) {
+        QDir(player).removeRecursively();
         QDir().mkpath(player);
         for (const QString& name : QDir(host).entryList(QDir::Files))
             QFile::copy(host + "/" + name, player + "/" + name);

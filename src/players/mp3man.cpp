@@ -776,10 +776,17 @@ void explore(int n, bool win9x)
     d.used = 0;
     d.free = d.capacity;
 
+    // What the list holds, by name and size and by ID number, kept as songs are added: the user's
+    // commands are held while the loop turns, so nothing else changes the list meanwhile. The
+    // songs go in one run, checked against a table of the listed songs (see addRun).
     QSet<QString> known;
-    for (int i = 1; i <= getSongCount(); ++i)
+    QSet<QString> listedIDs;
+    for (int i = 1; i <= getSongCount(); ++i) {
         known.insert(songKey(songAt(i).longFilename(), songAt(i).fileSize()));
+        listedIDs.insert(songAt(i).IDnum());
+    }
     libraryMan::songsBySize library;
+    const addRun run;
     for (song& s : found.songs) {
         if (msSinceEvents() >= kExploreTurnMs)
             listings.outside(doEvents);
@@ -801,7 +808,7 @@ void explore(int n, bool win9x)
                 songPtr pick;
                 int rank = 0; // 3: by name, 2: by size and name, 1: by size
                 for (const songPtr& lib : songs) {
-                    if (list().holdsID(lib->IDnum()))
+                    if (listedIDs.contains(lib->IDnum()))
                         continue;
                     const bool sameSize = lib->fileSize() == s.fileSize();
                     const int r = libraryMan::namesCopyOf(*lib, s.longFilename()) ? 3
@@ -825,7 +832,7 @@ void explore(int n, bool win9x)
             }
             // A second copy under a number the list holds (two copies tagged alike) is listed
             // too, under a number of its own.
-            if (list().holdsID(s.IDnum())) {
+            if (listedIDs.contains(s.IDnum())) {
                 const QString tagged = s.IDnum();
                 s.IDnum(toolBox::makeRandomID());
                 mainModule::debugLog("mp3man.exploreDevice : [" +
@@ -836,8 +843,10 @@ void explore(int n, bool win9x)
             }
             const int before = getSongCount();
             addSong(s, "false", !win9x);
-            if (getSongCount() > before)
+            if (getSongCount() > before) {
                 known.insert(songKey(songAt(getSongCount()).longFilename(), songAt(getSongCount()).fileSize()));
+                listedIDs.insert(songAt(getSongCount()).IDnum());
+            }
         }
     }
     fs::remove(listing);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
+#include <ctime>
 
 using namespace dialogs;
 
@@ -136,6 +138,36 @@ TEST_F(Exploring, ExploringAManyFilePlayerLetsTheWindowAnswerEverySoOften)
         EXPECT_GE(turns, 1);
         EXPECT_LT(turns, files / 2);
     }
+    mp3man::clearSongs();
+}
+
+// Each song the exploration adds is checked against what the list holds through tables, not
+// against every listed song: twelve times the files cost about twelve times the CPU, not a
+// hundred and forty-four.
+TEST_F(Exploring, AnExplorationsCostGrowsWithTheFilesNotTheirSquare)
+{
+    const auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    const auto explore = [&](int files) {
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        for (int i = 1; i <= files; ++i)
+            writeFile(playerDir() + QString("/song %1.mp3").arg(i, 5, 10, QChar('0')), QByteArray::number(i));
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Standard"}, {});
+        const double start = cpuSeconds();
+        mp3man::exploreDevice(1);
+        const double used = cpuSeconds() - start;
+        EXPECT_EQ(mp3man::getSongCount(), files);
+        return used;
+    };
+    explore(100); // the first run's own costs (the listing command's first start) out of the way
+    const double small = explore(500);
+    const double large = explore(6000);
+    EXPECT_LT(large, 36 * std::max(small, 0.002)) << "500 files: " << small << " s, 6,000 files: " << large << " s";
     mp3man::clearSongs();
 }
 
