@@ -449,3 +449,50 @@ private:
 };
 
 extern template class songList<song>;
+
+// A list's songs as songs added to it in a run are checked against them, with refuseListed's
+// rules, when the messages are to be said later (on the clock) rather than as each song comes:
+// their exact ID numbers, and by exact long file name the sizes they count on the disc. Songs
+// added through it are counted in; any other change of the list makes it stale.
+template <class T>
+class listedSongs {
+public:
+    explicit listedSongs(const songList<T>& list) : m_list(list) { make(); }
+    void make()
+    {
+        m_ids.clear();
+        m_sizesByName.clear();
+        for (int n = 1; n <= m_list.count(); ++n)
+            add(m_list.at(n));
+        m_count = m_list.count();
+    }
+    void add(const T& s)
+    {
+        m_ids.insert(s.IDnum());
+        m_sizesByName[s.longFilename()].push_back(s.fileSize());
+        m_count = m_list.count();
+    }
+    // Whether the list changed other than by the songs added here.
+    bool stale() const { return m_count != m_list.count(); }
+    // What refuseListed says of a song: true when it is refused.
+    bool refuses(const T& s, QStringList& said) const
+    {
+        if (m_ids.contains(s.IDnum())) {
+            said << "The song [" + s.title() + "] is already on this list";
+            return true;
+        }
+        // Same name and size under another ID number: only a note for each such song.
+        const auto sizes = m_sizesByName.constFind(s.longFilename());
+        if (sizes != m_sizesByName.cend())
+            for (double size : *sizes)
+                if (size == s.fileSize())
+                    said << "The song [" + s.title() + "] appears to be a duplicate";
+        return false;
+    }
+
+private:
+    const songList<T>& m_list;
+    QSet<QString> m_ids;
+    QHash<QString, std::vector<double>> m_sizesByName;
+    int m_count = -1;
+};

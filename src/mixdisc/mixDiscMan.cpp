@@ -1118,48 +1118,6 @@ namespace {
 // A run over the found files lets the window answer once this many milliseconds have passed.
 constexpr qint64 kTurnMs = 20;
 
-// The list's songs as a song added to it is checked against them (refuseListed): their exact ID
-// numbers, and by exact long file name the sizes they count on the disc.
-class listedSongs {
-public:
-    void make()
-    {
-        m_ids.clear();
-        m_sizesByName.clear();
-        for (int n = 1; n <= count(); ++n)
-            add(at(n));
-        m_count = count();
-    }
-    void add(const song& s)
-    {
-        m_ids.insert(s.IDnum());
-        m_sizesByName[s.longFilename()].push_back(s.fileSize());
-        m_count = count();
-    }
-    // Whether the list changed other than by the songs added here.
-    bool stale() const { return m_count != count(); }
-    // What refuseListed says of a song: true when it is refused.
-    bool refuses(const song& s, QStringList& said) const
-    {
-        if (m_ids.contains(s.IDnum())) {
-            said << "The song [" + s.title() + "] is already on this list";
-            return true;
-        }
-        // Same name and size under another ID number: only a note for each such song.
-        const auto sizes = m_sizesByName.constFind(s.longFilename());
-        if (sizes != m_sizesByName.cend())
-            for (double size : *sizes)
-                if (size == s.fileSize())
-                    said << "The song [" + s.title() + "] appears to be a duplicate";
-        return false;
-    }
-
-private:
-    QSet<QString> m_ids;
-    QHash<QString, std::vector<double>> m_sizesByName;
-    int m_count = -1;
-};
-
 void explore(bool win9x)
 {
     const QString procedure = win9x ? "mixDiscMan.exploreFolder98" : "mixDiscMan.exploreFolder";
@@ -1207,8 +1165,7 @@ void explore(bool win9x)
     // shown and the list drawn as the window answers, not after each song.
     fs::FolderListings listings;
     libraryMan::songsBySize library;
-    listedSongs listed;
-    listed.make();
+    listedSongs<song> listed(list());
     QStringList said;
     bool added = false;
     const auto show = [&] {

@@ -1524,56 +1524,13 @@ QString runListing(const QString& command, QStringList& lines)
 // A run over the listed songs lets the window answer once this many milliseconds have passed.
 constexpr qint64 kTurnMs = 20;
 
-// The playlist's songs as a song added to it is checked against them (refuseListed): their exact
-// ID numbers, and by exact long file name the sizes they count on the disc.
-class listedSongs {
-public:
-    void make()
-    {
-        m_ids.clear();
-        m_sizesByName.clear();
-        for (int n = 1; n <= list().count(); ++n)
-            add(at(n));
-        m_count = list().count();
-    }
-    void add(const song& s)
-    {
-        m_ids.insert(s.IDnum());
-        m_sizesByName[s.longFilename()].push_back(s.fileSize());
-        m_count = list().count();
-    }
-    // Whether the list changed other than by the songs added here.
-    bool stale() const { return m_count != list().count(); }
-    // What refuseListed says of a song: true when it is refused.
-    bool refuses(const song& s, QStringList& said) const
-    {
-        if (m_ids.contains(s.IDnum())) {
-            said << "The song [" + s.title() + "] is already on this list";
-            return true;
-        }
-        // Same name and size under another ID number: only a note for each such song.
-        const auto sizes = m_sizesByName.constFind(s.longFilename());
-        if (sizes != m_sizesByName.cend())
-            for (double size : *sizes)
-                if (size == s.fileSize())
-                    said << "The song [" + s.title() + "] appears to be a duplicate";
-        return false;
-    }
-
-private:
-    QSet<QString> m_ids;
-    QHash<QString, std::vector<double>> m_sizesByName;
-    int m_count = -1;
-};
-
 // Matches the listed songs with the library and adds them to the playlist. The window answers
 // every so often (the caller holds the user's commands); what each song says is shown and the
 // list drawn as the window answers, not after each song.
 void addListedSongs(std::vector<songPtr>& listed)
 {
     libraryMan::songsBySize library;
-    listedSongs onList;
-    onList.make();
+    listedSongs<song> onList(list());
     QStringList said;
     bool added = false;
     const auto show = [&] {
