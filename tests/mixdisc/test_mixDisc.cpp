@@ -402,12 +402,12 @@ TEST_F(MixTest, ExplorationKeepsTheBlanksAtTheEndsOfNames)
 }
 
 // The songs of a large folder are added while the window answers every so often, the list part
-// way made meanwhile.
+// way made meanwhile. (Enough files that adding them outlasts a turn's time on a fast machine.)
 TEST_F(MixTest, ExplorationLetsTheWindowAnswerWhileItAddsTheSongs)
 {
     fastClock();
     registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
-    const int files = 400;
+    const int files = 5000;
     for (int i = 1; i <= files; ++i)
         writeFile(playerDir() + "/Mix/song " + QString::number(i) + ".mp3", QByteArray::number(i));
     mixDiscMan::setOutputFolder("E:\\Mix");

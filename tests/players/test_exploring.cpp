@@ -117,7 +117,8 @@ TEST_F(Exploring, ExploringAPlayerAddsItsNewSongsMatchedWithTheLibrary)
 TEST_F(Exploring, ExploringAManyFilePlayerLetsTheWindowAnswerEverySoOften)
 {
     fastClock();
-    const int files = 1000;
+    // Enough files that exploring them outlasts a few turns' time on a fast machine.
+    const int files = 5000;
     for (int i = 1; i <= files; ++i)
         writeFile(playerDir() + QString("/song %1.mp3").arg(i, 4, 10, QChar('0')), QByteArray::number(i));
     for (const QString os : {"XP", "98"}) {
