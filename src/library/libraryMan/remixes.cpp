@@ -172,8 +172,9 @@ struct Searched {
 class VersionTables {
 public:
     // `step` is called after each song or candidate looked at; false from it stops the work.
-    VersionTables(std::vector<Searched> searched, std::function<bool()> step)
-        : m_searched(std::move(searched)), m_step(std::move(step))
+    // `titleChars`: the length of the library's titles added up.
+    VersionTables(std::vector<Searched> searched, qsizetype titleChars, std::function<bool()> step)
+        : m_searched(std::move(searched)), m_titleChars(titleChars), m_step(std::move(step))
     {
     }
 
@@ -182,6 +183,8 @@ public:
     {
         // The forms the searched songs are looked for by.
         std::unordered_map<QString, int> artistOf; // artist in lower case -> its needle
+        artistOf.reserve(m_searched.size());
+        m_equalKeys.reserve(m_searched.size());
         for (const Searched& q : m_searched) {
             m_equalKeys.emplace(toolBox::fuzzyEqualsKey(q.base, false), std::vector<int>());
             if (artistOf.emplace(q.artist, int(m_artists.size())).second) {
@@ -190,13 +193,23 @@ public:
             m_artistOf.push_back(artistOf[q.artist]);
             m_titleNeedles.push_back(toolBox::fuzzyNeedleOf(q.base));
             m_titleHays.push_back(toolBox::fuzzyHaystack(q.base));
+            if (!m_step())
+                return false;
         }
         // Every song: its base title's equal form looked up, its artist's group, and the forms of
         // its base title the contains compares read, kept side by side in one text.
+        // The tables' room is taken at once and its pages made as they are written, a few at a
+        // time between the turns of the loop (made at once, those of a million songs' forms
+        // would hold the window a while).
         std::unordered_map<QString, int> groupOf; // artist as written -> group
         const int count = getSongCount();
-        m_hay.resize(size_t(count) + 1);
-        m_needle.resize(size_t(count) + 1);
+        groupOf.reserve(size_t(count));
+        m_groups.reserve(size_t(count));
+        m_hay.reserve(size_t(count) + 1);
+        m_needle.reserve(size_t(count) + 1);
+        m_text.reserve(2 * m_titleChars + 64);
+        m_hay.push_back({});
+        m_needle.push_back({});
         m_signsAlone.assign(size_t(count) + 1, false);
         for (int n = 1; n <= count; ++n) {
             const song& o = list().at(n);
@@ -209,8 +222,8 @@ public:
             m_groups[size_t(g->second)].songs.push_back(n);
             const toolBox::fuzzyNeedleForm needle = toolBox::fuzzyNeedleOf(bi);
             m_signsAlone[size_t(n)] = needle.signsAlone;
-            m_hay[size_t(n)] = keep(toolBox::fuzzyHaystack(bi));
-            m_needle[size_t(n)] = keep(needle.reduced);
+            m_hay.push_back(keep(toolBox::fuzzyHaystack(bi)));
+            m_needle.push_back(keep(needle.reduced));
             if (!m_step())
                 return false;
         }
@@ -307,6 +320,7 @@ private:
     QStringView view(Piece p) const { return QStringView(m_text).mid(p.first, p.second); }
 
     std::vector<Searched> m_searched;
+    qsizetype m_titleChars;
     std::function<bool()> m_step;
     std::vector<int> m_artistOf;
     std::vector<toolBox::fuzzyNeedleForm> m_titleNeedles;
@@ -356,8 +370,10 @@ void autoFindAllRemixes()
         return !aborted;
     };
     std::vector<Searched> searched;
+    qsizetype titleChars = 0;
     for (int i = 1; i <= count; ++i) {
         const song& s = list().at(i);
+        titleChars += s.title().size();
         if (s.checked()) {
             Searched one{i, baseTitle(s), s.artist().toLower()};
             if (one.searched())
@@ -366,7 +382,7 @@ void autoFindAllRemixes()
         if (!step())
             break;
     }
-    VersionTables tables(searched, step);
+    VersionTables tables(searched, titleChars, step);
     // A song's versions are linked once all are found: an Abort meanwhile leaves it unlinked,
     // as it leaves the songs after it.
     bool going = !aborted && !Application::programEnded() && tables.make();
