@@ -9,6 +9,8 @@
 // (see OutsideWatch), with the load the bench ran at.
 #include "benchHome.h"
 #include "core/frmSettings.h"
+#include "core/fuzzyForms.h"
+#include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmMain.h"
 #include "moods/genreManager.h"
@@ -256,6 +258,82 @@ void BM_CheckMissingSongs(benchmark::State& state)
     checkEveryHundredth();
 }
 
+// The same scan beside what it must at least do: every checkmark cleared, every online song's
+// full path made and its file looked at, and each missing song checkmarked.
+void BM_CheckMissingSongsBesideLooks(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            floorPass([](song& s) {
+                s.setChecked("false");
+                if (!s.offline() && !toolBox::fileReadable(s.fullFilenameWithPath(false)))
+                    s.setChecked("true");
+            });
+        },
+        [] { libraryMan::checkMissingSongs(); }, [] { libraryMan::clearFilter(true); });
+    libraryMan::clearFilter(true);
+    checkEveryHundredth();
+}
+
+// Every song's remix links let go of.
+void unlinkRemixes()
+{
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+        const songPtr s = libraryMan::songAt(n);
+        while (s->remixes() > 0)
+            s->removeRemix(s->remix(1));
+    }
+}
+
+// Auto-find remixes of the checkmarked songs (one in 100), every link let go of before each
+// round so that every round finds the same links; beside every song's base title folded as the
+// equal compare folds it and put in a table, with its artist in lower case.
+void BM_AutoFindRemixes(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            QHash<QString, int> titles;
+            qsizetype chars = 0;
+            floorPass([&](song& s) {
+                titles.insert(toolBox::fuzzyEqualsKey(s.title().toLower(), true), 1);
+                chars += s.artist().toLower().size();
+            });
+            benchmark::DoNotOptimize(chars);
+        },
+        [] { libraryMan::autoFindAllRemixes(); }, [] { unlinkRemixes(); checkEveryHundredth(); });
+    state.counters["links"] = [] {
+        double links = 0;
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+            links += libraryMan::songAt(n)->remixes();
+        return links;
+    }();
+    unlinkRemixes();
+}
+
+// The list of the library's moods, every song given one of 300 moods written in two cases;
+// beside every song's mood trimmed and put in a set in lower case.
+void BM_ListLibraryMoods(benchmark::State& state)
+{
+    if (!open(int(state.range(0)))) {
+        state.SkipWithError("the library did not open");
+        return;
+    }
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        libraryMan::songAt(n)->mood((n % 2 ? "Mood " : "MOOD ") + QString::number(n % 300));
+    besideFloor(
+        state,
+        [] {
+            QSet<QString> seen;
+            floorPass([&seen](song& s) { seen.insert(s.mood().trimmed().toLower()); });
+        },
+        [] { genreManager::listLibraryMoods(); });
+    state.counters["moods"] = double(genreManager::libraryMoods().size());
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        libraryMan::songAt(n)->mood(QString());
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -271,6 +349,13 @@ BENCHMARK(BM_AddRecentsToPlaylist)->Apply(sizes);
 BENCHMARK(BM_ListLibraryGenres)->Apply(sizes);
 BENCHMARK(BM_SetCheckedAsRemixes)->Apply(sizes);
 BENCHMARK(BM_CheckMissingSongs)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CheckMissingSongsBesideLooks)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_AutoFindRemixes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ListLibraryMoods)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }
 
@@ -283,7 +368,7 @@ int main(int argc, char** argv)
         if (q.text.startsWith("The file was created"))
             return dialogs::vbNo;
         if (q.text.startsWith("Are you sure that all of the checkmarked songs") ||
-            q.text.startsWith("You already have song(s) checked"))
+            q.text.startsWith("You already have song(s) checked") || q.text.startsWith("This tool isn't perfect!"))
             return dialogs::vbYes;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;

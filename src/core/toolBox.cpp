@@ -1,4 +1,5 @@
 #include "core/toolBox.h"
+#include "core/fuzzyForms.h"
 #include "core/heldID.h"
 #include "core/mainModule.h"
 #include "core/appLinks.h"
@@ -502,15 +503,50 @@ bool fuzzyContains(const QString& first, const QString& second)
     return fuzzyNeedle(second).foundIn(first);
 }
 
-fuzzyNeedle::fuzzyNeedle(const QString& second) : m_reduced(fuzzyReduce(second, FuzzySide::ContainsSecond))
+fuzzyNeedleForm fuzzyNeedleOf(const QString& second)
 {
+    fuzzyNeedleForm form;
+    form.reduced = fuzzyReduce(second, FuzzySide::ContainsSecond);
     // Signs alone ("♥", "!!", "—", "&"): the signs themselves are looked for, never every text
     // (nor every "and").
-    m_signsAlone = !second.isEmpty() &&
-                   (m_reduced.isEmpty() ||
-                    (second.contains(u'&') && fuzzyReduce(second, FuzzySide::ContainsSecond, false).isEmpty()));
+    form.signsAlone = !second.isEmpty() &&
+                      (form.reduced.isEmpty() ||
+                       (second.contains(u'&') && fuzzyReduce(second, FuzzySide::ContainsSecond, false).isEmpty()));
+    return form;
+}
+
+fuzzyNeedle::fuzzyNeedle(const QString& second)
+{
+    fuzzyNeedleForm form = fuzzyNeedleOf(second);
+    m_reduced = std::move(form.reduced);
+    m_signsAlone = form.signsAlone;
     if (m_signsAlone)
         m_signs = literalForm(second).trimmed();
+}
+
+namespace {
+// The first text of fuzzyContains reduced: a text of plain ASCII without "&" (nearly every
+// field) reduces to its letters, upper-cased, and its digits, made in `room`.
+QStringView reduceFirst(const QString& first, QString& room)
+{
+    const qsizetype n = first.size();
+    room.resize(n);
+    char16_t* out = reinterpret_cast<char16_t*>(room.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(first.utf16());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = in[i];
+        if (c >= 0x80 || c == u'&') {
+            room = fuzzyReduce(first, FuzzySide::ContainsFirst);
+            return room;
+        }
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            out[kept++] = c;
+    }
+    return QStringView(out, kept);
+}
 }
 
 bool fuzzyNeedle::foundIn(const QString& first) const
@@ -519,32 +555,20 @@ bool fuzzyNeedle::foundIn(const QString& first) const
         return false;
     if (m_signsAlone)
         return !m_signs.isEmpty() && literalForm(first).contains(m_signs);
-    // A text of plain ASCII without "&" (nearly every field) reduces to its letters, upper-cased,
-    // and its digits: made in room kept from one text to the next.
     static thread_local QString room;
-    const qsizetype n = first.size();
-    room.resize(n);
-    char16_t* out = reinterpret_cast<char16_t*>(room.data());
-    const char16_t* in = reinterpret_cast<const char16_t*>(first.utf16());
-    qsizetype kept = 0;
-    bool plain = true;
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t c = in[i];
-        if (c >= 0x80 || c == u'&') {
-            plain = false;
-            break;
-        }
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - 32);
-        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
-            out[kept++] = c;
-    }
-    if (plain)
-        return kept > 0 && QStringView(out, kept).contains(m_reduced);
-    const QString a = fuzzyReduce(first, FuzzySide::ContainsFirst);
-    if (a.isEmpty())
-        return false;
-    return a.contains(m_reduced);
+    const QStringView a = reduceFirst(first, room);
+    return !a.isEmpty() && a.contains(m_reduced);
+}
+
+QString fuzzyHaystack(const QString& first)
+{
+    QString room;
+    return reduceFirst(first, room).toString();
+}
+
+QString fuzzyEqualsKey(const QString& text, bool first)
+{
+    return fuzzyReduce(text, first ? FuzzySide::EqualsFirst : FuzzySide::EqualsSecond);
 }
 
 QString stripLeadingNumber(const QString& text)

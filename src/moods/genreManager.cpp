@@ -15,6 +15,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include "platform/ui.h"
+#include <QSet>
 #include <QColor>
 #include <algorithm>
 #include <charconv>
@@ -317,15 +318,47 @@ bool moodMatches(const QString& mood)
     return mood.toLower() == emo.toLower();
 }
 
+namespace {
+// A text as a case-insensitive compare of texts reads it, a unit at a time: two texts compare
+// equal exactly when their keys are equal. Each unit is case-folded on its own, a low surrogate
+// as the second half of its character folded.
+QString caseInsensitiveKey(const QString& text)
+{
+    QString key(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    char16_t last = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        char32_t u = c;
+        if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(last))
+            u = QChar::surrogateToUcs4(last, c);
+        last = c;
+        const char32_t folded = QChar::toCaseFolded(u);
+        out[i] = QChar::requiresSurrogates(folded) ? QChar::lowSurrogate(folded) : char16_t(folded);
+    }
+    return key;
+}
+}
+
 void listLibraryMoods()
 {
     g_libraryMoods.clear();
     const commandHold held;
-    for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+    // One pass, each mood looked up in a table of those listed; the window answers once 20 ms
+    // have passed since it last did, at every 1,024th song and the last.
+    QSet<QString> listed;
+    const int count = libraryMan::getSongCount();
+    for (int n = 1; n <= count; ++n) {
         const QString mood = libraryMan::getSongEmo(n).trimmed();
-        if (!mood.isEmpty() && !g_libraryMoods.contains(mood, Qt::CaseInsensitive))
-            g_libraryMoods.append(mood);
-        doEvents();
+        if (!mood.isEmpty()) {
+            QString key = caseInsensitiveKey(mood);
+            if (!listed.contains(key)) {
+                listed.insert(std::move(key));
+                g_libraryMoods.append(mood);
+            }
+        }
+        if ((n % 1024 == 0 || n == count) && msSinceEvents() >= 20)
+            doEvents();
     }
     frmMood* w = moodWindow();
     if (!w || !w->isVisible())

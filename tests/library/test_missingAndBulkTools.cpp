@@ -1,8 +1,11 @@
 #include "libtest.h"
+#include "core/frmLog.h"
+#include "support/loopMeter.h"
 #include "core/frmConfirm.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmSongDetails.h"
 #include "moods/genreManager.h"
+#include <QRegularExpression>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -70,6 +73,63 @@ TEST_F(MissingSongs, ClearingTheCheckmarksFirstLetsTheWindowAnswer)
     EXPECT_EQ(refusal, "The library's songs are still being checked. Try again when that has finished.");
     EXPECT_FALSE(at(1)->checked());
     EXPECT_FALSE(at(kSongs)->checked());
+}
+
+// The scan lets the window answer every so often, not after each song: the count it says after
+// each song still goes into the status log, in order, and each missing file into the debug log.
+TEST_F(MissingSongs, ScanTurnsTheLoopEverySoOftenAndLogsEverySong)
+{
+    constexpr int kSongs = 5000;
+    writeFile(tmp("m/here.mp3"), "x");
+    QList<Song> songs;
+    for (int i = 1; i <= kSongs; ++i) {
+        const bool here = i % 7 == 0;
+        songs << Song{{"path", win(tmp("m"))},
+                      {"longFilename", here ? "here.mp3" : "gone " + QString::number(i) + ".mp3"},
+                      {"offline", i % 5 == 0 ? "true" : "false"}};
+    }
+    openSongs(songs);
+    // What the scan says after each song, and the songs found missing.
+    QStringList said;
+    QStringList gone;
+    int scanned = 0, missing = 0;
+    for (int i = 1; i <= kSongs; ++i) {
+        if (i % 5 != 0) {
+            ++scanned;
+            if (i % 7 != 0) {
+                ++missing;
+                gone << "Song File [" + win(tmp("m")) + "\\gone " + QString::number(i) + ".mp3] does not exist";
+            }
+        }
+        said << QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...";
+    }
+    clearLog();
+    // The turns of the scan, before the search of the checkmarked songs after it.
+    int scanTurns = 0;
+    SlowTurns slow(1000, [&scanTurns](int) { scanTurns += status().endsWith(" missing so far..."); });
+    libraryMan::checkMissingSongs();
+    // The loop turned at each look at the clock (each 64 songs, and the last), not after every
+    // song; the status line showed the count then.
+    EXPECT_EQ(scanTurns, kSongs / 64 + 1);
+    for (int i = 1; i <= kSongs; ++i)
+        ASSERT_EQ(at(i)->checked(), i % 5 != 0 && i % 7 != 0) << i;
+    const QString done = "Done scanning for existance of online song files.  " + QString::number(missing) +
+                         " turned up missing";
+    // The status log keeps its last part: the counts there are those said last, in order.
+    const QStringList logged = frmLog::get()->text().split("\r\n");
+    QStringList counts;
+    for (const QString& line : logged)
+        if (line.endsWith(" missing so far..."))
+            counts << line;
+    ASSERT_GE(counts.size(), 100);
+    EXPECT_EQ(counts, said.mid(said.size() - counts.size()));
+    EXPECT_TRUE(logged.indexOf(done) > logged.lastIndexOf(said.last()));
+    // Each missing file is in the debug log, in library order.
+    QStringList inLog;
+    for (const QString& line : log().split(QRegularExpression("\r?\n")))
+        if (line.contains("Song File ["))
+            inLog << line.mid(line.indexOf("Song File ["));
+    EXPECT_EQ(inLog, gone);
 }
 
 TEST_F(MissingSongs, LocatingRebindsTheSong)

@@ -276,23 +276,88 @@ TEST_F(RemixesAndLinks, SearchOfAllCheckedSongsStopsOnAbort)
     EXPECT_EQ(status(), "Done finding remixes");
     EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
 
-    // Abort pressed during the first song: only that song is searched.
-    openSongs({{{"title", "A"}}, {{"title", "A (mix)"}}, {{"title", "B"}}, {{"title", "B (mix)"}}});
-    at(1)->setChecked("true");
-    at(3)->setChecked("true");
+    // Abort pressed as the window first answers: the search stops there, nothing linked.
+    QList<Song> many;
+    for (int i = 1; i <= 3000; ++i)
+        many << Song{{"title", i % 2 ? "A" : "A (mix)"}};
+    openSongs(many);
+    for (int n = 1; n <= 3000; ++n)
+        at(n)->setChecked("true");
     expectMsgBox(warning, vbYes);
-    // The button is pressed as soon as it shows.
-    std::function<void()> pressWhenShown = [&pressWhenShown] {
-        if (frmMain::get()->cmdAbort->isHidden())
-            QTimer::singleShot(0, pressWhenShown);
-        else
-            frmMain::get()->cmdAbort->click();
-    };
-    QTimer::singleShot(0, pressWhenShown);
+    SlowTurns slow(1, [](int) { frmMain::get()->cmdAbort->click(); });
     libraryMan::autoFindAllRemixes();
+    EXPECT_EQ(slow.turns(), 1);
     EXPECT_EQ(status(), "Stopping the search for remixes.");
-    EXPECT_EQ(at(3)->remixes(), 0);
+    for (int n = 1; n <= 3000; ++n)
+        ASSERT_EQ(at(n)->remixes(), 0) << n;
     EXPECT_TRUE(frmMain::get()->cmdAbort->isHidden());
+}
+
+// The search of every checkmarked song finds, over every form of artist and title, the same
+// versions in the same order as searching each checkmarked song in turn.
+TEST_F(RemixesAndLinks, SearchOfAllCheckedSongsFindsWhatEachSongsSearchFinds)
+{
+    const QStringList artists = {"Kay", "kay", " KAY ", "Kay feat. Lo", "Kay & Lo", "Kay and Lo", "", "   ", "?!",
+                                 "&", "\uFF2B\uFF41\uFF59", "Gr\u00FC\u00DFe", "Grusse", "Bj\u00F6rk", "Bjork",
+                                 "\u2665", "\u2665\u2665 Love", "Lo", "AC/DC", "ac-dc"};
+    const QStringList titles = {"Night Drive (Radio Edit)", "night-drive (club mix)", "Night Drive Forever",
+                                "2 Night Drive", "(Intro) Night", "Nig", "", "   ", "?!", "\u2014 (Remix)",
+                                "Rock & Roll", "Rock and Roll", "ROCK N ROLL", "Stra\u00DFe", "Strasse", "\u2665",
+                                "\u2665 (mix)", "\uFF2E\uFF49\uFF47\uFF48\uFF54", "1 Night", "night drive", "Drive"};
+    QList<Song> songs;
+    for (const QString& a : artists)
+        for (const QString& t : titles)
+            songs << Song{{"artist", a}, {"title", t}};
+    const auto search = [&](bool all) {
+        openSongs(songs);
+        for (int n = 1; n <= songs.size(); ++n)
+            at(n)->setChecked(n % 3 != 0 ? "true" : "false");
+        if (all) {
+            expectMsgBox("This tool isn't perfect!", vbYes);
+            libraryMan::autoFindAllRemixes();
+            EXPECT_EQ(status(), "Done finding remixes");
+        } else {
+            for (int n = 1; n <= songs.size(); ++n)
+                if (at(n)->checked())
+                    libraryMan::autoFindRemixes(n);
+        }
+        QList<QStringList> found;
+        for (int n = 1; n <= songs.size(); ++n)
+            found << remixesOf(n);
+        return found;
+    };
+    const QList<QStringList> each = search(false);
+    qsizetype links = 0;
+    for (const QStringList& ids : each)
+        links += ids.size();
+    ASSERT_GT(links, 1000);
+    const QList<QStringList> all = search(true);
+    for (int n = 1; n <= songs.size(); ++n)
+        ASSERT_EQ(all[n - 1], each[n - 1]) << "song " << n << ": " << songs[n - 1]["artist"].toStdString() << " / "
+                                           << songs[n - 1]["title"].toStdString();
+}
+
+// The search of many checkmarked songs walks the library through its tables: the window answers
+// at most every 1,024 songs or candidates looked at, not after each checkmarked song's pass.
+TEST_F(RemixesAndLinks, SearchOfAllCheckedSongsTurnsTheLoopEverySoOften)
+{
+    constexpr int kSongs = 3000;
+    QList<Song> songs;
+    for (int i = 1; i <= kSongs; ++i)
+        songs << Song{{"artist", "Artist " + QString::number(i % 700)},
+                      {"title", "Title " + QString::number(i % 1000) + (i > 1000 ? " (mix)" : "")}};
+    openSongs(songs);
+    for (int n = 10; n <= kSongs; n += 10)
+        at(n)->setChecked("true");
+    expectMsgBox("This tool isn't perfect!", vbYes);
+    SlowTurns slow(1000);
+    libraryMan::autoFindAllRemixes();
+    EXPECT_EQ(status(), "Done finding remixes");
+    // Some 10,000 songs and candidates looked at in all: far fewer turns than songs.
+    EXPECT_LE(slow.turns(), 30);
+    // Song 10 ("Title 10" by artist 10) and its versions by equal title, whatever the artist.
+    EXPECT_TRUE(remixesOf(10).contains("id1010"));
+    EXPECT_TRUE(remixesOf(10).contains("id2010"));
 }
 
 TEST_F(RemixesAndLinks, VerifiedLinksJoinOnlyMatchingNeighbours)

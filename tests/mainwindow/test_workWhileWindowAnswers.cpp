@@ -128,6 +128,9 @@ TEST_F(WorkWhileWindowAnswers, EveryStepThatTurnsTheLoopHoldsTheUsersCommands)
             userActs();
         });
         during.start(0);
+        // The window last answered long enough ago that the step's first look at the clock
+        // turns the loop (the look for missing files and the moods look at their last song too).
+        letTheClockPass();
         step.work();
         EXPECT_EQ(turns, 1);
         EXPECT_EQ(f->txtFilter->text(), step.boxAfter);

@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 #include "moods/genreManager.h"
 #include "platform/ui.h"
+#include "support/loopMeter.h"
 
 using namespace genreManager;
 using namespace dialogs;
@@ -97,6 +98,32 @@ TEST_F(MoodSets, LibraryMoodsAreDistinctWithoutRegardToCase)
     openLibrary({"Rock|Happy|", "Rock| happy |", "Rock|HAPPY|", "Rock||", "Pop|Calm|"});
     listLibraryMoods();
     EXPECT_EQ(libraryMoods(), (QStringList{"Happy", "Calm"}));
+}
+
+// The moods of a large library are listed in one pass that lets the window answer every so
+// often, each told apart as the case-insensitive compare of the list tells them apart.
+TEST_F(MoodSets, LibraryMoodsOfALargeLibraryAreListedAsTheWindowAnswers)
+{
+    const QStringList forms = {"Happy", "hAPPY", "\u00DCbel", "\u00FCBEL", "Stra\u00DFe", "STRASSE", "strasse",
+                               "\u03A3\u03BF\u03C6\u03CC\u03C2", "\u03C3\u03BF\u03C6\u03CC\u03C3",
+                               "\u03A3\u039F\u03A6\u038C\u03A3", "\U00010400x", "\U00010428X", "\u0130", "i",
+                               "\u212A", "k", "K", "\uFB00", "ff", "Calm", " calm "};
+    constexpr int kSongs = 5000;
+    QStringList songs;
+    QStringList moods;
+    for (int i = 0; i < kSongs; ++i) {
+        const QString mood = i < 2000 ? forms[i % forms.size()] : "Mood " + QString::number(i % 300);
+        songs << "Rock|" + mood + "|";
+        const QString trimmed = mood.trimmed();
+        if (!trimmed.isEmpty() && !moods.contains(trimmed, Qt::CaseInsensitive))
+            moods << trimmed;
+    }
+    openLibrary(songs);
+    SlowTurns slow(1000);
+    listLibraryMoods();
+    EXPECT_EQ(libraryMoods(), moods);
+    // The loop turned at every 1,024th song and the last, not after every song.
+    EXPECT_EQ(slow.turns(), kSongs / 1024 + 1);
 }
 
 TEST_F(MoodSets, TheFillProgressBarAndTheStatusLineCanBothBeSeen)

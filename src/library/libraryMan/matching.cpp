@@ -14,6 +14,7 @@
 #include "platform/runtime.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
+#include <QStringList>
 #include <algorithm>
 
 namespace libraryMan {
@@ -99,9 +100,22 @@ void checkMissingSongs()
     list().redrawIfShown();
     mainModule::setStatus("Scanning for existance of online song files.", true);
     const libraryHold held(Busy::Checking);
+    // The window answers every so often, not after each song: the count said after each song
+    // goes into the status log in turn, the last one onto the status line, as the window
+    // answers; the log's line of each missing file is written in one go now and then.
+    // The clock is looked at every 64 songs: a look at a file may take some 50 µs.
+    constexpr int kLookEvery = 64;
+    songPass pass(Busy::Checking);
+    const mainModule::debugLogBatch logBatch;
+    QStringList said;
+    const auto say = [&said] {
+        mainModule::setStatuses(said, false);
+        said.clear();
+    };
     int scanned = 0;
     int missing = 0;
-    for (int n = 1; n <= getSongCount(); ++n) {
+    const int songs = getSongCount();
+    for (int n = 1; n <= songs; ++n) {
         song& s = list().at(n);
         if (!s.offline()) {
             ++scanned;
@@ -112,10 +126,16 @@ void checkMissingSongs()
                 mainModule::debugLog("Song File [" + drives::toShown(path) + "] does not exist", true);
             }
         }
-        mainModule::setStatus(QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...",
-                              false);
-        doEvents();
+        said << QString::number(scanned) + " scanned.  " + QString::number(missing) + " missing so far...";
+        if ((n % kLookEvery == 0 || n == songs) && msSinceEvents() >= songPass::kTurnMs) {
+            say();
+            const bool going = pass.turnIfDue();
+            mainModule::debugLogBatch::turn();
+            if (!going)
+                return;
+        }
     }
+    say();
     mainModule::setStatus("Done scanning for existance of online song files.  " + QString::number(missing) +
                               " turned up missing",
                           true);

@@ -3,10 +3,12 @@
 #include "core/abortHold.h"
 #include "core/appLinks.h"
 #include "core/frmLog.h"
+#include "core/fuzzyForms.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
+#include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
@@ -14,6 +16,12 @@
 #include "playlist/playlistMan.h"
 #include <QScopedValueRollback>
 #include <QSet>
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace libraryMan {
 
@@ -135,6 +143,198 @@ void setCheckedAsRemixes()
     mainModule::setStatus(aborted ? "Stopping setting remixes." : "Done setting remixes.", true);
 }
 
+namespace {
+// Whether song o is a version of the song whose base title is b and artist (in lower case) a:
+// equal base titles whatever the artist; by an artist whose name holds a, a title holding b, or
+// one held in b that holds something to compare itself.
+bool isVersionOf(const QString& b, const QString& a, const song& o)
+{
+    const QString bi = baseTitle(o);
+    const bool artistHolds = toolBox::fuzzyContains(o.artist().toLower(), a);
+    return toolBox::fuzzyEquals(bi, b) || (artistHolds && toolBox::fuzzyContains(bi, b)) ||
+           (artistHolds && !foldsToNothing(bi) && toolBox::fuzzyContains(b, bi));
+}
+
+// What a song's versions are looked for by: nothing when its base title is a numbered part
+// ("2 ..." and above) or holds no letter or digit to compare (it would be "contained" in every
+// title by its artist).
+struct Searched {
+    int num = 0;
+    QString base;   // baseTitle
+    QString artist; // in lower case
+    bool searched() const { return rt::val(base) <= 1 && !foldsToNothing(base); }
+};
+
+// The versions of many songs at once, found through tables of the library's songs made in one
+// pass (isVersionOf on every song for each of them would walk the library once a song). The
+// tables give each searched song a few candidates, every song isVersionOf could accept among
+// them, and isVersionOf has the last word on each, in library order.
+class VersionTables {
+public:
+    // `step` is called after each song or candidate looked at; false from it stops the work.
+    // `titleChars`: the length of the library's titles added up.
+    VersionTables(std::vector<Searched> searched, qsizetype titleChars, std::function<bool()> step)
+        : m_searched(std::move(searched)), m_titleChars(titleChars), m_step(std::move(step))
+    {
+    }
+
+    // False when step() stopped it.
+    bool make()
+    {
+        // The forms the searched songs are looked for by.
+        std::unordered_map<QString, int> artistOf; // artist in lower case -> its needle
+        artistOf.reserve(m_searched.size());
+        m_equalKeys.reserve(m_searched.size());
+        for (const Searched& q : m_searched) {
+            m_equalKeys.emplace(toolBox::fuzzyEqualsKey(q.base, false), std::vector<int>());
+            if (artistOf.emplace(q.artist, int(m_artists.size())).second) {
+                m_artists.push_back(Artist{toolBox::fuzzyNeedle(q.artist), toolBox::fuzzyNeedleOf(q.artist), {}});
+            }
+            m_artistOf.push_back(artistOf[q.artist]);
+            m_titleNeedles.push_back(toolBox::fuzzyNeedleOf(q.base));
+            m_titleHays.push_back(toolBox::fuzzyHaystack(q.base));
+            if (!m_step())
+                return false;
+        }
+        // Every song: its base title's equal form looked up, its artist's group, and the forms of
+        // its base title the contains compares read, kept side by side in one text.
+        // The tables' room is taken at once and its pages made as they are written, a few at a
+        // time between the turns of the loop (made at once, those of a million songs' forms
+        // would hold the window a while).
+        std::unordered_map<QString, int> groupOf; // artist as written -> group
+        const int count = getSongCount();
+        groupOf.reserve(size_t(count));
+        m_groups.reserve(size_t(count));
+        m_hay.reserve(size_t(count) + 1);
+        m_needle.reserve(size_t(count) + 1);
+        m_text.reserve(2 * m_titleChars + 64);
+        m_hay.push_back({});
+        m_needle.push_back({});
+        m_signsAlone.assign(size_t(count) + 1, false);
+        for (int n = 1; n <= count; ++n) {
+            const song& o = list().at(n);
+            const QString bi = baseTitle(o);
+            if (const auto e = m_equalKeys.find(toolBox::fuzzyEqualsKey(bi, true)); e != m_equalKeys.end())
+                e->second.push_back(n);
+            const auto [g, added] = groupOf.emplace(o.artist(), int(m_groups.size()));
+            if (added)
+                m_groups.push_back(Group{o.artist().toLower(), {}});
+            m_groups[size_t(g->second)].songs.push_back(n);
+            const toolBox::fuzzyNeedleForm needle = toolBox::fuzzyNeedleOf(bi);
+            m_signsAlone[size_t(n)] = needle.signsAlone;
+            m_hay.push_back(keep(toolBox::fuzzyHaystack(bi)));
+            m_needle.push_back(keep(needle.reduced));
+            if (!m_step())
+                return false;
+        }
+        // Each searched artist's groups: those whose name holds it, found by the pieces of each
+        // name of the length of some searched artist.
+        std::unordered_map<std::u16string_view, std::vector<int>> byReduced; // reduced -> artists
+        std::set<qsizetype> lengths;
+        for (size_t k = 0; k < m_artists.size(); ++k) {
+            Artist& a = m_artists[k];
+            if (a.form.signsAlone)
+                continue;
+            const QString& r = a.form.reduced;
+            byReduced[std::u16string_view(reinterpret_cast<const char16_t*>(r.utf16()), size_t(r.size()))]
+                .push_back(int(k));
+            lengths.insert(r.size());
+        }
+        for (size_t g = 0; g < m_groups.size(); ++g) {
+            const QString& name = m_groups[g].name;
+            for (Artist& a : m_artists)
+                if (a.form.signsAlone && a.needle.foundIn(name))
+                    a.groups.push_back(int(g));
+            const QString hay = toolBox::fuzzyHaystack(name);
+            if (hay.isEmpty())
+                continue;
+            const std::u16string_view h(reinterpret_cast<const char16_t*>(hay.utf16()), size_t(hay.size()));
+            for (const qsizetype len : lengths) {
+                if (len > qsizetype(h.size()))
+                    break;
+                for (size_t at = 0; at + size_t(len) <= h.size(); ++at) {
+                    const auto found = byReduced.find(h.substr(at, size_t(len)));
+                    if (found == byReduced.end())
+                        continue;
+                    for (const int k : found->second) {
+                        std::vector<int>& groups = m_artists[size_t(k)].groups;
+                        if (groups.empty() || groups.back() != int(g))
+                            groups.push_back(int(g));
+                    }
+                }
+            }
+            if (!m_step())
+                return false;
+        }
+        return true;
+    }
+
+    // The versions of the k-th searched song, in library order; false when step() stopped it
+    // (`found` is then not whole).
+    bool versions(size_t k, std::vector<int>& found)
+    {
+        found.clear();
+        const Searched& q = m_searched[k];
+        const toolBox::fuzzyNeedleForm& title = m_titleNeedles[k];
+        const QString& hay = m_titleHays[k];
+        std::vector<int> candidates = m_equalKeys[toolBox::fuzzyEqualsKey(q.base, false)];
+        for (const int g : m_artists[size_t(m_artistOf[k])].groups) {
+            for (const int o : m_groups[size_t(g)].songs) {
+                // A title holding this one, or one held in it.
+                if (title.signsAlone || view(m_hay[size_t(o)]).contains(title.reduced) ||
+                    m_signsAlone[size_t(o)] || QStringView(hay).contains(view(m_needle[size_t(o)])))
+                    candidates.push_back(o);
+                if (!m_step())
+                    return false;
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (const int o : candidates) {
+            if (o != q.num && isVersionOf(q.base, q.artist, list().at(o)))
+                found.push_back(o);
+            if (!m_step())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Artist {
+        toolBox::fuzzyNeedle needle;
+        toolBox::fuzzyNeedleForm form;
+        std::vector<int> groups; // in the order of m_groups
+    };
+    struct Group {
+        QString name;           // in lower case
+        std::vector<int> songs; // in library order
+    };
+    using Piece = std::pair<qsizetype, qsizetype>; // where in m_text, and how long
+
+    Piece keep(const QString& text)
+    {
+        const Piece p{m_text.size(), text.size()};
+        m_text += text;
+        return p;
+    }
+    QStringView view(Piece p) const { return QStringView(m_text).mid(p.first, p.second); }
+
+    std::vector<Searched> m_searched;
+    qsizetype m_titleChars;
+    std::function<bool()> m_step;
+    std::vector<int> m_artistOf;
+    std::vector<toolBox::fuzzyNeedleForm> m_titleNeedles;
+    std::vector<QString> m_titleHays;
+    std::unordered_map<QString, std::vector<int>> m_equalKeys; // equal form -> songs holding it
+    std::vector<Artist> m_artists;
+    std::vector<Group> m_groups;
+    QString m_text;                   // the songs' forms, side by side
+    std::vector<Piece> m_hay;         // by song: its base title as a contained-in text
+    std::vector<Piece> m_needle;      // by song: its base title as a looked-for text
+    std::vector<bool> m_signsAlone;   // by song: its base title is looked for as signs
+};
+}
+
 void autoFindAllRemixes()
 {
     const QString q = QStringList{"This tool isn't perfect!",
@@ -154,19 +354,54 @@ void autoFindAllRemixes()
     const libraryHold held(Busy::Linking); // the Abort button answers
     frmMain* f = frmMain::get();
     const int count = getSongCount();
+    // The window answers every so often, the count of songs remaining on the status line; the
+    // Abort stops the search there.
+    songPass pass(Busy::Linking);
+    int remaining = count;
+    int steps = 0;
     bool aborted = false;
+    const auto step = [&] {
+        if (++steps % songPass::kLookEvery != 0 || msSinceEvents() < songPass::kTurnMs)
+            return true;
+        f->lbStatus->setText(QString::number(remaining) + " remaining.  Searching for remixes...");
+        if (!pass.turnIfDue())
+            return false; // the program ended
+        aborted = f->abortRandomSelection;
+        return !aborted;
+    };
+    std::vector<Searched> searched;
+    qsizetype titleChars = 0;
     for (int i = 1; i <= count; ++i) {
-        if (i <= getSongCount() && list().at(i).checked())
-            autoFindRemixes(i);
-        f->lbStatus->setText(QString::number(count - i) + " remaining.  Searching for remixes...");
-        doEvents();
-        if (f->abortRandomSelection) {
-            mainModule::setStatus("Stopping the search for remixes.", true);
-            aborted = true;
+        const song& s = list().at(i);
+        titleChars += s.title().size();
+        if (s.checked()) {
+            Searched one{i, baseTitle(s), s.artist().toLower()};
+            if (one.searched())
+                searched.push_back(std::move(one));
+        }
+        if (!step())
             break;
+    }
+    VersionTables tables(searched, titleChars, step);
+    // A song's versions are linked once all are found: an Abort meanwhile leaves it unlinked,
+    // as it leaves the songs after it.
+    bool going = !aborted && !Application::programEnded() && tables.make();
+    std::vector<int> found;
+    for (size_t k = 0; k < searched.size() && going; ++k) {
+        remaining = count - searched[k].num;
+        going = tables.versions(k, found);
+        if (!going)
+            break;
+        song& s = list().at(searched[k].num);
+        for (const int o : found) {
+            song& other = list().at(o);
+            s.addRemix(other.IDnum());
+            other.addRemix(s.IDnum());
         }
     }
-    if (!aborted)
+    if (aborted)
+        mainModule::setStatus("Stopping the search for remixes.", true);
+    else if (going)
         mainModule::setStatus("Done finding remixes", true);
 }
 
@@ -178,13 +413,8 @@ void autoFindRemixes(int songNum)
         return;
     }
     song& s = list().at(songNum);
-    const QString b = baseTitle(s);
-    const QString a = s.artist().toLower();
-    if (rt::val(b) > 1)
-        return; // "2 ..." and above: numbered parts, not versions
-    // A title with no letter or digit to compare (empty, blanks, signs alone) tells nothing
-    // about versions: it would be "contained" in every title by its artist.
-    if (foldsToNothing(b))
+    const Searched q{songNum, baseTitle(s), s.artist().toLower()};
+    if (!q.searched())
         return;
     songPass pass(Busy::Checking);
     for (int i = 1; i <= count; ++i) {
@@ -193,12 +423,7 @@ void autoFindRemixes(int songNum)
         if (i == songNum)
             continue;
         song& o = list().at(i);
-        const QString bi = baseTitle(o);
-        const bool artistHolds = toolBox::fuzzyContains(o.artist().toLower(), a);
-        // The other title, too, must hold something to be contained in this one (equal or
-        // containing this one, it does).
-        if (toolBox::fuzzyEquals(bi, b) || (artistHolds && toolBox::fuzzyContains(bi, b)) ||
-            (artistHolds && !foldsToNothing(bi) && toolBox::fuzzyContains(b, bi))) {
+        if (isVersionOf(q.base, q.artist, o)) {
             s.addRemix(o.IDnum());
             o.addRemix(s.IDnum());
         }
