@@ -7,6 +7,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "moods/genreManager.h"
 #include "lists/listView.h"
+#include "platform/MediaPlayer.h"
 #include "platform/registry.h"
 #include "song/song.h"
 #include "players/mp3man.h"
@@ -373,4 +374,37 @@ TEST_F(WorkWhileWindowAnswers, AShuffleOfThePlayerListHoldsTheUsersCommandsWhile
     EXPECT_EQ(mp3man::getSongCount(), n - 1);
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
+}
+
+// The end of a song that comes while a step walks the library and lets the window answer waits
+// for the step's end, as the user's commands do: the next song starts at the first tick after it.
+TEST_F(WorkWhileWindowAnswers, TheEndOfASongDuringAStepMovesOnOnlyAfterIt)
+{
+    writeFile(tmp("m/Song 1.mp3"), "x");
+    writeFile(tmp("m/Song 2.mp3"), "x");
+    openNumbered(3000, win(tmp("m")));
+    f->grid->setRow(0);
+    libraryMan::startPlayback();
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    ASSERT_EQ(libraryMan::getPlayingSongID(), "id1");
+    wmp->simulatePlayState(MediaPlayer::MediaEnded);
+    int turns = 0;
+    QString playingInStep;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        f->tmrPlayback_Timer();
+        playingInStep = libraryMan::getPlayingSongID();
+    });
+    during.start(0);
+    letTheClockPass();
+    f->menuClick("mnuLibFindDupID");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(playingInStep, "id1");
+    EXPECT_EQ(f->lbStatus->text(), "Found 0 songs with duplicate id numbers, what a relief!");
+    f->tmrPlayback_Timer();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id2");
+    EXPECT_EQ(wmp->URL(), win(tmp("m")) + "\\Song 2.mp3");
+    libraryMan::stopPlayback();
 }
