@@ -408,3 +408,55 @@ TEST_F(WorkWhileWindowAnswers, TheEndOfASongDuringAStepMovesOnOnlyAfterIt)
     EXPECT_EQ(wmp->URL(), win(tmp("m")) + "\\Song 2.mp3");
     libraryMan::stopPlayback();
 }
+
+// The players' scan, every few seconds, lists a player's songs anew: a tick that comes while the
+// MP3 Player list's page is made (a step that walks the list and lets the window answer) waits
+// for its end, so the page has the songs the list had when it began.
+TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAStepHoldsTheCommands)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    for (int i = 1; i <= 30; ++i)
+        writeFile(playerDir() + QString("/tune %1.mp3").arg(i), QByteArray::number(i));
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1e12);
+    const int n = 2000;
+    for (int i = 1; i <= n; ++i) {
+        song s;
+        const QString name = "Song " + QString::number(i);
+        s.init(0, 1000, name + ".mp3", name + ".mp3", "C:\\Music", false, QString(), QString());
+        s.IDnum("id" + QString::number(i));
+        s.title(name);
+        mp3man::addSong(s, "f", true);
+    }
+    listman::switchMode(1);
+    // The scan falls due at every turn of the loop.
+    f->tmrScanMp3Device->setInterval(0);
+    f->tmrScanMp3Device->start();
+    int turns = 0, countInStep = -1;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        countInStep = mp3man::getSongCount();
+    });
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    during.start(0);
+    letTheClockPass();
+    mp3man::exportHTML(win(tmp("mp3.html")), {"title"});
+    f->tmrScanMp3Device->stop();
+    f->tmrScanMp3Device->setInterval(5000);
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(countInStep, n);
+    const QByteArray page = readFile(tmp("mp3.html"));
+    EXPECT_EQ(page.count("<tr"), n + 2); // the heading's rows and the songs'
+    EXPECT_FALSE(page.contains("tune 1"));
+    // The next tick lists the player.
+    mp3man::scanDevicesOnTick();
+    EXPECT_EQ(mp3man::getSongCount(), n + 30);
+    listman::switchMode(0);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
+}
