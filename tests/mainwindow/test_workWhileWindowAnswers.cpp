@@ -11,9 +11,16 @@
 #include "platform/registry.h"
 #include "song/song.h"
 #include "players/mp3man.h"
+#include "podcasts/rssMan.h"
+#include "core/toolBox.h"
+#include "platform/Winsock.h"
+#include "support/feedServer.h"
+#include "support/looks.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCheckBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -459,4 +466,68 @@ TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAStepHoldsTheCommands)
     listman::switchMode(0);
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
+}
+
+// A feed's reply that ends while the RSS list's page is made (a step that walks the list and
+// lets the window answer) is read into the list only after the page: the page has the items the
+// list had when it began, and the fetch then adds the feed's items.
+TEST_F(WorkWhileWindowAnswers, AFeedsReplyEndingDuringAStepIsReadAfterIt)
+{
+    const auto feed = [](const QString& show, int n) {
+        QByteArray body = "<rss><channel><title>" + show.toUtf8() + "</title>\n";
+        for (int i = 1; i <= n; ++i)
+            body += "<item><title>" + show.toUtf8() + " " + QByteArray::number(i) + "</title><enclosure url=\"http://h/" +
+                    show.toUtf8() + QByteArray::number(i) + ".mp3\" length=\"100\" type=\"audio/mpeg\"/></item>\n";
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n" + body + "</channel></rss>\n";
+    };
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    FeedServer first;
+    ASSERT_TRUE(first.listening());
+    first.reply = feed("Old", 3000);
+    rssMan::addFeed(first.address("/old.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 3000) << f->lbStatus->text().toStdString();
+
+    // The second feed's server answers only when the test says.
+    QTcpServer second;
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> conn;
+    QByteArray request;
+    QObject::connect(&second, &QTcpServer::newConnection, [&] {
+        conn = second.nextPendingConnection();
+        QObject::connect(conn, &QTcpSocket::readyRead, conn, [&] { request += conn->readAll(); });
+    });
+    bool exported = false;
+    int turns = 0, countInStep = -1;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        conn->write(feed("New", 5));
+        conn->disconnectFromHost();
+        // The connection's end reaches the program while the page is made.
+        lookUntil([] { return rssMan::netRSS()->State() == Winsock::sckClosed; }, 200);
+        countInStep = rssMan::getFileCount();
+    });
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (exported || !conn || !request.endsWith("\r\n\r\n"))
+            return;
+        exported = true;
+        expectMsgBox("The file was created, would you like to view it now?", vbNo);
+        during.start(0);
+        letTheClockPass();
+        rssMan::exportHTML(win(tmp("rss.html")), {"title"});
+    });
+    user.start(10);
+    rssMan::addFeed("http://127.0.0.1:" + QString::number(second.serverPort()) + "/new.xml");
+    user.stop();
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(countInStep, 3000);
+    const QByteArray page = readFile(tmp("rss.html"));
+    EXPECT_EQ(page.count("<tr"), 3002); // the heading's rows and the items'
+    EXPECT_TRUE(page.contains("Old 3000"));
+    EXPECT_FALSE(page.contains("New 1"));
+    EXPECT_EQ(rssMan::getFileCount(), 3005);
 }
