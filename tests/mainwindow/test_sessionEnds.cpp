@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
@@ -929,4 +931,39 @@ TEST_F(SessionEnds, UnderAShellsFileSizeLimitTheProgramRunsOnPastItsLogAndKeepsI
     EXPECT_TRUE(kept.contains(" url:" + site.address("/a.xml").toUtf8() + "\r\n")) << kept.toStdString();
     EXPECT_TRUE(kept.contains(" url:" + site.address("/b.xml").toUtf8() + "\r\n")) << kept.toStdString();
     EXPECT_EQ(readFile(root + "/prog/debug.log"), log) << "a line was cut into the log";
+}
+
+// A signal that ends the program while a step walks a list and lets the window answer (the
+// playlist's import of a large folder) stops the step at that turn: the program ends cleanly, and
+// the unsaved lists are kept, the playlist with the user's own songs and those the import had
+// added, none twice.
+TEST_F(SessionEnds, AnEndDuringAnImportThatLetsTheWindowAnswerStopsItAndKeepsTheLists)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "importEnd");
+    unsavedWork::writeLists(root);
+    constexpr int kFiles = 3000;
+    for (int i = 1; i <= kFiles; ++i)
+        unsavedWork::write(root + QString("/imp/tune %1.mp3").arg(i), "x");
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [root] {
+                        registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+                        unsavedWork::endAtTurn(1, SIGTERM);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // it turns at its first look
+                        playlistMan::importFolder(drives::toWindows(root + "/imp"));
+                        fprintf(stderr, "the import returned with %d songs\n", playlistMan::getSongCount());
+                    },
+                    0, asked()),
+                ::testing::ExitedWithCode(0), "the import returned with");
+    unsavedWork::forgetSharedFolder();
+
+    const QStringList lines = QString::fromUtf8(readFile(root + "/recovered-playlist.m3u")).split("\r\n");
+    EXPECT_EQ(lines.filter("Song 1.mp3").size(), 1) << lines.mid(0, 8).join(" | ").toStdString();
+    EXPECT_EQ(lines.filter("Song 2.mp3").size(), 1);
+    const QStringList tunes = lines.filter(QRegularExpression("tune \\d+\\.mp3$"));
+    EXPECT_LT(tunes.size(), kFiles); // it stopped at the end
+    EXPECT_EQ(QSet<QString>(tunes.begin(), tunes.end()).size(), tunes.size());
+    EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on SIGTERM"));
+    EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
 }
