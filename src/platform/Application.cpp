@@ -26,6 +26,8 @@ bool g_lookPending = false;
 QPointer<QObject> g_endOwner;
 // True while runLoop runs the program's message loop.
 bool g_looping = false;
+// The refusals of the user's input that live now (refuseUserInput).
+int g_refusals = 0;
 
 bool handled(const QObject* object)
 {
@@ -163,7 +165,11 @@ bool answers(const QWidget* w)
 // answer meanwhile, and the typing into a text box.
 class InputRefusal : public QObject {
 public:
-    explicit InputRefusal(QObject* owner) : QObject(owner), m_modalBefore(QApplication::activeModalWidget()) {}
+    explicit InputRefusal(QObject* owner) : QObject(owner), m_modalBefore(QApplication::activeModalWidget())
+    {
+        ++g_refusals;
+    }
+    ~InputRefusal() override { --g_refusals; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -278,6 +284,11 @@ void Application::refuseUserInput(QObject* owner)
 {
     if (QCoreApplication::instance() && owner)
         QCoreApplication::instance()->installEventFilter(new InputRefusal(owner));
+}
+
+bool Application::userInputRefused()
+{
+    return g_refusals > 0;
 }
 
 void Application::answerWhileRefused(QWidget* control)

@@ -32,6 +32,10 @@ public:
     // in order; Return, Escape, Tab and the keys held with Ctrl or Alt are commands, and wait no
     // more than a click does.
     static void refuseUserInput(QObject* owner);
+    // True while a refusal lives: a step walks something and lets the window answer meanwhile.
+    // What the program starts of itself (a timer's work, a line a later start handed over) and
+    // would change what such a step reads waits for its end as the user's commands do.
+    static bool userInputRefused();
     // The control takes the user's mouse while input is refused: the button that stops the work.
     static void answerWhileRefused(QWidget* control);
     // Ends the program for good: its message loop returns once the handler that runs now has,

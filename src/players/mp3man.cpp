@@ -16,6 +16,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
+#include "platform/Application.h"
 #include "platform/FlexGrid.h"
 #include "platform/PictureBox.h"
 #include "platform/appPath.h"
@@ -86,7 +87,7 @@ QTimer* scanTimer()
     if (!g_scanTimer) {
         g_scanTimer = new QTimer();
         g_scanTimer->setInterval(5000);
-        QObject::connect(g_scanTimer, &QTimer::timeout, [] { scanDevices(); });
+        QObject::connect(g_scanTimer, &QTimer::timeout, [] { scanDevicesOnTick(); });
     }
     return g_scanTimer;
 }
@@ -280,6 +281,14 @@ void scanDevices()
         return;
     }
     exploreNextDevice(1);
+}
+
+void scanDevicesOnTick()
+{
+    // A step that walks a list while the window answers holds the user's commands: the players'
+    // look, which lists their songs anew, waits for a tick after it as a command does.
+    if (!Application::userInputRefused())
+        scanDevices();
 }
 
 void exploreNextDevice(int start)

@@ -47,6 +47,8 @@ void addDevice(const QString& drive, const QString& label, const QString& typeNa
 void removeDevice(int deviceNum);
 // Explores every device in table order, one after another.
 void scanDevices();
+// The scan timer's tick: the scan, unless a step that lets the window answer holds the commands now.
+void scanDevicesOnTick();
 // start 0: the next device of the scan; otherwise that device first.
 void exploreNextDevice(int start);
 // The fill percentage of the players and the status, on the MP3 Player mode button.

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
@@ -767,6 +769,102 @@ namespace {
 }
 }
 
+namespace {
+// Runs the program in this process as its entry point does, the running copy of the run's
+// settings, with a library of many songs. Its duplicate ID tool walks the library and lets the
+// window answer; at its first turn a later start of the install comes with another library and
+// waits longer than it would without a word. Once the tool has ended, the later start's library
+// is opened, and SIGTERM ends the copy. Ends the process: 0 when the line waited for the tool and
+// was opened after it, 1 otherwise, 2 when the program still ran a minute on.
+[[noreturn]] void laterStartDuringAStep(const QString& root, const QString& big, const QString& third,
+                                        const std::function<void()>& expectReplace)
+{
+    unsavedWork::prepare(root);
+    const auto log = [&root] { return QString::fromUtf8(unsavedWork::read(root + "/prog/debug.log")); };
+    if (singleRun::claim(QString()) != singleRun::Start::First) {
+        fprintf(stderr, "another copy runs with the test's settings\n");
+        std::_Exit(1);
+    }
+    QProcess later;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // the run's settings
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    later.setProcessEnvironment(env);
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        fprintf(stderr, "still running a minute on\n%s\n", qPrintable(log().right(3000)));
+        fflush(stderr);
+        std::_Exit(2);
+    });
+    guard.start(60000);
+    QString statusAfterStep;
+    int songsAfterStep = -1;
+    bool waitedInStep = false;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        later.start(VQ_BIN_DIR "/Velloquin", {third});
+        later.waitForStarted(30000);
+        waitedInStep = lookUntil(
+            [&] {
+                return (log().contains("A later start waits with its command line [" + third + "]") &&
+                        singleRun::waitsAnswered() > 3 * singleRun::kAnswerMs / (2 * singleRun::kStillWaitMs)) ||
+                       log().contains("Command line handed over [" + third + "]") ||
+                       later.state() == QProcess::NotRunning;
+            },
+            1500, 20);
+    });
+    QTimer start;
+    QObject::connect(&start, &QTimer::timeout, [&] {
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        start.stop();
+        libraryMan::openLibrary(big);
+        during.start(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the tool turns the loop at its first look
+        frmMain::get()->menuClick("mnuLibFindDupID");
+        statusAfterStep = frmMain::get()->lbStatus->text();
+        songsAfterStep = libraryMan::getSongCount();
+        expectReplace();
+        lookUntil([&] { return libraryMan::getLibraryFile() == third || later.state() == QProcess::NotRunning; }, 1500,
+                  20);
+        raise(SIGTERM);
+    });
+    start.start(20);
+    mainModule::installEndRequests();
+    const int code = mainModule::runProgram(QString());
+    if (later.state() != QProcess::NotRunning) {
+        ownChild::signal(later, SIGTERM);
+        later.waitForFinished(30000);
+    }
+    const bool good = code == 0 && waitedInStep && songsAfterStep == 3000 &&
+                      statusAfterStep == "Found 0 songs with duplicate id numbers, what a relief!" &&
+                      libraryMan::getLibraryFile() == third && libraryMan::getSongCount() == 1;
+    fprintf(stderr, "returned %d; in the tool the later start %s; after it %d songs, \"%s\"; then %d songs of [%s]; %s\n",
+            code, waitedInStep ? "waited" : "was not seen", songsAfterStep, qPrintable(statusAfterStep),
+            libraryMan::getSongCount(), qPrintable(libraryMan::getLibraryFile()),
+            good ? "all well" : qPrintable("log:\n" + log().right(4000)));
+    fflush(stderr);
+    std::_Exit(good ? 0 : 1);
+}
+}
+
+// A later start's line that comes while a step walks the library and holds the user's commands
+// waits for its end, as the user's commands do, and is then opened: taken meanwhile, its open
+// would be refused (the library is being checked) and the line lost.
+TEST_F(SessionEnds, ALaterStartsLineWaitsWhileAStepHoldsTheCommandsAndIsOpenedAfterIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "stepHolds");
+    unsavedWork::write(root + "/big.vql", unsavedWork::manySongs(root, 1, 3000));
+    unsavedWork::write(root + "/third.vql", unsavedWork::manySongs(root, 1, 1));
+    EXPECT_EXIT(laterStartDuringAStep(root, win(root + "/big.vql"), win(root + "/third.vql"),
+                                      [this] { expectMsgBox("Append to already loaded songs?", dialogs::vbNo); }),
+                ::testing::ExitedWithCode(0), "all well");
+    unsavedWork::forgetSharedFolder();
+}
+
 // A box the user opened (not one that opening a line handed over raised) holds the lines later
 // starts bring: a line taken then would wait in the copy's queue behind the box, and an end that
 // comes meanwhile (a signal, a logout) would lose it. The later start waits, and runs itself with
@@ -833,4 +931,39 @@ TEST_F(SessionEnds, UnderAShellsFileSizeLimitTheProgramRunsOnPastItsLogAndKeepsI
     EXPECT_TRUE(kept.contains(" url:" + site.address("/a.xml").toUtf8() + "\r\n")) << kept.toStdString();
     EXPECT_TRUE(kept.contains(" url:" + site.address("/b.xml").toUtf8() + "\r\n")) << kept.toStdString();
     EXPECT_EQ(readFile(root + "/prog/debug.log"), log) << "a line was cut into the log";
+}
+
+// A signal that ends the program while a step walks a list and lets the window answer (the
+// playlist's import of a large folder) stops the step at that turn: the program ends cleanly, and
+// the unsaved lists are kept, the playlist with the user's own songs and those the import had
+// added, none twice.
+TEST_F(SessionEnds, AnEndDuringAnImportThatLetsTheWindowAnswerStopsItAndKeepsTheLists)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = unsavedWork::sharedFolder(tmp(), "importEnd");
+    unsavedWork::writeLists(root);
+    constexpr int kFiles = 3000;
+    for (int i = 1; i <= kFiles; ++i)
+        unsavedWork::write(root + QString("/imp/tune %1.mp3").arg(i), "x");
+    EXPECT_EXIT(unsavedWork::runThen(
+                    root,
+                    [root] {
+                        registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+                        unsavedWork::endAtTurn(1, SIGTERM);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // it turns at its first look
+                        playlistMan::importFolder(drives::toWindows(root + "/imp"));
+                        fprintf(stderr, "the import returned with %d songs\n", playlistMan::getSongCount());
+                    },
+                    0, asked()),
+                ::testing::ExitedWithCode(0), "the import returned with");
+    unsavedWork::forgetSharedFolder();
+
+    const QStringList lines = QString::fromUtf8(readFile(root + "/recovered-playlist.m3u")).split("\r\n");
+    EXPECT_EQ(lines.filter("Song 1.mp3").size(), 1) << lines.mid(0, 8).join(" | ").toStdString();
+    EXPECT_EQ(lines.filter("Song 2.mp3").size(), 1);
+    const QStringList tunes = lines.filter(QRegularExpression("tune \\d+\\.mp3$"));
+    EXPECT_LT(tunes.size(), kFiles); // it stopped at the end
+    EXPECT_EQ(QSet<QString>(tunes.begin(), tunes.end()).size(), tunes.size());
+    EXPECT_TRUE(QString::fromUtf8(readFile(root + "/prog/debug.log")).contains("Ending at once on SIGTERM"));
+    EXPECT_EQ(unsavedWork::workFiles(root).join(", "), "");
 }

@@ -7,12 +7,20 @@
 #include "mixdisc/mixDiscMan.h"
 #include "moods/genreManager.h"
 #include "lists/listView.h"
+#include "platform/MediaPlayer.h"
 #include "platform/registry.h"
 #include "song/song.h"
 #include "players/mp3man.h"
+#include "podcasts/rssMan.h"
+#include "core/toolBox.h"
+#include "platform/Winsock.h"
+#include "support/feedServer.h"
+#include "support/looks.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCheckBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -376,4 +384,153 @@ TEST_F(WorkWhileWindowAnswers, AShuffleOfThePlayerListHoldsTheUsersCommandsWhile
     EXPECT_EQ(mp3man::getSongCount(), n - 1);
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
+}
+
+// The end of a song that comes while a step walks the library and lets the window answer waits
+// for the step's end, as the user's commands do: the next song starts at the first tick after it.
+TEST_F(WorkWhileWindowAnswers, TheEndOfASongDuringAStepMovesOnOnlyAfterIt)
+{
+    writeFile(tmp("m/Song 1.mp3"), "x");
+    writeFile(tmp("m/Song 2.mp3"), "x");
+    openNumbered(3000, win(tmp("m")));
+    f->grid->setRow(0);
+    libraryMan::startPlayback();
+    MediaPlayer* wmp = frmPlayer::get()->wmp;
+    ASSERT_EQ(libraryMan::getPlayingSongID(), "id1");
+    wmp->simulatePlayState(MediaPlayer::MediaEnded);
+    int turns = 0;
+    QString playingInStep;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        f->tmrPlayback_Timer();
+        playingInStep = libraryMan::getPlayingSongID();
+    });
+    during.start(0);
+    letTheClockPass();
+    f->menuClick("mnuLibFindDupID");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(playingInStep, "id1");
+    EXPECT_EQ(f->lbStatus->text(), "Found 0 songs with duplicate id numbers, what a relief!");
+    f->tmrPlayback_Timer();
+    EXPECT_EQ(libraryMan::getPlayingSongID(), "id2");
+    EXPECT_EQ(wmp->URL(), win(tmp("m")) + "\\Song 2.mp3");
+    libraryMan::stopPlayback();
+}
+
+// The players' scan, every few seconds, lists a player's songs anew: a tick that comes while the
+// MP3 Player list's page is made (a step that walks the list and lets the window answer) waits
+// for its end, so the page has the songs the list had when it began.
+TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAStepHoldsTheCommands)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    for (int i = 1; i <= 30; ++i)
+        writeFile(playerDir() + QString("/tune %1.mp3").arg(i), QByteArray::number(i));
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 1e12);
+    const int n = 2000;
+    for (int i = 1; i <= n; ++i) {
+        song s;
+        const QString name = "Song " + QString::number(i);
+        s.init(0, 1000, name + ".mp3", name + ".mp3", "C:\\Music", false, QString(), QString());
+        s.IDnum("id" + QString::number(i));
+        s.title(name);
+        mp3man::addSong(s, "f", true);
+    }
+    listman::switchMode(1);
+    // The scan falls due at every turn of the loop.
+    f->tmrScanMp3Device->setInterval(0);
+    f->tmrScanMp3Device->start();
+    int turns = 0, countInStep = -1;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        countInStep = mp3man::getSongCount();
+    });
+    expectMsgBox("The file was created, would you like to view it now?", vbNo);
+    during.start(0);
+    letTheClockPass();
+    mp3man::exportHTML(win(tmp("mp3.html")), {"title"});
+    f->tmrScanMp3Device->stop();
+    f->tmrScanMp3Device->setInterval(5000);
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(countInStep, n);
+    const QByteArray page = readFile(tmp("mp3.html"));
+    EXPECT_EQ(page.count("<tr"), n + 2); // the heading's rows and the songs'
+    EXPECT_FALSE(page.contains("tune 1"));
+    // The next tick lists the player.
+    mp3man::scanDevicesOnTick();
+    EXPECT_EQ(mp3man::getSongCount(), n + 30);
+    listman::switchMode(0);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
+}
+
+// A feed's reply that ends while the RSS list's page is made (a step that walks the list and
+// lets the window answer) is read into the list only after the page: the page has the items the
+// list had when it began, and the fetch then adds the feed's items.
+TEST_F(WorkWhileWindowAnswers, AFeedsReplyEndingDuringAStepIsReadAfterIt)
+{
+    const auto feed = [](const QString& show, int n) {
+        QByteArray body = "<rss><channel><title>" + show.toUtf8() + "</title>\n";
+        for (int i = 1; i <= n; ++i)
+            body += "<item><title>" + show.toUtf8() + " " + QByteArray::number(i) + "</title><enclosure url=\"http://h/" +
+                    show.toUtf8() + QByteArray::number(i) + ".mp3\" length=\"100\" type=\"audio/mpeg\"/></item>\n";
+        return "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n" + body + "</channel></rss>\n";
+    };
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    FeedServer first;
+    ASSERT_TRUE(first.listening());
+    first.reply = feed("Old", 3000);
+    rssMan::addFeed(first.address("/old.xml"));
+    ASSERT_EQ(rssMan::getFileCount(), 3000) << f->lbStatus->text().toStdString();
+
+    // The second feed's server answers only when the test says.
+    QTcpServer second;
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> conn;
+    QByteArray request;
+    QObject::connect(&second, &QTcpServer::newConnection, [&] {
+        conn = second.nextPendingConnection();
+        QObject::connect(conn, &QTcpSocket::readyRead, conn, [&] { request += conn->readAll(); });
+    });
+    bool exported = false;
+    int turns = 0, countInStep = -1;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        conn->write(feed("New", 5));
+        conn->disconnectFromHost();
+        // The connection's end reaches the program while the page is made.
+        lookUntil([] { return rssMan::netRSS()->State() == Winsock::sckClosed; }, 200);
+        countInStep = rssMan::getFileCount();
+    });
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (exported || !conn || !request.endsWith("\r\n\r\n"))
+            return;
+        exported = true;
+        expectMsgBox("The file was created, would you like to view it now?", vbNo);
+        during.start(0);
+        letTheClockPass();
+        rssMan::exportHTML(win(tmp("rss.html")), {"title"});
+    });
+    user.start(10);
+    rssMan::addFeed("http://127.0.0.1:" + QString::number(second.serverPort()) + "/new.xml");
+    user.stop();
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(countInStep, 3000);
+    const QByteArray page = readFile(tmp("rss.html"));
+    EXPECT_EQ(page.count("<tr"), 3002); // the heading's rows and the items'
+    EXPECT_TRUE(page.contains("Old 3000"));
+    EXPECT_FALSE(page.contains("New 1"));
+    EXPECT_EQ(rssMan::getFileCount(), 3005);
 }

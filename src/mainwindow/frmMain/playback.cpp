@@ -4,6 +4,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmPlayer.h"
 #include "mainwindow/listman.h"
+#include "platform/Application.h"
 #include "platform/runtime.h"
 
 void frmMain::startPlaybackWatch()
@@ -33,6 +34,11 @@ void frmMain::tmrPlayback_Timer()
     // One end of a song starts one next song: a tick that comes while the next song is being
     // found and handed over (which lets the message loop run) leaves it alone.
     if (m_inPlaybackWatch)
+        return;
+    // While a step walks a list and lets the window answer, the user's commands wait, and so does
+    // the move to the next song (it reads the list, marks the playlist's bookmark and may save
+    // it): the first tick after the step has ended moves on.
+    if (Application::userInputRefused())
         return;
     m_inPlaybackWatch = true;
     try {

@@ -67,7 +67,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     ui::onFrameChange(this, [this] { frmMainParts::frameChanged(this); });
     tmrScanMp3Device = new QTimer(this);
     tmrScanMp3Device->setInterval(5000);
-    connect(tmrScanMp3Device, &QTimer::timeout, this, [] { mp3man::scanDevices(); });
+    connect(tmrScanMp3Device, &QTimer::timeout, this, [] { mp3man::scanDevicesOnTick(); });
     for (int i = 0; i < 2; ++i) {
         tmrScroll[i] = new QTimer(this);
         tmrScroll[i]->setInterval(250);

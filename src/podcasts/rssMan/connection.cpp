@@ -2,6 +2,7 @@
 #include "podcasts/rssMan/rssManState.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "platform/Application.h"
 #include "platform/Winsock.h"
 #include "platform/events.h"
 #include "platform/runtime.h"
@@ -192,6 +193,30 @@ void finishReply(bool capped)
         failFetch(failed + "the reply was cut off before the end of its gzip data", "the reply was cut off");
 }
 
+namespace {
+// A reply's end that waits for a step to end, and whether the program stopped reading it at the cap.
+bool g_finishOwed = false;
+bool g_owedCapped = false;
+}
+
+void finishReplyWhenFree(bool capped)
+{
+    if (!Application::userInputRefused()) {
+        finishReply(capped);
+        return;
+    }
+    g_finishOwed = true;
+    g_owedCapped = g_owedCapped || capped;
+}
+
+void finishOwedReply()
+{
+    if (!g_finishOwed)
+        return;
+    g_finishOwed = false;
+    finishReply(std::exchange(g_owedCapped, false));
+}
+
 } // namespace detail
 
 QByteArray feedRequest(const QString& getRequest, const QString& server)
@@ -224,6 +249,7 @@ void netRSS_Connect()
 {
     g_reader = replyReader();
     g_replyRead = false;
+    g_finishOwed = g_owedCapped = false;
     mainModule::debugLog("Connecting to RSS feed [" + (g_redirects > 0 ? g_target.url : getCurrentFeedUrl()) + "] ...");
     netRSS()->SendData(feedRequest(g_target.path, g_target.host));
 }
@@ -246,13 +272,13 @@ void netRSS_DataArrival(qint64 /*bytesTotal*/)
         mainModule::debugLog("netRSS: the reply is larger than " + rt::str(kMaxReplyBytes / 1048576) +
                                  " MB; the rest is not read",
                              true);
-        finishReply(true);
+        finishReplyWhenFree(true);
         return;
     }
     // A server that keeps the connection open has sent all once its announced length or its
     // last chunk is in; packed content that cannot be read is not waited for further.
     if (g_reader.reply().complete || !g_reader.reply().unpackError.isEmpty())
-        finishReply();
+        finishReplyWhenFree();
 }
 
 void netRSS_Close()
@@ -261,7 +287,7 @@ void netRSS_Close()
     // Bytes still waiting when the server closed belong to the reply.
     if (!g_replyRead)
         gatherReply(netRSS()->GetData(kMaxReplyBytes + 1 - g_reader.received()));
-    finishReply();
+    finishReplyWhenFree();
 }
 
 void netRSS_Error(int number, const QString& description)

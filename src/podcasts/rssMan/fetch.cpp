@@ -73,8 +73,11 @@ bool processFeed(int n)
     // An earlier connection is left to finish, for at most a minute of real time.
     QElapsedTimer waited;
     waited.start();
-    while (s->State() == Winsock::sckConnected && waited.elapsed() < 60000 && !exiting())
+    while (s->State() == Winsock::sckConnected && waited.elapsed() < 60000 && !exiting()) {
         waitEvents(kWaitSlice);
+        finishOwedReply();
+    }
+    finishOwedReply();
     s->Close();
     if (exiting())
         return true;
@@ -95,6 +98,8 @@ bool processFeed(int n)
     double mark = rt::round(rt::timer());
     int seconds = 0; // seconds the fetch has taken
     for (;;) {
+        // A reply that ended while a step held the user's commands is read now that it has ended.
+        finishOwedReply();
         if (n > feedCount())
             break; // the feed was removed meanwhile
         rssFeed& feed = g_feeds[static_cast<size_t>(n)];

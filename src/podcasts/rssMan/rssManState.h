@@ -67,6 +67,11 @@ void connectTarget();
 // Ends the current connection and reads what it brought (capped: the program stopped reading it
 // at the cap).
 void finishReply(bool capped = false);
+// The end of a reply that came while a step walked a list and held the user's commands: the
+// connection's events leave its read into the list to the fetch's wait, which reads it once the
+// step has ended (finishOwedReply).
+void finishReplyWhenFree(bool capped = false);
+void finishOwedReply();
 // True when a text holds nothing outside ASCII.
 bool isAscii(const QString& text);
 
