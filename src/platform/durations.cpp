@@ -1,6 +1,7 @@
 #include "platform/durations.h"
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using binfile::be16;
@@ -475,6 +476,25 @@ void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end)
             if (size > end - start)
                 break;
             end -= size;
+        } else if (at(15, "") && (at(9, "LYRICS200") || at(9, "LYRICSEND"))) {
+            // Lyrics3: from "LYRICSBEGIN" on, its size (version 2) in six digits before the end
+            // mark; version 1 is found by its beginning, at most 5,100 bytes before.
+            qint64 from = -1;
+            if (at(9, "LYRICS200")) {
+                bool ok = false;
+                const qint64 size = QByteArray(last.constData() + n - 15, 6).toLongLong(&ok);
+                if (ok && size >= 11 && size + 15 <= end - start)
+                    from = end - 15 - size;
+            } else {
+                const qint64 lowest = std::max(start, end - 5100 - 9);
+                const QByteArray tail = src.read(lowest, end - lowest);
+                const qsizetype b = tail.lastIndexOf("LYRICSBEGIN");
+                if (b >= 0)
+                    from = lowest + b;
+            }
+            if (from < 0 || src.read(from, 11) != "LYRICSBEGIN")
+                break;
+            end = from;
         } else {
             break;
         }
@@ -487,9 +507,76 @@ namespace {
 // frames only: each costs a look as far as the longest free-format frame.
 constexpr int kMaxFreeFormatTries = 64;
 
+// Frames looked at, spread evenly over the sound, before a stream is taken for one of a constant
+// rate: between two of them a stretch of another rate, or of junk, a thirty-second of the sound
+// long would be seen.
+constexpr int kRateSamples = 32;
+// The fewest frames a stream has for its length to be found from its size: a shorter one is
+// walked, at little cost.
+constexpr qint64 kFewestSampledFrames = 4 * kRateSamples;
+
+// The length of the sound from `frameAt` to `end` when it is a stream of one rate whose frames
+// follow one another as padding keeps them to that rate (as encoders pad them): what counting
+// every frame's own length gives, found from the frames' places on that grid. -1 when the
+// frames looked at show another rate, a gap or junk, or the stream does not end in a frame
+// there: it is then walked.
+qint64 constantRateMs(binfile::Source& src, qint64 frameAt, qint64 end)
+{
+    MpegHeader m;
+    const quint32 first = be32(src.read(frameAt, 4), 0);
+    if (!parseMpegHeader(first, m))
+        return -1;
+    // The bits every frame of the stream shares: the sync, version, layer, rate and sample rate.
+    constexpr quint32 kSame = 0xFFFEFC00u;
+    const int slot = m.layer == 1 ? 4 : 1;
+    const double ideal = m.layer == 1 ? 48.0 * m.bitrate / m.sampleRate : double(m.samples) / 8 * m.bitrate / m.sampleRate;
+    const qint64 plain = m.layer == 1 ? 4 * (12 * qint64(m.bitrate) / m.sampleRate)
+                                      : qint64(m.samples) / 8 * m.bitrate / m.sampleRate;
+    if ((end - frameAt) / ideal < kFewestSampledFrames)
+        return -1;
+    // The frame `k` frames on, where the grid puts it (within a slot and a byte): its place
+    // and length, or -1 when there is none.
+    const auto frameNear = [&](qint64 k, qint64& bytes) -> qint64 {
+        const double grid = frameAt + k * ideal;
+        const qint64 from = std::max(frameAt, qint64(std::floor(grid)) - slot - 1);
+        const qint64 to = qint64(std::ceil(grid)) + slot + 1; // the last place tried
+        const QByteArray b = src.read(from, std::min(end, to + plain + slot + 4) - from);
+        for (qint64 p = from; p <= to && p + 4 <= end; ++p) {
+            const quint32 h = be32(b, p - from);
+            MpegHeader f;
+            if ((h & kSame) != (first & kSame) || !parseMpegHeader(h, f))
+                continue;
+            const qint64 next = p + f.frameBytes;
+            if (next + 4 <= end && (be32(b, next - from) & kSame) != (first & kSame))
+                continue; // its next frame is not where its length puts it
+            bytes = f.frameBytes;
+            return p;
+        }
+        return -1;
+    };
+    qint64 bytes = 0;
+    const qint64 frames = qint64((end - frameAt) / ideal);
+    for (int i = 1; i <= kRateSamples; ++i)
+        if (frameNear(frames * i / (kRateSamples + 1), bytes) < 0)
+            return -1;
+    // The last frame: the one a walk ends in, or after which fewer bytes are left than a header.
+    for (qint64 k = frames + 1; k >= frames - 1; --k) {
+        const qint64 p = frameNear(k, bytes);
+        if (p < 0)
+            continue;
+        if (p + bytes + 4 <= end)
+            return -1; // bytes that are no frame of the stream follow it
+        const double samples = double(k) * m.samples + (p + bytes <= end ? m.samples : double(m.samples) * (end - p) / bytes);
+        return msOf(samples, m.sampleRate);
+    }
+    return -1;
+}
+
 } // namespace
 
-qint64 mpegMs(binfile::Source& src)
+namespace {
+
+qint64 mpegMsOf(binfile::Source& src, bool bySize)
 {
     qint64 start = 0, end = 0;
     mpegAudioRange(src, start, end);
@@ -527,10 +614,21 @@ qint64 mpegMs(binfile::Source& src)
     const bool xing = bytesAre(frame, 4 + sideInfo, "Xing") || bytesAre(frame, 4 + sideInfo, "Info");
     const bool vbri = !xing && bytesAre(frame, 36, "VBRI");
     double frames = -1;
-    if (xing && (be32(frame, 8 + sideInfo) & 1))
-        frames = be32(frame, 12 + sideInfo);
-    else if (vbri)
+    qint64 bytes = -1; // of the stream, its header frame included, when the header gives them
+    if (xing) {
+        const quint32 flags = be32(frame, 8 + sideInfo);
+        if (flags & 1)
+            frames = be32(frame, 12 + sideInfo);
+        if (flags & 2)
+            bytes = be32(frame, 12 + sideInfo + ((flags & 1) ? 4 : 0));
+    } else if (vbri) {
+        bytes = be32(frame, 36 + 10);
         frames = be32(frame, 36 + 14);
+    }
+    // The count is that of the stream the header was written for: files joined after it, or a
+    // file cut short, hold other sound than it tells, and their frames are counted instead.
+    if (bytes >= 0 && std::abs(end - frameAt - bytes) > 2 * qint64(m.frameBytes))
+        frames = -1;
     if (frames >= 0) {
         double low = 0, high = 0;
         rateBounds(m, low, high);
@@ -541,6 +639,11 @@ qint64 mpegMs(binfile::Source& src)
     }
     if (xing || vbri)
         frameAt += m.frameBytes; // the header frame holds no sound
+    if (bySize && freeBytes == 0) {
+        const qint64 ms = constantRateMs(src, frameAt, end);
+        if (ms >= 0)
+            return ms;
+    }
 
     // Every frame's own length, so a variable rate counts as it plays: no look at some frames
     // can tell the rate of those between. Junk between frames is passed over to the next
@@ -584,6 +687,18 @@ qint64 mpegMs(binfile::Source& src)
         }
     }
     return seconds > 0 ? msOf(seconds + samples / m.sampleRate, 1) : msOf(samples, m.sampleRate);
+}
+
+} // namespace
+
+qint64 mpegMs(binfile::Source& src)
+{
+    return mpegMsOf(src, true);
+}
+
+qint64 mpegWalkedMs(binfile::Source& src)
+{
+    return mpegMsOf(src, false);
 }
 
 qint64 flacMs(binfile::Source& src)

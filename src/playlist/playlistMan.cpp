@@ -923,8 +923,10 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
             kind = song::m3uLine::Info;
         }
         if (!tag.startsWith('#')) {
-            // Blanks around a path are no part of it (other players write and read it so); the
-            // line as written is kept when it names no file.
+            // A file's name is its bytes, blanks at its ends too: the line as written names the
+            // file when there is one so. Otherwise blanks around a path are taken for no part of
+            // it (other players write and read it so); the line as written is kept when it names
+            // no file either way.
             const QString entry = line.trimmed();
             if (entry.isEmpty()) {
                 pending.add(line, song::m3uLine::Kept);
@@ -934,7 +936,14 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
                 addKeptEntry(c, known, pace, pending, line);
                 continue;
             }
-            const QString path = entry.size() > kLongestPath ? QString() : entryPath(entry, file);
+            QString path;
+            if (line.size() <= kLongestPath && line.size() != entry.size()) {
+                path = entryPath(line, file);
+                if (!path.isEmpty() && !fs::fileExists(path))
+                    path.clear();
+            }
+            if (path.isEmpty() && entry.size() <= kLongestPath)
+                path = entryPath(entry, file);
             const qsizetype slash = path.lastIndexOf('\\');
             if (slash < 0 || slash == path.size() - 1) {
                 mainModule::debugLog("playlistMan.loadPlaylistContents() : " +
@@ -1243,7 +1252,7 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
         sinceEvents.start();
         // A path line as its file wrote it goes back while it names the same file from here.
         const auto namesFile = [&file](const QString& written, const QString& path) {
-            return entryPath(written.trimmed(), file) == path;
+            return entryPath(written, file) == path || entryPath(written.trimmed(), file) == path;
         };
         for (size_t i = 0; i < songs.size(); ++i) {
             writeRepeats(out, before[i]);

@@ -175,11 +175,13 @@ struct parsedFeed {
 // the one the server named for the reply, if any. Needs nothing but its arguments.
 parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context,
                      const QString& charset = QString());
-// The encoding of a feed's bytes, by XML's rules: a byte-order mark; else the declaration
-// (`<?xml ... encoding="windows-1251"?>`, read in the family of encodings the first bytes show:
-// UTF-16 and UTF-32 without a mark too); else the charset the server named; else none (an empty
-// name): then the bytes read as UTF-8 where they are valid and as Windows-1252 where not. A name
-// no decoder knows counts as not given. `markSize` is set to the length of the byte-order mark.
+// The encoding of a feed's bytes, by the rules of XML served over the web: a byte-order mark;
+// else UTF-16 or UTF-32 when the first bytes show it; else the charset the server named, then
+// the declaration (`<?xml ... encoding="windows-1251"?>`), the first of them the bytes hold
+// without a fault (a feed labelled "us-ascii" or "utf-8" that is not is read as it declares);
+// else none (an empty name): then the bytes read as UTF-8 where they are valid and as
+// Windows-1252 where not. A name no decoder knows counts as not given. `markSize` is set to the
+// length of the byte-order mark.
 QString feedEncoding(QByteArrayView reply, const QString& charset, qsizetype* markSize = nullptr);
 // The text of a feed's bytes, read in the encoding feedEncoding finds (its mark left out); the
 // caller's window answers through `between` while a large reply is read.

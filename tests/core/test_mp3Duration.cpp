@@ -379,6 +379,8 @@ TEST_F(Mp3Lengths, EveryFormOfMp3IsMeasuredAsADecoderPlaysIt)
     overwritten.replace(overwritten.size() / 20, 16000, QByteArray(16000, 'j'));
     const QByteArray smallTag = tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Small"));
     const QByteArray v1 = tagFixtures::v1("t", "a", "b", "", "", 0, 0);
+    const QByteArray withInfo = lame({"-b", "128"}, tone);
+    const QByteArray withXing = lame({"-V", "2"}, silenceThenNoise);
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -413,6 +415,10 @@ TEST_F(Mp3Lengths, EveryFormOfMp3IsMeasuredAsADecoderPlaysIt)
         {"free format, MPEG-2", lame({"--resample", "22.05", "--freeformat", "-b", "40", "-t"}, tone), 576, 22050},
         {"44.1 kHz, then 48 kHz", cbr + at48, 1152, 44100},
         {"44.1 kHz, then 22.05 kHz", cbr + at22, 576, 22050},
+        {"joined after an Info frame", withInfo + withInfo, 1152, 44100},
+        {"joined after an Info frame, to a short one", withInfo + at48fast, 1152, 44100},
+        {"joined after a Xing frame, in tags", smallTag + withXing + cbr + v1, 1152, 44100},
+        {"an Info frame, cut short", withInfo.left(withInfo.size() * 2 / 3), 1152, 44100},
         {"layer I", paddedFrames(300, char(0xFF), 0x40, 12 * 128000 / 44100.0, 4), 384, 44100},
         {"layer II", paddedFrames(200, char(0xFD), char(0x80), 144 * 128000 / 44100.0, 1), 1152, 44100},
         {"44.1 kHz, never padded", tagFixtures::mpegFrames(200), 1152, 44100},
@@ -538,5 +544,89 @@ TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem
         const double decoded = ffmpegMs(tmp(QString("m/") + c.file));
         ASSERT_GT(decoded, 1000) << "the decoder played nothing of it";
         EXPECT_NEAR(double(durations::ofFile(win(tmp(QString("m/") + c.file)))), decoded, c.within);
+    }
+}
+
+// A stream of one rate is measured from its size and the places of a few of its frames, with
+// the same milliseconds as counting every frame gives, in every form it comes in: every MPEG
+// version, layers II and III, mono and stereo, padded or not, behind and before every kind of
+// tag, after a Xing, VBRI or Info frame, after junk, cut short in its last frame. Each is held
+// against what a decoder plays of it; a variable rate without a header is still walked.
+TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredFromTheirSizeAsCountingTheirFramesDoes)
+{
+    const QByteArray tone = wavOf(12);
+    auto lame = [&](const QStringList& options) { return run("lame", QStringList{"--silent"} + options, tone, "made.mp3"); };
+    auto mp2 = [&](const QStringList& options) {
+        QByteArray wav = tone;
+        wav.remove(wav.indexOf("LIST"), 12); // a chunk too short for ffmpeg
+        wav.replace(4, 4, audioFixtures::le32(wav.size() - 8));
+        writeFile(tmp("tone.wav"), wav);
+        QFile::remove(tmp("made.mp2"));
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-i", tmp("tone.wav"), "-c:a", "mp2"} + options + QStringList{tmp("made.mp2")});
+        EXPECT_TRUE(p.waitForFinished(60000)) << "ffmpeg did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp("made.mp2"));
+    };
+    const QByteArray cbr = lame({"-b", "128", "-t"});
+    const QByteArray v1 = tagFixtures::v1("t", "a", "b", "", "", 0, 0);
+    const QByteArray frames = tagFixtures::textFrame(4, "TIT2", "Title");
+    // ID3v2.4 with a footer; ID3v2.3 unsynchronised with an extended header.
+    const QByteArray footed = tagFixtures::tag(4, frames, 0x10, 0);
+    const QByteArray footer = "3DI" + footed.mid(3, 7);
+    const QByteArray extendedBody = tagFixtures::be32(6) + QByteArray(6, 0) + tagFixtures::textFrame(3, "TIT2", "Title") +
+                                    QByteArray(30, 0);
+    const QByteArray extended = "ID3" + QByteArray("\x03\x00\xC0", 3) + tagFixtures::synchsafe(extendedBody.size()) +
+                                extendedBody;
+    QByteArray lyrics = "LYRICSBEGININD00003110LYR00020[00:01]Some words here";
+    lyrics += QByteArray::number(lyrics.size()).rightJustified(6, '0') + "LYRICS200";
+    // A VBRI frame (as another encoder writes it) before the stream, counting its bytes and frames.
+    binfile::BytesSource plain(cbr);
+    const qint64 cbrFrames = std::llround(durations::mpegWalkedMs(plain) / 1000.0 * 44100 / 1152);
+    QByteArray vbri = cbr.left(417);
+    vbri[2] = char(vbri[2] & ~0x02); // unpadded
+    vbri.replace(4, 413, QByteArray(413, 0));
+    vbri.replace(36, 18, "VBRI" + QByteArray("\x00\x01\x00\x00\x00\x4B", 6) + tagFixtures::be32(cbr.size() + 417) +
+                            tagFixtures::be32(quint32(cbrFrames)));
+    QByteArray cut = cbr;
+    cut.chop(200); // in the last frame
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int frameSamples, rate;
+        bool readThrough; // or found from its size or its header's count
+    } cases[] = {
+        {"MPEG-1 layer III, stereo, padded", cbr, 1152, 44100, false},
+        {"MPEG-1 layer III, mono, 48 kHz unpadded", lame({"--resample", "48", "-m", "m", "-b", "64", "-t"}), 1152, 48000, false},
+        {"MPEG-2 layer III", lame({"--resample", "22.05", "-b", "32", "-t"}), 576, 22050, false},
+        {"MPEG-2.5 layer III", lame({"--resample", "8", "-b", "16", "-t"}), 576, 8000, false},
+        {"MPEG-1 layer II", mp2({"-b:a", "192k"}), 1152, 44100, false},
+        {"MPEG-2 layer II, mono", mp2({"-ar", "22050", "-ac", "1", "-b:a", "64k"}), 1152, 22050, false},
+        {"ID3v2.4 with a footer", footed + footer + cbr, 1152, 44100, false},
+        {"ID3v2.3 unsynchronised, extended header", extended + cbr, 1152, 44100, false},
+        {"ID3v1", cbr + v1, 1152, 44100, false},
+        {"APE and ID3v1", cbr + audioFixtures::apeTag(3000) + v1, 1152, 44100, false},
+        {"Lyrics3 and ID3v1", cbr + lyrics + v1, 1152, 44100, false},
+        {"a footed ID3v2 tag at the end", cbr + footed + footer, 1152, 44100, false},
+        {"an Info frame", lame({"-b", "128"}), 1152, 44100, false},
+        {"a VBRI frame", vbri + cbr, 1152, 44100, false},
+        {"junk before the first frame", QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr, 1152, 44100, false},
+        {"cut short in its last frame", cut, 1152, 44100, false},
+        {"a variable rate without a Xing frame",
+         run("lame", {"--silent", "-V", "0", "-t"}, wavOf(3, 2, true), "vbr.mp3"), 1152, 44100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 10000);
+        writeFile(tmp("m/song.mp3"), c.bytes);
+        binfile::FileSource file(win(tmp("m/song.mp3")));
+        ASSERT_TRUE(file.isOpen());
+        CountingSource counted(file);
+        const qint64 ms = durations::mpegMs(counted);
+        EXPECT_EQ(ms, durations::mpegWalkedMs(file));
+        EXPECT_EQ(counted.bytes >= c.bytes.size() / 2, c.readThrough) << counted.bytes << " of " << c.bytes.size();
+        const double decoded = mpg123Ms(tmp("m/song.mp3"));
+        ASSERT_GT(decoded, 1000) << "the decoder played nothing of it";
+        EXPECT_NEAR(double(ms), decoded, 1000.0 * c.frameSamples / c.rate + 1);
     }
 }

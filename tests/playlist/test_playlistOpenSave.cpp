@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -305,8 +306,14 @@ TEST_F(OpenSave, ALineNamingAPipeIsAnOfflineEntryAndNothingWaitsForIt)
     EXPECT_TRUE(saved.contains("\n" + pipe.toUtf8() + "\n")) << saved.toStdString(); // its own line ends
 }
 
-TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackTheSame)
+// A path line names the file its bytes name, blanks at its ends included, when there is one;
+// else the file without the blanks around it (other programs write stray blanks).
+TEST_F(OpenSave, PathLinesNameTheirFileAsWrittenElseWithoutTheBlanksAroundAndSaveBackTheSame)
 {
+    writeFile(tmp("m/both.mp3"), "1");
+    writeFile(tmp("m/both.mp3 "), "1234567");
+    writeFile(tmp("lists/ lead.mp3"), "12345678");
+    writeFile(tmp("lists/lead.mp3"), "123456789");
     writeFile(tmp("m/b2.mp3"), "12");
     writeFile(tmp("m/trail.mp3"), "123");
     writeFile(tmp("lists/rel.mp3"), "1234");
@@ -323,6 +330,10 @@ TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackThe
         {"\trel.mp3 ", tmp("lists/rel.mp3"), "Rel"},
         {tmp("m/take_.mp3").toUtf8(), tmp("m/take_.mp3"), "Take"},
         {QUrl::fromLocalFile(tmp("m/ends in a blank ")).toEncoded(), tmp("m/ends in a blank "), "Ends In A Blank"},
+        {tmp("m/both.mp3 ").toUtf8(), tmp("m/both.mp3 "), ""},
+        {tmp("m/both.mp3").toUtf8(), tmp("m/both.mp3"), "Both"},
+        {" lead.mp3", tmp("lists/ lead.mp3"), ""},
+        {"lead.mp3", tmp("lists/lead.mp3"), "Lead"},
         // No file in these: kept as written.
         {"  gopher://127.0.0.1/x  ", "", ""},
         {win(tmp("m")).toUtf8() + "\\", "", ""},
@@ -354,7 +365,9 @@ TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackThe
         } else {
             EXPECT_EQ(s->fullFilenameWithPath(true).toStdString(), win(c.file).toStdString());
             EXPECT_FALSE(s->offline());
-            EXPECT_EQ(s->title().toStdString(), c.title.toStdString());
+            EXPECT_EQ(s->fileSize(), double(QFileInfo(c.file).size()));
+            if (!c.title.isEmpty())
+                EXPECT_EQ(s->title().toStdString(), c.title.toStdString());
         }
     }
     const QStringList loaded = entries();
@@ -365,6 +378,8 @@ TEST_F(OpenSave, PathLinesAreReadWithoutTheBlanksAroundThemAndSaveAndReadBackThe
     const QByteArray saved = readFile(tmp("lists/blanks.m3u"));
     EXPECT_TRUE(saved.contains("\r\n  " + tmp("m/b2.mp3").toUtf8() + "\r\n"));
     EXPECT_TRUE(saved.contains("\r\n\trel.mp3 \r\n"));
+    EXPECT_TRUE(saved.contains("\r\n" + tmp("m/both.mp3 ").toUtf8() + "\r\n"));
+    EXPECT_TRUE(saved.contains("\r\n lead.mp3\r\n"));
     EXPECT_TRUE(saved.contains("\r\n  gopher://127.0.0.1/x  \r\n"));
     playlistMan::reset();
     playlistMan::loadPlaylistContents(win(tmp("lists/blanks.m3u")));

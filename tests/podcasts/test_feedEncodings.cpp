@@ -154,9 +154,9 @@ TEST_F(FeedEncodings, EveryFormReadsAsAFeedReaderReadsIt)
     }
 }
 
-// What the decoder is given by each rule, with the rule's order: a mark over the declaration,
-// the declaration over the server's charset, a name no decoder knows passed over.
-TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheDeclarationTheServerThenUtf8)
+// What the decoder is given by each rule, with the rule's order: a mark over all, the server's
+// charset over the declaration while the bytes hold it, a name no decoder knows passed over.
+TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheServerTheDeclarationThenUtf8)
 {
     const struct {
         QByteArray bytes;
@@ -170,9 +170,14 @@ TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheDeclarationTheServerThenUtf8
         {bytes("\0\0\xFE\xFF\0\0\0<"), "", "UTF-32BE", 4},
         {bytes("\0\0\0<\0\0\0?"), "", "UTF-32BE", 0},
         {bytes("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"koi8-r\"?>"), "", "", 3},
-        {bytes("<?xml version='1.0' encoding='KOI8-R'?><rss/>"), "windows-1251", "KOI8-R", 0},
+        {bytes("\xEF\xBB\xBF<?xml version=\"1.0\"?>\xD0\x9F"), "windows-1251", "", 3},
+        {bytes("<?xml version='1.0' encoding='KOI8-R'?><rss/>"), "windows-1251", "windows-1251", 0},
         {bytes("  <?xml version=\"1.0\" encoding = \"windows-1251\" ?>"), "", "windows-1251", 0},
-        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), "koi8-r", "", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), "koi8-r", "koi8-r", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"koi8-r\"?>\xF0"), "us-ascii", "koi8-r", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xD0\x9F"), "us-ascii", "", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xF0"), "utf-8", "windows-1251", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xD0\x9F"), "utf-8", "", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"no-such-code\"?>"), "koi8-r", "koi8-r", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-16\"?>"), "", "", 0}, // 8-bit bytes cannot be UTF-16
         {bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), "", "windows-1252", 0},
@@ -185,6 +190,107 @@ TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheDeclarationTheServerThenUtf8
         qsizetype mark = -1;
         EXPECT_EQ(rssMan::feedEncoding(c.bytes, c.charset, &mark), c.encoding);
         EXPECT_EQ(mark, c.mark);
+    }
+}
+
+// Writes each feed to a file of its own, with the type it is served as, and the title the feed
+// reader found in it given those headers to served.json.
+const char* const kServedMaker = R"PY(
+import json, os, sys
+import feedparser
+
+folder = sys.argv[1]
+RU = "Привет, мир"
+FR = "Café “crème”"
+
+def rss(declared, title, n):
+    head = '<?xml version="1.0" encoding="%s"?>\n' % declared if declared else ''
+    return (head + '<rss version="2.0"><channel><title>Chan</title>\n<item><title>%s</title>\n'
+            '<enclosure url="http://h/ep%03d.mp3" length="5" type="audio/mpeg"/></item>\n</channel></rss>\n'
+            % (title, n))
+
+# the declaration, the title, Python's codec, a byte-order mark, the server's charset
+forms = [
+    ("windows-1251", RU, "cp1251", False, None),
+    ("windows-1251", RU, "koi8_r", False, "koi8-r"),       # the server is right, the declaration wrong
+    ("UTF-8", RU, "cp1251", False, "windows-1251"),
+    ("KOI8-R", RU, "koi8_r", False, "us-ascii"),            # a charset the bytes break
+    ("windows-1252", FR, "cp1252", False, "utf-8"),
+    ("UTF-8", RU, "utf-8", False, "us-ascii"),
+    (None, RU, "koi8_r", False, "KOI8-R"),
+    (None, RU, "utf-8", False, None),
+    (None, FR, "cp1252", False, None),
+    ("ISO-8859-2", "Zażółć gęślą jaźń", "iso8859_2", False, "iso-8859-2"),
+    ("UTF-8", RU, "utf-8", True, "utf-8"),
+    ("UTF-8", RU, "utf-8", True, None),
+    ("UTF-16", RU, "utf-16-le", True, None),
+    ("UTF-16", RU, "utf-16-be", True, "utf-16be"),
+]
+types = ["text/xml", "application/xml", "application/rss+xml", "application/atom+xml"]
+found = []
+n = 0
+for t in types:
+    for declared, title, codec, mark, charset in forms:
+        # Text/xml without a charset is read by the feed reader as the US-ASCII of old before
+        # anything else, which these letters in UTF-16 happen to be: the mark rules here.
+        if t == "text/xml" and codec.startswith("utf-16") and not charset:
+            continue
+        n += 1
+        data = (("\ufeff" if mark else "") + rss(declared, title, n)).encode(codec)
+        path = os.path.join(folder, "served%03d.xml" % n)
+        with open(path, "wb") as f:
+            f.write(data)
+        ctype = t + ("; charset=" + charset if charset else "")
+        parsed = feedparser.parse(data, response_headers={"content-type": ctype})
+        titles = [e.get("title", "") for e in parsed.entries]
+        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": title, "titles": titles})
+with open(os.path.join(folder, "served.json"), "w", encoding="utf-8") as f:
+    json.dump(found, f, ensure_ascii=False)
+)PY";
+
+// Feeds fetched from a server that serves them as text/xml, application/xml, RSS and Atom, with
+// and without a charset, a declaration and a byte-order mark, agreeing or not: each listed
+// with the title the feed reader reads in it.
+TEST_F(FeedEncodings, ServedFeedsReadAsAFeedReaderReadsThemByTheirTypeCharsetMarkAndDeclaration)
+{
+    writeFile(tmp("served.py"), kServedMaker);
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start("/usr/bin/python3", {tmp("served.py"), tmp("")});
+    ASSERT_TRUE(python.waitForFinished(120000) && python.exitCode() == 0) << python.readAll().toStdString();
+    QFile json(tmp("served.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonArray feeds = QJsonDocument::fromJson(json.readAll()).array();
+    ASSERT_GE(feeds.size(), 50);
+
+    FeedServer server;
+    ASSERT_TRUE(server.listening());
+    QStringList list;
+    for (int i = 0; i < feeds.size(); ++i) {
+        const QJsonObject feed = feeds[i].toObject();
+        QFile file(feed["file"].toString());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray route = "/f" + QByteArray::number(i) + ".xml";
+        server.routes[route] = FeedServer::withLength(file.readAll(), feed["type"].toString().toLatin1());
+        list << "<feed>" << " url:" + server.address(QString::fromLatin1(route)) << "</feed>";
+    }
+    writeFile(tmp("served.rfl"), textfile::encodeLines(list));
+    QTimer guard; // a fetch that waited on would end only here
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelAllFeeds(); });
+    guard.start(120000);
+    rssMan::openFeedsList(win(tmp("served.rfl")));
+    guard.stop();
+    QMap<QString, QString> ours; // by file name
+    for (int n = 1; n <= rssMan::getFileCount(); ++n)
+        ours[rssMan::fileAt(n)->FileName()] = rssMan::fileAt(n)->title();
+    for (const QJsonValue& v : feeds) {
+        const QJsonObject feed = v.toObject();
+        SCOPED_TRACE((feed["type"].toString() + " " + feed["file"].toString()).toStdString());
+        const QJsonArray theirs = feed["titles"].toArray();
+        ASSERT_EQ(theirs.size(), 1);
+        EXPECT_EQ(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
+        EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), theirs[0].toString().toStdString());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/runtime.h"
 #include "platform/textfile.h"
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace rssMan {
 namespace detail {
@@ -451,15 +452,71 @@ bool isUnicodeName(const QString& name)
 
 } // namespace
 
-QString feedEncoding(QByteArrayView b, const QString& charset, qsizetype* markSize)
+namespace {
+
+bool isUtf8Name(const QString& name)
 {
-    if (markSize)
-        *markSize = 0;
+    return name.compare(u"utf-8", Qt::CaseInsensitive) == 0 || name.compare(u"utf8", Qt::CaseInsensitive) == 0;
+}
+
+bool isAsciiName(const QString& name)
+{
+    return name.compare(u"us-ascii", Qt::CaseInsensitive) == 0 || name.compare(u"ascii", Qt::CaseInsensitive) == 0;
+}
+
+bool allAscii(QByteArrayView b)
+{
+    return std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text of bytes in an encoding (an empty name: UTF-8 where valid, Windows-1252 where not),
+// a slice at a time, the window answering between them; false when the encoding names a
+// strict one and the bytes break its rules (UTF-8, ASCII, or a decoder's fault).
+bool decodeIn(QByteArrayView bytes, const QString& encoding, bool strict, QString& text,
+              const std::function<void()>& between)
+{
+    text.clear();
+    if (encoding.isEmpty() || isUtf8Name(encoding)) {
+        if (strict && !bytes.isValidUtf8())
+            return false;
+        textfile::decodeAppend(text, bytes, between, detail::kDecodeSlice);
+        return true;
+    }
+    if (isAsciiName(encoding)) {
+        if (!allAscii(bytes))
+            return false;
+        textfile::decodeAppend(text, bytes, between, detail::kDecodeSlice);
+        return true;
+    }
+    const QString known = knownEncoding(encoding);
+    if (known.isEmpty())
+        return false;
+    // The decoder keeps a character that a slice cuts in two for the next one.
+    const QByteArray name = known.toLatin1();
+    QStringDecoder decoder(name.constData());
+    while (!bytes.isEmpty()) {
+        const qsizetype n = std::min(bytes.size(), detail::kDecodeSlice);
+        const qsizetype before = text.size();
+        text += decoder(bytes.first(n));
+        if (strict && (decoder.hasError() || QStringView(text).sliced(before).contains(QChar::ReplacementCharacter)))
+            return false;
+        bytes = bytes.sliced(n);
+        if (between && !bytes.isEmpty())
+            between();
+    }
+    return true;
+}
+
+// The encodings a feed's bytes may be in, the first that reads them without a fault being
+// theirs (see feedEncoding); `markSize` gets the length of a byte-order mark.
+QStringList encodingsToTry(QByteArrayView b, const QString& charset, qsizetype* markSize)
+{
+    *markSize = 0;
     const auto marked = [markSize](qsizetype n, const char* name) {
-        if (markSize)
-            *markSize = n;
-        return QString::fromLatin1(name);
+        *markSize = n;
+        return QStringList{QString::fromLatin1(name)};
     };
+    // A byte-order mark tells the encoding whatever else is said of it.
     if (b.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
         return marked(4, "UTF-32BE");
     if (b.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)))
@@ -468,24 +525,36 @@ QString feedEncoding(QByteArrayView b, const QString& charset, qsizetype* markSi
         return marked(2, "UTF-16BE");
     if (b.startsWith("\xFF\xFE"))
         return marked(2, "UTF-16LE");
-    if (b.startsWith("\xEF\xBB\xBF")) {
-        if (markSize)
-            *markSize = 3;
-        return QString(); // UTF-8
-    }
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return marked(3, "UTF-8");
     const QString family = familyOfFirstBytes(b);
     if (!family.isEmpty())
-        return family; // a declaration in UTF-16 or UTF-32 can only name that family
-    // The declaration is in ASCII's letters whatever the encoding it names.
+        return {family}; // a declaration in UTF-16 or UTF-32 can only name that family
+    // The server's charset, then the declaration (in ASCII's letters whatever the encoding it
+    // names). A feed served with a charset it is not in (text/xml's "us-ascii" of old, a
+    // server's "utf-8" for every file) is read as its declaration says.
+    QStringList names;
     const QString declared = declaredEncoding(QString::fromLatin1(b.first(std::min<qsizetype>(b.size(), 512))));
-    if (!declared.isEmpty() && !isUnicodeName(declared)) {
-        const QString known = knownEncoding(declared);
-        if (!known.isEmpty() || declared.compare(u"utf-8", Qt::CaseInsensitive) == 0 ||
-            declared.compare(u"utf8", Qt::CaseInsensitive) == 0)
-            return known;
-    }
-    if (!charset.isEmpty() && !isUnicodeName(charset))
-        return knownEncoding(charset);
+    for (const QString& name : {charset.trimmed(), declared.trimmed()})
+        if (!name.isEmpty() && !isUnicodeName(name) && (isUtf8Name(name) || isAsciiName(name) || !knownEncoding(name).isEmpty()))
+            names << name;
+    return names;
+}
+
+} // namespace
+
+QString feedEncoding(QByteArrayView b, const QString& charset, qsizetype* markSize)
+{
+    qsizetype mark = 0;
+    const QStringList names = encodingsToTry(b, charset, &mark);
+    if (markSize)
+        *markSize = mark;
+    if (mark > 0)
+        return isUtf8Name(names.first()) ? QString() : names.first();
+    QString text;
+    for (const QString& name : names)
+        if (decodeIn(b, name, true, text, {}))
+            return isUtf8Name(name) ? QString() : knownEncoding(name);
     return QString();
 }
 
@@ -497,24 +566,17 @@ parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedCon
 QString feedText(QByteArrayView reply, const QString& charset, const std::function<void()>& between)
 {
     qsizetype mark = 0;
-    const QString encoding = feedEncoding(reply, charset, &mark);
+    const QStringList names = encodingsToTry(reply, charset, &mark);
     reply = reply.sliced(mark); // a byte-order mark is no text of the feed
     QString text;
-    if (encoding.isEmpty()) {
-        textfile::decodeAppend(text, reply, between, detail::kDecodeSlice);
-    } else {
-        // A slice at a time, the window answering between them; the decoder keeps a character
-        // that a slice cuts in two for the next one.
-        const QByteArray name = encoding.toLatin1();
-        QStringDecoder decoder(name.constData());
-        while (!reply.isEmpty()) {
-            const qsizetype n = std::min(reply.size(), detail::kDecodeSlice);
-            text += decoder(reply.first(n));
-            reply = reply.sliced(n);
-            if (between && !reply.isEmpty())
-                between();
-        }
+    if (mark > 0 || familyOfFirstBytes(reply).size() > 0) {
+        decodeIn(reply, isUtf8Name(names.first()) ? QString() : names.first(), false, text, between);
+        return text;
     }
+    for (const QString& name : names)
+        if (decodeIn(reply, name, true, text, between))
+            return text;
+    decodeIn(reply, QString(), false, text, between);
     return text;
 }
 
