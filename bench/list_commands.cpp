@@ -2,7 +2,8 @@
 // the duplicate ID search, a guess over every checkmarked song, a detail copied to the songs of
 // an artist, the genre numbers stripped, the HTML page of the library, the random fill's lists,
 // the recent mixes sent to the playlist, the genres in use, the checkmarked songs set as remixes
-// and the scan for missing files (at 1,000,000 songs). Each runs round by round beside its
+// and the scan for missing files (at 1,000,000 songs), and the genre numbers' strip and the page
+// as the first command after an open of 1,000,000 songs. Each runs round by round beside its
 // floor, a plain pass reading the fields the command reads (and, for the page, writing its
 // bytes), and prints its CPU milliseconds, the least, median and most ratio of the two (see
 // BesideFloor) and the longest stretch the window went without answering, seen from outside
@@ -334,6 +335,70 @@ void BM_ListLibraryMoods(benchmark::State& state)
         libraryMan::songAt(n)->mood(QString());
 }
 
+// The first command after an open: each round opens the library anew, then runs the step and
+// after it the floor, so that the step meets the heap as the open left it.
+void firstAfterOpen(benchmark::State& state, const std::function<void()>& floor, const std::function<void()>& step)
+{
+    BesideFloor costs;
+    OutsideWatch outside;
+    TurnWatch turns;
+    double unanswered = 0, mostCpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        libraryMan::closeLibrary(false);
+        if (!open(int(state.range(0)))) {
+            state.SkipWithError("the library did not open");
+            return;
+        }
+        state.ResumeTiming();
+        turns.start();
+        outside.start();
+        const StepCost s = measure(step);
+        outside.stop();
+        turns.stop();
+        state.PauseTiming();
+        const StepCost f = measure(floor);
+        state.ResumeTiming();
+        unanswered = std::max(unanswered, outside.mostMs());
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        costs.add(s, f);
+    }
+    costs.report(state);
+    state.counters["most_unanswered_ms"] = unanswered;
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+}
+
+void BM_StripGenreNumbersFirstAfterOpen(benchmark::State& state)
+{
+    firstAfterOpen(
+        state,
+        [] {
+            qsizetype chars = 0;
+            floorPass([&chars](song& s) { chars += s.genre().size(); });
+            benchmark::DoNotOptimize(chars);
+        },
+        [] { libraryMan::stripAllGenreNumbers(); });
+}
+
+void BM_ExportHTMLFirstAfterOpen(benchmark::State& state)
+{
+    const QStringList fields = {"Artist", "Album", "Title", "Genre", "Length"};
+    const QString page = drives::toWindows(g_dir->filePath("page.html"));
+    const QString floorPage = drives::toWindows(g_dir->filePath("floor.html"));
+    firstAfterOpen(
+        state,
+        [&] {
+            textOut f;
+            floorPass([&f](song& s) {
+                f.writeLine(s.artist() + s.album() + s.title() + s.genre() + s.duration());
+            });
+            fs::writeAll(floorPage, f.bytes());
+        },
+        [&] { libraryMan::exportHTML(page, fields); });
+    fs::remove(page);
+    fs::remove(floorPage);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -348,6 +413,8 @@ BENCHMARK(BM_BuildRandomLists)->Apply(sizes);
 BENCHMARK(BM_AddRecentsToPlaylist)->Apply(sizes);
 BENCHMARK(BM_ListLibraryGenres)->Apply(sizes);
 BENCHMARK(BM_SetCheckedAsRemixes)->Apply(sizes);
+BENCHMARK(BM_StripGenreNumbersFirstAfterOpen)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportHTMLFirstAfterOpen)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckMissingSongs)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CheckMissingSongsBesideLooks)
     ->Arg(100000)

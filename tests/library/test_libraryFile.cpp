@@ -894,6 +894,35 @@ TEST_F(LibraryFileTest, ASongReadTakesLessMemoryThanItsRecord)
     EXPECT_EQ(libraryMan::songAt(kSongs)->title(), "Title number " + QString::number(kSongs));
 }
 
+// An open leaves no hole in the heap between its songs: records that are not whole (here each has
+// a line this version does not take, as a newer version's file may) are noted without a block of
+// the heap made for each among the songs and let go of at the end, which would leave as many
+// holes for the next command's first large request to sort one by one.
+TEST_F(LibraryFileTest, AnOpenLeavesNoHoleInTheHeapBetweenItsSongs)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the holes are counted in the C library's heap";
+#else
+    constexpr int kSongs = 20000;
+    QByteArray text = libraryText(kSongs);
+    text.replace("\r\n list:0\r\n", "\r\n list:0\r\n checked:true\r\n");
+    writeFile(tmp("newer.vql"), text);
+    frmMain::get();
+    libraryMan::closeLibrary(false);
+    heap::giveBack();
+    // The free blocks of the heap, those kept for reuse by size among them.
+    const auto holes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.ordblks + m.smblks);
+    };
+    const qint64 before = holes();
+    libraryMan::openLibrary(win(tmp("newer.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    EXPECT_LT(holes() - before, kSongs / 20);
+    libraryMan::closeLibrary(false);
+#endif
+}
+
 // A title or an artist set with line breaks in it is written as one line, each break a blank:
 // the file reopens with the same songs, every field in its place. Short values, values of eight
 // characters and more, and values beyond plain ASCII alike.

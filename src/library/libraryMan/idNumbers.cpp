@@ -13,7 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <unordered_set>
+#include <algorithm>
 
 namespace libraryMan {
 
@@ -80,12 +80,12 @@ namespace detail {
 // record has the same number whatever damage its neighbours took. A CD track keeps its number:
 // it is its track's identity on the disc. The ID index is kept as the numbers change, not made
 // anew. Returns how many took a new number.
-int tellApartSharedIDs(const std::vector<int>& candidates, const std::unordered_set<const song*>& damaged)
+int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int>& damaged)
 {
     if (candidates.empty())
         return 0;
     const mainModule::debugLogBatch logBatch;
-    const auto isDamaged = [&damaged](int n) { return !damaged.empty() && damaged.count(&list().at(n)) > 0; };
+    const auto isDamaged = [&damaged](int n) { return std::binary_search(damaged.begin(), damaged.end(), n); };
     std::vector<int> order;
     order.reserve(candidates.size());
     for (const int n : candidates)

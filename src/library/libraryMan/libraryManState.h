@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace libraryMan {
@@ -135,8 +134,9 @@ void storeOpenEdits();
 // Whether two songs name the same file.
 bool sameFile(const song& a, const song& b);
 // Gives the songs among `candidates` that share an ID number with a song before them numbers of
-// their own; returns how many took a new number.
-int tellApartSharedIDs(const std::vector<int>& candidates, const std::unordered_set<const song*>& damaged);
+// their own; returns how many took a new number. damaged: the numbers of the songs whose records
+// were not whole, in ascending order.
+int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int>& damaged);
 
 } // namespace detail
 

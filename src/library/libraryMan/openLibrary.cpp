@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <algorithm>
-#include <unordered_set>
 
 namespace libraryMan {
 
@@ -213,8 +212,12 @@ void readLibrary(const QString& pathIn, bool recovered)
     // now (a lookup makes it), and the appends keep it so.
     std::vector<int> sharing;
     // The records the file did not hold whole (cut short, or with lines the reader could not
-    // take): one that shares a number with a whole record is the one told apart.
-    std::unordered_set<const song*> damagedRecords;
+    // take), by song number in the order read: one that shares a number with a whole record is
+    // the one told apart. Numbers in one array, not a node of a set for each record: a node made
+    // among each record's songs and let go of once the file is read would leave a hole of the
+    // heap between every two songs, which the next command's first large request would sort one
+    // by one (a file of a newer version, whose every record has a line this one does not take).
+    std::vector<int> damagedRecords;
     list().numByID(QString());
     const void* lastMade = nullptr; // the last song made, in the heap
     auto readRecord = [&] {
@@ -241,10 +244,10 @@ void readLibrary(const QString& pathIn, bool recovered)
             return; // the record the end came in is not taken
         if (!idRead)
             unnumbered.push_back(s);
-        if (!whole || !closed || !allTaken)
-            damagedRecords.insert(s.get());
         if (!list().append(s) && idRead)
             sharing.push_back(getSongCount());
+        if (!whole || !closed || !allTaken)
+            damagedRecords.push_back(getSongCount());
         if (whole && closed)
             return;
         const QString record = rt::str(getSongCount() - firstNew + 1);
