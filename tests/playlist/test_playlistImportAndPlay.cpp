@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <thread>
 #include <QStyledItemDelegate>
 
 using namespace dialogs;
@@ -598,7 +599,8 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
 // a fill runs again.
 TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
 {
-    openFillLibrary(400);
+    // Enough songs that the remix search looks at the clock a good many times.
+    openFillLibrary(12000);
     frmSettings::get()->opnUseMoodRing[2]->setChecked(true); // "Never": a fill starts without the question
     frmMain* f = frmMain::get();
     f->show();
@@ -636,6 +638,9 @@ TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
         int turns = 0;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
+            // The next look at the clock finds the window due to answer again, however quickly
+            // the work goes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
             if (!abort->isVisible() || abort->text() != c.caption || ++turns < 3)
                 return;
             if (refused.isEmpty()) {
@@ -665,7 +670,7 @@ TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
     // The Abort was given back: the next fill runs.
     playlistMan::reset();
     f->menuItem("mnuPlaylistFillRandom")->trigger();
-    EXPECT_EQ(playlistMan::getSongCount(), 40);
+    EXPECT_EQ(playlistMan::getSongCount(), libraryMan::getSongCount() / 10);
     EXPECT_TRUE(abort->isHidden());
 }
 
