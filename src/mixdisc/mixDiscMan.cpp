@@ -904,7 +904,16 @@ bool syncStep(bool firstStep)
     }
     if (!found) {
         frmLog::get()->tLog("Asking user to locate file");
-        if (frmFindFile::askForSongFolder(s, sourceFolder)) {
+        const bool located = frmFindFile::askForSongFolder(s, sourceFolder);
+        // The window answered while the user looked for the file: the sync may have been
+        // cancelled, the song taken off the list meanwhile.
+        if (!g_syncRunning || appLinks::get().programEnding())
+            return false;
+        if (list().ptr(s.getNum()) != sp) {
+            frmLog::get()->tLog("Skipping this song because it has left the list");
+            return true;
+        }
+        if (located) {
             found = true;
         } else {
             const QString op = frmFindFile::get()->userOp();

@@ -1461,6 +1461,10 @@ bool syncStep(bool firstStep)
         }
         if (!g_syncRunning)
             return false; // Cancel was pressed in the progress window meanwhile
+        if (!stillListed(sp)) {
+            frmLog::get()->tLog("Skipping this song because it has left the list");
+            return true;
+        }
     }
     const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
     frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");
