@@ -845,6 +845,22 @@ void syncMixDisc()
 
 namespace {
 
+// After a wait that let the window answer (the track finder, the ripper, the locate-file window):
+// true when the sync still runs and the song is still listed. Otherwise goOn says whether the
+// sync goes on with the next song (the song left the list) or ends (it was cancelled meanwhile).
+bool standsAfterWait(const songPtr& sp, bool& goOn)
+{
+    goOn = false;
+    if (!g_syncRunning || appLinks::get().programEnding())
+        return false;
+    if (list().ptr(sp->getNum()) != sp) {
+        frmLog::get()->tLog("Skipping this song because it has left the list");
+        goOn = true;
+        return false;
+    }
+    return true;
+}
+
 // One step of the sync: false when the chain ends here.
 bool syncStep(bool firstStep)
 {
@@ -888,6 +904,8 @@ bool syncStep(bool firstStep)
             return false;
         default: break;
         }
+        if (bool goOn = false; !standsAfterWait(sp, goOn))
+            return goOn;
     }
     frmLog::get()->tLog("Trying to find source file");
     QString sourceFolder = s.folder();
@@ -904,7 +922,10 @@ bool syncStep(bool firstStep)
     }
     if (!found) {
         frmLog::get()->tLog("Asking user to locate file");
-        if (frmFindFile::askForSongFolder(s, sourceFolder)) {
+        const bool located = frmFindFile::askForSongFolder(s, sourceFolder);
+        if (bool goOn = false; !standsAfterWait(sp, goOn))
+            return goOn;
+        if (located) {
             found = true;
         } else {
             const QString op = frmFindFile::get()->userOp();

@@ -1396,6 +1396,14 @@ bool syncStep(bool firstStep)
         case 2: return skipVolumeOf(s);
         default: return cancelSync();
         }
+        // Finding and ripping the track let the window answer: the sync may have been cancelled,
+        // the song taken off the list meanwhile.
+        if (!g_syncRunning)
+            return false;
+        if (!stillListed(sp)) {
+            frmLog::get()->tLog("Skipping this song because it has left the list");
+            return true;
+        }
     }
     const QString named = syncTarget(d, n, s);
     if (named.isEmpty()) {
@@ -1461,6 +1469,10 @@ bool syncStep(bool firstStep)
         }
         if (!g_syncRunning)
             return false; // Cancel was pressed in the progress window meanwhile
+        if (!stillListed(sp)) {
+            frmLog::get()->tLog("Skipping this song because it has left the list");
+            return true;
+        }
     }
     const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
     frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");

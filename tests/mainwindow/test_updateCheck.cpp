@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QTcpSocket>
+#include <chrono>
+#include <thread>
 
 using namespace dialogs;
 
@@ -390,4 +392,38 @@ TEST_F(UpdateCheck, AnHttpsSiteIsAskedOverTlsAndItsCertificateChecked)
     EXPECT_EQ(std::count_if(site.requests.begin(), site.requests.end(), [](const QByteArray& r) { return !r.isEmpty(); }),
               1);
     EXPECT_FALSE(debugLog().contains("Version on server"));
+}
+
+// A newer version found while a step walks the library and holds the user's commands is
+// offered once the step has ended: its Update would end the program in the middle of the step.
+TEST_F(UpdateCheck, TheOfferWaitsForAStepThatHoldsTheCommands)
+{
+    openNumbered(3000);
+    mainModule::setStartupUpdateCheck(false);
+    qsizetype askedInStep = -1;
+    int turns = 0;
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++turns;
+        f->notifyUpdate("3.7.4"); // what the check's reply does when it comes now
+        askedInStep = asked().size();
+    });
+    const qsizetype before = asked().size();
+    during.start(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the tool turns the loop at its first look
+    f->menuClick("mnuLibFindDupID");
+    EXPECT_EQ(turns, 1);
+    EXPECT_EQ(askedInStep, before);
+    EXPECT_EQ(f->lbStatus->text(), "Found 0 songs with duplicate id numbers, what a relief!");
+    expectOffer("3.7.4", 2, true);
+    QElapsedTimer waited; // only a bound for an offer that never comes
+    waited.start();
+    while (asked().size() == before && waited.elapsed() < 30000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(asked().size(), before + 1);
+    EXPECT_EQ(libraryMan::getSongCount(), 3000);
 }

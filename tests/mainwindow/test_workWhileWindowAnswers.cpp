@@ -5,6 +5,8 @@
 #include "mainWindowTest.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
+#include "mixdisc/frmSyncMixDisc.h"
+#include "players/frmFindFile.h"
 #include "moods/genreManager.h"
 #include "lists/listView.h"
 #include "platform/MediaPlayer.h"
@@ -533,4 +535,107 @@ TEST_F(WorkWhileWindowAnswers, AFeedsReplyEndingDuringAStepIsReadAfterIt)
     EXPECT_TRUE(page.contains("Old 3000"));
     EXPECT_FALSE(page.contains("New 1"));
     EXPECT_EQ(rssMan::getFileCount(), 3005);
+}
+
+// The mix disc's sync lets the window answer while the user looks for a song's file in the
+// locate-file window: the song dragged to the trash meanwhile is not copied once its file is
+// found, and a sync cancelled meanwhile copies nothing more.
+TEST_F(WorkWhileWindowAnswers, ASongLookedForDuringASyncIsCopiedOnlyIfTheSyncAndTheSongStillStand)
+{
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        int songsAfter;
+        bool otherCopied;
+        QString statusAfter;
+    } cases[] = {
+        {"the song dragged to the trash", [this] { dragRowToTrash(1); }, 1, true, "Songs copied to Mix Disc folder"},
+        {"the sync cancelled", [] { QTest::mouseClick(frmSyncMixDisc::get()->lbc[1], Qt::LeftButton); }, 2, false,
+         "Mix Disc sync was cancelled before it was completed"},
+    };
+    frmSettings::get()->chkShowBat->setChecked(false);
+    writeFile(tmp("found/lost.mp3"), "1");
+    writeFile(tmp("src/kept.mp3"), "2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(playerDir() + "/Mix").removeRecursively();
+        QDir().mkpath(playerDir() + "/Mix");
+        mixDiscMan::reset();
+        mixDiscMan::setOutputFolder("E:\\Mix");
+        mixDiscMan::setDiscCapacity(100 * 1048576.0);
+        for (const auto& [title, folder] : {std::pair<QString, QString>{"lost", "C:\\nowhere"}, {"kept", win(tmp("src"))}}) {
+            song s;
+            s.init(0, 1, title + ".mp3", title + ".mp3", folder, false, "", "");
+            s.title(title);
+            mixDiscMan::addSong(s, "", true);
+        }
+        listman::switchMode(2);
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (acted || !frmFindFile::exists() || !frmFindFile::get()->isVisible())
+                return;
+            acted = true;
+            c.meanwhile();
+            // The user finds the file: its folder typed over the one the window shows, and Return.
+            QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(frmFindFile::get()->txtPath, win(tmp("found")));
+            QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_Return);
+        });
+        user.start(10);
+        mixDiscMan::syncMixDisc();
+        user.stop();
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(mixDiscMan::syncRunning());
+        EXPECT_EQ(f->lbStatus->text(), c.statusAfter);
+        EXPECT_FALSE(QFile::exists(playerDir() + "/Mix/lost.mp3"));
+        EXPECT_EQ(QFile::exists(playerDir() + "/Mix/kept.mp3"), c.otherCopied);
+        EXPECT_EQ(mixDiscMan::getSongCount(), c.songsAfter);
+    }
+    listman::switchMode(0);
+    mixDiscMan::reset();
+}
+
+// The same for the MP3 Player's sync: a song dragged to the trash while the user looks for its
+// file is not copied to the player once its file is found.
+TEST_F(WorkWhileWindowAnswers, ASongTrashedWhileItsFileIsLookedForIsNotCopiedToThePlayer)
+{
+    frmSettings::get()->chkShowBat->setChecked(false);
+    frmSettings::get()->chkConfirmMove->setChecked(false);
+    writeFile(tmp("found/lost.mp3"), QByteArray(200, 'x'));
+    writeFile(tmp("src/kept.mp3"), QByteArray(200, 'y'));
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({"Standard"}, {});
+    mp3man::setDeviceSpaceForTests(1, 100 * 1048576.0);
+    for (const auto& [title, folder] : {std::pair<QString, QString>{"lost", "C:\\nowhere"}, {"kept", win(tmp("src"))}}) {
+        song s;
+        s.init(0, 200, title + ".mp3", title + ".mp3", folder, false, "A", "");
+        s.title(title);
+        mp3man::addSong(s, "t", true);
+    }
+    listman::switchMode(1);
+    bool acted = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (acted || !frmFindFile::exists() || !frmFindFile::get()->isVisible())
+            return;
+        acted = true;
+        dragRowToTrash(1);
+        QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(frmFindFile::get()->txtPath, win(tmp("found")));
+        QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_Return);
+    });
+    user.start(10);
+    mp3man::syncMP3();
+    user.stop();
+    EXPECT_TRUE(acted);
+    EXPECT_FALSE(mp3man::syncRunning());
+    EXPECT_EQ(f->lbStatus->text(), "Songs copied to MP3 Player");
+    EXPECT_FALSE(QFile::exists(playerDir() + "/lost.mp3"));
+    EXPECT_TRUE(QFile::exists(playerDir() + "/kept.mp3"));
+    ASSERT_EQ(mp3man::getSongCount(), 1);
+    EXPECT_EQ(mp3man::getSongReference(1)->title(), "kept");
+    listman::switchMode(0);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
 }

@@ -17,6 +17,7 @@
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
+#include <QTimer>
 
 QString frmMain::updateHost()
 {
@@ -187,6 +188,12 @@ void frmMain::notifyUpdate(const QString& newVer)
     // An answer that comes while the program ends is not offered.
     if (newVer == progVer || ending())
         return;
+    // While a step walks a list and holds the user's commands, the offer (whose Update ends the
+    // program for the updater) waits for the step's end, as the user's own exit would.
+    if (Application::userInputRefused()) {
+        QTimer::singleShot(100, this, [this, newVer] { notifyUpdate(newVer); });
+        return;
+    }
     frmSettings* s = frmSettings::get();
     if (mainModule::startupUpdateCheck() && !s->opnUpdateNotify[2]->isChecked()) {
         const QStringList a = newVer.split('.');
