@@ -501,8 +501,8 @@ TEST_F(FillTest, ASecondFillWhileOneRunsIsRefused)
 }
 
 // A fill's Abort stays its own whatever else comes meanwhile: a remix search or an identification
-// asked for during it is refused with a word naming the fill, and a feed fetch that ends during it
-// leaves the button alone. The Abort, clicked as the user clicks it, stops the fill there, well
+// asked for during it is refused with a word naming the fill, and a feed fetch whose reply ends
+// during it leaves the button alone (its episodes come in after the fill). The Abort, clicked as the user clicks it, stops the fill there, well
 // short of its goal.
 TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
 {
@@ -556,15 +556,16 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
             f->menuItem("mnuMp3Identify")->trigger();
             note("identify");
         } else if (step == 3 && added >= 15) {
-            // The server ends its reply; the fill goes on only once the feed has been read.
+            // The server ends its reply: the feed is read into the RSS list once the fill, which
+            // holds the user's commands, has ended, not while it runs.
             ++step;
             const QDeadlineTimer limit(30000);
             while (!server.client->property("answered").toBool() && !limit.hasExpired())
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
             server.client->disconnectFromHost();
-            while (rssMan::getFileCount() < 2 && !limit.hasExpired())
-                QApplication::processEvents(QEventLoop::AllEvents, 50);
-            note("feed");
+            for (int k = 0; k < 20; ++k)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            seen << QString("feed: %1 episodes").arg(rssMan::getFileCount()) + (abort->isVisible() ? "" : " [no Abort]");
         } else if (step == 4 && added >= 20) {
             ++step;
             if (abort->isVisible()) {
@@ -580,7 +581,7 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
     EXPECT_EQ(step, 5);
     const QString fillBusy = "Random songs are still being chosen. Abort that first, or try again when they are in.";
     EXPECT_EQ(seen.join(" | ").toStdString(),
-              ("remixes: " + fillBusy + " | identify: " + fillBusy + " | feed: Done").toStdString());
+              ("remixes: " + fillBusy + " | identify: " + fillBusy + " | feed: 0 episodes").toStdString());
     EXPECT_EQ(asked.join(" | ").toStdString(), "Enter the URL of the .xml file")
         << "the remix search asks nothing during a fill";
     EXPECT_EQ(rssMan::getFileCount(), 2);
