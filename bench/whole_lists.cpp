@@ -10,7 +10,8 @@
 // - a sort by Title of the MP3 Player list and the mix disc list of 10,000 songs and of the
 //   playlist of 100,000 and 1,000,000 (opened from its file), beside every title sorted with a plain case-insensitive
 //   compare; and the HTML page of the playlist of 1,000,000 songs, beside the same fields written
-//   as lines and saved;
+//   as lines and saved; and the page and the sort as the first command after a load of 1,000,000
+//   (with the load's own CPU and most CPU between two turns);
 // - the checkmarked songs of a library of 2,000 and 10,000 songs sent to the (empty) MP3 Player
 //   and mix disc lists, beside a copy of each song made; and emptying those lists, and a
 //   checkmarked group of half of them dragged to the top, beside one move of the first song to
@@ -338,6 +339,82 @@ void BM_PlaylistPage(benchmark::State& state)
     playlistMan::reset();
 }
 
+// The first command after a load of a playlist of `songs` entries, each round loading it anew:
+// the load itself (its CPU and the most it spent between two turns of the loop, beside nothing),
+// then the command, range(1) 0 the HTML page, 1 a sort by Title, and after it the command's
+// floor, so that the command meets the heap as the load left it.
+void BM_FirstCommandAfterPlaylistLoad(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const bool sort = state.range(1) == 1;
+    const QString page = drives::toWindows(g_dir->filePath("page.html"));
+    const QString floorPage = drives::toWindows(g_dir->filePath("floor.html"));
+    BesideFloor costs;
+    std::vector<double> unanswered, loadCpu;
+    double mostCpu = 0, loadMostCpu = 0;
+    if (!loadPlaylistOf(songs)) { // the file, written once
+        state.SkipWithError("the playlist did not load");
+        return;
+    }
+    for (auto _ : state) {
+        playlistMan::reset();
+        TurnWatch loadTurns;
+        loadTurns.start();
+        const double loadStart = threadCpuMs();
+        playlistMan::loadPlaylistContents(drives::toWindows(g_dir->filePath("list.m3u")));
+        QCoreApplication::processEvents();
+        loadCpu.push_back(threadCpuMs() - loadStart);
+        loadTurns.stop();
+        if (playlistMan::getSongCount() != songs) {
+            state.SkipWithError("the playlist did not load");
+            return;
+        }
+        loadMostCpu = std::max(loadMostCpu, loadTurns.mostCpuMs());
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([&] {
+            if (sort)
+                playlistMan::sortByColumn("Title");
+            else
+                playlistMan::exportHTML(page, {"Title", "Artist"});
+        });
+        turns.stop();
+        watch.stop();
+        const StepCost floor = measure([&] {
+            if (sort) {
+                std::vector<QString> titles;
+                for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+                    titles.push_back(playlistMan::getSongReference(n)->title());
+                std::sort(titles.begin(), titles.end(), [](const QString& a, const QString& b) {
+                    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                });
+                benchmark::DoNotOptimize(titles);
+                return;
+            }
+            textOut f;
+            for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+                const songPtr s = playlistMan::getSongReference(n);
+                f.writeLine(s->title() + s->artist());
+            }
+            fs::writeAll(floorPage, f.bytes());
+        });
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    state.counters["load_cpu_ms"] = BesideFloor::median(loadCpu);
+    state.counters["load_most_cpu_between_turns_ms"] = loadMostCpu;
+    fs::remove(page);
+    fs::remove(floorPage);
+    playlistMan::reset();
+}
+
 // A sort of a list other than the library by its Title column, beside reading every title and
 // sorting them with a plain case-insensitive compare, with the most CPU the thread spent between
 // two turns of the loop.
@@ -638,6 +715,12 @@ void BM_LookupsInMillionSongs(benchmark::State& state)
 BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTrash)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaylistPage)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCommandAfterPlaylistLoad)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortList)
     ->Args({0, 10000})
     ->Args({1, 10000})

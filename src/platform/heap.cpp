@@ -101,8 +101,21 @@ void giveBack()
     // objects made after it, and stays resident until it is handed back page by page.
     malloc_trim(0);
 }
+
+void sortFreed()
+{
+    // A request larger than the small blocks: before it is served, the small blocks let go of
+    // are merged with their free neighbours, and the blocks waiting to be filed by size are
+    // filed (up to 10,000 in one request). A request of an odd size, which no free block fits
+    // exactly (that would end the filing early).
+    constexpr size_t kOddRequest = 48 * 1024 - 24;
+    void* const probe = std::malloc(kOddRequest);
+    asm volatile("" : : "r"(probe) : "memory");
+    std::free(probe);
+}
 #else
 void giveBack() {}
+void sortFreed() {}
 #endif
 
 namespace {

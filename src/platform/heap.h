@@ -46,6 +46,12 @@ private:
 // at its top): what a large list held, once it is let go of, leaves the process.
 void giveBack();
 
+// Has the C library put in order now the blocks let go of since it last did (merged with their
+// free neighbours and filed by size, some thousands of them at most), as it otherwise does at
+// the next large request, whichever command makes it. A large table let go of a piece at a time,
+// each piece followed by this while the window answers, leaves none of that work for later.
+void sortFreed();
+
 // Room for a large table of zero bytes (a hash table's slots), taken from the system as it is
 // first written, where the system offers them in large pages: a table made for a large load
 // costs nothing until it fills (its pages are made while the load runs, not all at once before

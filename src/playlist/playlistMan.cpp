@@ -531,6 +531,34 @@ struct Known {
                                  " of an entry listed before it, it now has the ID number " + s.IDnum(),
                              true);
     }
+    // Lets go of the tables while the window answers (pace), a piece at a time: their keys lie
+    // in the heap among the songs the load made, and let go of all at once they would leave the
+    // next command a million holes to file by size before its first request.
+    template <class Pace>
+    void letGo(Pace& pace)
+    {
+        emptyInPieces(ids, pace);
+        emptyInPieces(files, pace);
+        emptyInPieces(lines, pace);
+        emptyInPieces(added, pace);
+        emptyInPieces(toldApart, pace);
+        libraryFiles = {};
+        heap::sortFreed();
+    }
+    template <class Table, class Pace>
+    static void emptyInPieces(Table& table, Pace& pace)
+    {
+        constexpr int kPiece = 4096;
+        auto it = table.begin();
+        while (it != table.end()) {
+            for (int i = 0; i < kPiece && it != table.end(); ++i)
+                it = table.erase(it);
+            heap::sortFreed();
+            pace.turnIfDue();
+        }
+        table = Table();
+        heap::sortFreed();
+    }
     // fromFile: an entry the load added. fileKey: the song's file when known already.
     void add(const songPtr& s, bool fromFile = false, const FileKey* fileKey = nullptr)
     {
@@ -618,6 +646,15 @@ public:
             m_listings.outside(doEvents);
             m_sinceEvents.start();
         }
+    }
+    // Lets the window answer when it is due.
+    void turnIfDue()
+    {
+        if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventsMs)
+            return;
+        mainModule::debugLogBatch::turn();
+        m_listings.outside(doEvents);
+        m_sinceEvents.start();
     }
     // The songs that came after the last redraw.
     static void finish()
@@ -1002,6 +1039,7 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     } else {
         result.head.clear();
     }
+    known.letGo(pace);
     return result;
 }
 

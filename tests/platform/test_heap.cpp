@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 #include <sys/resource.h>
+#include "support/heapAccount.h"
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -202,5 +203,33 @@ TEST(Heap, ARoomMakesItsPagesAheadOfTheLoad)
     heap::Room without(qint64(64) << 20);
     without.reached(objects.back().get());
     EXPECT_EQ(without.madeAheadTo(), nullptr);
+#endif
+}
+
+
+// Small blocks let go of among others still held (the keys of a table made while a load's objects
+// were made) wait to be merged and filed by size at the heap's next large request, whatever
+// makes it; sortFreed has that done at once.
+TEST(Heap, BlocksLetGoOfAreFiledBySizeOnceSortFreedRuns)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the blocks are counted in the C library's heap";
+#else
+    constexpr int kHoles = 8000;
+    HeapAccount account;
+    std::vector<void*> kept, gone;
+    kept.reserve(kHoles), gone.reserve(kHoles);
+    for (int i = 0; i < kHoles; ++i) {
+        gone.push_back(std::malloc(40));
+        kept.push_back(std::malloc(200));
+    }
+    heap::sortFreed(); // what came before is filed
+    for (void* p : gone)
+        std::free(p);
+    EXPECT_GT(account.blocksToFile(), kHoles / 2);
+    heap::sortFreed();
+    EXPECT_LT(account.blocksToFile(), kHoles / 20);
+    for (void* p : kept)
+        std::free(p);
 #endif
 }
