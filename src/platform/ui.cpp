@@ -370,8 +370,11 @@ private:
             s.last = outer;
             if (s.same < kSettled)
                 return false;
-            // Placed: judged once.
+            // Placed: judged once. A window of the main window's (a tool window, a box) lies
+            // wholly on the work area where it fits: the user has not placed it yet.
             QPoint place = titleOnScreen(outer.topLeft(), outer.size());
+            if (ownerOf(w))
+                place = placeOfCutFrame(place, outer.size());
             QSize inside = w->size();
             if (w->property(kComesWhollyOnScreen).toBool()) {
                 // Brought onto the screen before its frame was known: now that it is, the frame
