@@ -278,6 +278,12 @@ frmPlayer::frmPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::MSWindows
         if (isVisible())
             position();
     });
+    // Once the desktop tells that the window lies where it was last asked, a later place of the
+    // desktop's own is put right again as the first was.
+    ui::onPlaceNews(this, [this](const QPoint& at) {
+        if (!m_asked.empty() && m_asked.back().topLeft() == at)
+            m_placedAgain = 0;
+    });
 }
 
 void frmPlayer::glue(QAction* item)
@@ -417,6 +423,14 @@ bool frmPlayer::place()
     setWidthTwips(ui::twips(std::max(1, to->frame.width() - frame.left() - frame.right())));
     ui::moveFrame(this, to->frame.topLeft());
     m_placing = false;
+    // A desktop that never tells of some asks (where it left the window as it was) leaves a few
+    // behind: only the last are kept.
+    constexpr size_t kMostAsked = 16;
+    const QRect asked(to->frame.topLeft() + QPoint(frame.left(), frame.top()), QSize(ui::px(m_width), 1));
+    if (m_asked.empty() || m_asked.back() != asked)
+        m_asked.push_back(asked);
+    if (m_asked.size() > kMostAsked)
+        m_asked.erase(m_asked.begin());
     return true;
 }
 
@@ -440,16 +454,30 @@ void frmPlayer::position()
 
 void frmPlayer::placedElsewhere()
 {
-    // A few times at most: each time the desktop tells of a place other than the glued one (it
-    // may tell of a place it was asked before the last, which the next news puts right).
-    constexpr int kMostAgain = 4;
-    if (m_placing || !isVisible() || m_placedAgain >= kMostAgain)
+    if (m_placing || !isVisible())
         return;
+    // News of an ask: the asks before it are answered (the last is kept, to know it again). News
+    // of one asked before the last (stale on a busy machine) is no reason to place the window
+    // again, and uses up nothing: the news of the last ask follows.
+    const QRect inside = geometry();
+    const auto told = std::find_if(m_asked.begin(), m_asked.end(), [&inside](const QRect& asked) {
+        return asked.topLeft() == inside.topLeft() && asked.width() == inside.width();
+    });
+    const bool earlierAsk = told != m_asked.end() && told + 1 != m_asked.end();
+    if (told != m_asked.end()) {
+        if (!earlierAsk)
+            m_placedAgain = 0;
+        m_asked.erase(m_asked.begin(), earlierAsk ? told + 1 : told);
+    }
     const std::optional<Glued> to = glued();
     if (!to)
         return;
-    const QRect now = geometry().marginsAdded(ui::frameOf(this));
+    const QRect now = inside.marginsAdded(ui::frameOf(this));
     if (now.topLeft() == to->frame.topLeft() && now.width() == to->frame.width())
+        return;
+    // A few times in a row at most: each time the desktop tells of a place of its own.
+    constexpr int kMostAgain = 4;
+    if (earlierAsk || m_placedAgain >= kMostAgain)
         return;
     ++m_placedAgain;
     // From the event loop, once Qt has taken all the news the desktop sent.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The "Music Player" tool window holding the embedded player, glued below or above the main
 // window or free.
@@ -76,7 +77,8 @@ private:
     };
     std::optional<Glued> glued() const;
     // A move or size the desktop made of a glued window that left it elsewhere (its own placing
-    // of a window it is framing, news of a place it was asked before): placed again.
+    // of a window it is framing): placed again. News of a place it was asked before a later one
+    // is waited past: the news of the later one follows.
     void placedElsewhere();
     // Takes back the status messages of the last announcement that have not shown yet.
     void withdrawAnnouncement();
@@ -87,9 +89,13 @@ private:
     int m_width = 3075;
     bool m_inResize = false;
     bool m_placing = false;
-    // Placings again since the program last placed it: a desktop that keeps the window elsewhere
-    // is not asked forever.
+    // Placings again since the program last placed it or the desktop last told it lay where it
+    // was asked, each after news of a place the program did not ask: a desktop that keeps the
+    // window elsewhere is not asked forever.
     int m_placedAgain = 0;
+    // The places and widths (of the inside) asked of the desktop whose news has not come in yet,
+    // oldest first: the desktop tells of them in the order they were asked.
+    std::vector<QRect> m_asked;
     // Looks again, a moment later, at a main window that must step aside while a button is held.
     QTimer m_afterDrag;
 };

@@ -87,8 +87,11 @@ frmSearchAssist::frmSearchAssist(QWidget* parent)
     frmMain* m = frmMain::get();
     txtFilter->setText(m->txtFilter->text());
     const QPoint origin = m->mapToGlobal(QPoint(0, 0));
-    move(origin.x() + ui::px(ui::left(m->txtFilter) + 240),
-         origin.y() + ui::px(ui::top(m->txtFilter) + 600));
+    // Below the main window's filter box, wholly on the work area (a main window against the
+    // screen's right edge would leave part of it beside the screen).
+    move(ui::placeOfCutFrame(QPoint(origin.x() + ui::px(ui::left(m->txtFilter) + 240),
+                                  origin.y() + ui::px(ui::top(m->txtFilter) + 600)),
+                           size()));
     toolBox::printCentered(pbClose, "Close");
     toolBox::printCentered(pbAdd, "Add");
     toolBox::printCentered(pbGenreMan, "Genres");

@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -57,6 +63,39 @@ QString hostStart(const QString& initial)
 }
 
 void setResponder(Responder responder) { g_responder = std::move(responder); }
+
+namespace {
+// A box whose text is too long for the screen's work area (a list of files on a netbook's screen)
+// shows the text in a pane that scrolls, its buttons in sight: the box with its frame fits.
+void fitToWorkArea(QMessageBox& box)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+    if (!screen || !grid || !label)
+        return;
+    // Room for the title bar and borders a window manager puts round it.
+    constexpr int kFrameRoom = 64;
+    const int room = screen->availableGeometry().height() - kFrameRoom;
+    const int over = box.sizeHint().height() - room;
+    if (over <= 0)
+        return;
+    const int at = grid->indexOf(label);
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* pane = new QScrollArea(&box);
+    pane->setObjectName("msgBoxTextPane");
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setWidgetResizable(true);
+    label->setWordWrap(true);
+    pane->setWidget(label);
+    pane->setMinimumWidth(label->sizeHint().width() + pane->verticalScrollBar()->sizeHint().width());
+    pane->setFixedHeight(std::max(label->fontMetrics().height() * 3, label->sizeHint().height() - over));
+    grid->addWidget(pane, row, column, rows, columns);
+}
+} // namespace
 
 int msgBox(const QString& text, int buttons, const QString& title) { return msgBox(text, buttons, title, {}); }
 
@@ -108,6 +147,7 @@ int msgBox(const QString& text, int buttons, const QString& title, const std::fu
                 return b.code;
         return closedAnswer(buttons);
     };
+    fitToWorkArea(box);
     const questions::Asking asking(&box, [&] {
         if (onAnswer)
             onAnswer(answerNow());

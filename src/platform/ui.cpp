@@ -370,8 +370,11 @@ private:
             s.last = outer;
             if (s.same < kSettled)
                 return false;
-            // Placed: judged once.
+            // Placed: judged once. A window of the main window's (a tool window, a box) lies
+            // wholly on the work area where it fits: the user has not placed it yet.
             QPoint place = titleOnScreen(outer.topLeft(), outer.size());
+            if (ownerOf(w))
+                place = placeOfCutFrame(place, outer.size());
             QSize inside = w->size();
             if (w->property(kComesWhollyOnScreen).toBool()) {
                 // Brought onto the screen before its frame was known: now that it is, the frame
@@ -392,6 +395,51 @@ private:
 
     QTimer m_timer;
     std::vector<Shown> m_shown;
+};
+
+// Tells the windows it watches of each place of theirs the X server reports, in the order it
+// reports them: a window manager's news of a move (sent with the place on the screen), or the
+// server's own where no window manager frames the window. Qt tells a widget only of places other
+// than the one it last asked for.
+class PlaceWatch : public QAbstractNativeEventFilter {
+public:
+    void watch(QWidget* window, std::function<void(const QPoint&)> told)
+    {
+        std::erase_if(m_watched, [window](const Watched& w) { return !w.window || w.window == window; });
+        m_watched.push_back({window, std::move(told)});
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const bool sent = e->response_type & 0x80;
+        const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+        std::erase_if(m_watched, [](const Watched& w) { return !w.window; });
+        for (const Watched& w : m_watched) {
+            if (w.window->internalWinId() != WId(c->window))
+                continue;
+            // A framed window's own notices give its place in the frame: only the window
+            // manager's, or those of a window the screen holds itself, give its place on it.
+            const QWindow* handle = w.window->windowHandle();
+            if (!handle || (!sent && framedOnScreen(w.window)))
+                continue;
+            const qreal ratio = handle->devicePixelRatio() > 0 ? handle->devicePixelRatio() : 1.0;
+            const QPoint at(qRound(c->x / ratio), qRound(c->y / ratio));
+            QMetaObject::invokeMethod(w.window, [told = w.told, at] { told(at); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    struct Watched {
+        QPointer<QWidget> window;
+        std::function<void(const QPoint&)> told;
+    };
+    std::vector<Watched> m_watched;
 };
 
 // Tells the windows it watches each time the window manager has made or changed their frames:
@@ -489,6 +537,61 @@ private:
             if (w->isVisible() && w->isMinimized() && !hasMinimiseBox(w) && framedByDesktop(w) && !ownerMinimised(w))
                 showRestored(w, QApplication::activeModalWidget() == w);
     }
+};
+
+// A window the program showed again while the window manager held it minimised and Qt had not
+// heard of it yet: once the news is in (Qt holds it minimised), it is restored as any minimised
+// window is. The watch ends once the window is back in sight, or after a while where no news
+// comes (a later minimise by the user is the user's own).
+class RestoreOnNews : public QObject {
+public:
+    static void watch(QWidget* window, bool activate)
+    {
+        for (QObject* child : window->children())
+            if (auto* w = dynamic_cast<RestoreOnNews*>(child))
+                w->deleteLater();
+        new RestoreOnNews(window, activate);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized())
+            QMetaObject::invokeMethod(this, [this] { restore(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    RestoreOnNews(QWidget* window, bool activate) : QObject(window), m_window(window), m_activate(activate)
+    {
+        window->installEventFilter(this);
+        m_since.start();
+        m_look.setInterval(20);
+        connect(&m_look, &QTimer::timeout, this, [this] {
+            if (m_since.elapsed() > kMostMs || !m_window->isVisible() ||
+                (!m_window->isMinimized() && !iconicOnServer(m_window)))
+                deleteLater();
+        });
+        m_look.start();
+    }
+
+    void restore()
+    {
+        if (!m_window->isVisible() || !m_window->isMinimized())
+            return;
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+        m_window->show();
+        m_window->raise();
+        if (m_activate)
+            m_window->activateWindow();
+    }
+
+    // The news of a minimise comes within moments, later on a busy machine.
+    static constexpr int kMostMs = 10000;
+    QWidget* m_window;
+    bool m_activate;
+    QElapsedTimer m_since;
+    QTimer m_look;
 };
 
 constexpr qreal kSmallestReadable = 6.0; // points
@@ -793,12 +896,16 @@ QWidget* ownerOf(const QWidget* window)
 
 void showRestored(QWidget* window, bool activate)
 {
-    if (window->isMinimized())
+    if (window->isMinimized()) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    else if (window->isVisible() && iconicOnServer(window))
+    } else if (window->isVisible() && iconicOnServer(window)) {
         // Minimised by the window manager, and the news has not reached Qt yet: Qt's restore
-        // would do nothing, and the news, once in, would leave the window minimised.
+        // would do nothing, and the news, once in, would leave the window minimised. It is asked
+        // back now, and restored again once the news is in: the manager may have marked it
+        // minimised before it had done hiding it, when the ask does nothing.
         askToLeaveIconic(window);
+        RestoreOnNews::watch(window, activate);
+    }
     window->show();
     window->raise();
     if (activate)
@@ -834,6 +941,18 @@ void onFrameChange(QWidget* window, std::function<void()> changed)
         qApp->installNativeEventFilter(watch);
     }
     watch->watch(window, std::move(changed));
+}
+
+void onPlaceNews(QWidget* window, std::function<void(const QPoint&)> told)
+{
+    static PlaceWatch* watch = nullptr;
+    if (!qApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (!watch) {
+        watch = new PlaceWatch;
+        qApp->installNativeEventFilter(watch);
+    }
+    watch->watch(window, std::move(told));
 }
 
 void keepAbove(QWidget* window, const QWidget* owner)

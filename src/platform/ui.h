@@ -101,6 +101,12 @@ void moveFrame(QWidget* window, const QPoint& framePlace);
 // replaces it.
 void onFrameChange(QWidget* window, std::function<void()> changed);
 
+// Calls `told` from the event loop with each place of the window's inside that the X server
+// reports, in the order it reports them, the places the program asked for too (of which Qt tells
+// nothing when it asked for them last). Nothing off X. One call per window; a later call
+// replaces it.
+void onPlaceNews(QWidget* window, std::function<void(const QPoint&)> told);
+
 // The windows were drawn for fonts that this machine may not have: the one it gives in their
 // place can be wider. A caption that no longer fits its label, check box, option button or
 // button is wrapped onto the lines its box has room for, as the old controls did, and where

@@ -1,5 +1,33 @@
 #include "windowTests.h"
+#include "app/frmAbout.h"
+#include "core/frmConfirm.h"
+#include "core/frmLog.h"
+#include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "library/frmAddToLibrary.h"
+#include "library/frmAskHDDPath.h"
+#include "library/frmLibrarySync.h"
+#include "library/frmMergeLibraries.h"
+#include "library/frmTrash.h"
+#include "mainwindow/frmExport.h"
+#include "mainwindow/frmSearchAssist.h"
+#include "mainwindow/frmSongDetails.h"
+#include "mixdisc/frmManageMixDisc.h"
+#include "mixdisc/frmSyncMixDisc.h"
+#include "moods/frmAskMoodRing.h"
+#include "moods/frmGenreList.h"
+#include "moods/frmMood.h"
+#include "players/frmAddMP3Device.h"
+#include "players/frmCustomNamingStructure.h"
+#include "players/frmFindFile.h"
+#include "players/frmManageMp3Devices.h"
+#include "players/frmSyncMP3.h"
+#include "playlist/frmAddAudioCD.h"
+#include "playlist/frmFindCDTrack.h"
+#include "playlist/frmImportOther.h"
+#include "podcasts/frmManageRssFeeds.h"
+#include "podcasts/frmRSSDownload.h"
+#include "podcasts/frmRSSFeedDetails.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/frmMain.h"
@@ -10,6 +38,7 @@
 #include "song/song.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
@@ -294,6 +323,122 @@ TEST_P(SmallScreens, ATitleBarDragToTheBottomEdgeMovesTheMainWindowOnlyByWhatThe
         // Above it, the player lacks what of the main window's top lies below the work area.
         EXPECT_EQ(main.top(), std::min(dropped, area.bottom() + 1)) << "moved by other than what the player lacked";
         EXPECT_EQ(player.bottom() + 1, main.top());
+    }
+}
+
+namespace {
+// A window of the program: how it is made (hidden, as the program makes it) and let go of.
+struct Window {
+    const char* name;
+    std::function<QWidget*()> get;
+    std::function<void()> unload;
+};
+template <class W> Window window(const char* name)
+{
+    return {name, [] { return static_cast<QWidget*>(W::get()); }, [] { W::unload(); }};
+}
+} // namespace
+
+// Every window of the program opens with its whole frame on the work area, wherever the main
+// window lies (against the screen's bottom-right corner, or its top-left one): those placed by
+// the program against the main window (Song Details, the Search Assistant) and those the window
+// manager places (or, where none runs, Qt), a message box with a long text too.
+TEST_P(SmallScreens, EveryWindowOpensWhollyOnTheWorkArea)
+{
+    const QRect area = screenArea();
+    const Window windows[] = {
+        window<frmAbout>("frmAbout"),
+        window<frmAddAudioCD>("frmAddAudioCD"),
+        window<frmAddMP3Device>("frmAddMP3Device"),
+        window<frmAddToLibrary>("frmAddToLibrary"),
+        window<frmAskHDDPath>("frmAskHDDPath"),
+        window<frmAskMoodRing>("frmAskMoodRing"),
+        window<frmConfirm>("frmConfirm"),
+        window<frmCustomNamingStructure>("frmCustomNamingStructure"),
+        window<frmExport>("frmExport"),
+        window<frmFindCDTrack>("frmFindCDTrack"),
+        window<frmFindFile>("frmFindFile"),
+        window<frmGenreList>("frmGenreList"),
+        window<frmImportOther>("frmImportOther"),
+        window<frmLibrarySync>("frmLibrarySync"),
+        window<frmLog>("frmLog"),
+        window<frmManageMixDisc>("frmManageMixDisc"),
+        window<frmManageMp3Devices>("frmManageMp3Devices"),
+        window<frmManageRssFeeds>("frmManageRssFeeds"),
+        window<frmMergeLibraries>("frmMergeLibraries"),
+        window<frmMood>("frmMood"),
+        window<frmRSSDownload>("frmRSSDownload"),
+        window<frmRSSFeedDetails>("frmRSSFeedDetails"),
+        window<frmSearchAssist>("frmSearchAssist"),
+        window<frmSettings>("frmSettings"),
+        window<frmSongDetails>("frmSongDetails"),
+        window<frmSyncMP3>("frmSyncMP3"),
+        window<frmSyncMixDisc>("frmSyncMixDisc"),
+        window<frmTrash>("frmTrash"),
+    };
+    const struct {
+        const char* name;
+        QPoint place; // of the main window's frame; past the corner comes against it
+    } mains[] = {
+        {"main window in the bottom-right corner", QPoint(100000, 100000)},
+        {"main window in the top-left corner", QPoint(area.left(), area.top())},
+    };
+    for (const auto& m : mains) {
+        SCOPED_TRACE(m.name);
+        storePlace(m.place);
+        frmMain* f = start();
+        for (const Window& w : windows) {
+            SCOPED_TRACE(w.name);
+            QWidget* shown = w.get();
+            shown->show();
+            QRect outer;
+            const bool whole = waitFor([&] {
+                outer = seen(shown);
+                return !outer.isEmpty() && area.contains(outer);
+            });
+            outer = settled(shown);
+            EXPECT_TRUE(whole && area.contains(outer)) << text(outer) << ", work area " << text(area);
+            shown->hide();
+            w.unload();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        // A message box with a long text, read and closed from within its own wait.
+        dialogs::setResponder({});
+        QString longText;
+        for (int i = 0; i < 40; ++i)
+            longText += "The file C:\\Music\\A folder with a long name\\Song " + QString::number(i) +
+                        ".mp3 could not be read.\n";
+        QRect box, last;
+        int same = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal)
+                return;
+            const QRect now = seen(modal);
+            same = !now.isEmpty() && now == last ? same + 1 : 0;
+            last = now;
+            if (same >= 3 && area.contains(now)) {
+                box = now;
+                modal->reject();
+            }
+        });
+        look.start(20);
+        // A box that never lies wholly on the work area is closed all the same, and said so.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+        });
+        giveUp.start(60000);
+        dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin");
+        look.stop();
+        giveUp.stop();
+        EXPECT_TRUE(area.contains(box) && !box.isEmpty())
+            << "the message box lay at " << text(last) << ", work area " << text(area);
+        closeAll();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 using desktopSession::waitFor;
+using desktopSession::xdotool;
 using windowTests::screenArea;
 using windowTests::showMainStoredAt;
 using windowTests::text;
@@ -384,6 +385,32 @@ TEST_P(WindowPlaces, DraggedBelowTheWorkAreaTheMainWindowComesUpOnlyByWhatThePla
     EXPECT_EQ(player.bottom() + 1, main.top());
     EXPECT_TRUE(area.contains(player)) << "the player is not wholly in the work area";
     EXPECT_EQ(player.left(), main.left());
+}
+
+
+// The desktop may put the glued player at a place of its own more than once while it is shown (at
+// its showing, once it has framed it, and again on a busy machine): each time the player comes
+// back against the main window, however many times it was put right before.
+TEST_P(WindowPlaces, TheGluedPlayerComesBackEachTimeTheDesktopPutsItElsewhere)
+{
+    frmMain* f = showMainStoredAt("1500", "1500");
+    ASSERT_FALSE(settled(f).isEmpty());
+    writeFile(tmp("a.mp3"), "x");
+    ASSERT_TRUE(frmPlayer::playURL(win(tmp("a.mp3")), true));
+    QRect main, player;
+    ASSERT_TRUE(besideEachOther(f, main, player)) << "main " << text(main) << ", player " << text(player);
+    frmPlayer* p = frmPlayer::get();
+    for (int i = 1; i <= 8; ++i) {
+        SCOPED_TRACE("put elsewhere " + std::to_string(i) + " times");
+        // Moved by another client, as a window manager places a window of its own accord.
+        ASSERT_TRUE(xdotool({"windowmove", QString::number(p->winId()), QString::number(5 + i), "5"}));
+        const bool back = waitFor([&] {
+            main = seen(f);
+            player = seen(p);
+            return player.topLeft() == QPoint(main.left(), main.bottom() + 1) && player.width() == main.width();
+        });
+        ASSERT_TRUE(back) << "main " << text(settled(f)) << ", player " << text(settled(p));
+    }
 }
 
 WINDOW_MANAGER_SUITES(WindowPlaces);
