@@ -507,76 +507,9 @@ namespace {
 // frames only: each costs a look as far as the longest free-format frame.
 constexpr int kMaxFreeFormatTries = 64;
 
-// Frames looked at, spread evenly over the sound, before a stream is taken for one of a constant
-// rate: between two of them a stretch of another rate, or of junk, a thirty-second of the sound
-// long would be seen.
-constexpr int kRateSamples = 32;
-// The fewest frames a stream has for its length to be found from its size: a shorter one is
-// walked, at little cost.
-constexpr qint64 kFewestSampledFrames = 4 * kRateSamples;
-
-// The length of the sound from `frameAt` to `end` when it is a stream of one rate whose frames
-// follow one another as padding keeps them to that rate (as encoders pad them): what counting
-// every frame's own length gives, found from the frames' places on that grid. -1 when the
-// frames looked at show another rate, a gap or junk, or the stream does not end in a frame
-// there: it is then walked.
-qint64 constantRateMs(binfile::Source& src, qint64 frameAt, qint64 end)
-{
-    MpegHeader m;
-    const quint32 first = be32(src.read(frameAt, 4), 0);
-    if (!parseMpegHeader(first, m))
-        return -1;
-    // The bits every frame of the stream shares: the sync, version, layer, rate and sample rate.
-    constexpr quint32 kSame = 0xFFFEFC00u;
-    const int slot = m.layer == 1 ? 4 : 1;
-    const double ideal = m.layer == 1 ? 48.0 * m.bitrate / m.sampleRate : double(m.samples) / 8 * m.bitrate / m.sampleRate;
-    const qint64 plain = m.layer == 1 ? 4 * (12 * qint64(m.bitrate) / m.sampleRate)
-                                      : qint64(m.samples) / 8 * m.bitrate / m.sampleRate;
-    if ((end - frameAt) / ideal < kFewestSampledFrames)
-        return -1;
-    // The frame `k` frames on, where the grid puts it (within a slot and a byte): its place
-    // and length, or -1 when there is none.
-    const auto frameNear = [&](qint64 k, qint64& bytes) -> qint64 {
-        const double grid = frameAt + k * ideal;
-        const qint64 from = std::max(frameAt, qint64(std::floor(grid)) - slot - 1);
-        const qint64 to = qint64(std::ceil(grid)) + slot + 1; // the last place tried
-        const QByteArray b = src.read(from, std::min(end, to + plain + slot + 4) - from);
-        for (qint64 p = from; p <= to && p + 4 <= end; ++p) {
-            const quint32 h = be32(b, p - from);
-            MpegHeader f;
-            if ((h & kSame) != (first & kSame) || !parseMpegHeader(h, f))
-                continue;
-            const qint64 next = p + f.frameBytes;
-            if (next + 4 <= end && (be32(b, next - from) & kSame) != (first & kSame))
-                continue; // its next frame is not where its length puts it
-            bytes = f.frameBytes;
-            return p;
-        }
-        return -1;
-    };
-    qint64 bytes = 0;
-    const qint64 frames = qint64((end - frameAt) / ideal);
-    for (int i = 1; i <= kRateSamples; ++i)
-        if (frameNear(frames * i / (kRateSamples + 1), bytes) < 0)
-            return -1;
-    // The last frame: the one a walk ends in, or after which fewer bytes are left than a header.
-    for (qint64 k = frames + 1; k >= frames - 1; --k) {
-        const qint64 p = frameNear(k, bytes);
-        if (p < 0)
-            continue;
-        if (p + bytes + 4 <= end)
-            return -1; // bytes that are no frame of the stream follow it
-        const double samples = double(k) * m.samples + (p + bytes <= end ? m.samples : double(m.samples) * (end - p) / bytes);
-        return msOf(samples, m.sampleRate);
-    }
-    return -1;
-}
-
 } // namespace
 
-namespace {
-
-qint64 mpegMsOf(binfile::Source& src, bool bySize)
+qint64 mpegMs(binfile::Source& src)
 {
     qint64 start = 0, end = 0;
     mpegAudioRange(src, start, end);
@@ -639,11 +572,6 @@ qint64 mpegMsOf(binfile::Source& src, bool bySize)
     }
     if (xing || vbri)
         frameAt += m.frameBytes; // the header frame holds no sound
-    if (bySize && freeBytes == 0) {
-        const qint64 ms = constantRateMs(src, frameAt, end);
-        if (ms >= 0)
-            return ms;
-    }
 
     // Every frame's own length, so a variable rate counts as it plays: no look at some frames
     // can tell the rate of those between. Junk between frames is passed over to the next
@@ -687,18 +615,6 @@ qint64 mpegMsOf(binfile::Source& src, bool bySize)
         }
     }
     return seconds > 0 ? msOf(seconds + samples / m.sampleRate, 1) : msOf(samples, m.sampleRate);
-}
-
-} // namespace
-
-qint64 mpegMs(binfile::Source& src)
-{
-    return mpegMsOf(src, true);
-}
-
-qint64 mpegWalkedMs(binfile::Source& src)
-{
-    return mpegMsOf(src, false);
 }
 
 qint64 flacMs(binfile::Source& src)

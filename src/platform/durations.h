@@ -23,12 +23,8 @@ qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / samp
 // MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames and
 // the header's byte count is the audio's (files joined after it, or cut short, are not what it
 // counted), else the sum of the frames' own lengths, each frame at its own sample rate; a
-// free-format frame's length is the distance from its header to the next. A stream of one rate
-// (a few dozen frames spread over it looked at) is not walked: its frames' places on the grid
-// its rate sets give the same sum.
+// free-format frame's length is the distance from its header to the next.
 qint64 mpegMs(binfile::Source& src);
-// As mpegMs, a stream of one rate walked as well.
-qint64 mpegWalkedMs(binfile::Source& src);
 // Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an
 // ID3v1, APE, Lyrics3 or footed ID3v2 tag at its end.
 void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end);

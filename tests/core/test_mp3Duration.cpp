@@ -547,12 +547,11 @@ TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem
     }
 }
 
-// A stream of one rate is measured from its size and the places of a few of its frames, with
-// the same milliseconds as counting every frame gives, in every form it comes in: every MPEG
+// A stream of one rate is measured as a decoder plays it in every form it comes in: every MPEG
 // version, layers II and III, mono and stereo, padded or not, behind and before every kind of
-// tag, after a Xing, VBRI or Info frame, after junk, cut short in its last frame. Each is held
-// against what a decoder plays of it; a variable rate without a header is still walked.
-TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredFromTheirSizeAsCountingTheirFramesDoes)
+// tag (Lyrics3 too), after a Xing, VBRI or Info frame, after junk, cut short in its last frame,
+// and a variable rate without a header.
+TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredAsADecoderPlaysThem)
 {
     const QByteArray tone = wavOf(12);
     auto lame = [&](const QStringList& options) { return run("lame", QStringList{"--silent"} + options, tone, "made.mp3"); };
@@ -582,7 +581,7 @@ TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredFromTheirSizeAsCountingTheirFrame
     lyrics += QByteArray::number(lyrics.size()).rightJustified(6, '0') + "LYRICS200";
     // A VBRI frame (as another encoder writes it) before the stream, counting its bytes and frames.
     binfile::BytesSource plain(cbr);
-    const qint64 cbrFrames = std::llround(durations::mpegWalkedMs(plain) / 1000.0 * 44100 / 1152);
+    const qint64 cbrFrames = std::llround(durations::mpegMs(plain) / 1000.0 * 44100 / 1152);
     QByteArray vbri = cbr.left(417);
     vbri[2] = char(vbri[2] & ~0x02); // unpadded
     vbri.replace(4, 413, QByteArray(413, 0));
@@ -594,26 +593,25 @@ TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredFromTheirSizeAsCountingTheirFrame
         const char* name;
         QByteArray bytes;
         int frameSamples, rate;
-        bool readThrough; // or found from its size or its header's count
     } cases[] = {
-        {"MPEG-1 layer III, stereo, padded", cbr, 1152, 44100, false},
-        {"MPEG-1 layer III, mono, 48 kHz unpadded", lame({"--resample", "48", "-m", "m", "-b", "64", "-t"}), 1152, 48000, false},
-        {"MPEG-2 layer III", lame({"--resample", "22.05", "-b", "32", "-t"}), 576, 22050, false},
-        {"MPEG-2.5 layer III", lame({"--resample", "8", "-b", "16", "-t"}), 576, 8000, false},
-        {"MPEG-1 layer II", mp2({"-b:a", "192k"}), 1152, 44100, false},
-        {"MPEG-2 layer II, mono", mp2({"-ar", "22050", "-ac", "1", "-b:a", "64k"}), 1152, 22050, false},
-        {"ID3v2.4 with a footer", footed + footer + cbr, 1152, 44100, false},
-        {"ID3v2.3 unsynchronised, extended header", extended + cbr, 1152, 44100, false},
-        {"ID3v1", cbr + v1, 1152, 44100, false},
-        {"APE and ID3v1", cbr + audioFixtures::apeTag(3000) + v1, 1152, 44100, false},
-        {"Lyrics3 and ID3v1", cbr + lyrics + v1, 1152, 44100, false},
-        {"a footed ID3v2 tag at the end", cbr + footed + footer, 1152, 44100, false},
-        {"an Info frame", lame({"-b", "128"}), 1152, 44100, false},
-        {"a VBRI frame", vbri + cbr, 1152, 44100, false},
-        {"junk before the first frame", QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr, 1152, 44100, false},
-        {"cut short in its last frame", cut, 1152, 44100, false},
+        {"MPEG-1 layer III, stereo, padded", cbr, 1152, 44100},
+        {"MPEG-1 layer III, mono, 48 kHz unpadded", lame({"--resample", "48", "-m", "m", "-b", "64", "-t"}), 1152, 48000},
+        {"MPEG-2 layer III", lame({"--resample", "22.05", "-b", "32", "-t"}), 576, 22050},
+        {"MPEG-2.5 layer III", lame({"--resample", "8", "-b", "16", "-t"}), 576, 8000},
+        {"MPEG-1 layer II", mp2({"-b:a", "192k"}), 1152, 44100},
+        {"MPEG-2 layer II, mono", mp2({"-ar", "22050", "-ac", "1", "-b:a", "64k"}), 1152, 22050},
+        {"ID3v2.4 with a footer", footed + footer + cbr, 1152, 44100},
+        {"ID3v2.3 unsynchronised, extended header", extended + cbr, 1152, 44100},
+        {"ID3v1", cbr + v1, 1152, 44100},
+        {"APE and ID3v1", cbr + audioFixtures::apeTag(3000) + v1, 1152, 44100},
+        {"Lyrics3 and ID3v1", cbr + lyrics + v1, 1152, 44100},
+        {"a footed ID3v2 tag at the end", cbr + footed + footer, 1152, 44100},
+        {"an Info frame", lame({"-b", "128"}), 1152, 44100},
+        {"a VBRI frame", vbri + cbr, 1152, 44100},
+        {"junk before the first frame", QByteArray(3000, 'j') + QByteArray(2000, 0) + cbr, 1152, 44100},
+        {"cut short in its last frame", cut, 1152, 44100},
         {"a variable rate without a Xing frame",
-         run("lame", {"--silent", "-V", "0", "-t"}, wavOf(3, 2, true), "vbr.mp3"), 1152, 44100, true},
+         run("lame", {"--silent", "-V", "0", "-t"}, wavOf(3, 2, true), "vbr.mp3"), 1152, 44100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,10 +619,7 @@ TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredFromTheirSizeAsCountingTheirFrame
         writeFile(tmp("m/song.mp3"), c.bytes);
         binfile::FileSource file(win(tmp("m/song.mp3")));
         ASSERT_TRUE(file.isOpen());
-        CountingSource counted(file);
-        const qint64 ms = durations::mpegMs(counted);
-        EXPECT_EQ(ms, durations::mpegWalkedMs(file));
-        EXPECT_EQ(counted.bytes >= c.bytes.size() / 2, c.readThrough) << counted.bytes << " of " << c.bytes.size();
+        const qint64 ms = durations::mpegMs(file);
         const double decoded = mpg123Ms(tmp("m/song.mp3"));
         ASSERT_GT(decoded, 1000) << "the decoder played nothing of it";
         EXPECT_NEAR(double(ms), decoded, 1000.0 * c.frameSamples / c.rate + 1);
