@@ -88,7 +88,8 @@ public:
     static QString updateHost();
     // True when the maker's web site is an https address: the check then runs over TLS.
     static bool updateSecure();
-    // The server's version behind "zqtver:" in a reply ("" when the marker is missing).
+    // The server's version behind "zqtver:" in a reply, each character one of its bytes ("" when
+    // the marker is missing); its body is read by its byte-order mark or its charset.
     static QString versionFromReply(const QString& reply, bool* found = nullptr);
     // Tests: stands in for starting the updater (and the end of the program that follows);
     // returns whether it started.

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QTcpSocket>
+#include <QStringEncoder>
 #include <chrono>
 #include <thread>
 
@@ -108,6 +109,29 @@ TEST_F(UpdateCheck, VersionIsReadBehindTheMarkerAndComparedByNumber)
     EXPECT_EQ(frmMain::versionFromReply("x zqtver:2.1.6", &found), "2.1.6");
     EXPECT_EQ(frmMain::versionFromReply("ZQTVER:2.1.6", &found), "");
     EXPECT_FALSE(found);
+
+    // The version file as editors save it: with a byte-order mark, in UTF-16 or UTF-32, or in
+    // the charset the server names.
+    const auto encoded = [](QStringConverter::Encoding e, bool mark) {
+        QStringEncoder encoder(e, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        return QByteArray(encoder(QString("zqtver: 3.8.0\r\nNotes: caf\u00e9\r\n")));
+    };
+    const std::pair<const char*, QByteArray> forms[] = {
+        {"text/plain", encoded(QStringConverter::Utf8, false)},
+        {"text/plain", encoded(QStringConverter::Utf8, true)},
+        {"text/plain", encoded(QStringConverter::Utf16LE, true)},
+        {"text/plain", encoded(QStringConverter::Utf16BE, true)},
+        {"text/plain", encoded(QStringConverter::Utf32LE, true)},
+        {"text/plain; charset=utf-16le", encoded(QStringConverter::Utf16LE, false)},
+        {"text/plain; charset=\"UTF-16BE\"", encoded(QStringConverter::Utf16BE, false)},
+        {"text/plain; charset=utf-16le", encoded(QStringConverter::Utf16BE, true)}, // the mark rules
+    };
+    for (const auto& [type, body] : forms) {
+        SCOPED_TRACE(type + (" " + body.left(8).toHex()).toStdString());
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(type) + "\r\n\r\n" + body;
+        EXPECT_EQ(frmMain::versionFromReply(QString::fromLatin1(reply), &found).toStdString(), "3.8.0");
+        EXPECT_TRUE(found);
+    }
 
     const std::pair<const char*, bool> cases[] = {{"3.7.4", true},  {"3.7.3", false}, {"4.0.0", true},
                                                   {"3.8.0", true},  {"2.9.9", false}, {"3.6.9", false},

@@ -14,9 +14,11 @@
 #include "platform/drives.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
+#include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
 #include "podcasts/rssMan.h"
+#include <QStringDecoder>
 #include <QTimer>
 
 QString frmMain::updateHost()
@@ -30,8 +32,53 @@ QString frmMain::updateHost()
 
 bool frmMain::updateSecure() { return mainModule::makerWebSite().trimmed().left(8).toLower() == u"https://"; }
 
-QString frmMain::versionFromReply(const QString& reply, bool* found)
+namespace {
+
+// A reply (each character one of its bytes) read as text served over the web is: its head in
+// ASCII, its body by its byte-order mark, else by the charset the head names, else as UTF-8
+// where valid and Windows-1252 where not. A version file saved as UTF-16 by an editor still
+// reads.
+QString servedText(const QString& reply)
 {
+    const QByteArray bytes = reply.toLatin1();
+    const qsizetype split = bytes.indexOf("\r\n\r\n");
+    const QByteArray head = bytes.startsWith("HTTP/") && split >= 0 ? bytes.left(split + 4) : QByteArray();
+    QByteArrayView body = QByteArrayView(bytes).sliced(head.size());
+    QString encoding;
+    for (const QByteArray& line : head.split('\n')) {
+        if (!line.trimmed().toLower().startsWith("content-type:"))
+            continue;
+        for (const QByteArray& parameter : line.split(';').mid(1)) {
+            const qsizetype eq = parameter.indexOf('=');
+            if (eq > 0 && parameter.left(eq).trimmed().toLower() == "charset")
+                encoding = QString::fromLatin1(parameter.mid(eq + 1).trimmed()).remove(u'"');
+        }
+    }
+    static const std::pair<QByteArrayView, const char*> kMarks[] = {
+        {QByteArrayView("\xFF\xFE\0\0", 4), "UTF-32LE"}, {QByteArrayView("\0\0\xFE\xFF", 4), "UTF-32BE"},
+        {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"},     {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"},
+        {QByteArrayView("\xEF\xBB\xBF", 3), "UTF-8"}};
+    for (const auto& [mark, name] : kMarks)
+        if (body.startsWith(mark)) {
+            encoding = QString::fromLatin1(name);
+            body = body.sliced(mark.size());
+            break;
+        }
+    const QString text = QString::fromLatin1(head);
+    if (!encoding.isEmpty() && encoding.compare(u"utf-8", Qt::CaseInsensitive) != 0) {
+        const QByteArray name = encoding.toLatin1();
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid())
+            return text + decoder(body);
+    }
+    return text + textfile::decode(body.toByteArray());
+}
+
+} // namespace
+
+QString frmMain::versionFromReply(const QString& served, bool* found)
+{
+    const QString reply = servedText(served);
     const int at = reply.indexOf("zqtver:");
     if (found)
         *found = at >= 0;
