@@ -109,6 +109,16 @@ public:
             m_nodes[static_cast<size_t>(i)].size = 1;
             m_root = merge(m_root, i);
         }
+        node(m_root).parent = 0;
+    }
+    // The number item i (by its number at the start) stands at now.
+    int numberOf(int i)
+    {
+        int number = sizeOf(node(i).left) + 1;
+        for (int p = node(i).parent; p; i = p, p = node(p).parent)
+            if (node(p).right == i)
+                number += sizeOf(node(p).left) + 1;
+        return number;
     }
     void move(int from, int m)
     {
@@ -124,6 +134,7 @@ public:
         if (between)
             node(between).touched = true;
         m_root = merge(above, merge(between, below));
+        node(m_root).parent = 0;
     }
     Reordering result()
     {
@@ -138,11 +149,20 @@ private:
         unsigned priority = 0;
         int size = 0;
         int left = 0, right = 0; // 0: none
+        int parent = 0;          // 0: the root (kept true for a whole tree, between the moves)
         bool touched = false;
     };
     Node& node(int i) { return m_nodes[static_cast<size_t>(i)]; }
     int sizeOf(int i) { return i ? node(i).size : 0; }
-    void update(int i) { node(i).size = 1 + sizeOf(node(i).left) + sizeOf(node(i).right); }
+    void update(int i)
+    {
+        Node& t = node(i);
+        t.size = 1 + sizeOf(t.left) + sizeOf(t.right);
+        if (t.left)
+            node(t.left).parent = i;
+        if (t.right)
+            node(t.right).parent = i;
+    }
     // A touched mark goes down to the children before the node's place changes.
     void push(int i)
     {
@@ -219,6 +239,18 @@ Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves)
     ItemTree tree(std::max(0, n));
     for (const auto& [from, m] : moves)
         tree.move(from, m);
+    return tree.result();
+}
+
+Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed)
+{
+    ItemTree tree(std::max(0, n));
+    for (const auto& [item, m] : moves) {
+        const int from = tree.numberOf(item);
+        tree.move(from, m);
+        if (landed)
+            landed->push_back(from < m ? m - 1 : m);
+    }
     return tree.result();
 }
 

@@ -54,6 +54,9 @@ struct Reordering {
     std::vector<bool> touched;
 };
 Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves);
+// The same for moves that name the item moving by its number before the first move (item, m),
+// wherever the moves before it took it; landed, when given, gets each move's final number.
+Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed);
 // The grouping's order: the main window's sorted list holds entryOf(i) ("key|ID") for songs 1
 // to n, and the songs move to the top from the last sorted entry to the first, each entry's
 // song the one numByID finds by the text after the entry's last "|". Worked out at once, as

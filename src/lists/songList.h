@@ -222,8 +222,12 @@ public:
     // Moves the checkmarked run around item n towards m: asks "Are you sure you wish to move this
     // group of k <noun>?" (Yes/No) when the settings ask for it, then moves each item of the run,
     // found again by its ID number, with moveOne(number, target) (the manager's single move with
-    // the question skipped). False when the user said no.
-    bool moveGroup(int n, double m, const QString& noun, const std::function<void(int n, double target)>& moveOne);
+    // the question skipped). False when the user said no. atOnce: moveOne is moveWithinList with
+    // the question skipped, and while every item of the run is the first of its ID number and
+    // the list did not change during the question, the moves are made at once: the same order,
+    // numbers and lines, the list reordered once (one reordered hook), drawn once.
+    bool moveGroup(int n, double m, const QString& noun, const std::function<void(int n, double target)>& moveOne,
+                   bool atOnce = false);
     // The drop of item n on number m: the group when n is checkmarked, otherwise n alone. False
     // (logged with where/detail) for a number outside the list.
     bool moveOneOrGroup(double n, double m, const QString& where, const QString& detail,

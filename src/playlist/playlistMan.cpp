@@ -227,8 +227,9 @@ void moveSongGroup(double songNum, double newNum)
 {
     if (!list().require(songNum, "playlistMan.moveSongGroup", "supplied song number (%1) is out of range"))
         return;
-    if (list().moveGroup(static_cast<int>(songNum), newNum, "songs",
-                         [](int n, double target) { moveSongWithinList(n, target, true); }))
+    if (list().moveGroup(
+            static_cast<int>(songNum), newNum, "songs", [](int n, double target) { moveSongWithinList(n, target, true); },
+            true))
         setDirty(true);
 }
 
