@@ -76,11 +76,13 @@ int sortedNumber(const QString& item)
 
 // ---- Shuffling and grouping
 
-std::vector<int> shuffleTargets(int n)
+std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
 {
     std::vector<int> target(static_cast<size_t>(n) + 1, 0);
     std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
     for (int i = 1; i <= n; ++i) {
+        if (turn && i % kShufflePart == 0 && !turn())
+            return {};
         int t = 1;
         for (int tries = 0; tries < 500; ++tries) {
             const int d = static_cast<int>(std::floor(rt::rnd() * n + 1));
@@ -101,10 +103,12 @@ namespace {
 // in again in some log n steps. A subtree marked touched has every item of it touched.
 class ItemTree {
 public:
-    explicit ItemTree(int n) : m_nodes(static_cast<size_t>(n) + 1)
+    explicit ItemTree(int n, const std::function<bool()>& turn = {}) : m_nodes(static_cast<size_t>(n) + 1)
     {
         std::mt19937 rng(20261215);
         for (int i = 1; i <= n; ++i) {
+            if (turn && i % kShufflePart == 0 && !(m_whole = turn()))
+                return;
             m_nodes[static_cast<size_t>(i)].priority = rng();
             m_nodes[static_cast<size_t>(i)].size = 1;
             m_root = merge(m_root, i);
@@ -228,17 +232,28 @@ private:
         for (int i : m_touchedItems)
             r.touched[static_cast<size_t>(i)] = true;
     }
+public:
+    // False when a turn stopped the making of the tree.
+    bool whole() const { return m_whole; }
+
+private:
+    bool m_whole = true;
     std::vector<Node> m_nodes;
     std::vector<int> m_touchedItems; // items whose own mark went down to their children
     int m_root = 0;
 };
 }
 
-Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves)
+Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves, const std::function<bool()>& turn)
 {
-    ItemTree tree(std::max(0, n));
-    for (const auto& [from, m] : moves)
-        tree.move(from, m);
+    ItemTree tree(std::max(0, n), turn);
+    if (!tree.whole())
+        return {};
+    for (size_t k = 0; k < moves.size(); ++k) {
+        if (turn && (k + 1) % kShufflePart == 0 && !turn())
+            return {};
+        tree.move(moves[k].first, moves[k].second);
+    }
     return tree.result();
 }
 

@@ -235,8 +235,13 @@ public:
                         const std::function<void(int n, double m)>& single);
     // Each item in turn moves to a random other place (listView::shuffleTargets), as move makes
     // it; the order those moves leave is worked out at once and taken in one step (reorder).
-    void shuffle();
-    // The menu's Shuffle: shuffle, then the list is marked changed and redrawn when shown.
+    // `turn`, when given, is called between the parts of the work (listView::kShufflePart items
+    // each); false from it stops the shuffle, the list left as it was (false returned). A change
+    // of the list's items meanwhile starts it again.
+    bool shuffle(const std::function<bool()>& turn = {});
+    // The menu's Shuffle: shuffle, the window answering between the parts once kSortTurnMs have
+    // passed since it last did, the user's commands held from the first turn on (commandHold);
+    // then the list is marked changed and redrawn when shown. An end of the program stops it.
     void shuffleAll();
     // The items take the order given (listView::Reordering, of this list's count): the touched
     // ones are renumbered, the list is reordered once, the view keeps naming the same items, and

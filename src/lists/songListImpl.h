@@ -783,24 +783,57 @@ bool songList<T>::moveOneOrGroup(double n, double m, const QString& where, const
 }
 
 template <class T>
-void songList<T>::shuffle()
+bool songList<T>::shuffle(const std::function<bool()>& turn)
 {
-    const int n = count();
-    const std::vector<int> targets = listView::shuffleTargets(n);
-    // Each item in turn moves to its target, the items between shifting: the order those moves
-    // leave is worked out first, and the items take it in one step.
-    std::vector<std::pair<int, int>> moves;
-    moves.reserve(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i)
-        moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
-    if (n > 0)
-        reorder(listView::orderAfterMoves(n, moves));
+    for (;;) {
+        const quint64 changes = m_itemChanges;
+        const int n = count();
+        bool stopped = false;
+        // A turn that ends the work, or after which the list is no longer the one being shuffled,
+        // stops the part under way.
+        const auto goOn = [&] {
+            stopped = !turn();
+            return !stopped && m_itemChanges == changes;
+        };
+        const std::function<bool()> part = turn ? std::function<bool()>(goOn) : std::function<bool()>();
+        const std::vector<int> targets = listView::shuffleTargets(n, part);
+        // Each item in turn moves to its target, the items between shifting: the order those
+        // moves leave is worked out first, and the items take it in one step.
+        std::vector<std::pair<int, int>> moves;
+        if (!targets.empty()) {
+            moves.reserve(static_cast<size_t>(n));
+            for (int i = 1; i <= n; ++i)
+                moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
+        }
+        listView::Reordering r;
+        if (!targets.empty() && n > 0)
+            r = listView::orderAfterMoves(n, moves, part);
+        if (stopped)
+            return false;
+        if (m_itemChanges != changes)
+            continue; // the list changed while the window answered: shuffled again as it stands
+        if (n > 0)
+            reorder(r);
+        return true;
+    }
 }
 
 template <class T>
 void songList<T>::shuffleAll()
 {
-    shuffle();
+    // The window answers between the parts once kSortTurnMs have passed since it last did, the
+    // user's commands held from the first turn on.
+    std::unique_ptr<commandHold> held;
+    const bool done = shuffle([&held] {
+        if (msSinceEvents() >= kSortTurnMs) {
+            if (!held)
+                held = std::make_unique<commandHold>();
+            doEvents();
+        }
+        return !Application::programEnded();
+    });
+    if (!done)
+        return;
     setChanged(true);
     redrawIfShown();
 }

@@ -1,4 +1,8 @@
 #include "playlistTest.h"
+#include "lists/listView.h"
+#include "lists/songList.h"
+#include "platform/runtime.h"
+#include "support/loopMeter.h"
 #include "library/frmTrash.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
@@ -515,6 +519,54 @@ TEST_F(ListTest, EntriesThatNameNoFileLeaveWithoutAFileQuestionAndTheTrashLeaves
 }
 
 // ---- Shuffling and grouping
+
+// A long playlist's Shuffle lets the window answer as it goes (commands held meanwhile) and
+// leaves the order the same draws give in one stretch; a song added while it answers has it
+// shuffle the list again as it stands.
+TEST_F(ListTest, ShuffleOfALongPlaylistLetsTheWindowAnswer)
+{
+    // The order the same draws give worked out in one stretch: each song moved in turn.
+    const int n = 12000;
+    rt::randomize(7);
+    const std::vector<int> targets = listView::shuffleTargets(n);
+    std::vector<std::pair<int, int>> moves;
+    for (int i = 1; i <= n; ++i)
+        moves.emplace_back(i, targets[static_cast<size_t>(i)] < 1 ? n + 1 : targets[static_cast<size_t>(i)]);
+    const listView::Reordering r = listView::orderAfterMoves(n, moves);
+    QStringList oneStretch;
+    for (int k = 1; k <= n; ++k)
+        oneStretch << "S" + QString::number(r.order[static_cast<size_t>(k)]);
+
+    {
+        const addRun run; // the adds check a table of the listed songs
+        addNumbered(n);
+    }
+    playlistMan::setDirty(false);
+    rt::randomize(7);
+    SlowTurns turns(4);
+    playlistMan::shuffleSongs();
+    EXPECT_GE(turns.turns(), 4);
+    EXPECT_EQ(titles(), oneStretch);
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    playlistMan::reset();
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    bool added = false;
+    SlowTurns again(3, [&added](int) {
+        if (!added) {
+            song late = makeSong("L", "late");
+            playlistMan::addSong(late, "", true);
+            added = true;
+        }
+    });
+    playlistMan::shuffleSongs();
+    QStringList all = titles();
+    EXPECT_EQ(all.size(), n + 1);
+    EXPECT_NE(all.indexOf("L"), n); // taken in the shuffle
+}
 
 TEST_F(ListTest, ShuffleOfSmallListsIsFixed)
 {
