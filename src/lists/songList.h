@@ -319,6 +319,11 @@ public:
     // or another number; false then.
     static bool handTo(song& s, int targetMode, int ownMode)
         requires std::is_same_v<T, song>;
+    // The songs sent from a list to another (the checkmarked ones): give(song) for each, in one
+    // add run, the window answering every kSortTurnMs, the user's commands held from the first
+    // turn on (commandHold). An end of the program stops it.
+    static void sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
+        requires std::is_same_v<T, song>;
     // Takes back a copy of a trashed song: appended unchecked, "<title> restored to <place>" on
     // the status line, moved back to its old number through moveBack (the manager's single move),
     // the list marked changed and redrawn. When the list holds its ID number meanwhile, the copy

@@ -1220,6 +1220,24 @@ bool songList<T>::handTo(song& s, int targetMode, int ownMode)
 }
 
 template <class T>
+void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
+    requires std::is_same_v<T, song>
+{
+    const addRun run;
+    std::unique_ptr<commandHold> held;
+    for (const itemPtr& s : songs) {
+        give(*s);
+        if (msSinceEvents() < kSortTurnMs)
+            continue;
+        if (!held)
+            held = std::make_unique<commandHold>();
+        doEvents();
+        if (Application::programEnded())
+            return;
+    }
+}
+
+template <class T>
 typename songList<T>::itemPtr songList<T>::restore(song& s, const QString& where, const QString& place,
                                                    const std::function<void(int from, int to)>& moveBack)
     requires std::is_same_v<T, song>

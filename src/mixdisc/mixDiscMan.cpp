@@ -1340,13 +1340,13 @@ void sendSongsToAnotherMode(unsigned char targetMode, double songNum)
 {
     if (!list().require(songNum, "mixDiscMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    for (const songPtr& s : list().chosenWith(static_cast<int>(songNum))) {
+    songList<song>::sendAll(list().chosenWith(static_cast<int>(songNum)), [targetMode](song& s) {
         // The library takes the song as it is: no copy into its import folder from here.
         if (targetMode == 0)
-            libraryMan::addSongObject(*s, QString());
+            libraryMan::addSongObject(s, QString());
         else
-            songList<song>::handTo(*s, targetMode, 2);
-    }
+            songList<song>::handTo(s, targetMode, 2);
+    });
 }
 
 void playCheckedSongs()

@@ -1870,8 +1870,8 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
     // The copies have a folder to go to, or nothing is added (the refusal names the folder).
     if (targetMode == 0 && setting(st->chkLibHDDCopy) && !libraryMan::importFolderUsable())
         return;
-    for (const songPtr& s : list().chosenWith(static_cast<int>(songNum)))
-        songList<song>::handTo(*s, targetMode, 1);
+    songList<song>::sendAll(list().chosenWith(static_cast<int>(songNum)),
+                            [targetMode](song& s) { songList<song>::handTo(s, targetMode, 1); });
 }
 
 void setSongRating(double songNum, int rating)

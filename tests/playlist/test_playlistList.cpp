@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include <QRegularExpression>
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "platform/runtime.h"
@@ -516,6 +517,47 @@ TEST_F(ListTest, EntriesThatNameNoFileLeaveWithoutAFileQuestionAndTheTrashLeaves
     EXPECT_EQ(log().count(" DEL --> "), 1) << log().toStdString();
     EXPECT_TRUE(log().contains(" DEL --> " + win(tmp("music/here.mp3")))) << log().toStdString();
     frmTrash::unload();
+}
+
+// ---- Sending songs to other lists
+
+// Checkmarked songs sent from the playlist to the MP3 Player list are refused, noted as
+// duplicates and taken as handing them over one by one does, while the window answers.
+TEST_F(ListTest, SendingManySongsToThePlayerListSaysWhatOneByOneSays)
+{
+    const int n = 3000;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    playlistMan::checkAll(true);
+    const auto prepare = [this] {
+        mp3man::clearSongs();
+        song listed = makeSong("S5", "id5");
+        mp3man::addSong(listed, "t", true);
+        song sameFile = makeSong("Other", "other", "C:\\nowhere", "S7.mp3");
+        mp3man::addSong(sameFile, "t", true);
+        QFile::remove(home() + "/debug.log");
+    };
+    const auto outcome = [this] {
+        QStringList out;
+        for (int k = 1; k <= mp3man::getSongCount(); ++k)
+            out << mp3man::getSongReference(k)->title();
+        const QStringList said = log().split("\r\n").filter(QRegularExpression("already on this list|a duplicate"));
+        return (out + said).join('\n').toStdString();
+    };
+    prepare();
+    for (int k = 1; k <= n; ++k)
+        songList<song>::handTo(*playlistMan::getSongReference(k), 1, 3);
+    const std::string expected = outcome();
+    EXPECT_EQ(mp3man::getSongCount(), n + 1);
+    prepare();
+    SlowTurns turns(4);
+    playlistMan::sendSongsToAnotherMode(1, 1);
+    EXPECT_GE(turns.turns(), 4);
+    EXPECT_EQ(outcome(), expected);
+    mp3man::clearSongs();
+    mp3man::setUnsyncedChanges(false);
 }
 
 // ---- Shuffling and grouping
