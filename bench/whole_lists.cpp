@@ -546,6 +546,30 @@ void BM_SendMoveEmpty(benchmark::State& state)
 }
 
 void BM_Shuffle(benchmark::State& state) { reorderBench(state, false); }
+
+// A playlist of a whole library shuffled, beside one move of its first song to the end.
+void BM_PlaylistShuffleLong(benchmark::State& state)
+{
+    if (!loadPlaylistOf(int(state.range(0)))) {
+        state.SkipWithError("the playlist did not load");
+        return;
+    }
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    for (auto _ : state) {
+        const StepCost floor = measure([] { playlistMan::moveSongWithinList(1, 0, true); });
+        OutsideWatch watch;
+        watch.start();
+        const StepCost step = measure([] { playlistMan::shuffleSongs(); });
+        watch.stop();
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    playlistMan::reset();
+}
 void BM_Group(benchmark::State& state) { reorderBench(state, true); }
 
 // A small tagged MP3: an ID3v2.3 tag of title and artist, a few frames.
@@ -744,6 +768,8 @@ BENCHMARK(BM_SendMoveEmpty)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// The playlist's shuffle of a long list opened from its file, turning the loop as it goes.
+BENCHMARK(BM_PlaylistShuffleLong)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixDiscExplore)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerExplore)->Arg(1000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupsInMillionSongs)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

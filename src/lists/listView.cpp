@@ -76,11 +76,13 @@ int sortedNumber(const QString& item)
 
 // ---- Shuffling and grouping
 
-std::vector<int> shuffleTargets(int n)
+std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
 {
     std::vector<int> target(static_cast<size_t>(n) + 1, 0);
     std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
     for (int i = 1; i <= n; ++i) {
+        if (turn && i % kShufflePart == 0 && !turn())
+            return {};
         int t = 1;
         for (int tries = 0; tries < 500; ++tries) {
             const int d = static_cast<int>(std::floor(rt::rnd() * n + 1));
@@ -101,14 +103,26 @@ namespace {
 // in again in some log n steps. A subtree marked touched has every item of it touched.
 class ItemTree {
 public:
-    explicit ItemTree(int n) : m_nodes(static_cast<size_t>(n) + 1)
+    explicit ItemTree(int n, const std::function<bool()>& turn = {}) : m_nodes(static_cast<size_t>(n) + 1)
     {
         std::mt19937 rng(20261215);
         for (int i = 1; i <= n; ++i) {
+            if (turn && i % kShufflePart == 0 && !(m_whole = turn()))
+                return;
             m_nodes[static_cast<size_t>(i)].priority = rng();
             m_nodes[static_cast<size_t>(i)].size = 1;
             m_root = merge(m_root, i);
         }
+        node(m_root).parent = 0;
+    }
+    // The number item i (by its number at the start) stands at now.
+    int numberOf(int i)
+    {
+        int number = sizeOf(node(i).left) + 1;
+        for (int p = node(i).parent; p; i = p, p = node(p).parent)
+            if (node(p).right == i)
+                number += sizeOf(node(p).left) + 1;
+        return number;
     }
     void move(int from, int m)
     {
@@ -124,6 +138,7 @@ public:
         if (between)
             node(between).touched = true;
         m_root = merge(above, merge(between, below));
+        node(m_root).parent = 0;
     }
     Reordering result()
     {
@@ -138,11 +153,20 @@ private:
         unsigned priority = 0;
         int size = 0;
         int left = 0, right = 0; // 0: none
+        int parent = 0;          // 0: the root (kept true for a whole tree, between the moves)
         bool touched = false;
     };
     Node& node(int i) { return m_nodes[static_cast<size_t>(i)]; }
     int sizeOf(int i) { return i ? node(i).size : 0; }
-    void update(int i) { node(i).size = 1 + sizeOf(node(i).left) + sizeOf(node(i).right); }
+    void update(int i)
+    {
+        Node& t = node(i);
+        t.size = 1 + sizeOf(t.left) + sizeOf(t.right);
+        if (t.left)
+            node(t.left).parent = i;
+        if (t.right)
+            node(t.right).parent = i;
+    }
     // A touched mark goes down to the children before the node's place changes.
     void push(int i)
     {
@@ -208,17 +232,40 @@ private:
         for (int i : m_touchedItems)
             r.touched[static_cast<size_t>(i)] = true;
     }
+public:
+    // False when a turn stopped the making of the tree.
+    bool whole() const { return m_whole; }
+
+private:
+    bool m_whole = true;
     std::vector<Node> m_nodes;
     std::vector<int> m_touchedItems; // items whose own mark went down to their children
     int m_root = 0;
 };
 }
 
-Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves)
+Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves, const std::function<bool()>& turn)
+{
+    ItemTree tree(std::max(0, n), turn);
+    if (!tree.whole())
+        return {};
+    for (size_t k = 0; k < moves.size(); ++k) {
+        if (turn && (k + 1) % kShufflePart == 0 && !turn())
+            return {};
+        tree.move(moves[k].first, moves[k].second);
+    }
+    return tree.result();
+}
+
+Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed)
 {
     ItemTree tree(std::max(0, n));
-    for (const auto& [from, m] : moves)
+    for (const auto& [item, m] : moves) {
+        const int from = tree.numberOf(item);
         tree.move(from, m);
+        if (landed)
+            landed->push_back(from < m ? m - 1 : m);
+    }
     return tree.result();
 }
 

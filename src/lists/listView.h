@@ -42,7 +42,10 @@ int sortedNumber(const QString& item);
 
 // For each of n songs (1-based; slot 0 unused) the place it moves to: a random other place
 // not yet taken, drawn up to 500 times, else place 1.
-std::vector<int> shuffleTargets(int n);
+// `turn`, when given, is called after every kShufflePart items (here and in orderAfterMoves) to
+// let the window answer; false from it stops the work, which then gives an empty result.
+std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn = {});
+constexpr int kShufflePart = 4096;
 // What a run of moves does to a list of n items, each move (n, m) as songList::move makes it
 // (the item at number n comes to stand before the item now at number m, m - 1 when it moved
 // down; the items between shift one place): order[k] is the number the item standing at k
@@ -53,7 +56,11 @@ struct Reordering {
     std::vector<int> order;
     std::vector<bool> touched;
 };
-Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves);
+Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves,
+                           const std::function<bool()>& turn = {});
+// The same for moves that name the item moving by its number before the first move (item, m),
+// wherever the moves before it took it; landed, when given, gets each move's final number.
+Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed);
 // The grouping's order: the main window's sorted list holds entryOf(i) ("key|ID") for songs 1
 // to n, and the songs move to the top from the last sorted entry to the first, each entry's
 // song the one numByID finds by the text after the entry's last "|". Worked out at once, as

@@ -222,8 +222,12 @@ public:
     // Moves the checkmarked run around item n towards m: asks "Are you sure you wish to move this
     // group of k <noun>?" (Yes/No) when the settings ask for it, then moves each item of the run,
     // found again by its ID number, with moveOne(number, target) (the manager's single move with
-    // the question skipped). False when the user said no.
-    bool moveGroup(int n, double m, const QString& noun, const std::function<void(int n, double target)>& moveOne);
+    // the question skipped). False when the user said no. atOnce: moveOne is moveWithinList with
+    // the question skipped, and while every item of the run is the first of its ID number and
+    // the list did not change during the question, the moves are made at once: the same order,
+    // numbers and lines, the list reordered once (one reordered hook), drawn once.
+    bool moveGroup(int n, double m, const QString& noun, const std::function<void(int n, double target)>& moveOne,
+                   bool atOnce = false);
     // The drop of item n on number m: the group when n is checkmarked, otherwise n alone. False
     // (logged with where/detail) for a number outside the list.
     bool moveOneOrGroup(double n, double m, const QString& where, const QString& detail,
@@ -231,8 +235,13 @@ public:
                         const std::function<void(int n, double m)>& single);
     // Each item in turn moves to a random other place (listView::shuffleTargets), as move makes
     // it; the order those moves leave is worked out at once and taken in one step (reorder).
-    void shuffle();
-    // The menu's Shuffle: shuffle, then the list is marked changed and redrawn when shown.
+    // `turn`, when given, is called between the parts of the work (listView::kShufflePart items
+    // each); false from it stops the shuffle, the list left as it was (false returned). A change
+    // of the list's items meanwhile starts it again.
+    bool shuffle(const std::function<bool()>& turn = {});
+    // The menu's Shuffle: shuffle, the window answering between the parts once kSortTurnMs have
+    // passed since it last did, the user's commands held from the first turn on (commandHold);
+    // then the list is marked changed and redrawn when shown. An end of the program stops it.
     void shuffleAll();
     // The items take the order given (listView::Reordering, of this list's count): the touched
     // ones are renumbered, the list is reordered once, the view keeps naming the same items, and
@@ -309,6 +318,11 @@ public:
     // when the settings ask for it; 1 MP3 Player; 2 Mix Disc; 3 Playlist). Nothing for ownMode
     // or another number; false then.
     static bool handTo(song& s, int targetMode, int ownMode)
+        requires std::is_same_v<T, song>;
+    // The songs sent from a list to another (the checkmarked ones): give(song) for each, in one
+    // add run, the window answering every kSortTurnMs, the user's commands held from the first
+    // turn on (commandHold). An end of the program stops it.
+    static void sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
         requires std::is_same_v<T, song>;
     // Takes back a copy of a trashed song: appended unchecked, "<title> restored to <place>" on
     // the status line, moved back to its old number through moveBack (the manager's single move),

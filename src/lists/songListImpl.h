@@ -694,16 +694,66 @@ QStringList songList<T>::groupAround(int n) const
 
 template <class T>
 bool songList<T>::moveGroup(int n, double m, const QString& noun,
-                            const std::function<void(int n, double target)>& moveOne)
+                            const std::function<void(int n, double target)>& moveOne, bool atOnce)
 {
     const QStringList ids = groupAround(n);
     if (ids.isEmpty())
         return false;
+    const quint64 changesBefore = m_itemChanges;
+    int first = n;
+    while (first - 1 >= 1 && at(first - 1).checked())
+        --first;
     if (frmSettings::get()->chkConfirmMove->isChecked() &&
         dialogs::msgBox("Are you sure you wish to move this group of " + rt::str(ids.size()) + " " + noun + "?",
                         dialogs::vbYesNo | dialogs::vbQuestion) != dialogs::vbYes)
         return false;
     double target = m - 1;
+    // The run stands where it stood and each of its items is the first of its ID number (so
+    // each one's move, found by its ID, would take it): the moves are worked out at once and the
+    // list takes the order they leave in one step, each move's line said in turn.
+    if (atOnce && changesBefore == m_itemChanges) {
+        // The first number of each ID (as numByID matches them: plain ASCII IDs by their lower
+        // case) from one pass over the list down to the run's end; numByID itself for each item
+        // once any ID there is not plain ASCII.
+        const int last = first + static_cast<int>(ids.size()) - 1;
+        bool own = last <= count();
+        bool ascii = true;
+        QHash<QString, int> firstOf;
+        for (int k = 1; own && ascii && k <= last; ++k) {
+            const QString& id = at(k).IDnum();
+            ascii = std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() < 0x80; });
+            const QString key = idKey(id);
+            if (!firstOf.contains(key))
+                firstOf.insert(key, k);
+        }
+        for (qsizetype i = 0; own && i < ids.size(); ++i) {
+            const int k = first + static_cast<int>(i);
+            own = at(k).IDnum() == ids[i] && (ascii ? firstOf.value(idKey(ids[i])) : numByID(ids[i])) == k;
+        }
+        if (own) {
+            std::vector<std::pair<int, int>> moves;
+            moves.reserve(static_cast<size_t>(ids.size()));
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                if (m < n)
+                    target += 1;
+                if (m <= 0)
+                    target = 0;
+                moves.emplace_back(first + static_cast<int>(i), insertionNumber(target));
+            }
+            std::vector<int> landed;
+            landed.reserve(moves.size());
+            const listView::Reordering r = listView::orderAfterItemMoves(count(), moves, &landed);
+            QStringList said;
+            said.reserve(ids.size());
+            for (size_t i = 0; i < moves.size(); ++i)
+                said << at(moves[i].first).title() + " moved to number " + rt::str(landed[i]);
+            setChanged(true);
+            reorder(r);
+            mainModule::setStatuses(said, false);
+            redrawIfShown();
+            return true;
+        }
+    }
     const commandHold held;
     for (const QString& id : ids) {
         if (m < n)
@@ -733,24 +783,57 @@ bool songList<T>::moveOneOrGroup(double n, double m, const QString& where, const
 }
 
 template <class T>
-void songList<T>::shuffle()
+bool songList<T>::shuffle(const std::function<bool()>& turn)
 {
-    const int n = count();
-    const std::vector<int> targets = listView::shuffleTargets(n);
-    // Each item in turn moves to its target, the items between shifting: the order those moves
-    // leave is worked out first, and the items take it in one step.
-    std::vector<std::pair<int, int>> moves;
-    moves.reserve(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i)
-        moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
-    if (n > 0)
-        reorder(listView::orderAfterMoves(n, moves));
+    for (;;) {
+        const quint64 changes = m_itemChanges;
+        const int n = count();
+        bool stopped = false;
+        // A turn that ends the work, or after which the list is no longer the one being shuffled,
+        // stops the part under way.
+        const auto goOn = [&] {
+            stopped = !turn();
+            return !stopped && m_itemChanges == changes;
+        };
+        const std::function<bool()> part = turn ? std::function<bool()>(goOn) : std::function<bool()>();
+        const std::vector<int> targets = listView::shuffleTargets(n, part);
+        // Each item in turn moves to its target, the items between shifting: the order those
+        // moves leave is worked out first, and the items take it in one step.
+        std::vector<std::pair<int, int>> moves;
+        if (!targets.empty()) {
+            moves.reserve(static_cast<size_t>(n));
+            for (int i = 1; i <= n; ++i)
+                moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
+        }
+        listView::Reordering r;
+        if (!targets.empty() && n > 0)
+            r = listView::orderAfterMoves(n, moves, part);
+        if (stopped)
+            return false;
+        if (m_itemChanges != changes)
+            continue; // the list changed while the window answered: shuffled again as it stands
+        if (n > 0)
+            reorder(r);
+        return true;
+    }
 }
 
 template <class T>
 void songList<T>::shuffleAll()
 {
-    shuffle();
+    // The window answers between the parts once kSortTurnMs have passed since it last did, the
+    // user's commands held from the first turn on.
+    std::unique_ptr<commandHold> held;
+    const bool done = shuffle([&held] {
+        if (msSinceEvents() >= kSortTurnMs) {
+            if (!held)
+                held = std::make_unique<commandHold>();
+            doEvents();
+        }
+        return !Application::programEnded();
+    });
+    if (!done)
+        return;
     setChanged(true);
     redrawIfShown();
 }
@@ -1134,6 +1217,24 @@ bool songList<T>::handTo(song& s, int targetMode, int ownMode)
     if (targetMode == ownMode)
         return false;
     return appLinks::get().addToList(s, targetMode);
+}
+
+template <class T>
+void songList<T>::sendAll(const std::vector<itemPtr>& songs, const std::function<void(song&)>& give)
+    requires std::is_same_v<T, song>
+{
+    const addRun run;
+    std::unique_ptr<commandHold> held;
+    for (const itemPtr& s : songs) {
+        give(*s);
+        if (msSinceEvents() < kSortTurnMs)
+            continue;
+        if (!held)
+            held = std::make_unique<commandHold>();
+        doEvents();
+        if (Application::programEnded())
+            return;
+    }
 }
 
 template <class T>

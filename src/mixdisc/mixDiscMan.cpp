@@ -371,9 +371,10 @@ bool g_bookingOwed = false;
 
 void bookingHeld(const std::function<void()>& step)
 {
-    g_bookingHeld = true;
+    // Held steps may nest: the outer one holds on after the inner one.
+    const bool was = std::exchange(g_bookingHeld, true);
     step();
-    g_bookingHeld = false;
+    g_bookingHeld = was;
 }
 
 // Books the list once for the steps whose booking was held back, letting the window answer.
@@ -635,8 +636,10 @@ void moveSongGroup(double songNum, double newPos)
     if (!valid(songNum))
         return;
     // A move reads nothing of the booking: the list is booked once, after the last.
-    list().moveGroup(static_cast<int>(songNum), newPos, "songs", [](int n, double target) {
-        bookingHeld([n, target] { moveSongWithinList(n, target, true); });
+    bookingHeld([songNum, newPos] {
+        list().moveGroup(
+            static_cast<int>(songNum), newPos, "songs", [](int n, double target) { moveSongWithinList(n, target, true); },
+            true);
     });
     bookOwed();
 }
@@ -1358,13 +1361,13 @@ void sendSongsToAnotherMode(unsigned char targetMode, double songNum)
 {
     if (!list().require(songNum, "mixDiscMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    for (const songPtr& s : list().chosenWith(static_cast<int>(songNum))) {
+    songList<song>::sendAll(list().chosenWith(static_cast<int>(songNum)), [targetMode](song& s) {
         // The library takes the song as it is: no copy into its import folder from here.
         if (targetMode == 0)
-            libraryMan::addSongObject(*s, QString());
+            libraryMan::addSongObject(s, QString());
         else
-            songList<song>::handTo(*s, targetMode, 2);
-    }
+            songList<song>::handTo(s, targetMode, 2);
+    });
 }
 
 void playCheckedSongs()

@@ -644,8 +644,11 @@ void assignSongToDevice(double songNum)
         }
         r.full = true;
     }
-    if (chosen == 0)
+    // A song on no player has no place for its copy, whichever place an earlier booking gave it.
+    if (chosen == 0) {
+        s.copyPath(QString());
         return;
+    }
     mp3DeviceRecord& r = device(chosen);
     const QString root = driveRoot(r);
     const QString type = r.typeName.toLower();
@@ -1015,9 +1018,10 @@ void reorderAnswering(const std::function<void()>& reorder)
 // Runs a step whose booking of the list is held back (it would be booked again just after).
 void bookingHeld(const std::function<void()>& step)
 {
-    g_bookingHeld = true;
+    // Held steps may nest: the outer one holds on after the inner one.
+    const bool was = std::exchange(g_bookingHeld, true);
     step();
-    g_bookingHeld = false;
+    g_bookingHeld = was;
 }
 
 // Books the list once for the steps whose booking was held back, letting the window answer.
@@ -1088,8 +1092,11 @@ void moveSongWithinList(double songNum, double newNum, bool noConfirm)
 void moveSongGroup(double songNum, double newNum)
 {
     // A move reads nothing of the booking: the list is booked once, after the last.
-    const bool moved = list().moveGroup(static_cast<int>(songNum), newNum, "songs", [](int n, double target) {
-        bookingHeld([n, target] { moveSongWithinList(n, target, true); });
+    bool moved = false;
+    bookingHeld([&moved, songNum, newNum] {
+        moved = list().moveGroup(
+            static_cast<int>(songNum), newNum, "songs", [](int n, double target) { moveSongWithinList(n, target, true); },
+            true);
     });
     bookOwed();
     if (moved)
@@ -1884,8 +1891,8 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
     // The copies have a folder to go to, or nothing is added (the refusal names the folder).
     if (targetMode == 0 && setting(st->chkLibHDDCopy) && !libraryMan::importFolderUsable())
         return;
-    for (const songPtr& s : list().chosenWith(static_cast<int>(songNum)))
-        songList<song>::handTo(*s, targetMode, 1);
+    songList<song>::sendAll(list().chosenWith(static_cast<int>(songNum)),
+                            [targetMode](song& s) { songList<song>::handTo(s, targetMode, 1); });
 }
 
 void setSongRating(double songNum, int rating)

@@ -227,8 +227,9 @@ void moveSongGroup(double songNum, double newNum)
 {
     if (!list().require(songNum, "playlistMan.moveSongGroup", "supplied song number (%1) is out of range"))
         return;
-    if (list().moveGroup(static_cast<int>(songNum), newNum, "songs",
-                         [](int n, double target) { moveSongWithinList(n, target, true); }))
+    if (list().moveGroup(
+            static_cast<int>(songNum), newNum, "songs", [](int n, double target) { moveSongWithinList(n, target, true); },
+            true))
         setDirty(true);
 }
 
@@ -311,7 +312,11 @@ void addSong(song& s, const QString& offlineText, bool silent)
     else if (!copy->offline())
         copy->offline(!toolBox::fileReadable(copy->fullFilenameWithPath(false)));
     setDirty(true);
-    listman::refreshList();
+    // Songs added in a row are drawn once, after the last.
+    if (addRun::current())
+        addRun::oweRedraw();
+    else
+        listman::refreshList();
     if (!silent)
         mainModule::setStatus(copy->title() + " added to playlist", false);
     genreManager::addToFill(1);
@@ -439,8 +444,8 @@ void sendSongsToAnotherMode(int targetMode, double songNum)
     // refusal names the folder).
     if (targetMode == 0 && frmSettings::get()->chkLibHDDCopy->isChecked() && !libraryMan::importFolderUsable())
         return;
-    for (const songPtr& s : list().chosenWith(dragged))
-        songList<song>::handTo(*s, targetMode, 3);
+    songList<song>::sendAll(list().chosenWith(dragged),
+                            [targetMode](song& s) { songList<song>::handTo(s, targetMode, 3); });
 }
 
 // ---- Playlist file

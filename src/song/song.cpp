@@ -456,6 +456,7 @@ void song::copyFilename(const QString& newFilename)
 {
     m_copyNameFromLong = false;
     setExtra(&extraFields::copyFilename, fitCopyName(toolBox::makeDeviceSafeName(newFilename)));
+    setExtra(&extraFields::copyBase, QString());
 }
 
 QString song::copyFilename() const
@@ -627,6 +628,7 @@ void song::cloneSelf(song& s, int simplicityLevel)
         e.set(songTexts::LongName, s.longFilename());
         extraFields& mine = extraToSet();
         mine.copyFilename = s.copyFilename();
+        mine.copyBase = theirs.copyBase;
         m_copyNameFromLong = false;
         mine.copyPath = theirs.copyPath;
         mine.playlistLine = theirs.playlistLine;
@@ -2068,7 +2070,13 @@ void song::bookAndNameCopy()
     if (m_listNum == 1)
         type = appLinks::get().deviceType(m_outputDevice);
 
-    copyFilename(toolBox::stripLeadingNumber(storedCopyName()));
+    // Each booking names the copy from the same name, whatever the bookings before it gave it
+    // (a number alone on one player, a name made of the tags on another): as a song added
+    // afresh at its place is named.
+    QString base = extra().copyBase;
+    if (base.isEmpty())
+        base = toolBox::stripLeadingNumber(storedCopyName());
+    copyFilename(base);
     // A copy's title may carry the "0005-" its ID3 tag was given on the player.
     const QString title = this->title();
     if (title.size() >= 5 && title[4] == '-' && rt::val(title.left(4)) > 0)
@@ -2096,6 +2104,7 @@ void song::bookAndNameCopy()
 
     // A playlist song keeps the offline state the playlist took from the song's own file: its
     // copy folder is not where its file is.
+    setExtra(&extraFields::copyBase, base);
     if (m_listNum == 1 || m_listNum == 2)
         guessOffline();
 }

@@ -413,6 +413,9 @@ private:
     // them until one of the two changes them.
     struct extraFields : QSharedData {
         QString copyFilename;
+        // The name a list's bookings number: the copy name, its number taken off, when a
+        // booking first named the copy; forgotten when anything else names it.
+        QString copyBase;
         QString copyPath;
         QString playlistLine;
         std::vector<m3uLine> m3uLines;

@@ -152,7 +152,7 @@ TEST_F(DiscBooking, ABookingStartsAgainWhenTheListOrTheDiscChangesMeanwhile)
 // Clearing the list (two songs checkmarked, which go together when the later one's turn comes)
 // and dragging a checkmarked group to the top leave the list, its booking, the trash and the
 // status line as doing it song by song (each booking the list again) leaves them, also when
-// the disc's size changes while the window answers; each costs about one booking of the list.
+// the disc's size changes while the window answers during the clearing; each costs about one booking of the list.
 TEST_F(DiscBooking, ClearingTheListAndMovingAGroupBookItOnceNotForEverySong)
 {
     using step = void (*)(int songs);
@@ -220,6 +220,10 @@ TEST_F(DiscBooking, ClearingTheListAndMovingAGroupBookItOnceNotForEverySong)
     };
     for (const auto& c : cases) {
         for (const bool sizeChanges : {false, true}) {
+            // A group moves in one pass: the window answers only in the booking after it (whose
+            // start again on a change of the disc is tried above).
+            if (sizeChanges && std::string(c.name) == "group")
+                continue;
             SCOPED_TRACE(std::string(c.name) + (sizeChanges ? ", the disc's size changes" : ""));
             const std::string expected = std::get<0>(run(300, sizeChanges, c.prepare, c.oneByOne));
             EXPECT_EQ(std::get<0>(run(300, sizeChanges, c.prepare, c.command)), expected);

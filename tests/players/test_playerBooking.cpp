@@ -21,7 +21,7 @@ protected:
     // f: (no drive) is a standard one and g: an iPod shuffle; the songs of 1 to 5 KB of three
     // artists and two genres take more room than the three have. On e:, a copy of every other
     // song of the first 600 lies in its place, of the song's size or not.
-    void fill(int songs)
+    void fill(int songs, const std::vector<int>& order = {})
     {
         clsMP3DeviceType titles;
         titles.name("Titles");
@@ -31,7 +31,8 @@ protected:
         mp3man::setDevicesForTests({"Titles", "Standard", "iPod Shuffle"}, {titles});
         double total = 0;
         const mainModule::debugLogBatch logBatch; // the adds' looks at the copies log a line each
-        for (int i = 1; i <= songs; ++i) {
+        for (int k = 1; k <= songs; ++k) {
+            const int i = order.empty() ? k : order[static_cast<size_t>(k - 1)];
             const QString name = QString("s%1.mp3").arg(i);
             const double size = 1000 + (i * 37 % 9) * 500;
             total += size;
@@ -40,7 +41,7 @@ protected:
             s.artist("Artist " + QString::number(i % 3));
             s.genre(i % 5 ? "Rock" : "Jazz");
             mp3man::addSong(s, "t", true);
-            if (i <= 600 && i % 2 == 0)
+            if (i <= 600 && i % 2 == 0 && order.empty())
                 writeFile(playerDir() + "/Music/" + s.artist() + "/" + name, QByteArray(i % 4 ? 10 : int(size), 'x'));
         }
         mp3man::setDeviceSpaceForTests(1, total * 0.4);
@@ -99,15 +100,9 @@ protected:
         }
         return out;
     }
-    // What a command left: the list's booking, the trash and the status line. A song left off
-    // every player keeps the copy of an earlier booking, which names nothing; the looks at the
-    // copies log a line for each booking, so fewer bookings log fewer lines.
-    static QString outcome()
-    {
-        QStringList booked = booking();
-        booked.replaceInStrings(QRegularExpression(" @(0|-1) \\[.*\\]"), " @0");
-        return (booked + trashed() + QStringList{status()}).join('\n');
-    }
+    // What a command left: the list's booking, the trash and the status line (the looks at the
+    // copies log a line for each booking, so fewer bookings log fewer lines).
+    static QString outcome() { return (booking() + trashed() + QStringList{status()}).join('\n'); }
     qsizetype m_logRead = 0;
 };
 
@@ -242,6 +237,93 @@ TEST_F(PlayerBooking, AGroupMovedBooksTheListOnceAfterItsLastSong)
     EXPECT_TRUE(got.startsWith("1 s76 "));
     const auto [big, cpu, booking] = run(2000, false);
     EXPECT_LT(cpu, 25 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
+}
+
+// A checkmarked group dropped anywhere (above, inside itself, below, past either end, on a
+// number between two songs) takes the order, booking, lines and status that finding each of its
+// songs by ID and moving it with its own booking leaves.
+TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeaves)
+{
+    const auto setUp = [this](int first, int last) {
+        mp3man::clearSongs();
+        fill(300);
+        for (int n = first; n <= last; ++n)
+            mp3man::getSongReference(n)->setChecked("true");
+        newLogLines();
+    };
+    const auto moved = [this] {
+        QStringList lines = newLogLines().filter(" moved to number ");
+        return (QStringList{outcome()} + lines).join('\n').toStdString();
+    };
+    const struct {
+        int first, last, n;
+        double m;
+    } drops[] = {{101, 160, 130, 1},   {101, 160, 130, 50},   {101, 160, 130, 120}, {101, 160, 101, 150},
+                 {101, 160, 130, 200}, {101, 160, 130, 301},  {101, 160, 130, 0},   {101, 160, 130, -3},
+                 {101, 160, 130, 400}, {101, 160, 130, 37.6}, {101, 160, 130, 0.5}, {101, 160, 160, 160.5},
+                 {1, 40, 20, 300},     {261, 300, 270, 1},    {261, 300, 300, 2},   {1, 300, 150, 10}};
+    for (const auto& d : drops) {
+        SCOPED_TRACE(QString("group %1-%2, song %3 dropped on %4").arg(d.first).arg(d.last).arg(d.n).arg(d.m).toStdString());
+        setUp(d.first, d.last);
+        QStringList ids;
+        for (int k = d.first; k <= d.last; ++k)
+            ids << mp3man::getSongReference(k)->IDnum();
+        double target = d.m - 1;
+        for (const QString& id : ids) {
+            if (d.m < d.n)
+                target += 1;
+            if (d.m <= 0)
+                target = 0;
+            if (const double at = mp3man::getSongNumByID(id))
+                mp3man::moveSongWithinList(at, target, true);
+        }
+        const std::string expected = moved();
+        setUp(d.first, d.last);
+        mp3man::moveSong(d.n, d.m);
+        EXPECT_EQ(moved(), expected);
+    }
+}
+
+// A group of 3,000 of 4,000 songs moves in one pass: the window answers only as the one booking
+// after it does, and the move costs a few bookings, not a look along the list for every song.
+TEST_F(PlayerBooking, ALargeGroupMovesInOnePassAndOneBooking)
+{
+    fill(4000);
+    for (int n = 501; n <= 3500; ++n)
+        mp3man::getSongReference(n)->setChecked("true");
+    double start = threadCpuSeconds();
+    mp3man::reallocateSongs();
+    const double booking = threadCpuSeconds() - start;
+    const QString last = mp3man::getSongReference(3500)->IDnum();
+    SlowTurns turns(0);
+    start = threadCpuSeconds();
+    mp3man::moveSong(1000, 1);
+    const double cpu = threadCpuSeconds() - start;
+    EXPECT_EQ(mp3man::getSongNumByID(last), 3000);
+    EXPECT_LT(turns.turns(), 300);
+    EXPECT_LT(cpu, 4 * booking + 0.05) << cpu << " s against " << booking << " s for one booking";
+}
+
+// A song's copy is named at each booking as a song added afresh at its place would be: a group
+// dragged through places on the iPod, on no player and back leaves the names (and, off every
+// player, no copy place) that the same songs added one by one in their new order take.
+TEST_F(PlayerBooking, ABookingNamesEachCopyAsASongAddedAfreshThere)
+{
+    for (const double drop : {1.0, 250.0, 0.0}) {
+        SCOPED_TRACE(drop);
+        mp3man::clearSongs();
+        fill(300);
+        for (int n = 101; n <= 160; ++n)
+            mp3man::getSongReference(n)->setChecked("true");
+        mp3man::moveSong(130, drop);
+        std::vector<int> order;
+        for (int n = 1; n <= mp3man::getSongCount(); ++n)
+            order.push_back(mp3man::getSongReference(n)->title().mid(1).toInt());
+        const QStringList moved = booking();
+        mp3man::clearSongs();
+        fill(300, order);
+        EXPECT_EQ(moved.join('\n').toStdString(), booking().join('\n').toStdString());
+    }
 }
 
 } // namespace

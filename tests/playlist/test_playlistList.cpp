@@ -1,4 +1,9 @@
 #include "playlistTest.h"
+#include <QRegularExpression>
+#include "lists/listView.h"
+#include "lists/songList.h"
+#include "platform/runtime.h"
+#include "support/loopMeter.h"
 #include "library/frmTrash.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
@@ -514,7 +519,96 @@ TEST_F(ListTest, EntriesThatNameNoFileLeaveWithoutAFileQuestionAndTheTrashLeaves
     frmTrash::unload();
 }
 
+// ---- Sending songs to other lists
+
+// Checkmarked songs sent from the playlist to the MP3 Player list are refused, noted as
+// duplicates and taken as handing them over one by one does, while the window answers.
+TEST_F(ListTest, SendingManySongsToThePlayerListSaysWhatOneByOneSays)
+{
+    const int n = 3000;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    playlistMan::checkAll(true);
+    const auto prepare = [this] {
+        mp3man::clearSongs();
+        song listed = makeSong("S5", "id5");
+        mp3man::addSong(listed, "t", true);
+        song sameFile = makeSong("Other", "other", "C:\\nowhere", "S7.mp3");
+        mp3man::addSong(sameFile, "t", true);
+        QFile::remove(home() + "/debug.log");
+    };
+    const auto outcome = [this] {
+        QStringList out;
+        for (int k = 1; k <= mp3man::getSongCount(); ++k)
+            out << mp3man::getSongReference(k)->title();
+        const QStringList said = log().split("\r\n").filter(QRegularExpression("already on this list|a duplicate"));
+        return (out + said).join('\n').toStdString();
+    };
+    prepare();
+    for (int k = 1; k <= n; ++k)
+        songList<song>::handTo(*playlistMan::getSongReference(k), 1, 3);
+    const std::string expected = outcome();
+    EXPECT_EQ(mp3man::getSongCount(), n + 1);
+    prepare();
+    SlowTurns turns(4);
+    playlistMan::sendSongsToAnotherMode(1, 1);
+    EXPECT_GE(turns.turns(), 4);
+    EXPECT_EQ(outcome(), expected);
+    mp3man::clearSongs();
+    mp3man::setUnsyncedChanges(false);
+}
+
 // ---- Shuffling and grouping
+
+// A long playlist's Shuffle lets the window answer as it goes (commands held meanwhile) and
+// leaves the order the same draws give in one stretch; a song added while it answers has it
+// shuffle the list again as it stands.
+TEST_F(ListTest, ShuffleOfALongPlaylistLetsTheWindowAnswer)
+{
+    // The order the same draws give worked out in one stretch: each song moved in turn.
+    const int n = 12000;
+    rt::randomize(7);
+    const std::vector<int> targets = listView::shuffleTargets(n);
+    std::vector<std::pair<int, int>> moves;
+    for (int i = 1; i <= n; ++i)
+        moves.emplace_back(i, targets[static_cast<size_t>(i)] < 1 ? n + 1 : targets[static_cast<size_t>(i)]);
+    const listView::Reordering r = listView::orderAfterMoves(n, moves);
+    QStringList oneStretch;
+    for (int k = 1; k <= n; ++k)
+        oneStretch << "S" + QString::number(r.order[static_cast<size_t>(k)]);
+
+    {
+        const addRun run; // the adds check a table of the listed songs
+        addNumbered(n);
+    }
+    playlistMan::setDirty(false);
+    rt::randomize(7);
+    SlowTurns turns(4);
+    playlistMan::shuffleSongs();
+    EXPECT_GE(turns.turns(), 4);
+    EXPECT_EQ(titles(), oneStretch);
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    playlistMan::reset();
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    bool added = false;
+    SlowTurns again(3, [&added](int) {
+        if (!added) {
+            song late = makeSong("L", "late");
+            playlistMan::addSong(late, "", true);
+            added = true;
+        }
+    });
+    playlistMan::shuffleSongs();
+    QStringList all = titles();
+    EXPECT_EQ(all.size(), n + 1);
+    EXPECT_NE(all.indexOf("L"), n); // taken in the shuffle
+}
 
 TEST_F(ListTest, ShuffleOfSmallListsIsFixed)
 {
