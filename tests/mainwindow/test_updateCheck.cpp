@@ -441,9 +441,8 @@ TEST_F(UpdateCheck, TheOfferWaitsForAStepThatHoldsTheCommands)
     EXPECT_EQ(askedInStep, before);
     EXPECT_EQ(f->lbStatus->text(), "Found 0 songs with duplicate id numbers, what a relief!");
     expectOffer("3.7.4", 2, true);
-    QElapsedTimer waited; // only a bound for an offer that never comes
-    waited.start();
-    while (asked().size() == before && waited.elapsed() < 30000) {
+    // The offer comes at the loop's next turns; a fixed count of looks bounds one that never comes.
+    for (int look = 0; look < 3000 && asked().size() == before; ++look) {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
