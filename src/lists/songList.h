@@ -246,7 +246,13 @@ public:
     // The items take the order given (listView::Reordering, of this list's count): the touched
     // ones are renumbered, the list is reordered once, the view keeps naming the same items, and
     // then the reordered hook runs (it may let the window answer: list and view agree by then).
-    void reorder(const listView::Reordering& r);
+    // `turn`, when given, is called between the parts of the work (listView::kShufflePart items
+    // each) to let the window answer: the new places are gathered while the list stands as it
+    // was (false from turn, or a change of the list meanwhile, stops there, the list left as it
+    // was: false returned), taken in one step, and then the items are renumbered a part at a time
+    // (false from turn only ends the turns; a change of the list meanwhile has every later item
+    // renumbered as the list then stands).
+    bool reorder(const listView::Reordering& r, const std::function<bool()>& turn = {});
 
     // ---- Continuous playback: a walk over the list as shown
     bool playing() const;

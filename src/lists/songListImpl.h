@@ -812,8 +812,13 @@ bool songList<T>::shuffle(const std::function<bool()>& turn)
             return false;
         if (m_itemChanges != changes)
             continue; // the list changed while the window answered: shuffled again as it stands
-        if (n > 0)
-            reorder(r);
+        // The list takes its new order in parts too; a change of it before the order is taken
+        // shuffles it again as it stands.
+        if (n > 0 && !reorder(r, turn)) {
+            if (m_itemChanges != changes)
+                continue;
+            return false;
+        }
         return true;
     }
 }
@@ -839,28 +844,52 @@ void songList<T>::shuffleAll()
 }
 
 template <class T>
-void songList<T>::reorder(const listView::Reordering& r)
+bool songList<T>::reorder(const listView::Reordering& r, const std::function<bool()>& turn)
 {
     const int n = count();
     if (static_cast<int>(r.order.size()) != n + 1)
-        return;
-    keepForPasses();
+        return false;
+    bool turning = static_cast<bool>(turn);
+    // Lets the window answer after every part; false once the program ends (the turns stop).
+    const auto partDone = [&](int k) {
+        if (turning && k % listView::kShufflePart == 0)
+            turning = turn();
+        return turning;
+    };
+    // The items in their new places, gathered while the list stands as it was.
+    const quint64 changes = m_itemChanges;
     std::vector<itemPtr> items(static_cast<size_t>(n) + 1);
     std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
     for (int k = 1; k <= n; ++k) {
+        if (turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes))
+            return false; // the list as it was
         const int was = r.order[static_cast<size_t>(k)];
         items[static_cast<size_t>(k)] = m_items[static_cast<size_t>(was)];
         newNumber[static_cast<size_t>(was)] = k;
     }
+    // Taken in one step.
+    keepForPasses();
     m_items.swap(items);
-    for (int k = 1; k <= n; ++k)
-        if (r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
-            m_hooks.renumber(at(k), k);
     // A sorted or filtered view keeps showing the same items.
     for (size_t place = 1; place < m_view.size(); ++place)
         if (inRange(m_view[place]))
             m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
+    indexInvalid();
+    // The touched items take their new numbers in order. Should the list change while the
+    // window answers, every item from there on takes its number as the list then stands.
+    const quint64 taken = m_itemChanges;
+    for (int k = 1; k <= count(); ++k) {
+        partDone(k);
+        if (m_itemChanges != taken || r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
+            m_hooks.renumber(at(k), k);
+    }
+    // The old order's hold on the items is let go of a part at a time too.
+    for (int k = 1; k <= n; ++k) {
+        partDone(k);
+        items[static_cast<size_t>(k)].reset();
+    }
     reorderedNow();
+    return true;
 }
 
 // ---- Continuous playback

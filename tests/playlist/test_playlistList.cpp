@@ -610,6 +610,42 @@ TEST_F(ListTest, ShuffleOfALongPlaylistLetsTheWindowAnswer)
     EXPECT_NE(all.indexOf("L"), n); // taken in the shuffle
 }
 
+// A long playlist takes the shuffle's new order a part at a time too: the window answers while
+// its songs take their new numbers, and a song removed meanwhile leaves every song numbered by
+// its place.
+TEST_F(ListTest, ALongShuffleRenumbersItsSongsAsTheWindowAnswers)
+{
+    const int n = 3 * listView::kShufflePart;
+    const auto numberedByPlace = [] {
+        for (int k = 1; k <= playlistMan::getSongCount(); ++k)
+            if (playlistMan::getSongReference(k)->getNum() != k)
+                return false;
+        return true;
+    };
+    for (const bool removeMeanwhile : {false, true}) {
+        SCOPED_TRACE(removeMeanwhile ? "a song removed meanwhile" : "nothing done meanwhile");
+        playlistMan::reset();
+        {
+            const addRun run;
+            addNumbered(n);
+        }
+        int halfway = 0; // turns that found the new order taken but not every song renumbered
+        SlowTurns turns(100, [&](int) {
+            if (numberedByPlace())
+                return;
+            if (++halfway == 1 && removeMeanwhile)
+                playlistMan::removeSongFromList(n / 2);
+        });
+        playlistMan::shuffleSongs();
+        EXPECT_GE(halfway, 1);
+        EXPECT_EQ(playlistMan::getSongCount(), removeMeanwhile ? n - 1 : n);
+        EXPECT_TRUE(numberedByPlace());
+        QStringList all = titles();
+        all.removeDuplicates();
+        EXPECT_EQ(all.size(), playlistMan::getSongCount());
+    }
+}
+
 TEST_F(ListTest, ShuffleOfSmallListsIsFixed)
 {
     addNumbered(1);
