@@ -81,13 +81,18 @@ QStringList g_fileTail;
 // without a byte-order mark; UTF-16 or UTF-32 (either byte order) after its mark; or the 8-bit
 // code page (Windows-1252) of the players that read an ".m3u" so. A file without a mark is 8-bit
 // when it is no ".m3u8" and a line of it is not valid UTF-8; it is read whole as 8-bit. Its lines
-// end as its first line does (CR LF, LF or CR).
+// end as its first line does (CR LF, LF or CR), but for those that end otherwise, or not at all.
 struct FileForm {
     bool bom = false;
     bool ansi = false;
     // UTF-8, or the wide encoding of a file marked so.
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     QByteArray lineEnd = "\r\n";
+    // The lines that end otherwise than the first line, or not at all (the last one), found by
+    // their text: the end of every line of that text, in the file's order ("" for none). A line
+    // written again goes with the end of its text's next line read; any other with lineEnd.
+    // Empty while every line ends as the first one does.
+    QHash<QString, std::vector<QByteArray>> ownEnds;
 };
 FileForm g_fileForm;
 
@@ -1060,6 +1065,43 @@ bool wellFormed(QStringView text)
     return true;
 }
 
+// Calls f(line, end) for each line of a text as textfile::splitLines cuts them, with the end
+// that closes it ("" for a last line without one).
+template <class F>
+void forEachLineEnd(QStringView text, F&& f)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        const bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        f(text.sliced(start, i - start), QByteArrayView(crlf ? "\r\n" : c == u'\r' ? "\r" : "\n"));
+        if (crlf)
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        f(text.sliced(start), QByteArrayView(""));
+}
+
+// Notes the ends of the lines that end otherwise than the first one (FileForm::ownEnds).
+void noteOwnEnds(QStringView text, FileForm& form)
+{
+    form.ownEnds.clear();
+    QSet<QStringView> odd;
+    forEachLineEnd(text, [&](QStringView line, QByteArrayView end) {
+        if (end != form.lineEnd)
+            odd.insert(line);
+    });
+    if (odd.isEmpty())
+        return;
+    forEachLineEnd(text, [&](QStringView line, QByteArrayView end) {
+        if (odd.contains(line))
+            form.ownEnds[line.toString()].push_back(end.toByteArray());
+    });
+}
+
 // The text of a playlist file of these bytes and how it is written (see FileForm). False when
 // the bytes are no text the program reads: a marked file that breaks its encoding's rules, or
 // one that holds a NUL character (a file of another kind, or UTF-16 without its mark), which a
@@ -1109,13 +1151,48 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
         form.lineEnd = "\n";
     else if (cr >= 0 && lf != cr + 1)
         form.lineEnd = "\r";
+    noteOwnEnds(text, form);
     return true;
+}
+
+// A playlist text (UTF-8, or Windows-1252 for an 8-bit file; every line ended by CR LF) with
+// each line ended as the file's line of its text was (FileForm::ownEnds), or by the first line's
+// end. Only the last line may go without an end.
+QByteArray withOwnEnds(const QByteArray& text, const FileForm& form)
+{
+    QHash<QString, size_t> used;
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype crlf = text.indexOf("\r\n", at);
+        if (crlf < 0) {
+            out.append(QByteArrayView(text).sliced(at));
+            break;
+        }
+        const QByteArrayView line = QByteArrayView(text).sliced(at, crlf - at);
+        at = crlf + 2;
+        QByteArrayView end = form.lineEnd;
+        const QString key = form.ansi ? textfile::fromAnsi(line) : QString::fromUtf8(line);
+        if (const auto ends = form.ownEnds.constFind(key); ends != form.ownEnds.cend()) {
+            size_t& next = used[key];
+            if (next < ends->size())
+                end = (*ends)[next];
+            ++next;
+            if (end.isEmpty() && at < text.size())
+                end = form.lineEnd;
+        }
+        out.append(line);
+        out.append(end);
+    }
+    return out;
 }
 
 // The bytes of a playlist text (UTF-8, every line ended by CR LF) as its file is written.
 QByteArray inFileForm(QByteArray text, const FileForm& form)
 {
-    if (form.lineEnd != "\r\n")
+    if (!form.ownEnds.isEmpty())
+        text = withOwnEnds(text, form);
+    else if (form.lineEnd != "\r\n")
         text.replace("\r\n", form.lineEnd); // no UTF-8 sequence or code-page character holds CR or LF
     if (form.encoding != QStringConverter::Utf8) {
         QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);

@@ -5,6 +5,7 @@
 #include "platform/fs.h"
 #include "platform/textfile.h"
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 #include <fcntl.h>
 #include <unistd.h>
@@ -766,6 +767,75 @@ TEST_F(OtherPlayersLists, APlaylistIsSavedBackInItsEncodingAndLineEndsByteForByt
             ASSERT_TRUE(playlistMan::openRecovered(win(tmp("copy.m3u")), win(file)));
             playlistMan::savePlaylist();
             EXPECT_EQ(readFile(file).toHex().toStdString(), saved.toHex().toStdString());
+        }
+}
+
+// Each line of a playlist is saved back with its own end, and a last line without one stays
+// so, in every encoding; a song added since gets the first line's end, as does the line that
+// then is no longer the last.
+TEST_F(OtherPlayersLists, EachLineIsSavedBackWithItsOwnEnd)
+{
+    const QString aeoeaa = QString::fromUtf8("\xC3\xA6\xC3\xB8\xC3\xA5.mp3"); // æøå.mp3
+    writeFile(tmp("lists/" + aeoeaa), "1234");
+    writeFile(tmp("lists/other.mp3"), "12");
+    const QString file = tmp("lists/ends.m3u");
+    // The end of line i of `count` lines, and the first line's end.
+    struct Form {
+        const char* name;
+        std::function<QString(int i, int count)> end;
+        QString first;
+    };
+    const QList<Form> forms{
+        {"CR LF first, then LF and CR in turn, the last without an end",
+         [](int i, int count) { return i == 0 ? "\r\n" : i == count - 1 ? "" : i % 2 ? "\n" : "\r"; }, "\r\n"},
+        {"LF first, then a blank line ended by CR, one CR LF line, the last ended by CR",
+         [](int i, int count) { return i == 0 ? "\n\r" : i == 3 ? "\r\n" : i == count - 1 ? "\r" : "\n"; }, "\n"},
+        {"CR LF throughout, the last without an end",
+         [](int i, int count) { return i == count - 1 ? "" : "\r\n"; }, "\r\n"},
+        {"CR first, the rest LF", [](int i, int) { return i == 0 ? "\r" : "\n"; }, "\r"},
+    };
+    const QRegularExpression lineEnd("\r\n|\r|\n");
+    for (const Coding& coding : kCodings)
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(coding.name) + ", " + form.name);
+            playlistMan::reset();
+            writeFile(file, encodeAs(coding, "#EXTM3U\r\n#EXTINF:100,Blue\r\n" + aeoeaa +
+                                                 "\r\n#EXTINF:100,Other\r\nother.mp3\r\n"));
+            open(file);
+            ASSERT_EQ(playlistMan::getSongCount(), 2);
+            // The lines the program saves for that list, with the form's ends.
+            QStringList lines = ("#EXTM3U\r\n#EXTINF:100,Blue\r\n" + ownLines(1, "\r\n") + aeoeaa +
+                                 "\r\n#EXTINF:100,Other\r\n" + ownLines(2, "\r\n") + "other.mp3")
+                                    .split("\r\n");
+            QString mixed;
+            for (int i = 0; i < lines.size(); ++i)
+                mixed += lines[i] + form.end(i, static_cast<int>(lines.size()));
+            const QByteArray bytes = encodeAs(coding, mixed);
+            writeFile(file, bytes);
+
+            playlistMan::reset();
+            open(file);
+            ASSERT_EQ(playlistMan::getSongCount(), 2);
+            playlistMan::setDirty(true);
+            playlistMan::savePlaylist();
+            EXPECT_EQ(readFile(file).toHex().toStdString(), bytes.toHex().toStdString());
+
+            // A song added: its lines, and the line that was last, end as the first line does.
+            song added = makeSong("Added", "added");
+            playlistMan::addSong(added, "true", true);
+            playlistMan::savePlaylist();
+            if (coding.unit > 1)
+                continue; // the wide forms were compared byte for byte above
+            const QString& first = form.first;
+            const QString lastEnd = form.end(static_cast<int>(lines.size()) - 1, static_cast<int>(lines.size()));
+            const QString kept = mixed.chopped(lastEnd.size()) + (lastEnd.isEmpty() ? first : lastEnd);
+            const QByteArray after = readFile(file).mid(coding.mark.size());
+            const QString text = coding.eightBit ? QString::fromLatin1(after) : QString::fromUtf8(after);
+            ASSERT_TRUE(text.startsWith(kept)) << text.toStdString();
+            const QString rest = text.mid(kept.size());
+            EXPECT_TRUE(rest.endsWith("Added.mp3" + first)) << rest.toStdString();
+            for (const QRegularExpressionMatch& m : lineEnd.globalMatch(rest))
+                EXPECT_EQ(m.captured(), first) << rest.toStdString();
         }
 }
 
