@@ -1065,48 +1065,86 @@ bool wellFormed(QStringView text)
     return true;
 }
 
-// Calls f(line, end) for each line of a text as textfile::splitLines cuts them, with the end
-// that closes it ("" for a last line without one).
-template <class F>
-void forEachLineEnd(QStringView text, F&& f)
+// The size of the pieces a playlist file is read, checked and decoded in: a long one lets the
+// window answer between them.
+constexpr qsizetype kReadPiece = qsizetype(1) << 20;
+
+// Lets the window answer during a long read once kSortTurnMs have passed since it last did (the
+// reader holds the user's commands).
+void answerWhileReading()
 {
+    if (msSinceEvents() >= songList<song>::kSortTurnMs)
+        doEvents();
+}
+
+// The lines of a playlist text, cut as textfile::splitLines cuts them; the form notes the ends
+// of those that end otherwise than the first one (FileForm::ownEnds). `between`, when given, is
+// called every few thousand lines.
+QStringList splitNotingEnds(const QString& text, FileForm& form, const std::function<void()>& between = {})
+{
+    form.ownEnds.clear();
+    const QByteArrayView endText[] = {"", "\r\n", "\n", "\r"};
+    enum : char { None, CrLf, Lf, Cr };
+    const char first = form.lineEnd == "\r\n" ? CrLf : form.lineEnd == "\n" ? Lf : Cr;
+    QStringList lines;
+    std::vector<char> ends; // of each line
+    QSet<QStringView> odd;  // the texts of the lines that end otherwise than the first
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    const auto add = [&](qsizetype start, qsizetype length, char end) {
+        lines.append(text.mid(start, length));
+        ends.push_back(end);
+        if (end != first)
+            odd.insert(QStringView(d + start, length));
+        if (between && (lines.size() & 0xFFF) == 0)
+            between();
+    };
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i].unicode();
         if (c != u'\r' && c != u'\n')
             continue;
-        const bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-        f(text.sliced(start, i - start), QByteArrayView(crlf ? "\r\n" : c == u'\r' ? "\r" : "\n"));
-        if (crlf)
+        const char end = c == u'\n' ? Lf : i + 1 < n && d[i + 1] == u'\n' ? CrLf : Cr;
+        add(start, i - start, end);
+        if (end == CrLf)
             ++i;
         start = i + 1;
     }
-    if (start < text.size())
-        f(text.sliced(start), QByteArrayView(""));
+    if (start < n)
+        add(start, n - start, None);
+    if (!odd.isEmpty())
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (odd.contains(QStringView(lines[i])))
+                form.ownEnds[lines[i]].push_back(endText[static_cast<int>(ends[static_cast<size_t>(i)])].toByteArray());
+    return lines;
 }
 
-// Notes the ends of the lines that end otherwise than the first one (FileForm::ownEnds).
-void noteOwnEnds(QStringView text, FileForm& form)
+// Whether bytes are valid UTF-8, looked at a piece at a time (between after each). A piece ends
+// before a byte that can begin a sequence, so the pieces are valid exactly when the whole is.
+bool validUtf8(QByteArrayView all, const std::function<void()>& between)
 {
-    form.ownEnds.clear();
-    QSet<QStringView> odd;
-    forEachLineEnd(text, [&](QStringView line, QByteArrayView end) {
-        if (end != form.lineEnd)
-            odd.insert(line);
-    });
-    if (odd.isEmpty())
-        return;
-    forEachLineEnd(text, [&](QStringView line, QByteArrayView end) {
-        if (odd.contains(line))
-            form.ownEnds[line.toString()].push_back(end.toByteArray());
-    });
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = std::min(all.size(), at + kReadPiece);
+        qsizetype cut = end;
+        while (cut > at && cut < all.size() && (static_cast<unsigned char>(all[cut]) & 0xC0) == 0x80)
+            --cut;
+        if (cut > at)
+            end = cut; // else a piece of continuation bytes alone, which is no UTF-8
+        if (!all.sliced(at, end - at).isValidUtf8())
+            return false;
+        at = end;
+        if (between)
+            between();
+    }
+    return true;
 }
 
 // The text of a playlist file of these bytes and how it is written (see FileForm). False when
 // the bytes are no text the program reads: a marked file that breaks its encoding's rules, or
 // one that holds a NUL character (a file of another kind, or UTF-16 without its mark), which a
 // save would destroy.
-bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text, FileForm& form)
+bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text, FileForm& form,
+                    const std::function<void()>& between = {})
 {
     form = FileForm();
     // The longer marks first: UTF-32 LE begins as UTF-16 LE does.
@@ -1139,19 +1177,34 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
             return false;
     } else {
         form.bom = all.startsWith("\xEF\xBB\xBF");
-        // One line that is not UTF-8 makes the file 8-bit: UTF-8 never holds such a line.
-        form.ansi = !form.bom && !path.endsWith(".m3u8", Qt::CaseInsensitive) && !all.isValidUtf8();
-        text = form.ansi ? textfile::fromAnsi(all) : textfile::decode(bytes);
+        // One line that is not UTF-8 makes the file 8-bit: UTF-8 never holds such a line. A long
+        // file is looked at and decoded a piece at a time, as the whole would be.
+        form.ansi = !form.bom && !path.endsWith(".m3u8", Qt::CaseInsensitive) && !validUtf8(all, between);
+        text.clear();
+        if (form.ansi) {
+            text.reserve(all.size());
+            for (qsizetype at = 0; at < all.size(); at += kReadPiece) {
+                text += textfile::fromAnsi(all.sliced(at, std::min(kReadPiece, all.size() - at)));
+                if (between)
+                    between();
+            }
+        } else {
+            // As textfile::decode reads them: a byte-order mark goes.
+            textfile::decodeAppend(text, form.bom ? all.sliced(3) : all, between, kReadPiece);
+        }
     }
-    if (text.contains(QChar(0)))
-        return false;
+    for (qsizetype at = 0; at < text.size(); at += kReadPiece) {
+        if (QStringView(text).sliced(at, std::min(kReadPiece, text.size() - at)).contains(QChar(0)))
+            return false;
+        if (between)
+            between();
+    }
     // The first line's end.
     const qsizetype cr = text.indexOf('\r'), lf = text.indexOf('\n');
     if (lf >= 0 && (cr < 0 || lf < cr))
         form.lineEnd = "\n";
     else if (cr >= 0 && lf != cr + 1)
         form.lineEnd = "\r";
-    noteOwnEnds(text, form);
     return true;
 }
 
@@ -1203,16 +1256,41 @@ QByteArray inFileForm(QByteArray text, const FileForm& form)
     return text;
 }
 
+// Reads a whole file as fs::readAll does, a block at a time, calling between after each.
+fs::ReadResult readInBlocks(const QString& path, QByteArray& bytes, const std::function<void()>& between)
+{
+    bytes.clear();
+    fs::BlockReader reader(path, fs::cap::kSongList);
+    if (!reader.result())
+        return reader.result();
+    QByteArray all;
+    all.reserve(static_cast<qsizetype>(reader.length()) + kReadPiece);
+    for (;;) {
+        const qsizetype at = all.size();
+        all.resize(at + kReadPiece);
+        const qsizetype got = reader.read(all.data() + at, kReadPiece);
+        all.resize(at + got);
+        if (got == 0)
+            break;
+        between();
+    }
+    if (reader.result())
+        bytes = std::move(all);
+    return reader.result();
+}
+
 // Reads a playlist file's lines, and how its text is written; a file that cannot be read is
-// logged and shown in the status bar.
+// logged and shown in the status bar. The window answers while a long file is read, decoded and
+// cut into lines (the caller holds the user's commands).
 bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = nullptr)
 {
     lines.clear();
+    const std::function<void()> between = answerWhileReading;
     QByteArray bytes;
-    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : fs::readAll(path, bytes, fs::cap::kSongList);
+    const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : readInBlocks(path, bytes, between);
     QString text;
     FileForm f;
-    if (read && !decodePlaylist(path, bytes, text, f)) {
+    if (read && !decodePlaylist(path, bytes, text, f, between)) {
         mainModule::logError("playlistMan.loadPlaylistContents",
                              "[" + drives::toShown(path) + "] is not text in an encoding the program reads");
         mainModule::setStatus("Could not read the playlist file " + drives::toShown(path) +
@@ -1221,7 +1299,8 @@ bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = 
         return false;
     }
     if (read) {
-        lines = textfile::splitLines(text);
+        bytes = QByteArray();
+        lines = splitNotingEnds(text, f, between);
         if (form)
             *form = f;
         return true;
@@ -1245,16 +1324,20 @@ void load(const QString& pathIn, bool makeCurrent)
     const QString path = pathIn.isEmpty() ? g_playlistFile : pathIn;
     QStringList lines;
     FileForm form;
+    const bool emptyAtStart = getSongCount() == 0;
     if (!readPlaylistFile(path, lines, &form))
         return;
+    // Songs added to an empty list while the file was read stay, with its entries after them:
+    // nothing to ask about, and the list is then unsaved.
+    const bool addedMeanwhile = emptyAtStart && getSongCount() > 0;
     bool replace = true;
-    if (getSongCount() > 0) {
+    if (getSongCount() > 0 && !addedMeanwhile) {
         const int answer = dialogs::msgBox("Append new entries to existing ones?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
         if (answer == dialogs::vbCancel)
             return;
         replace = answer == dialogs::vbNo;
     }
-    if (replace && isDirty()) {
+    if (replace && isDirty() && !addedMeanwhile) {
         const int answer =
             dialogs::msgBox("Save current playlist before closing it?", dialogs::vbYesNoCancel | dialogs::vbQuestion);
         if (answer == dialogs::vbCancel)
@@ -1275,7 +1358,7 @@ void load(const QString& pathIn, bool makeCurrent)
                 return;
         }
     }
-    if (replace)
+    if (replace && !addedMeanwhile)
         list().clear(); // the view named songs of the list just dropped: it goes too
     if (makeCurrent || replace)
         g_playlistFile = path;
@@ -1305,7 +1388,7 @@ void load(const QString& pathIn, bool makeCurrent)
     // A change made while the load let the window answer (a song dropped or trashed) is not
     // in the file: the list stays unsaved.
     // Entries told apart by new ID numbers are no change: the next load tells them apart alike.
-    if (replace && g_changes == changesBefore)
+    if (replace && !addedMeanwhile && g_changes == changesBefore)
         setDirty(false);
     else if (getSongCount() > before)
         setDirty(true);
@@ -1566,8 +1649,10 @@ bool openRecovered(const QString& file, const QString& original)
     QString originalText;
     FileForm originalForm;
     if (!original.isEmpty() && fs::readAll(original, originalBytes, fs::cap::kSongList) &&
-        decodePlaylist(original, originalBytes, originalText, originalForm))
+        decodePlaylist(original, originalBytes, originalText, originalForm)) {
+        splitNotingEnds(originalText, originalForm);
         form = originalForm;
+    }
     list().clear();
     g_playlistFile = original;
     fs::FolderListings listings;

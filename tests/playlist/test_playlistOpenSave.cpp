@@ -1,5 +1,6 @@
 #include "playlistTest.h"
 #include "platform/fs.h"
+#include "support/loopMeter.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -182,6 +183,69 @@ TEST_F(OpenSave, WithTheGridShownALoadRedrawsItAtMostEveryTenthOfASecondAndTheLi
     // The grid ends showing the list from its top, with the slider over all of it.
     EXPECT_TRUE(gridRow(1).contains("Song 1|")) << gridRow(1).toStdString();
     EXPECT_EQ(f->sldTopItem->maximum(), kSongs + rows);
+}
+
+// A long playlist file is read, decoded and cut into lines a part at a time, the window
+// answering before its first entry is in, and each form reads as the whole file read at once
+// does: a letter across the end of the first megabyte; a byte that is no UTF-8 only late in the
+// file (the whole file then reads as 8-bit, but for an ".m3u8", where only that line does); a
+// byte-order mark with lines ended by CR and blank lines among them. One with a NUL late in it
+// is not opened over the list held.
+TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
+{
+    const QByteArray ae = "\xC3\xA6"; // æ
+    const QByteArray folder = tmp("long").toUtf8();
+    // Entry "æble" first, comment lines to 3 MB (a run of "æ" across the first megabyte's end,
+    // a blank line after each when asked), and the last entry with `last` in its title.
+    const auto longList = [&](const QByteArray& mark, const QByteArray& end, bool blanks, const QByteArray& last) {
+        QByteArray b = mark + "#EXTM3U" + end + "#EXTINF:1," + ae + "ble" + end + folder + "/a.mp3" + end;
+        constexpr qsizetype kMark = qsizetype(1) << 20;
+        while (b.size() < 3 * kMark) {
+            if (b.size() < kMark && b.size() + 70000 > kMark)
+                b += "#" + QByteArray(kMark - 99 - b.size() - 1, 'x') + ae.repeated(100) + end;
+            else
+                b += "#" + QByteArray(65536, 'y') + end;
+            if (blanks)
+                b += end;
+        }
+        return b + "#EXTINF:1,Last " + last + end + folder + "/b.mp3" + end;
+    };
+    struct Form {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        QStringList titles; // empty: not opened
+    };
+    const QString aeText = QString::fromUtf8("\xC3\xA6" "ble");
+    const QList<Form> forms{
+        {"UTF-8, CR LF", "utf8.m3u", longList("", "\r\n", false, ae), {aeText, "Last " + QString::fromUtf8(ae)}},
+        {"8-bit by a late byte, LF", "late.m3u", longList("", "\n", false, "Caf\xE9"),
+         {QString::fromLatin1("\xC3\xA6") + "ble", QString::fromLatin1("Last Caf\xE9")}},
+        {"marked UTF-8, CR, blank lines", "marked.m3u", longList("\xEF\xBB\xBF", "\r", true, ae),
+         {aeText, "Last " + QString::fromUtf8(ae)}},
+        {"an .m3u8 with a late byte that is no UTF-8", "late.m3u8", longList("", "\n", false, "Caf\xE9"),
+         {aeText, QString::fromLatin1("Last Caf\xE9")}},
+        {"a NUL late", "nul.m3u", longList("", "\n", false, QByteArray("a\0b", 3)), {}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        playlistMan::reset();
+        if (form.titles.isEmpty()) {
+            song held = makeSong("Held", "held");
+            playlistMan::addSong(held, "true", true);
+        }
+        const int before = playlistMan::getSongCount();
+        const QString file = tmp("lists/") + form.file;
+        writeFile(file, form.bytes);
+        int turnsBeforeEntries = 0;
+        SlowTurns turns(20, [&](int) {
+            if (playlistMan::getSongCount() == before)
+                ++turnsBeforeEntries;
+        });
+        playlistMan::loadPlaylistContents(win(file));
+        EXPECT_GE(turnsBeforeEntries, 3);
+        EXPECT_EQ(titles(), form.titles.isEmpty() ? QStringList{"Held"} : form.titles);
+    }
 }
 
 TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindowAnswer)
