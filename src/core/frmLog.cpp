@@ -59,8 +59,35 @@ void frmLog::resizeEvent(QResizeEvent* event)
     txtLog->setGeometry(rect());
 }
 
+void frmLog::showEvent(QShowEvent* event)
+{
+    if (m_boxBehind)
+        fillBox();
+    QWidget::showEvent(event);
+}
+
+void frmLog::fillBox()
+{
+    m_boxBehind = false;
+    QString shown = m_text;
+    shown.replace("\r\n", "\n");
+    txtLog->setPlainText(shown);
+    txtLog->moveCursor(QTextCursor::End);
+    txtLog->ensureCursorVisible();
+}
+
 void frmLog::setText(const QString& text)
 {
+    // A step that says much as it goes (a scan's count after each song) would spend its time
+    // laying out a box nobody sees.
+    if (!isVisible() || m_boxBehind) {
+        m_text = text;
+        if (isVisible())
+            fillBox();
+        else
+            m_boxBehind = true;
+        return;
+    }
     // Nearly always the text held with a message added: only the message goes into the box, so
     // that a message costs what it holds, not what the log holds (a CR left at the end could
     // pair with an LF that comes next: then the box is filled anew).

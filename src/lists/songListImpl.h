@@ -1128,22 +1128,47 @@ const typename songList<T>::listedTable* songList<T>::listedNow() const
     listedTable& t = m_listed;
     // Every change counts once, and only an append adds an item: as many more changes as more
     // items means nothing but appends since the table was made.
-    const bool onlyAppends = t.run == run && count() >= t.count &&
-                             m_itemChanges - t.changes == static_cast<quint64>(count() - t.count);
-    if (!onlyAppends) {
-        t.ids.clear();
-        t.byName.clear();
-        t.count = 0;
-        t.run = run;
+    const auto onlyAppends = [&] {
+        return t.run == run && count() >= t.count &&
+               m_itemChanges - t.changes == static_cast<quint64>(count() - t.count);
+    };
+    // A long list (the library) is taken in as the window answers, the user's commands held
+    // meanwhile; a change of the list other than an append while it answers has it taken in anew.
+    std::unique_ptr<commandHold> held;
+    for (bool whole = false; !whole;) {
+        if (!onlyAppends()) {
+            t.ids.clear();
+            t.byName.clear();
+            t.count = 0;
+            t.run = run;
+        }
+        whole = true;
+        const int last = count();
+        const quint64 changes = m_itemChanges;
+        // The songs added since are taken as they stand now, after what their add did to them.
+        for (int n = t.count + 1; n <= last; ++n) {
+            const T& item = at(n);
+            t.ids.insert(item.IDnum());
+            t.byName[item.longFilename()].push_back(&item);
+            if (n % 1024 != 0 || n == last || msSinceEvents() < kSortTurnMs || Application::programEnded())
+                continue;
+            // The first n songs, as the list stood before the songs after them were appended.
+            t.count = n;
+            t.changes = changes - static_cast<quint64>(last - n);
+            if (!held)
+                held = std::make_unique<commandHold>();
+            doEvents();
+            // Changed meanwhile, or taken further in by an add of the list's while the window answered.
+            if (m_itemChanges != changes || t.count != n) {
+                whole = false;
+                break;
+            }
+        }
+        if (whole) {
+            t.count = last;
+            t.changes = changes;
+        }
     }
-    // The songs added since are taken as they stand now, after what their add did to them.
-    for (int n = t.count + 1; n <= count(); ++n) {
-        const T& item = at(n);
-        t.ids.insert(item.IDnum());
-        t.byName[item.longFilename()].push_back(&item);
-    }
-    t.count = count();
-    t.changes = m_itemChanges;
     return &t;
 }
 

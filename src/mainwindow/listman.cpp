@@ -8,6 +8,7 @@
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "library/sizeLookupStep.h"
 #include "players/mp3man.h"
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmMain.h"
@@ -890,6 +891,8 @@ void openDroppedItem(const QString& path)
 {
     const QString ext = toolBox::getFileExtension(path).toLower();
     auto toMode = [](int m) {
+        // Other work than a file's look-up: the library is let go of before it.
+        libraryMan::sizeLookupStep::letGo();
         if (g_mode != m)
             switchMode(m);
     };

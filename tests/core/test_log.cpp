@@ -6,6 +6,7 @@
 #include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
+#include "support/loopMeter.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -224,6 +225,39 @@ TEST_F(Status, MessagesSaidAtOneTimeAreLoggedAsOneByOne)
         EXPECT_EQ(frmLog::get()->text(), oneByOne) << before;
         EXPECT_EQ(frmMain::get()->lbStatus->text(), "third");
     }
+}
+
+// What is said while the status log's window is hidden is in its box once it shows, as in a box
+// that saw each message come; while hidden, the messages cost no layout of the box.
+TEST_F(Status, MessagesSaidWhileTheLogIsHiddenAreInItsBoxWhenItShows)
+{
+    frmSettings::get()->chkNoDissolve->setChecked(true);
+    frmLog* log = frmLog::get();
+    const auto box = [log] { return log->txtLog->toPlainText().replace("\n", "\r\n"); };
+    // A scan's counts: 100 turns of 20 messages, the log emptied past 32,000 characters between them.
+    const auto say = [] {
+        const double start = threadCpuSeconds();
+        for (int turn = 0; turn < 100; ++turn) {
+            QStringList said;
+            for (int k = 0; k < 20; ++k)
+                said << QString::number(turn * 20 + k) + " scanned.  0 missing so far...";
+            mainModule::setStatuses(said, false);
+        }
+        return threadCpuSeconds() - start;
+    };
+    log->setText(QString());
+    log->show();
+    const double shownCpu = say();
+    const QString seenComing = box();
+    EXPECT_EQ(seenComing, log->text());
+    log->hide();
+    log->setText(QString());
+    const double hiddenCpu = say();
+    log->show();
+    EXPECT_EQ(box(), log->text());
+    EXPECT_EQ(box(), seenComing);
+    EXPECT_LT(hiddenCpu * 3, shownCpu) << hiddenCpu << " " << shownCpu;
+    log->hide();
 }
 
 TEST_F(Status, RunningReportRestartsPast32699Characters)

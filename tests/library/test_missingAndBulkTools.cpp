@@ -339,6 +339,9 @@ TEST_F(BulkTools, ToolsOverTheWholeLibraryRefuseLibraryCommandsWhileTheWindowAns
                  ids << playlistMan::getSongID(n);
              EXPECT_EQ(ids, (QStringList{"104000", "100003", "100001"}));
          }},
+        {"an online song's file (none there)", [] { EXPECT_FALSE(libraryMan::hasOnlineSongFile()); }, [] {}},
+        {"a song a fill may take (none)",
+         [] { EXPECT_FALSE(libraryMan::anySongPasses([](song& s) { return s.rating() > 100; })); }, [] {}},
         {"duplicate IDs", [] {
              at(kSongs)->IDnum("100001");
              libraryMan::findDuplicateIDs();

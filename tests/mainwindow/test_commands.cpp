@@ -143,7 +143,7 @@ TEST_F(Commands, KeywordsThatGoThroughTheirMenuItemBindInstead)
     record();
     clearLog();
     f->doDynButton(sync);
-    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains("Synchronizing your MP3 player..."));
+    EXPECT_TRUE(frmLog::get()->text().contains("Synchronizing your MP3 player..."));
     EXPECT_TRUE(f->dyn(f->dynCount()).recording);
 }
 

@@ -3,7 +3,9 @@
 #include "core/toolBox.h"
 #include "playlist/playlistMan.h"
 #include "platform/ui.h"
+#include "support/loopMeter.h"
 #include <QSignalBlocker>
+#include <map>
 
 using namespace dialogs;
 
@@ -129,6 +131,72 @@ TEST_F(GridMouse, DroppedFilesAreSortedAndCDTracksTakeOver)
     EXPECT_EQ(listman::getMode(), 4);
     f->gridOLEDrop({m + "\\x.txt"}, QString());
     EXPECT_EQ(f->lstSort.listCount(), 0);
+}
+
+// Files dropped on a list are looked up in one table of the library's songs by size, made once
+// as the window answers, and each is given the song the walk of the library gives it.
+TEST_F(GridMouse, DroppedFilesFindTheSongsTheLibraryWalkFinds)
+{
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    // Songs numbered 100001 on, of 1 byte each but for these.
+    constexpr int kSongs = 5000;
+    const std::map<int, std::pair<int, QByteArray>> own = {
+        {10, {1000, "Same.mp3"}},
+        {20, {1000, "same.MP3"}}, // the same name but for case, after it
+        {30, {2000, "Dup.mp3"}},
+        {40, {2000, "Dup.mp3"}},   // the same size and name twice
+        {50, {3000, "Other.mp3"}}, // the same size, another name
+        {60, {4000, "Named.mp3"}}, // the same name, another size
+        {70, {5000, "First.mp3"}},
+        {4990, {5000, "Wanted.mp3"}}, // a later song of the same size with the name
+    };
+    QByteArray b = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= kSongs; ++i) {
+        const auto it = own.find(i);
+        b += "<song>\r\n IDnum:" + QByteArray::number(100000 + i) + "\r\n title:Song " + QByteArray::number(i) +
+             "\r\n path:C:\\Music\r\n longFilename:" +
+             (it != own.end() ? it->second.second : "Song " + QByteArray::number(i) + ".mp3") +
+             "\r\n size:" + QByteArray::number(it != own.end() ? it->second.first : 1) + "\r\n</song>\r\n";
+    }
+    writeFile(tmp("lib.vql"), b);
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    struct Case {
+        const char* file;
+        int size;
+        const char* id; // what the walk finds
+    } cases[] = {
+        {"a/SAME.mp3", 1000, "100010"}, {"b/dup.MP3", 2000, "100030"},      {"c/Mine.mp3", 3000, "100050"},
+        {"d/Named.mp3", 4001, ""},      {"e/wanted.mp3", 5000, "104990"}, {"f/Unlike.mp3", 6000, ""},
+    };
+    QStringList dropped;
+    for (const Case& c : cases) {
+        writeFile(tmp(QString("drop/") + c.file), QByteArray(c.size, 'x'));
+        dropped << win(tmp(QString("drop/") + c.file));
+        ASSERT_EQ(libraryMan::findSongIDBySizeAndName(c.size, QString(c.file).mid(2), 0), c.id) << c.file;
+    }
+    listman::switchMode(3);
+    int turnsBeforeTheFirstFile = 0;
+    SlowTurns slow(1000, [&](int) { turnsBeforeTheFirstFile += playlistMan::getSongCount() == 0 ? 1 : 0; });
+    f->gridOLEDrop(dropped, QString());
+    ASSERT_EQ(playlistMan::getSongCount(), int(std::size(cases)));
+    for (int k = 1; k <= playlistMan::getSongCount(); ++k) {
+        const songPtr s = playlistMan::getSongReference(k);
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) {
+            return win(tmp(QString("drop/") + c.file)).endsWith("\\" + s->longFilename());
+        });
+        ASSERT_NE(c, std::end(cases)) << s->longFilename().toStdString();
+        if (QString(c->id).isEmpty())
+            EXPECT_FALSE(libraryMan::songIDExists(s->IDnum())) << c->file << " " << s->IDnum().toStdString();
+        else
+            EXPECT_EQ(s->IDnum(), c->id) << c->file;
+    }
+    // The table was made once, before the first file went in, the window answering at every
+    // 1,024th song; then the window answered after each file.
+    EXPECT_GE(turnsBeforeTheFirstFile, kSongs / 1024);
+    EXPECT_LE(slow.turns(), kSongs / 1024 + int(std::size(cases)) + 3);
+    EXPECT_FALSE(libraryMan::refusedWhileBusy());
 }
 
 TEST_F(GridMouse, MiddleButtonScrollsByDistanceAndArrowsRepeatFaster)

@@ -4,6 +4,9 @@
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "support/fileHold.h"
+#include "support/loopMeter.h"
+#include "lists/songList.h"
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QTimer>
 
@@ -309,4 +312,62 @@ TEST_F(SendToLibrary, AnImportFolderThatIsNoFullPathIsRefusedByName)
         EXPECT_EQ(f->lbStatus->text(), plain + " added to library");
     }
     EXPECT_EQ(QDir(home() + "/tunes").entryList(QDir::Files | QDir::Hidden), QStringList{"keep.mp3"});
+}
+
+// The checkmarked songs of the playlist sent to the library go in one run: checked against one
+// table of the library's songs, taken in as the window answers, and drawn once after the last,
+// with what handing them over one by one does and says.
+TEST_F(SendToLibrary, ManySongsSentFromThePlaylistAreTakenAsOneByOne)
+{
+    frmSettings::get()->chkLibHDDCopy->setChecked(false);
+    constexpr int kLibrary = 5000, kSent = 400;
+    const auto prepare = [this] {
+        libraryMan::closeLibrary(false);
+        openNumbered(kLibrary);
+        for (int n = 1; n <= 40; ++n)
+            libraryMan::songAt(n)->fileSize(1000 + n);
+        playlistMan::reset();
+        for (int i = 1; i <= kSent; ++i) {
+            // One in ten of the library's own numbers, one in seven a library song's name and size.
+            const QString name =
+                i % 7 == 0 ? "Song " + QString::number(i / 7) + ".mp3" : "New " + QString::number(i) + ".mp3";
+            song s;
+            s.init(3, i % 7 == 0 ? 1000 + i / 7 : 5, name, name, "C:\\Else", false, QString(), QString());
+            s.IDnum(i % 10 == 0 ? "id" + QString::number(i) : "p" + QString::number(i));
+            s.title("Sent " + QString::number(i));
+            playlistMan::addSong(s, "f", true);
+        }
+        listman::switchMode(0);
+        clearLog();
+    };
+    const auto outcome = [this] {
+        QStringList out;
+        for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+            const songPtr s = libraryMan::songAt(n);
+            out << s->IDnum() + " " + s->title() + " " + s->longFilename() + (s->offline() ? " off" : " on");
+        }
+        const QStringList said = debugLog().split("\r\n").filter(
+            QRegularExpression("already on this list|a duplicate|added to library"));
+        return (out + said).join('\n').toStdString();
+    };
+    prepare();
+    ASSERT_EQ(playlistMan::getSongCount(), kSent);
+    for (int k = 1; k <= kSent; ++k)
+        songList<song>::handTo(*playlistMan::getSongReference(k), 0, 3);
+    const std::string expected = outcome();
+    ASSERT_EQ(libraryMan::getSongCount(), kLibrary + kSent - kSent / 10);
+
+    prepare();
+    playlistMan::checkAll(true);
+    const int rangeBefore = f->sldTopItem->maximum();
+    int turnsWhileTakenIn = 0, drawnMeanwhile = 0;
+    SlowTurns slow(1000, [&](int) {
+        turnsWhileTakenIn += libraryMan::getSongCount() == kLibrary ? 1 : 0;
+        drawnMeanwhile += f->sldTopItem->maximum() != rangeBefore ? 1 : 0;
+    });
+    playlistMan::sendSongsToAnotherMode(0, 1);
+    EXPECT_EQ(outcome(), expected);
+    EXPECT_GE(turnsWhileTakenIn, kLibrary / 1024 - 1);
+    EXPECT_EQ(drawnMeanwhile, 0);
+    EXPECT_EQ(f->sldTopItem->maximum(), rangeBefore + kSent - kSent / 10);
 }

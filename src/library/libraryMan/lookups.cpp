@@ -1,5 +1,6 @@
 // Finding a library song by size and name or by content, and songs that share an ID number.
 #include "library/libraryMan/libraryManState.h"
+#include "library/sizeLookupStep.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
@@ -21,9 +22,10 @@ namespace libraryMan {
 
 namespace {
 int g_lastContentHit = 0; // song number of the last content search hit, for the whole run
-}
+sizeLookupStep* g_lookupStep = nullptr; // the step whose look-ups go through one table
 
-QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
+// The library walked from its first song for the song of that size and name.
+QString walkBySizeAndName(double fileSize, const QString& longName, double tolerance)
 {
     QString result;
     int matches = 0;
@@ -45,6 +47,37 @@ QString findSongIDBySizeAndName(double fileSize, const QString& longName, double
     if (longName.isEmpty() && matches > 1)
         result.clear(); // several songs fit the size: none is chosen
     return result;
+}
+}
+
+// Within a sizeLookupStep, from its table.
+QString findSongIDBySizeAndName(double fileSize, const QString& longName, double tolerance)
+{
+    songsBySize* table = sizeLookupStep::table();
+    return table ? table->find(fileSize, longName, tolerance) : walkBySizeAndName(fileSize, longName, tolerance);
+}
+
+sizeLookupStep::sizeLookupStep() : m_before(g_lookupStep) { g_lookupStep = this; }
+
+songsBySize* sizeLookupStep::table()
+{
+    if (!g_lookupStep)
+        return nullptr;
+    if (!g_lookupStep->m_table)
+        g_lookupStep->m_table = std::make_unique<songsBySize>();
+    return g_lookupStep->m_table.get();
+}
+
+sizeLookupStep::~sizeLookupStep()
+{
+    m_table.reset();
+    g_lookupStep = m_before;
+}
+
+void sizeLookupStep::letGo()
+{
+    if (g_lookupStep)
+        g_lookupStep->m_table.reset();
 }
 
 // The library's finite sizes, in blocks of song numbers that follow one another (block order is
@@ -100,12 +133,12 @@ QString songsBySize::find(double fileSize, const QString& longName, double toler
 {
     table& t = *m_table;
     if (!std::isfinite(fileSize) || !std::isfinite(tolerance))
-        return findSongIDBySizeAndName(fileSize, longName, tolerance);
+        return walkBySizeAndName(fileSize, longName, tolerance);
     if (t.count != getSongCount())
         t.make();
     // Not whole (the program ended), or the library changed while the window answered.
     if (t.count != getSongCount())
-        return findSongIDBySizeAndName(fileSize, longName, tolerance);
+        return walkBySizeAndName(fileSize, longName, tolerance);
     // The songs that fit, in library order, as the walk meets them.
     const auto fits = [&](double size) { return !(std::fabs(size - fileSize) > tolerance); };
     std::vector<int> found;

@@ -220,23 +220,34 @@ songPtr getRandomSong(bool useMoodRing)
     return picked;
 }
 
+// A large library is walked as the window answers (library commands refused, the user's commands
+// waiting); false once the program has ended.
 bool anySongPasses(const std::function<bool(song& copy)>& test)
 {
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
         song copy;
         copy.cloneSelf(list().at(n), 0);
         if (test(copy))
             return true;
+        if (!pass.next())
+            return false;
     }
     return false;
 }
 
+// Likewise.
 bool hasOnlineSongFile()
 {
+    // The clock is looked at every 64 songs: a look at a file may take some 50 µs.
+    constexpr int kLookEvery = 64;
+    songPass pass(Busy::Checking);
     for (int n = 1; n <= getSongCount(); ++n) {
         const song& s = list().at(n);
         if (!s.offline() && toolBox::fileReadable(s.fullFilenameWithPath(false)))
             return true;
+        if (n % kLookEvery == 0 && !pass.turnIfDue())
+            return false;
     }
     return false;
 }

@@ -555,7 +555,11 @@ bool addSongObject(song& s, const QString& offlineHint)
         copy->setDuration(false);
     }
     setDirty(true);
-    listman::refreshList();
+    // Songs sent in one run are drawn once, at its end.
+    if (addRun::current())
+        addRun::oweRedraw();
+    else
+        listman::refreshList();
     mainModule::setStatus(copy->title() + " added to library", false);
     return true;
 }

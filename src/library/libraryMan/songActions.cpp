@@ -33,20 +33,12 @@ void sendSongsToAnotherMode(int targetMode, int songNum)
 {
     if (!list().require(songNum, "libraryMan.sendSongsToAnotherMode", "supplied song number (%1) is invalid."))
         return;
-    // The songs go in one run (see addRun); the window answers every 20 ms, the user's commands
-    // held meanwhile.
-    const addRun run;
-    std::unique_ptr<commandHold> held;
-    for (const songPtr& s : list().chosenWith(songNum)) {
+    // The songs go in one run (see sendAll).
+    songList<song>::sendAll(list().chosenWith(songNum), [targetMode](song& s) {
         // The song counts as chosen whether or not the target took it.
-        if (songList<song>::handTo(*s, targetMode, 0) && !frmSettings::get()->chkRecentRandomOnly->isChecked())
-            addToCurrentMix(s->IDnum());
-        if (msSinceEvents() < 20)
-            continue;
-        if (!held)
-            held = std::make_unique<commandHold>();
-        doEvents();
-    }
+        if (songList<song>::handTo(s, targetMode, 0) && !frmSettings::get()->chkRecentRandomOnly->isChecked())
+            addToCurrentMix(s.IDnum());
+    });
 }
 
 // ---- Playback

@@ -1,6 +1,7 @@
 // The grid's mouse and keys: the highlighted row, sorting by a heading, songs dragged and dropped, files dropped, scrolling.
 #include "mainwindow/frmMain.h"
 #include "core/mainModule.h"
+#include "library/sizeLookupStep.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/listman.h"
 #include "platform/dialogs.h"
@@ -228,6 +229,8 @@ void frmMain::gridKeyDown(int keyCode)
 
 void frmMain::gridOLEDrop(const QStringList& files, const QString& text)
 {
+    // The dropped files are looked up in one table of the library's songs by size, made once.
+    const libraryMan::sizeLookupStep lookups;
     if (files.isEmpty()) {
         if (!text.isEmpty())
             listman::openDroppedItem(text);
@@ -244,6 +247,7 @@ void frmMain::gridOLEDrop(const QStringList& files, const QString& text)
         if (entry.right(4).toLower() == ".cda") {
             // The CD import reads every dropped name from the sorter.
             lstSort = sorted;
+            libraryMan::sizeLookupStep::letGo();
             listman::importDroppedCDTracks();
             return;
         }
