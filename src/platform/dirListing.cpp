@@ -4,6 +4,7 @@
 #include "platform/textfile.h"
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -482,6 +483,88 @@ QString notWhole(const QStringList& lines)
     return "ends before its closing summary lines";
 }
 
+namespace {
+constexpr qsizetype kSlice = qsizetype(256) << 10;
+
+// The lines of a text, as textfile::readLines reads them: decoded by its rules (a part that is not
+// UTF-8 line by line, as UTF-8 or Windows-1252), and cut at "\r\n", "\r" or "\n". `between` is
+// called between slices of the text and runs of its lines.
+void readLines(QByteArrayView bytes, QStringList& lines, const std::function<void()>& between)
+{
+    QString text;
+    textfile::decodeAppend(text, bytes, between, kSlice);
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != u'\r' && c[i] != u'\n')
+            continue;
+        lines.append(QString(c + start, i - start));
+        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        if (between && lines.size() % 4096 == 0)
+            between();
+    }
+    if (start < n)
+        lines.append(QString(c + start, n - start));
+}
+
+// The same lines of a text that is UTF-8 throughout (as the command processor writes it), each
+// decoded straight into its own string, without the whole text decoded first. False, with some
+// lines taken, at a part that is not valid UTF-8: the text is then read by readLines.
+bool splitUtf8(QByteArrayView bytes, QStringList& lines, const std::function<void()>& between)
+{
+    // As decodeAppend decodes a valid part: a line break is never inside a sequence, so each
+    // line decodes as it does inside the whole.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype from = 0; from < n;) {
+        // A part of whole lines, checked as a whole (one long line is one part).
+        qsizetype to = std::min(n, from + kSlice);
+        if (to < n) {
+            qsizetype cut = to;
+            while (cut > from && b[cut - 1] != '\n' && b[cut - 1] != '\r')
+                --cut;
+            if (cut > from) {
+                to = cut;
+            } else {
+                while (to < n && b[to] != '\n' && b[to] != '\r')
+                    ++to;
+                to = std::min(to + 1, n);
+            }
+        }
+        if (!bytes.sliced(from, to - from).isValidUtf8())
+            return false;
+        qsizetype start = from;
+        for (qsizetype i = from; i <= to; ++i) {
+            const bool end = i == to;
+            if (!end && b[i] != '\r' && b[i] != '\n')
+                continue;
+            // The text after the last line break is a line only when it holds something.
+            if (end && (i == start || to < n))
+                break;
+            QString line(i - start, Qt::Uninitialized);
+            const QChar* last = utf8.appendToBuffer(line.data(), bytes.sliced(start, i - start));
+            line.resize(last - line.constData());
+            lines.append(std::move(line));
+            if (end)
+                break;
+            if (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+            if (between && lines.size() % 4096 == 0)
+                between();
+        }
+        if (between)
+            between();
+        from = start > to ? start : to;
+    }
+    return true;
+}
+}
+
 QString readBack(const QString& path, bool batchEnded, QStringList& lines, const std::function<void()>& between)
 {
     lines.clear();
@@ -499,25 +582,12 @@ QString readBack(const QString& path, bool batchEnded, QStringList& lines, const
         return "the listing " + drives::toShown(path) + " could not be read";
     if (between)
         between();
-    QString text;
-    constexpr qsizetype kSlice = qsizetype(256) << 10;
-    textfile::decodeAppend(text, QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0), between, kSlice);
-    bytes = QByteArray();
-    const QChar* c = text.constData();
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (c[i] != u'\r' && c[i] != u'\n')
-            continue;
-        lines.append(QString(c + start, i - start));
-        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-        if (between && lines.size() % 4096 == 0)
-            between();
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    if (!splitUtf8(body, lines, between)) {
+        lines.clear();
+        readLines(body, lines, between);
     }
-    if (start < n)
-        lines.append(QString(c + start, n - start));
+    bytes = QByteArray();
     const QString why = notWhole(lines);
     if (why.isEmpty())
         return QString();
