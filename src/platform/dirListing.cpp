@@ -4,7 +4,9 @@
 #include "platform/textfile.h"
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -59,12 +61,14 @@ struct Walker {
     std::vector<Folder> folders;
     QSet<FolderId> listed;
     int dirCount = 0;
+    std::vector<File> found; // a folder's files as they are read, its room kept for the next folder
 
     void list(const QString& windowsFolder, const QString& hostFolder)
     {
         const QByteArray hostBytes = drives::hostBytes(hostFolder);
         DIR* d = ::opendir(hostBytes.constData());
         Folder f{windowsFolder, {}};
+        found.clear();
         std::vector<Sub> subs;
         QStringList all; // every name, for the short names
         if (d) {
@@ -79,6 +83,22 @@ struct Walker {
                 // A pipe, socket or device is not looked at: nothing of it is listed.
                 if (e->d_type == DT_FIFO || e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK)
                     continue;
+                // The name as the listing shows it, and whether it is to be listed, once known to
+                // be a file's.
+                QString shown;
+                bool lineBreak = false, wanted = true;
+                const auto weigh = [&] {
+                    shown = drives::toWindowsName(name);
+                    lineBreak = shown.contains('\r') || shown.contains('\n');
+                    wanted = !lineBreak && (!options.wanted || options.wanted(shown));
+                };
+                // A file the listing does not want is not looked at.
+                const bool regular = e->d_type == DT_REG;
+                if (regular) {
+                    weigh();
+                    if (!lineBreak && !wanted)
+                        continue;
+                }
                 // Looked up in the folder held open, not along the whole path again.
                 struct stat st {};
                 ++looks().entries;
@@ -90,30 +110,32 @@ struct Walker {
                 }
                 if (!S_ISREG(st.st_mode))
                     continue;
-                const QString shown = drives::toWindowsName(name);
-                if (shown.contains('\r') || shown.contains('\n')) {
+                if (!regular)
+                    weigh();
+                if (lineBreak) {
                     if (options.skipped)
                         options.skipped("Skipped a name holding a line break in " + windowsFolder);
                     continue;
                 }
-                if (options.wanted && !options.wanted(shown))
+                if (!wanted)
                     continue;
                 // The host name waits in the short name's place until the short names are known.
-                f.files.push_back({shown, name, qint64(st.st_size), wallClock(st.st_mtim)});
+                found.push_back({shown, name, qint64(st.st_size), wallClock(st.st_mtim)});
             }
             ::closedir(d);
         }
         if (options.shortNames) {
             const QHash<QString, QString> shorts = fs::shortNames(all);
-            for (File& file : f.files)
+            for (File& file : found)
                 file.shortName = shorts.value(file.shortName);
         } else {
-            for (File& file : f.files)
+            for (File& file : found)
                 file.shortName.clear();
         }
-        std::sort(f.files.begin(), f.files.end(), [&](const File& a, const File& b) {
+        std::sort(found.begin(), found.end(), [&](const File& a, const File& b) {
             return options.byName ? nameLess(a.name, b.name) : a.name < b.name;
         });
+        f.files.assign(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         folders.push_back(std::move(f));
         dirCount += int(subs.size());
         if (!options.recursive)
@@ -146,7 +168,7 @@ Looks& looks()
 std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options,
                          int& dirCount)
 {
-    Walker w{options, {}, {}, 0};
+    Walker w{options, {}, {}, 0, {}};
     // The folder and those above it: a link to any of them would hold the walk itself.
     QByteArray up = drives::hostBytes(hostFolder);
     for (struct stat st {}; ::stat(up.constData(), &st) == 0; up += "/..") {
@@ -159,33 +181,92 @@ std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder
     return std::move(w.folders);
 }
 
-QString number(double value, int width, bool group)
-{
-    QString digits = QString::number(qint64(value));
-    if (group) {
-        const bool negative = digits.startsWith('-');
-        if (negative)
-            digits.remove(0, 1);
-        for (int i = digits.size() - 3; i > 0; i -= 3)
-            digits.insert(i, ',');
-        if (negative)
-            digits.prepend('-');
+namespace {
+// The text of a listing as the command processor writes it: UTF-8, handed on a part at a time so
+// that a long listing is never held whole.
+class Text {
+public:
+    explicit Text(const std::function<void(const QByteArray&)>& out) : m_out(out) { m_bytes.reserve(kPart + 4096); }
+    ~Text() { flush(); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    void append(const char* bytes, qsizetype n) { m_bytes.append(bytes, n); }
+    void ascii(char c) { m_bytes.append(c); }
+    void blanks(qsizetype n) { m_bytes.append(n, ' '); }
+    void text(QStringView s)
+    {
+        // Names are mostly ASCII: those are copied unit by unit, the others encoded as toUtf8 does.
+        const char16_t* u = s.utf16();
+        const qsizetype n = s.size();
+        qsizetype ascii = 0;
+        while (ascii < n && u[ascii] < 0x80)
+            ++ascii;
+        if (ascii < n) {
+            m_bytes.append(s.toUtf8());
+            return;
+        }
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + n);
+        char* to = m_bytes.data() + at;
+        for (qsizetype i = 0; i < n; ++i)
+            to[i] = char(u[i]);
     }
-    return digits.rightJustified(width, ' ');
+    // The end of a line; a part is handed on once it is long enough.
+    void endLine()
+    {
+        m_bytes.append("\r\n", 2);
+        if (m_bytes.size() >= kPart)
+            flush();
+    }
+    void flush()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        m_out(m_bytes);
+        m_bytes.resize(0); // the room stays for the next part
+    }
+
+private:
+    static constexpr qsizetype kPart = qsizetype(256) << 10;
+    const std::function<void(const QByteArray&)>& m_out;
+    QByteArray m_bytes;
+};
+
+// A number right-aligned in `width` characters, with "," grouping when `group` is set.
+void appendNumber(Text& out, double value, int width, bool group)
+{
+    char digits[32];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, qint64(value));
+    const char* first = digits;
+    const bool negative = *first == '-';
+    if (negative)
+        ++first;
+    const int n = int(r.ptr - first);
+    const int commas = group ? (n - 1) / 3 : 0;
+    const int length = int(negative) + n + commas;
+    if (length < width)
+        out.blanks(width - length);
+    if (negative)
+        out.ascii('-');
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && commas > 0 && (n - i) % 3 == 0)
+            out.ascii(',');
+        out.ascii(first[i]);
+    }
 }
 
-namespace {
 // Digits of a number, at least `width` of them, after `to`.
-char16_t* digits(char16_t* to, int value, int width)
+char* digits(char* to, int value, int width)
 {
-    char16_t buf[12];
+    char buf[12];
     int n = 0;
     do {
-        buf[n++] = char16_t(u'0' + value % 10);
+        buf[n++] = char('0' + value % 10);
         value /= 10;
     } while (value > 0 && n < 12);
     while (n < width)
-        buf[n++] = u'0';
+        buf[n++] = '0';
     while (n > 0)
         *to++ = buf[--n];
     return to;
@@ -193,43 +274,42 @@ char16_t* digits(char16_t* to, int value, int width)
 
 // The date and time of a listing's file line, "MM/dd/yyyy  hh:mm AP" as the C locale writes
 // it (a listing holds one a file: written here without the locale's format parsed each time).
-QString ntWhen(const QDateTime& when)
+void appendNtWhen(Text& out, const QDateTime& when)
 {
     // A year of other than four digits (a file dated before year 1 or after 9999) as the locale
     // writes it.
-    if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999)
-        return QLocale::c().toString(when, "MM/dd/yyyy  hh:mm AP");
+    if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999) {
+        out.text(QLocale::c().toString(when, "MM/dd/yyyy  hh:mm AP"));
+        return;
+    }
     const QDate d = when.date();
     const QTime t = when.time();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    char16_t out[32];
-    char16_t* p = digits(out, d.month(), 2);
-    *p++ = u'/';
+    char text[32];
+    char* p = digits(text, d.month(), 2);
+    *p++ = '/';
     p = digits(p, d.day(), 2);
-    *p++ = u'/';
+    *p++ = '/';
     p = digits(p, d.year(), 4);
-    *p++ = u' ';
-    *p++ = u' ';
+    *p++ = ' ';
+    *p++ = ' ';
     p = digits(p, hour12, 2);
-    *p++ = u':';
+    *p++ = ':';
     p = digits(p, t.minute(), 2);
-    *p++ = u' ';
-    *p++ = t.hour() < 12 ? u'A' : u'P';
-    *p++ = u'M';
-    return QString(reinterpret_cast<const QChar*>(out), p - out);
-}
+    *p++ = ' ';
+    *p++ = t.hour() < 12 ? 'A' : 'P';
+    *p++ = 'M';
+    out.append(text, p - text);
 }
 
-QString fileLine(const File& f, Layout layout, bool group)
+void appendFileLine(Text& out, const File& f, Layout layout, bool group)
 {
-    const QLocale c = QLocale::c();
     if (layout == Layout::NT) {
-        // Made in one piece: a listing holds a line for every file.
-        const QString when = ntWhen(f.modified), size = number(f.size, 18, group);
-        QString line;
-        line.reserve(when.size() + size.size() + 14 + f.name.size());
-        line.append(when).append(size).append(QString(14, u' ')).append(f.name);
-        return line;
+        appendNtWhen(out, f.modified);
+        appendNumber(out, double(f.size), 18, group);
+        out.blanks(14);
+        out.text(f.name);
+        return;
     }
     const int dot = f.shortName.lastIndexOf('.');
     const QString stem = (dot >= 0 ? f.shortName.left(dot) : f.shortName).left(8);
@@ -238,63 +318,110 @@ QString fileLine(const File& f, Layout layout, bool group)
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
     const QString time = QString::number(hour12).rightJustified(2, ' ') + ":" +
                          QString::number(t.minute()).rightJustified(2, '0') + (t.hour() < 12 ? "a" : "p");
-    return stem.leftJustified(8, ' ') + " " + ext.leftJustified(3, ' ') + number(f.size, 14, group) + "  " +
-           c.toString(f.modified.date(), "MM-dd-yy") + " " + time + " " + f.name;
+    out.text(stem.leftJustified(8, ' ') + " " + ext.leftJustified(3, ' '));
+    appendNumber(out, double(f.size), 14, group);
+    out.text(QString("  ") + QLocale::c().toString(f.modified.date(), "MM-dd-yy") + " " + time + " " + f.name);
 }
 
-QStringList listing(const Volume& volume, const std::vector<Folder>& folders, int dirCount,
-                    Layout layout, bool group, bool recursive)
+// The lines of text written by `write`, split again.
+QStringList linesOf(const std::function<void(const std::function<void(const QByteArray&)>&)>& write)
+{
+    QByteArray bytes;
+    write([&bytes](const QByteArray& part) { bytes += part; });
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast(); // after the last line's end
+    return lines;
+}
+}
+
+QString number(double value, int width, bool group)
+{
+    return linesOf([&](const auto& out) {
+        Text text(out);
+        appendNumber(text, value, width, group);
+        text.endLine();
+    }).value(0);
+}
+
+QString fileLine(const File& f, Layout layout, bool group)
+{
+    return linesOf([&](const auto& out) {
+        Text text(out);
+        appendFileLine(text, f, layout, group);
+        text.endLine();
+    }).value(0);
+}
+
+void writeListing(const Volume& volume, const std::vector<Folder>& folders, int dirCount, Layout layout, bool group,
+                  bool recursive, const std::function<void(const QByteArray&)>& out)
 {
     const bool nt = layout == Layout::NT;
-    QStringList out;
-    out << (volume.label.isEmpty() ? QString(" Volume in drive %1 has no label.").arg(volume.letter)
-                                   : QString(" Volume in drive %1 is %2").arg(volume.letter).arg(volume.label));
-    out << " Volume Serial Number is " + volume.serial;
+    Text text(out);
+    const auto line = [&text](QStringView s) {
+        text.text(s);
+        text.endLine();
+    };
+    line(volume.label.isEmpty() ? QString(" Volume in drive %1 has no label.").arg(volume.letter)
+                                : QString(" Volume in drive %1 is %2").arg(volume.letter).arg(volume.label));
+    line(QString(" Volume Serial Number is " + volume.serial));
     const auto filesLine = [&](qint64 count, double bytes) {
-        return nt ? number(count, 16, false) + " File(s) " + number(bytes, 14, group) + " bytes"
-                  : number(count, 10, false) + " file(s) " + number(bytes, 14, group) + " bytes";
+        appendNumber(text, double(count), nt ? 16 : 10, false);
+        text.text(nt ? u" File(s) " : u" file(s) ");
+        appendNumber(text, bytes, 14, group);
+        text.text(u" bytes");
+        text.endLine();
     };
     const auto freeLine = [&] {
-        return nt ? number(dirCount, 16, false) + " Dir(s)" + number(volume.freeBytes, 16, group) + " bytes free"
-                  : number(dirCount, 10, false) + " dir(s) " + number(volume.freeBytes, 15, group) + " bytes free";
+        appendNumber(text, dirCount, nt ? 16 : 10, false);
+        text.text(nt ? u" Dir(s)" : u" dir(s) ");
+        appendNumber(text, volume.freeBytes, nt ? 16 : 15, group);
+        text.text(u" bytes free");
+        text.endLine();
     };
+    const QString folderLead = nt ? " Directory of " : "Directory of ";
     qint64 totalFiles = 0;
     double totalBytes = 0;
     for (const Folder& folder : folders) {
         if (folder.files.empty())
             continue;
         if (nt)
-            out << "";
-        out << (nt ? " Directory of " : "Directory of ") + folder.path;
-        out << "";
+            line(u"");
+        line(QString(folderLead + folder.path));
+        line(u"");
         double bytes = 0;
         for (const File& f : folder.files) {
-            out << fileLine(f, layout, group);
+            appendFileLine(text, f, layout, group);
+            text.endLine();
             bytes += f.size;
         }
         totalFiles += qint64(folder.files.size());
         totalBytes += bytes;
-        out << filesLine(qint64(folder.files.size()), bytes);
+        filesLine(qint64(folder.files.size()), bytes);
         if (recursive && !nt)
-            out << "";
+            line(u"");
     }
     if (totalFiles == 0) {
         if (!folders.empty()) {
             if (nt)
-                out << "";
-            out << (nt ? " Directory of " : "Directory of ") + folders.front().path;
-            out << "";
+                line(u"");
+            line(QString(folderLead + folders.front().path));
+            line(u"");
         }
-        return out;
+        return;
     }
     if (recursive) {
         if (nt)
-            out << "";
-        out << (nt ? "     Total Files Listed:" : "Total files listed:");
-        out << filesLine(totalFiles, totalBytes);
+            line(u"");
+        line(nt ? u"     Total Files Listed:" : u"Total files listed:");
+        filesLine(totalFiles, totalBytes);
     }
-    out << freeLine();
-    return out;
+    freeLine();
+}
+
+QStringList listing(const Volume& volume, const std::vector<Folder>& folders, int dirCount,
+                    Layout layout, bool group, bool recursive)
+{
+    return linesOf([&](const auto& out) { writeListing(volume, folders, dirCount, layout, group, recursive, out); });
 }
 
 QString notWhole(const QStringList& lines)
@@ -356,6 +483,88 @@ QString notWhole(const QStringList& lines)
     return "ends before its closing summary lines";
 }
 
+namespace {
+constexpr qsizetype kSlice = qsizetype(256) << 10;
+
+// The lines of a text, as textfile::readLines reads them: decoded by its rules (a part that is not
+// UTF-8 line by line, as UTF-8 or Windows-1252), and cut at "\r\n", "\r" or "\n". `between` is
+// called between slices of the text and runs of its lines.
+void readLines(QByteArrayView bytes, QStringList& lines, const std::function<void()>& between)
+{
+    QString text;
+    textfile::decodeAppend(text, bytes, between, kSlice);
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] != u'\r' && c[i] != u'\n')
+            continue;
+        lines.append(QString(c + start, i - start));
+        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+        if (between && lines.size() % 4096 == 0)
+            between();
+    }
+    if (start < n)
+        lines.append(QString(c + start, n - start));
+}
+
+// The same lines of a text that is UTF-8 throughout (as the command processor writes it), each
+// decoded straight into its own string, without the whole text decoded first. False, with some
+// lines taken, at a part that is not valid UTF-8: the text is then read by readLines.
+bool splitUtf8(QByteArrayView bytes, QStringList& lines, const std::function<void()>& between)
+{
+    // As decodeAppend decodes a valid part: a line break is never inside a sequence, so each
+    // line decodes as it does inside the whole.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const char* b = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype from = 0; from < n;) {
+        // A part of whole lines, checked as a whole (one long line is one part).
+        qsizetype to = std::min(n, from + kSlice);
+        if (to < n) {
+            qsizetype cut = to;
+            while (cut > from && b[cut - 1] != '\n' && b[cut - 1] != '\r')
+                --cut;
+            if (cut > from) {
+                to = cut;
+            } else {
+                while (to < n && b[to] != '\n' && b[to] != '\r')
+                    ++to;
+                to = std::min(to + 1, n);
+            }
+        }
+        if (!bytes.sliced(from, to - from).isValidUtf8())
+            return false;
+        qsizetype start = from;
+        for (qsizetype i = from; i <= to; ++i) {
+            const bool end = i == to;
+            if (!end && b[i] != '\r' && b[i] != '\n')
+                continue;
+            // The text after the last line break is a line only when it holds something.
+            if (end && (i == start || to < n))
+                break;
+            QString line(i - start, Qt::Uninitialized);
+            const QChar* last = utf8.appendToBuffer(line.data(), bytes.sliced(start, i - start));
+            line.resize(last - line.constData());
+            lines.append(std::move(line));
+            if (end)
+                break;
+            if (b[i] == '\r' && i + 1 < n && b[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+            if (between && lines.size() % 4096 == 0)
+                between();
+        }
+        if (between)
+            between();
+        from = start > to ? start : to;
+    }
+    return true;
+}
+}
+
 QString readBack(const QString& path, bool batchEnded, QStringList& lines, const std::function<void()>& between)
 {
     lines.clear();
@@ -373,25 +582,12 @@ QString readBack(const QString& path, bool batchEnded, QStringList& lines, const
         return "the listing " + drives::toShown(path) + " could not be read";
     if (between)
         between();
-    QString text;
-    constexpr qsizetype kSlice = qsizetype(256) << 10;
-    textfile::decodeAppend(text, QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0), between, kSlice);
-    bytes = QByteArray();
-    const QChar* c = text.constData();
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (c[i] != u'\r' && c[i] != u'\n')
-            continue;
-        lines.append(QString(c + start, i - start));
-        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-        if (between && lines.size() % 4096 == 0)
-            between();
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    if (!splitUtf8(body, lines, between)) {
+        lines.clear();
+        readLines(body, lines, between);
     }
-    if (start < n)
-        lines.append(QString(c + start, n - start));
+    bytes = QByteArray();
     const QString why = notWhole(lines);
     if (why.isEmpty())
         return QString();

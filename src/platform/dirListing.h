@@ -71,6 +71,10 @@ QString fileLine(const File& f, Layout layout, bool group);
 // the volume lines and the first folder line are written (the caller reports "File Not Found").
 QStringList listing(const Volume& volume, const std::vector<Folder>& folders, int dirCount,
                     Layout layout, bool group, bool recursive);
+// The same listing as the command processor writes it, in UTF-8 with each line ended by "\r\n",
+// handed to `out` a part at a time.
+void writeListing(const Volume& volume, const std::vector<Folder>& folders, int dirCount, Layout layout, bool group,
+                  bool recursive, const std::function<void(const QByteArray&)>& out);
 
 // Why the lines of a listing read back are not the whole listing, "" when they are. A whole
 // listing (of either layout) ends with its closing summary lines, the file count and the free

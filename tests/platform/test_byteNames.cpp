@@ -238,12 +238,13 @@ TEST_F(ByteNames, TheCommandProcessorCopiesDeletesAndHandsOnSuchNamesByTheirByte
 
 TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)
 {
-    // 3 folders of 20 songs and a hidden file each; the listing of the same tree is the same
-    // listing, whichever way it was read.
+    // 3 folders of 20 songs, a hidden file and a cover each; the listing of the same tree is the
+    // same listing, whichever way it was read.
     for (int f = 0; f < 3; ++f)
         for (int n = 0; n < 20; ++n) {
             writeFile(tmp(QString("t/f%1/song %2.mp3").arg(f).arg(n)), QByteArray(n, 'x'));
             writeFile(tmp(QString("t/f%1/.hidden").arg(f)), "h");
+            writeFile(tmp(QString("t/f%1/cover.jpg").arg(f)), "c");
         }
     for (const bool win9x : {true, false}) {
         const dirListing::Looks before = dirListing::looks();
@@ -251,6 +252,7 @@ TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)
         o.recursive = true;
         o.shortNames = win9x;
         o.byName = true;
+        o.wanted = [](const QString& name) { return name.endsWith(".mp3", Qt::CaseInsensitive); };
         int dirCount = 0;
         const std::vector<dirListing::Folder> folders = dirListing::walk(win(tmp("t")), tmp("t"), o, dirCount);
         ASSERT_EQ(folders.size(), 4u);
@@ -259,7 +261,8 @@ TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)
         EXPECT_EQ(folders[1].files[2].shortName, win9x ? "SONG10~1.MP3" : "");
         EXPECT_EQ(folders[1].files[2].shortName.isEmpty(), !win9x);
         EXPECT_EQ(dirCount, 3);
-        // 3 folders and 60 songs: one look each (the hidden files none).
+        // 3 folders and 60 songs: one look each (the hidden files and the covers, which the
+        // listing does not want, none).
         EXPECT_EQ(dirListing::looks().entries - before.entries, 63);
         EXPECT_LE(dirListing::looks().zones, 1);
     }

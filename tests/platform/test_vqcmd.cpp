@@ -5,11 +5,13 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <poll.h>
@@ -641,4 +643,91 @@ TEST(DirListing, OnlyAWholeListingPassesItsCheck)
     EXPECT_EQ(dirListing::notWhole(oneFolder), "");
     EXPECT_EQ(dirListing::notWhole({}), "");
     EXPECT_EQ(dirListing::notWhole(oneFolder.mid(0, oneFolder.size() - 1)), "ends before its closing summary lines");
+}
+
+// A listing read back gives the lines its text holds, as a text file's lines are read, in every
+// form its bytes may take: as written, with a BOM, with another program's line ends, with a name
+// that is not UTF-8, with a line end cut in two by the slices a long listing is read in.
+TEST_F(Vqcmd, AListingReadsBackAsItsTextInEveryForm)
+{
+    // A listing of some 700 KB: 9,000 files, names of every kind of character.
+    dirListing::Folder folder{"E:\\Music", {}};
+    for (int n = 0; n < 9000; ++n)
+        folder.files.push_back({QString("Song %1 ").arg(n) + (n % 3 == 0 ? QString(QChar(0xE9)) : n % 3 == 1 ? QString(QChar(0xF0FF)) : "x") +
+                                    ".mp3",
+                                "", n, QDateTime(QDate(2005, 1, 2), QTime(0, 5))});
+    QByteArray written;
+    dirListing::writeListing({QChar('E'), "", "0000-0001", 5}, {folder}, 0, dirListing::Layout::NT, false, true,
+                             [&written](const QByteArray& part) { written += part; });
+    // The form whose "\r\n" lies across the first slice's end (256 KB): blanks added at the end of
+    // the name before it.
+    constexpr qsizetype kSlice = qsizetype(256) << 10;
+    QByteArray across = written;
+    const qsizetype before = across.lastIndexOf("\r\n", kSlice - 2);
+    across.insert(before, QByteArray(kSlice - 1 - before, ' '));
+    ASSERT_EQ(across.mid(kSlice - 1, 2), "\r\n");
+    QByteArray latin = written;
+    latin.replace("Song 3 \xC3\xA9", "Song 3 \xE9");
+    const std::vector<std::pair<const char*, QByteArray>> forms{
+        {"as written", written},
+        {"with a BOM", "\xEF\xBB\xBF" + written},
+        {"LF", QByteArray(written).replace("\r\n", "\n")},
+        {"CR", QByteArray(written).replace("\r\n", "\r")},
+        {"across a slice", across},
+        {"a name in Windows-1252", latin},
+    };
+    const QString path = home() + "/dir.lst";
+    for (const auto& [what, bytes] : forms) {
+        SCOPED_TRACE(what);
+        writeFile(path, bytes);
+        QStringList expected, lines;
+        ASSERT_TRUE(textfile::readLines(win(path), expected));
+        int turns = 0;
+        EXPECT_EQ(dirListing::readBack(win(path), true, lines, [&turns] { ++turns; }), "");
+        ASSERT_EQ(lines.size(), expected.size());
+        EXPECT_EQ(lines, expected);
+        EXPECT_GE(turns, 3) << "a long listing is read without a turn between its slices";
+    }
+}
+
+// "dir" takes the names its patterns match without regard to case, as the patterns read as
+// regular expressions say: "*" any run of characters, "?" any one, everything else itself.
+TEST_F(Vqcmd, DirPatternsTakeTheNamesTheirExpressionsMatch)
+{
+    const QStringList names{"a.mp3", "B.MP3", "ab.Mp3", "b.mp3x", "abc", "x.y.z", "song [1].mp3", "a+b(c)^.mp3",
+                            "no dot", "k" + QString(QChar(0x212A)) + ".mp3", "stra" + QString(QChar(0xDF)) + "e.mp3",
+                            QString(QChar(0xC4)) + "a.mp3", "~q.MP3", "st*r.mp3", "a$b.mp3", "aXc", "a.mp3.mp3"};
+    for (const QString& n : names)
+        writeFile(playerDir() + "/" + n, "x");
+    const QStringList patterns{"*.mp3", "*.MP3", "a*", "?.mp3", "??.mp3", "*b*", "*.*", "*", "a?c", "*.mp", "x.*.z",
+                               "*[1]*", "K*", "*" + QString(QChar(0xDF)) + "*", "*e.mp3", "a*.mp3*", "*$*", "*.MP?",
+                               QString(QChar(0xE4)) + "*", "?", "*c"};
+    QStringList lines;
+    for (const QString& p : patterns)
+        lines << "dir \"E:\\" + p + "\" /X /on";
+    const Ran ran = runWhole(QStringList{"@echo off"} + lines);
+    // Each listing's names, between one volume header and the next.
+    std::vector<QStringList> listed;
+    for (const QString& l : ran.out.split("\r\n")) {
+        if (l.startsWith(" Volume in drive"))
+            listed.emplace_back();
+        else if (!listed.empty() && l.size() > 52 && l.at(0).isDigit())
+            listed.back() << l.mid(52);
+    }
+    ASSERT_EQ(listed.size(), size_t(patterns.size())) << ran.out.toStdString() << ran.err.toStdString();
+    for (qsizetype i = 0; i < patterns.size(); ++i) {
+        const QString glob = patterns[i] == "*.*" ? "*" : patterns[i];
+        QString re;
+        for (const QChar c : glob)
+            re += c == '*' ? ".*" : c == '?' ? "." : QRegularExpression::escape(QString(c));
+        const QRegularExpression expression("^" + re + "$", QRegularExpression::CaseInsensitiveOption);
+        QStringList expected;
+        for (const QString& n : names)
+            if (expression.match(drives::toWindowsName(n)).hasMatch())
+                expected << drives::toWindowsName(n);
+        QStringList got = listed[i];
+        expected.sort();
+        got.sort();
+        EXPECT_EQ(got.join(" | ").toStdString(), expected.join(" | ").toStdString()) << patterns[i].toStdString();
+    }
 }

@@ -91,6 +91,55 @@ QRegularExpression patternRegex(QString pattern)
     return QRegularExpression("^" + re + "$", QRegularExpression::CaseInsensitiveOption);
 }
 
+// A name pattern of "dir". A name matches as its regular expression says; a name and pattern of
+// printable ASCII alone are matched here, which says the same without the expression's cost (a
+// listing asks for every file of a tree).
+class NamePattern {
+public:
+    explicit NamePattern(const QString& pattern) : m_glob(pattern == "*.*" ? QString("*") : pattern), m_re(patternRegex(pattern))
+    {
+        m_plain = plain(m_glob);
+    }
+
+    bool matches(const QString& name) const
+    {
+        if (!m_plain || !plain(name))
+            return m_re.match(name).hasMatch();
+        const char16_t* p = QStringView(m_glob).utf16();
+        const char16_t* s = QStringView(name).utf16();
+        const qsizetype np = m_glob.size(), ns = name.size();
+        qsizetype i = 0, j = 0, star = -1, mark = 0;
+        while (j < ns) {
+            if (i < np && p[i] == u'*') {
+                star = i++;
+                mark = j;
+            } else if (i < np && (p[i] == u'?' || lower(p[i]) == lower(s[j]))) {
+                ++i;
+                ++j;
+            } else if (star >= 0) {
+                i = star + 1;
+                j = ++mark;
+            } else {
+                return false;
+            }
+        }
+        while (i < np && p[i] == u'*')
+            ++i;
+        return i == np;
+    }
+
+private:
+    static bool plain(const QString& text)
+    {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    }
+    static char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
+
+    QString m_glob;
+    QRegularExpression m_re;
+    bool m_plain = false;
+};
+
 bool nameLess(const QString& a, const QString& b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
@@ -907,7 +956,7 @@ void Batch::cmdDir(const std::vector<Token>& args)
     bool nt = false, recursive = false, group = true, byName = false;
     struct Group {
         QString folder;             // Windows path
-        std::vector<QRegularExpression> patterns;
+        std::vector<NamePattern> patterns;
     };
     std::vector<Group> groups;
     for (const Token& t : args) {
@@ -935,11 +984,11 @@ void Batch::cmdDir(const std::vector<Token>& args)
                 groups.push_back({full, {}});
                 g = groups.end() - 1;
             }
-            g->patterns.push_back(patternRegex(pattern));
+            g->patterns.emplace_back(pattern);
         }
     }
     if (groups.empty())
-        groups.push_back({currentDir(), {patternRegex("*")}});
+        groups.push_back({currentDir(), {NamePattern("*")}});
 
     std::vector<dirListing::Folder> folders;
     int dirCount = 0;
@@ -953,7 +1002,7 @@ void Batch::cmdDir(const std::vector<Token>& args)
         options.byName = byName;
         options.wanted = [&g](const QString& name) {
             return std::any_of(g.patterns.begin(), g.patterns.end(),
-                               [&](const QRegularExpression& re) { return re.match(name).hasMatch(); });
+                               [&](const NamePattern& p) { return p.matches(name); });
         };
         options.skipped = [this](const QString& message) { fail(message); };
         std::vector<dirListing::Folder> found = dirListing::walk(g.folder, fs::host(g.folder), options, dirCount);
@@ -966,9 +1015,8 @@ void Batch::cmdDir(const std::vector<Token>& args)
     const QChar letter = folders.front().path.at(0);
     const QString label = drives::volumeLabel(letter);
     dirListing::Volume v{letter, label, serialOf(letter, label), drives::freeBytes(letter)};
-    const QStringList text = dirListing::listing(v, folders, dirCount, nt ? dirListing::Layout::NT : dirListing::Layout::Win9x,
-                                                 group, recursive);
-    write(1, text);
+    dirListing::writeListing(v, folders, dirCount, nt ? dirListing::Layout::NT : dirListing::Layout::Win9x, group, recursive,
+                             [this](const QByteArray& part) { put(1, part); });
     if (std::all_of(folders.begin(), folders.end(), [](const dirListing::Folder& f) { return f.files.empty(); }))
         refuse("File Not Found");
 }
