@@ -432,6 +432,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     if (major < 2 || major > 4)
         return true; // a tag of a version we cannot read: nothing taken from it
     const qint64 tagEnd = std::min(10 + synchsafe(header, 6), src.size());
+    const bool wholeTag = 10 + synchsafe(header, 6) <= src.size();
     const bool tagUnsync = flags & 0x80;
 
     // Versions 2.2 and 2.3 unsynchronise the whole tag; 2.4 each frame's data.
@@ -499,8 +500,15 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
                 size = plain;
         }
-        if (size > end - dataAt)
-            break; // runs past the tag or the file: what it holds is not its own
+        // A size past the end of a tag the file holds whole is wrong: the frame holds the rest
+        // of the tag, and is its last. Past the file's end (a cut file), it is dropped.
+        bool last = false;
+        if (size > end - dataAt) {
+            if (!wholeTag)
+                break;
+            size = end - dataAt;
+            last = true;
+        }
 
         // What a known frame holds is read before the frame's end is looked for: the body is
         // read forward.
@@ -510,13 +518,20 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
         qint64 skip = 0;
         bool unsync = false;
+        bool compressed = false;
         if (major == 3) {
-            if (formatFlags & 0xC0) // compressed or encrypted
+            if (formatFlags & 0x40) // encrypted
                 take = false;
+            compressed = formatFlags & 0x80;
+            if (compressed)
+                skip += 4;          // the size it unpacks to
             if (formatFlags & 0x20)
-                skip = 1;           // group id
+                skip += 1;          // group id
         } else if (major == 4) {
-            if (formatFlags & 0x0C)
+            if (formatFlags & 0x04)
+                take = false;
+            compressed = formatFlags & 0x08; // only with a data length indicator
+            if (compressed && !(formatFlags & 0x01))
                 take = false;
             if (formatFlags & 0x40)
                 skip += 1;
@@ -524,16 +539,37 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                 skip += 4;          // data length indicator
             unsync = tagUnsync || (formatFlags & 0x02);
         }
+        // A packed frame's unpacked size: first in a 2.3 frame, in a 2.4 frame's data length
+        // indicator (sync-safe) just before the packed bytes.
+        qint64 unpacked = -1;
+        if (take && compressed && skip <= size) {
+            QByteArray sizeRead;
+            const QByteArrayView sizeBytes = bytesAt(major == 3 ? dataAt : dataAt + skip - 4, 4, sizeRead);
+            if (sizeBytes.size() == 4)
+                unpacked = major == 3 ? qint64(bigEndian32(sizeBytes, 0)) : synchsafe(sizeBytes, 0);
+        }
         QByteArrayView data;
         if (take && skip <= size)
             data = bytesAt(dataAt + skip, std::min(size - skip, kMaxFrameRead), dataRead);
         if (!holds(dataAt + size))
             break;
-        pos = dataAt + size;
+        pos = last ? end : dataAt + size;
         if (!take || skip > size)
             continue;
         if (unsync) {
             dataRead = resync(data.toByteArray());
+            data = dataRead;
+        }
+        if (compressed) {
+            if (unpacked <= 0 || unpacked > kMaxFrameRead || data.isEmpty())
+                continue;
+            // Qt unpacks zlib bytes behind their unpacked size, big-endian.
+            QByteArray packed(4, 0);
+            for (int i = 0; i < 4; ++i)
+                packed[i] = char(unpacked >> (24 - 8 * i));
+            dataRead = qUncompress(packed + data.toByteArray());
+            if (dataRead.isEmpty())
+                continue;
             data = dataRead;
         }
         QStringList values = frameValues(field, data);

@@ -174,15 +174,17 @@ TEST(Id3v2, HeaderCases)
     EXPECT_FALSE(found);
 }
 
-TEST(Id3v2, AFrameThatRunsPastItsTagIsDropped)
+TEST(Id3v2, AFrameThatRunsPastItsTagHoldsOnlyTheTagsBytes)
 {
-    // Past the tag's end: what the size takes in is the sound behind the tag, not a title.
+    // Past the tag's end: the size is wrong, and the frame holds what is left of the tag, never
+    // the sound behind it.
     QByteArray big = tag(3, textFrame(3, "TPE1", "Artist") + textFrame(3, "TIT2", "Short"), 0, 0) +
                      mpegFrames(3);
     big.replace(10 + 17 + 4, 4, be32(5000)); // the title frame's size
     auto f = framesOf(big);
     EXPECT_EQ(textOf(f, Field::Artist), "Artist");
-    EXPECT_EQ(f.size(), 1);
+    EXPECT_EQ(textOf(f, Field::Title), "Short");
+    EXPECT_EQ(f.size(), 2);
     // A tag larger than the file, whose last frame runs past the file's end.
     for (int major : {3, 4}) {
         QByteArray cut = tag(major, textFrame(major, "TIT2", "Short") + textFrame(major, "TPE1", "Cut off"), 0, 0);
