@@ -1,3 +1,4 @@
+#include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "song/song.h"
@@ -60,10 +61,14 @@ def fields(path, v1only):
         out['Genre'] = ' / '.join('#%d' % GENRES.index(g) if g in GENRES else g for g in tcon[0].genres)
     return out
 
-v1only = sys.argv[1] == 'v1'
+mode = sys.argv[1]
 for path in sys.argv[2:]:
-    for k, v in sorted(fields(path, v1only).items()):
-        print('%s\t%s' % (k, v))
+    if mode == 'v2':  # every frame of the ID3v2 tag
+        for line in ID3(path, translate=False, load_v1=False).pprint().splitlines():
+            print(line)
+    else:
+        for k, v in sorted(fields(path, mode == 'v1').items()):
+            print('%s\t%s' % (k, v))
     print('--')
 )";
 
@@ -77,12 +82,17 @@ protected:
         mainModule::initGenreTable();
         writeFile(tmp("reader.py"), kReader);
     }
-    // What mutagen reads of each file (of its ID3v1 tag alone with `v1Only`), the genre names of
-    // the table by their number.
-    QList<Fields> reference(const QStringList& paths, bool v1Only = false)
+    void TearDown() override
+    {
+        frmLog::unload();
+        VqTest::TearDown();
+    }
+    // What mutagen reads of each file, the genre names of the table by their number: of all its
+    // tags, of its ID3v1 tag alone ("v1"), or every frame of its ID3v2 tag ("v2", each line a key).
+    QList<Fields> reference(const QStringList& paths, const QString& mode = "all")
     {
         QProcess python;
-        python.start("/usr/bin/python3", QStringList{tmp("reader.py"), v1Only ? "v1" : "all"} + paths);
+        python.start("/usr/bin/python3", QStringList{tmp("reader.py"), mode} + paths);
         EXPECT_TRUE(python.waitForFinished(60000)) << "python3 did not run";
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
         QList<Fields> all{{}};
@@ -250,5 +260,78 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         const Fields ours = shown(read(paths[i], cases[i].bytes.size()));
         for (const QString& key : QSet<QString>(ours.keyBegin(), ours.keyEnd()) + QSet<QString>(expected[i].keyBegin(), expected[i].keyEnd()))
             EXPECT_EQ(ours.value(key).toStdString(), expected[i].value(key).toStdString()) << key.toStdString();
+    }
+}
+
+// The ID3v1 tag the program writes on a copy is read by the reference reader as the song's
+// details, 8-bit text too; the ID3v2 tag and sound before it stay as they were, and the song
+// read again from the copy shows what it was written from.
+TEST_F(TagsBesideAReader, TheTagWrittenOnACopyReadsAsTheSongAndKeepsTheOtherTags)
+{
+    frmSettings* settings = frmSettings::get();
+    settings->chkDisableID3v2->setChecked(false);
+    settings->chkWriteID3v1->setChecked(true);
+    settings->chkTrackNumID3->setChecked(false);
+    const QByteArray v2 = tag(3, textFrame(3, "TIT2", "Tagged title") + textFrame(3, "TPE1", utf16le("Tagged \u00C4rtist"), 1) +
+                                     frame(3, "APIC", QByteArray(1, 0) + "image/png" + QByteArray(2, 0) + char(3) +
+                                                          QByteArray(1, 0) + QByteArray(2000, char(0x89))) +
+                                     comm(3, "eng", "", "Kept comment") + textFrame(3, "TCON", "(13)"));
+    const QByteArray audio = mpegFrames(20);
+    const struct {
+        const char* name;
+        QByteArray before; // what the copy holds before its ID3v1 tag
+        QByteArray oldV1;
+    } cases[] = {
+        {"sound alone", audio, QByteArray()},
+        {"an ID3v2 tag, an ID3v1 tag to write over", v2 + audio, v1("Old", "Old", "Old", "1900", "Old", 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = playerDir() + "/Music/copy.mp3";
+        writeFile(path, c.before + c.oldV1);
+        writeFile(tmp("before.mp3"), c.before + c.oldV1);
+        // The song's year comes from its own file's tag.
+        const QByteArray source = tag(3, textFrame(3, "TYER", "1999")) + audio;
+        writeFile(tmp("src/x.mp3"), source);
+        song s;
+        s.init(5, double(source.size()), "x.mp3", "x.mp3", win(tmp("src")), false, "", "");
+        s.analyizeID3();
+        s.IDnum("4711");
+        s.title("Caf\u00E9 \u20AC Song");
+        s.artist("\u00C5ngstr\u00F6m");
+        s.album("Album");
+        s.genre("Rock");
+        s.copyFilename("copy.mp3");
+        s.copyPath("E:\\Music\\");
+        s.outputDevice(1);
+        ASSERT_TRUE(s.updateID3AfterSync());
+        const QByteArray written = readFile(path);
+        EXPECT_EQ(written.left(c.before.size()), c.before);
+        EXPECT_EQ(written.size(), c.before.size() + 128);
+
+        const QList<Fields> v1Read = reference({path}, "v1");
+        ASSERT_EQ(v1Read.size(), 1);
+        const Fields meant{{"Title", s.title()},   {"Artist", s.artist()}, {"Album", "Album"},
+                           {"Year", "1999"},       {"Genre", "Rock"},      {"Comment", "vlqnID:4711"}};
+        for (const QString& key : meant.keys())
+            EXPECT_EQ(v1Read[0].value(key).toStdString(), meant.value(key).toStdString()) << key.toStdString();
+        // The reader finds every frame of the ID3v2 tag as it found it before.
+        if (c.before.startsWith("ID3")) {
+            const QList<Fields> frames = reference({tmp("before.mp3"), path}, "v2");
+            ASSERT_EQ(frames.size(), 2);
+            EXPECT_EQ(frames[0].size(), 5);
+            EXPECT_EQ(frames[1].keys(), frames[0].keys());
+        }
+
+        // Opened again, the copy shows the details it was written from.
+        song again;
+        again.init(6, double(written.size()), "copy.mp3", "copy.mp3", "E:\\Music", false, "", "");
+        again.analyizeID3();
+        EXPECT_EQ(again.IDnum(), "4711");
+        if (!c.before.startsWith("ID3")) {
+            EXPECT_EQ(again.title(), s.title());
+            EXPECT_EQ(again.artist(), s.artist());
+            EXPECT_EQ(again.genre(), "Rock");
+        }
     }
 }
