@@ -693,8 +693,12 @@ qint64 flacMs(binfile::Source& src)
 qint64 ofSource(binfile::Source& src)
 {
     const QByteArray head = src.read(0, 16);
-    if (head.startsWith("RIFF") || head.startsWith("RF64"))
-        return wavMs(src);
+    if (head.startsWith("RIFF") || head.startsWith("RF64")) {
+        // Another RIFF form (RMP3) holds MPEG audio as it is, found by its frames.
+        if (bytesAre(head, 8, "WAVE"))
+            return wavMs(src);
+        return mpegMs(src);
+    }
     if (head.startsWith("FORM"))
         return aiffMs(src);
     if (head.startsWith("OggS"))

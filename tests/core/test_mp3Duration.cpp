@@ -631,7 +631,7 @@ TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredAsADecoderPlaysThem)
 // footer, whose bytes may hold frames of a sample; APE tags with and without their header,
 // before or after the ID3v1 tag), several tags in a row, a tag whose size runs past the file,
 // junk with false frame headers before the sound, Info and Xing frames of mono and MPEG-2
-// streams, MPEG audio in a WAV file named .mp3, and files with no sound at all.
+// streams, MPEG audio in a RIFF file named .mp3 (WAVE or not), and files with no sound at all.
 TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
 {
     const QByteArray tone = wavOf(6);
@@ -649,6 +649,7 @@ TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
         return readFile(tmp("made.wav"));
     };
     const QByteArray cbr = lame({"-b", "128", "-t"});
+    const QByteArray vbr = lame({"-V", "6", "-t"});
     const QByteArray v1 = tagFixtures::v1("t", "a", "b", "", "", 0, 0);
     const QByteArray id3 = tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Title") +
                                                    tagFixtures::frame(3, "PRIV", QByteArray(3000, 'p')));
@@ -693,6 +694,8 @@ TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
         {"a WAV file of MPEG audio at a constant rate", ffmpeg({"-c:a", "libmp3lame", "-b:a", "128k"}), 1152, 44100},
         {"a WAV file of MPEG audio at a variable rate", ffmpeg({"-c:a", "libmp3lame", "-q:a", "2"}), 1152, 44100},
         {"a WAV file of MPEG-2 audio at a variable rate", ffmpeg({"-ar", "22050", "-c:a", "libmp3lame", "-q:a", "6"}), 576, 22050},
+        {"a RIFF file of MPEG audio, not WAVE", "RIFF" + audioFixtures::le32(vbr.size() + 12) + "RMP3data" +
+                                                    audioFixtures::le32(vbr.size()) + vbr, 1152, 44100},
         {"a tag whose size runs past the file", overrun + cbr, 1152, 44100},
         {"only a tag", id3 + v1, 1152, 44100},
         {"nothing", QByteArray(), 1152, 44100},
@@ -701,7 +704,7 @@ TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
         SCOPED_TRACE(c.name);
         writeFile(tmp("m/song.mp3"), c.bytes);
         const double decoded = mpg123Ms(tmp("m/song.mp3"));
-        EXPECT_NEAR(double(durations::ofFile(win(tmp("m/song.mp3")))), decoded, 1000.0 * c.frameSamples / c.rate + 1);
+        EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
         EXPECT_EQ(decoded > 0, !c.bytes.startsWith(overrun.left(10)) && c.bytes.size() > id3.size() + 128);
     }
 }
