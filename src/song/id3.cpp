@@ -5,6 +5,7 @@
 #include <array>
 #include <iterator>
 #include <QStringDecoder>
+#include <zlib.h>
 
 namespace id3 {
 namespace {
@@ -134,6 +135,30 @@ quint32 bigEndian32(QByteArrayView b, qint64 at)
 bool isFrameIdChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The zlib stream of a packed frame unpacked, as far as the most bytes of a frame that are read
+// (a few packed bytes cannot make a frame take more memory); empty when they are damaged. The
+// size a frame says it unpacks to is not needed.
+QByteArray inflated(QByteArrayView packed)
+{
+    if (packed.isEmpty())
+        return {};
+    QByteArray out(kMaxFrameRead, Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const qint64 made = qint64(z.total_out);
+    inflateEnd(&z);
+    if (result != Z_STREAM_END && made < out.size()) // damaged or cut short (a full buffer is cut there)
+        return {};
+    out.truncate(made);
+    return out;
 }
 
 // Whether a version 2.4 frame that ends at `at` is followed by what may follow a frame: the end
@@ -524,7 +549,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                 take = false;
             compressed = formatFlags & 0x80;
             if (compressed)
-                skip += 4;          // the size it unpacks to
+                skip += 4;          // the size it unpacks to, before the packed bytes
             if (formatFlags & 0x20)
                 skip += 1;          // group id
         } else if (major == 4) {
@@ -539,15 +564,6 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
                 skip += 4;          // data length indicator
             unsync = tagUnsync || (formatFlags & 0x02);
         }
-        // A packed frame's unpacked size: first in a 2.3 frame, in a 2.4 frame's data length
-        // indicator (sync-safe) just before the packed bytes.
-        qint64 unpacked = -1;
-        if (take && compressed && skip <= size) {
-            QByteArray sizeRead;
-            const QByteArrayView sizeBytes = bytesAt(major == 3 ? dataAt : dataAt + skip - 4, 4, sizeRead);
-            if (sizeBytes.size() == 4)
-                unpacked = major == 3 ? qint64(bigEndian32(sizeBytes, 0)) : synchsafe(sizeBytes, 0);
-        }
         QByteArrayView data;
         if (take && skip <= size)
             data = bytesAt(dataAt + skip, std::min(size - skip, kMaxFrameRead), dataRead);
@@ -561,13 +577,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             data = dataRead;
         }
         if (compressed) {
-            if (unpacked <= 0 || unpacked > kMaxFrameRead || data.isEmpty())
-                continue;
-            // Qt unpacks zlib bytes behind their unpacked size, big-endian.
-            QByteArray packed(4, 0);
-            for (int i = 0; i < 4; ++i)
-                packed[i] = char(unpacked >> (24 - 8 * i));
-            dataRead = qUncompress(packed + data.toByteArray());
+            dataRead = inflated(data);
             if (dataRead.isEmpty())
                 continue;
             data = dataRead;

@@ -130,6 +130,22 @@ TEST(Id3v2, UnsynchronisationIsUndone)
     EXPECT_EQ(textOf(f4, Field::Artist), "Next");
 }
 
+// Packed frames: a few bytes that unpack to megabytes give a text of a tag field's size, and
+// damaged packed bytes give no text while the frames after them are read.
+TEST(Id3v2, PackedFramesAreUnpackedWithinBounds)
+{
+    const QByteArray huge = QByteArray(1, 0) + QByteArray(10 << 20, 'a');
+    QByteArray damaged = qCompress(QByteArray(1, 0) + "Damaged title").mid(4);
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+    const QByteArray frames = frame(3, "TIT2", be32(huge.size()) + qCompress(huge).mid(4), char(0x80)) +
+                              frame(3, "TALB", be32(14) + damaged, char(0x80)) + textFrame(3, "TPE1", "After");
+    ASSERT_LT(frames.size(), 64 * 1024);
+    const auto f = framesOf(tag(3, frames));
+    EXPECT_EQ(textOf(f, Field::Title), QString(id3::kMaxText, 'a'));
+    EXPECT_EQ(textOf(f, Field::Album), "");
+    EXPECT_EQ(textOf(f, Field::Artist), "After");
+}
+
 TEST(Id3v2, TextsLoseNulCrAndLf)
 {
     auto f = framesOf(tag(3, textFrame(3, "TIT2", QByteArray("Line\r\nTwo\0", 10)) +
