@@ -224,6 +224,10 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
                                            textFrame(3, "TPE1", "Kept"));
     const QByteArray pastTheTag = tag(3, textFrame(3, "TIT2", "Before") + "TPE1" + be32(5000) + QByteArray(2, 0) +
                                              QByteArray(1, 0) + "Lost", 0, 0);
+    auto footed = [&audio](const QByteArray& frames) {
+        const QByteArray t = tag(4, frames, 0x10, 0);
+        return t + "3DI" + t.mid(3, 7) + audio;
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -238,6 +242,10 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         {"every encoding", encodings + audio},
         {"ID3v2.3, packed frames", packed23 + audio},
         {"ID3v2.4, unsynchronised, a packed frame, extended header", packed24 + audio},
+        {"ID3v2.4 with a footer, a plain frame size",
+         footed(frame(4, "TIT2", QByteArray(1, 0) + QByteArray(200, 't')).replace(4, 4, be32(201)) +
+                textFrame(4, "TPE1", "Then"))},
+        {"two tags in a row", tag(3, textFrame(3, "TIT2", "First")) + tag(3, textFrame(3, "TIT2", "Second")) + audio},
         {"TCON (13)", tag(3, textFrame(3, "TCON", "(13)")) + audio},
         {"TCON 13", tag(4, textFrame(4, "TCON", "13")) + audio},
         {"TCON (13)(17)", tag(3, textFrame(3, "TCON", "(13)(17)")) + audio},
