@@ -611,7 +611,9 @@ qint64 mpegMs(binfile::Source& src)
     }
     // The count is that of the stream the header was written for: files joined after it, or a
     // file cut short, hold other sound than it tells, and their frames are counted instead.
-    if (bytes >= 0 && std::abs(end - frameAt - bytes) > 2 * qint64(m.frameBytes))
+    // A count without the bytes it was made over cannot be told from one of a stream joined to
+    // others: the frames are counted.
+    if (bytes < 0 || std::abs(end - frameAt - bytes) > 2 * qint64(m.frameBytes))
         frames = -1;
     if (frames >= 0) {
         double low = 0, high = 0;

@@ -22,8 +22,8 @@ qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration 
 qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
 qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate
 // MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames and
-// the header's byte count is the audio's (files joined after it, or cut short, are not what it
-// counted), else the sum of the frames' own lengths, each frame at its own sample rate; a
+// the header's byte count is there and is the audio's (files joined after it, or cut short, are
+// not what it counted), else the sum of the frames' own lengths, each frame at its own sample rate; a
 // free-format frame's length is the distance from its header to the next. An ID3v2 tag met
 // where a frame is due is passed over whole.
 qint64 mpegMs(binfile::Source& src);

@@ -666,6 +666,9 @@ TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
     QByteArray falseSyncs;
     for (int i = 0; i < 3; ++i)
         falseSyncs += QByteArray("\xFF\xF3\x14\xC4", 4) + QByteArray(44, 'j');
+    // A Xing frame that counts the frames but not the bytes, before files joined after it.
+    QByteArray framesOnly = lame({"-V", "9"});
+    framesOnly.replace(framesOnly.indexOf("Xing") + 4, 4, tagFixtures::be32(1));
     QByteArray overrun = id3;
     overrun.replace(6, 4, tagFixtures::synchsafe(quint32(id3.size() + cbr.size() + 5000)));
     QByteArray shortSize = sample; // the tag goes on past its size: its frames are sound
@@ -688,6 +691,8 @@ TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
         {"ID3v1, then APE without its header", cbr + v1 + apeNoHeader, 1152, 44100},
         {"three ID3v2 tags in a row", id3 + id3 + id3 + cbr, 1152, 44100},
         {"false frame headers in junk before the sound", id3 + falseSyncs + cbr, 1152, 44100},
+        {"a Xing frame without a byte count, joined", framesOnly + vbr, 1152, 44100},
+        {"a Xing frame without a byte count", framesOnly, 1152, 44100},
         {"MPEG-1 mono, Info frame", lame({"-m", "m", "-b", "64"}), 1152, 44100},
         {"MPEG-2 mono, Xing frame", lame({"--resample", "16", "-m", "m", "-V", "5"}), 576, 16000},
         {"MPEG-2.5 stereo, Info frame", lame({"--resample", "11.025", "-b", "24"}), 576, 11025},
