@@ -527,12 +527,10 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         }
         // A size past the end of a tag the file holds whole is wrong: the frame holds the rest
         // of the tag, and is its last. Past the file's end (a cut file), it is dropped.
-        bool last = false;
         if (size > end - dataAt) {
             if (!wholeTag)
                 break;
             size = end - dataAt;
-            last = true;
         }
 
         // What a known frame holds is read before the frame's end is looked for: the body is
@@ -569,7 +567,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             data = bytesAt(dataAt + skip, std::min(size - skip, kMaxFrameRead), dataRead);
         if (!holds(dataAt + size))
             break;
-        pos = last ? end : dataAt + size;
+        pos = dataAt + size;
         if (!take || skip > size)
             continue;
         if (unsync) {
