@@ -94,10 +94,6 @@ bool parseMpegHeader(quint32 h, MpegHeader& m, int freeBytes = 0)
     return m.frameBytes > 4;
 }
 
-} // namespace
-
-namespace {
-
 // The bytes of a source from `from` on, `length` of them: a stream held in a chunk of another
 // format, measured as a file of its own.
 class Slice : public binfile::Source {
