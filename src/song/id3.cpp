@@ -394,7 +394,9 @@ QString genreText(const QStringList& values)
     };
     for (const QString& raw : values) {
         const QString v = raw.trimmed();
-        if (allDigits(v)) {
+        // A bare number is a genre's only in the range of a version 1 genre byte: a larger one
+        // is a name ("2000").
+        if (allDigits(v) && v.size() <= 3 && v.toInt() < 256) {
             add(numberedGenre(v));
             continue;
         }

@@ -45,8 +45,8 @@ QByteArray resync(const QByteArray& bytes);
 // a byte-order mark, 2 UTF-16 big-endian, 3 UTF-8): split at each NUL, without byte-order
 // marks, CR and LF, empty values left out, each at most kMaxText characters.
 QStringList decodeValues(int encoding, QByteArrayView bytes);
-// The genre a TCON frame's values name: a bare number and each "(n)" are the names of those
-// genre numbers, "RX" and "CR" are "Remix" and "Cover"; a text after the numbers wins over
+// The genre a TCON frame's values name: a bare number below 256 and each "(n)" are the names
+// of those genre numbers, "RX" and "CR" are "Remix" and "Cover"; a text after the numbers wins over
 // them, and "((" stands for "(". Several values are joined by " / ".
 QString genreText(const QStringList& values);
 // A tag text without NUL, CR and LF.

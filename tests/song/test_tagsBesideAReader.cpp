@@ -248,6 +248,8 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         {"two tags in a row", tag(3, textFrame(3, "TIT2", "First")) + tag(3, textFrame(3, "TIT2", "Second")) + audio},
         {"TCON (13)", tag(3, textFrame(3, "TCON", "(13)")) + audio},
         {"TCON 13", tag(4, textFrame(4, "TCON", "13")) + audio},
+        {"TCON 2000, a name", tag(4, textFrame(4, "TCON", "2000")) + audio},
+        {"TCON 255", tag(4, textFrame(4, "TCON", "255")) + audio},
         {"TCON (13)(17)", tag(3, textFrame(3, "TCON", "(13)(17)")) + audio},
         {"TCON (RX)", tag(3, textFrame(3, "TCON", "(RX)")) + audio},
         {"TCON a name", tag(3, textFrame(3, "TCON", "Trip-Hop Fusion")) + audio},
