@@ -94,6 +94,32 @@ bool parseMpegHeader(quint32 h, MpegHeader& m, int freeBytes = 0)
     return m.frameBytes > 4;
 }
 
+// The bytes of a source from `from` on, `length` of them: a stream held in a chunk of another
+// format, measured as a file of its own.
+class Slice : public binfile::Source {
+public:
+    Slice(binfile::Source& src, qint64 from, qint64 length) : m_src(src), m_from(from), m_length(length) {}
+    qint64 size() const override { return m_length; }
+    QByteArray read(qint64 offset, qint64 count) override
+    {
+        if (offset < 0 || offset >= m_length || count <= 0)
+            return {};
+        return m_src.read(m_from + offset, std::min(count, m_length - offset));
+    }
+    void readInto(qint64 offset, qint64 count, QByteArray& out) override
+    {
+        if (offset < 0 || offset >= m_length || count <= 0)
+            out.clear();
+        else
+            m_src.readInto(m_from + offset, std::min(count, m_length - offset), out);
+    }
+
+private:
+    binfile::Source& m_src;
+    const qint64 m_from;
+    const qint64 m_length;
+};
+
 } // namespace
 
 qint64 wavMs(binfile::Source& src)
@@ -103,6 +129,7 @@ qint64 wavMs(binfile::Source& src)
     if (head.size() < 12 || !(head.startsWith("RIFF") || rf64) || head.mid(8, 4) != "WAVE")
         return 0;
     double bytesPerSecond = 0;
+    bool mpeg = false; // MPEG audio frames, whose average rate (none for a variable one) is not to be trusted
     qint64 ds64Data = -1;
     qint64 pos = 12;
     for (int step = 0; step < kMaxSteps && pos + 8 <= src.size(); ++step) {
@@ -112,6 +139,7 @@ qint64 wavMs(binfile::Source& src)
         if (id == "fmt ") {
             const QByteArray fmt = src.read(pos + 8, 16);
             bytesPerSecond = le32(fmt, 8);
+            mpeg = fmt.size() >= 2 && (le16(fmt, 0) == 0x50 || le16(fmt, 0) == 0x55);
         } else if (id == "ds64" && rf64) {
             const QByteArray ds64 = src.read(pos + 8, 16);
             if (ds64.size() == 16 && le64(ds64, 8) < quint64(src.size()))
@@ -123,6 +151,10 @@ qint64 wavMs(binfile::Source& src)
                 data = ds64Data;
             else if (size == 0 || size == 0xFFFFFFFF) // streamed: the size was not known when written
                 data = there;
+            if (mpeg) {
+                Slice frames(src, pos + 8, std::min(data, there));
+                return mpegMs(frames);
+            }
             return msOf(static_cast<double>(std::min(data, there)), bytesPerSecond);
         }
         pos += 8 + size + (size & 1);
@@ -440,6 +472,21 @@ bool freeFormatFrame(AudioWindow& audio, qint64 at, MpegHeader& m, int& freeByte
     return false;
 }
 
+// The length of an ID3v2 tag whose header stands at `at`, its footer included; 0 for none.
+qint64 id3v2Length(AudioWindow& audio, qint64 at)
+{
+    const quint32 head = audio.word(at);
+    const quint32 flags = audio.word(at + 4);
+    const quint32 size = audio.word(at + 6);
+    const int version = int(head & 0xFF);
+    if ((head >> 8) != 0x494433 || version < 2 || version > 4 || (flags >> 24) == 0xFF || (size & 0x80808080u) ||
+        at + 10 > audio.end())
+        return 0;
+    const qint64 body = (qint64(size >> 24) << 21) | (qint64((size >> 16) & 0x7F) << 14) |
+                        (qint64((size >> 8) & 0x7F) << 7) | qint64(size & 0x7F);
+    return 10 + body + ((version == 4 && (flags & 0x00100000u)) ? 10 : 0);
+}
+
 // The lowest and highest rates of frames of this kind, in bits per second.
 void rateBounds(const MpegHeader& m, double& low, double& high)
 {
@@ -560,7 +607,9 @@ qint64 mpegMs(binfile::Source& src)
     }
     // The count is that of the stream the header was written for: files joined after it, or a
     // file cut short, hold other sound than it tells, and their frames are counted instead.
-    if (bytes >= 0 && std::abs(end - frameAt - bytes) > 2 * qint64(m.frameBytes))
+    // A count without the bytes it was made over cannot be told from one of a stream joined to
+    // others: the frames are counted.
+    if (bytes < 0 || std::abs(end - frameAt - bytes) > 2 * qint64(m.frameBytes))
         frames = -1;
     if (frames >= 0) {
         double low = 0, high = 0;
@@ -601,6 +650,13 @@ qint64 mpegMs(binfile::Source& src)
             pos += bytes;
             continue;
         }
+        // An ID3v2 tag where the next frame was due (a tag written between joined files, or
+        // one appended at the end without a footer) is passed over whole, frames that its
+        // bytes may hold (a sample, a picture) not counted.
+        if (const qint64 tag = id3v2Length(audio, pos); tag > 0) {
+            pos += tag;
+            continue;
+        }
         const qint64 gapEnd = std::min(end, pos + kMaxFrameGap + 4);
         while (pos + 4 <= gapEnd &&
                !((audio.word(pos) >> 24) == 0xFF && confirmedFrame(audio, pos, f, freeBytes) && f.layer == m.layer))
@@ -635,8 +691,12 @@ qint64 flacMs(binfile::Source& src)
 qint64 ofSource(binfile::Source& src)
 {
     const QByteArray head = src.read(0, 16);
-    if (head.startsWith("RIFF") || head.startsWith("RF64"))
-        return wavMs(src);
+    if (head.startsWith("RIFF") || head.startsWith("RF64")) {
+        // Another RIFF form (RMP3) holds MPEG audio as it is, found by its frames.
+        if (bytesAre(head, 8, "WAVE"))
+            return wavMs(src);
+        return mpegMs(src);
+    }
     if (head.startsWith("FORM"))
         return aiffMs(src);
     if (head.startsWith("OggS"))

@@ -12,7 +12,8 @@ namespace durations {
 // are far shorter.
 constexpr qint64 kMaxFrameGap = qint64(4) << 20;
 
-qint64 wavMs(binfile::Source& src);   // RIFF WAVE: data size / bytes per second
+// RIFF WAVE: data size / bytes per second; MPEG audio in it is measured by its frames.
+qint64 wavMs(binfile::Source& src);
 qint64 aiffMs(binfile::Source& src);  // AIFF / AIFC: sample frames / sample rate
 // Ogg: the last granule position of its first sound stream (Vorbis, Opus, Speex or FLAC) over
 // that stream's rate; other streams (a video) are passed over.
@@ -21,9 +22,10 @@ qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration 
 qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
 qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate
 // MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames and
-// the header's byte count is the audio's (files joined after it, or cut short, are not what it
-// counted), else the sum of the frames' own lengths, each frame at its own sample rate; a
-// free-format frame's length is the distance from its header to the next.
+// the header's byte count is there and is the audio's (files joined after it, or cut short, are
+// not what it counted), else the sum of the frames' own lengths, each frame at its own sample rate; a
+// free-format frame's length is the distance from its header to the next. An ID3v2 tag met
+// where a frame is due is passed over whole.
 qint64 mpegMs(binfile::Source& src);
 // Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an
 // ID3v1, APE, Lyrics3 or footed ID3v2 tag at its end.

@@ -5,6 +5,7 @@
 #include <array>
 #include <iterator>
 #include <QStringDecoder>
+#include <zlib.h>
 
 namespace id3 {
 namespace {
@@ -134,6 +135,30 @@ quint32 bigEndian32(QByteArrayView b, qint64 at)
 bool isFrameIdChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The zlib stream of a packed frame unpacked, as far as the most bytes of a frame that are read
+// (a few packed bytes cannot make a frame take more memory); empty when they are damaged. The
+// size a frame says it unpacks to is not needed.
+QByteArray inflated(QByteArrayView packed)
+{
+    if (packed.isEmpty())
+        return {};
+    QByteArray out(kMaxFrameRead, Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const qint64 made = qint64(z.total_out);
+    inflateEnd(&z);
+    if (result != Z_STREAM_END && made < out.size()) // damaged or cut short (a full buffer is cut there)
+        return {};
+    out.truncate(made);
+    return out;
 }
 
 // Whether a version 2.4 frame that ends at `at` is followed by what may follow a frame: the end
@@ -369,7 +394,9 @@ QString genreText(const QStringList& values)
     };
     for (const QString& raw : values) {
         const QString v = raw.trimmed();
-        if (allDigits(v)) {
+        // A bare number is a genre's only in the range of a version 1 genre byte: a larger one
+        // is a name ("2000").
+        if (allDigits(v) && v.size() <= 3 && v.toInt() < 256) {
             add(numberedGenre(v));
             continue;
         }
@@ -432,6 +459,7 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     if (major < 2 || major > 4)
         return true; // a tag of a version we cannot read: nothing taken from it
     const qint64 tagEnd = std::min(10 + synchsafe(header, 6), src.size());
+    const bool wholeTag = 10 + synchsafe(header, 6) <= src.size();
     const bool tagUnsync = flags & 0x80;
 
     // Versions 2.2 and 2.3 unsynchronise the whole tag; 2.4 each frame's data.
@@ -499,8 +527,13 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
                 size = plain;
         }
-        if (size > end - dataAt)
-            break; // runs past the tag or the file: what it holds is not its own
+        // A size past the end of a tag the file holds whole is wrong: the frame holds the rest
+        // of the tag, and is its last. Past the file's end (a cut file), it is dropped.
+        if (size > end - dataAt) {
+            if (!wholeTag)
+                break;
+            size = end - dataAt;
+        }
 
         // What a known frame holds is read before the frame's end is looked for: the body is
         // read forward.
@@ -510,13 +543,20 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
         qint64 skip = 0;
         bool unsync = false;
+        bool compressed = false;
         if (major == 3) {
-            if (formatFlags & 0xC0) // compressed or encrypted
+            if (formatFlags & 0x40) // encrypted
                 take = false;
+            compressed = formatFlags & 0x80;
+            if (compressed)
+                skip += 4;          // the size it unpacks to, before the packed bytes
             if (formatFlags & 0x20)
-                skip = 1;           // group id
+                skip += 1;          // group id
         } else if (major == 4) {
-            if (formatFlags & 0x0C)
+            if (formatFlags & 0x04)
+                take = false;
+            compressed = formatFlags & 0x08; // only with a data length indicator
+            if (compressed && !(formatFlags & 0x01))
                 take = false;
             if (formatFlags & 0x40)
                 skip += 1;
@@ -534,6 +574,12 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
             continue;
         if (unsync) {
             dataRead = resync(data.toByteArray());
+            data = dataRead;
+        }
+        if (compressed) {
+            dataRead = inflated(data);
+            if (dataRead.isEmpty())
+                continue;
             data = dataRead;
         }
         QStringList values = frameValues(field, data);

@@ -30,8 +30,9 @@ struct Frame {
     QStringList values; // a frame may hold several, each ended by a NUL
 };
 // False when the source does not begin "ID3" (any case). The frames of known ids, in tag order,
-// for versions 2.2, 2.3 and 2.4; compressed or encrypted frames are skipped, and a frame that
-// runs past the tag (or the file) is dropped with everything after it. A version 2.4 frame size
+// for versions 2.2, 2.3 and 2.4; compressed frames are unpacked, encrypted ones skipped. A frame
+// that runs past the end of a tag the file holds whole holds the rest of the tag; one that runs
+// past the file's end is dropped with everything after it. A version 2.4 frame size
 // is read sync-safe, or as a plain number when only that lands on the next frame. A text frame
 // of an id met before adds its values to the first one of that id (joined by " / "); a flagged
 // extended header that cannot be one (too short, past the tag, not sync-safe) is not there.
@@ -44,8 +45,8 @@ QByteArray resync(const QByteArray& bytes);
 // a byte-order mark, 2 UTF-16 big-endian, 3 UTF-8): split at each NUL, without byte-order
 // marks, CR and LF, empty values left out, each at most kMaxText characters.
 QStringList decodeValues(int encoding, QByteArrayView bytes);
-// The genre a TCON frame's values name: a bare number and each "(n)" are the names of those
-// genre numbers, "RX" and "CR" are "Remix" and "Cover"; a text after the numbers wins over
+// The genre a TCON frame's values name: a bare number below 256 and each "(n)" are the names
+// of those genre numbers, "RX" and "CR" are "Remix" and "Cover"; a text after the numbers wins over
 // them, and "((" stands for "(". Several values are joined by " / ".
 QString genreText(const QStringList& values);
 // A tag text without NUL, CR and LF.

@@ -625,3 +625,91 @@ TEST_F(Mp3Lengths, ConstantRateFormsAreMeasuredAsADecoderPlaysThem)
         EXPECT_NEAR(double(ms), decoded, 1000.0 * c.frameSamples / c.rate + 1);
     }
 }
+
+// The forms around the sound that other programs leave, measured as a decoder plays them:
+// tags at either end and between joined files in every arrangement (an ID3v2 tag without a
+// footer, whose bytes may hold frames of a sample; APE tags with and without their header,
+// before or after the ID3v1 tag), several tags in a row, a tag whose size runs past the file,
+// junk with false frame headers before the sound, Info and Xing frames of mono and MPEG-2
+// streams, MPEG audio in a RIFF file named .mp3 (WAVE or not), and files with no sound at all.
+TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
+{
+    const QByteArray tone = wavOf(6);
+    auto lame = [&](const QStringList& options) { return run("lame", QStringList{"--silent"} + options, tone, "made.mp3"); };
+    auto ffmpeg = [&](const QStringList& options) {
+        QByteArray wav = tone;
+        wav.remove(wav.indexOf("LIST"), 12); // a chunk too short for ffmpeg
+        wav.replace(4, 4, audioFixtures::le32(wav.size() - 8));
+        writeFile(tmp("tone.wav"), wav);
+        QFile::remove(tmp("made.wav"));
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-i", tmp("tone.wav")} + options + QStringList{"-f", "wav", tmp("made.wav")});
+        EXPECT_TRUE(p.waitForFinished(60000)) << "ffmpeg did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp("made.wav"));
+    };
+    const QByteArray cbr = lame({"-b", "128", "-t"});
+    const QByteArray vbr = lame({"-V", "6", "-t"});
+    const QByteArray v1 = tagFixtures::v1("t", "a", "b", "", "", 0, 0);
+    const QByteArray id3 = tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Title") +
+                                                   tagFixtures::frame(3, "PRIV", QByteArray(3000, 'p')));
+    // A tag holding frames of its own (a sample of the song): a decoder that meets it where a
+    // frame is due passes over it whole.
+    const QByteArray sample = tagFixtures::tag(3, tagFixtures::frame(3, "PRIV", tagFixtures::mpegFrames(40)));
+    // An APE tag of one item, without its header (its footer says so).
+    const QByteArray item = audioFixtures::le32(2900) + audioFixtures::le32(0) + "Comment" + QByteArray(1, 0) +
+                            QByteArray(2900, 'c');
+    const QByteArray apeNoHeader = item + "APETAGEX" + audioFixtures::le32(2000) + audioFixtures::le32(item.size() + 32) +
+                                   audioFixtures::le32(1) + audioFixtures::le32(0) + QByteArray(8, 0);
+    // Junk whose bytes look like frame headers of another kind, three in a row at a frame's
+    // distance, before the sound.
+    QByteArray falseSyncs;
+    for (int i = 0; i < 3; ++i)
+        falseSyncs += QByteArray("\xFF\xF3\x14\xC4", 4) + QByteArray(44, 'j');
+    // A Xing frame that counts the frames but not the bytes, before files joined after it.
+    QByteArray framesOnly = lame({"-V", "9"});
+    framesOnly.replace(framesOnly.indexOf("Xing") + 4, 4, tagFixtures::be32(1));
+    QByteArray overrun = id3;
+    overrun.replace(6, 4, tagFixtures::synchsafe(quint32(id3.size() + cbr.size() + 5000)));
+    QByteArray shortSize = sample; // the tag goes on past its size: its frames are sound
+    shortSize.replace(6, 4, tagFixtures::synchsafe(100));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int frameSamples, rate;
+    } cases[] = {
+        {"an ID3v2 tag at the end", cbr + id3, 1152, 44100},
+        {"an ID3v2 tag holding frames at the end", cbr + sample, 1152, 44100},
+        {"an ID3v2 tag holding frames at the end, then ID3v1", cbr + sample + v1, 1152, 44100},
+        {"an ID3v2 tag holding frames between joined files", cbr + sample + cbr, 1152, 44100},
+        {"junk, then an ID3v2 tag holding frames, between joined files", cbr + QByteArray(500, 'j') + sample + cbr, 1152, 44100},
+        {"padding, then an ID3v2 tag holding frames, before the sound", id3 + QByteArray(500, 0) + sample + cbr, 1152, 44100},
+        {"a tag shorter than its frames say", shortSize + cbr, 1152, 44100},
+        {"APE without its header", cbr + apeNoHeader, 1152, 44100},
+        {"APE without its header, then ID3v1", cbr + apeNoHeader + v1, 1152, 44100},
+        {"ID3v1, then APE", cbr + v1 + audioFixtures::apeTag(3000), 1152, 44100},
+        {"ID3v1, then APE without its header", cbr + v1 + apeNoHeader, 1152, 44100},
+        {"three ID3v2 tags in a row", id3 + id3 + id3 + cbr, 1152, 44100},
+        {"false frame headers in junk before the sound", id3 + falseSyncs + cbr, 1152, 44100},
+        {"a Xing frame without a byte count, joined", framesOnly + vbr, 1152, 44100},
+        {"a Xing frame without a byte count", framesOnly, 1152, 44100},
+        {"MPEG-1 mono, Info frame", lame({"-m", "m", "-b", "64"}), 1152, 44100},
+        {"MPEG-2 mono, Xing frame", lame({"--resample", "16", "-m", "m", "-V", "5"}), 576, 16000},
+        {"MPEG-2.5 stereo, Info frame", lame({"--resample", "11.025", "-b", "24"}), 576, 11025},
+        {"a WAV file of MPEG audio at a constant rate", ffmpeg({"-c:a", "libmp3lame", "-b:a", "128k"}), 1152, 44100},
+        {"a WAV file of MPEG audio at a variable rate", ffmpeg({"-c:a", "libmp3lame", "-q:a", "2"}), 1152, 44100},
+        {"a WAV file of MPEG-2 audio at a variable rate", ffmpeg({"-ar", "22050", "-c:a", "libmp3lame", "-q:a", "6"}), 576, 22050},
+        {"a RIFF file of MPEG audio, not WAVE", "RIFF" + audioFixtures::le32(vbr.size() + 12) + "RMP3data" +
+                                                    audioFixtures::le32(vbr.size()) + vbr, 1152, 44100},
+        {"a tag whose size runs past the file", overrun + cbr, 1152, 44100},
+        {"only a tag", id3 + v1, 1152, 44100},
+        {"nothing", QByteArray(), 1152, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp("m/song.mp3"), c.bytes);
+        const double decoded = mpg123Ms(tmp("m/song.mp3"));
+        EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
+        EXPECT_EQ(decoded > 0, !c.bytes.startsWith(overrun.left(10)) && c.bytes.size() > id3.size() + 128);
+    }
+}

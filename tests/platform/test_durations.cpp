@@ -14,6 +14,9 @@ qint64 msOf(const QByteArray& bytes)
 
 TEST(Durations, EachFormatGivesItsLength)
 {
+    // A Xing frame counting 60 frames and the bytes of the 50 there: the count is believed.
+    QByteArray xingWithBytes = tagFixtures::mpegFrames(50);
+    xingWithBytes.replace(4 + 32, 16, "Xing" + be32(3) + be32(60) + be32(50 * 417));
     struct { const char* name; QByteArray bytes; qint64 ms; } cases[] = {
         {"wav", wav(), 2000},
         {"aiff", aiff(), 2000},
@@ -27,7 +30,10 @@ TEST(Durations, EachFormatGivesItsLength)
         {"mp4 version 1", mp4(1), 1500},
         {"asf", asf(), 4000},
         {"mpeg constant rate", mpegCbr(), 2612},
-        {"mpeg xing", mpegXing(), 1567},
+        {"mpeg xing", xingWithBytes, 1567},
+        // A count without the bytes it counted cannot be told from one before joined files: the
+        // frames after the Xing frame count.
+        {"mpeg xing without a byte count", mpegXing(), 1280},
         // A count the bytes cannot hold is not believed: the frames after the Xing frame count.
         {"mpeg xing, damaged count", mpegXing(1000000), 1280},
         {"flac", flac(), 5000},

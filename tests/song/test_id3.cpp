@@ -130,6 +130,22 @@ TEST(Id3v2, UnsynchronisationIsUndone)
     EXPECT_EQ(textOf(f4, Field::Artist), "Next");
 }
 
+// Packed frames: a few bytes that unpack to megabytes give a text of a tag field's size, and
+// damaged packed bytes give no text while the frames after them are read.
+TEST(Id3v2, PackedFramesAreUnpackedWithinBounds)
+{
+    const QByteArray huge = QByteArray(1, 0) + QByteArray(10 << 20, 'a');
+    QByteArray damaged = qCompress(QByteArray(1, 0) + "Damaged title").mid(4);
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+    const QByteArray frames = frame(3, "TIT2", be32(huge.size()) + qCompress(huge).mid(4), char(0x80)) +
+                              frame(3, "TALB", be32(14) + damaged, char(0x80)) + textFrame(3, "TPE1", "After");
+    ASSERT_LT(frames.size(), 64 * 1024);
+    const auto f = framesOf(tag(3, frames));
+    EXPECT_EQ(textOf(f, Field::Title), QString(id3::kMaxText, 'a'));
+    EXPECT_EQ(textOf(f, Field::Album), "");
+    EXPECT_EQ(textOf(f, Field::Artist), "After");
+}
+
 TEST(Id3v2, TextsLoseNulCrAndLf)
 {
     auto f = framesOf(tag(3, textFrame(3, "TIT2", QByteArray("Line\r\nTwo\0", 10)) +
@@ -174,15 +190,17 @@ TEST(Id3v2, HeaderCases)
     EXPECT_FALSE(found);
 }
 
-TEST(Id3v2, AFrameThatRunsPastItsTagIsDropped)
+TEST(Id3v2, AFrameThatRunsPastItsTagHoldsOnlyTheTagsBytes)
 {
-    // Past the tag's end: what the size takes in is the sound behind the tag, not a title.
+    // Past the tag's end: the size is wrong, and the frame holds what is left of the tag, never
+    // the sound behind it.
     QByteArray big = tag(3, textFrame(3, "TPE1", "Artist") + textFrame(3, "TIT2", "Short"), 0, 0) +
                      mpegFrames(3);
     big.replace(10 + 17 + 4, 4, be32(5000)); // the title frame's size
     auto f = framesOf(big);
     EXPECT_EQ(textOf(f, Field::Artist), "Artist");
-    EXPECT_EQ(f.size(), 1);
+    EXPECT_EQ(textOf(f, Field::Title), "Short");
+    EXPECT_EQ(f.size(), 2);
     // A tag larger than the file, whose last frame runs past the file's end.
     for (int major : {3, 4}) {
         QByteArray cut = tag(major, textFrame(major, "TIT2", "Short") + textFrame(major, "TPE1", "Cut off"), 0, 0);
