@@ -234,7 +234,7 @@ void frmGenreList::saveGenres()
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return;
     }
-    if (!textfile::writeLines(path, entries() + genreManager::unreadGenreLines())) {
+    if (!textfile::writeLines(path, entries() + genreManager::unreadGenreLines(), genreManager::genresFileForm())) {
         mainModule::logError("frmGenreList.saveGenres", "could not write " + drives::toShown(path));
         dialogs::msgBox("Couldn't save the genre list to " + drives::toShown(path),
                         dialogs::vbOKOnly | dialogs::vbExclamation);

@@ -45,6 +45,12 @@ QStringList g_genres;
 // back as they were; and whether the file was there but could not be read (a save would wipe it).
 QStringList g_unreadGenreLines;
 bool g_genresFileUnread = false;
+textfile::Form g_genresForm;
+// The form the presets file was read in, written back so.
+textfile::Form g_presetsForm;
+// The mood set file last loaded and the form it was in: a save over that file writes it so.
+QString g_moodSetPath;
+textfile::Form g_moodSetForm;
 
 constexpr float kDotSize = 465;
 constexpr float kHalfDot = 232.5f;
@@ -883,7 +889,8 @@ bool readMoodSetLines(const QStringList& lines, QString& error, moodSetCut* cut,
 
 void saveMoodSet(const QString& path)
 {
-    if (!textfile::writeLines(path, moodSetFileLines())) {
+    const textfile::Form form = path.compare(g_moodSetPath, Qt::CaseInsensitive) == 0 ? g_moodSetForm : textfile::Form{};
+    if (!textfile::writeLines(path, moodSetFileLines(), form)) {
         mainModule::logError("genreManager.saveMoodSet", "could not write " + drives::toShown(path));
         dialogs::msgBox("Couldn't save the mood set file " + drives::toShown(path),
                         dialogs::vbOKOnly | dialogs::vbExclamation);
@@ -908,7 +915,8 @@ void loadMoodSet(const QString& path)
                             "\r\nYour mood sets were left as they were.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
     };
-    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
+    textfile::Form form;
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium, form);
     const bool holdsASet = read && std::any_of(lines.begin(), lines.end(), [](const QString& line) {
                                return line.trimmed().compare(QLatin1String("<mood set>"), Qt::CaseInsensitive) == 0;
                            });
@@ -930,6 +938,8 @@ void loadMoodSet(const QString& path)
                where + " could not be read (" + error + "): \"" + lines.value(badLine - 1).trimmed().left(100) + "\".");
         return;
     }
+    g_moodSetPath = path;
+    g_moodSetForm = form;
     drawMoodSetColumn();
     selectMoodSet(1);
     if (cut.set == 0) {
@@ -1175,12 +1185,13 @@ void loadPresets()
     g_unreadPresets.clear();
     g_presetNotes.clear();
     g_presetsFileUnread = false;
+    g_presetsForm = {};
     if (frmMood* w = moodWindow())
         w->cmbPreset->clear();
     QStringList lines;
     if (!toolBox::fileExists(presetsFile()))
         return;
-    const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kMedium);
+    const fs::ReadResult read = textfile::readLines(presetsFile(), lines, fs::cap::kMedium, g_presetsForm);
     if (!read) {
         // Until it reads, a save would write the file anew without what it holds.
         g_presetsFileUnread = true;
@@ -1249,7 +1260,7 @@ void savePreset()
     p.emo = current().emo;
     for (int n = 0; n <= 6; ++n)
         p.dots[static_cast<size_t>(n)] = current().dots[static_cast<size_t>(n)];
-    if (!textfile::writeLines(presetsFile(), presetFileLines())) {
+    if (!textfile::writeLines(presetsFile(), presetFileLines(), g_presetsForm)) {
         // What is held stays what the file holds.
         g_presets = before;
         mainModule::logError("genreManager.savePreset", "could not write " + drives::toShown(presetsFile()));
@@ -1302,10 +1313,11 @@ void loadGenres()
     g_genres.clear();
     g_unreadGenreLines.clear();
     g_genresFileUnread = false;
+    g_genresForm = {};
     if (!toolBox::fileExists(genresFile()))
         writeDefaultGenres();
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kMedium);
+    const fs::ReadResult read = textfile::readLines(genresFile(), lines, fs::cap::kMedium, g_genresForm);
     if (read.tooLarge()) {
         g_genresFileUnread = true;
         mainModule::logError("genreManager.loadGenres", read.refusal(genresFile()));
@@ -1362,6 +1374,11 @@ QStringList unreadGenreLines()
 bool genresFileUnread()
 {
     return g_genresFileUnread;
+}
+
+textfile::Form genresFileForm()
+{
+    return g_genresForm;
 }
 
 int genreCount()

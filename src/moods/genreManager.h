@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/textfile.h"
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -161,6 +162,8 @@ void writeDefaultGenres();
 // were. And whether the file is there but could not be read: then a save would wipe it.
 QStringList unreadGenreLines();
 bool genresFileUnread();
+// The form genres.txt was read in: a save writes it back so, as the user's editor left it.
+textfile::Form genresFileForm();
 int genreCount();
 QString getGenreName(double n);
 QStringList genreList();

@@ -698,11 +698,19 @@ std::vector<Drive> mapFromFile(const QString& path, const std::vector<Drive>& vo
     }
     // The new letters are added after the file's own bytes, which stay as they were: a line the
     // map cannot read (a note, a name in another encoding) is still the user's.
+    // They end as the file's own lines do (its first line end; LF in a file that has none).
+    QByteArray end = "\n";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n' || bytes.at(i) == '\r') {
+            end = bytes.at(i) == '\n' ? "\n" : bytes.mid(i, 2) == "\r\n" ? "\r\n" : "\r";
+            break;
+        }
+    }
     QByteArray out = bytes;
     if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
-        out += '\n';
+        out += end;
     for (qsizetype i = known; i < lines.size(); ++i)
-        out += lines[i].toUtf8() + '\n';
+        out += lines[i].toUtf8() + end;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {

@@ -36,6 +36,9 @@ bool g_fileUnread = false; // the file is there but could not be read: it is nev
 QString g_loadedFrom;
 bool g_loaded = false;
 QByteArray g_fileBytes; // what the file held when last read or written (null: there was none)
+// The form the file was read in (a user's editor may have saved it in Windows-1252, with a
+// byte-order mark or in UTF-16, with CR LF): a change writes it back so. A new file is UTF-8 with LF.
+textfile::Form g_form{.lineEnd = "\n"};
 std::vector<Change> g_changes;
 int g_batch = 0;
 bool g_pending = false;
@@ -93,7 +96,11 @@ void parse(const QByteArray& bytes)
     g_unreadHead.clear();
     // A line ends at CR LF, CR or LF, as in every file the program reads (a value's own line
     // breaks are written as "\r" and "\n").
-    for (const QString& line : textfile::splitLines(textfile::decode(bytes))) {
+    textfile::Form form{.lineEnd = "\n"};
+    const QString text = textfile::decode(bytes, &form);
+    form.lastEnded = true;
+    g_form = form;
+    for (const QString& line : textfile::splitLines(text)) {
         if (line.startsWith('[') && line.endsWith(']')) {
             g_sections.push_back({line.mid(1, line.size() - 2), {}, {}});
             continue;
@@ -208,7 +215,7 @@ bool writeNow()
             text += line + "\n";
         text += "\n";
     }
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = textfile::encodeLines(textfile::splitLines(text), g_form);
     g_lastSize = bytes.size();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))

@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <algorithm>
 
 namespace textfile {
@@ -65,13 +66,53 @@ bool fitsAnsi(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return ansiCode(c.unicode()) >= 0; });
 }
 
-QString decode(const QByteArray& bytes)
+QString decode(const QByteArray& bytes, Form* form)
 {
     QByteArrayView b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b = b.sliced(3);
+    Form f;
+    if (form)
+        f.lineEnd = form->lineEnd; // the caller's, for a text without a line end
     QString s;
-    decodeAppend(s, b);
+    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) {
+        const bool little = b.startsWith("\xFF");
+        f.code = little ? Form::Code::Utf16LE : Form::Code::Utf16BE;
+        f.bom = true;
+        QStringDecoder wide(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                            QStringDecoder::Flag::Stateless);
+        s = wide.decode(b.sliced(2));
+    } else {
+        if (b.startsWith("\xEF\xBB\xBF")) {
+            b = b.sliced(3);
+            f.bom = true;
+        }
+        if (!b.isValidUtf8())
+            f.code = Form::Code::Ansi;
+        decodeAppend(s, b);
+        if (form && f.code == Form::Code::Ansi) {
+            // Which lines were read as Windows-1252 (as decodeAppend splits them).
+            for (qsizetype at = 0; at < b.size();) {
+                qsizetype end = at;
+                while (end < b.size() && b[end] != '\n' && b[end] != '\r')
+                    ++end;
+                const QByteArrayView line = b.sliced(at, end - at);
+                if (!line.isValidUtf8())
+                    f.ansiLines.insert(fromAnsi(line));
+                else if (std::any_of(line.begin(), line.end(), [](char c) { return c & 0x80; }))
+                    f.utf8Letters = true;
+                at = end < b.size() && b[end] == '\r' && end + 1 < b.size() && b[end + 1] == '\n' ? end + 2 : end + 1;
+            }
+        }
+    }
+    if (form) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s.at(i) == u'\n' || s.at(i) == u'\r') {
+                f.lineEnd = s.at(i) == u'\n' ? "\n" : i + 1 < s.size() && s.at(i + 1) == u'\n' ? "\r\n" : "\r";
+                break;
+            }
+        }
+        f.lastEnded = s.isEmpty() || s.back() == u'\r' || s.back() == u'\n';
+        *form = f;
+    }
     return s;
 }
 
@@ -168,6 +209,66 @@ QByteArray encodeLines(const QStringList& lines)
         out += "\r\n";
     }
     return out;
+}
+
+QByteArray encodeLines(const QStringList& lines, const Form& form)
+{
+    QString text; // the UTF-16 forms are encoded whole
+    QByteArray out;
+    if (form.bom && form.code != Form::Code::Utf16LE && form.code != Form::Code::Utf16BE)
+        out = "\xEF\xBB\xBF";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const bool ended = i + 1 < lines.size() || form.lastEnded;
+        switch (form.code) {
+        case Form::Code::Utf16LE:
+        case Form::Code::Utf16BE:
+            text += line;
+            if (ended)
+                text += QString::fromLatin1(form.lineEnd);
+            continue;
+        case Form::Code::Ansi:
+            if (form.ansiLines.contains(line)) {
+                out += toAnsi(line);
+                break;
+            }
+            if (!form.utf8Letters && fitsAnsi(line)) {
+                const QByteArray ansi = toAnsi(line);
+                if (!ansi.isValidUtf8()) {
+                    out += ansi;
+                    break;
+                }
+            }
+            out += line.toUtf8();
+            break;
+        case Form::Code::Utf8:
+            out += line.toUtf8();
+            break;
+        }
+        if (ended)
+            out += form.lineEnd;
+    }
+    if (form.code == Form::Code::Utf16LE || form.code == Form::Code::Utf16BE) {
+        QStringEncoder wide(form.code == Form::Code::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                            QStringEncoder::Flag::WriteBom);
+        out = wide.encode(text);
+    }
+    return out;
+}
+
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap, Form& form)
+{
+    lines.clear();
+    QByteArray bytes;
+    const fs::ReadResult r = fs::readAll(path, bytes, cap);
+    if (r)
+        lines = splitLines(decode(bytes, &form));
+    return r;
+}
+
+bool writeLines(const QString& path, const QStringList& lines, const Form& form)
+{
+    return fs::writeAll(path, encodeLines(lines, form));
 }
 
 fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap, bool* bom)

@@ -1,16 +1,36 @@
 #pragma once
 #include "platform/fs.h"
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
-// The program's text files: written as UTF-8 with every line ended by CR LF; read as
-// UTF-8, or as Windows-1252 where the bytes are not valid UTF-8; a line ends at CR LF, CR or LF.
+// The program's text files: written as UTF-8 with every line ended by CR LF; read by their
+// byte-order mark (UTF-8, UTF-16LE or UTF-16BE), else as UTF-8, or as Windows-1252 where the
+// bytes are not valid UTF-8; a line ends at CR LF, CR or LF. A file another program made, or a
+// user edits, is written back in the form it was read in (see Form).
 namespace textfile {
 
-// A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8.
-QString decode(const QByteArray& bytes);
+// How a text file's bytes were written: what a change writes back so.
+struct Form {
+    enum class Code { Utf8, Ansi, Utf16LE, Utf16BE };
+    // Ansi: some line was not valid UTF-8 and read as Windows-1252.
+    Code code = Code::Utf8;
+    bool bom = false;             // began with a byte-order mark (UTF-16 always has one)
+    QByteArray lineEnd = "\r\n"; // the first line end of the file
+    bool lastEnded = true;        // the last line had a line end
+    // In the Windows-1252 form: the lines read as Windows-1252, which go back so, and whether
+    // other lines held UTF-8 letters (then a new line goes as UTF-8, as those did).
+    QSet<QString> ansiLines;
+    bool utf8Letters = false;
+    bool operator==(const Form&) const = default;
+};
+
+// A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8; a UTF-16
+// byte-order mark reads the whole as UTF-16. `form`, when given, is told how the bytes were written
+// (the line end it holds stays for a text without one).
+QString decode(const QByteArray& bytes, Form* form = nullptr);
 // Adds the text of `bytes`, read as decode() reads them (but with any byte-order mark kept), to
 // `out`, calling `between` each time about `slice` bytes (0: all of them) have been added: a
 // reader of a large text lets the window answer there.
@@ -19,13 +39,21 @@ void decodeAppend(QString& out, QByteArrayView bytes, const std::function<void()
 QStringList splitLines(const QString& text);
 // Joins lines, each ended by CR LF.
 QByteArray encodeLines(const QStringList& lines);
+// Lines in the form given: the same text and form read back gives the same bytes. In the
+// Windows-1252 form a line read so goes back so; another line goes as Windows-1252 where no line
+// held UTF-8 letters, it has a code for every character and the bytes would not read as UTF-8,
+// else as UTF-8 (which the line-by-line reading reads back).
+QByteArray encodeLines(const QStringList& lines, const Form& form);
 
 // Reads a whole file (Windows path) of at most `cap` bytes (see fs::cap) into lines; fails when
 // it cannot be opened and refuses a larger file, leaving `lines` empty. bom, when given, tells
 // whether the file began with a UTF-8 byte-order mark (which no line holds).
 fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap = fs::cap::kSongList, bool* bom = nullptr);
+// As above, telling the form the file was in (left as it was when the file is not read).
+fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap, Form& form);
 // Writes lines through a temporary file renamed over the old one.
 bool writeLines(const QString& path, const QStringList& lines);
+bool writeLines(const QString& path, const QStringList& lines, const Form& form);
 // Appends one line and CR LF.
 bool appendLine(const QString& path, const QString& line);
 

@@ -405,6 +405,9 @@ clsMP3DeviceType g_blankType;
 bool g_typesUnread = false;
 // Lines of the file outside every block, written back as they were.
 QStringList g_typesOutside;
+// The form the file was read in (a user's editor may have saved it in Windows-1252, UTF-16 or
+// with other line ends): a save writes it back so.
+textfile::Form g_typesForm;
 
 QString typesFile() { return App::Path() + "\\deviceTypes.xml"; }
 }
@@ -425,6 +428,7 @@ void loadDeviceTypes()
     g_types.assign(1, clsMP3DeviceType{});
     g_typesUnread = false;
     g_typesOutside.clear();
+    g_typesForm = {};
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kMedium);
     if (!read) {
@@ -436,7 +440,7 @@ void loadDeviceTypes()
         }
         return;
     }
-    textIn f(bytes);
+    textIn f(textfile::decode(bytes, &g_typesForm).toUtf8());
     // A block begins at a line beginning "<" (a closing line outside a block begins none).
     bool opened = false;
     while (opened || !f.atEnd()) {
@@ -476,8 +480,9 @@ bool saveDeviceTypes()
         g_types[static_cast<size_t>(n)].saveSelf(f);
     for (const QString& line : g_typesOutside)
         f.writeLine(line);
-    if (!fs::writeAll(typesFile(), f.bytes())) {
-        const QString why = fs::whyNotWritten(typesFile(), f.bytes().size());
+    const QByteArray bytes = textfile::encodeLines(textfile::splitLines(QString::fromUtf8(f.bytes())), g_typesForm);
+    if (!fs::writeAll(typesFile(), bytes)) {
+        const QString why = fs::whyNotWritten(typesFile(), bytes.size());
         mainModule::logError("mp3man.saveDeviceTypes", "could not write " + drives::toShown(typesFile()) + " : " + why);
         dialogs::msgBox("The MP3 player types could not be saved to " + drives::toShown(typesFile()) + ": " + why + ".",
                         dialogs::vbOKOnly | dialogs::vbCritical);

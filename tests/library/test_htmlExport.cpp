@@ -2,6 +2,7 @@
 #include "support/fullDisk.h"
 #include <QDir>
 #include <QLocale>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -28,7 +29,7 @@ TEST_F(HtmlExport, HeaderFieldsAndRows)
     at(2)->neighborAfter(true);
     at(1)->addRemix("id2");
     const QString html = exported({"Artist", "Rating", "Links?", "Remixes", "", "Title", ""});
-    const QString head = "  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
+    const QString head = "  <head>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
                          "<br>Velloquin, <a href=\"http://velloquin.example\">http://velloquin.example</a><br>\r\n"
                          "Press CTRL+P to print this list<br>\r\n";
     EXPECT_TRUE(html.startsWith(head));
@@ -49,6 +50,27 @@ TEST_F(HtmlExport, HeaderFieldsAndRows)
     EXPECT_TRUE(html.contains(" <td align=\"center\">20</td>\r\n\r\n <td align=\"center\">Before &amp; After</td>"));
     EXPECT_TRUE(html.endsWith("</tr>\r\n\r\n</table>\r\n"));
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The page is read by a browser in the code its bytes are in: html5lib finds a page's code as a
+// browser does (a page that names none reads as Windows-1252).
+TEST_F(HtmlExport, ABrowserReadsThePageInTheCodeItIsWrittenIn)
+{
+    const QString artist = QString::fromUtf8("Caf\u00e9 \u266a \u201cAnn\u201d");
+    openSongs({{{"artist", artist}}});
+    exported({"Artist"});
+    writeFile(tmp("read.py"), "import html5lib, sys\n"
+                              "p = html5lib.HTMLParser(namespaceHTMLElements=False)\n"
+                              "d = p.parse(open(sys.argv[1], 'rb').read())\n"
+                              "cells = [''.join(td.itertext()) for td in d.iter('td')]\n"
+                              "sys.stdout.buffer.write('\\n'.join([p.documentEncoding] + cells).encode('utf-8'))\n");
+    QProcess python;
+    python.start("/usr/bin/python3", {tmp("read.py"), tmp("list.htm")});
+    ASSERT_TRUE(python.waitForFinished(120000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+    const QStringList seen = QString::fromUtf8(python.readAllStandardOutput()).split('\n');
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), "utf-8");
+    EXPECT_EQ(seen.last(), artist);
 }
 
 TEST_F(HtmlExport, ViewOrderNoFieldsOpeningAndEmptyList)
@@ -102,7 +124,7 @@ protected:
     QString expectedPage(int changed = 0, const QString& title = QString()) const
     {
         const QLocale locale = QLocale::system();
-        QString page = "  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
+        QString page = "  <head>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
                        "<br>Velloquin, <a href=\"http://velloquin.example\">http://velloquin.example</a><br>\r\n"
                        "Press CTRL+P to print this list<br>\r\n" +
                        locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat) + " " +

@@ -194,6 +194,35 @@ TEST_F(DynButtons, FileRoundTripAndTolerantLoad)
     EXPECT_TRUE(debugLog().contains("Error in frmMain.saveDyns() : not saved: " + appPath() + "\\dynButtons could not be read"));
 }
 
+// The button file is Windows-1252 as it always was: a caption with a letter that code has no
+// place for keeps it (on a line of UTF-8), and a file an editor saved in UTF-8 with LF line ends is
+// saved back so.
+TEST_F(DynButtons, CaptionsKeepEveryLetterAndTheFileItsForm)
+{
+    QFile::remove(file());
+    f->loadDyns();
+    f->setDynsLocked(false);
+    f->createDynButton();
+    f->assignDynButton("play", 1, QString::fromUtf8("Caf\u00e9"), true);
+    f->createDynButton();
+    f->assignDynButton("stop", 2, QString::fromUtf8("\u266a \u041c\u0438\u0440"), true);
+    f->saveDyns();
+    const QByteArray saved = readFile(file());
+    EXPECT_TRUE(saved.contains(" tooltip:Caf\xE9\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(" tooltip:\xE2\x99\xAA \xD0\x9C\xD0\xB8\xD1\x80\r\n")) << saved.toStdString();
+    f->loadDyns();
+    ASSERT_EQ(f->dynCount(), 2);
+    EXPECT_EQ(f->dyn(1).tooltip, QString::fromUtf8("Caf\u00e9"));
+    EXPECT_EQ(f->dyn(2).tooltip, QString::fromUtf8("\u266a \u041c\u0438\u0440"));
+
+    writeFile(file(), "<button>\n tooltip:Caf\xC3\xA9\n function:play\n</button>\n");
+    f->loadDyns();
+    ASSERT_EQ(f->dynCount(), 1);
+    f->saveDyns();
+    EXPECT_EQ(readFile(file()).toStdString(), "<button>\n tooltip:Caf\xC3\xA9\n function:play\n icon:0\n recording:False\n"
+                                              " mode:0\n anymode:False\n</button>\n");
+}
+
 TEST_F(DynButtons, SettingsLoadAndSaveCarryTheRow)
 {
     makeRow(2);

@@ -12,6 +12,7 @@
 #include "support/loopMeter.h"
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <algorithm>
 
 using namespace genreManager;
@@ -644,6 +645,60 @@ TEST_F(MoodFiles, AGenreFileKeepsWhatItCouldNotReadThroughASave)
     expectMsgBox("The genre list was not saved: the file " + appPath() + "\\genres.txt could not be read", vbOK);
     w->saveGenres();
     EXPECT_EQ(readFile(home() + "/genres.txt"), big);
+}
+
+// A genre list and a presets file an editor saved are written back in the form it left them in:
+// their code (Windows-1252, UTF-8 with a mark, UTF-16), their line ends and a last line without one.
+TEST_F(MoodFiles, TheGenreListAndPresetsAreWrittenBackInTheFormTheyCameIn)
+{
+    const auto wide = [](const QString& text) {
+        QStringEncoder encoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        const char* what;
+        QByteArray before, after;
+    } forms[] = {
+        {"windows-1252, LF", "Caf\xE9 \x93x\x94\nRock\n", "Caf\xE9 \x93x\x94\nJazz\nRock\n"},
+        {"utf-8 with a mark, CR, last line unended", "\xEF\xBB\xBF" "Caf\xC3\xA9\rRock", "\xEF\xBB\xBF" "Caf\xC3\xA9\rJazz\rRock"},
+        {"utf-16le", wide(QString::fromUtf8("Caf\u00e9 \u266a\r\nRock\r\n")),
+         wide(QString::fromUtf8("Caf\u00e9 \u266a\r\nJazz\r\nRock\r\n"))},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        writeFile(home() + "/genres.txt", f.before);
+        loadGenres();
+        expectModal("Genres", [](QWidget*) { return 0; });
+        showGenreList();
+        frmGenreList* w = frmGenreList::get();
+        w->show();
+        w->txtNewGenre->setText("Jazz");
+        w->addGenre();
+        w->saveGenres();
+        EXPECT_EQ(readFile(home() + "/genres.txt").toHex(' ').toStdString(), f.after.toHex(' ').toStdString());
+        w->cancel();
+    }
+
+    writeFile(home() + "/moodring_presets", "my caf\xE9 notes\n<preset>\n name:Calm\n emo:quiet\n</preset>\n");
+    loadPresets();
+    expectInputBox("Enter preset name", "Fresh");
+    savePreset();
+    const QByteArray saved = readFile(home() + "/moodring_presets");
+    EXPECT_TRUE(saved.startsWith("my caf\xE9 notes\n")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains('\r'));
+    EXPECT_TRUE(saved.endsWith("</preset>\n"));
+
+    // A mood set file saved over the one loaded keeps its form; one saved elsewhere is UTF-8 with CR LF.
+    getMoodSet(1).name = QString::fromUtf8("Calme \u266a");
+    saveMoodSet(win(tmp("sets.vqm")));
+    const QByteArray utf16 = wide(QString::fromUtf8(readFile(tmp("sets.vqm"))).replace("\r\n", "\n"));
+    writeFile(tmp("sets.vqm"), utf16);
+    loadMoodSet(win(tmp("sets.vqm")));
+    ASSERT_EQ(getMoodSet(1).name, QString::fromUtf8("Calme \u266a"));
+    saveMoodSet(win(tmp("sets.vqm")));
+    EXPECT_EQ(readFile(tmp("sets.vqm")).toHex(' ').toStdString(), utf16.toHex(' ').toStdString());
+    saveMoodSet(win(tmp("other.vqm")));
+    EXPECT_TRUE(readFile(tmp("other.vqm")).contains("Calme \xE2\x99\xAA\r\n"));
 }
 
 // A genre list with lines ended by CR alone reads line by line; one this user may write but not

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <sys/stat.h>
 
 class PlatformBase : public VqTest {};
@@ -46,8 +48,8 @@ TEST_F(PlatformBase, SettingsCompareWithoutCaseAndKeepLineBreaks)
 }
 
 // Lines of the settings file that hold no setting (a note, a line without "=", lines before the
-// first section) are written back with their section; Windows-1252 text reads as itself; a file
-// that could not be read is never written over.
+// first section) are written back with their section; Windows-1252 text reads as itself and is
+// written back so; a file that could not be read is never written over.
 TEST_F(PlatformBase, TheSettingsFileKeepsWhatItCouldNotReadThroughAChange)
 {
     const QString path = registry::filePath();
@@ -56,9 +58,8 @@ TEST_F(PlatformBase, TheSettingsFileKeepsWhatItCouldNotReadThroughAChange)
     registry::reset();
     EXPECT_EQ(registry::getSetting("velloquin", "general", "LibraryFile"), QString::fromUtf8("caf\u00e9.vql"));
     ASSERT_TRUE(registry::saveSetting("velloquin", "general", "Added", "1"));
-    EXPECT_EQ(QString::fromUtf8(readFile(path)),
-              QString::fromUtf8("; my notes\n\n[velloquin\\general]\nLibraryFile=caf\u00e9.vql\nAdded=1\n"
-                                "no equals sign\n=only value\n\n[velloquin\\other]\n; about other\n\n"));
+    EXPECT_EQ(readFile(path).toStdString(), "; my notes\n\n[velloquin\\general]\nLibraryFile=caf\xE9.vql\nAdded=1\n"
+                                            "no equals sign\n=only value\n\n[velloquin\\other]\n; about other\n\n");
     registry::reset();
     EXPECT_EQ(registry::getSetting("velloquin", "general", "Added"), "1");
 
@@ -96,7 +97,20 @@ TEST_F(PlatformBase, TheSettingsFileIsReadInEveryLineEnding)
         const QByteArray saved = readFile(path);
         EXPECT_EQ(saved.count("; my notes"), 1) << saved.toStdString();
         EXPECT_EQ(saved.count("libraryFile="), 1) << saved.toStdString();
+        const QByteArray otherEnds = QByteArray(saved).replace(end, "");
+        EXPECT_FALSE(otherEnds.contains('\r') || otherEnds.contains('\n')) << "written back with its own line ends";
     }
+    // Saved by an editor in UTF-16 with a byte-order mark: read, and written back so.
+    QStringEncoder wide(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    writeFile(path, wide(QString::fromUtf8("[velloquin\\general]\r\nlibraryFile=caf\u00e9 \u266a.vql\r\n")));
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile", "none"), QString::fromUtf8("caf\u00e9 \u266a.vql"));
+    ASSERT_TRUE(registry::saveSetting("velloquin", "general", "mouseWheel", "0"));
+    QStringDecoder fromWide(QStringConverter::Utf16LE);
+    const QByteArray saved = readFile(path);
+    EXPECT_TRUE(saved.startsWith("\xFF\xFE")) << saved.toHex().toStdString();
+    EXPECT_EQ(QString(fromWide(saved.mid(2))),
+              QString::fromUtf8("[velloquin\\general]\r\nlibraryFile=caf\u00e9 \u266a.vql\r\nmouseWheel=0\r\n\r\n"));
 }
 
 // A settings file edited by hand holds paths with single backslashes: each is read as typed

@@ -80,6 +80,13 @@ TEST_F(Drives, TheDrivesFileKeepsItsOwnBytesWhenALetterIsAdded)
     EXPECT_TRUE(letters.contains("D=/home/me/Music")) << letters.join(", ").toStdString();
     EXPECT_TRUE(letters.contains("F=/media/me/NEW")) << letters.join(", ").toStdString();
     EXPECT_EQ(readFile(tmp("config/cr/drives")), crOnly); // nothing new to record
+    // A new letter's line ends as the file's lines do.
+    for (const char* end : {"\r\n", "\r"}) {
+        const QByteArray file = "D=/home/me/Music:HDD:MUSIC" + QByteArray(end) + "G=/media/me/OLD";
+        writeFile(tmp("config/ends/drives"), file);
+        drives::mapFromFile(tmp("config/ends/drives"), volumes);
+        EXPECT_EQ(readFile(tmp("config/ends/drives")), file + end + "E=/media/me/NEW" + end);
+    }
 
     // A file this user may write but not read (mode 0200) is not written over either.
     writeWriteOnlyFile(tmp("config/writeOnly/drives"), mine);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QThread>
 #include <csignal>
 #include <poll.h>
@@ -729,5 +730,41 @@ TEST_F(Vqcmd, DirPatternsTakeTheNamesTheirExpressionsMatch)
         expected.sort();
         got.sort();
         EXPECT_EQ(got.join(" | ").toStdString(), expected.join(" | ").toStdString()) << patterns[i].toStdString();
+// A batch file as an editor or another program saves it: its byte-order mark names the code
+// (UTF-8, UTF-16LE, UTF-16BE), else each line is UTF-8 where it is valid and Windows-1252 where
+// not; its lines end at CR LF, LF or CR, the last one with no end too. Each runs whole, its
+// letters read as written.
+TEST_F(Vqcmd, BatchFilesRunInEveryFormAnEditorSavesThem)
+{
+    const QString name = QString::fromUtf8("caf\u00e9 \u201cq\u201d \u20ac");
+    const QString lines = "@echo off\r\necho " + name + "> out.txt\r\necho " + name + ">> \"" + name + ".txt\"";
+    const auto wide = [](const QString& text, bool little) {
+        QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } forms[] = {
+        {"utf-8", lines.toUtf8() + "\r\n"},
+        {"utf-8 with a mark, LF, last line unended", "\xEF\xBB\xBF" + QString(lines).replace("\r\n", "\n").toUtf8()},
+        {"utf-16le", wide(lines + "\r\n", true)},
+        {"utf-16be, CR", wide(QString(lines).replace("\r\n", "\r") + "\r", false)},
+        {"windows-1252", "@echo off\r\necho caf\xE9 \x93q\x94 \x80> out.txt\r\necho caf\xE9 \x93q\x94 \x80>> \"caf\xE9 \x93q\x94 \x80.txt\"\r\n"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        QFile::remove(home() + "/out.txt");
+        QFile::remove(home() + "/" + name + ".txt");
+        writeFile(home() + "/form.bat", f.bytes);
+        QProcess p;
+        p.setWorkingDirectory(home());
+        p.start(QString(VQ_BIN_DIR) + "/vqcmd", {home() + "/form.bat"});
+        ASSERT_TRUE(p.waitForFinished(60000)); // only a bound for a run that never ends
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(readFile(home() + "/out.txt").toStdString(), (name + "\r\n").toUtf8().toStdString());
+        EXPECT_EQ(readFile(home() + "/" + name + ".txt").toStdString(), (name + "\r\n").toUtf8().toStdString());
     }
 }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStringEncoder>
 
 using namespace dialogs;
 
@@ -141,6 +142,38 @@ TEST_F(DeviceTypes, WhatCouldNotBeReadIsKeptThroughASave)
     EXPECT_EQ(readFile(home() + "/deviceTypes.xml"), huge);
     QFile::remove(home() + "/deviceTypes.xml");
     mp3man::loadDeviceTypes(); // no file: the next save writes one again
+}
+
+// A types file an editor saved in Windows-1252 with LF line ends, or in UTF-16, reads and is
+// saved back in that form.
+TEST_F(DeviceTypes, AFileInAnotherFormIsReadAndSavedBackInIt)
+{
+    QStringEncoder wide(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } forms[] = {
+        {"windows-1252, LF", "my caf\xE9 player\n<device type>\n  name:Caf\xE9\n</device type>\n"},
+        {"utf-16le", wide(QString::fromUtf8("my caf\u00e9 player\r\n<device type>\r\n  name:Caf\u00e9\r\n</device type>\r\n"))},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        writeTypes(f.bytes);
+        mp3man::loadDeviceTypes();
+        ASSERT_EQ(names(), QStringList({QString::fromUtf8("Caf\u00e9")}));
+        ASSERT_TRUE(mp3man::saveDeviceTypes());
+        const QByteArray saved = readFile(home() + "/deviceTypes.xml");
+        mp3man::loadDeviceTypes();
+        EXPECT_EQ(names(), QStringList({QString::fromUtf8("Caf\u00e9")}));
+        textfile::Form form;
+        textfile::decode(saved, &form);
+        textfile::Form was;
+        textfile::decode(f.bytes, &was);
+        EXPECT_EQ(form.code, was.code);
+        EXPECT_EQ(form.lineEnd, was.lineEnd);
+        EXPECT_TRUE(textfile::decode(saved).endsWith(QString::fromUtf8("</device type>") + QString::fromLatin1(was.lineEnd) +
+                                                           QString::fromUtf8("my caf\u00e9 player") + QString::fromLatin1(was.lineEnd)));
+    }
 }
 
 TEST_F(DeviceTypes, ABlockThatLostItsClosingLineEndsWhereTheNextBegins)

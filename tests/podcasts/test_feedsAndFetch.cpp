@@ -88,6 +88,20 @@ TEST_F(Feeds, AFeedsListKeepsWhatItCouldNotReadAndAnUnreadableOneChangesNothing)
     EXPECT_EQ(rssMan::getFeedsListFile(), path);
 }
 
+// A feeds list an editor saved in Windows-1252 with CR line ends, its last line without one, is
+// saved back so: the user's own notes keep their bytes.
+TEST_F(Feeds, AFeedsListIsSavedInTheFormItWasOpenedIn)
+{
+    writeFile(tmp("ansi.rfl"), "note: caf\xE9 \x93mine\x94\r<feed>\r url:gopher://127.0.0.1/x\r</feed>");
+    rssMan::openFeedsList(win(tmp("ansi.rfl")));
+    ASSERT_EQ(rssMan::getFeedCount(), 1);
+    rssMan::saveFeedsList();
+    const QByteArray saved = readFile(tmp("ansi.rfl"));
+    EXPECT_TRUE(saved.endsWith("\rnote: caf\xE9 \x93mine\x94")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains('\n')) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r url:gopher://127.0.0.1/x\r")) << saved.toStdString();
+}
+
 // A feeds list with lines ended by CR alone reads as with CR LF, keeping its unknown lines. One
 // this user may write but not read (mode 0200) is said at its opening, which leaves the list held
 // as it was; over an empty list it is the list's own, and the list's save does not empty it but

@@ -1,6 +1,7 @@
 #include "robustTest.h"
 #include "mainwindow/frmMain.h"
 #include "platform/fs.h"
+#include "platform/textfile.h"
 
 // The row of dynamic buttons is read at start-up and written at every settings save: a damaged
 // file must give back every button that still reads.
@@ -29,9 +30,12 @@ TEST_F(RobustTest, DamagedButtonRowKeepsItsGoodButtonsOverASave)
             ASSERT_TRUE(f->dyn(n).mode >= 0 && f->dyn(n).mode <= 255);
         }
         f->saveDyns();
-        const QByteArray saved = readFile(file);
+        // Written back in the form the damaged file came in (its code and line ends).
+        const QString saved = textfile::splitLines(textfile::decode(readFile(file))).join(u'\n') + u'\n';
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
-            EXPECT_TRUE(saved.contains(r)) << "lost: " << r.constData();
+            EXPECT_TRUE(saved.startsWith(textfile::splitLines(textfile::decode(r)).join(u'\n') + u'\n') ||
+                        saved.contains(u'\n' + textfile::splitLines(textfile::decode(r)).join(u'\n') + u'\n'))
+                << "lost: " << r.constData();
     }, {.count = 700});
 }
 

@@ -44,8 +44,10 @@ TEST_F(MoodFilesRobustness, DamagedGenreListKeepsItsGoodGenresOverASave)
         showGenreList();
         frmGenreList::get()->saveGenres();
         const QByteArray saved = readFile(file);
+        // Written back in the form the damaged file came in (its code and line ends).
+        const QStringList savedLines = textfile::splitLines(textfile::decode(saved));
         for (const QByteArray& r : mutate::intactRecords(bytes, records))
-            EXPECT_TRUE(saved.startsWith(r) || saved.contains("\n" + r)) << "lost: " << r.constData();
+            EXPECT_TRUE(savedLines.contains(textfile::decode(r.chopped(2)))) << "lost: " << r.constData();
     }, {.count = 800});
 }
 

@@ -45,6 +45,8 @@ void writeHTMLPage(textOut& f, const QStringList& chosen, const QString& headerC
     const QDateTime now = rt::now();
     const QLocale locale = QLocale::system();
     f.writeLine("  <head>");
+    // The page's bytes are UTF-8: a browser told nothing would read them in its own 8-bit code.
+    f.writeLine("  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
     f.writeLine("  <title>");
     f.writeLine("   Velloquin Playlist");
     f.writeLine("  </title>");

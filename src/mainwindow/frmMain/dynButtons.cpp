@@ -31,6 +31,11 @@ int frmMain::findRecordingDynButton() const
 }
 
 namespace {
+// The form the button file was read in, which a save writes back: Windows-1252 and CR LF for a
+// new file, as the file always was; a caption with a letter Windows-1252 has no code for goes
+// as UTF-8 on its line rather than lose the letter.
+textfile::Form g_dynsForm{.code = textfile::Form::Code::Ansi};
+
 void showLockedMessage()
 {
     dialogs::msgBox("Dynamic buttons are locked.\r\nClick the padlock to unlock and allow changes to dynamic buttons.",
@@ -220,7 +225,7 @@ QString frmMain::saveDyns()
             mainModule::setStatus("The button row was not saved: its file could not be read.", true);
             return shown + ": it could not be read, and saving would replace what it holds";
         }
-        const QByteArray bytes = textfile::toAnsi(dynsText());
+        const QByteArray bytes = textfile::encodeLines(textfile::splitLines(dynsText()), g_dynsForm);
         if (fs::writeAll(path, bytes))
             return QString();
         const QString why = fs::whyNotWritten(path, bytes.size());
@@ -241,7 +246,8 @@ void frmMain::loadDyns()
     imgDynLock[1]->setVisible(!dynsLocked());
     QStringList lines;
     const QString path = App::Path() + "\\dynButtons";
-    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium);
+    g_dynsForm = {.code = textfile::Form::Code::Ansi};
+    const fs::ReadResult read = textfile::readLines(path, lines, fs::cap::kMedium, g_dynsForm);
     if (!read) {
         if (read.tooLarge() || fs::exists(path)) {
             m_dynsFileUnread = true;

@@ -15,11 +15,16 @@ namespace rssMan {
 namespace {
 const QString kFeedsFilter = QStringLiteral("RSS Feed List (*.RFL)|*.rfl|All Files (*.*)|*.*");
 
+// The form the list's file was read in (its code, byte-order mark and line ends): a save
+// writes the file back so, as the user's editor or another program left it.
+textfile::Form g_feedsListForm;
+
 // The feeds list's file from now on: this run has a feeds list of its own, which the settings keep.
-void useFeedsListFile(const QString& path)
+void useFeedsListFile(const QString& path, const textfile::Form& form = {})
 {
     g_feedsListFile = path;
     g_feedsListOfRun = true;
+    g_feedsListForm = form;
 }
 }
 
@@ -100,7 +105,7 @@ void saveFeedsList()
         return;
     }
     const QVector<rssFeed> feeds(g_feeds.begin() + 1, g_feeds.end());
-    if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds) + g_feedsListUnread)) {
+    if (!textfile::writeLines(g_feedsListFile, feedsListText(feeds) + g_feedsListUnread, g_feedsListForm)) {
         // A file that is there but could not be read was refused, not failed: say so.
         const QString why = fs::refusedUnread(g_feedsListFile)
                                 ? QStringLiteral("it could not be read, and saving would replace what it holds")
@@ -118,7 +123,7 @@ void saveFeedsListAs()
     const QString chosen = dialogs::getSaveFileNameOfKind("Save Feeds List", kFeedsFilter);
     if (chosen.isEmpty())
         return;
-    useFeedsListFile(chosen);
+    useFeedsListFile(chosen, g_feedsListForm);
     saveFeedsList();
 }
 
@@ -161,7 +166,8 @@ void openFeedsList(QString p)
     // The list held changes only once the file has been read: one that cannot be read does not
     // empty it.
     QStringList lines;
-    const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium);
+    textfile::Form form;
+    const fs::ReadResult read = textfile::readLines(p, lines, fs::cap::kMedium, form);
     if (!read) {
         // A file that is there (too large, or this user may not read it) is said, never taken
         // for a missing one; a missing one ends the command quietly.
@@ -184,7 +190,7 @@ void openFeedsList(QString p)
     if (!appending)
         g_feedsListUnread.clear();
     if (named || g_feedsListFile.isEmpty())
-        useFeedsListFile(p);
+        useFeedsListFile(p, form);
     QStringList unread;
     for (const rssFeed& f : readFeedsListText(lines, &unread))
         g_feeds.push_back(f);

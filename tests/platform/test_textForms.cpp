@@ -1,0 +1,135 @@
+#include "support/fixture.h"
+#include "platform/textfile.h"
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringEncoder>
+
+// Text files as other programs and editors write them: read as Python's own codecs read them
+// (a byte-order mark names the code; else each line is UTF-8 where it is valid, else
+// Windows-1252), and written back byte for byte in the form they came in.
+namespace {
+
+// Reads each file named on the command line; prints {file: [lines]} as JSON.
+const char* const kReference = R"PY(
+import json, re, sys
+out = {}
+for path in sys.argv[1:]:
+    data = open(path, 'rb').read()
+    if data.startswith(b'\xff\xfe') or data.startswith(b'\xfe\xff'):
+        text = data.decode('utf-16')
+    else:
+        if data.startswith(b'\xef\xbb\xbf'):
+            data = data[3:]
+        text = ''
+        for piece in re.split(rb'(\r\n|\r|\n)', data):
+            try:
+                text += piece.decode('utf-8')
+            except UnicodeDecodeError:
+                text += piece.decode('cp1252')
+    lines = re.split(r'\r\n|\r|\n', text)
+    if lines and lines[-1] == '':
+        lines.pop()
+    out[path] = lines
+print(json.dumps(out))
+)PY";
+
+QByteArray wide(const QString& text, bool little)
+{
+    QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, QStringEncoder::Flag::WriteBom);
+    return encoder(text);
+}
+
+struct Case {
+    const char* name;
+    QByteArray bytes;
+    textfile::Form::Code code;
+    bool bom;
+    QByteArray lineEnd;
+    bool lastEnded;
+};
+
+}
+
+class TextForms : public VqTest {
+protected:
+    // What the reference reader makes of each file.
+    QJsonObject referenceLines(const QStringList& files)
+    {
+        writeFile(tmp("reference.py"), kReference);
+        QProcess python;
+        python.start("/usr/bin/python3", QStringList{tmp("reference.py")} + files);
+        if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+            ADD_FAILURE() << "the reference reader failed: " << python.readAllStandardError().toStdString();
+            return {};
+        }
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    }
+};
+
+TEST_F(TextForms, EveryFormReadsAsAReferenceReaderReadsItAndIsWrittenBackAsItCame)
+{
+    using Code = textfile::Form::Code;
+    const QString text = QString::fromUtf8("caf\u00e9 \u20ac\r\n\u201cquoted\u201d\r\n\u266a");
+    const Case cases[] = {
+        {"utf-8", "caf\xC3\xA9 \xE2\x82\xAC\r\n\xE2\x80\x9Cquoted\xE2\x80\x9D\r\n", Code::Utf8, false, "\r\n", true},
+        {"utf-8 with a mark, LF, last line unended", "\xEF\xBB\xBF" "caf\xC3\xA9\n\xE2\x99\xAA", Code::Utf8, true, "\n",
+         false},
+        {"utf-16le", wide(text + "\r\n", true), Code::Utf16LE, true, "\r\n", true},
+        {"utf-16be, CR, last line unended", wide(QString(text).replace("\r\n", "\r"), false), Code::Utf16BE, true, "\r",
+         false},
+        {"windows-1252", "caf\xE9 \x80\r\n\x93quoted\x94\r\n", Code::Ansi, false, "\r\n", true},
+        {"windows-1252, CR", "caf\xE9\r\x93quoted\x94\r", Code::Ansi, false, "\r", true},
+        {"utf-8 lines beside a windows-1252 one", "\xC3\xA9t\xC3\xA9\ncaf\xE9\n\xE2\x99\xAA\n", Code::Ansi, false, "\n",
+         true},
+        {"invalid utf-8 with a mark", "\xEF\xBB\xBFok\r\n\xC3(\xFF\r\n\xE2\x82", Code::Ansi, true, "\r\n", false},
+        {"one line, no line end", "plain", Code::Utf8, false, "\r\n", false},
+    };
+    QStringList files;
+    for (const Case& c : cases) {
+        files << home() + QString("/form%1.txt").arg(files.size());
+        writeFile(files.last(), c.bytes);
+    }
+    const QJsonObject reference = referenceLines(files);
+    ASSERT_EQ(reference.size(), files.size());
+    const QString added = QString::fromUtf8("na\u00efve \u20ac");
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString path = appPath() + QString("\\form%1.txt").arg(i);
+        QStringList lines;
+        textfile::Form form;
+        ASSERT_TRUE(textfile::readLines(path, lines, fs::cap::kMedium, form));
+        QStringList theirs;
+        for (const QJsonValue& v : reference[files[i]].toArray())
+            theirs << v.toString();
+        EXPECT_EQ(lines, theirs);
+        EXPECT_EQ(form.code, c.code);
+        EXPECT_EQ(form.bom, c.bom);
+        EXPECT_EQ(form.lineEnd, c.lineEnd);
+        EXPECT_EQ(form.lastEnded, c.lastEnded);
+
+        // Written back unchanged: the same bytes.
+        ASSERT_TRUE(textfile::writeLines(path, lines, form));
+        EXPECT_EQ(readFile(files[i]).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+
+        // A line added: the file keeps its form and reads as the reference reads it.
+        ASSERT_TRUE(textfile::writeLines(path, lines + QStringList{added}, form));
+        QStringList again;
+        textfile::Form formAgain;
+        ASSERT_TRUE(textfile::readLines(path, again, fs::cap::kMedium, formAgain));
+        EXPECT_EQ(again, lines + QStringList{added});
+        EXPECT_EQ(formAgain.code, c.code);
+        EXPECT_EQ(formAgain.bom, c.bom);
+        EXPECT_EQ(formAgain.lineEnd, c.lineEnd);
+        theirs.clear();
+        for (const QJsonValue& v : referenceLines({files[i]})[files[i]].toArray())
+            theirs << v.toString();
+        EXPECT_EQ(again, theirs);
+        // In a file all of Windows-1252 the new line is Windows-1252 as well.
+        if (c.code == Code::Ansi && !form.utf8Letters)
+            EXPECT_TRUE(readFile(files[i]).contains("na\xEFve \x80"));
+    }
+}
