@@ -39,6 +39,7 @@
 #include "playlist/playlistMan.h"
 #include "players/frmManageMp3Devices.h"
 #include "mainwindow/frmSongDetails.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
@@ -285,10 +286,14 @@ void scanDevices()
 
 void scanDevicesOnTick()
 {
-    // A step that walks a list while the window answers holds the user's commands: the players'
-    // look, which lists their songs anew, waits for a tick after it as a command does.
-    if (!Application::userInputRefused())
-        scanDevices();
+    // A step that walks a list while the window answers holds the user's commands, the code that
+    // asked a question (a box, a file window, the locate-file window) walks its own list once it
+    // is answered, and a sync walks the list and the players' files from its start to its end:
+    // the players' look, which lists their songs anew, waits for a tick after them.
+    if (Application::userInputRefused() || QApplication::activeModalWidget() ||
+        (frmFindFile::exists() && frmFindFile::get()->isVisible()) || syncRunning())
+        return;
+    scanDevices();
 }
 
 void exploreNextDevice(int start)

@@ -21,6 +21,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -469,6 +470,67 @@ TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAStepHoldsTheCommands)
     mp3man::scanDevicesOnTick();
     EXPECT_EQ(mp3man::getSongCount(), n + 30);
     listman::switchMode(0);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
+}
+
+// The code that asks a question walks its list again once it is answered, and a sync walks the
+// MP3 Player list from its start to its end: a tick of the players' scan that falls due while a
+// box is up, or while a sync waits for the user to find a song's file, waits too, and the first
+// tick after them lists the player.
+TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAQuestionIsUp)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    frmSettings::get()->chkShowBat->setChecked(false);
+    for (int i = 1; i <= 3; ++i)
+        writeFile(playerDir() + QString("/tune %1.mp3").arg(i), QByteArray::number(i));
+    const auto findFileUp = [] { return frmFindFile::exists() && frmFindFile::get()->isVisible(); };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        std::function<void()> answer;
+    } questions[] = {
+        {"a message box", [] { dialogs::msgBox("The batch has ended."); },
+         [] { qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click(); }},
+        {"the sync's locate-file window", [] { mp3man::syncMP3(); }, [] { frmFindFile::get()->lbc_Click(1); }},
+    };
+    // The real windows, answered by their buttons' own code: a scan that ran meanwhile would hold
+    // the mouse.
+    dialogs::setResponder({});
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.name);
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Standard"}, {});
+        mp3man::setDeviceSpaceForTests(1, 1e12);
+        song lost; // a song of the list whose file the sync does not find
+        lost.init(0, 200, "lost.mp3", "lost.mp3", "C:\\nowhere", false, "A", "");
+        lost.title("lost");
+        mp3man::addSong(lost, "t", true);
+        // The scan falls due at every turn of the loop.
+        f->tmrScanMp3Device->setInterval(0);
+        f->tmrScanMp3Device->start();
+        int turns = 0, countWhileUp = -1;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!QApplication::activeModalWidget() && !findFileUp())
+                return;
+            if (++turns < 5)
+                return;
+            user.stop();
+            countWhileUp = mp3man::getSongCount();
+            q.answer();
+        });
+        user.start(0);
+        q.ask();
+        user.stop();
+        f->tmrScanMp3Device->stop();
+        f->tmrScanMp3Device->setInterval(5000);
+        EXPECT_EQ(turns, 5);
+        EXPECT_EQ(countWhileUp, 1);
+        EXPECT_EQ(mp3man::getSongCount(), 1);
+        mp3man::scanDevicesOnTick();
+        EXPECT_EQ(mp3man::getSongCount(), 4);
+    }
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
 }
