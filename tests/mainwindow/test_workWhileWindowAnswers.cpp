@@ -659,44 +659,71 @@ TEST_F(WorkWhileWindowAnswers, ASongLookedForDuringASyncIsCopiedOnlyIfTheSyncAnd
 }
 
 // The same for the MP3 Player's sync: a song dragged to the trash while the user looks for its
-// file is not copied to the player once its file is found.
-TEST_F(WorkWhileWindowAnswers, ASongTrashedWhileItsFileIsLookedForIsNotCopiedToThePlayer)
+// file is not copied to the player once its file is found, and one dragged to another place in
+// the list is copied to the target of the place it has now (the player names its copies by their
+// place in the list).
+TEST_F(WorkWhileWindowAnswers, ASongChangedWhileItsFileIsLookedForIsCopiedAsItStandsNow)
 {
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        QStringList titlesAfter;
+        QStringList filesAfter; // on the player, each with the song it holds
+    } cases[] = {
+        {"the song dragged to the trash", [this] { dragRowToTrash(1); }, {"kept"}, {"0001.mp3 kept"}},
+        {"the song dragged below the other", [this] { drag(at(1000, rowY(1)), at(1000, rowY(3))); },
+         {"kept", "lost"}, {"0001.mp3 kept", "0002.mp3 lost"}},
+    };
     frmSettings::get()->chkShowBat->setChecked(false);
     frmSettings::get()->chkConfirmMove->setChecked(false);
     writeFile(tmp("found/lost.mp3"), QByteArray(200, 'x'));
     writeFile(tmp("src/kept.mp3"), QByteArray(200, 'y'));
-    mp3man::clearSongs();
-    mp3man::setDevicesForTests({"Standard"}, {});
-    mp3man::setDeviceSpaceForTests(1, 100 * 1048576.0);
-    for (const auto& [title, folder] : {std::pair<QString, QString>{"lost", "C:\\nowhere"}, {"kept", win(tmp("src"))}}) {
-        song s;
-        s.init(0, 200, title + ".mp3", title + ".mp3", folder, false, "A", "");
-        s.title(title);
-        mp3man::addSong(s, "t", true);
+    clsMP3DeviceType numbered;
+    numbered.name("Numbered");
+    numbered.fileNamingMethod(1); // the copy's name is its place in the list
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Numbered"}, {numbered});
+        mp3man::setDeviceSpaceForTests(1, 100 * 1048576.0);
+        for (const auto& [title, folder] :
+             {std::pair<QString, QString>{"lost", "C:\\nowhere"}, {"kept", win(tmp("src"))}}) {
+            song s;
+            s.init(0, 200, title + ".mp3", title + ".mp3", folder, false, "A", "");
+            s.title(title);
+            mp3man::addSong(s, "t", true);
+        }
+        listman::switchMode(1);
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (acted || !frmFindFile::exists() || !frmFindFile::get()->isVisible())
+                return;
+            acted = true;
+            c.meanwhile();
+            QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(frmFindFile::get()->txtPath, win(tmp("found")));
+            QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_Return);
+        });
+        user.start(10);
+        mp3man::syncMP3();
+        user.stop();
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(mp3man::syncRunning());
+        EXPECT_EQ(f->lbStatus->text(), "Songs copied to MP3 Player");
+        QStringList titles;
+        for (int n = 1; n <= mp3man::getSongCount(); ++n)
+            titles << mp3man::getSongReference(n)->title();
+        EXPECT_EQ(titles.join(", "), c.titlesAfter.join(", "));
+        QStringList files;
+        for (const QString& name : QDir(playerDir()).entryList(QDir::Files, QDir::Name)) {
+            const QByteArray bytes = readFile(playerDir() + "/" + name);
+            files << name + (bytes.startsWith('x') ? " lost" : bytes.startsWith('y') ? " kept" : " ?");
+        }
+        EXPECT_EQ(files.join(", "), c.filesAfter.join(", "));
     }
-    listman::switchMode(1);
-    bool acted = false;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (acted || !frmFindFile::exists() || !frmFindFile::get()->isVisible())
-            return;
-        acted = true;
-        dragRowToTrash(1);
-        QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(frmFindFile::get()->txtPath, win(tmp("found")));
-        QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_Return);
-    });
-    user.start(10);
-    mp3man::syncMP3();
-    user.stop();
-    EXPECT_TRUE(acted);
-    EXPECT_FALSE(mp3man::syncRunning());
-    EXPECT_EQ(f->lbStatus->text(), "Songs copied to MP3 Player");
-    EXPECT_FALSE(QFile::exists(playerDir() + "/lost.mp3"));
-    EXPECT_TRUE(QFile::exists(playerDir() + "/kept.mp3"));
-    ASSERT_EQ(mp3man::getSongCount(), 1);
-    EXPECT_EQ(mp3man::getSongReference(1)->title(), "kept");
     listman::switchMode(0);
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
