@@ -535,6 +535,63 @@ TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAQuestionIsUp)
     mp3man::setDevicesForTests({}, {});
 }
 
+// While a feed is fetched (its wait lets the window answer), a command that would start another
+// fetch or change the feeds list is refused with a word: the fetch ends with its own feed's
+// items, and the list holds that one feed.
+TEST_F(WorkWhileWindowAnswers, AFeedsCommandDuringAFetchIsRefused)
+{
+    rssMan::reset();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    QTcpServer server; // answers only when the test says
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> conn;
+    QByteArray request;
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        ++connections;
+        conn = server.nextPendingConnection();
+        QObject::connect(conn, &QTcpSocket::readyRead, conn, [&] { request += conn->readAll(); });
+    });
+    const QString refusal = "The RSS feeds are still being fetched. Try again when that has finished.";
+    const char* commands[] = {"mnuRssAddFeed", "mnuRssOpenFeedsList", "mnuRssNewFeedsList", "mnuRssManageFeeds"};
+    QStringList said;
+    bool acted = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (acted || !conn || !request.endsWith("\r\n\r\n"))
+            return;
+        acted = true;
+        for (const char* c : commands) {
+            f->lbStatus->clear();
+            f->menuClick(c);
+            said << QString(c) + ": " + f->lbStatus->text();
+        }
+        conn->write("HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n<rss><channel><title>Show</title>"
+                    "<item><title>Show 1</title><enclosure url=\"http://h/1.mp3\" length=\"100\" type=\"audio/mpeg\"/>"
+                    "</item></channel></rss>\n");
+        conn->disconnectFromHost();
+    });
+    user.start(10);
+    rssMan::addFeed("http://127.0.0.1:" + QString::number(server.serverPort()) + "/show.xml");
+    user.stop();
+    ASSERT_TRUE(acted);
+    QStringList expected;
+    for (const char* c : commands)
+        expected << QString(c) + ": " + refusal;
+    EXPECT_EQ(said.join("\n"), expected.join("\n"));
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(rssMan::getFeedCount(), 1);
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "Show 1");
+    EXPECT_EQ(f->lbStatus->text(), "Done updating RSS feeds");
+    EXPECT_TRUE(asked().isEmpty());
+    // Once it has ended, the commands answer again.
+    expectInputBox("Enter the URL of the .xml file", "");
+    f->menuClick("mnuRssAddFeed");
+    rssMan::reset();
+}
+
 // A feed's reply that ends while the RSS list's page is made (a step that walks the list and
 // lets the window answer) is read into the list only after the page: the page has the items the
 // list had when it began, and the fetch then adds the feed's items.
@@ -728,3 +785,4 @@ TEST_F(WorkWhileWindowAnswers, ASongChangedWhileItsFileIsLookedForIsCopiedAsItSt
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
 }
+
