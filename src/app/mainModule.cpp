@@ -89,9 +89,10 @@ void actOnHandedOver()
     if (g_handed.isEmpty() || g_acting || Application::programEnded() || !frmMain::exists() ||
         frmMain::get()->ending())
         return;
-    // A box up, or a step walking a list while the window answers (it holds the user's commands,
-    // and an open or a feed's add would change what it reads): the line waits for their end.
-    if (QApplication::activeModalWidget() || Application::userInputRefused()) {
+    // A box up, a step walking a list while the window answers (it holds the user's commands,
+    // and an open or a feed's add would change what it reads), or a feed's fetch (a feed's add
+    // would start another): the line waits for their end.
+    if (QApplication::activeModalWidget() || Application::userInputRefused() || rssMan::fetchRunning()) {
         QTimer::singleShot(100, frmMain::get(), [] { actOnHandedOver(); });
         return;
     }
@@ -126,7 +127,9 @@ void confirmExit()
         return;
     // What later starts handed over and this copy took is acted on first: it was promised.
     for (qsizetype left = g_handed.size();
-         left > 0 && !g_acting && !QApplication::activeModalWidget() && !Application::userInputRefused(); --left)
+         left > 0 && !g_acting && !QApplication::activeModalWidget() && !Application::userInputRefused() &&
+         !rssMan::fetchRunning();
+         --left)
         actOnHandedOver();
     if (Application::programEnded() || libraryMan::refusedWhileBusy(true))
         return;
@@ -421,12 +424,12 @@ int runProgram(const QString& commandLine)
     // only while the program will act on it at once: not while the exit question is up or the end
     // has begun, nor while any box is up or the line before it is still being opened (what was
     // taken and not yet opened would be lost to a signal or a logout that ends the program
-    // meanwhile), nor while a step walks a list and holds the user's commands. The later start then waits, and runs itself if this one ends.
+    // meanwhile), nor while a step walks a list and holds the user's commands or a feed is fetched. The later start then waits, and runs itself if this one ends.
     singleRun::acceptHandedOver(
         [] {
             return !Application::programEnded() && !frmMain::get()->ending() && !exitQuestionUp() &&
-                   !QApplication::activeModalWidget() && !Application::userInputRefused() && g_handed.isEmpty() &&
-                   !g_acting;
+                   !QApplication::activeModalWidget() && !Application::userInputRefused() &&
+                   !rssMan::fetchRunning() && g_handed.isEmpty() && !g_acting;
         },
         [](const QString& handed) {
             g_handed << handed;

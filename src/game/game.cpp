@@ -337,6 +337,7 @@ int game::regeneration(int level)
 
 void game::startRound()
 {
+    ++m_round;
     showRandomTip();
     ctrlHeld = false;
     ++level;
@@ -375,10 +376,17 @@ void game::aiTick()
         return;
     m_aiBusy = true;
     const int players = computerPlayers, moves = movesPerTick;
+    const int round = m_round;
     for (int c = 1; c <= players; ++c) {
         for (int m = 1; m <= moves; ++m) {
             aiMove(c);
             mainModule::doEvents();
+            // The round ended meanwhile (its clock ran out and the next one began): the pass was
+            // that round's, and the new round's board is not played on with its moves.
+            if (m_round != round) {
+                m_aiBusy = false;
+                return;
+            }
         }
     }
     m_aiBusy = false;

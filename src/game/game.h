@@ -114,6 +114,7 @@ private:
     std::array<int, 6> m_stock{};
     int m_nextSpecial = 0;
     bool m_aiBusy = false;
+    int m_round = 0; // counts the rounds started
 };
 
 } // namespace quorrick

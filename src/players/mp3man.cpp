@@ -39,6 +39,7 @@
 #include "playlist/playlistMan.h"
 #include "players/frmManageMp3Devices.h"
 #include "mainwindow/frmSongDetails.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
@@ -285,10 +286,14 @@ void scanDevices()
 
 void scanDevicesOnTick()
 {
-    // A step that walks a list while the window answers holds the user's commands: the players'
-    // look, which lists their songs anew, waits for a tick after it as a command does.
-    if (!Application::userInputRefused())
-        scanDevices();
+    // A step that walks a list while the window answers holds the user's commands, the code that
+    // asked a question (a box, a file window, the locate-file window) walks its own list once it
+    // is answered, and a sync walks the list and the players' files from its start to its end:
+    // the players' look, which lists their songs anew, waits for a tick after them.
+    if (Application::userInputRefused() || QApplication::activeModalWidget() ||
+        (frmFindFile::exists() && frmFindFile::get()->isVisible()) || syncRunning())
+        return;
+    scanDevices();
 }
 
 void exploreNextDevice(int start)
@@ -1365,6 +1370,61 @@ bool skipVolumeOf(song& s)
     return true;
 }
 
+// Where the song goes on its player, as its place in the list, its player and its booking stand
+// now: the target, made distinct from the files of the other listed songs, and set as the copy's
+// record, so that the tag update and the song's new place name the file that was written. move
+// is set when the song's file lies on a player already. False when nothing is copied: the target
+// is none, or the song lies there already (its tag is then updated).
+bool placeOnPlayer(const songPtr& sp, QString& target, bool& move)
+{
+    song& s = *sp;
+    const QString named = syncTarget(s.outputDevice(), s.getNum(), s);
+    if (named.isEmpty()) {
+        mainModule::logError("mp3man.sync_next", "the target of " + s.title() +
+                                                     " would not lie on its player; not copied");
+        notCopied(s);
+        return false;
+    }
+    target = distinctTarget(sp, named);
+    if (target.isEmpty()) {
+        mainModule::logError("mp3man.sync_next",
+                             "no free name next to [" + drives::toShown(named) + "] for " + s.title() + "; not copied");
+        notCopied(s);
+        return false;
+    }
+    const int slash = target.lastIndexOf('\\');
+    s.copyPath(target.left(slash + 1));
+    s.copyFilename(target.mid(slash + 1));
+    if (isPlayerDrive(s.folder().left(1))) {
+        if ((noFinalBackslash(s.folder()) + "\\").compare(s.copyPath(), Qt::CaseInsensitive) == 0 &&
+            s.longFilename().compare(s.copyFilename(), Qt::CaseInsensitive) == 0) {
+            frmLog::get()->tLog("This song is already on the MP3 Player, on the correct drive, and with the correct "
+                                "filename, I will update the ID3 tag but other than that moving on to the next song.");
+            QString tagFailure;
+            if (!s.updateID3AfterSync(&tagFailure) && !tagFailure.isEmpty())
+                tagNotWritten(s, target, tagFailure);
+            else
+                s.offline(false);
+            return false;
+        }
+        frmLog::get()->tLog("This song is already on the MP3 Player, continuing to deal with it but will use MOVE "
+                            "instead of COPY");
+        move = true;
+    }
+    return true;
+}
+
+// A song that is on no player of the list is skipped (there was no room for it).
+bool onNoPlayer(const song& s)
+{
+    const int d = s.outputDevice();
+    if (d >= 1 && d <= deviceCount())
+        return false;
+    frmLog::get()->tLog(" -> skipping this song, it was not assigned to an output device, perhaps there isn't "
+                        "room for it on the MP3 player.");
+    return true;
+}
+
 bool syncStep(bool firstStep)
 {
     doEvents();
@@ -1391,12 +1451,8 @@ bool syncStep(bool firstStep)
         frmLog::get()->tLog("Skipping this song because we're skipping all song's on volume [" + g_skipVolume + "]");
         return true;
     }
-    const int d = s.outputDevice();
-    if (d > deviceCount() || d < 1) {
-        frmLog::get()->tLog(" -> skipping this song, it was not assigned to an output device, perhaps there isn't "
-                            "room for it on the MP3 player.");
+    if (onNoPlayer(s))
         return true;
-    }
     bool move = false;
     const bool cdTrack = s.getFileType().toLower() == "cda";
     if (cdTrack) {
@@ -1417,41 +1473,9 @@ bool syncStep(bool firstStep)
             return true;
         }
     }
-    const QString named = syncTarget(d, n, s);
-    if (named.isEmpty()) {
-        mainModule::logError("mp3man.sync_next", "the target of " + s.title() +
-                                                     " would not lie on its player; not copied");
-        notCopied(s);
+    QString target;
+    if (!placeOnPlayer(sp, target, move))
         return true;
-    }
-    const QString target = distinctTarget(sp, named);
-    if (target.isEmpty()) {
-        mainModule::logError("mp3man.sync_next",
-                             "no free name next to [" + drives::toShown(named) + "] for " + s.title() + "; not copied");
-        notCopied(s);
-        return true;
-    }
-    // The copy's record follows the target, so that the tag update and the song's new place
-    // name the file that was written.
-    const int slash = target.lastIndexOf('\\');
-    s.copyPath(target.left(slash + 1));
-    s.copyFilename(target.mid(slash + 1));
-    if (isPlayerDrive(s.folder().left(1))) {
-        if ((noFinalBackslash(s.folder()) + "\\").compare(s.copyPath(), Qt::CaseInsensitive) == 0 &&
-            s.longFilename().compare(s.copyFilename(), Qt::CaseInsensitive) == 0) {
-            frmLog::get()->tLog("This song is already on the MP3 Player, on the correct drive, and with the correct "
-                                "filename, I will update the ID3 tag but other than that moving on to the next song.");
-            QString tagFailure;
-            if (!s.updateID3AfterSync(&tagFailure) && !tagFailure.isEmpty())
-                tagNotWritten(s, target, tagFailure);
-            else
-                s.offline(false);
-            return true;
-        }
-        frmLog::get()->tLog("This song is already on the MP3 Player, continuing to deal with it but will use MOVE "
-                            "instead of COPY");
-        move = true;
-    }
     frmLog::get()->tLog("Trying to find source file");
     QString sourceFolder = s.folder();
     const QString path = sourceFolder + "\\" + s.shortFilename();
@@ -1485,7 +1509,17 @@ bool syncStep(bool firstStep)
             frmLog::get()->tLog("Skipping this song because it has left the list");
             return true;
         }
+        // The user may have moved the song in the list, changed its file, its players or their
+        // booking meanwhile: where it goes is found again as they stand now.
+        const QString before = target;
+        move = cdTrack;
+        if (onNoPlayer(s) || !placeOnPlayer(sp, target, move))
+            return true;
+        if (target != before)
+            frmLog::get()->tLog("The song's place on the player changed while its file was looked for: it goes to [" +
+                                drives::toShown(target) + "] instead of [" + drives::toShown(before) + "]");
     }
+    const int d = s.outputDevice();
     const QString command = syncCommand(d, move, sourceFolder, s.shortFilename(), target);
     frmLog::get()->tLog("Constructed sync command [" + drives::toShown(command) + "]");
     if (!found) {

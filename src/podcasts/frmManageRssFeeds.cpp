@@ -56,6 +56,8 @@ void frmManageRssFeeds::lbcClick(int index)
 {
     switch (index) {
     case 0: {
+        if (rssMan::refusedWhileFetching())
+            break;
         QStringList selected;
         for (int i = 0; i < lstFeeds->count(); ++i)
             if (lstFeeds->item(i)->isSelected())

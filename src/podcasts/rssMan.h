@@ -125,6 +125,11 @@ QString getCurrentFeedServer();
 void cancelFeed(int n);
 void cancelAllFeeds();
 void refreshAllFeeds();
+// True while a feed is fetched (its wait lets the window answer). Meanwhile no other fetch
+// starts and the feeds list is neither added to, taken from nor replaced: the fetch reads it.
+bool fetchRunning();
+// While a fetch runs: says on the status line that the command waits for its end, and is true.
+bool refusedWhileFetching();
 // The request sent for a feed.
 QByteArray feedRequest(const QString& getRequest, const QString& server);
 // The socket of the fetch (the main window's netRSS) and its events.

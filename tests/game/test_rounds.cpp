@@ -1,5 +1,6 @@
 #include "game/frmBuy.h"
 #include "gametest.h"
+#include <QTimer>
 
 using namespace quorrick;
 
@@ -193,4 +194,28 @@ TEST_F(GameTest, ComputerTimerMovesEachPlayerThenRedraws)
     for (int c = 1; c <= 5; ++c)
         EXPECT_GT(g.count(c), 0) << c;
     EXPECT_EQ(g.count(0), 0);
+}
+
+// The computer's moves let the window answer between them: a round that ends meanwhile (its
+// clock ran out) ends the pass, and the next round's board starts empty.
+TEST_F(GameTest, AComputerPassStopsWhenItsRoundEndsMeanwhile)
+{
+    answer = mainModule::vbNo;
+    g.level = 8; // three moves a player
+    g.startRound();
+    g.tmrTick.stop();
+    g.tmrAImove.stop();
+    int ended = 0;
+    QTimer clock; // the round's last tick, during the first move's turn of the loop
+    clock.setSingleShot(true);
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        ++ended;
+        g.endRound();
+        g.tmrTick.stop();
+        g.tmrAImove.stop();
+    });
+    clock.start(0);
+    g.aiTick();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(g.dotCount(), 0);
 }

@@ -21,6 +21,7 @@
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -473,6 +474,124 @@ TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAStepHoldsTheCommands)
     mp3man::setDevicesForTests({}, {});
 }
 
+// The code that asks a question walks its list again once it is answered, and a sync walks the
+// MP3 Player list from its start to its end: a tick of the players' scan that falls due while a
+// box is up, or while a sync waits for the user to find a song's file, waits too, and the first
+// tick after them lists the player.
+TEST_F(WorkWhileWindowAnswers, ThePlayersScanWaitsWhileAQuestionIsUp)
+{
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    frmSettings::get()->chkShowBat->setChecked(false);
+    for (int i = 1; i <= 3; ++i)
+        writeFile(playerDir() + QString("/tune %1.mp3").arg(i), QByteArray::number(i));
+    const auto findFileUp = [] { return frmFindFile::exists() && frmFindFile::get()->isVisible(); };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        std::function<void()> answer;
+    } questions[] = {
+        {"a message box", [] { dialogs::msgBox("The batch has ended."); },
+         [] { qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click(); }},
+        {"the sync's locate-file window", [] { mp3man::syncMP3(); }, [] { frmFindFile::get()->lbc_Click(1); }},
+    };
+    // The real windows, answered by their buttons' own code: a scan that ran meanwhile would hold
+    // the mouse.
+    dialogs::setResponder({});
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.name);
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Standard"}, {});
+        mp3man::setDeviceSpaceForTests(1, 1e12);
+        song lost; // a song of the list whose file the sync does not find
+        lost.init(0, 200, "lost.mp3", "lost.mp3", "C:\\nowhere", false, "A", "");
+        lost.title("lost");
+        mp3man::addSong(lost, "t", true);
+        // The scan falls due at every turn of the loop.
+        f->tmrScanMp3Device->setInterval(0);
+        f->tmrScanMp3Device->start();
+        int turns = 0, countWhileUp = -1;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!QApplication::activeModalWidget() && !findFileUp())
+                return;
+            if (++turns < 5)
+                return;
+            user.stop();
+            countWhileUp = mp3man::getSongCount();
+            q.answer();
+        });
+        user.start(0);
+        q.ask();
+        user.stop();
+        f->tmrScanMp3Device->stop();
+        f->tmrScanMp3Device->setInterval(5000);
+        EXPECT_EQ(turns, 5);
+        EXPECT_EQ(countWhileUp, 1);
+        EXPECT_EQ(mp3man::getSongCount(), 1);
+        mp3man::scanDevicesOnTick();
+        EXPECT_EQ(mp3man::getSongCount(), 4);
+    }
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
+}
+
+// While a feed is fetched (its wait lets the window answer), a command that would start another
+// fetch or change the feeds list is refused with a word: the fetch ends with its own feed's
+// items, and the list holds that one feed.
+TEST_F(WorkWhileWindowAnswers, AFeedsCommandDuringAFetchIsRefused)
+{
+    rssMan::reset();
+    toolBox::saveFileType(1, "mp3");
+    toolBox::reloadFileTypes();
+    QTcpServer server; // answers only when the test says
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> conn;
+    QByteArray request;
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        ++connections;
+        conn = server.nextPendingConnection();
+        QObject::connect(conn, &QTcpSocket::readyRead, conn, [&] { request += conn->readAll(); });
+    });
+    const QString refusal = "The RSS feeds are still being fetched. Try again when that has finished.";
+    const char* commands[] = {"mnuRssAddFeed", "mnuRssOpenFeedsList", "mnuRssNewFeedsList", "mnuRssManageFeeds"};
+    QStringList said;
+    bool acted = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (acted || !conn || !request.endsWith("\r\n\r\n"))
+            return;
+        acted = true;
+        for (const char* c : commands) {
+            f->lbStatus->clear();
+            f->menuClick(c);
+            said << QString(c) + ": " + f->lbStatus->text();
+        }
+        conn->write("HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n<rss><channel><title>Show</title>"
+                    "<item><title>Show 1</title><enclosure url=\"http://h/1.mp3\" length=\"100\" type=\"audio/mpeg\"/>"
+                    "</item></channel></rss>\n");
+        conn->disconnectFromHost();
+    });
+    user.start(10);
+    rssMan::addFeed("http://127.0.0.1:" + QString::number(server.serverPort()) + "/show.xml");
+    user.stop();
+    ASSERT_TRUE(acted);
+    QStringList expected;
+    for (const char* c : commands)
+        expected << QString(c) + ": " + refusal;
+    EXPECT_EQ(said.join("\n"), expected.join("\n"));
+    EXPECT_EQ(connections, 1);
+    EXPECT_EQ(rssMan::getFeedCount(), 1);
+    ASSERT_EQ(rssMan::getFileCount(), 1);
+    EXPECT_EQ(rssMan::fileAt(1)->title(), "Show 1");
+    EXPECT_EQ(f->lbStatus->text(), "Done updating RSS feeds");
+    EXPECT_TRUE(asked().isEmpty());
+    // Once it has ended, the commands answer again.
+    expectInputBox("Enter the URL of the .xml file", "");
+    f->menuClick("mnuRssAddFeed");
+    rssMan::reset();
+}
+
 // A feed's reply that ends while the RSS list's page is made (a step that walks the list and
 // lets the window answer) is read into the list only after the page: the page has the items the
 // list had when it began, and the fetch then adds the feed's items.
@@ -597,45 +716,73 @@ TEST_F(WorkWhileWindowAnswers, ASongLookedForDuringASyncIsCopiedOnlyIfTheSyncAnd
 }
 
 // The same for the MP3 Player's sync: a song dragged to the trash while the user looks for its
-// file is not copied to the player once its file is found.
-TEST_F(WorkWhileWindowAnswers, ASongTrashedWhileItsFileIsLookedForIsNotCopiedToThePlayer)
+// file is not copied to the player once its file is found, and one dragged to another place in
+// the list is copied to the target of the place it has now (the player names its copies by their
+// place in the list).
+TEST_F(WorkWhileWindowAnswers, ASongChangedWhileItsFileIsLookedForIsCopiedAsItStandsNow)
 {
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        QStringList titlesAfter;
+        QStringList filesAfter; // on the player, each with the song it holds
+    } cases[] = {
+        {"the song dragged to the trash", [this] { dragRowToTrash(1); }, {"kept"}, {"0001.mp3 kept"}},
+        {"the song dragged below the other", [this] { drag(at(1000, rowY(1)), at(1000, rowY(3))); },
+         {"kept", "lost"}, {"0001.mp3 kept", "0002.mp3 lost"}},
+    };
     frmSettings::get()->chkShowBat->setChecked(false);
     frmSettings::get()->chkConfirmMove->setChecked(false);
     writeFile(tmp("found/lost.mp3"), QByteArray(200, 'x'));
     writeFile(tmp("src/kept.mp3"), QByteArray(200, 'y'));
-    mp3man::clearSongs();
-    mp3man::setDevicesForTests({"Standard"}, {});
-    mp3man::setDeviceSpaceForTests(1, 100 * 1048576.0);
-    for (const auto& [title, folder] : {std::pair<QString, QString>{"lost", "C:\\nowhere"}, {"kept", win(tmp("src"))}}) {
-        song s;
-        s.init(0, 200, title + ".mp3", title + ".mp3", folder, false, "A", "");
-        s.title(title);
-        mp3man::addSong(s, "t", true);
+    clsMP3DeviceType numbered;
+    numbered.name("Numbered");
+    numbered.fileNamingMethod(1); // the copy's name is its place in the list
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(playerDir()).removeRecursively();
+        QDir().mkpath(playerDir());
+        mp3man::clearSongs();
+        mp3man::setDevicesForTests({"Numbered"}, {numbered});
+        mp3man::setDeviceSpaceForTests(1, 100 * 1048576.0);
+        for (const auto& [title, folder] :
+             {std::pair<QString, QString>{"lost", "C:\\nowhere"}, {"kept", win(tmp("src"))}}) {
+            song s;
+            s.init(0, 200, title + ".mp3", title + ".mp3", folder, false, "A", "");
+            s.title(title);
+            mp3man::addSong(s, "t", true);
+        }
+        listman::switchMode(1);
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (acted || !frmFindFile::exists() || !frmFindFile::get()->isVisible())
+                return;
+            acted = true;
+            c.meanwhile();
+            QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(frmFindFile::get()->txtPath, win(tmp("found")));
+            QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_Return);
+        });
+        user.start(10);
+        mp3man::syncMP3();
+        user.stop();
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(mp3man::syncRunning());
+        EXPECT_EQ(f->lbStatus->text(), "Songs copied to MP3 Player");
+        QStringList titles;
+        for (int n = 1; n <= mp3man::getSongCount(); ++n)
+            titles << mp3man::getSongReference(n)->title();
+        EXPECT_EQ(titles.join(", "), c.titlesAfter.join(", "));
+        QStringList files;
+        for (const QString& name : QDir(playerDir()).entryList(QDir::Files, QDir::Name)) {
+            const QByteArray bytes = readFile(playerDir() + "/" + name);
+            files << name + (bytes.startsWith('x') ? " lost" : bytes.startsWith('y') ? " kept" : " ?");
+        }
+        EXPECT_EQ(files.join(", "), c.filesAfter.join(", "));
     }
-    listman::switchMode(1);
-    bool acted = false;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        if (acted || !frmFindFile::exists() || !frmFindFile::get()->isVisible())
-            return;
-        acted = true;
-        dragRowToTrash(1);
-        QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(frmFindFile::get()->txtPath, win(tmp("found")));
-        QTest::keyClick(frmFindFile::get()->txtPath, Qt::Key_Return);
-    });
-    user.start(10);
-    mp3man::syncMP3();
-    user.stop();
-    EXPECT_TRUE(acted);
-    EXPECT_FALSE(mp3man::syncRunning());
-    EXPECT_EQ(f->lbStatus->text(), "Songs copied to MP3 Player");
-    EXPECT_FALSE(QFile::exists(playerDir() + "/lost.mp3"));
-    EXPECT_TRUE(QFile::exists(playerDir() + "/kept.mp3"));
-    ASSERT_EQ(mp3man::getSongCount(), 1);
-    EXPECT_EQ(mp3man::getSongReference(1)->title(), "kept");
     listman::switchMode(0);
     mp3man::clearSongs();
     mp3man::setDevicesForTests({}, {});
 }
+

@@ -12,6 +12,8 @@ bool isDirty() { return list().changed(); }
 
 void askAddFeed()
 {
+    if (refusedWhileFetching())
+        return;
     const QString answer = dialogs::inputBox("Enter the URL of the .xml file", "Add RSS Feed", "http://");
     if (!answer.isEmpty() && answer.toLower() != u"http://")
         addFeed(answer);
@@ -22,6 +24,8 @@ void addFeed(const QString& typed)
     // The address is taken without the blanks around it, before it is checked and split: an
     // https address with a blank in front is still fetched over TLS.
     QString a = typed.trimmed();
+    if (refusedWhileFetching())
+        return;
     // Only a web address is subscribed; nothing is sent anywhere else.
     if (!isFeedAddress(a)) {
         refuseAddress("rssMan.addFeed", a);
@@ -47,6 +51,9 @@ void removeFeed(const QString& address)
 
 void showManageFeeds()
 {
+    // The window takes feeds off the list, which a fetch reads.
+    if (refusedWhileFetching())
+        return;
     frmManageRssFeeds* w = frmManageRssFeeds::get();
     w->fill();
     dialogs::showModal(w);

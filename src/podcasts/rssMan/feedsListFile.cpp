@@ -129,6 +129,8 @@ void saveFeedsListAs()
 
 void newFeedsList()
 {
+    if (refusedWhileFetching())
+        return;
     // A new list has no file yet: the next save asks for a name.
     useFeedsListFile(QString());
     g_feedsListUnread.clear();
@@ -139,6 +141,8 @@ void newFeedsList()
 
 void openFeedsList(QString p)
 {
+    if (refusedWhileFetching())
+        return;
     bool appending = false;
     bool replacing = false; // the list held goes once the file is read
     if (feedCount() > 0 || list().count() > 0) {
@@ -185,6 +189,9 @@ void openFeedsList(QString p)
             useFeedsListFile(p);
         return;
     }
+    // A fetch that began while the questions were up reads the list the file would change.
+    if (refusedWhileFetching())
+        return;
     if (replacing)
         newFeedsList();
     if (!appending)
@@ -206,7 +213,8 @@ void openFeedsList(QString p)
 
 void loadLastFeedsList()
 {
-    if (list().count() != 0)
+    // A visit to the list while its feeds are fetched leaves the list to the fetch.
+    if (list().count() != 0 || fetchRunning())
         return;
     if (g_fetchRecovered) {
         g_fetchRecovered = false;

@@ -7,6 +7,7 @@
 #include "platform/ui.h"
 #include "podcasts/frmRSSDownload.h"
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <cmath>
 
 namespace rssMan {
@@ -43,10 +44,32 @@ QString stateText(int state)
     }
 }
 
+// A feed is fetched, or every feed is refreshed: the feeds list and the socket are theirs until
+// they end.
+bool g_fetching = false;
+bool g_refreshing = false;
+
+}
+
+bool fetchRunning() { return g_fetching || g_refreshing; }
+
+bool refusedWhileFetching()
+{
+    if (!fetchRunning())
+        return false;
+    mainModule::setStatus("The RSS feeds are still being fetched. Try again when that has finished.", false);
+    return true;
 }
 
 bool processFeed(int n)
 {
+    // One fetch at a time: a second one would take the socket and the reply of the first.
+    if (g_fetching) {
+        refusedWhileFetching();
+        return true;
+    }
+    g_fetching = true;
+    const auto fetched = qScopeGuard([] { g_fetching = false; });
     if (n < 1 || n > feedCount()) {
         mainModule::debugLog("Error in rssMan.processFeed() : feedNum (" + rt::str(n) + ") is invalid.", true);
         return false;
@@ -206,6 +229,10 @@ void cancelAllFeeds()
 
 void refreshAllFeeds()
 {
+    if (refusedWhileFetching())
+        return;
+    g_refreshing = true;
+    const auto refreshed = qScopeGuard([] { g_refreshing = false; });
     list().clear();
     frmRSSDownload* w = frmRSSDownload::get();
     ui::showRestored(w);
