@@ -206,6 +206,12 @@ public:
         fill(length);
         return m_base + m_buf.size() >= length;
     }
+    // The length of the whole body, all of it let go.
+    qint64 length()
+    {
+        reaches(size());
+        return m_base + m_buf.size();
+    }
 
 private:
     static constexpr qint64 kBlock = 64 * 1024;
@@ -532,7 +538,11 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         if (size > end - dataAt) {
             if (!wholeTag)
                 break;
-            size = end - dataAt;
+            // (The body of a tag unsynchronised as a whole is measured on a copy of the reader,
+            // which this one's reads go on from.)
+            size = (wholeUnsync ? ResyncedBody(src, 10, tagEnd).length() : end) - dataAt;
+            if (size < 0)
+                break;
         }
 
         // What a known frame holds is read before the frame's end is looked for: the body is

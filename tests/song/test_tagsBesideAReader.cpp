@@ -224,6 +224,10 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
                                            textFrame(3, "TPE1", "Kept"));
     const QByteArray pastTheTag = tag(3, textFrame(3, "TIT2", "Before") + "TPE1" + be32(5000) + QByteArray(2, 0) +
                                              QByteArray(1, 0) + "Lost", 0, 0);
+    const QByteArray pastBody = unsynchronised(textFrame(3, "TIT2", latin1("ÿé")) + "TPE1" + be32(5000) +
+                                               QByteArray(3, 0) + latin1("Lost ÿé"));
+    const QByteArray pastTheUnsynchronisedTag = "ID3" + QByteArray("\x03\x00\x80", 3) + synchsafe(pastBody.size()) +
+                                                pastBody;
     auto footed = [&audio](const QByteArray& frames) {
         const QByteArray t = tag(4, frames, 0x10, 0);
         return t + "3DI" + t.mid(3, 7) + audio;
@@ -255,6 +259,7 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         {"TCON a name", tag(3, textFrame(3, "TCON", "Trip-Hop Fusion")) + audio},
         {"comments, a URL and empty frames", comments + audio},
         {"a frame past its tag", pastTheTag + audio},
+        {"a frame past its tag, unsynchronised", pastTheUnsynchronisedTag + audio},
         {"ID3v2 over ID3v1", tag(3, textFrame(3, "TIT2", "V2")) + audio + v1("V1", "Artist", "", "", "", 2, 0)},
     };
     QStringList paths;
