@@ -730,6 +730,9 @@ TEST_F(Vqcmd, DirPatternsTakeTheNamesTheirExpressionsMatch)
         expected.sort();
         got.sort();
         EXPECT_EQ(got.join(" | ").toStdString(), expected.join(" | ").toStdString()) << patterns[i].toStdString();
+    }
+}
+
 // A batch file as an editor or another program saves it: its byte-order mark names the code
 // (UTF-8, UTF-16LE, UTF-16BE), else each line is UTF-8 where it is valid and Windows-1252 where
 // not; its lines end at CR LF, LF or CR, the last one with no end too. Each runs whole, its
