@@ -856,3 +856,15 @@ TEST_F(WorkWhileWindowAnswers, ASongTrashedWhileItIsCopiedLeavesNoCopy)
     mixDiscMan::reset();
 }
 
+// The library's menu of a right click lets the window answer before it is shown: a switch to
+// another list meanwhile shows no library menu over that list's rows.
+TEST_F(WorkWhileWindowAnswers, TheLibrarysMenuIsNotShownOverAListSwitchedToMeanwhile)
+{
+    openNumbered(3);
+    listman::switchMode(0);
+    QTimer::singleShot(0, f, [] { listman::switchMode(3); });
+    f->gridMouseDown(2, 0, 1000, rowY(1));
+    EXPECT_EQ(listman::getMode(), 3);
+    EXPECT_TRUE(asked().isEmpty());
+    listman::switchMode(0);
+}
