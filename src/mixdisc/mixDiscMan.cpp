@@ -990,8 +990,16 @@ bool syncStep(bool firstStep)
     g_copyRunning = false;
     if (frmSyncMixDisc::exists())
         frmSyncMixDisc::get()->incrementDone(s.fileSize());
-    // The song points at its copy only once the copy is there whole.
-    if (!toolBox::copyArrived("mixDiscMan.sync_next", source, sourceLength, target)) {
+    // The window answered while the file was copied: a song that left the list meanwhile (the
+    // user trashed it) has no copy in the disc's folder, which the next look at the folder would
+    // list as a song again. A ripped track moved there stays where it went.
+    if (list().ptr(s.getNum()) != sp && !isTrack && source.compare(target, Qt::CaseInsensitive) != 0) {
+        frmLog::get()->tLog("The song left the list while it was copied: its copy goes");
+        if (fs::exists(target) && !fs::remove(target))
+            mainModule::logError("mixDiscMan.sync_next", "the copy [" + drives::toShown(target) + "] of " + s.title() +
+                                                             ", which left the list while it was copied, could not be "
+                                                             "removed");
+    } else if (!toolBox::copyArrived("mixDiscMan.sync_next", source, sourceLength, target)) {
         ++g_syncFailures;
     } else {
         s.offline(false);

@@ -1542,6 +1542,18 @@ bool syncStep(bool firstStep)
         frmSyncMP3::get()->incrementDone(s.fileSize());
     // The song is on the player when its file is there whole; its tag is updated afterwards.
     const bool arrived = toolBox::copyArrived("mp3man.sync_next", source, sourceLength, target);
+    // The window answered while the file was copied: a song that left the list meanwhile (the
+    // user trashed it) has no copy on the player, which the next look at the player would list
+    // as a song again. A file moved there from elsewhere on the player stays where it went.
+    if (!stillListed(sp) && !move) {
+        frmLog::get()->tLog("The song left the list while it was copied: its copy goes");
+        if (fs::exists(target) && !fs::remove(target))
+            mainModule::logError("mp3man.sync_next", "the copy [" + drives::toShown(target) + "] of " + s.title() +
+                                                         ", which left the list while it was copied, could not be "
+                                                         "removed");
+        listman::refreshList();
+        return g_syncRunning;
+    }
     QString tagFailure;
     if (arrived) {
         frmLog::get()->tLog("Updating ID3 tag of copied file");

@@ -17,6 +17,7 @@
 #include "core/toolBox.h"
 #include "platform/Winsock.h"
 #include "support/feedServer.h"
+#include "support/fileHold.h"
 #include "support/looks.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -786,3 +787,84 @@ TEST_F(WorkWhileWindowAnswers, ASongChangedWhileItsFileIsLookedForIsCopiedAsItSt
     mp3man::setDevicesForTests({}, {});
 }
 
+// The syncs let the window answer while a song's file is copied: a song dragged to the trash
+// meanwhile leaves no copy on the player or in the mix disc's folder (the next look there would
+// list it again), and its own file stays.
+TEST_F(WorkWhileWindowAnswers, ASongTrashedWhileItIsCopiedLeavesNoCopy)
+{
+    const struct {
+        const char* name;
+        int mode;
+        std::function<void(song&)> add;
+        std::function<void()> sync;
+        std::function<int()> count;
+        QString copy;
+    } lists[] = {
+        {"the MP3 Player", 1,
+         [](song& s) {
+             mp3man::setDevicesForTests({"Standard"}, {});
+             mp3man::setDeviceSpaceForTests(1, 100 * 1048576.0);
+             mp3man::addSong(s, "t", true);
+         },
+         [] { mp3man::syncMP3(); }, [] { return mp3man::getSongCount(); }, "gone.mp3"},
+        {"the mix disc", 2,
+         [](song& s) {
+             mixDiscMan::reset();
+             mixDiscMan::setOutputFolder("E:\\Mix");
+             mixDiscMan::setDiscCapacity(100 * 1048576.0);
+             mixDiscMan::addSong(s, "", true);
+         },
+         [] { mixDiscMan::syncMixDisc(); }, [] { return mixDiscMan::getSongCount(); }, "Mix/gone.mp3"},
+    };
+    frmSettings::get()->chkShowBat->setChecked(false);
+    frmSettings::get()->chkConfirmMove->setChecked(false);
+    writeFile(tmp("src/gone.mp3"), QByteArray(200, 'x'));
+    QDir().mkpath(playerDir() + "/Mix");
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.name);
+        clearLog();
+        song s;
+        s.init(0, 200, "gone.mp3", "gone.mp3", win(tmp("src")), false, "A", "");
+        s.title("gone");
+        l.add(s);
+        listman::switchMode(l.mode);
+        // The copy waits for its source until the user has acted.
+        FileHoldWhen held(tmp("src/gone.mp3"), [this] { return debugLog().contains("Constructed sync command ["); });
+        bool acted = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (acted || !held.hold() || !held.hold()->waitedFor())
+                return;
+            acted = true;
+            dragRowToTrash(1);
+            held.hold()->release();
+        });
+        user.start(1);
+        l.sync();
+        user.stop();
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(mp3man::syncRunning());
+        EXPECT_FALSE(mixDiscMan::syncRunning());
+        EXPECT_EQ(l.count(), 0);
+        EXPECT_FALSE(QFile::exists(playerDir() + "/" + l.copy));
+        EXPECT_TRUE(QFile::exists(tmp("src/gone.mp3")));
+        trashMan::reset();
+    }
+    listman::switchMode(0);
+    mp3man::clearSongs();
+    mp3man::setDevicesForTests({}, {});
+    mixDiscMan::reset();
+}
+
+// The library's menu of a right click lets the window answer before it is shown: a switch to
+// another list meanwhile shows no library menu over that list's rows.
+TEST_F(WorkWhileWindowAnswers, TheLibrarysMenuIsNotShownOverAListSwitchedToMeanwhile)
+{
+    openNumbered(3);
+    listman::switchMode(0);
+    QTimer::singleShot(0, f, [] { listman::switchMode(3); });
+    f->gridMouseDown(2, 0, 1000, rowY(1));
+    EXPECT_EQ(listman::getMode(), 3);
+    EXPECT_TRUE(asked().isEmpty());
+    listman::switchMode(0);
+}

@@ -85,6 +85,10 @@ void frmMain::gridMouseDown(int button, int /*shift*/, int x, int y)
         }
         if (listman::getMode() == 0) {
             doEvents();
+            // The window answered: the list shown meanwhile may be another one, whose rows the
+            // library's menu would not be about.
+            if (listman::getMode() != 0)
+                return;
             frmListMenu* popup = frmListMenu::get();
             // Below right of the pointer, or where a menu goes near the edges: wholly on the work area.
             const QPoint origin = mapToGlobal(QPoint(0, 0));
