@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <optional>
 
 namespace textfile {
 namespace {
@@ -66,6 +67,35 @@ bool fitsAnsi(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return ansiCode(c.unicode()) >= 0; });
 }
 
+namespace {
+bool isUtf32(Form::Code code) { return code == Form::Code::Utf32LE || code == Form::Code::Utf32BE; }
+bool isWide(Form::Code code) { return isUtf32(code) || code == Form::Code::Utf16LE || code == Form::Code::Utf16BE; }
+
+// The UTF-16 or UTF-32 code a byte-order mark at the start names.
+std::optional<Form::Code> wideMark(QByteArrayView b)
+{
+    if (b.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)))
+        return Form::Code::Utf32LE;
+    if (b.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+        return Form::Code::Utf32BE;
+    if (b.startsWith("\xFF\xFE"))
+        return Form::Code::Utf16LE;
+    if (b.startsWith("\xFE\xFF"))
+        return Form::Code::Utf16BE;
+    return std::nullopt;
+}
+
+QStringConverter::Encoding wideEncoding(Form::Code code)
+{
+    switch (code) {
+    case Form::Code::Utf16LE: return QStringConverter::Utf16LE;
+    case Form::Code::Utf16BE: return QStringConverter::Utf16BE;
+    case Form::Code::Utf32LE: return QStringConverter::Utf32LE;
+    default: return QStringConverter::Utf32BE;
+    }
+}
+}
+
 QString decode(const QByteArray& bytes, Form* form)
 {
     QByteArrayView b = bytes;
@@ -73,13 +103,11 @@ QString decode(const QByteArray& bytes, Form* form)
     if (form)
         f.lineEnd = form->lineEnd; // the caller's, for a text without a line end
     QString s;
-    if (b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF")) {
-        const bool little = b.startsWith("\xFF");
-        f.code = little ? Form::Code::Utf16LE : Form::Code::Utf16BE;
+    if (const std::optional<Form::Code> wide = wideMark(b)) {
+        f.code = *wide;
         f.bom = true;
-        QStringDecoder wide(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                            QStringDecoder::Flag::Stateless);
-        s = wide.decode(b.sliced(2));
+        QStringDecoder decoder(wideEncoding(*wide), QStringDecoder::Flag::Stateless);
+        s = decoder.decode(b.sliced(isUtf32(*wide) ? 4 : 2));
     } else {
         if (b.startsWith("\xEF\xBB\xBF")) {
             b = b.sliced(3);
@@ -215,7 +243,7 @@ QByteArray encodeLines(const QStringList& lines, const Form& form)
 {
     QString text; // the UTF-16 forms are encoded whole
     QByteArray out;
-    if (form.bom && form.code != Form::Code::Utf16LE && form.code != Form::Code::Utf16BE)
+    if (form.bom && !isWide(form.code))
         out = "\xEF\xBB\xBF";
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
@@ -223,6 +251,8 @@ QByteArray encodeLines(const QStringList& lines, const Form& form)
         switch (form.code) {
         case Form::Code::Utf16LE:
         case Form::Code::Utf16BE:
+        case Form::Code::Utf32LE:
+        case Form::Code::Utf32BE:
             text += line;
             if (ended)
                 text += QString::fromLatin1(form.lineEnd);
@@ -248,9 +278,8 @@ QByteArray encodeLines(const QStringList& lines, const Form& form)
         if (ended)
             out += form.lineEnd;
     }
-    if (form.code == Form::Code::Utf16LE || form.code == Form::Code::Utf16BE) {
-        QStringEncoder wide(form.code == Form::Code::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                            QStringEncoder::Flag::WriteBom);
+    if (isWide(form.code)) {
+        QStringEncoder wide(wideEncoding(form.code), QStringEncoder::Flag::WriteBom);
         out = wide.encode(text);
     }
     return out;

@@ -7,17 +7,17 @@
 #include <functional>
 
 // The program's text files: written as UTF-8 with every line ended by CR LF; read by their
-// byte-order mark (UTF-8, UTF-16LE or UTF-16BE), else as UTF-8, or as Windows-1252 where the
+// byte-order mark (UTF-8, UTF-16 or UTF-32), else as UTF-8, or as Windows-1252 where the
 // bytes are not valid UTF-8; a line ends at CR LF, CR or LF. A file another program made, or a
 // user edits, is written back in the form it was read in (see Form).
 namespace textfile {
 
 // How a text file's bytes were written: what a change writes back so.
 struct Form {
-    enum class Code { Utf8, Ansi, Utf16LE, Utf16BE };
+    enum class Code { Utf8, Ansi, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
     // Ansi: some line was not valid UTF-8 and read as Windows-1252.
     Code code = Code::Utf8;
-    bool bom = false;             // began with a byte-order mark (UTF-16 always has one)
+    bool bom = false;             // began with a byte-order mark (UTF-16 and UTF-32 always have one)
     QByteArray lineEnd = "\r\n"; // the first line end of the file
     bool lastEnded = true;        // the last line had a line end
     // In the Windows-1252 form: the lines read as Windows-1252, which go back so, and whether
@@ -27,8 +27,8 @@ struct Form {
     bool operator==(const Form&) const = default;
 };
 
-// A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8; a UTF-16
-// byte-order mark reads the whole as UTF-16. `form`, when given, is told how the bytes were written
+// A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8; a UTF-16 or
+// UTF-32 byte-order mark reads the whole in that code. `form`, when given, is told how the bytes were written
 // (the line end it holds stays for a text without one).
 QString decode(const QByteArray& bytes, Form* form = nullptr);
 // Adds the text of `bytes`, read as decode() reads them (but with any byte-order mark kept), to

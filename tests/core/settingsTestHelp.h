@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/registry.h"
+#include "platform/textfile.h"
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -15,9 +16,8 @@ inline QMap<QString, QString> storeContents()
     if (!f.open(QIODevice::ReadOnly))
         return out;
     QString section;
-    for (QString line : QString::fromUtf8(f.readAll()).split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    // Read as the store reads it, in whatever code and line ends it was written back in.
+    for (const QString& line : textfile::splitLines(textfile::decode(f.readAll()))) {
         if (line.startsWith('[') && line.endsWith(']')) {
             section = line.mid(1, line.size() - 2).section('\\', 1).toLower();
         } else if (line.contains('=')) {

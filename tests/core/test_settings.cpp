@@ -185,7 +185,7 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
     EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
 
     // The same store with its lines ended by CR alone (a file edited on an older system): read
-    // whole, and written back by the save with nothing taken for a default.
+    // whole, and written back by the save, in its own line ends, with nothing taken for a default.
     QByteArray crOnly = readFile(registry::filePath());
     crOnly.replace('\n', '\r');
     writeFile(registry::filePath(), crOnly);
@@ -197,6 +197,7 @@ TEST_F(SettingsStore, LoadThenSaveLeavesTheStoreUnchanged)
     EXPECT_EQ(ui::twips(frmMain::get()->geometry().left()), -300);
     ASSERT_TRUE(mainModule::saveSettings());
     EXPECT_EQ(storeContents(), before);
+    EXPECT_FALSE(readFile(registry::filePath()).contains('\n'));
     frmMain::get()->setDynsLocked(true);
     mixDiscMan::setBurnAfterSync(false);
 }

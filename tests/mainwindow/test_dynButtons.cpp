@@ -215,6 +215,14 @@ TEST_F(DynButtons, CaptionsKeepEveryLetterAndTheFileItsForm)
     EXPECT_EQ(f->dyn(1).tooltip, QString::fromUtf8("Caf\u00e9"));
     EXPECT_EQ(f->dyn(2).tooltip, QString::fromUtf8("\u266a \u041c\u0438\u0440"));
 
+    // A file of plain ASCII takes a new letter in Windows-1252.
+    writeFile(file(), "<button>\r\n function:play\r\n</button>\r\n");
+    f->loadDyns();
+    f->createDynButton();
+    f->assignDynButton("stop", 2, QString::fromUtf8("Caf\u00e9"), true);
+    f->saveDyns();
+    EXPECT_TRUE(readFile(file()).contains(" tooltip:Caf\xE9\r\n")) << readFile(file()).toStdString();
+
     writeFile(file(), "<button>\n tooltip:Caf\xC3\xA9\n function:play\n</button>\n");
     f->loadDyns();
     ASSERT_EQ(f->dynCount(), 1);

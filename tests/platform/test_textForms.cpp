@@ -18,7 +18,9 @@ import json, re, sys
 out = {}
 for path in sys.argv[1:]:
     data = open(path, 'rb').read()
-    if data.startswith(b'\xff\xfe') or data.startswith(b'\xfe\xff'):
+    if data.startswith(b'\xff\xfe\0\0') or data.startswith(b'\0\0\xfe\xff'):
+        text = data.decode('utf-32')
+    elif data.startswith(b'\xff\xfe') or data.startswith(b'\xfe\xff'):
         text = data.decode('utf-16')
     else:
         if data.startswith(b'\xef\xbb\xbf'):
@@ -36,9 +38,9 @@ for path in sys.argv[1:]:
 print(json.dumps(out))
 )PY";
 
-QByteArray wide(const QString& text, bool little)
+QByteArray wide(const QString& text, QStringConverter::Encoding code)
 {
-    QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, QStringEncoder::Flag::WriteBom);
+    QStringEncoder encoder(code, QStringEncoder::Flag::WriteBom);
     return encoder(text);
 }
 
@@ -77,9 +79,12 @@ TEST_F(TextForms, EveryFormReadsAsAReferenceReaderReadsItAndIsWrittenBackAsItCam
         {"utf-8", "caf\xC3\xA9 \xE2\x82\xAC\r\n\xE2\x80\x9Cquoted\xE2\x80\x9D\r\n", Code::Utf8, false, "\r\n", true},
         {"utf-8 with a mark, LF, last line unended", "\xEF\xBB\xBF" "caf\xC3\xA9\n\xE2\x99\xAA", Code::Utf8, true, "\n",
          false},
-        {"utf-16le", wide(text + "\r\n", true), Code::Utf16LE, true, "\r\n", true},
-        {"utf-16be, CR, last line unended", wide(QString(text).replace("\r\n", "\r"), false), Code::Utf16BE, true, "\r",
-         false},
+        {"utf-16le", wide(text + "\r\n", QStringConverter::Utf16LE), Code::Utf16LE, true, "\r\n", true},
+        {"utf-16be, CR, last line unended", wide(QString(text).replace("\r\n", "\r"), QStringConverter::Utf16BE),
+         Code::Utf16BE, true, "\r", false},
+        {"utf-32le, LF", wide(QString(text).replace("\r\n", "\n") + "\n", QStringConverter::Utf32LE), Code::Utf32LE, true,
+         "\n", true},
+        {"utf-32be", wide(text + "\r\n", QStringConverter::Utf32BE), Code::Utf32BE, true, "\r\n", true},
         {"windows-1252", "caf\xE9 \x80\r\n\x93quoted\x94\r\n", Code::Ansi, false, "\r\n", true},
         {"windows-1252, CR", "caf\xE9\r\x93quoted\x94\r", Code::Ansi, false, "\r", true},
         {"utf-8 lines beside a windows-1252 one", "\xC3\xA9t\xC3\xA9\ncaf\xE9\n\xE2\x99\xAA\n", Code::Ansi, false, "\n",

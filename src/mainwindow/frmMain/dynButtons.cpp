@@ -256,6 +256,12 @@ void frmMain::loadDyns()
         }
         return;
     }
+    // A file of plain ASCII is in either code: a new letter goes in Windows-1252, as it always did.
+    const bool plain = std::all_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    });
+    if (plain && g_dynsForm.code == textfile::Form::Code::Utf8 && !g_dynsForm.bom)
+        g_dynsForm.code = textfile::Form::Code::Ansi;
     // A damaged file loses none of its text: a record whose closing line is missing ends where
     // the next one starts; a line outside a record, a number out of range and a line of no known
     // key are left aside and written back as they were by the next save, with every record that
