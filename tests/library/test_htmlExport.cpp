@@ -16,7 +16,7 @@ protected:
     {
         expectMsgBox("The file was created, would you like to view it now?", answer);
         libraryMan::exportHTML(win(tmp("list.htm")), fields);
-        return QString::fromUtf8(readFile(tmp("list.htm")));
+        return pageText(readFile(tmp("list.htm")));
     }
 };
 
@@ -29,7 +29,7 @@ TEST_F(HtmlExport, HeaderFieldsAndRows)
     at(2)->neighborAfter(true);
     at(1)->addRemix("id2");
     const QString html = exported({"Artist", "Rating", "Links?", "Remixes", "", "Title", ""});
-    const QString head = "  <head>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
+    const QString head = "  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
                          "<br>Velloquin, <a href=\"http://velloquin.example\">http://velloquin.example</a><br>\r\n"
                          "Press CTRL+P to print this list<br>\r\n";
     EXPECT_TRUE(html.startsWith(head));
@@ -124,7 +124,7 @@ protected:
     QString expectedPage(int changed = 0, const QString& title = QString()) const
     {
         const QLocale locale = QLocale::system();
-        QString page = "  <head>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
+        QString page = "  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
                        "<br>Velloquin, <a href=\"http://velloquin.example\">http://velloquin.example</a><br>\r\n"
                        "Press CTRL+P to print this list<br>\r\n" +
                        locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat) + " " +
@@ -173,9 +173,9 @@ TEST_F(LargeHtmlPage, IsWrittenAsItIsMadeWithTheSameBytes)
 {
     openAwkward();
     fixClock(QDateTime(QDate(2026, 3, 4), QTime(9, 5, 0)));
-    const QByteArray want = expectedPage().toUtf8();
+    const QByteArray want = "\xEF\xBB\xBF" + expectedPage().toUtf8();
     ASSERT_GT(want.size(), 2 << 20); // more than two blocks
-    EXPECT_EQ(exported(kFields), QString::fromUtf8(want));
+    EXPECT_EQ(exported(kFields), expectedPage());
     EXPECT_EQ(readFile(tmp("list.htm")), want);
 
     // Again over the page just written, the window answering as the rows are made: at the

@@ -58,7 +58,7 @@ protected:
     {
         const QString gap = spaced ? "\r\n" : "";
         const QLocale locale = QLocale::system();
-        QString head = "  <head>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
+        QString head = "  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n  </title>\r\n  </head>\r\n"
                        "<br>Velloquin, <a href=\"http://velloquin.example\">http://velloquin.example</a><br>\r\n"
                        "Press CTRL+P to print this list<br>\r\n" +
                        locale.toString(QDate(2026, 3, 4), QLocale::ShortFormat) + " " +
@@ -87,7 +87,7 @@ protected:
         expectMsgBox("The file was created, would you like to view it now?", vbNo);
         fixClock(QDateTime(QDate(2026, 3, 4), QTime(9, 5, 0)));
         exportList(win(tmp("list.htm")), fields);
-        return QString::fromUtf8(readFile(tmp("list.htm")));
+        return pageText(readFile(tmp("list.htm")));
     }
     // A golden page of tests/data/html, with the date and time as this machine writes them.
     static QString golden(const QString& name)

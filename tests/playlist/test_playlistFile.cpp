@@ -717,8 +717,8 @@ TEST_F(FileTest, HtmlExportWritesTheChosenFieldsOfTheListedSongs)
     playlistMan::getSongReference(2)->artist("<b>&");
     expectMsgBox("The file was created, would you like to view it now?", vbNo);
     playlistMan::exportHTML(win(tmp("out.html")), {"Artist", "Title", " ", "Genre", "", "", ""});
-    const QString html = QString::fromUtf8(readFile(tmp("out.html")));
-    EXPECT_TRUE(html.startsWith("  <head>\r\n  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n  <title>\r\n   Velloquin Playlist\r\n"));
+    const QString html = pageText(readFile(tmp("out.html")));
+    EXPECT_TRUE(html.startsWith("  <head>\r\n  <title>\r\n   Velloquin Playlist\r\n"));
     EXPECT_TRUE(html.contains("<td align=center colspan=3><strong>Playlist ()</strong></td></tr>\r\n   <tr>\r\n"
                               "    <td align=center>#</td>\r\n\r\n    <td align=center>Artist</td>\r\n\r\n"
                               "    <td align=center>Title</td>\r\n\r\n   </tr>\r\n\r\n"));

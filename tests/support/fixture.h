@@ -64,6 +64,13 @@ protected:
     // Writes a file (host path), making its folders.
     static void writeFile(const QString& hostPath, const QByteArray& bytes);
     static QByteArray readFile(const QString& hostPath);
+    // An exported HTML page's text. The page must open with UTF-8's byte-order mark, which a
+    // browser reads the page's code from.
+    static QString pageText(const QByteArray& bytes)
+    {
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "the page opens with UTF-8's byte-order mark";
+        return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    }
 
     // Seconds of CPU this test program has used so far (all its threads, user and system).
     static double processCpuSeconds();

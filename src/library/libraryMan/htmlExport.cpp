@@ -44,9 +44,10 @@ void writeHTMLPage(textOut& f, const QStringList& chosen, const QString& headerC
     const QString site = htmlEscaped(mainModule::makerWebSite());
     const QDateTime now = rt::now();
     const QLocale locale = QLocale::system();
-    f.writeLine("  <head>");
     // The page's bytes are UTF-8: a browser told nothing would read them in its own 8-bit code.
-    f.writeLine("  <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">");
+    // UTF-8's byte-order mark tells it, before any line of the page.
+    f.writeLatin1("\xEF\xBB\xBF");
+    f.writeLine("  <head>");
     f.writeLine("  <title>");
     f.writeLine("   Velloquin Playlist");
     f.writeLine("  </title>");
