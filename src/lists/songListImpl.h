@@ -16,6 +16,7 @@
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/sortedList.h"
@@ -1123,6 +1124,8 @@ const typename songList<T>::listedTable* songList<T>::listedNow() const
                 for (auto it = table.begin(); it != table.end();) {
                     for (int k = 0; k < 4096 && it != table.end(); ++k)
                         it = table.erase(it);
+                    // Each piece's blocks filed now, not all at the next large request.
+                    heap::sortFreed();
                     if (msSinceEvents() < kSortTurnMs || Application::programEnded())
                         continue;
                     if (!held)
