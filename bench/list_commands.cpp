@@ -7,7 +7,9 @@
 // floor, a plain pass reading the fields the command reads (and, for the page, writing its
 // bytes), and prints its CPU milliseconds, the least, median and most ratio of the two (see
 // BesideFloor) and the longest stretch the window went without answering, seen from outside
-// (see OutsideWatch), with the load the bench ran at.
+// (see OutsideWatch), with the load the bench ran at. At 1,000,000 songs also: the look for an
+// online song's file (every file missing), a fill's look for a song its settings let through
+// (none), check all and uncheck all, and the artist and title guesses.
 #include "benchHome.h"
 #include "core/frmSettings.h"
 #include "core/fuzzyForms.h"
@@ -399,6 +401,75 @@ void BM_ExportHTMLFirstAfterOpen(benchmark::State& state)
     fs::remove(floorPage);
 }
 
+// The look for an online song's file (Name That Tune, a fill without offline songs), every file
+// missing, beside every online song's full path made and its file looked at.
+void BM_HasOnlineSongFile(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int found = 0;
+            floorPass([&found](song& s) {
+                found += !s.offline() && toolBox::fileReadable(s.fullFilenameWithPath(false));
+            });
+            benchmark::DoNotOptimize(found);
+        },
+        [] { benchmark::DoNotOptimize(libraryMan::hasOnlineSongFile()); });
+}
+
+// A fill's look for a song its settings let through, none passing, beside a copy of every song made.
+void BM_AnySongPassesNone(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            floorPass([](song& s) {
+                song copy;
+                copy.cloneSelf(s, 0);
+                benchmark::DoNotOptimize(copy.fileSize());
+            });
+        },
+        [] { benchmark::DoNotOptimize(libraryMan::anySongPasses([](song& s) { return s.fileSize() < 0; })); });
+}
+
+// Check all and uncheck all, beside every song's checkmark set.
+void BM_CheckAll(benchmark::State& state)
+{
+    besideFloor(
+        state, [] { floorPass([](song& s) { s.setChecked("false"); }); },
+        [] {
+            libraryMan::checkAll(true);
+            libraryMan::checkAll(false);
+        });
+    checkEveryHundredth();
+}
+
+// The artist and title guesses over the checkmarked songs (one in 100), beside every song's
+// checkmark and the field read.
+void BM_GuessArtistOfChecked(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int checked = 0;
+            floorPass([&checked](song& s) { checked += s.checked() && s.artist().isEmpty(); });
+            benchmark::DoNotOptimize(checked);
+        },
+        [] { libraryMan::guessArtistOfChecked(false); });
+}
+
+void BM_GuessTitleOfChecked(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            int checked = 0;
+            floorPass([&checked](song& s) { checked += s.checked() && s.title().isEmpty(); });
+            benchmark::DoNotOptimize(checked);
+        },
+        [] { libraryMan::guessTitleOfChecked(false); });
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -422,6 +493,11 @@ BENCHMARK(BM_CheckMissingSongsBesideLooks)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 BENCHMARK(BM_AutoFindRemixes)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HasOnlineSongFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AnySongPassesNone)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CheckAll)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GuessArtistOfChecked)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GuessTitleOfChecked)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ListLibraryMoods)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }

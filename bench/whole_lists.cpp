@@ -20,12 +20,20 @@
 //   same listing command and each file's tags read;
 // - with a library of 1,000,000 songs, the exploration of 10,000 files and the playlist's import
 //   of a folder of 1,000, each file looked up in the library by its size and name, beside the
-//   same and each library song's size read once.
+//   same and each library song's size read once;
+// - with a library of 100,000 and 1,000,000 songs, 1,000 tagged files dropped on the playlist, each
+//   looked up in the library by its size and name, beside each library song's size read once and
+//   each file's tags read; and 10,000 checkmarked songs of the playlist sent to the library, beside
+//   each library song's ID number and name read once and a copy of each sent song made, its file
+//   looked at.
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/listman.h"
+#include "core/toolBox.h"
 #include "mixdisc/mixDiscMan.h"
 #include "players/mp3man.h"
 #include "playlist/playlistMan.h"
@@ -734,8 +742,133 @@ void BM_LookupsInMillionSongs(benchmark::State& state)
     libraryMan::closeLibrary(false);
 }
 
+// 1,000 tagged files dropped on the playlist with a library of range(0) songs, each looked up in
+// the library by its size and name, beside each library song's size read once and each file's
+// tags read.
+void BM_DroppedFilesOnPlaylist(benchmark::State& state)
+{
+    if (!openLibraryOf(int(state.range(0)))) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    constexpr int kFiles = 1000;
+    const QString host = taggedFolder(kFiles);
+    QStringList dropped;
+    for (const QString& name : QDir(host).entryList(QDir::Files))
+        dropped << drives::toWindows(host + "/" + name);
+    toolBox::reloadFileTypes();
+    listman::switchMode(3);
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        playlistMan::reset();
+        const StepCost floor = measure([&] {
+            double sizes = 0;
+            for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+                sizes += libraryMan::songAt(n)->fileSize();
+            benchmark::DoNotOptimize(sizes);
+            for (const QString& path : dropped) {
+                song s;
+                const qsizetype slash = path.lastIndexOf('\\');
+                s.init(0, double(fs::length(path)), path.mid(slash + 1), path.mid(slash + 1), path.left(slash), false,
+                       QString(), QString());
+                s.analyizeID3();
+            }
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([&] { frmMain::get()->gridOLEDrop(dropped, QString()); });
+        turns.stop();
+        watch.stop();
+        if (playlistMan::getSongCount() != kFiles) {
+            state.SkipWithError("the drop did not add every file");
+            return;
+        }
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    playlistMan::reset();
+    listman::switchMode(0);
+    libraryMan::closeLibrary(false);
 }
 
+// 10,000 checkmarked songs of the playlist (numbers the library has not, new each round) sent to a
+// library of range(0) songs, beside each library song's ID number and name read once and a copy of
+// each sent song made, its file looked at.
+void BM_SendToLibrary(benchmark::State& state)
+{
+    if (!openLibraryOf(int(state.range(0)))) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    constexpr int kSent = 10000;
+    frmSettings::get()->chkLibHDDCopy->setChecked(false);
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        playlistMan::reset();
+        ++round;
+        for (int i = 0; i < kSent; ++i) {
+            song s;
+            const QString name = "sent " + QString::number(i) + ".mp3";
+            s.init(3, 1000 + i, name, name, "C:\\Sent", false, QString(), QString());
+            s.IDnum("r" + QString::number(round) + "-" + QString::number(i));
+            s.title(listTitle(i));
+            playlistMan::addSong(s, "f", true);
+        }
+        playlistMan::checkAll(true);
+        const int before = libraryMan::getSongCount();
+        const StepCost floor = measure([] {
+            qsizetype chars = 0;
+            for (int n = 1; n <= libraryMan::getSongCount(); ++n) {
+                const songPtr s = libraryMan::songAt(n);
+                chars += s->IDnum().size() + s->longFilename().size();
+            }
+            benchmark::DoNotOptimize(chars);
+            std::vector<song> copies(static_cast<size_t>(kSent));
+            for (int n = 1; n <= kSent; ++n) {
+                song& copy = copies[static_cast<size_t>(n - 1)];
+                copy.cloneSelf(*playlistMan::getSongReference(n), 0);
+                benchmark::DoNotOptimize(fs::exists(copy.fullFilenameWithPath(false)));
+            }
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([] { playlistMan::sendSongsToAnotherMode(0, 1); });
+        turns.stop();
+        watch.stop();
+        if (libraryMan::getSongCount() != before + kSent) {
+            state.SkipWithError("the library did not take the songs");
+            return;
+        }
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    playlistMan::reset();
+    libraryMan::closeLibrary(false);
+}
+
+}
+
+BENCHMARK(BM_DroppedFilesOnPlaylist)->Arg(100000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendToLibrary)->Arg(100000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByTitle)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTrash)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaylistPage)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

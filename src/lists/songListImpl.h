@@ -16,6 +16,7 @@
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/fs.h"
+#include "platform/heap.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/sortedList.h"
@@ -1137,10 +1138,33 @@ const typename songList<T>::listedTable* songList<T>::listedNow() const
     std::unique_ptr<commandHold> held;
     for (bool whole = false; !whole;) {
         if (!onlyAppends()) {
-            t.ids.clear();
-            t.byName.clear();
+            // The table of an earlier run is let go of a part at a time as the window answers.
+            QSet<QString> oldIds = std::exchange(t.ids, {});
+            QHash<QString, std::vector<const T*>> oldByName = std::exchange(t.byName, {});
+            // Room for the list and as many songs again: a table that grew as it filled would
+            // be made anew in one go at each doubling, a long stretch for the library.
+            const qsizetype room = 2 * qsizetype(count()) + 1024;
+            t.ids.reserve(room);
+            t.byName.reserve(room);
             t.count = 0;
+            t.changes = m_itemChanges - static_cast<quint64>(count());
             t.run = run;
+            const auto letGo = [&held](auto& table) {
+                for (auto it = table.begin(); it != table.end();) {
+                    for (int k = 0; k < 4096 && it != table.end(); ++k)
+                        it = table.erase(it);
+                    // Each piece's blocks filed now, not all at the next large request.
+                    heap::sortFreed();
+                    if (msSinceEvents() < kSortTurnMs || Application::programEnded())
+                        continue;
+                    if (!held)
+                        held = std::make_unique<commandHold>();
+                    doEvents();
+                }
+            };
+            letGo(oldIds);
+            letGo(oldByName);
+            continue; // the list may have changed meanwhile
         }
         whole = true;
         const int last = count();

@@ -214,7 +214,7 @@ TEST_F(Captions, NoWindowCutsACaption)
     QApplication::processEvents();
     cut += shown(m);
     EXPECT_EQ(m->lbStatus->text(), notice);
-    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains(notice)) << "the status log keeps it whole";
+    EXPECT_TRUE(frmLog::get()->text().contains(notice)) << "the status log keeps it whole";
     m->hide();
     // The export dialog's list of fields, open over the window as a drop-down is: its items.
     frmExport* e = frmExport::get();
@@ -248,7 +248,7 @@ TEST_F(Captions, AStatusMessageTooLongForItsLineIsDrawnShortened)
     const auto* status = dynamic_cast<ui::FitLabel*>(m->lbStatus);
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), notice);
-    EXPECT_TRUE(frmLog::get()->txtLog->toPlainText().contains(notice));
+    EXPECT_TRUE(frmLog::get()->text().contains(notice));
 
     const QString shown = status->shownText();
     const QRect room = status->contentsRect().adjusted(status->margin(), status->margin(), -status->margin(),
