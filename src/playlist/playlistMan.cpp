@@ -1467,8 +1467,19 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
     // places while the entry they list still comes before: read again, they add nothing, and
     // the entry keeps its place and the title its own listing gives. Otherwise each goes right
     // after its entry. Only into the file they came from.
-    std::vector<std::vector<const song::m3uRepeat*>> before(songs.size() + 1), after(songs.size());
-    {
+    // Only a list that holds such listings for this file needs the tables below: for a long list
+    // they are large, and costly to make and let go of.
+    bool repeats = false;
+    for (size_t i = 0; i < songs.size() && !repeats; ++i) {
+        for (const song::m3uRepeat& r : songs[i]->m3uRepeats())
+            repeats = repeats || r.file.compare(file, Qt::CaseInsensitive) == 0;
+        if ((i & 0xFFF) == 0xFFF)
+            answerIfDue();
+    }
+    std::vector<std::vector<const song::m3uRepeat*>> before, after;
+    if (repeats) {
+        before.resize(songs.size() + 1);
+        after.resize(songs.size());
         QHash<QString, size_t> place;
         for (size_t i = 0; i < songs.size(); ++i) {
             place.insert(songs[i]->IDnum(), i);
@@ -1494,6 +1505,11 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
         const auto byLine = [](const song::m3uRepeat* a, const song::m3uRepeat* b) { return a->lineNum < b->lineNum; };
         for (auto& at : before)
             std::sort(at.begin(), at.end(), byLine);
+        for (auto it = place.begin(); it != place.end();) {
+            for (int k = 0; k < 4096 && it != place.end(); ++k)
+                it = place.erase(it);
+            answerIfDue();
+        }
     }
     const auto writeRepeats = [](textOut& out, const std::vector<const song::m3uRepeat*>& repeats) {
         for (const song::m3uRepeat* r : repeats)
@@ -1514,19 +1530,22 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
             return entryPath(written, file) == path || entryPath(written.trimmed(), file) == path;
         };
         for (size_t i = 0; i < songs.size(); ++i) {
-            writeRepeats(out, before[i]);
+            if (repeats)
+                writeRepeats(out, before[i]);
             const qsizetype start = out.bytes().size();
             songs[i]->saveToM3U(out, namesFile);
             if (where)
                 where->push_back({start, out.bytes().size(), songs[i]});
-            writeRepeats(out, after[i]);
+            if (repeats)
+                writeRepeats(out, after[i]);
             if (sinceEvents.elapsed() >= songList<song>::kSortTurnMs) {
                 listings.outside(doEvents);
                 sinceEvents.restart();
             }
         }
     }
-    writeRepeats(out, before[songs.size()]);
+    if (repeats)
+        writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
     return out.bytes();
