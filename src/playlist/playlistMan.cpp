@@ -155,7 +155,12 @@ void checkSong(double songNum, const QString& force)
     list().checkOne(songNum, force, "playlistMan.checkSong", "songNum (%1) is out of range)");
 }
 
-void checkAll(bool onOff) { list().checkAll(onOff); }
+void checkAll(bool onOff)
+{
+    // A list of a million songs lets the window answer meanwhile, the user's commands held.
+    const QString force = onOff ? "true" : "false";
+    list().forEachListedAnswering([&force](song& s) { s.setChecked(force); });
+}
 
 void checkRange(double a, double b) { list().checkRange(a, b); }
 
