@@ -1522,6 +1522,9 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
                 out.writeLine(line);
     };
     textOut out;
+    // Room for a long list's text at once, its pages taken as it is written: grown as it fills,
+    // the text of a million songs was copied into ever larger blocks, the window waiting.
+    out.bytes().reserve(static_cast<qsizetype>(songs.size()) * 512 + 4096);
     if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
         out.writeLine("#EXTM3U");
     for (const QString& line : head)
