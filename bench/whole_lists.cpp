@@ -42,10 +42,12 @@
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "platform/textfile.h"
 #include "song/song.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <random>
@@ -580,6 +582,126 @@ void BM_PlaylistShuffleLong(benchmark::State& state)
 }
 void BM_Group(benchmark::State& state) { reorderBench(state, true); }
 
+// A load of a playlist of that many entries, each round anew, beside its floor (the file read
+// whole and cut into lines), with the most CPU between two turns of the loop and the CPU before
+// the first entry is in.
+void BM_PlaylistLoadLong(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    if (!loadPlaylistOf(songs)) {
+        state.SkipWithError("the playlist did not load");
+        return;
+    }
+    const QString path = drives::toWindows(g_dir->filePath("list.m3u"));
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0, beforeFirst = 0;
+    for (auto _ : state) {
+        playlistMan::reset();
+        const StepCost floor = measure([&] {
+            QByteArray bytes;
+            fs::readAll(path, bytes);
+            benchmark::DoNotOptimize(textfile::splitLines(textfile::decode(bytes)));
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        double start = threadCpuMs(), first = -1;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (first < 0 && playlistMan::getSongCount() > 0)
+                first = threadCpuMs() - start;
+        });
+        look.start(0);
+        watch.start();
+        turns.start();
+        const StepCost cost = measure([&] { playlistMan::loadPlaylistContents(path); });
+        turns.stop();
+        watch.stop();
+        look.stop();
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        beforeFirst = std::max(beforeFirst, first);
+        state.SetIterationTime(cost.wallMs / 1000.0);
+        costs.add(cost, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    state.counters["cpu_before_first_entry_ms"] = beforeFirst;
+    playlistMan::reset();
+}
+
+
+// The playlist's whole-list commands over a long list opened from its file, each beside its
+// floor, with the most CPU the thread spent between two turns of the loop: 0 Shuffle (beside one
+// move of the first song to the end), 1 Group by genre (likewise), 2 Check all (every song's
+// checkmark set directly), 3 Save (the same lines written and saved).
+void BM_PlaylistWholeListCommands(benchmark::State& state)
+{
+    const int which = int(state.range(0));
+    const int songs = int(state.range(1));
+    if (!loadPlaylistOf(songs)) {
+        state.SkipWithError("the playlist did not load");
+        return;
+    }
+    const QString floorFile = drives::toWindows(g_dir->filePath("floor.m3u"));
+    const QString saved = drives::toWindows(g_dir->filePath("saved.m3u"));
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        StepCost floor;
+        std::function<void()> step;
+        switch (which) {
+        case 0:
+        case 1:
+            floor = measure([] { playlistMan::moveSongWithinList(1, 0, true); });
+            step = which == 0 ? std::function<void()>([] { playlistMan::shuffleSongs(); })
+                              : std::function<void()>([] { playlistMan::groupSongs("genre"); });
+            break;
+        case 2:
+            floor = measure([] {
+                for (int n = 1; n <= playlistMan::getSongCount(); ++n)
+                    playlistMan::getSongReference(n)->setChecked("true");
+            });
+            step = [] { playlistMan::checkAll(true); };
+            break;
+        default:
+            floor = measure([&] {
+                textOut f;
+                for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+                    const songPtr s = playlistMan::getSongReference(n);
+                    f.writeLine("#EXTINF:180," + s->title());
+                    f.writeLine(s->fullFilenameWithPath(true));
+                }
+                fs::writeAll(floorFile, f.bytes());
+            });
+            playlistMan::writeCopy(saved); // the file, so the save asks nothing
+            step = [&] {
+                playlistMan::setDirty(true);
+                playlistMan::savePlaylist();
+            };
+            break;
+        }
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost cost = measure(step);
+        turns.stop();
+        watch.stop();
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+        state.SetIterationTime(cost.wallMs / 1000.0);
+        costs.add(cost, floor);
+        unanswered.push_back(watch.mostMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    playlistMan::reset();
+}
+
+
 // A small tagged MP3: an ID3v2.3 tag of title and artist, a few frames.
 QByteArray tinyMp3(int n)
 {
@@ -903,6 +1025,14 @@ BENCHMARK(BM_SendMoveEmpty)
     ->Unit(benchmark::kMillisecond);
 // The playlist's shuffle of a long list opened from its file, turning the loop as it goes.
 BENCHMARK(BM_PlaylistShuffleLong)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The playlist's load of 1,000,000 entries.
+BENCHMARK(BM_PlaylistLoadLong)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The playlist's whole-list commands at 100,000 and 1,000,000 songs.
+BENCHMARK(BM_PlaylistWholeListCommands)
+    ->ArgsProduct({{0, 1, 2, 3}, {100000, 1000000}})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixDiscExplore)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerExplore)->Arg(1000)->Arg(10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupsInMillionSongs)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -80,11 +80,19 @@ std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
 {
     std::vector<int> target(static_cast<size_t>(n) + 1, 0);
     std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
+    // Near the end nearly every place is taken and an item may draw 500 times: the turns come
+    // after so many draws too.
+    constexpr int kDrawsAPart = 64 * kShufflePart;
+    int draws = 0;
     for (int i = 1; i <= n; ++i) {
-        if (turn && i % kShufflePart == 0 && !turn())
-            return {};
+        if (turn && (i % kShufflePart == 0 || draws >= kDrawsAPart)) {
+            draws = 0;
+            if (!turn())
+                return {};
+        }
         int t = 1;
         for (int tries = 0; tries < 500; ++tries) {
+            ++draws;
             const int d = static_cast<int>(std::floor(rt::rnd() * n + 1));
             if (d != i && d >= 1 && d <= n && !taken[static_cast<size_t>(d)]) {
                 t = d;
@@ -140,11 +148,13 @@ public:
         m_root = merge(above, merge(between, below));
         node(m_root).parent = 0;
     }
-    Reordering result()
+    // The order; empty when a turn (called after every kShufflePart items) stopped the walk.
+    Reordering result(const std::function<bool()>& turn = {})
     {
         Reordering r{{0}, std::vector<bool>(m_nodes.size(), false)};
         r.order.reserve(m_nodes.size());
-        walk(m_root, false, r);
+        if (!walk(m_root, false, r, turn))
+            return {};
         return r;
     }
 
@@ -155,6 +165,7 @@ private:
         int left = 0, right = 0; // 0: none
         int parent = 0;          // 0: the root (kept true for a whole tree, between the moves)
         bool touched = false;
+        bool wentDown = false; // its own mark went down to its children: it was touched
     };
     Node& node(int i) { return m_nodes[static_cast<size_t>(i)]; }
     int sizeOf(int i) { return i ? node(i).size : 0; }
@@ -176,7 +187,7 @@ private:
             node(node(i).left).touched = true;
         if (node(i).right)
             node(node(i).right).touched = true;
-        m_touchedItems.push_back(i);
+        node(i).wentDown = true;
         node(i).touched = false;
     }
     int merge(int a, int b)
@@ -211,11 +222,13 @@ private:
         update(t);
         return {t, r};
     }
-    void walk(int t, bool touched, Reordering& r)
+    bool walk(int t, bool touched, Reordering& r, const std::function<bool()>& turn)
     {
         // In order, without recursion: the tree may be deep on an unlucky draw.
         std::vector<std::pair<int, bool>> stack;
         while (t || !stack.empty()) {
+            if (turn && r.order.size() % kShufflePart == 0 && !turn())
+                return false;
             while (t) {
                 touched = touched || node(t).touched;
                 stack.emplace_back(t, touched);
@@ -229,8 +242,10 @@ private:
             t = node(i).right;
             touched = marked;
         }
-        for (int i : m_touchedItems)
-            r.touched[static_cast<size_t>(i)] = true;
+        for (size_t i = 1; i < m_nodes.size(); ++i)
+            if (m_nodes[i].wentDown)
+                r.touched[i] = true;
+        return true;
     }
 public:
     // False when a turn stopped the making of the tree.
@@ -239,7 +254,6 @@ public:
 private:
     bool m_whole = true;
     std::vector<Node> m_nodes;
-    std::vector<int> m_touchedItems; // items whose own mark went down to their children
     int m_root = 0;
 };
 }
@@ -254,7 +268,7 @@ Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves,
             return {};
         tree.move(moves[k].first, moves[k].second);
     }
-    return tree.result();
+    return tree.result(turn);
 }
 
 Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed)

@@ -155,7 +155,12 @@ void checkSong(double songNum, const QString& force)
     list().checkOne(songNum, force, "playlistMan.checkSong", "songNum (%1) is out of range)");
 }
 
-void checkAll(bool onOff) { list().checkAll(onOff); }
+void checkAll(bool onOff)
+{
+    // A list of a million songs lets the window answer meanwhile, the user's commands held.
+    const QString force = onOff ? "true" : "false";
+    list().forEachListedAnswering([&force](song& s) { s.setChecked(force); });
+}
 
 void checkRange(double a, double b) { list().checkRange(a, b); }
 
@@ -1069,9 +1074,9 @@ bool wellFormed(QStringView text)
 // window answer between them.
 constexpr qsizetype kReadPiece = qsizetype(1) << 20;
 
-// Lets the window answer during a long read once kSortTurnMs have passed since it last did (the
-// reader holds the user's commands).
-void answerWhileReading()
+// Lets the window answer during a long read or save once kSortTurnMs have passed since it last
+// did (a read holds the user's commands; a save leaves a list changed meanwhile unsaved).
+void answerIfDue()
 {
     if (msSinceEvents() >= songList<song>::kSortTurnMs)
         doEvents();
@@ -1133,7 +1138,7 @@ bool validUtf8(QByteArrayView all, const std::function<void()>& between)
         if (!all.sliced(at, end - at).isValidUtf8())
             return false;
         at = end;
-        if (between)
+        if (between && at < all.size())
             between();
     }
     return true;
@@ -1185,7 +1190,7 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
             text.reserve(all.size());
             for (qsizetype at = 0; at < all.size(); at += kReadPiece) {
                 text += textfile::fromAnsi(all.sliced(at, std::min(kReadPiece, all.size() - at)));
-                if (between)
+                if (between && at + kReadPiece < all.size())
                     between();
             }
         } else {
@@ -1196,7 +1201,7 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
     for (qsizetype at = 0; at < text.size(); at += kReadPiece) {
         if (QStringView(text).sliced(at, std::min(kReadPiece, text.size() - at)).contains(QChar(0)))
             return false;
-        if (between)
+        if (between && at + kReadPiece < text.size())
             between();
     }
     // The first line's end.
@@ -1216,6 +1221,7 @@ QByteArray withOwnEnds(const QByteArray& text, const FileForm& form)
     QHash<QString, size_t> used;
     QByteArray out;
     out.reserve(text.size());
+    int lines = 0;
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype crlf = text.indexOf("\r\n", at);
         if (crlf < 0) {
@@ -1236,8 +1242,44 @@ QByteArray withOwnEnds(const QByteArray& text, const FileForm& form)
         }
         out.append(line);
         out.append(end);
+        if ((++lines & 0xFFF) == 0)
+            answerIfDue();
     }
     return out;
+}
+
+// A text whose lines end by CR LF with each ended by `end` instead, as replace() would make it
+// (no UTF-8 sequence or code-page character holds CR or LF), the window answering meanwhile.
+QByteArray withLineEnd(const QByteArray& text, QByteArrayView end)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    int lines = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype crlf = text.indexOf("\r\n", at);
+        const qsizetype stop = crlf < 0 ? text.size() : crlf;
+        out.append(QByteArrayView(text).sliced(at, stop - at));
+        if (crlf < 0)
+            break;
+        out.append(end);
+        at = crlf + 2;
+        if ((++lines & 0xFFF) == 0)
+            answerIfDue();
+    }
+    return out;
+}
+
+// Writes a file as fs::writeAll does, a block at a time, the window answering between them and
+// while the disk takes the bytes.
+bool writeInBlocks(const QString& path, const QByteArray& data)
+{
+    fs::BlockWriter file(path);
+    for (qsizetype at = 0; at < data.size() && file.ok(); at += kReadPiece) {
+        file.write(QByteArray::fromRawData(data.constData() + at, std::min(kReadPiece, data.size() - at)));
+        if (at + kReadPiece < data.size())
+            answerIfDue();
+    }
+    return file.ok() && file.commit(data.size() > kReadPiece ? answerIfDue : std::function<void()>());
 }
 
 // The bytes of a playlist text (UTF-8, every line ended by CR LF) as its file is written.
@@ -1246,7 +1288,7 @@ QByteArray inFileForm(QByteArray text, const FileForm& form)
     if (!form.ownEnds.isEmpty())
         text = withOwnEnds(text, form);
     else if (form.lineEnd != "\r\n")
-        text.replace("\r\n", form.lineEnd); // no UTF-8 sequence or code-page character holds CR or LF
+        text = withLineEnd(text, form.lineEnd);
     if (form.encoding != QStringConverter::Utf8) {
         QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);
         return encoder(QString::fromUtf8(text));
@@ -1256,7 +1298,19 @@ QByteArray inFileForm(QByteArray text, const FileForm& form)
     return text;
 }
 
-// Reads a whole file as fs::readAll does, a block at a time, calling between after each.
+// Lets go of a long file's lines a part at a time, the window answering between the parts: one
+// string each, a million of them cost some hundreds of milliseconds to let go of at once.
+void letGoOfLines(QStringList& lines)
+{
+    while (!lines.isEmpty()) {
+        lines.resize(std::max<qsizetype>(0, lines.size() - 4096));
+        heap::sortFreed();
+        answerIfDue();
+    }
+    lines = QStringList();
+}
+
+// Reads a whole file as fs::readAll does, a block at a time, calling between between them.
 fs::ReadResult readInBlocks(const QString& path, QByteArray& bytes, const std::function<void()>& between)
 {
     bytes.clear();
@@ -1270,7 +1324,7 @@ fs::ReadResult readInBlocks(const QString& path, QByteArray& bytes, const std::f
         all.resize(at + kReadPiece);
         const qsizetype got = reader.read(all.data() + at, kReadPiece);
         all.resize(at + got);
-        if (got == 0)
+        if (got < kReadPiece)
             break;
         between();
     }
@@ -1285,7 +1339,7 @@ fs::ReadResult readInBlocks(const QString& path, QByteArray& bytes, const std::f
 bool readPlaylistFile(const QString& path, QStringList& lines, FileForm* form = nullptr)
 {
     lines.clear();
-    const std::function<void()> between = answerWhileReading;
+    const std::function<void()> between = answerIfDue;
     QByteArray bytes;
     const fs::ReadResult read = path.isEmpty() ? fs::ReadResult{} : readInBlocks(path, bytes, between);
     QString text;
@@ -1371,6 +1425,7 @@ void load(const QString& pathIn, bool makeCurrent)
     // that makes its file current takes that file's).
     const bool current = makeCurrent || replace;
     const ReadResult read = readPlaylist(path, lines, pace, current);
+    letGoOfLines(lines);
     pace.finish();
     if (current) {
         g_fileHead = read.head;
@@ -1417,12 +1472,28 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
     // places while the entry they list still comes before: read again, they add nothing, and
     // the entry keeps its place and the title its own listing gives. Otherwise each goes right
     // after its entry. Only into the file they came from.
-    std::vector<std::vector<const song::m3uRepeat*>> before(songs.size() + 1), after(songs.size());
-    {
+    // Only a list that holds such listings for this file needs the tables below: for a long list
+    // they are large, and costly to make and let go of.
+    bool repeats = false;
+    for (size_t i = 0; i < songs.size() && !repeats; ++i) {
+        for (const song::m3uRepeat& r : songs[i]->m3uRepeats())
+            repeats = repeats || r.file.compare(file, Qt::CaseInsensitive) == 0;
+        if ((i & 0xFFF) == 0xFFF)
+            answerIfDue();
+    }
+    std::vector<std::vector<const song::m3uRepeat*>> before, after;
+    if (repeats) {
+        before.resize(songs.size() + 1);
+        after.resize(songs.size());
         QHash<QString, size_t> place;
-        for (size_t i = 0; i < songs.size(); ++i)
+        for (size_t i = 0; i < songs.size(); ++i) {
             place.insert(songs[i]->IDnum(), i);
-        for (size_t i = 0; i < songs.size(); ++i)
+            if ((i & 0xFFF) == 0xFFF)
+                answerIfDue();
+        }
+        for (size_t i = 0; i < songs.size(); ++i) {
+            if ((i & 0xFFF) == 0xFFF)
+                answerIfDue();
             for (const song::m3uRepeat& r : songs[i]->m3uRepeats()) {
                 if (r.file.compare(file, Qt::CaseInsensitive) != 0)
                     continue;
@@ -1435,9 +1506,15 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
                 else
                     after[i].push_back(&r);
             }
+        }
         const auto byLine = [](const song::m3uRepeat* a, const song::m3uRepeat* b) { return a->lineNum < b->lineNum; };
         for (auto& at : before)
             std::sort(at.begin(), at.end(), byLine);
+        for (auto it = place.begin(); it != place.end();) {
+            for (int k = 0; k < 4096 && it != place.end(); ++k)
+                it = place.erase(it);
+            answerIfDue();
+        }
     }
     const auto writeRepeats = [](textOut& out, const std::vector<const song::m3uRepeat*>& repeats) {
         for (const song::m3uRepeat* r : repeats)
@@ -1445,6 +1522,9 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
                 out.writeLine(line);
     };
     textOut out;
+    // Room for a long list's text at once, its pages taken as it is written: grown as it fills,
+    // the text of a million songs was copied into ever larger blocks, the window waiting.
+    out.bytes().reserve(static_cast<qsizetype>(songs.size()) * 512 + 4096);
     if (head.isEmpty() || !head.first().startsWith("#EXTM3U", Qt::CaseInsensitive))
         out.writeLine("#EXTM3U");
     for (const QString& line : head)
@@ -1458,19 +1538,22 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
             return entryPath(written, file) == path || entryPath(written.trimmed(), file) == path;
         };
         for (size_t i = 0; i < songs.size(); ++i) {
-            writeRepeats(out, before[i]);
+            if (repeats)
+                writeRepeats(out, before[i]);
             const qsizetype start = out.bytes().size();
             songs[i]->saveToM3U(out, namesFile);
             if (where)
                 where->push_back({start, out.bytes().size(), songs[i]});
-            writeRepeats(out, after[i]);
-            if (sinceEvents.elapsed() >= 50) {
+            if (repeats)
+                writeRepeats(out, after[i]);
+            if (sinceEvents.elapsed() >= songList<song>::kSortTurnMs) {
                 listings.outside(doEvents);
                 sinceEvents.restart();
             }
         }
     }
-    writeRepeats(out, before[songs.size()]);
+    if (repeats)
+        writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
     return out.bytes();
@@ -1504,8 +1587,7 @@ QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& so
 {
     QByteArray out;
     out.reserve(utf8.size());
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    int lines = 0;
     size_t next = 0; // the first song whose lines do not end before the line read
     const song* told = nullptr;
     for (qsizetype at = 0; at < utf8.size();) {
@@ -1540,10 +1622,8 @@ QByteArray eightBitText(const QByteArray& utf8, const std::vector<SongLines>& so
             }
         }
         at = end;
-        if (sinceEvents.elapsed() >= 50) {
-            doEvents();
-            sinceEvents.restart();
-        }
+        if ((++lines & 0xFFF) == 0)
+            answerIfDue();
     }
     return out;
 }
@@ -1608,7 +1688,7 @@ bool save(bool bookmark)
         }
     }
     text = inFileForm(std::move(text), form);
-    if (!fs::writeAll(file, text)) {
+    if (!writeInBlocks(file, text)) {
         const QString why = fs::whyNotWritten(file, text.size());
         mainModule::debugLog("Unknown error in playlistMan.savePlaylist() : 75 Path/File access error [" +
                                  drives::toShown(file) + "] : " + why,
@@ -1661,6 +1741,7 @@ bool openRecovered(const QString& file, const QString& original)
     // Read as the file it was written for: its paths name files from there, and the later
     // listings of entries go back into that file.
     const ReadResult read = readPlaylist(original, lines, pace, true);
+    letGoOfLines(lines);
     pace.finish();
     g_fileHead = read.head;
     g_fileTail = read.tail;

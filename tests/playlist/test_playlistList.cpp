@@ -646,6 +646,33 @@ TEST_F(ListTest, ALongShuffleRenumbersItsSongsAsTheWindowAnswers)
     }
 }
 
+// Check all over a long playlist lets the window answer as it goes; every listed song takes the
+// mark, and only those of the view while there is one.
+TEST_F(ListTest, CheckAllOfALongPlaylistLetsTheWindowAnswer)
+{
+    const int n = 3000;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    const auto checkedCount = [] {
+        int checked = 0;
+        for (int k = 1; k <= playlistMan::getSongCount(); ++k)
+            checked += playlistMan::getSongReference(k)->checked() ? 1 : 0;
+        return checked;
+    };
+    SlowTurns turns(4);
+    playlistMan::checkAll(true);
+    EXPECT_GE(turns.turns(), 2);
+    EXPECT_EQ(checkedCount(), n);
+
+    playlistMan::applyFilter("title", "S1");
+    ASSERT_TRUE(playlistMan::viewInUse());
+    const int shown = static_cast<int>(playlistMan::viewOrder().size());
+    playlistMan::checkAll(false);
+    EXPECT_EQ(checkedCount(), n - shown);
+}
+
 TEST_F(ListTest, ShuffleOfSmallListsIsFixed)
 {
     addNumbered(1);
