@@ -57,6 +57,11 @@ public:
     void stepAsideBesidePlayer(int playerWidth);
     // The least size of the window's frame: its least inside with the frame the desktop gave it.
     QSize leastFrameSize() const;
+    // The window is never narrower than 9645 twips nor lower than 8490 (its frame and menu bar
+    // take 240 and 840 of them), except where the work area is smaller than that (a netbook's
+    // screen with a panel): there its least size is what the work area leaves, so that its frame
+    // fits. Looked at again when the frame or the work area changes.
+    void fitLeastSizeToWorkArea();
     // Maximised with a glued player in sight (shown by a Play, glued by its menu): back to the
     // normal state beside the player, as when the window is maximised with the player shown.
     void leaveRoomForGluedPlayer();

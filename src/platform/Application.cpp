@@ -231,6 +231,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     ui::keepTitleBarsOnScreen();
     ui::keepUnminimisableInSight();
+    ui::keepToolTipsOnScreen();
     ui::keepTextReadable();
 }
 

@@ -65,7 +65,8 @@ QString hostStart(const QString& initial)
 void setResponder(Responder responder) { g_responder = std::move(responder); }
 
 namespace {
-// A box whose text is too long for the screen's work area (a list of files on a netbook's screen)
+// A box whose text is too long for the screen's work area (a list of files on a netbook's screen),
+// or has a line too wide for it that cannot be wrapped (a long path or address without blanks),
 // shows the text in a pane that scrolls, its buttons in sight: the box with its frame fits.
 void fitToWorkArea(QMessageBox& box)
 {
@@ -76,9 +77,19 @@ void fitToWorkArea(QMessageBox& box)
         return;
     // Room for the title bar and borders a window manager puts round it.
     constexpr int kFrameRoom = 64;
-    const int room = screen->availableGeometry().height() - kFrameRoom;
+    constexpr int kSideRoom = 16;
+    const QRect area = screen->availableGeometry();
+    // What the box holds beside and below its text (margins, icon, buttons).
+    label->setWordWrap(false);
+    const QSize around = box.sizeHint() - label->sizeHint();
+    const int room = area.height() - kFrameRoom;
     const int over = box.sizeHint().height() - room;
-    if (over <= 0)
+    const int widthRoom = area.width() - kSideRoom - std::max(0, around.width());
+    // Wrapped at its blanks, the text is still as wide as its longest word.
+    label->setWordWrap(true);
+    const int widest = label->minimumSizeHint().width();
+    const bool tooWide = widest > widthRoom;
+    if (over <= 0 && !tooWide)
         return;
     const int at = grid->indexOf(label);
     int row = 0, column = 0, rows = 1, columns = 1;
@@ -87,12 +98,22 @@ void fitToWorkArea(QMessageBox& box)
     auto* pane = new QScrollArea(&box);
     pane->setObjectName("msgBoxTextPane");
     pane->setFrameShape(QFrame::NoFrame);
-    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pane->setWidgetResizable(true);
-    label->setWordWrap(true);
     pane->setWidget(label);
-    pane->setMinimumWidth(label->sizeHint().width() + pane->verticalScrollBar()->sizeHint().width());
-    pane->setFixedHeight(std::max(label->fontMetrics().height() * 3, label->sizeHint().height() - over));
+    const int bar = pane->verticalScrollBar()->sizeHint().width();
+    if (tooWide) {
+        // As wide as the work area leaves it; the long line scrolls across.
+        pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int width = std::max(label->fontMetrics().averageCharWidth() * 20, widthRoom);
+        pane->setFixedWidth(width);
+        const int textHeight = label->heightForWidth(widest) + pane->horizontalScrollBar()->sizeHint().height();
+        const int heightRoom = room - std::max(0, around.height());
+        pane->setFixedHeight(std::max(label->fontMetrics().height() * 3, std::min(textHeight, heightRoom)));
+    } else {
+        pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pane->setMinimumWidth(label->sizeHint().width() + bar);
+        pane->setFixedHeight(std::max(label->fontMetrics().height() * 3, label->sizeHint().height() - over));
+    }
     grid->addWidget(pane, row, column, rows, columns);
 }
 } // namespace

@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QElapsedTimer>
 #include <QWindowStateChangeEvent>
 #include <QWindow>
@@ -870,6 +872,62 @@ void keepUnminimisableInSight()
     watch = new MinimiseWatch;
     watch->setParent(qApp);
     qApp->installEventFilter(watch);
+}
+
+namespace {
+// Shows a plain tooltip too wide for the work area (a file's name or an address without blanks)
+// wrapped to it, long words too, instead of the one line the toolkit gives it.
+class ToolTipFit : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const QString tip = w->toolTip();
+        if (tip.isEmpty() || Qt::mightBeRichText(tip))
+            return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QScreen* screen = QGuiApplication::screenAt(help->globalPos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return false;
+        // Room for the tooltip's own margins and border.
+        constexpr int kTipRoom = 24;
+        const QFontMetrics metrics(QToolTip::font());
+        int widest = 0;
+        for (const QString& line : tip.split('\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest + kTipRoom <= screen->availableGeometry().width())
+            return false;
+        // A place to wrap (a zero-width space) every so many characters of a run without blanks;
+        // the toolkit then wraps a tooltip wider than the screen.
+        constexpr int kRun = 40;
+        QString shown;
+        int run = 0;
+        for (const QChar c : tip) {
+            shown += c;
+            run = c.isSpace() ? 0 : run + 1;
+            if (run >= kRun) {
+                shown += QChar(0x200B);
+                run = 0;
+            }
+        }
+        QToolTip::showText(help->globalPos(), shown, w);
+        return true;
+    }
+};
+} // namespace
+
+void keepToolTipsOnScreen()
+{
+    static ToolTipFit* fit = nullptr;
+    if (fit || !qApp)
+        return;
+    fit = new ToolTipFit;
+    fit->setParent(qApp);
+    qApp->installEventFilter(fit);
 }
 
 bool hasMinimiseBox(const QWidget* window) { return window->windowFlags() & Qt::WindowMinimizeButtonHint; }

@@ -78,6 +78,9 @@ void keepAbove(QWidget* window, const QWidget* owner);
 // owned windows with it) comes back, as it was, when its owner is restored. Installed once by the
 // application object.
 void keepUnminimisableInSight();
+// From now on a tooltip too wide for the work area (a long file name or address without blanks)
+// is wrapped so that it lies wholly on it. Installed once by the application object.
+void keepToolTipsOnScreen();
 // The program's main window: the owner of every window made without a parent. The main window
 // names itself when it is made.
 void setMainWindow(QWidget* window);

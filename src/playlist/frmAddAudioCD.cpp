@@ -259,6 +259,14 @@ void frmAddAudioCD::lbcExpandClick()
     if (lbcExpand->text() == ">") {
         lbcExpand->setText("<");
         setFixedWidth(ui::px(kWide));
+        // Grown to the right: a window near the right edge of the work area comes back onto it.
+        if (isVisible()) {
+            const QMargins frame = ui::frameOf(this);
+            const QPoint at = geometry().topLeft() - QPoint(frame.left(), frame.top());
+            const QPoint place = ui::wholeOnScreen(at, size().grownBy(frame));
+            if (place != at)
+                ui::moveFrame(this, place);
+        }
     } else {
         lbcExpand->setText(">");
         setFixedWidth(ui::px(kNarrow));

@@ -308,9 +308,11 @@ QRect outerOnScreen(unsigned long windowId)
     return QRect(x - l, y - top, w + l + r, h + top + b);
 }
 
-QRect shownOnScreen(const QWidget* window)
+QRect shownOnScreen(const QWidget* window) { return shownOnScreen(static_cast<unsigned long>(window->winId())); }
+
+QRect shownOnScreen(unsigned long windowId)
 {
-    const QString info = run("xwininfo", {"-id", QString::number(window->winId())});
+    const QString info = run("xwininfo", {"-id", QString::number(windowId)});
     if (!info.contains("Map State: IsViewable"))
         return QRect();
     const auto value = [&info](const QString& key) { return infoValue(info, key); };
@@ -520,12 +522,14 @@ std::vector<uint32_t> property32(const Connection& x, xcb_window_t w, const char
 }
 } // namespace
 
-bool iconic(const QWidget* window)
+bool iconic(const QWidget* window) { return iconic(static_cast<unsigned long>(window->winId())); }
+
+bool iconic(unsigned long windowId)
 {
     const Connection x;
     if (!x.ok())
         return false;
-    const auto w = xcb_window_t(window->winId());
+    const auto w = xcb_window_t(windowId);
     // WM_STATE: the state (1 normal, 3 iconic) and the icon window.
     const std::vector<uint32_t> state = property32(x, w, "WM_STATE");
     if (!state.empty() && state[0] == 3)

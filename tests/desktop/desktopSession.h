@@ -50,6 +50,8 @@ unsigned long windowTitled(const QString& title);
 // A window's rectangle on the screen where no window manager frames it (its inside is all of
 // it), once the X server shows it; an empty rectangle while it does not.
 QRect shownOnScreen(const QWidget* window);
+// The same of a window of any program, by its X id.
+QRect shownOnScreen(unsigned long windowId);
 // The window's outer rectangle as the X server shows it at this moment, read on a connection of
 // the tests' own without starting a program (fast enough to follow a window manager's animation);
 // an empty rectangle while the window is not shown. Where no window manager frames it, its inside.
@@ -61,6 +63,8 @@ bool frameShown(const QWidget* window);
 // Whether the window is iconic, as the window manager marks it for every program (WM_STATE
 // IconicState, or _NET_WM_STATE_HIDDEN): minimised, out of sight.
 bool iconic(const QWidget* window);
+// The same of a window of any program, by its X id.
+bool iconic(unsigned long windowId);
 // Asks the window manager to bring the window back from its icon, as a task bar does when the
 // user clicks the window's button there. False when the request could not be sent.
 bool restoreFromTaskBar(const QWidget* window);

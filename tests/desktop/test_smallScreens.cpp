@@ -28,6 +28,7 @@
 #include "podcasts/frmManageRssFeeds.h"
 #include "podcasts/frmRSSDownload.h"
 #include "podcasts/frmRSSFeedDetails.h"
+#include "podcasts/frmRSSFileDownload.h"
 #include "library/libraryMan.h"
 #include "mainwindow/frmListMenu.h"
 #include "mainwindow/frmMain.h"
@@ -39,14 +40,32 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <QHelpEvent>
 
 using desktopSession::waitFor;
 using desktopSession::xdotool;
 using windowTests::screenArea;
 using windowTests::text;
+
+namespace {
+// A window of the program: how it is made (hidden, as the program makes it) and let go of.
+struct Window {
+    const char* name;
+    std::function<QWidget*()> get;
+    std::function<void()> unload;
+};
+template <class W> Window window(const char* name)
+{
+    return {name, [] { return static_cast<QWidget*>(W::get()); }, [] { W::unload(); }};
+}
+} // namespace
 
 // The main window, the Music Player and the list's popup on the screen of a netbook or a small
 // laptop (these tests run again on a 1024x600 and a 1366x768 screen) as on a larger one, under
@@ -97,6 +116,11 @@ protected:
         EXPECT_FALSE(settled(f).isEmpty()) << "the main window is not in sight";
         return f;
     }
+    static void storeSize(const QSize& inside)
+    {
+        registry::saveSetting("velloquin", "windows", "mainWidth", QString::number(inside.width() * 15));
+        registry::saveSetting("velloquin", "windows", "mainHeight", QString::number(inside.height() * 15));
+    }
     static void storePlace(const QPoint& frame)
     {
         registry::saveSetting("velloquin", "windows", "mainLeft", QString::number(frame.x() * 15));
@@ -109,6 +133,180 @@ protected:
         libraryMan::closeLibrary(false);
         frmMain::unload();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A right-click on the last row in sight, the main window in the screen's bottom-right corner:
+    // the popup opens wholly on the work area, and Escape, or a click outside it, closes it with no
+    // song checkmarked.
+    void expectListPopupOnTheWorkArea()
+    {
+        QByteArray lib = "<ver>3.7.3</ver>\r\n";
+        for (int i = 1; i <= 40; ++i)
+            lib += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n artist:Artist\r\n album:Album\r\n title:Song " +
+                   QByteArray::number(i) + "\r\n path:C:\\Music\r\n longFilename:Song " + QByteArray::number(i) +
+                   ".mp3\r\n</song>\r\n";
+        writeFile(tmp("lib.vql"), lib);
+        dialogs::setResponder({}); // the popup itself, as the user sees it
+        // Stored past the bottom-right corner: it comes against both edges.
+        storePlace(QPoint(100000, 100000));
+        frmMain* f = start();
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        ASSERT_EQ(libraryMan::getSongCount(), 40);
+        const QRect area = screenArea();
+        const QRect main = settled(f);
+        ASSERT_EQ(main.bottomRight(), area.bottomRight()) << "main " << text(main) << ", work area " << text(area);
+
+        for (const bool byEscape : {true, false}) {
+            SCOPED_TRACE(byEscape ? "closed by Escape" : "closed by a click outside it");
+            // The last row in sight, near the grid's right edge (the row above it the second time: two
+            // right-clicks on one place a moment apart make a double-click).
+            int last = 1;
+            for (int i = 1; i < int(f->lchk.size()) && i < f->grid->rows(); ++i)
+                if (f->lchk[size_t(i)]->isVisible())
+                    last = i;
+            if (!byEscape)
+                --last;
+            const int y = f->lchk[size_t(last)]->mapToGlobal(f->lchk[size_t(last)]->rect().center()).y();
+            const int x = f->grid->viewport()->mapToGlobal(QPoint(f->grid->viewport()->width() - 8, 0)).x();
+            const QPoint outside = f->lchk[1]->mapToGlobal(f->lchk[1]->rect().center());
+
+            // The popup is modal: it is looked at, and closed, from within its own wait.
+            QRect popup;
+            bool closing = false, stuck = false;
+            QElapsedTimer sinceClosing;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                // A popup that stays open holds the program: the test closes it itself, and says so.
+                if (closing && frmListMenu::exists() && sinceClosing.elapsed() > 30000) {
+                    stuck = true;
+                    frmListMenu::unload();
+                }
+                if (closing || !frmListMenu::exists() || !frmListMenu::get()->isVisible())
+                    return;
+                popup = desktopSession::shownOnScreen(frmListMenu::get());
+                if (popup.isEmpty())
+                    return;
+                closing = true;
+                sinceClosing.start();
+                if (byEscape)
+                    xdotool({"key", "Escape"});
+                else
+                    xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y()), "click", "1"});
+            });
+            look.start(20);
+            ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y), "click", "3"}));
+            const bool opened = waitFor([&] { return closing; });
+            const bool closed = waitFor([&] { return !frmListMenu::exists(); });
+            look.stop();
+            ASSERT_TRUE(opened) << "no popup came into sight";
+            EXPECT_TRUE(closed && !stuck) << "the popup did not close";
+            EXPECT_TRUE(area.contains(popup)) << "popup " << text(popup) << ", work area " << text(area);
+            for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+                EXPECT_FALSE(libraryMan::songAt(n)->checked()) << "song " << n << " was checkmarked";
+            // The program answers again.
+            EXPECT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+        }
+        closeAll();
+    }
+    // Every window of the program opens with its whole frame on the work area, wherever the main
+    // window lies, a message box with a long text too.
+    void expectEveryWindowOnTheWorkArea()
+    {
+        const QRect area = screenArea();
+        const Window windows[] = {
+            window<frmAbout>("frmAbout"),
+            window<frmAddAudioCD>("frmAddAudioCD"),
+            window<frmAddMP3Device>("frmAddMP3Device"),
+            window<frmAddToLibrary>("frmAddToLibrary"),
+            window<frmAskHDDPath>("frmAskHDDPath"),
+            window<frmAskMoodRing>("frmAskMoodRing"),
+            window<frmConfirm>("frmConfirm"),
+            window<frmCustomNamingStructure>("frmCustomNamingStructure"),
+            window<frmExport>("frmExport"),
+            window<frmFindCDTrack>("frmFindCDTrack"),
+            window<frmFindFile>("frmFindFile"),
+            window<frmGenreList>("frmGenreList"),
+            window<frmImportOther>("frmImportOther"),
+            window<frmLibrarySync>("frmLibrarySync"),
+            window<frmLog>("frmLog"),
+            window<frmManageMixDisc>("frmManageMixDisc"),
+            window<frmManageMp3Devices>("frmManageMp3Devices"),
+            window<frmManageRssFeeds>("frmManageRssFeeds"),
+            window<frmMergeLibraries>("frmMergeLibraries"),
+            window<frmMood>("frmMood"),
+            window<frmRSSDownload>("frmRSSDownload"),
+            window<frmRSSFeedDetails>("frmRSSFeedDetails"),
+            window<frmRSSFileDownload>("frmRSSFileDownload"),
+            window<frmSearchAssist>("frmSearchAssist"),
+            window<frmSettings>("frmSettings"),
+            window<frmSongDetails>("frmSongDetails"),
+            window<frmSyncMP3>("frmSyncMP3"),
+            window<frmSyncMixDisc>("frmSyncMixDisc"),
+            window<frmTrash>("frmTrash"),
+        };
+        const struct {
+            const char* name;
+            QPoint place; // of the main window's frame; past the corner comes against it
+        } mains[] = {
+            {"main window in the bottom-right corner", QPoint(100000, 100000)},
+            {"main window in the top-left corner", QPoint(area.left(), area.top())},
+        };
+        for (const auto& m : mains) {
+            SCOPED_TRACE(m.name);
+            storePlace(m.place);
+            frmMain* f = start();
+            for (const Window& w : windows) {
+                SCOPED_TRACE(w.name);
+                QWidget* shown = w.get();
+                shown->show();
+                QRect outer;
+                const bool whole = waitFor([&] {
+                    outer = seen(shown);
+                    return !outer.isEmpty() && area.contains(outer);
+                });
+                outer = settled(shown);
+                EXPECT_TRUE(whole && area.contains(outer)) << text(outer) << ", work area " << text(area);
+                shown->hide();
+                w.unload();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+
+            // A message box with a long text, read and closed from within its own wait.
+            dialogs::setResponder({});
+            QString longText;
+            for (int i = 0; i < 40; ++i)
+                longText += "The file C:\\Music\\A folder with a long name\\Song " + QString::number(i) +
+                            ".mp3 could not be read.\n";
+            QRect box, last;
+            int same = 0;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!modal)
+                    return;
+                const QRect now = seen(modal);
+                same = !now.isEmpty() && now == last ? same + 1 : 0;
+                last = now;
+                if (same >= 3 && area.contains(now)) {
+                    box = now;
+                    modal->reject();
+                }
+            });
+            look.start(20);
+            // A box that never lies wholly on the work area is closed all the same, and said so.
+            QTimer giveUp;
+            giveUp.setSingleShot(true);
+            QObject::connect(&giveUp, &QTimer::timeout, [] {
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    modal->reject();
+            });
+            giveUp.start(60000);
+            dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin");
+            look.stop();
+            giveUp.stop();
+            EXPECT_TRUE(area.contains(box) && !box.isEmpty())
+                << "the message box lay at " << text(last) << ", work area " << text(area);
+            closeAll();
+        }
     }
 };
 } // namespace
@@ -195,73 +393,7 @@ TEST_P(SmallScreens, BothWindowsStayApartAfterAMaximiseARestartAndDragsToEachEdg
 // checkbox), closes it with no song checkmarked. Real clicks and keys, through the X server.
 TEST_P(SmallScreens, TheListPopupAtTheScreensCornerLiesOnItAndClosesWithNothingChecked)
 {
-    QByteArray lib = "<ver>3.7.3</ver>\r\n";
-    for (int i = 1; i <= 40; ++i)
-        lib += "<song>\r\n IDnum:id" + QByteArray::number(i) + "\r\n artist:Artist\r\n album:Album\r\n title:Song " +
-               QByteArray::number(i) + "\r\n path:C:\\Music\r\n longFilename:Song " + QByteArray::number(i) +
-               ".mp3\r\n</song>\r\n";
-    writeFile(tmp("lib.vql"), lib);
-    dialogs::setResponder({}); // the popup itself, as the user sees it
-    // Stored past the bottom-right corner: it comes against both edges.
-    storePlace(QPoint(100000, 100000));
-    frmMain* f = start();
-    libraryMan::openLibrary(win(tmp("lib.vql")));
-    ASSERT_EQ(libraryMan::getSongCount(), 40);
-    const QRect area = screenArea();
-    const QRect main = settled(f);
-    ASSERT_EQ(main.bottomRight(), area.bottomRight()) << "main " << text(main) << ", work area " << text(area);
-
-    for (const bool byEscape : {true, false}) {
-        SCOPED_TRACE(byEscape ? "closed by Escape" : "closed by a click outside it");
-        // The last row in sight, near the grid's right edge (the row above it the second time: two
-        // right-clicks on one place a moment apart make a double-click).
-        int last = 1;
-        for (int i = 1; i < int(f->lchk.size()) && i < f->grid->rows(); ++i)
-            if (f->lchk[size_t(i)]->isVisible())
-                last = i;
-        if (!byEscape)
-            --last;
-        const int y = f->lchk[size_t(last)]->mapToGlobal(f->lchk[size_t(last)]->rect().center()).y();
-        const int x = f->grid->viewport()->mapToGlobal(QPoint(f->grid->viewport()->width() - 8, 0)).x();
-        const QPoint outside = f->lchk[1]->mapToGlobal(f->lchk[1]->rect().center());
-
-        // The popup is modal: it is looked at, and closed, from within its own wait.
-        QRect popup;
-        bool closing = false, stuck = false;
-        QElapsedTimer sinceClosing;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            // A popup that stays open holds the program: the test closes it itself, and says so.
-            if (closing && frmListMenu::exists() && sinceClosing.elapsed() > 30000) {
-                stuck = true;
-                frmListMenu::unload();
-            }
-            if (closing || !frmListMenu::exists() || !frmListMenu::get()->isVisible())
-                return;
-            popup = desktopSession::shownOnScreen(frmListMenu::get());
-            if (popup.isEmpty())
-                return;
-            closing = true;
-            sinceClosing.start();
-            if (byEscape)
-                xdotool({"key", "Escape"});
-            else
-                xdotool({"mousemove", QString::number(outside.x()), QString::number(outside.y()), "click", "1"});
-        });
-        look.start(20);
-        ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y), "click", "3"}));
-        const bool opened = waitFor([&] { return closing; });
-        const bool closed = waitFor([&] { return !frmListMenu::exists(); });
-        look.stop();
-        ASSERT_TRUE(opened) << "no popup came into sight";
-        EXPECT_TRUE(closed && !stuck) << "the popup did not close";
-        EXPECT_TRUE(area.contains(popup)) << "popup " << text(popup) << ", work area " << text(area);
-        for (int n = 1; n <= libraryMan::getSongCount(); ++n)
-            EXPECT_FALSE(libraryMan::songAt(n)->checked()) << "song " << n << " was checkmarked";
-        // The program answers again.
-        EXPECT_TRUE(waitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
-    }
-    closeAll();
+    expectListPopupOnTheWorkArea();
 }
 
 // A real title-bar drag (pointer events through the X server) that leaves the main window's top
@@ -326,120 +458,296 @@ TEST_P(SmallScreens, ATitleBarDragToTheBottomEdgeMovesTheMainWindowOnlyByWhatThe
     }
 }
 
-namespace {
-// A window of the program: how it is made (hidden, as the program makes it) and let go of.
-struct Window {
-    const char* name;
-    std::function<QWidget*()> get;
-    std::function<void()> unload;
-};
-template <class W> Window window(const char* name)
-{
-    return {name, [] { return static_cast<QWidget*>(W::get()); }, [] { W::unload(); }};
-}
-} // namespace
-
 // Every window of the program opens with its whole frame on the work area, wherever the main
 // window lies (against the screen's bottom-right corner, or its top-left one): those placed by
 // the program against the main window (Song Details, the Search Assistant) and those the window
 // manager places (or, where none runs, Qt), a message box with a long text too.
 TEST_P(SmallScreens, EveryWindowOpensWhollyOnTheWorkArea)
 {
+    expectEveryWindowOnTheWorkArea();
+}
+
+// A place and size stored on a larger screen, or as a window minimised or maximised there was
+// stored (far off the screen, or a little past each edge and as large as the screen), opens with
+// the main window and the player wholly on the work area and apart; so does a restart after the
+// window was saved here while maximised or minimised, the main window in sight.
+TEST_P(SmallScreens, APlaceStoredOnALargerScreenOrWhileMinimisedOrMaximisedOpensOnTheWorkArea)
+{
     const QRect area = screenArea();
-    const Window windows[] = {
-        window<frmAbout>("frmAbout"),
-        window<frmAddAudioCD>("frmAddAudioCD"),
-        window<frmAddMP3Device>("frmAddMP3Device"),
-        window<frmAddToLibrary>("frmAddToLibrary"),
-        window<frmAskHDDPath>("frmAskHDDPath"),
-        window<frmAskMoodRing>("frmAskMoodRing"),
-        window<frmConfirm>("frmConfirm"),
-        window<frmCustomNamingStructure>("frmCustomNamingStructure"),
-        window<frmExport>("frmExport"),
-        window<frmFindCDTrack>("frmFindCDTrack"),
-        window<frmFindFile>("frmFindFile"),
-        window<frmGenreList>("frmGenreList"),
-        window<frmImportOther>("frmImportOther"),
-        window<frmLibrarySync>("frmLibrarySync"),
-        window<frmLog>("frmLog"),
-        window<frmManageMixDisc>("frmManageMixDisc"),
-        window<frmManageMp3Devices>("frmManageMp3Devices"),
-        window<frmManageRssFeeds>("frmManageRssFeeds"),
-        window<frmMergeLibraries>("frmMergeLibraries"),
-        window<frmMood>("frmMood"),
-        window<frmRSSDownload>("frmRSSDownload"),
-        window<frmRSSFeedDetails>("frmRSSFeedDetails"),
-        window<frmSearchAssist>("frmSearchAssist"),
-        window<frmSettings>("frmSettings"),
-        window<frmSongDetails>("frmSongDetails"),
-        window<frmSyncMP3>("frmSyncMP3"),
-        window<frmSyncMixDisc>("frmSyncMixDisc"),
-        window<frmTrash>("frmTrash"),
-    };
     const struct {
         const char* name;
-        QPoint place; // of the main window's frame; past the corner comes against it
-    } mains[] = {
-        {"main window in the bottom-right corner", QPoint(100000, 100000)},
-        {"main window in the top-left corner", QPoint(area.left(), area.top())},
+        QPoint place; // of the frame, in pixels
+        QSize size;   // of the inside
+    } stored[] = {
+        {"at 1700,900 of a 1920x1080 screen", QPoint(1700, 900), QSize(689, 538)},
+        {"larger than this screen, at 1700,900", QPoint(1700, 900), QSize(1600, 1000)},
+        {"as large as a 1920x1080 screen", QPoint(0, 0), QSize(1920, 1080)},
+        {"minimised", QPoint(-32000, -32000), QSize(689, 538)},
+        {"maximised on a 1920x1080 screen", QPoint(-4, -4), QSize(1928, 1048)},
     };
-    for (const auto& m : mains) {
-        SCOPED_TRACE(m.name);
-        storePlace(m.place);
+    for (const auto& c : stored) {
+        SCOPED_TRACE(c.name);
+        storePlace(c.place);
+        storeSize(c.size);
         frmMain* f = start();
-        for (const Window& w : windows) {
-            SCOPED_TRACE(w.name);
-            QWidget* shown = w.get();
-            shown->show();
-            QRect outer;
-            const bool whole = waitFor([&] {
-                outer = seen(shown);
-                return !outer.isEmpty() && area.contains(outer);
-            });
-            outer = settled(shown);
-            EXPECT_TRUE(whole && area.contains(outer)) << text(outer) << ", work area " << text(area);
-            shown->hide();
-            w.unload();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-
-        // A message box with a long text, read and closed from within its own wait.
-        dialogs::setResponder({});
-        QString longText;
-        for (int i = 0; i < 40; ++i)
-            longText += "The file C:\\Music\\A folder with a long name\\Song " + QString::number(i) +
-                        ".mp3 could not be read.\n";
-        QRect box, last;
-        int same = 0;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!modal)
-                return;
-            const QRect now = seen(modal);
-            same = !now.isEmpty() && now == last ? same + 1 : 0;
-            last = now;
-            if (same >= 3 && area.contains(now)) {
-                box = now;
-                modal->reject();
-            }
-        });
-        look.start(20);
-        // A box that never lies wholly on the work area is closed all the same, and said so.
-        QTimer giveUp;
-        giveUp.setSingleShot(true);
-        QObject::connect(&giveUp, &QTimer::timeout, [] {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                modal->reject();
-        });
-        giveUp.start(60000);
-        dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin");
-        look.stop();
-        giveUp.stop();
-        EXPECT_TRUE(area.contains(box) && !box.isEmpty())
-            << "the message box lay at " << text(last) << ", work area " << text(area);
+        play();
+        expectApart(f, "at the first Play");
         closeAll();
     }
+    for (const bool minimised : {false, true}) {
+        if (minimised && !framing())
+            continue; // nothing minimises a window where no window manager runs
+        SCOPED_TRACE(minimised ? "saved while minimised" : "saved while maximised");
+        storePlace(QPoint(area.left() + 100, area.top() + 50));
+        storeSize(QSize(689, 538));
+        frmMain* f = start();
+        if (minimised) {
+            ASSERT_TRUE(desktopSession::minimiseFromTitleBar(f));
+            ASSERT_TRUE(waitFor([&] { return desktopSession::iconic(f); })) << "the window was not minimised";
+        } else {
+            if (framing())
+                ASSERT_TRUE(desktopSession::maximiseFromTitleBar(f));
+            else
+                f->showMaximized();
+            ASSERT_TRUE(waitFor([&] { return f->isMaximized(); })) << "the window was not maximised";
+        }
+        ASSERT_TRUE(mainModule::saveSettings());
+        closeAll();
+        f = start();
+        EXPECT_TRUE(waitFor([&] { return inSight(f); })) << "the main window is not in sight";
+        play();
+        expectApart(f, "after the restart");
+        closeAll();
+    }
+}
+
+// A panel keeps a strip along the screen's bottom (its strut): the main window and the glued
+// player, every window, message boxes and the list's popup keep out of it.
+TEST_P(SmallScreens, WindowsAndPopupsKeepOutOfAPanelsStrip)
+{
+    if (!framing())
+        GTEST_SKIP() << "no panel keeps a strip where no window manager runs";
+    const windowTests::Dock dock(true);
+    ASSERT_TRUE(dock.made()) << "the panel did not take its strip";
+    ASSERT_LT(screenArea().bottom(), QApplication::primaryScreen()->geometry().bottom());
+    storePlace(QPoint(100000, 100000));
+    frmMain* f = start();
+    const QRect alone = settled(f);
+    EXPECT_TRUE(screenArea().contains(alone)) << "main " << text(alone) << ", work area " << text(screenArea());
+    play();
+    expectApart(f, "the main window against the bottom-right corner");
+    closeAll();
+    expectEveryWindowOnTheWorkArea();
+    expectListPopupOnTheWorkArea();
+}
+
+// The menus of the main window's and the player's menu bars, opened by real clicks with both
+// windows in the screen's bottom-right corner, the drop-downs of the moods' lists there, and the
+// tooltip of a long file name without blanks: each wholly on the work area.
+TEST_P(SmallScreens, MenusDropDownsAndTooltipsNearTheCornerLieOnTheWorkArea)
+{
+    const QRect area = screenArea();
+    storePlace(QPoint(100000, 100000));
+    frmMain* f = start();
+    play();
+    expectApart(f, "before the menus");
+
+    // The popup in sight, as the X server shows it (popups have no frame).
+    const auto shownPopup = [](const std::function<QWidget*()>& find) {
+        QRect shown;
+        waitFor([&] {
+            QWidget* popup = find();
+            shown = popup && popup->isVisible() ? desktopSession::shownOnScreen(popup) : QRect();
+            return !shown.isEmpty();
+        });
+        return windowTests::settledReading([&] {
+            QWidget* popup = find();
+            return popup && popup->isVisible() ? desktopSession::shownOnScreen(popup) : QRect();
+        });
+    };
+    for (QMenuBar* bar : {f->menuBar(), frmPlayer::get()->menu}) {
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible() || !a->menu())
+                continue;
+            SCOPED_TRACE(a->text().toStdString());
+            const QPoint at = bar->mapToGlobal(bar->actionGeometry(a).center());
+            ASSERT_TRUE(xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}));
+            const QRect shown = shownPopup([] { return QApplication::activePopupWidget(); });
+            EXPECT_FALSE(shown.isEmpty()) << "the menu did not open";
+            EXPECT_TRUE(area.contains(shown)) << "menu " << text(shown) << ", work area " << text(area);
+            xdotool({"key", "Escape"});
+            EXPECT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }))
+                << "the menu did not close";
+        }
+    }
+
+    frmMood* mood = frmMood::get();
+    mood->show();
+    ASSERT_FALSE(settled(mood).isEmpty()) << "the moods' window is not in sight";
+    const QRect moodFrame = settled(mood);
+    const QPoint corner(area.right() + 1 - moodFrame.width(), area.bottom() + 1 - moodFrame.height());
+    if (framing())
+        ASSERT_TRUE(desktopSession::moveByUser(mood, corner));
+    else
+        mood->setGeometry(QRect(corner, mood->size())); // no frame: the inside is all of it
+    ASSERT_TRUE(waitFor([&] { return seen(mood).topLeft() == corner; })) << "moved to " << text(seen(mood));
+    for (QComboBox* combo : mood->findChildren<QComboBox*>()) {
+        if (!combo->isVisible() || combo->count() == 0)
+            continue;
+        SCOPED_TRACE(combo->objectName().toStdString());
+        combo->showPopup();
+        const QRect shown = shownPopup([combo] { return combo->view()->window(); });
+        EXPECT_TRUE(!shown.isEmpty() && area.contains(shown))
+            << "drop-down " << text(shown) << ", work area " << text(area);
+        combo->hidePopup();
+    }
+    mood->hide();
+
+    // A download's file name, shown in full in its tooltip.
+    frmRSSFileDownload* download = frmRSSFileDownload::get();
+    download->begin("", "C:\\Podcasts\\" + QString(400, 'x') + ".mp3");
+    ASSERT_FALSE(settled(download).isEmpty()) << "the download's window is not in sight";
+    // Its tooltip, as the pointer resting over the name asks for it.
+    const QPoint over = download->lblFile->rect().center();
+    QHelpEvent ask(QEvent::ToolTip, over, download->lblFile->mapToGlobal(over));
+    QApplication::sendEvent(download->lblFile, &ask);
+    // The toolkit's tooltip window, as it placed it (it lives only while the pointer rests).
+    QRect tip;
+    waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w->frameGeometry();
+        return !tip.isEmpty();
+    });
+    EXPECT_FALSE(tip.isEmpty()) << "no tooltip came";
+    EXPECT_TRUE(area.contains(tip)) << "tooltip " << text(tip) << ", work area " << text(area);
+    frmRSSFileDownload::unload();
+    closeAll();
+}
+
+namespace {
+// Another program of ours, run as the user runs it on this desktop; ended at the end of the scope.
+struct OtherProgram {
+    QProcess process;
+    OtherProgram(const QString& program, const QStringList& args)
+    {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+    }
+    ~OtherProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(30000);
+        }
+    }
+};
+} // namespace
+
+// The game's window and the updater's message (the maker's site stored with an address too long
+// for one line of the screen, without blanks), run as the user runs them: each wholly on the work
+// area and in sight, and none of them left minimised.
+TEST_P(SmallScreens, TheGameAndTheUpdaterOpenWhollyOnTheWorkArea)
+{
+    const QRect area = screenArea();
+    registry::saveSetting("velloquin", "general", "makerWebSite", "http://velloquin.example/" + QString(400, 'a'));
+    const struct {
+        const char* name;
+        QString program;
+        QString title;
+    } runs[] = {
+        {"the game", VQ_BIN_DIR "/Quorrick", "Quorrick!"},
+        {"the updater's message", VQ_BIN_DIR "/update", "Velloquin Updater"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        OtherProgram run(r.program, {});
+        ASSERT_TRUE(run.process.waitForStarted(30000)) << "it did not start";
+        unsigned long id = 0;
+        const bool shown = waitFor([&] { return (id = desktopSession::windowTitled(r.title)) != 0; });
+        ASSERT_TRUE(shown) << "no window came: " << run.process.readAll().toStdString();
+        const auto outer = [&] {
+            return framing() ? desktopSession::outerOnScreen(id) : desktopSession::shownOnScreen(id);
+        };
+        QRect frame;
+        const bool whole = waitFor([&] {
+            frame = outer();
+            return !frame.isEmpty() && area.contains(frame);
+        });
+        frame = windowTests::settledReading(outer);
+        EXPECT_TRUE(whole && area.contains(frame)) << text(frame) << ", work area " << text(area);
+        EXPECT_FALSE(desktopSession::iconic(id)) << "the window is minimised";
+    }
+}
+
+// Windows that grow once shown stay wholly on the work area: the CD window widened by its expand
+// button (a real click) while it lies against the work area's right edge, and a message box whose
+// one line, a path without blanks, is wider than the screen.
+TEST_P(SmallScreens, WindowsThatGrowOnceShownStayOnTheWorkArea)
+{
+    const QRect area = screenArea();
+    start();
+
+    frmAddAudioCD* cd = frmAddAudioCD::get();
+    cd->show();
+    const QRect narrow = settled(cd);
+    ASSERT_FALSE(narrow.isEmpty()) << "the CD window is not in sight";
+    const QPoint edge(area.right() + 1 - narrow.width(), std::max(area.top(), narrow.top()));
+    if (framing())
+        ASSERT_TRUE(desktopSession::moveByUser(cd, edge));
+    else
+        cd->setGeometry(QRect(edge, cd->size())); // no frame: the inside is all of it
+    ASSERT_TRUE(waitFor([&] { return seen(cd).topLeft() == edge; })) << "moved to " << text(seen(cd));
+    // Clicked where the X server shows the button (Qt may not yet know of the move), the window
+    // active.
+    cd->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return cd->isActiveWindow(); })) << "the CD window is not active";
+    const QPoint button = desktopSession::shownOnScreen(cd).topLeft() +
+                          cd->lbcExpand->mapTo(cd, cd->lbcExpand->rect().center());
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(button.x()), QString::number(button.y()), "click", "1"}));
+    QRect wide;
+    const bool grown = waitFor([&] {
+        wide = seen(cd);
+        return wide.width() > narrow.width() && area.contains(wide);
+    });
+    wide = settled(cd);
+    EXPECT_GT(wide.width(), narrow.width()) << "the window did not widen";
+    EXPECT_TRUE(grown && area.contains(wide)) << text(wide) << ", work area " << text(area);
+    frmAddAudioCD::unload();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialogs::setResponder({});
+    const QString line = "The file C:\\Music\\" + QString(300, 'x') + ".mp3 could not be read.";
+    QRect box, last;
+    int same = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        const QRect now = seen(modal);
+        same = !now.isEmpty() && now == last ? same + 1 : 0;
+        last = now;
+        if (same >= 3 && area.contains(now)) {
+            box = now;
+            modal->reject();
+        }
+    });
+    look.start(20);
+    // A box that never lies wholly on the work area is closed all the same, and said so.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    giveUp.start(60000);
+    dialogs::msgBox(line, dialogs::vbOKOnly | dialogs::vbExclamation, "Velloquin");
+    look.stop();
+    giveUp.stop();
+    EXPECT_TRUE(area.contains(box) && !box.isEmpty())
+        << "the message box lay at " << text(last) << ", work area " << text(area);
+    closeAll();
 }
 
 WINDOW_MANAGER_SUITES(SmallScreens);

@@ -351,10 +351,9 @@ void frmMain::buildControls()
     txtPleaseWait->setReadOnly(true);
     txtPleaseWait->hide();
 
-    // The designed client area: 10245 x 7815 twips. The window is never narrower than 9645
-    // twips nor lower than 8490 (its frame and menu bar take 240 and 840 of them).
+    // The designed client area: 10245 x 7815 twips.
     resize(ui::px(10245), ui::px(7815) + menuBar()->sizeHint().height());
-    client->setMinimumSize(ui::px(9645 - 240), ui::px(8490 - 840));
+    fitLeastSizeToWorkArea();
     // The information box hides when the pointer moves over the window's own surface.
     client->setMouseTracking(true);
     // The clicked row shows its own highlight colour: the grid keeps a current cell but selects

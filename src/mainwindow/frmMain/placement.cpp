@@ -3,6 +3,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/ui.h"
 #include <QPointer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
@@ -76,6 +77,26 @@ QSize frmMain::leastFrameSize() const
     const QMargins frame = ui::frameOf(this);
     const QSize inside = minimumSizeHint().expandedTo(minimumSize());
     return QSize(inside.width() + frame.left() + frame.right(), inside.height() + frame.top() + frame.bottom());
+}
+
+void frmMain::fitLeastSizeToWorkArea()
+{
+    const QSize designed(ui::px(9645 - 240), ui::px(8490 - 840));
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!client)
+        return;
+    if (!s) {
+        client->setMinimumSize(designed);
+        return;
+    }
+    // Before the desktop has framed the window, room for a title bar and borders.
+    const QMargins frame = isVisible() ? ui::frameOf(this) : QMargins(8, 40, 8, 8);
+    // What the window holds besides its client area (the menu bar).
+    const QSize besides = (minimumSizeHint() - client->minimumSize()).expandedTo(QSize(0, 0));
+    const QSize over = (designed + besides).grownBy(frame) - s->availableGeometry().size();
+    const QSize least = (designed - over.expandedTo(QSize(0, 0))).expandedTo(QSize(1, 1));
+    if (client->minimumSize() != least)
+        client->setMinimumSize(least);
 }
 
 void frmMain::leaveRoomForGluedPlayer() { leaveRoomForPlayer(this); }
@@ -271,6 +292,7 @@ void frameChanged(frmMain* m)
     // The frame of a normal window: a desktop may tell of the maximised frame a moment before the
     // maximised state, but frames the window anew once it is normal again (the last news while
     // the window is placed after the step).
+    m->fitLeastSizeToWorkArea();
     RoomStep& s = roomStep(m);
     const QMargins frame = ui::frameOf(m);
     // A frame other than the one the window was placed by (the maximised one, told before the

@@ -7,6 +7,8 @@
 #include "platform/events.h"
 #include "platform/ui.h"
 #include "players/mp3man.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
@@ -65,6 +67,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     tmrPositionPlayer->setSingleShot(true);
     connect(tmrPositionPlayer, &QTimer::timeout, this, &frmMain::tmrPositionPlayer_Timer);
     ui::onFrameChange(this, [this] { frmMainParts::frameChanged(this); });
+    // A panel that comes or goes changes the room the window has.
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        connect(primary, &QScreen::availableGeometryChanged, this, [this] { fitLeastSizeToWorkArea(); });
     tmrScanMp3Device = new QTimer(this);
     tmrScanMp3Device->setInterval(5000);
     connect(tmrScanMp3Device, &QTimer::timeout, this, [] { mp3man::scanDevicesOnTick(); });
