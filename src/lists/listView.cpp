@@ -284,21 +284,31 @@ Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& mo
 }
 
 Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
-                        const std::function<int(const QString& id)>& numByID, const std::function<void()>& notFound)
+                        const std::function<int(const QString& id)>& numByID, const std::function<void()>& notFound,
+                        const std::function<bool()>& turn)
 {
     SortedList& sorter = appLinks::get().sortedList();
     const commandHold held; // a sort meanwhile would refill the sorter
+    const auto partDone = [&turn](int k) { return !turn || k % kShufflePart != 0 || turn(); };
     sorter.clear();
     sorter.reserve(n);
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
         sorter.addItem(entryOf(i));
+        if (!partDone(i))
+            return {};
+    }
     doEvents();
+    if (turn && !sorter.sortInParts(turn))
+        return {};
     // The song an entry moves is the first of its ID number (without regard to case) in the list
     // as it stood: a move to the top keeps that song the first of its number.
     const int m = sorter.listCount();
     std::vector<int> moved(static_cast<size_t>(m));
-    for (int k = 0; k < m; ++k)
+    for (int k = 0; k < m; ++k) {
         moved[static_cast<size_t>(k)] = numByID(sortedValue(sorter.list(k)));
+        if (!partDone(k + 1))
+            return {};
+    }
     for (int k = m - 1; k >= 0; --k)
         if (moved[static_cast<size_t>(k)] < 1 || moved[static_cast<size_t>(k)] > n)
             notFound();

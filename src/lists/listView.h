@@ -67,10 +67,12 @@ Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& mo
 // song the one numByID finds by the text after the entry's last "|". Worked out at once, as
 // those moves leave the list: the songs by their first entry, then those no entry found, in
 // their order; touched as in orderAfterMoves. notFound() is called for each entry whose ID
-// number no song has, from the last to the first (its move is refused).
+// number no song has, from the last to the first (its move is refused). `turn`, when given, is
+// called after every kShufflePart entries made or looked up and between the sort's parts; false
+// from it stops the work, and an empty order (no notFound() called) is given back.
 Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
                         const std::function<int(const QString& id)>& numByID,
-                        const std::function<void()>& notFound);
+                        const std::function<void()>& notFound, const std::function<bool()>& turn = {});
 
 // ---- Checkmarks
 

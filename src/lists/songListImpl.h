@@ -1452,29 +1452,57 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
         mainModule::debugLog("Error in " + where + "() byField name " + field + " is unknown", true);
         return false;
     }
-    const int n = count();
-    // Without the list's ID index, the songs of each ID number are found through a table made
-    // once: a look through the whole list for every song would cost the square of its length.
-    QHash<QString, std::vector<int>> byID;
-    if (!m_useIndex)
-        for (int i = 1; i <= n; ++i)
-            byID[at(i).IDnum().toCaseFolded()].push_back(i);
-    const auto find = [&](const QString& id) {
-        if (m_useIndex)
-            return numByID(id);
-        // The first song of the ID number as numByID finds it, also should a case folding
-        // differ from the comparison's.
-        for (int i : byID.value(id.toCaseFolded()))
-            if (at(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
-                return i;
-        return numByID(id);
+    // The window answers between the parts once kSortTurnMs have passed since it last did, the
+    // user's commands held from the first turn on. A list changed meanwhile is grouped again as
+    // it stands.
+    std::unique_ptr<commandHold> held;
+    const auto turn = [&held] {
+        if (msSinceEvents() >= kSortTurnMs) {
+            if (!held)
+                held = std::make_unique<commandHold>();
+            doEvents();
+        }
+        return !Application::programEnded();
     };
-    const listView::Reordering r = listView::groupedOrder(
-        n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); }, find,
-        [&moveToTop] { moveToTop(0); });
-    if (n > 0) {
-        setChanged(true);
-        reorder(r);
+    for (;;) {
+        const int n = count();
+        // Without the list's ID index, the songs of each ID number are found through a table
+        // made once: a look through the whole list for every song would cost the square of its
+        // length.
+        QHash<QString, std::vector<int>> byID;
+        if (!m_useIndex)
+            for (int i = 1; i <= n; ++i)
+                byID[at(i).IDnum().toCaseFolded()].push_back(i);
+        const auto find = [&](const QString& id) {
+            if (m_useIndex)
+                return numByID(id);
+            // The first song of the ID number as numByID finds it, also should a case folding
+            // differ from the comparison's.
+            for (int i : byID.value(id.toCaseFolded()))
+                if (at(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
+                    return i;
+            return numByID(id);
+        };
+        const quint64 changes = m_itemChanges;
+        const listView::Reordering r = listView::groupedOrder(
+            n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); },
+            find, [&moveToTop] { moveToTop(0); }, [&] { return turn() && m_itemChanges == changes; });
+        if (Application::programEnded())
+            return false;
+        if (r.order.empty()) {
+            if (m_itemChanges != changes)
+                continue; // the list changed while the window answered: grouped as it stands
+            return false;
+        }
+        if (n > 0) {
+            setChanged(true);
+            if (!reorder(r, turn)) {
+                if (m_itemChanges != changes)
+                    continue;
+                return false;
+            }
+        }
+        break;
     }
     mainModule::setStatus("Song grouping done", true);
     return true;

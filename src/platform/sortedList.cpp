@@ -71,6 +71,48 @@ void SortedList::sortPending() const
     m_sorted = true;
 }
 
+bool SortedList::sortInParts(const std::function<bool()>& turn)
+{
+    if (m_sorted)
+        return true;
+    const size_t n = m_items.size();
+    size_t done = 0;
+    const auto partDone = [&] { return ++done % kPart != 0 || turn(); };
+    for (size_t lo = 0; lo < n; lo += kPart) {
+        std::sort(m_items.begin() + lo, m_items.begin() + std::min(n, lo + kPart), itemLess);
+        if (!turn())
+            return false;
+    }
+    // Runs merged two by two into `other` and back, a part at a time.
+    std::vector<Item> other(n);
+    for (size_t width = kPart; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+            size_t a = lo, b = mid, out = lo;
+            while (a < mid || b < hi) {
+                // The left run's item first when the two are equal.
+                if (b == hi || (a < mid && !itemLess(m_items[b], m_items[a])))
+                    other[out++] = std::move(m_items[a++]);
+                else
+                    other[out++] = std::move(m_items[b++]);
+                if (!partDone()) {
+                    // Every item back in the list, unsorted: what is left of both runs after
+                    // what was merged, and the pairs merged before.
+                    for (size_t k = a; k < mid; ++k)
+                        other[out++] = std::move(m_items[k]);
+                    for (size_t k = b; k < hi; ++k)
+                        other[out++] = std::move(m_items[k]);
+                    std::move(other.begin(), other.begin() + hi, m_items.begin());
+                    return false;
+                }
+            }
+        }
+        m_items.swap(other);
+    }
+    m_sorted = true;
+    return true;
+}
+
 const QString& SortedList::list(int index) const
 {
     static const QString none;

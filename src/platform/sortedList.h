@@ -22,6 +22,12 @@ public:
     const QString& list(int index) const;
     // Every item in sorted order.
     QStringList items() const;
+    // Sorts the items added (as the first read would) a part at a time, calling `turn` after
+    // every kPart items sorted or merged; false when turn() said to stop (the order is then not
+    // known, and the items are sorted again at the next read). Items equal for the comparator
+    // are the same text, so the order is the one the sort of a read gives.
+    bool sortInParts(const std::function<bool()>& turn);
+    static constexpr int kPart = 2048;
 
 private:
     friend class NumberedSort;

@@ -519,6 +519,84 @@ TEST_F(ListTest, EntriesThatNameNoFileLeaveWithoutAFileQuestionAndTheTrashLeaves
     frmTrash::unload();
 }
 
+// A long playlist is grouped a part at a time, the window answering between the parts: the
+// order is the one the grouping in one stretch gives, over genres and ID numbers of every form
+// the sorted list tells apart (case, accents, "|" inside a genre, a number genre, none); a song
+// added while the window answers is grouped with the rest.
+TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
+{
+    const int n = 12000;
+    const QStringList genres = {"Rock", "rock", "ROCK", QString::fromUtf8("R\u00f6ck"), "Rock|x", "Rock|", "(8)", "Jazz",
+                                "", " ", "Pop", QString::fromUtf8("\u00c9lectro"), "electro", "a|b|c"};
+    {
+        const addRun run; // the adds check a table of the listed songs
+        for (int i = 1; i <= n; ++i) {
+            // ID numbers in either case, sorting as text ("id10" before "id9").
+            song s = makeSong("S" + QString::number(i), (i % 5 == 0 ? "ID" : "id") + QString::number(i));
+            s.genre(genres[(i * 7) % genres.size()]);
+            playlistMan::addSong(s, "false", true);
+        }
+    }
+    // The order the grouping worked out in one stretch gives to songs (title, genre, ID) listed
+    // in this order.
+    struct Listed {
+        QString title, genre, id;
+    };
+    const auto listed = [] {
+        std::vector<Listed> out;
+        for (int i = 1; i <= playlistMan::getSongCount(); ++i) {
+            songPtr s = playlistMan::getSongReference(i);
+            out.push_back({s->title(), s->genre(), s->IDnum()});
+        }
+        return out;
+    };
+    const auto oneStretch = [](const std::vector<Listed>& songs) {
+        const int count = static_cast<int>(songs.size());
+        QHash<QString, int> first;
+        for (int i = count; i >= 1; --i)
+            first[songs[static_cast<size_t>(i - 1)].id.toLower()] = i;
+        const listView::Reordering r = listView::groupedOrder(
+            count,
+            [&songs](int i) {
+                const Listed& s = songs[static_cast<size_t>(i - 1)];
+                return s.genre + "|" + s.id;
+            },
+            [&first](const QString& id) { return first.value(id.toLower()); }, [] {});
+        QStringList titles;
+        for (int k = 1; k <= count; ++k)
+            titles << songs[static_cast<size_t>(r.order[static_cast<size_t>(k)] - 1)].title;
+        return titles;
+    };
+    const QStringList expected = oneStretch(listed());
+    ASSERT_EQ(expected.size(), n);
+    playlistMan::setDirty(false);
+    // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: about 30
+    // looks as it makes, sorts and looks up the keys a part at a time and takes the new order;
+    // 7 when only the taking of the order is done in parts.
+    SlowTurns turns(1000);
+    playlistMan::groupSongs("genre");
+    EXPECT_GE(turns.turns(), 20);
+    EXPECT_EQ(titles(), expected);
+    EXPECT_EQ(status(), "Song grouping done");
+    EXPECT_TRUE(playlistMan::isDirty());
+
+    // A song added at a turn: the list is grouped again as it stands, the song with the rest.
+    std::vector<Listed> withLate = listed();
+    withLate.push_back({"L", "Jazz", "late"});
+    bool added = false;
+    SlowTurns again(3, [&added](int) {
+        if (!added) {
+            song late = makeSong("L", "late");
+            late.genre("Jazz");
+            playlistMan::addSong(late, "", true);
+            added = true;
+        }
+    });
+    playlistMan::groupSongs("genre");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(titles(), oneStretch(withLate));
+}
+
 // ---- Sending songs to other lists
 
 // Checkmarked songs sent from the playlist to the MP3 Player list are refused, noted as
