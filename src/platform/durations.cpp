@@ -1,5 +1,6 @@
 #include "platform/durations.h"
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -550,6 +551,53 @@ void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end)
 
 namespace {
 
+// The encoder's delay and padding, in samples, from the encoder's tag behind a Xing or Info
+// header that begins at `at` in the frame (the tag's version text starts with a letter); both 0
+// when there is none.
+void encoderGap(const QByteArray& frame, qint64 at, quint32 flags, int& delay, int& padding)
+{
+    const qint64 tag = at + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) +
+                       ((flags & 8) ? 4 : 0);
+    if (tag + 24 > frame.size() || !std::isalpha(static_cast<unsigned char>(frame[tag])))
+        return;
+    const auto byte = [&frame](qint64 i) { return int(static_cast<unsigned char>(frame[i])); };
+    delay = (byte(tag + 21) << 4) | (byte(tag + 22) >> 4);
+    padding = ((byte(tag + 22) & 0x0F) << 8) | byte(tag + 23);
+}
+
+// The rate of the first confirmed frame of this kind within 4 KB from `at`; 0 for none.
+int rateNear(binfile::Source& src, const MpegHeader& kind, qint64 at, qint64 end)
+{
+    AudioWindow probe(src, end);
+    MpegHeader f;
+    for (qint64 p = at; p + 4 <= std::min(end, at + 4096); ++p)
+        if ((probe.word(p) >> 24) == 0xFF && confirmedFrame(probe, p, f) && sameKind(f, kind))
+            return f.bitrate;
+    return 0;
+}
+
+// Whether a header's count of `seconds` fits the stream from its first sound frame at `at`: a
+// stream of one rate holds bytes for as many seconds as the count (within two frames). A header
+// of a constant rate is held to its first frame's rate; another is doubted only when frames in
+// the middle and near the end have that rate too.
+bool countFitsTheStream(binfile::Source& src, const MpegHeader& m, qint64 at, qint64 end, double seconds,
+                        bool constantRate)
+{
+    const QByteArray head = src.read(at, 4);
+    MpegHeader first;
+    if (head.size() < 4 || !parseMpegHeader(be32(head, 0), first) || !sameKind(first, m) || first.bitrate <= 0)
+        return true;
+    const double byRate = double(end - at) * 8 / first.bitrate;
+    if (std::abs(byRate - seconds) <= 2.0 * m.samples / m.sampleRate)
+        return true;
+    if (constantRate)
+        return false;
+    for (const qint64 probe : {at + (end - at) / 2, end - std::min<qint64>(end - at, 8192)})
+        if (rateNear(src, m, probe, end) != first.bitrate)
+            return true;
+    return false;
+}
+
 // Free-format candidates a search for the first frame measures before it looks for ordinary
 // frames only: each costs a look as far as the longest free-format frame.
 constexpr int kMaxFreeFormatTries = 64;
@@ -595,12 +643,14 @@ qint64 mpegMs(binfile::Source& src)
     const bool vbri = !xing && bytesAre(frame, 36, "VBRI");
     double frames = -1;
     qint64 bytes = -1; // of the stream, its header frame included, when the header gives them
+    int delay = 0, padding = 0; // samples the encoder put before and after the sound
     if (xing) {
         const quint32 flags = be32(frame, 8 + sideInfo);
         if (flags & 1)
             frames = be32(frame, 12 + sideInfo);
         if (flags & 2)
             bytes = be32(frame, 12 + sideInfo + ((flags & 1) ? 4 : 0));
+        encoderGap(frame, 4 + sideInfo, flags, delay, padding);
     } else if (vbri) {
         bytes = be32(frame, 36 + 10);
         frames = be32(frame, 36 + 14);
@@ -616,8 +666,14 @@ qint64 mpegMs(binfile::Source& src)
         rateBounds(m, low, high);
         const double seconds = frames * m.samples / m.sampleRate;
         const double rate = seconds > 0 ? double(end - frameAt) * 8 / seconds : 0;
-        if (rate >= low * 0.9 && rate <= high * 1.1)
-            return msOf(seconds, 1);
+        const bool constantRate = bytesAre(frame, 4 + sideInfo, "Info");
+        if (rate >= low * 0.9 && rate <= high * 1.1 &&
+            countFitsTheStream(src, m, frameAt + m.frameBytes, end, seconds, constantRate)) {
+            // What a player that leaves out the encoder's delay and padding plays: the length
+            // of the sound the encoder was given.
+            const double sound = frames * m.samples - delay - padding;
+            return msOf(sound > 0 ? sound : frames * m.samples, m.sampleRate);
+        }
     }
     if (xing || vbri)
         frameAt += m.frameBytes; // the header frame holds no sound
@@ -628,7 +684,7 @@ qint64 mpegMs(binfile::Source& src)
     // that stopped half-way, the rest of its room zeros). Where the sample rate changes (files
     // joined), the frames of each rate count at their own.
     double seconds = 0; // in the frames before the last change of rate
-    double samples = 0; // since then
+    double samples = -(delay + padding); // since then; the encoder's delay and padding are no sound
     // The last two headers of the stream met, with their frames' bytes: a stream repeats a few
     // headers (padded or not) again and again, each parsed once.
     struct Seen {

@@ -23,9 +23,11 @@ qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play du
 qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate
 // MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames and
 // the header's byte count is there and is the audio's (files joined after it, or cut short, are
-// not what it counted), else the sum of the frames' own lengths, each frame at its own sample rate; a
-// free-format frame's length is the distance from its header to the next. An ID3v2 tag met
-// where a frame is due is passed over whole.
+// not what it counted) and, for a stream of one rate, its bytes hold that many frames; else the
+// sum of the frames' own lengths, each frame at its own sample rate; a free-format frame's
+// length is the distance from its header to the next. An ID3v2 tag met where a frame is due is
+// passed over whole. The encoder's delay and padding that its tag behind a Xing or Info header
+// gives are no sound and are not counted (as a gapless player plays the file).
 qint64 mpegMs(binfile::Source& src);
 // Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an
 // ID3v1, APE, Lyrics3 or footed ID3v2 tag at its end.

@@ -345,11 +345,11 @@ double decodedMs(const QString& program, const QStringList& options)
     return p.exitStatus() == QProcess::NormalExit ? double(bytes) / 2 / 48 : -1;
 }
 
-// mpg123 plays every frame (no gapless trimming), the Xing or Info frame not counted, and finds
-// the next frame past junk of any length.
+// mpg123 plays every frame but the Xing or Info frame, less the delay and padding the encoder's
+// tag gives (gapless), and finds the next frame past junk of any length.
 double mpg123Ms(const QString& path)
 {
-    return decodedMs("mpg123", {"--no-gapless", "--resync-limit", "-1", "-q", "-s", "-m", "-r", "48000", path});
+    return decodedMs("mpg123", {"--resync-limit", "-1", "-q", "-s", "-m", "-r", "48000", path});
 }
 
 double ffmpegMs(const QString& path)
@@ -711,5 +711,97 @@ TEST_F(Mp3Lengths, SoundAmongTagsAndJunkIsMeasuredAsADecoderPlaysIt)
         const double decoded = mpg123Ms(tmp("m/song.mp3"));
         EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
         EXPECT_EQ(decoded > 0, !c.bytes.startsWith(overrun.left(10)) && c.bytes.size() > id3.size() + 128);
+    }
+}
+
+// The frame counts of Xing, Info and VBRI headers, the encoder's delay and padding in its tag,
+// and the frames of every layer and rate, measured as a decoder plays them: a header whose count
+// the stream of one rate cannot hold is passed over for the frames, the delay and padding are no
+// sound (as a gapless player leaves them out), and a false sync inside a frame or before the
+// first one, CRC-protected frames, a single frame and a long run of zeros before the sound do
+// not change the length.
+TEST_F(Mp3Lengths, HeaderCountsEncoderGapsAndEveryLayerAreMeasuredAsADecoderPlaysThem)
+{
+    const QByteArray tone = wavOf(4);
+    QByteArray mono8k;
+    {
+        QByteArray pcm;
+        for (int i = 0; i < 4 * 8000; ++i)
+            pcm += audioFixtures::le16(quint16(qint16(8000 * std::sin(2 * M_PI * 440 * i / 8000.0))));
+        mono8k = "RIFF" + audioFixtures::le32(36 + pcm.size()) + "WAVEfmt " + audioFixtures::le32(16) +
+                 audioFixtures::le16(1) + audioFixtures::le16(1) + audioFixtures::le32(8000) +
+                 audioFixtures::le32(16000) + audioFixtures::le16(2) + audioFixtures::le16(16) + "data" +
+                 audioFixtures::le32(pcm.size()) + pcm;
+    }
+    auto lame = [&](const QStringList& options, const QByteArray& wav) {
+        return run("lame", QStringList{"--silent"} + options, wav, "made.mp3");
+    };
+    auto ffmpeg = [&](const QStringList& options, const QString& out) {
+        QByteArray wav = tone;
+        wav.remove(wav.indexOf("LIST"), 12); // a chunk too short for ffmpeg
+        wav.replace(4, 4, audioFixtures::le32(wav.size() - 8));
+        writeFile(tmp("tone.wav"), wav);
+        QFile::remove(tmp(out));
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-i", tmp("tone.wav")} + options + QStringList{tmp(out)});
+        EXPECT_TRUE(p.waitForFinished(60000)) << "ffmpeg did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp(out));
+    };
+    const QByteArray cbr = lame({"-b", "128", "-t"}, tone);
+    const QByteArray withInfo = lame({"-b", "128"}, tone);
+    // A VBRI frame (as another encoder writes it) before the stream, with its byte count and
+    // the given frame count.
+    binfile::BytesSource plain(cbr);
+    const quint32 cbrFrames = quint32(std::llround(durations::mpegMs(plain) / 1000.0 * 44100 / 1152));
+    auto vbri = [&](quint32 frames) {
+        QByteArray f = cbr.left(417);
+        f[2] = char(f[2] & ~0x02); // unpadded
+        f.replace(4, 413, QByteArray(413, 0));
+        f.replace(36, 18, "VBRI" + QByteArray("\x00\x01\x00\x00\x00\x4B", 6) + tagFixtures::be32(cbr.size() + 417) +
+                              tagFixtures::be32(frames));
+        return f + cbr;
+    };
+    QByteArray halfCount = withInfo;
+    const qsizetype info = halfCount.indexOf("Info");
+    halfCount.replace(info + 8, 4, tagFixtures::be32(cbrFrames / 2));
+    // A false frame header inside the first frame, and one before it with nothing at its end.
+    QByteArray syncInside = cbr;
+    syncInside.replace(100, 4, "\xFF\xFB\x90\x00");
+    const QByteArray syncBefore = QByteArray("\xFF\xFB\x90\x00", 4) + QByteArray(50, 0) + cbr;
+    const QByteArray oneFrame = lame({"-b", "128"}, wavOf(0.02));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int frameSamples, rate;
+    } cases[] = {
+        {"an Info frame with the encoder's delay and padding", withInfo, 1152, 44100},
+        {"a Xing frame with the encoder's delay and padding", lame({"-V", "2"}, tone), 1152, 44100},
+        {"an Info frame of another encoder", ffmpeg({"-c:a", "libmp3lame", "-b:a", "128k"}, "made.mp3"), 1152, 44100},
+        {"MPEG-2.5 mono 8 kHz, Xing frame", lame({"-V", "7", "-m", "m"}, mono8k), 576, 8000},
+        {"MPEG-2.5 mono 8 kHz", lame({"-b", "8", "-m", "m", "-t"}, mono8k), 576, 8000},
+        {"MPEG-2.5 mono 8 kHz, free format", lame({"--freeformat", "-b", "8", "-m", "m", "-t"}, mono8k), 576, 8000},
+        {"an Info frame counting half the frames", halfCount, 1152, 44100},
+        {"a VBRI frame with the stream's count", vbri(cbrFrames), 1152, 44100},
+        {"a VBRI frame counting half the frames", vbri(cbrFrames / 2), 1152, 44100},
+        {"a VBRI frame counting twice the frames", vbri(cbrFrames * 2), 1152, 44100},
+        {"layer II in a .mp3 file", ffmpeg({"-c:a", "mp2", "-b:a", "128k"}, "made.mp2"), 1152, 44100},
+        {"layer II of another encoder", ffmpeg({"-c:a", "libtwolame", "-b:a", "160k"}, "made.mp2"), 1152, 44100},
+        {"layer II, MPEG-2 24 kHz", ffmpeg({"-c:a", "mp2", "-ar", "24000", "-b:a", "64k"}, "made.mp2"), 1152, 24000},
+        {"CRC-protected frames", lame({"-b", "128", "-p", "-t"}, tone), 1152, 44100},
+        {"CRC-protected frames, Info frame", lame({"-b", "128", "-p"}, tone), 1152, 44100},
+        {"a single frame behind an Info frame", oneFrame, 1152, 44100},
+        {"a false sync inside the first frame", syncInside, 1152, 44100},
+        {"a false frame header before the first frame", syncBefore, 1152, 44100},
+        {"3 MB of zeros before the sound", QByteArray(3000000, 0) + cbr, 1152, 44100},
+        {"an Info frame, cut short in the last frame", withInfo.left(withInfo.size() - 100), 1152, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), 400);
+        writeFile(tmp("m/song.mp3"), c.bytes);
+        const double decoded = mpg123Ms(tmp("m/song.mp3"));
+        ASSERT_GT(decoded, 0) << "the decoder played nothing of it";
+        EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
     }
 }
