@@ -464,8 +464,16 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     const int flags = static_cast<unsigned char>(header[5]);
     if (major < 2 || major > 4)
         return true; // a tag of a version we cannot read: nothing taken from it
-    const qint64 tagEnd = std::min(10 + synchsafe(header, 6), src.size());
-    const bool wholeTag = 10 + synchsafe(header, 6) <= src.size();
+    // A size with a high bit set is not sync-safe: some writers of version 2.3 put a plain
+    // number there, which is taken when the file holds that much.
+    qint64 tagSize = synchsafe(header, 6);
+    if ((header[6] | header[7] | header[8] | header[9]) & 0x80) {
+        const qint64 plain = bigEndian32(header, 6);
+        if (10 + plain <= src.size())
+            tagSize = plain;
+    }
+    const qint64 tagEnd = std::min(10 + tagSize, src.size());
+    const bool wholeTag = 10 + tagSize <= src.size();
     const bool tagUnsync = flags & 0x80;
 
     // Versions 2.2 and 2.3 unsynchronise the whole tag; 2.4 each frame's data.
@@ -516,22 +524,47 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         if (fh.size() < headerLen || fh[0] == 0)
             break; // padding
         const char* id = fh.constData();
+        // An id of version 2.2 in a later tag (three letters and a NUL, as some writers left
+        // them) is that version's frame.
+        int idVersion = major;
+        bool validId = true;
         for (int i = 0; i < idLen; ++i)
-            if (!isFrameIdChar(id[i]) && !(id[i] >= 'a' && id[i] <= 'z'))
-                return true; // not a frame: the rest is damaged
+            if (!isFrameIdChar(id[i]) && !(id[i] >= 'a' && id[i] <= 'z')) {
+                if (i == 3 && id[i] == 0)
+                    idVersion = 2;
+                else
+                    validId = false;
+            }
         const qint64 dataAt = pos + headerLen;
         qint64 size;
         if (major == 2) {
             size = (qint64(static_cast<unsigned char>(fh[3])) << 16) | (static_cast<unsigned char>(fh[4]) << 8) |
                    static_cast<unsigned char>(fh[5]);
-        } else if (major == 3 || (fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) {
+        } else if ((fh[4] | fh[5] | fh[6] | fh[7]) & 0x80) {
             size = bigEndian32(fh, 4);
         } else {
             // Some writers put plain sizes in 2.4: taken when only that reading lands on a frame.
-            size = synchsafe(fh, 4);
+            // And some put sync-safe ones in 2.3: taken when the plain one runs past the tag
+            // and only that reading lands on a frame.
+            const qint64 safe = synchsafe(fh, 4);
             const qint64 plain = bigEndian32(fh, 4);
-            if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
+            if (major == 3) {
                 size = plain;
+                if (plain > end - dataAt && landsOnFrame(body, dataAt + safe, end))
+                    size = safe;
+            } else {
+                size = safe;
+                if (plain != size && !landsOnFrame(body, dataAt + size, end) && landsOnFrame(body, dataAt + plain, end))
+                    size = plain;
+            }
+        }
+        // A frame whose id is no frame id is passed over by its size, when that lies within the
+        // tag; otherwise the rest of the tag is damaged.
+        if (!validId) {
+            if (size > end - dataAt || !holds(dataAt + size))
+                return true;
+            pos = dataAt + size;
+            continue;
         }
         // A size past the end of a tag the file holds whole is wrong: the frame holds the rest
         // of the tag, and is its last. Past the file's end (a cut file), it is dropped.
@@ -548,7 +581,13 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
         // What a known frame holds is read before the frame's end is looked for: the body is
         // read forward.
         Field field = Field::TrackNum;
-        const int known = lookup(id, major, field);
+        int known = lookup(id, idVersion, field);
+        if (known >= 0 && idVersion != major) // its place among the later version's ids
+            for (int i = 0; i < int(std::size(kFrames34)); ++i)
+                if (kFrames34[i].field == field) {
+                    known = i;
+                    break;
+                }
         bool take = known >= 0;
         const int formatFlags = major == 2 ? 0 : static_cast<unsigned char>(fh[9]);
         qint64 skip = 0;

@@ -33,7 +33,10 @@ struct Frame {
 // for versions 2.2, 2.3 and 2.4; compressed frames are unpacked, encrypted ones skipped. A frame
 // that runs past the end of a tag the file holds whole holds the rest of the tag; one that runs
 // past the file's end is dropped with everything after it. A version 2.4 frame size
-// is read sync-safe, or as a plain number when only that lands on the next frame. A text frame
+// is read sync-safe, or as a plain number when only that lands on the next frame; a 2.3 one
+// plain, or sync-safe when the plain number runs past the tag and only the other lands on a
+// frame. A tag size that is not sync-safe is a plain number. A frame whose id is no id is passed
+// over by its size; a 2.2 id (three letters and a NUL) in a later tag is read as that frame. A text frame
 // of an id met before adds its values to the first one of that id (joined by " / "); a flagged
 // extended header that cannot be one (too short, past the tag, not sync-safe) is not there.
 // Of several comments one is given: the first with an empty description, else the first.

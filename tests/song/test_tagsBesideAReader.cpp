@@ -232,9 +232,32 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         const QByteArray t = tag(4, frames, 0x10, 0);
         return t + "3DI" + t.mid(3, 7) + audio;
     };
+    // Sizes as some writers get them wrong: the tag's as a plain number, version 2.3 frames'
+    // sync-safe. The reader is asked about the file as its writer meant it.
+    const QByteArray long23 = textFrame(3, "TIT2", QByteArray(150, 'T')) + textFrame(3, "TPE1", "Artist after") +
+                              QByteArray(40, 0);
+    const QByteArray plainTagSize = "ID3" + QByteArray("\x03\x00\x00", 3) + be32(long23.size()) + long23;
+    const QByteArray meantTagSize = "ID3" + QByteArray("\x03\x00\x00", 3) + synchsafe(long23.size()) + long23;
+    auto long23Frames = [](int major) {
+        return frame(major, "TIT2", QByteArray(1, 0) + QByteArray(200, 'S')) + textFrame(major, "TPE1", "Then artist");
+    };
+    QByteArray safeFrames23 = tag(4, long23Frames(4));
+    safeFrames23[3] = 3;
+    // Ids that are none: a frame of junk, an id with a blank, ids of version 2.2 left in a 2.3 tag.
+    const QByteArray oddIds = tag(3, textFrame(3, "TIT2", "T") + frame(3, "X\x01YZ", "junk") +
+                                         textFrame(3, "TIT ", "Blank") + textFrame(3, "TPE1", "After them"));
+    const QByteArray oldIds = tag(3, QByteArray("TT2\0", 4) + be32(6) + QByteArray(3, 0) + "Title" +
+                                         QByteArray("TAL\0", 4) + be32(6) + QByteArray(3, 0) + "Album" +
+                                         textFrame(3, "TPE1", "Artist") + textFrame(3, "TYER", "1999"));
+    // Extended headers with a checksum; a frame that declares far more than the file holds.
+    const QByteArray ext23Body = be32(10) + QByteArray("\x80\x00", 2) + be32(0) + be32(0x12345678) +
+                                 textFrame(3, "TIT2", "Checked") + QByteArray(10, 0);
+    const QByteArray ext24Body = synchsafe(12) + QByteArray("\x01\x20\x05", 3) + QByteArray(5, 0) +
+                                 textFrame(4, "TIT2", "Checked too") + QByteArray(10, 0);
     struct Case {
         const char* name;
         QByteArray bytes;
+        QByteArray meant = {}; // what the reader reads instead, when not empty
     } cases[] = {
         {"ID3v1.1, a track", audio + v1("V1 Title", "V1 Artist", "V1 Album", "1999", "Short comment", 7, 17)},
         {"ID3v1.0, a comment of 30", audio + v1("T", "A", "B", "2001", "A comment that fills its room.", 'm', 255)},
@@ -261,13 +284,30 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         {"a frame past its tag", pastTheTag + audio},
         {"a frame past its tag, unsynchronised", pastTheUnsynchronisedTag + audio},
         {"ID3v2 over ID3v1", tag(3, textFrame(3, "TIT2", "V2")) + audio + v1("V1", "Artist", "", "", "", 2, 0)},
+        {"TRCK 3/12 over an ID3v1 track", tag(3, textFrame(3, "TRCK", "3/12")) + audio + v1("a", "b", "c", "", "", 5, 1)},
+        {"a tag size written as a plain number", plainTagSize + audio, meantTagSize + audio},
+        {"version 2.3 frame sizes written sync-safe", safeFrames23 + audio, tag(3, long23Frames(3)) + audio},
+        {"frame ids that are none", oddIds + audio},
+        {"version 2.2 ids in a 2.3 tag", oldIds + audio},
+        {"a 2.3 extended header with a checksum", "ID3" + QByteArray("\x03\x00\x40", 3) + synchsafe(ext23Body.size()) +
+                                                      ext23Body + audio},
+        {"a 2.4 extended header with a checksum", "ID3" + QByteArray("\x04\x00\x40", 3) + synchsafe(ext24Body.size()) +
+                                                      ext24Body + audio},
+        {"a frame declaring far more than the file",
+         tag(3, textFrame(3, "TIT2", "Title") + "TPE1" + be32(0x7FFFFFFF) + QByteArray(3, 0) + "Huge") + audio},
+        {"a frame of size 0 in 2.4", tag(4, frame(4, "TIT2", QByteArray()) + textFrame(4, "TPE1", "After empty")) + audio},
+        {"UTF-16 without a byte-order mark, and ended", tag(3, textFrame(3, "TIT2", utf16le("No mark").mid(2), 1) +
+                                                             textFrame(3, "TPE1", utf16le("Ended") + QByteArray(2, 0), 1) +
+                                                             textFrame(3, "TALB", utf16be("Big \u0416", true), 1)) + audio},
     };
-    QStringList paths;
+    QStringList paths, meantPaths;
     for (int i = 0; i < int(std::size(cases)); ++i) {
         paths << tmp(QString("t/%1.mp3").arg(i));
         writeFile(paths.last(), cases[i].bytes);
+        meantPaths << tmp(QString("t/%1meant.mp3").arg(i));
+        writeFile(meantPaths.last(), cases[i].meant.isEmpty() ? cases[i].bytes : cases[i].meant);
     }
-    const QList<Fields> expected = reference(paths);
+    const QList<Fields> expected = reference(meantPaths);
     ASSERT_EQ(expected.size(), paths.size());
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].name);
