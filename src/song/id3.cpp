@@ -465,11 +465,12 @@ bool readV2(binfile::Source& src, QList<Frame>& frames)
     if (major < 2 || major > 4)
         return true; // a tag of a version we cannot read: nothing taken from it
     // A size with a high bit set is not sync-safe: some writers of version 2.3 put a plain
-    // number there, which is taken when the file holds that much.
+    // number there, which is taken when the file holds that much and it is no larger than a
+    // sync-safe size can be.
     qint64 tagSize = synchsafe(header, 6);
     if ((header[6] | header[7] | header[8] | header[9]) & 0x80) {
         const qint64 plain = bigEndian32(header, 6);
-        if (10 + plain <= src.size())
+        if (10 + plain <= src.size() && plain <= 0x0FFFFFFF)
             tagSize = plain;
     }
     const qint64 tagEnd = std::min(10 + tagSize, src.size());
