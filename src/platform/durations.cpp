@@ -611,6 +611,9 @@ qint64 mpegMs(binfile::Source& src)
     AudioWindow audio(src, end);
     if (start > 0 && audio.word(start) == 0x664C6143) // "fLaC" behind an ID3v2 tag
         return flacMs(src);
+    if ((audio.word(start) & 0xFFF60000u) == 0xFFF00000u) // AAC in ADTS frames (layer bits 00)
+        if (const qint64 ms = adtsMs(src); ms > 0)
+            return ms;
     // The first frame header that its neighbour confirms, past any padding or junk before it,
     // within the longest gap a scan passes over.
     MpegHeader m;
@@ -727,6 +730,43 @@ qint64 mpegMs(binfile::Source& src)
         }
     }
     return seconds > 0 ? msOf(seconds + samples / m.sampleRate, 1) : msOf(samples, m.sampleRate);
+}
+
+qint64 adtsMs(binfile::Source& src)
+{
+    // Each frame's header gives its length and its blocks of 1,024 samples; the frames are
+    // walked until one is not where the last one's length puts it.
+    static const int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    qint64 start = 0, end = 0;
+    mpegAudioRange(src, start, end);
+    AudioWindow audio(src, end);
+    const auto header = [&audio](qint64 at, int& rateIndex, qint64& length, int& blocks) {
+        const quint32 a = audio.word(at);
+        if ((a & 0xFFF60000u) != 0xFFF00000u)
+            return false;
+        const quint32 b = audio.word(at + 4);
+        rateIndex = int((a >> 10) & 15);
+        length = qint64(((a & 3) << 11) | (b >> 21));
+        blocks = int((b >> 8) & 3) + 1;
+        return rateIndex < 13 && length >= 7;
+    };
+    int rateIndex = 0, blocks = 0;
+    qint64 length = 0;
+    if (!header(start, rateIndex, length, blocks))
+        return 0;
+    const int firstRate = rateIndex;
+    double samples = 0;
+    for (qint64 pos = start; pos + 7 <= end && header(pos, rateIndex, length, blocks) && rateIndex == firstRate;
+         pos += length) {
+        if (pos == start && pos + length + 7 <= end) { // the first frame, confirmed by the next
+            int r = 0, n = 0;
+            qint64 l = 0;
+            if (!header(pos + length, r, l, n) || r != firstRate)
+                return 0;
+        }
+        samples += 1024.0 * blocks;
+    }
+    return msOf(samples, kRates[firstRate]);
 }
 
 qint64 flacMs(binfile::Source& src)

@@ -21,12 +21,14 @@ qint64 oggMs(binfile::Source& src);
 qint64 mp4Ms(binfile::Source& src);   // MP4 / M4A: the movie header's duration / time scale
 qint64 asfMs(binfile::Source& src);   // WMA / ASF: the file properties' play duration less preroll
 qint64 flacMs(binfile::Source& src);  // FLAC: STREAMINFO's total samples / sample rate
+// AAC in ADTS frames, behind any ID3v2 tag: the frames' blocks of 1,024 samples / sample rate.
+qint64 adtsMs(binfile::Source& src);
 // MPEG audio: the Xing / Info / VBRI frame count when the audio can hold that many frames and
 // the header's byte count is there and is the audio's (files joined after it, or cut short, are
 // not what it counted) and, for a stream of one rate, its bytes hold that many frames; else the
 // sum of the frames' own lengths, each frame at its own sample rate; a free-format frame's
 // length is the distance from its header to the next. An ID3v2 tag met where a frame is due is
-// passed over whole. The encoder's delay and padding that its tag behind a Xing or Info header
+// passed over whole; AAC in ADTS frames is measured by adtsMs. The encoder's delay and padding that its tag behind a Xing or Info header
 // gives are no sound and are not counted (as a gapless player plays the file).
 qint64 mpegMs(binfile::Source& src);
 // Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an

@@ -46,6 +46,7 @@ TEST(Mp3Estimate, AFileOfAnotherFormatIsMeasuredAsWhatItIs)
 {
     EXPECT_DOUBLE_EQ(estimate(audioFixtures::wav()), 2.0);
     EXPECT_DOUBLE_EQ(estimate(audioFixtures::flac()), 5.0);
+    EXPECT_NEAR(estimate(audioFixtures::adts(431)), 431 * 1024 / 44100.0, 0.001);
 }
 
 TEST(Mp3Estimate, XingHeaderGivesTheAverageRate)
@@ -803,5 +804,46 @@ TEST_F(Mp3Lengths, HeaderCountsEncoderGapsAndEveryLayerAreMeasuredAsADecoderPlay
         const double decoded = mpg123Ms(tmp("m/song.mp3"));
         ASSERT_GT(decoded, 0) << "the decoder played nothing of it";
         EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * c.frameSamples / c.rate + 1);
+    }
+}
+
+// AAC in ADTS frames in a file named .mp3 (as some downloads come), with or without an ID3v2
+// tag before it, is measured as a decoder plays it, not as MPEG audio its bytes may look like.
+TEST_F(Mp3Lengths, AacInAFileNamedMp3IsMeasuredAsADecoderPlaysIt)
+{
+    QByteArray tone = wavOf(4);
+    tone.remove(tone.indexOf("LIST"), 12); // a chunk too short for ffmpeg
+    tone.replace(4, 4, audioFixtures::le32(tone.size() - 8));
+    auto aac = [&](const QStringList& options) {
+        writeFile(tmp("tone.wav"), tone);
+        QFile::remove(tmp("made.aac"));
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-i", tmp("tone.wav"), "-c:a", "aac"} + options +
+                              QStringList{"-f", "adts", tmp("made.aac")});
+        EXPECT_TRUE(p.waitForFinished(60000)) << "ffmpeg did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp("made.aac"));
+    };
+    const QByteArray stereo = aac({"-b:a", "96k"});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"44.1 kHz stereo", stereo},
+        {"22.05 kHz mono", aac({"-ar", "22050", "-ac", "1", "-b:a", "32k"})},
+        {"behind an ID3v2 tag, before an ID3v1 tag",
+         tagFixtures::tag(3, tagFixtures::textFrame(3, "TIT2", "Title")) + stereo +
+             tagFixtures::v1("t", "a", "b", "", "", 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(tmp("m/song.mp3"), c.bytes);
+        const double decoded = ffmpegMs(tmp("m/song.mp3"));
+        ASSERT_GT(decoded, 1000) << "the decoder played nothing of it";
+        EXPECT_NEAR(toolBox::getMp3Duration(win(tmp("m/song.mp3"))) * 1000, decoded, 1000.0 * 1024 / 22050 + 1);
+        song s;
+        s.init(1, c.bytes.size(), "song.mp3", "song.mp3", win(tmp("m")), false, "", "");
+        s.setDuration(false);
+        EXPECT_EQ(s.duration().toStdString(), ":04");
     }
 }

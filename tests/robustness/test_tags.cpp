@@ -25,7 +25,7 @@ QList<QByteArray> seeds()
         audioFixtures::wav(176400, 2000), audioFixtures::aiff(), audioFixtures::oggVorbis(), audioFixtures::oggOpus(),
         audioFixtures::oggSpeex(), audioFixtures::oggFlac(), audioFixtures::oggVideoAndVorbis(true),
         audioFixtures::mp4(0), audioFixtures::mp4(1), audioFixtures::asf(), audioFixtures::mpegXing(),
-        audioFixtures::flac(),
+        audioFixtures::flac(), audioFixtures::adts(20),
         tag(4, textFrame(4, "TCON", QByteArray("17\0(13)(RX)\0", 12)) +
                    textFrame(4, "TPE1", utf16le("A") + QByteArray(2, 0) + utf16le("B"), 1)) +
             mpegFrames(3) + audioFixtures::apeTag(100) + v1("t", "a", "b", "", "", 0, 84),

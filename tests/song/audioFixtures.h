@@ -151,6 +151,18 @@ inline QByteArray mpegCbr()
            tagFixtures::v1("t", "a", "b", "2000", "", 1, 2);
 }
 
+// AAC in ADTS frames of 200 bytes each, one block of 1,024 samples at 44.1 kHz stereo.
+inline QByteArray adts(int frames)
+{
+    QByteArray f(200, 0);
+    f[0] = char(0xFF), f[1] = char(0xF1), f[2] = char(0x50), f[3] = char(0x80 | (200 >> 11));
+    f[4] = char((200 >> 3) & 0xFF), f[5] = char(((200 & 7) << 5) | 0x1F), f[6] = char(0xFC);
+    QByteArray out;
+    for (int i = 0; i < frames; ++i)
+        out += f;
+    return out;
+}
+
 // A Xing header counting 60 frames (in 50 frames' bytes): 60 * 1152 / 44100 s = 1,567 ms.
 inline QByteArray mpegXing(quint32 frames = 60)
 {
