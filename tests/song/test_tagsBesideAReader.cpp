@@ -4,6 +4,7 @@
 #include "song/song.h"
 #include "support/fixture.h"
 #include "tagFixtures.h"
+#include "audioFixtures.h"
 #include <QMap>
 #include <QSet>
 #include <QProcess>
@@ -14,7 +15,8 @@ using namespace tagFixtures;
 // files, in every form taggers write: both ID3v1 forms, 8-bit text, every ID3v2 version with its
 // own frame ids, unsynchronisation of the whole tag or of each frame, extended headers, data
 // length indicators, every text encoding, several values in one frame, genre numbers, comments
-// under descriptions and languages, empty frames and frames that run past their tag.
+// under descriptions and languages, empty frames and frames that run past their tag, sizes and
+// ids that writers got wrong, and the tags lame and ffmpeg write themselves.
 namespace {
 
 const char kReader[] = R"(
@@ -254,6 +256,32 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
                                  textFrame(3, "TIT2", "Checked") + QByteArray(10, 0);
     const QByteArray ext24Body = synchsafe(12) + QByteArray("\x01\x20\x05", 3) + QByteArray(5, 0) +
                                  textFrame(4, "TIT2", "Checked too") + QByteArray(10, 0);
+    // Tags as the encoders write them of a second of silence.
+    QByteArray wav = audioFixtures::wav(176400, 176400);
+    wav.remove(wav.indexOf("LIST"), 12); // a chunk too short for ffmpeg
+    wav.replace(4, 4, audioFixtures::le32(wav.size() - 8));
+    writeFile(tmp("silence.wav"), wav);
+    auto written = [this](const QString& program, const QStringList& arguments) {
+        QFile::remove(tmp("written.mp3"));
+        QProcess p;
+        p.start(program, arguments + QStringList{tmp("written.mp3")});
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString() << " did not run";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return readFile(tmp("written.mp3"));
+    };
+    const QByteArray lameWide = written("lame", {"--silent", "-b", "64", "--id3v2-only", "--id3v2-utf16", "--tt",
+                                                 "Wide T\u00EFtle \u20AC", "--ta", "Wide \u00C4rtist", "--tl", "Wide Album",
+                                                 "--ty", "2002", "--tc", "Wide comment", "--tn", "4/9", "--tg", "Rock",
+                                                 tmp("silence.wav")});
+    auto ffmpeg = [&](const QStringList& options) {
+        return written("ffmpeg", QStringList{"-v", "error", "-i", tmp("silence.wav"), "-c:a", "libmp3lame", "-b:a", "64k"} +
+                                     options +
+                                     QStringList{"-metadata", "title=FF T\u00EFtle \u20AC", "-metadata",
+                                                 "artist=FF \u00C4rtist", "-metadata", "album=FF Album", "-metadata",
+                                                 "date=2003", "-metadata", "track=6/10", "-metadata", "genre=Jazz",
+                                                 "-metadata", "composer=FF Composer", "-metadata", "copyright=FF Copy",
+                                                 "-metadata", "encoded_by=FF Enc"});
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -284,6 +312,9 @@ TEST_F(TagsBesideAReader, WhatTheSongShowsIsWhatTheReaderReads)
         {"a frame past its tag", pastTheTag + audio},
         {"a frame past its tag, unsynchronised", pastTheUnsynchronisedTag + audio},
         {"ID3v2 over ID3v1", tag(3, textFrame(3, "TIT2", "V2")) + audio + v1("V1", "Artist", "", "", "", 2, 0)},
+        {"lame's tag in UTF-16", lameWide},
+        {"ffmpeg's version 2.4 tag", ffmpeg({})},
+        {"ffmpeg's version 2.3 tag", ffmpeg({"-id3v2_version", "3"})},
         {"TRCK 3/12 over an ID3v1 track", tag(3, textFrame(3, "TRCK", "3/12")) + audio + v1("a", "b", "c", "", "", 5, 1)},
         {"a tag size written as a plain number", plainTagSize + audio, meantTagSize + audio},
         {"version 2.3 frame sizes written sync-safe", safeFrames23 + audio, tag(3, long23Frames(3)) + audio},
