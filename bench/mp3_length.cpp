@@ -1,8 +1,9 @@
 // The length of real MP3 files made by lame (three minutes each, with a small ID3v2 tag and an
 // ID3v1 tag): at a constant rate without an Info frame, at a variable rate without a Xing frame,
-// and at a constant rate with an Info frame; each beside the floor of opening the file and
-// reading its first and last 4 KB. The lengths alone (as a grid's column asks for them), then the
-// tags and the length (as a scan reads a new song).
+// at a constant rate with an Info frame, and at a variable rate with a Xing frame (whose count is
+// held against frames in the middle and near the end); each beside the floor of opening the file
+// and reading its first and last 4 KB. The lengths alone (as a grid's column asks for them), then
+// the tags and the length (as a scan reads a new song).
 #include "benchHome.h"
 #include "platform/binfile.h"
 #include "platform/drives.h"
@@ -32,11 +33,13 @@ const Kind kKinds[] = {
     {"constant rate, no Info frame", {"-b", "128", "-t"}},
     {"variable rate, no Xing frame", {"-V", "2", "-t"}},
     {"constant rate, Info frame", {"-b", "128"}},
+    {"variable rate, Xing frame", {"-V", "2"}},
 };
+constexpr int kKindCount = int(std::size(kKinds));
 
 QTemporaryDir* g_dir = nullptr;
-QStringList g_paths[3]; // Windows paths, by kind
-QList<QByteArray> g_hostPaths[3];
+QStringList g_paths[kKindCount]; // Windows paths, by kind
+QList<QByteArray> g_hostPaths[kKindCount];
 
 QByteArray le(quint32 v, int bytes)
 {
@@ -95,7 +98,7 @@ bool makeFiles()
     w.close();
     QByteArray v1 = "TAG" + QByteArray(125, 0);
     v1.replace(3, 7, "A Title");
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kKindCount; ++k) {
         const QString out = g_dir->filePath(QString("kind%1.mp3").arg(k));
         if (QProcess::execute("lame", QStringList{"--silent"} + kKinds[k].options + QStringList{wavPath, out}) != 0)
             return false;
@@ -199,8 +202,8 @@ void BM_TagsAndLength(benchmark::State& state)
     });
 }
 
-BENCHMARK(BM_Length)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_TagsAndLength)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_Length)->DenseRange(0, kKindCount - 1)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_TagsAndLength)->DenseRange(0, kKindCount - 1)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }
 
