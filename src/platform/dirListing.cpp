@@ -10,6 +10,9 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 namespace dirListing {
@@ -58,71 +61,85 @@ QString joinWindows(const QString& folder, const QString& name)
 
 struct Walker {
     const WalkOptions& options;
-    std::vector<Folder> folders;
+    const std::function<void(const Folder&)>& each;
     QSet<FolderId> listed;
     int dirCount = 0;
-    std::vector<File> found; // a folder's files as they are read, its room kept for the next folder
+    Folder folder; // the folder being read, its files' room kept for the next folder
+    std::unique_ptr<char[]> entries = std::make_unique<char[]>(kEntriesRoom); // the entries as the system hands them
+
+    static constexpr size_t kEntriesRoom = 32768;
 
     void list(const QString& windowsFolder, const QString& hostFolder)
     {
         const QByteArray hostBytes = drives::hostBytes(hostFolder);
-        DIR* d = ::opendir(hostBytes.constData());
-        Folder f{windowsFolder, {}};
+        std::vector<File>& found = folder.files;
         found.clear();
         std::vector<Sub> subs;
         QStringList all; // every name, for the short names
-        if (d) {
-            while (const dirent* e = ::readdir(d)) {
-                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-                    continue;
-                const QString name = drives::fromHostBytes(e->d_name);
-                if (options.shortNames)
-                    all << name;
-                if (e->d_name[0] == '.')
-                    continue;
-                // A pipe, socket or device is not looked at: nothing of it is listed.
-                if (e->d_type == DT_FIFO || e->d_type == DT_SOCK || e->d_type == DT_CHR || e->d_type == DT_BLK)
-                    continue;
-                // The name as the listing shows it, and whether it is to be listed, once known to
-                // be a file's.
-                QString shown;
-                bool lineBreak = false, wanted = true;
-                const auto weigh = [&] {
-                    shown = drives::toWindowsName(name);
-                    lineBreak = shown.contains('\r') || shown.contains('\n');
-                    wanted = !lineBreak && (!options.wanted || options.wanted(shown));
-                };
-                // A file the listing does not want is not looked at.
-                const bool regular = e->d_type == DT_REG;
-                if (regular) {
-                    weigh();
-                    if (!lineBreak && !wanted)
-                        continue;
-                }
-                // Looked up in the folder held open, not along the whole path again.
-                struct stat st {};
-                ++looks().entries;
-                if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0)
-                    continue; // a link that leads nowhere
-                if (S_ISDIR(st.st_mode)) {
-                    subs.push_back({name, {st.st_dev, st.st_ino}});
-                    continue;
-                }
-                if (!S_ISREG(st.st_mode))
-                    continue;
-                if (!regular)
-                    weigh();
-                if (lineBreak) {
-                    if (options.skipped)
-                        options.skipped("Skipped a name holding a line break in " + windowsFolder);
-                    continue;
-                }
-                if (!wanted)
-                    continue;
-                // The host name waits in the short name's place until the short names are known.
-                found.push_back({shown, name, qint64(st.st_size), wallClock(st.st_mtim)});
+        // Read a part at a time into the walk's own room, which stays for the next folder.
+        const int fd = ::open(hostBytes.constData(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+        const auto entry = [&](const char* hostName, unsigned char type) {
+            if (std::strcmp(hostName, ".") == 0 || std::strcmp(hostName, "..") == 0)
+                return;
+            const QString name = drives::fromHostBytes(hostName);
+            if (options.shortNames)
+                all << name;
+            if (hostName[0] == '.')
+                return;
+            // A pipe, socket or device is not looked at: nothing of it is listed.
+            if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK)
+                return;
+            // The name as the listing shows it, and whether it is to be listed, once known to
+            // be a file's.
+            QString shown;
+            bool lineBreak = false, wanted = true;
+            const auto weigh = [&] {
+                shown = drives::toWindowsName(name);
+                lineBreak = shown.contains('\r') || shown.contains('\n');
+                wanted = !lineBreak && (!options.wanted || options.wanted(shown));
+            };
+            // A file the listing does not want is not looked at.
+            const bool regular = type == DT_REG;
+            if (regular) {
+                weigh();
+                if (!lineBreak && !wanted)
+                    return;
             }
-            ::closedir(d);
+            // Looked up in the folder held open, not along the whole path again.
+            struct stat st {};
+            ++looks().entries;
+            if (::fstatat(fd, hostName, &st, 0) != 0)
+                return; // a link that leads nowhere
+            if (S_ISDIR(st.st_mode)) {
+                subs.push_back({name, {st.st_dev, st.st_ino}});
+                return;
+            }
+            if (!S_ISREG(st.st_mode))
+                return;
+            if (!regular)
+                weigh();
+            if (lineBreak) {
+                if (options.skipped)
+                    options.skipped("Skipped a name holding a line break in " + windowsFolder);
+                return;
+            }
+            if (!wanted)
+                return;
+            // The host name waits in the short name's place until the short names are known.
+            found.push_back({shown, name, qint64(st.st_size), wallClock(st.st_mtim)});
+        };
+        if (fd >= 0) {
+            for (;;) {
+                const ssize_t n = ::getdents64(fd, entries.get(), kEntriesRoom);
+                if (n <= 0)
+                    break;
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const struct dirent64*>(entries.get() + at);
+                    at += e->d_reclen;
+                    entry(e->d_name, e->d_type);
+                }
+            }
+            ::close(fd);
         }
         if (options.shortNames) {
             const QHash<QString, QString> shorts = fs::shortNames(all);
@@ -135,8 +152,9 @@ struct Walker {
         std::sort(found.begin(), found.end(), [&](const File& a, const File& b) {
             return options.byName ? nameLess(a.name, b.name) : a.name < b.name;
         });
-        f.files.assign(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-        folders.push_back(std::move(f));
+        folder.path = windowsFolder;
+        each(folder);
+        found.clear();
         dirCount += int(subs.size());
         if (!options.recursive)
             return;
@@ -165,10 +183,10 @@ Looks& looks()
     return counts;
 }
 
-std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options,
-                         int& dirCount)
+void walkEach(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options, int& dirCount,
+              const std::function<void(const Folder&)>& each)
 {
-    Walker w{options, {}, {}, 0, {}};
+    Walker w{options, each, {}, 0, {}};
     // The folder and those above it: a link to any of them would hold the walk itself.
     QByteArray up = drives::hostBytes(hostFolder);
     for (struct stat st {}; ::stat(up.constData(), &st) == 0; up += "/..") {
@@ -178,7 +196,14 @@ std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder
     }
     w.list(windowsFolder, hostFolder);
     dirCount += w.dirCount;
-    return std::move(w.folders);
+}
+
+std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options,
+                         int& dirCount)
+{
+    std::vector<Folder> folders;
+    walkEach(windowsFolder, hostFolder, options, dirCount, [&folders](const Folder& f) { folders.push_back(f); });
+    return folders;
 }
 
 namespace {
@@ -352,70 +377,117 @@ QString fileLine(const File& f, Layout layout, bool group)
     }).value(0);
 }
 
-void writeListing(const Volume& volume, const std::vector<Folder>& folders, int dirCount, Layout layout, bool group,
-                  bool recursive, const std::function<void(const QByteArray&)>& out)
-{
-    const bool nt = layout == Layout::NT;
-    Text text(out);
-    const auto line = [&text](QStringView s) {
+struct Writer::State {
+    State(const Volume& v, Layout layout, bool g, bool r, std::function<void(const QByteArray&)> o)
+        : volume(v), nt(layout == Layout::NT), group(g), recursive(r), out(std::move(o)), text(out),
+          folderLead(nt ? " Directory of " : "Directory of ")
+    {
+    }
+    void line(QStringView s)
+    {
         text.text(s);
         text.endLine();
-    };
-    line(volume.label.isEmpty() ? QString(" Volume in drive %1 has no label.").arg(volume.letter)
-                                : QString(" Volume in drive %1 is %2").arg(volume.letter).arg(volume.label));
-    line(QString(" Volume Serial Number is " + volume.serial));
-    const auto filesLine = [&](qint64 count, double bytes) {
+    }
+    void filesLine(qint64 count, double bytes)
+    {
         appendNumber(text, double(count), nt ? 16 : 10, false);
         text.text(nt ? u" File(s) " : u" file(s) ");
         appendNumber(text, bytes, 14, group);
         text.text(u" bytes");
         text.endLine();
-    };
-    const auto freeLine = [&] {
-        appendNumber(text, dirCount, nt ? 16 : 10, false);
-        text.text(nt ? u" Dir(s)" : u" dir(s) ");
-        appendNumber(text, volume.freeBytes, nt ? 16 : 15, group);
-        text.text(u" bytes free");
-        text.endLine();
-    };
-    const QString folderLead = nt ? " Directory of " : "Directory of ";
+    }
+
+    const Volume volume;
+    const bool nt;
+    const bool group;
+    const bool recursive;
+    const std::function<void(const QByteArray&)> out;
+    Text text;
+    const QString folderLead;
+    bool anyFolder = false;
+    QString firstPath;
     qint64 totalFiles = 0;
     double totalBytes = 0;
-    for (const Folder& folder : folders) {
-        if (folder.files.empty())
-            continue;
-        if (nt)
-            line(u"");
-        line(QString(folderLead + folder.path));
-        line(u"");
-        double bytes = 0;
-        for (const File& f : folder.files) {
-            appendFileLine(text, f, layout, group);
-            text.endLine();
-            bytes += f.size;
-        }
-        totalFiles += qint64(folder.files.size());
-        totalBytes += bytes;
-        filesLine(qint64(folder.files.size()), bytes);
-        if (recursive && !nt)
-            line(u"");
+    bool finished = false;
+};
+
+Writer::Writer(const Volume& volume, Layout layout, bool group, bool recursive,
+               std::function<void(const QByteArray&)> out)
+    : m(std::make_unique<State>(volume, layout, group, recursive, std::move(out)))
+{
+    m->line(volume.label.isEmpty() ? QString(" Volume in drive %1 has no label.").arg(volume.letter)
+                                   : QString(" Volume in drive %1 is %2").arg(volume.letter).arg(volume.label));
+    m->line(QString(" Volume Serial Number is " + volume.serial));
+}
+
+Writer::~Writer() = default;
+
+void Writer::folder(const Folder& folder)
+{
+    if (!m->anyFolder) {
+        m->anyFolder = true;
+        m->firstPath = folder.path;
     }
-    if (totalFiles == 0) {
-        if (!folders.empty()) {
+    if (folder.files.empty())
+        return;
+    if (m->nt)
+        m->line(u"");
+    m->line(QString(m->folderLead + folder.path));
+    m->line(u"");
+    double bytes = 0;
+    for (const File& f : folder.files) {
+        appendFileLine(m->text, f, m->nt ? Layout::NT : Layout::Win9x, m->group);
+        m->text.endLine();
+        bytes += f.size;
+    }
+    m->totalFiles += qint64(folder.files.size());
+    m->totalBytes += bytes;
+    m->filesLine(qint64(folder.files.size()), bytes);
+    if (m->recursive && !m->nt)
+        m->line(u"");
+}
+
+void Writer::finish(int dirCount)
+{
+    if (std::exchange(m->finished, true))
+        return;
+    const bool nt = m->nt;
+    if (m->totalFiles == 0) {
+        if (m->anyFolder) {
             if (nt)
-                line(u"");
-            line(QString(folderLead + folders.front().path));
-            line(u"");
+                m->line(u"");
+            m->line(QString(m->folderLead + m->firstPath));
+            m->line(u"");
         }
+        m->text.flush();
         return;
     }
-    if (recursive) {
+    if (m->recursive) {
         if (nt)
-            line(u"");
-        line(nt ? u"     Total Files Listed:" : u"Total files listed:");
-        filesLine(totalFiles, totalBytes);
+            m->line(u"");
+        m->line(nt ? u"     Total Files Listed:" : u"Total files listed:");
+        m->filesLine(m->totalFiles, m->totalBytes);
     }
-    freeLine();
+    appendNumber(m->text, dirCount, nt ? 16 : 10, false);
+    m->text.text(nt ? u" Dir(s)" : u" dir(s) ");
+    appendNumber(m->text, m->volume.freeBytes, nt ? 16 : 15, m->group);
+    m->text.text(u" bytes free");
+    m->text.endLine();
+    m->text.flush();
+}
+
+bool Writer::anyFile() const
+{
+    return m->totalFiles > 0;
+}
+
+void writeListing(const Volume& volume, const std::vector<Folder>& folders, int dirCount, Layout layout, bool group,
+                  bool recursive, const std::function<void(const QByteArray&)>& out)
+{
+    Writer w(volume, layout, group, recursive, out);
+    for (const Folder& folder : folders)
+        w.folder(folder);
+    w.finish(dirCount);
 }
 
 QStringList listing(const Volume& volume, const std::vector<Folder>& folders, int dirCount,

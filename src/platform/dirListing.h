@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The text of a folder listing, as the command processor's "dir" writes it. Two layouts:
@@ -55,6 +56,10 @@ struct WalkOptions {
 // zone once for the whole run.
 std::vector<Folder> walk(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options,
                          int& dirCount);
+// The same walk, each folder handed to `each` as it is read (in the order walk gives them) and
+// let go of after: a long walk never holds the files of more than one folder.
+void walkEach(const QString& windowsFolder, const QString& hostFolder, const WalkOptions& options, int& dirCount,
+              const std::function<void(const Folder&)>& each);
 
 // How often walk looked at an entry and read the time zone, for the tests and the bench.
 struct Looks {
@@ -75,6 +80,25 @@ QStringList listing(const Volume& volume, const std::vector<Folder>& folders, in
 // handed to `out` a part at a time.
 void writeListing(const Volume& volume, const std::vector<Folder>& folders, int dirCount, Layout layout, bool group,
                   bool recursive, const std::function<void(const QByteArray&)>& out);
+
+// The listing of writeListing written a folder at a time, as a walk hands them over: the volume
+// lines at once, each folder's block as it comes, the closing lines at finish (with the count of
+// folders met and the volume's free bytes as given at the start).
+class Writer {
+public:
+    Writer(const Volume& volume, Layout layout, bool group, bool recursive, std::function<void(const QByteArray&)> out);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    void folder(const Folder& folder);
+    void finish(int dirCount);
+    // Whether a folder handed over held a file.
+    bool anyFile() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // Why the lines of a listing read back are not the whole listing, "" when they are. A whole
 // listing (of either layout) ends with its closing summary lines, the file count and the free

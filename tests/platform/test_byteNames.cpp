@@ -269,3 +269,79 @@ TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)
     // The short names numbered as one file's short name is found.
     EXPECT_EQ(fs::shortName(tmp("t/f0"), "song 10.mp3"), "SONG10~1.MP3");
 }
+
+TEST_F(ByteNames, TheListingWrittenAsTheWalkGoesIsTheListingOfTheWholeWalk)
+{
+    // Awkward names: bytes that are not UTF-8, blanks at the ends, characters a batch line gives
+    // a meaning, line breaks (skipped, with a message); links, a pipe, a file of more than 4 GB,
+    // dates near the ends of what a file's time holds. A first folder whose lines alone pass
+    // the part in which the listing is handed on, so that the later folders go out after it.
+    makeSongs();
+    ASSERT_EQ(::mkdir(m + "/Alb\xe9/many", 0755), 0);
+    for (int n = 0; n < 1400; ++n)
+        makeRaw(m + "/Alb\xe9/many/" + QByteArray::number(n) + " " + QByteArray(180, 'n') + ".mp3", QByteArray(n % 7, 'x'));
+    for (const QByteArray name : {QByteArray(" lead.mp3"), QByteArray("trail.mp3 "), QByteArray("a&b^c%d%!e.mp3"),
+                                  QByteArray("p|q<r>s\".mp3"), QByteArray("cr\r.mp3"), QByteArray("n\nl.mp3"),
+                                  QByteArray("UP.MP3"), QByteArray("cover.jpg"), QByteArray("t.ogg")})
+        makeRaw(m + "/" + name, name);
+    ASSERT_EQ(::mkdir(m + "/z \xff ", 0755), 0);
+    makeRaw(m + "/z \xff /late\r\n.mp3", "x");
+    makeRaw(m + "/z \xff /last.mp3", "xy");
+    const int big = ::open(m + "/big.mp3", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(big, 0);
+    ASSERT_EQ(::ftruncate(big, (qint64(5) << 30) + 7), 0);
+    ::close(big);
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {-2147483000, 0}};
+    const struct timespec late[2] = {{0, UTIME_OMIT}, {15000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m + "/ok.mp3", old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, m + "/UP.MP3", late, 0), 0);
+    ASSERT_EQ(::symlink("ok.mp3", (m + "/link.mp3").constData()), 0);
+    ASSERT_EQ(::symlink("Alb\xe9", (m + "/linked").constData()), 0);
+    ASSERT_EQ(::symlink("/nowhere/gone", (m + "/dangling.mp3").constData()), 0);
+    ASSERT_EQ(::mkfifo((m + "/pipe.mp3").constData(), 0644), 0);
+
+    // The lines but the last (the free bytes, which other work on the disk changes).
+    const auto butFree = [](const QByteArray& text) {
+        QByteArray kept = text;
+        const qsizetype free = kept.lastIndexOf(" Dir(s)") >= 0 ? kept.lastIndexOf(" Dir(s)") : kept.lastIndexOf(" dir(s)");
+        EXPECT_GE(free, 0);
+        EXPECT_TRUE(kept.endsWith(" bytes free\r\n"));
+        kept.truncate(free);
+        return kept;
+    };
+    for (const bool nt : {true, false}) {
+        SCOPED_TRACE(nt ? "NT" : "9x");
+        const QString switches = nt ? " /X /s /-c /on" : " /s /on";
+        const QString patterns = "\"" + winM() + "\\*.mp3\";\"" + winM() + "\\*.ogg\"";
+        const QString alone = home() + "/alone.lst", both = home() + "/both.lst";
+        const QString err = run({"dir " + patterns + switches + " > \"" + win(alone) + "\"",
+                                 "dir " + patterns + switches + " > \"" + win(both) + "\" 2>&1"});
+
+        // The same walk held whole and written in one go.
+        dirListing::WalkOptions o;
+        o.recursive = true;
+        o.shortNames = !nt;
+        o.byName = true;
+        o.wanted = [](const QString& name) {
+            return name.endsWith(".mp3", Qt::CaseInsensitive) || name.endsWith(".ogg", Qt::CaseInsensitive);
+        };
+        QByteArray skipped;
+        o.skipped = [&skipped](const QString& message) { skipped += message.toUtf8() + "\r\n"; };
+        int dirCount = 0;
+        const std::vector<dirListing::Folder> folders = dirListing::walk(winM(), tmp("m"), o, dirCount);
+        const QByteArray listed = readFile(alone);
+        const qsizetype volumeLines = listed.indexOf("\r\n", listed.indexOf("\r\n") + 2) + 2;
+        const QString serial = QString::fromUtf8(listed.left(volumeLines - 2)).section(' ', -1);
+        QByteArray whole;
+        dirListing::writeListing({winM().at(0), drives::volumeLabel(winM().at(0)), serial, 0}, folders, dirCount,
+                                 nt ? dirListing::Layout::NT : dirListing::Layout::Win9x, !nt, true,
+                                 [&whole](const QByteArray& part) { whole += part; });
+        ASSERT_GT(whole.size(), 256 << 10);
+        ASSERT_EQ(skipped.count("Skipped"), 3) << skipped.constData();
+        EXPECT_TRUE(butFree(listed) == butFree(whole)) << err.toStdString();
+        // Errors sent where the listing goes come before it, as the walk met them.
+        EXPECT_TRUE(butFree(readFile(both)) == skipped + butFree(whole));
+        EXPECT_EQ(err.count("Skipped"), 3);
+        EXPECT_TRUE(listed.contains(nt ? " 5368709127 " : " 5,368,709,127 "));
+    }
+}

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 #include <limits>
 #include <utility>
 #include <cerrno>
@@ -990,12 +991,32 @@ void Batch::cmdDir(const std::vector<Token>& args)
     if (groups.empty())
         groups.push_back({currentDir(), {NamePattern("*")}});
 
-    std::vector<dirListing::Folder> folders;
+    // The listing is handed on a folder at a time as the walk reads them. Where the errors go
+    // the same way as the listing (a file for both, or the console), it is handed on whole after
+    // the walk, so that a skipped name's message comes before it as it always has.
+    const bool sharedSink = m_out.to == m_err.to ? (m_out.to != Stream::To::File || m_out.file == m_err.file)
+                                                 : m_out.to != Stream::To::Nul && m_err.to != Stream::To::Nul &&
+                                                       m_out.to != Stream::To::File && m_err.to != Stream::To::File;
+    QByteArray held;
+    std::optional<dirListing::Writer> writer;
     int dirCount = 0;
     for (const Group& g : groups) {
         // A folder that does not exist lists nothing (never the current folder in its place).
         if (!fs::dirExists(g.folder))
             continue;
+        if (!writer) {
+            // The volume as it stands before any of the listing is written.
+            const QChar letter = g.folder.at(0);
+            const QString label = drives::volumeLabel(letter);
+            writer.emplace(dirListing::Volume{letter, label, serialOf(letter, label), drives::freeBytes(letter)},
+                           nt ? dirListing::Layout::NT : dirListing::Layout::Win9x, group, recursive,
+                           [this, sharedSink, &held](const QByteArray& part) {
+                               if (sharedSink)
+                                   held += part;
+                               else
+                                   put(1, part);
+                           });
+        }
         dirListing::WalkOptions options;
         options.recursive = recursive;
         options.shortNames = !nt;
@@ -1005,19 +1026,17 @@ void Batch::cmdDir(const std::vector<Token>& args)
                                [&](const NamePattern& p) { return p.matches(name); });
         };
         options.skipped = [this](const QString& message) { fail(message); };
-        std::vector<dirListing::Folder> found = dirListing::walk(g.folder, fs::host(g.folder), options, dirCount);
-        std::move(found.begin(), found.end(), std::back_inserter(folders));
+        dirListing::walkEach(g.folder, fs::host(g.folder), options, dirCount,
+                             [&writer](const dirListing::Folder& f) { writer->folder(f); });
     }
-    if (folders.empty()) {
+    if (!writer) {
         refuse("File Not Found");
         return;
     }
-    const QChar letter = folders.front().path.at(0);
-    const QString label = drives::volumeLabel(letter);
-    dirListing::Volume v{letter, label, serialOf(letter, label), drives::freeBytes(letter)};
-    dirListing::writeListing(v, folders, dirCount, nt ? dirListing::Layout::NT : dirListing::Layout::Win9x, group, recursive,
-                             [this](const QByteArray& part) { put(1, part); });
-    if (std::all_of(folders.begin(), folders.end(), [](const dirListing::Folder& f) { return f.files.empty(); }))
+    writer->finish(dirCount);
+    if (sharedSink)
+        put(1, held);
+    if (!writer->anyFile())
         refuse("File Not Found");
 }
 
