@@ -48,6 +48,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QHelpEvent>
+#include <optional>
 
 using desktopSession::waitFor;
 using desktopSession::xdotool;
@@ -678,6 +679,76 @@ TEST_P(SmallScreens, TheGameAndTheUpdaterOpenWhollyOnTheWorkArea)
         EXPECT_TRUE(whole && area.contains(frame)) << text(frame) << ", work area " << text(area);
         EXPECT_FALSE(desktopSession::iconic(id)) << "the window is minimised";
     }
+}
+
+// The game's question at a round's end and its shop, run as the user plays (splotches placed by
+// real clicks, the first round played to its end, "Yes" to go shopping), beside a panel's strip
+// where a window manager keeps one: each wholly on the work area, title bar too. The question
+// comes while the user is at another window, so it has no owner the window manager knows of;
+// having no minimise box, it is back in sight after a minimise the window manager gives it alone.
+TEST_P(SmallScreens, TheGamesQuestionAndShopLieOnTheWorkAreaAndTheQuestionComesBackFromAMinimise)
+{
+    std::optional<windowTests::Dock> dock;
+    if (framing()) {
+        dock.emplace(true);
+        ASSERT_TRUE(dock->made()) << "the panel did not take its strip";
+    }
+    const QRect area = screenArea();
+    OtherProgram game(VQ_BIN_DIR "/Quorrick", {});
+    ASSERT_TRUE(game.process.waitForStarted(30000)) << "the game did not start";
+    unsigned long main = 0;
+    ASSERT_TRUE(waitFor([&] { return (main = desktopSession::windowTitled("Quorrick!")) != 0; }))
+        << "the game's window never came: " << game.process.readAll().toStdString();
+    const auto outer = [this](unsigned long id) {
+        return framing() ? desktopSession::outerOnScreen(id) : desktopSession::shownOnScreen(id);
+    };
+    // A row of splotches near one another on the canvas, which lies at the window's top-left.
+    const QRect inside = windowTests::settledReading([&] { return desktopSession::shownOnScreen(main); });
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(inside.left() + 100 + 12 * i),
+                             QString::number(inside.top() + 100), "click", "1"}));
+    // The user goes to a window of another program while the round runs.
+    QWidget other;
+    other.setWindowTitle("Another program");
+    other.setGeometry(QRect(area.topLeft() + QPoint(600, 40), QSize(200, 120)));
+    other.show();
+    ASSERT_TRUE(waitFor([&] { return !seen(&other).isEmpty(); }));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(other.winId())}) ||
+                xdotool({"windowfocus", "--sync", QString::number(other.winId())}));
+    ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); })) << "the other window did not become active";
+
+    // The window in sight and wholly on the work area, frame and all.
+    const auto expectOnTheWorkArea = [&](unsigned long id) {
+        QRect frame;
+        const bool whole = waitFor([&] {
+            frame = outer(id);
+            return !frame.isEmpty() && area.contains(frame);
+        });
+        frame = windowTests::settledReading([&] { return outer(id); });
+        EXPECT_TRUE(whole && area.contains(frame)) << text(frame) << ", work area " << text(area);
+    };
+
+    unsigned long question = 0;
+    ASSERT_TRUE(waitFor([&] { return (question = desktopSession::windowTitled("Quorrick")) != 0; }, 120000))
+        << "the round ended with no question";
+    {
+        SCOPED_TRACE("the question at the round's end");
+        expectOnTheWorkArea(question);
+        if (framing()) {
+            ASSERT_TRUE(desktopSession::minimiseFromTitleBar(question));
+            const bool back = waitFor([&] { return !desktopSession::iconic(question) && !outer(question).isEmpty(); });
+            EXPECT_TRUE(back) << "left minimised";
+            EXPECT_FALSE(desktopSession::iconic(main)) << "the game's window was minimised";
+            expectOnTheWorkArea(question);
+        }
+    }
+    // "Yes", the box's default answer.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", QString::number(question), "key", "Return"}));
+    unsigned long shop = 0;
+    ASSERT_TRUE(waitFor([&] { return (shop = desktopSession::windowTitled("Buy goodies")) != 0; }))
+        << "the shop did not open";
+    SCOPED_TRACE("the shop");
+    expectOnTheWorkArea(shop);
 }
 
 // Windows that grow once shown stay wholly on the work area: the CD window widened by its expand
