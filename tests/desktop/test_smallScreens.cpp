@@ -3,6 +3,7 @@
 #include "core/frmConfirm.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
+#include "core/frmSplash.h"
 #include "core/mainModule.h"
 #include "library/frmAddToLibrary.h"
 #include "library/frmAskHDDPath.h"
@@ -679,6 +680,32 @@ TEST_P(SmallScreens, TheGameAndTheUpdaterOpenWhollyOnTheWorkArea)
         EXPECT_TRUE(whole && area.contains(frame)) << text(frame) << ", work area " << text(area);
         EXPECT_FALSE(desktopSession::iconic(id)) << "the window is minimised";
     }
+}
+
+// The splash window lies in the middle of the work area, not of the whole screen: beside a
+// panel's strip it keeps as far from the strip as from the screen's top.
+TEST_P(SmallScreens, TheSplashLiesInTheMiddleOfTheWorkArea)
+{
+    if (!framing())
+        GTEST_SKIP() << "no panel keeps a strip where no window manager runs";
+    const windowTests::Dock dock(true);
+    ASSERT_TRUE(dock.made()) << "the panel did not take its strip";
+    const QRect area = screenArea();
+    frmSplash* splash = frmSplash::get();
+    splash->tmrClose->stop(); // it stays while it is looked at
+    splash->show();
+    QRect shown;
+    waitFor([&] { return !(shown = desktopSession::shownOnScreen(splash)).isEmpty(); });
+    shown = windowTests::settledReading([&] { return desktopSession::shownOnScreen(splash); });
+    frmSplash::unload();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(shown.isEmpty()) << "the splash never came into sight";
+    EXPECT_TRUE(area.contains(shown)) << text(shown) << ", work area " << text(area);
+    // Its margins to the work area's edges, a pixel apart at most (an odd size halves unevenly).
+    EXPECT_LE(std::abs((shown.left() - area.left()) - (area.right() - shown.right())), 1)
+        << text(shown) << ", work area " << text(area);
+    EXPECT_LE(std::abs((shown.top() - area.top()) - (area.bottom() - shown.bottom())), 1)
+        << text(shown) << ", work area " << text(area);
 }
 
 // The game's question at a round's end and its shop, run as the user plays (splotches placed by
