@@ -1041,6 +1041,9 @@ void frmSettings::addTypeClick()
 
 void frmSettings::removeTypesClick()
 {
+    // The window answers before the list is shown again: an Add or a second removal meanwhile
+    // would leave the list shown unlike the types stored.
+    const commandHold held;
     toolBox::clearFileTypes();
     m_audioFileTypes.clear();
     m_audioFileTypeCount = 0;

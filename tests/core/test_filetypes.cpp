@@ -3,7 +3,9 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "platform/dialogs.h"
 #include "platform/registry.h"
+#include <QTimer>
 
 namespace {
 QStringList shown(const QListWidget* l)
@@ -103,6 +105,28 @@ TEST_F(FileTypes, RemovingRenumbersTheStoredKeysWithoutMarking)
     mainModule::loadSettings();
     EXPECT_EQ(stored().size(), 7);
     EXPECT_TRUE(toolBox::isMusicFileType("mp3"));
+}
+
+// A removal lets the window answer before it shows the list again: a click on Add that reaches
+// the window meanwhile is refused, so the list shown and the types stored stay alike.
+TEST_F(FileTypes, AnAddClickedWhileARemovalRunsLeavesTheListAsStored)
+{
+    s->loadAudioFileTypes();
+    s->lstTypes->item(6)->setSelected(true); // wma
+    dialogs::setResponder([](const dialogs::Question& q) {
+        return q.kind == dialogs::Kind::InputBox ? QVariant(QString("flac")) : QVariant(0);
+    });
+    QTimer during;
+    during.setSingleShot(true);
+    QObject::connect(&during, &QTimer::timeout, s, [this] { userClick(s->lbcAddType); });
+    during.start(0);
+    userClick(s->lbcRemoveTypes);
+    EXPECT_FALSE(during.isActive()) << "the window did not answer during the removal";
+    QStringList storedTypes;
+    for (int n = 1; n <= stored().size(); ++n)
+        storedTypes << registry::getSetting("velloquin", "fileTypes", "type" + QString::number(n));
+    EXPECT_EQ(shown(s->lstTypes), storedTypes);
+    EXPECT_EQ(shown(s->lstTypes), QStringList({"aif", "mp2", "mp3", "mp4", "ogg", "wav"}));
 }
 
 TEST_F(FileTypes, TheListEndsAtTheMarkerWhichIsNeverAMusicType)
