@@ -5,12 +5,14 @@
 #include "core/frmSettings.h"
 #include "core/frmSplash.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "library/frmAddToLibrary.h"
 #include "library/frmAskHDDPath.h"
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
 #include "library/frmTrash.h"
 #include "mainwindow/frmExport.h"
+#include "mainwindow/frmNameTune.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "mainwindow/frmSongDetails.h"
 #include "mixdisc/frmManageMixDisc.h"
@@ -235,6 +237,7 @@ protected:
             window<frmManageRssFeeds>("frmManageRssFeeds"),
             window<frmMergeLibraries>("frmMergeLibraries"),
             window<frmMood>("frmMood"),
+            window<frmNameTune>("frmNameTune"),
             window<frmRSSDownload>("frmRSSDownload"),
             window<frmRSSFeedDetails>("frmRSSFeedDetails"),
             window<frmRSSFileDownload>("frmRSSFileDownload"),
@@ -256,6 +259,12 @@ protected:
             SCOPED_TRACE(m.name);
             storePlace(m.place);
             frmMain* f = start();
+            // A library of a song whose file is there: Name That Tune plays only such songs.
+            writeFile(tmp("m/Song.mp3"), "x");
+            writeFile(tmp("one.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song\r\n path:" +
+                                          win(tmp("m")).toUtf8() + "\r\n longFilename:Song.mp3\r\n</song>\r\n");
+            libraryMan::openLibrary(win(tmp("one.vql")));
+            ASSERT_EQ(libraryMan::getSongCount(), 1);
             for (const Window& w : windows) {
                 SCOPED_TRACE(w.name);
                 QWidget* shown = w.get();
@@ -272,41 +281,59 @@ protected:
                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
 
-            // A message box with a long text, read and closed from within its own wait.
+            // The questions, each read and closed from within its own wait: a message box and the
+            // Confirm window with a long text, the input box and the file windows that Settings
+            // and the lists ask with.
             dialogs::setResponder({});
             QString longText;
             for (int i = 0; i < 40; ++i)
                 longText += "The file C:\\Music\\A folder with a long name\\Song " + QString::number(i) +
                             ".mp3 could not be read.\n";
-            QRect box, last;
-            int same = 0;
-            QTimer look;
-            QObject::connect(&look, &QTimer::timeout, [&] {
-                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!modal)
-                    return;
-                const QRect now = seen(modal);
-                same = !now.isEmpty() && now == last ? same + 1 : 0;
-                last = now;
-                if (same >= 3 && area.contains(now)) {
-                    box = now;
-                    modal->reject();
-                }
-            });
-            look.start(20);
-            // A box that never lies wholly on the work area is closed all the same, and said so.
-            QTimer giveUp;
-            giveUp.setSingleShot(true);
-            QObject::connect(&giveUp, &QTimer::timeout, [] {
-                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    modal->reject();
-            });
-            giveUp.start(60000);
-            dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin");
-            look.stop();
-            giveUp.stop();
-            EXPECT_TRUE(area.contains(box) && !box.isEmpty())
-                << "the message box lay at " << text(last) << ", work area " << text(area);
+            const struct {
+                const char* name;
+                std::function<void()> ask;
+            } questions[] = {
+                {"a message box with a long text", [&] { dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin"); }},
+                {"the Confirm window with a long text",
+                 [&] { toolBox::askConfirm(longText, "Yes", "No", "", ""); }},
+                {"an input box", [] { dialogs::inputBox("Enter file type", "Add File Type", "*.mp3"); }},
+                {"an open file window",
+                 [] { dialogs::getOpenFileName("Open Playlist", "Playlists (*.m3u)|*.m3u", "C:\\"); }},
+                {"a save file window",
+                 [] { dialogs::getSaveFileName("Save Playlist", "Playlists (*.m3u)|*.m3u", "C:\\", true); }},
+            };
+            for (const auto& q : questions) {
+                SCOPED_TRACE(q.name);
+                QRect box, last;
+                int same = 0;
+                QTimer look;
+                QObject::connect(&look, &QTimer::timeout, [&] {
+                    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!modal)
+                        return;
+                    const QRect now = seen(modal);
+                    same = !now.isEmpty() && now == last ? same + 1 : 0;
+                    last = now;
+                    if (same >= 3 && area.contains(now)) {
+                        box = now;
+                        modal->reject();
+                    }
+                });
+                look.start(20);
+                // A box that never lies wholly on the work area is closed all the same, and said so.
+                QTimer giveUp;
+                giveUp.setSingleShot(true);
+                QObject::connect(&giveUp, &QTimer::timeout, [] {
+                    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        modal->reject();
+                });
+                giveUp.start(60000);
+                q.ask();
+                look.stop();
+                giveUp.stop();
+                EXPECT_TRUE(area.contains(box) && !box.isEmpty())
+                    << "it lay at " << text(last) << ", work area " << text(area);
+            }
             closeAll();
         }
     }
