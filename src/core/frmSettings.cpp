@@ -790,6 +790,9 @@ void frmSettings::setChanges(bool changes)
 
 void frmSettings::loadAudioFileTypes()
 {
+    // The window answers between storing the usual types and reading them back: an Add
+    // meanwhile would store its type over one of them.
+    const commandHold held;
     for (int pass = 0; pass < 2; ++pass) {
         lstTypes->clear();
         m_audioFileTypes.clear();
