@@ -790,6 +790,9 @@ void frmSettings::setChanges(bool changes)
 
 void frmSettings::loadAudioFileTypes()
 {
+    // The window answers between storing the usual types and reading them back: an Add
+    // meanwhile would store its type over one of them.
+    const commandHold held;
     for (int pass = 0; pass < 2; ++pass) {
         lstTypes->clear();
         m_audioFileTypes.clear();
@@ -1041,6 +1044,9 @@ void frmSettings::addTypeClick()
 
 void frmSettings::removeTypesClick()
 {
+    // The window answers before the list is shown again: an Add or a second removal meanwhile
+    // would leave the list shown unlike the types stored.
+    const commandHold held;
     toolBox::clearFileTypes();
     m_audioFileTypes.clear();
     m_audioFileTypeCount = 0;

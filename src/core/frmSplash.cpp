@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 frmSplash* g_instance = nullptr;
@@ -81,8 +82,13 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent)
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(ui::px(7380), ui::px(4245));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    // In the middle of the work area (a panel's strip is no part of it); its top-left corner on
+    // it where the area is smaller than the picture.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(std::max(area.left(), area.left() + (area.width() - width()) / 2),
+             std::max(area.top(), area.top() + (area.height() - height()) / 2));
+    }
 
     lblVersion = overlayLabel(this, "Arial", 12, true, QColor(128, 255, 255));
     lblVersion->setObjectName("lblVersion");

@@ -4,6 +4,7 @@
 #include "game/labelButton.h"
 #include "game/mainModule.h"
 #include "game/pictures.h"
+#include "platform/ui.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -94,6 +95,8 @@ frmMain::frmMain() : QWidget(nullptr)
     using mainModule::px;
     mainModule::randomize(quint32(QDateTime::currentMSecsSinceEpoch()));
 
+    // The owner of the game's boxes; it has a minimise box of its own, they have none.
+    ui::setMainWindow(this);
     setWindowTitle("Quorrick!");
     setFixedSize(px(8700), px(4830));
     setBack(this, mainModule::vbColour(backColour));

@@ -4,6 +4,7 @@
 #include "mainwindow/frmImages.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -178,9 +179,13 @@ void frmNameTune::newRound()
     g_run.playedIDs << s->IDnum();
     for (int i = 1; i <= s->remixes(); ++i)
         g_run.playedIDs << s->remix(i);
-    // The player may wait for the sound system, and the game may be closed meanwhile.
+    // The player may wait for the sound system, and the game may be closed meanwhile. The user's
+    // clicks wait it out: the answer shown or another round begun now would be this round's.
     QPointer<frmNameTune> self(this);
-    s->play(true);
+    {
+        const commandHold held;
+        s->play(true);
+    }
     if (!self || g_instance != this)
         return;
     setPoints(30);

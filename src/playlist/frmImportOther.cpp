@@ -103,14 +103,39 @@ void frmImportOther::showEvent(QShowEvent* event)
 bool frmImportOther::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtPath && event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        const QString typed = k->text();
-        txtPathKeyPress(enter ? 13 : (typed.isEmpty() ? 0 : typed.at(0).unicode()));
-        if (enter)
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (m_passingKey)
+            return false; // the key the lists have followed, on its way into the box
+        // The lists' following lets the window answer, and the keys typed meanwhile would go into
+        // the box before this one: they wait, and go in after it, in the order typed.
+        if (m_takingKeys) {
+            m_keysWaiting.emplace_back(k->clone());
             return true;
+        }
+        m_takingKeys = true;
+        takeKey(k);
+        while (!m_keysWaiting.empty()) {
+            const std::unique_ptr<QKeyEvent> next = std::move(m_keysWaiting.front());
+            m_keysWaiting.pop_front();
+            takeKey(next.get());
+        }
+        m_takingKeys = false;
+        return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmImportOther::takeKey(QKeyEvent* key)
+{
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const QString typed = key->text();
+    txtPathKeyPress(enter ? 13 : (typed.isEmpty() ? 0 : typed.at(0).unicode()));
+    if (enter)
+        return;
+    // Delivered as the key would have been, on to the window where the box leaves it (Escape).
+    m_passingKey = true;
+    QApplication::sendEvent(txtPath, key);
+    m_passingKey = false;
 }
 
 void frmImportOther::formActivate()

@@ -4,6 +4,10 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <array>
+#include <deque>
+#include <memory>
+
+class QKeyEvent;
 
 // "Import Media from Folder": the folder whose songs the playlist imports. result is 1 after
 // "Import" and 0 otherwise; txtPath holds the chosen folder.
@@ -35,4 +39,12 @@ protected:
 
 private:
     explicit frmImportOther(QWidget* parent = nullptr);
+    // One key of txtPath: the lists follow it, and it goes into the box (all but Enter).
+    void takeKey(QKeyEvent* key);
+
+    // The keys typed while the lists follow an earlier one, in the order typed: each goes into the
+    // box after the keys before it.
+    std::deque<std::unique_ptr<QKeyEvent>> m_keysWaiting;
+    bool m_takingKeys = false;
+    bool m_passingKey = false;
 };

@@ -3,7 +3,10 @@
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "platform/dialogs.h"
 #include "platform/registry.h"
+#include <QTimer>
+#include <functional>
 
 namespace {
 QStringList shown(const QListWidget* l)
@@ -103,6 +106,47 @@ TEST_F(FileTypes, RemovingRenumbersTheStoredKeysWithoutMarking)
     mainModule::loadSettings();
     EXPECT_EQ(stored().size(), 7);
     EXPECT_TRUE(toolBox::isMusicFileType("mp3"));
+}
+
+// A removal, and the first load that stores the usual types (at a start, or a Revert after all
+// were removed), let the window answer before they show the list: a click on Add that reaches
+// the window meanwhile is refused, so the list shown and the types stored stay alike.
+TEST_F(FileTypes, AnAddClickedWhileTheListIsRemadeLeavesTheListAsStored)
+{
+    const auto storedTypes = [] {
+        QStringList types;
+        for (int n = 1; n <= stored().size(); ++n)
+            types << registry::getSetting("velloquin", "fileTypes", "type" + QString::number(n));
+        return types;
+    };
+    const QStringList usual{"aif", "mp2", "mp3", "mp4", "ogg", "wav", "wma"};
+    const struct {
+        const char* name;
+        std::function<void()> remake;
+        QStringList after;
+    } cases[] = {
+        {"the first load", [this] { s->loadAudioFileTypes(); }, usual},
+        {"a removal",
+         [this] {
+             s->lstTypes->item(6)->setSelected(true); // wma
+             userClick(s->lbcRemoveTypes);
+         },
+         usual.mid(0, 6)},
+    };
+    dialogs::setResponder([](const dialogs::Question& q) {
+        return q.kind == dialogs::Kind::InputBox ? QVariant(QString("flac")) : QVariant(0);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer during;
+        during.setSingleShot(true);
+        QObject::connect(&during, &QTimer::timeout, s, [this] { userClick(s->lbcAddType); });
+        during.start(0);
+        c.remake();
+        EXPECT_FALSE(during.isActive()) << "the window did not answer meanwhile";
+        EXPECT_EQ(shown(s->lstTypes), storedTypes());
+        EXPECT_EQ(shown(s->lstTypes), c.after);
+    }
 }
 
 TEST_F(FileTypes, TheListEndsAtTheMarkerWhichIsNeverAMusicType)

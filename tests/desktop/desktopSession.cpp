@@ -425,7 +425,7 @@ xcb_timestamp_t serverTime(xcb_connection_t* c, const xcb_screen_t* screen)
 // Sends a request of the user's to the window manager about the window (a client message to the
 // screen's root, as a task bar or pager sends it), through a connection of its own.
 // Each word of the message is a number, the name of an atom ("_NET_..."), or "now" (the time).
-bool askManager(const QWidget* window, const char* message, std::initializer_list<const char*> words)
+bool askManager(unsigned long window, const char* message, std::initializer_list<const char*> words)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (!c || xcb_connection_has_error(c)) {
@@ -446,7 +446,7 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
         xcb_client_message_event_t e{};
         e.response_type = XCB_CLIENT_MESSAGE;
         e.format = 32;
-        e.window = xcb_window_t(window->winId());
+        e.window = xcb_window_t(window);
         e.type = atom(message);
         int i = 0;
         for (const char* word : words)
@@ -468,11 +468,13 @@ bool askManager(const QWidget* window, const char* message, std::initializer_lis
 }
 } // namespace
 
-bool restoreFromTaskBar(const QWidget* window)
+bool restoreFromTaskBar(const QWidget* window) { return restoreFromTaskBar(static_cast<unsigned long>(window->winId())); }
+
+bool restoreFromTaskBar(unsigned long windowId)
 {
     // _NET_ACTIVE_WINDOW from a task bar (source 2, the user's own request), with the time of the
     // click, as a task bar sends it.
-    return askManager(window, "_NET_ACTIVE_WINDOW", {"2", "now"});
+    return askManager(windowId, "_NET_ACTIVE_WINDOW", {"2", "now"});
 }
 
 bool moveByUser(const QWidget* window, const QPoint& framePlace)
@@ -481,7 +483,7 @@ bool moveByUser(const QWidget* window, const QPoint& framePlace)
     // from a pager (source 2, the user's own request).
     const QByteArray flags = QByteArray::number(1 | 1 << 8 | 1 << 9 | 2 << 12);
     const QByteArray x = QByteArray::number(framePlace.x()), y = QByteArray::number(framePlace.y());
-    return askManager(window, "_NET_MOVERESIZE_WINDOW", {flags.constData(), x.constData(), y.constData(), "0", "0"});
+    return askManager(window->winId(), "_NET_MOVERESIZE_WINDOW", {flags.constData(), x.constData(), y.constData(), "0", "0"});
 }
 
 bool resizeByUser(const QWidget* window, const QSize& inside)
@@ -489,20 +491,22 @@ bool resizeByUser(const QWidget* window, const QSize& inside)
     // _NET_MOVERESIZE_WINDOW: width and height given (north-west gravity), from a pager (source 2).
     const QByteArray flags = QByteArray::number(1 | 1 << 10 | 1 << 11 | 2 << 12);
     const QByteArray w = QByteArray::number(inside.width()), h = QByteArray::number(inside.height());
-    return askManager(window, "_NET_MOVERESIZE_WINDOW", {flags.constData(), "0", "0", w.constData(), h.constData()});
+    return askManager(window->winId(), "_NET_MOVERESIZE_WINDOW", {flags.constData(), "0", "0", w.constData(), h.constData()});
 }
 
 bool maximiseFromTitleBar(const QWidget* window)
 {
     // _NET_WM_STATE: add (1) both maximised states, from the user's side (source 2).
-    return askManager(window, "_NET_WM_STATE",
+    return askManager(window->winId(), "_NET_WM_STATE",
                       {"1", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "2"});
 }
 
-bool minimiseFromTitleBar(const QWidget* window)
+bool minimiseFromTitleBar(const QWidget* window) { return minimiseFromTitleBar(static_cast<unsigned long>(window->winId())); }
+
+bool minimiseFromTitleBar(unsigned long windowId)
 {
     // WM_CHANGE_STATE with IconicState (3), as a client's own minimise is asked for.
-    return askManager(window, "WM_CHANGE_STATE", {"3"});
+    return askManager(windowId, "WM_CHANGE_STATE", {"3"});
 }
 
 namespace {

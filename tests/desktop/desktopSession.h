@@ -68,6 +68,8 @@ bool iconic(unsigned long windowId);
 // Asks the window manager to bring the window back from its icon, as a task bar does when the
 // user clicks the window's button there. False when the request could not be sent.
 bool restoreFromTaskBar(const QWidget* window);
+// The same of a window of any program, by its X id.
+bool restoreFromTaskBar(unsigned long windowId);
 // Asks the window manager to maximise the window, as its title bar's maximise button (or a task
 // bar's, or its key) does. False when the request could not be sent.
 bool maximiseFromTitleBar(const QWidget* window);
@@ -79,6 +81,8 @@ bool resizeByUser(const QWidget* window, const QSize& inside);
 // Asks the window manager to minimise the window, as its title bar's minimise button does (the
 // ICCCM change to the iconic state). False when the request could not be sent.
 bool minimiseFromTitleBar(const QWidget* window);
+// The same of a window of any program, by its X id.
+bool minimiseFromTitleBar(unsigned long windowId);
 // The actions the window manager allows on the window (_NET_WM_ALLOWED_ACTIONS), by atom name.
 QStringList allowedActions(const QWidget* window);
 // The window's own Motif hints (flags, functions, decorations, ...); empty when it has none.

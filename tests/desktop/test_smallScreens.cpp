@@ -3,13 +3,16 @@
 #include "core/frmConfirm.h"
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
+#include "core/frmSplash.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "library/frmAddToLibrary.h"
 #include "library/frmAskHDDPath.h"
 #include "library/frmLibrarySync.h"
 #include "library/frmMergeLibraries.h"
 #include "library/frmTrash.h"
 #include "mainwindow/frmExport.h"
+#include "mainwindow/frmNameTune.h"
 #include "mainwindow/frmSearchAssist.h"
 #include "mainwindow/frmSongDetails.h"
 #include "mixdisc/frmManageMixDisc.h"
@@ -48,6 +51,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QHelpEvent>
+#include <optional>
 
 using desktopSession::waitFor;
 using desktopSession::xdotool;
@@ -233,6 +237,7 @@ protected:
             window<frmManageRssFeeds>("frmManageRssFeeds"),
             window<frmMergeLibraries>("frmMergeLibraries"),
             window<frmMood>("frmMood"),
+            window<frmNameTune>("frmNameTune"),
             window<frmRSSDownload>("frmRSSDownload"),
             window<frmRSSFeedDetails>("frmRSSFeedDetails"),
             window<frmRSSFileDownload>("frmRSSFileDownload"),
@@ -254,6 +259,12 @@ protected:
             SCOPED_TRACE(m.name);
             storePlace(m.place);
             frmMain* f = start();
+            // A library of a song whose file is there: Name That Tune plays only such songs.
+            writeFile(tmp("m/Song.mp3"), "x");
+            writeFile(tmp("one.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:id1\r\n title:Song\r\n path:" +
+                                          win(tmp("m")).toUtf8() + "\r\n longFilename:Song.mp3\r\n</song>\r\n");
+            libraryMan::openLibrary(win(tmp("one.vql")));
+            ASSERT_EQ(libraryMan::getSongCount(), 1);
             for (const Window& w : windows) {
                 SCOPED_TRACE(w.name);
                 QWidget* shown = w.get();
@@ -270,41 +281,59 @@ protected:
                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
 
-            // A message box with a long text, read and closed from within its own wait.
+            // The questions, each read and closed from within its own wait: a message box and the
+            // Confirm window with a long text, the input box and the file windows that Settings
+            // and the lists ask with.
             dialogs::setResponder({});
             QString longText;
             for (int i = 0; i < 40; ++i)
                 longText += "The file C:\\Music\\A folder with a long name\\Song " + QString::number(i) +
                             ".mp3 could not be read.\n";
-            QRect box, last;
-            int same = 0;
-            QTimer look;
-            QObject::connect(&look, &QTimer::timeout, [&] {
-                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!modal)
-                    return;
-                const QRect now = seen(modal);
-                same = !now.isEmpty() && now == last ? same + 1 : 0;
-                last = now;
-                if (same >= 3 && area.contains(now)) {
-                    box = now;
-                    modal->reject();
-                }
-            });
-            look.start(20);
-            // A box that never lies wholly on the work area is closed all the same, and said so.
-            QTimer giveUp;
-            giveUp.setSingleShot(true);
-            QObject::connect(&giveUp, &QTimer::timeout, [] {
-                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                    modal->reject();
-            });
-            giveUp.start(60000);
-            dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin");
-            look.stop();
-            giveUp.stop();
-            EXPECT_TRUE(area.contains(box) && !box.isEmpty())
-                << "the message box lay at " << text(last) << ", work area " << text(area);
+            const struct {
+                const char* name;
+                std::function<void()> ask;
+            } questions[] = {
+                {"a message box with a long text", [&] { dialogs::msgBox(longText, dialogs::vbOKOnly, "Velloquin"); }},
+                {"the Confirm window with a long text",
+                 [&] { toolBox::askConfirm(longText, "Yes", "No", "", ""); }},
+                {"an input box", [] { dialogs::inputBox("Enter file type", "Add File Type", "*.mp3"); }},
+                {"an open file window",
+                 [] { dialogs::getOpenFileName("Open Playlist", "Playlists (*.m3u)|*.m3u", "C:\\"); }},
+                {"a save file window",
+                 [] { dialogs::getSaveFileName("Save Playlist", "Playlists (*.m3u)|*.m3u", "C:\\", true); }},
+            };
+            for (const auto& q : questions) {
+                SCOPED_TRACE(q.name);
+                QRect box, last;
+                int same = 0;
+                QTimer look;
+                QObject::connect(&look, &QTimer::timeout, [&] {
+                    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!modal)
+                        return;
+                    const QRect now = seen(modal);
+                    same = !now.isEmpty() && now == last ? same + 1 : 0;
+                    last = now;
+                    if (same >= 3 && area.contains(now)) {
+                        box = now;
+                        modal->reject();
+                    }
+                });
+                look.start(20);
+                // A box that never lies wholly on the work area is closed all the same, and said so.
+                QTimer giveUp;
+                giveUp.setSingleShot(true);
+                QObject::connect(&giveUp, &QTimer::timeout, [] {
+                    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                        modal->reject();
+                });
+                giveUp.start(60000);
+                q.ask();
+                look.stop();
+                giveUp.stop();
+                EXPECT_TRUE(area.contains(box) && !box.isEmpty())
+                    << "it lay at " << text(last) << ", work area " << text(area);
+            }
             closeAll();
         }
     }
@@ -678,6 +707,102 @@ TEST_P(SmallScreens, TheGameAndTheUpdaterOpenWhollyOnTheWorkArea)
         EXPECT_TRUE(whole && area.contains(frame)) << text(frame) << ", work area " << text(area);
         EXPECT_FALSE(desktopSession::iconic(id)) << "the window is minimised";
     }
+}
+
+// The splash window lies in the middle of the work area, not of the whole screen: beside a
+// panel's strip it keeps as far from the strip as from the screen's top.
+TEST_P(SmallScreens, TheSplashLiesInTheMiddleOfTheWorkArea)
+{
+    if (!framing())
+        GTEST_SKIP() << "no panel keeps a strip where no window manager runs";
+    const windowTests::Dock dock(true);
+    ASSERT_TRUE(dock.made()) << "the panel did not take its strip";
+    const QRect area = screenArea();
+    frmSplash* splash = frmSplash::get();
+    splash->tmrClose->stop(); // it stays while it is looked at
+    splash->show();
+    QRect shown;
+    waitFor([&] { return !(shown = desktopSession::shownOnScreen(splash)).isEmpty(); });
+    shown = windowTests::settledReading([&] { return desktopSession::shownOnScreen(splash); });
+    frmSplash::unload();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(shown.isEmpty()) << "the splash never came into sight";
+    EXPECT_TRUE(area.contains(shown)) << text(shown) << ", work area " << text(area);
+    // Its margins to the work area's edges, a pixel apart at most (an odd size halves unevenly).
+    EXPECT_LE(std::abs((shown.left() - area.left()) - (area.right() - shown.right())), 1)
+        << text(shown) << ", work area " << text(area);
+    EXPECT_LE(std::abs((shown.top() - area.top()) - (area.bottom() - shown.bottom())), 1)
+        << text(shown) << ", work area " << text(area);
+}
+
+// The game's question at a round's end and its shop, run as the user plays (splotches placed by
+// real clicks, the first round played to its end, "Yes" to go shopping), beside a panel's strip
+// where a window manager keeps one: each wholly on the work area, title bar too. The question
+// comes while the user is at another window, so it has no owner the window manager knows of;
+// having no minimise box, it is back in sight after a minimise the window manager gives it alone.
+TEST_P(SmallScreens, TheGamesQuestionAndShopLieOnTheWorkAreaAndTheQuestionComesBackFromAMinimise)
+{
+    std::optional<windowTests::Dock> dock;
+    if (framing()) {
+        dock.emplace(true);
+        ASSERT_TRUE(dock->made()) << "the panel did not take its strip";
+    }
+    const QRect area = screenArea();
+    OtherProgram game(VQ_BIN_DIR "/Quorrick", {});
+    ASSERT_TRUE(game.process.waitForStarted(30000)) << "the game did not start";
+    unsigned long main = 0;
+    ASSERT_TRUE(waitFor([&] { return (main = desktopSession::windowTitled("Quorrick!")) != 0; }))
+        << "the game's window never came: " << game.process.readAll().toStdString();
+    const auto outer = [this](unsigned long id) {
+        return framing() ? desktopSession::outerOnScreen(id) : desktopSession::shownOnScreen(id);
+    };
+    // A row of splotches near one another on the canvas, which lies at the window's top-left.
+    const QRect inside = windowTests::settledReading([&] { return desktopSession::shownOnScreen(main); });
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(inside.left() + 100 + 12 * i),
+                             QString::number(inside.top() + 100), "click", "1"}));
+    // The user goes to a window of another program while the round runs.
+    QWidget other;
+    other.setWindowTitle("Another program");
+    other.setGeometry(QRect(area.topLeft() + QPoint(600, 40), QSize(200, 120)));
+    other.show();
+    ASSERT_TRUE(waitFor([&] { return !seen(&other).isEmpty(); }));
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(other.winId())}) ||
+                xdotool({"windowfocus", "--sync", QString::number(other.winId())}));
+    ASSERT_TRUE(waitFor([&] { return other.isActiveWindow(); })) << "the other window did not become active";
+
+    // The window in sight and wholly on the work area, frame and all.
+    const auto expectOnTheWorkArea = [&](unsigned long id) {
+        QRect frame;
+        const bool whole = waitFor([&] {
+            frame = outer(id);
+            return !frame.isEmpty() && area.contains(frame);
+        });
+        frame = windowTests::settledReading([&] { return outer(id); });
+        EXPECT_TRUE(whole && area.contains(frame)) << text(frame) << ", work area " << text(area);
+    };
+
+    unsigned long question = 0;
+    ASSERT_TRUE(waitFor([&] { return (question = desktopSession::windowTitled("Quorrick")) != 0; }, 120000))
+        << "the round ended with no question";
+    {
+        SCOPED_TRACE("the question at the round's end");
+        expectOnTheWorkArea(question);
+        if (framing()) {
+            ASSERT_TRUE(desktopSession::minimiseFromTitleBar(question));
+            const bool back = waitFor([&] { return !desktopSession::iconic(question) && !outer(question).isEmpty(); });
+            EXPECT_TRUE(back) << "left minimised";
+            EXPECT_FALSE(desktopSession::iconic(main)) << "the game's window was minimised";
+            expectOnTheWorkArea(question);
+        }
+    }
+    // "Yes", the box's default answer.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", QString::number(question), "key", "Return"}));
+    unsigned long shop = 0;
+    ASSERT_TRUE(waitFor([&] { return (shop = desktopSession::windowTitled("Buy goodies")) != 0; }))
+        << "the shop did not open";
+    SCOPED_TRACE("the shop");
+    expectOnTheWorkArea(shop);
 }
 
 // Windows that grow once shown stay wholly on the work area: the CD window widened by its expand

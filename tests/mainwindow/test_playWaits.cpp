@@ -135,6 +135,35 @@ TEST_F(PlayWaits, AWindowClosedWhileItsPlayWaitsForTheSoundSystemGoesOnceItsClic
     }
 }
 
+// The game's round starts once the player has its song: a click on the answer picture while the
+// player waits for the sound system is refused, so the round does not start with its answer shown.
+TEST_F(PlayWaits, TheGamesRoundWaitingForItsSongStartsWithItsAnswerHidden)
+{
+    QString why;
+    ASSERT_TRUE(soundServer::useRealPlayer(&why)) << why.toStdString();
+    openRealSong(3.0);
+    ASSERT_TRUE(soundServer::answerWhenLet(tmp("check")));
+    frmNameTune::resetRun();
+    frmNameTune* game = frmNameTune::get();
+    game->show();
+    game->activate();
+    bool clickedDuringWait = false;
+    QTimer::singleShot(300, [&clickedDuringWait, this] {
+        if (frmNameTune::exists()) {
+            click(frmNameTune::get()->imgResult);
+            clickedDuringWait = true;
+        }
+        soundServer::letAnswer(tmp("check"));
+    });
+    click(game->imgPlay);
+    EXPECT_TRUE(clickedDuringWait);
+    ASSERT_TRUE(frmNameTune::exists());
+    EXPECT_EQ(game->txtTitle->text(), "") << "the answer was shown";
+    EXPECT_TRUE(game->tmrTick->isActive());
+    EXPECT_EQ(game->points(), 30);
+    frmNameTune::unload();
+}
+
 TEST_F(PlayWaits, AWindowClosedWhileTheDesktopsOpenerTakesItsTimeGoesOnceItsClickHasReturned)
 {
     shell::setOpener({});

@@ -4,6 +4,7 @@
 #include "mainwindow/frmPlayer.h"
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
+#include <QKeyEvent>
 #include "platform/FlexGrid.h"
 #include "lists/listView.h"
 #include "mainwindow/frmMain.h"
@@ -284,6 +285,49 @@ TEST_F(ImportTest, OtherFolderWindowImportsTheTypedFolderOnEnter)
     playlistMan::importOther();
     EXPECT_EQ(names(), QStringList({"song.mp3"}));
     EXPECT_FALSE(frmImportOther::exists());
+}
+
+// Keys typed into the folder box faster than the lists follow it reach the box in the order typed,
+// however the lists' following lets the window answer between them; a key the box leaves (Escape)
+// still reaches the window.
+TEST_F(ImportTest, KeysTypedQuicklyIntoTheFolderBoxKeepTheirOrder)
+{
+    writeFile(tmp("other/song.mp3"), "abc");
+    const QString folder = win(tmp("other"));
+    QString typed;
+    int escapes = 0;
+    expectModal("Import Media from Folder", [folder, &typed, &escapes](QWidget*) {
+        frmImportOther* w = frmImportOther::get();
+        struct EscapeCount : QObject {
+            int* count;
+            explicit EscapeCount(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                    ++*count;
+                return false;
+            }
+        } escapeCount(&escapes);
+        w->installEventFilter(&escapeCount);
+        w->txtPath->setText(folder);
+        w->txtPath->setFocus();
+        w->txtPath->end(false);
+        // The keys are all waiting before the first is handled, as when typed during a slow look.
+        for (const char c : QByteArray("\\abcdef\x1b")) {
+            const QString text(QChar::fromLatin1(c));
+            const int key = c == '\\' ? Qt::Key_Backslash : c == 0x1b ? Qt::Key_Escape : Qt::Key_A + (c - 'a');
+            QCoreApplication::postEvent(w->txtPath, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(w->txtPath, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        w->removeEventFilter(&escapeCount);
+        typed = w->txtPath->text();
+        return 0;
+    });
+    playlistMan::importOther();
+    EXPECT_EQ(typed.toStdString(), (folder + "\\abcdef").toStdString());
+    EXPECT_EQ(escapes, 1) << "Escape did not reach the window";
 }
 
 // ---- Playback

@@ -211,7 +211,9 @@ TEST_F(CopyNameTest, CopyNamesFromDetailsNeverBeginWithADot)
     }
     frmSettings::get()->opnGuessMode[0]->setChecked(true);
     mp3man::clearSongs();
+    mp3man::setUnsyncedChanges(false);
     mixDiscMan::reset();
+    mixDiscMan::setUnsyncedChanges(false);
 }
 
 // A copy goes to players and disc folders formatted FAT: its name holds none of the characters

@@ -31,6 +31,12 @@ protected:
         libraryMan::closeLibrary(false);
         libraryMan::setDirty(false);
         libraryMan::setGuessMode(0);
+        // Nothing unsynced on the player or the disc, whatever a test before left: the exit
+        // question names only what these tests change.
+        mp3man::clearSongs();
+        mp3man::setUnsyncedChanges(false);
+        mixDiscMan::reset();
+        mixDiscMan::setUnsyncedChanges(false);
         frmSettings::get()->chkNoDissolve->setChecked(true); // no waiting on status fades
     }
     void TearDown() override
