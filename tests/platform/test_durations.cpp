@@ -30,7 +30,10 @@ TEST(Durations, EachFormatGivesItsLength)
         {"mp4 version 1", mp4(1), 1500},
         {"asf", asf(), 4000},
         {"mpeg constant rate", mpegCbr(), 2612},
-        {"mpeg xing", xingWithBytes, 1567},
+        // A count with its byte count that a stream of one rate cannot hold (60 frames in the
+        // bytes of 50) is passed over too: the frames after the Xing frame count, as a decoder
+        // plays them. A believed count is measured over real encoders' files elsewhere.
+        {"mpeg xing, a count its one-rate bytes cannot hold", xingWithBytes, 1280},
         // A count without the bytes it counted cannot be told from one before joined files: the
         // frames after the Xing frame count.
         {"mpeg xing without a byte count", mpegXing(), 1280},
