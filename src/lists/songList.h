@@ -457,8 +457,35 @@ private:
         quint64 run = 0;
         quint64 changes = 0;
         int count = 0;
-        QSet<QString> ids;
-        QHash<QString, std::vector<const T*>> byName;
+        // The table lies in parts by each key's hash, each made and let go of on its own: the
+        // room of one table for the whole library, taken or given back in one go, held the
+        // window for tens of milliseconds.
+        static constexpr size_t kParts = 64;
+        struct part {
+            QSet<QString> ids;
+            QHash<QString, std::vector<const T*>> byName;
+        };
+        std::vector<part> parts; // kParts of them once made
+        // The high bits of a mixed hash: the parts' own tables place their keys by the low bits.
+        static size_t partOf(const QString& key)
+        {
+            return size_t((quint64(qHash(key, 0)) * 0x9E3779B97F4A7C15ull) >> 58) % kParts;
+        }
+        bool holdsID(const QString& id) const { return parts[partOf(id)].ids.contains(id); }
+        const std::vector<const T*>* named(const QString& name) const
+        {
+            const auto& byName = parts[partOf(name)].byName;
+            const auto it = byName.constFind(name);
+            return it == byName.cend() ? nullptr : &*it;
+        }
+        void add(const T& item)
+            requires std::is_same_v<T, song>
+        {
+            const QString id = item.IDnum();
+            parts[partOf(id)].ids.insert(id);
+            const QString name = item.longFilename();
+            parts[partOf(name)].byName[name].push_back(&item);
+        }
     };
     mutable listedTable m_listed;
     // The table for the run now, brought up to date; nullptr outside a run.

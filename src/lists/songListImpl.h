@@ -1098,7 +1098,7 @@ bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
     requires std::is_same_v<T, song>
 {
     const listedTable* table = listedNow();
-    if (table ? table->ids.contains(s.IDnum()) : holdsID(s.IDnum())) {
+    if (table ? table->holdsID(s.IDnum()) : holdsID(s.IDnum())) {
         mainModule::setStatus("The song [" + s.title() + "] is already on this list", false);
         return true;
     }
@@ -1109,8 +1109,8 @@ bool songList<T>::refuseListed(const song& s, bool tracksExempt) const
             mainModule::setStatus("The song [" + s.title() + "] appears to be a duplicate", false);
     };
     if (table) {
-        if (const auto it = table->byName.constFind(s.longFilename()); it != table->byName.cend())
-            for (const song* listed : *it)
+        if (const auto* named = table->named(s.longFilename()))
+            for (const song* listed : *named)
                 note(*listed);
         return false;
     }
@@ -1138,32 +1138,45 @@ const typename songList<T>::listedTable* songList<T>::listedNow() const
     std::unique_ptr<commandHold> held;
     for (bool whole = false; !whole;) {
         if (!onlyAppends()) {
-            // The table of an earlier run is let go of a part at a time as the window answers.
-            QSet<QString> oldIds = std::exchange(t.ids, {});
-            QHash<QString, std::vector<const T*>> oldByName = std::exchange(t.byName, {});
-            // Room for the list and as many songs again: a table that grew as it filled would
-            // be made anew in one go at each doubling, a long stretch for the library.
-            const qsizetype room = 2 * qsizetype(count()) + 1024;
-            t.ids.reserve(room);
-            t.byName.reserve(room);
+            const auto turnIfDue = [&held] {
+                if (msSinceEvents() < kSortTurnMs || Application::programEnded())
+                    return;
+                if (!held)
+                    held = std::make_unique<commandHold>();
+                doEvents();
+            };
+            // The table is made anew: an add of the list's while the window answers below
+            // takes the songs into it as it stands.
+            std::vector<typename listedTable::part> old = std::exchange(t.parts, {});
+            t.parts.resize(listedTable::kParts);
             t.count = 0;
             t.changes = m_itemChanges - static_cast<quint64>(count());
             t.run = run;
-            const auto letGo = [&held](auto& table) {
+            // The table of an earlier run is let go of a part at a time as the window answers,
+            // each part's blocks filed by the C library at once, not all at the next large request.
+            const auto letGo = [&turnIfDue](auto& table) {
                 for (auto it = table.begin(); it != table.end();) {
                     for (int k = 0; k < 4096 && it != table.end(); ++k)
                         it = table.erase(it);
-                    // Each piece's blocks filed now, not all at the next large request.
                     heap::sortFreed();
-                    if (msSinceEvents() < kSortTurnMs || Application::programEnded())
-                        continue;
-                    if (!held)
-                        held = std::make_unique<commandHold>();
-                    doEvents();
+                    turnIfDue();
                 }
             };
-            letGo(oldIds);
-            letGo(oldByName);
+            for (auto& part : old) {
+                letGo(part.ids);
+                letGo(part.byName);
+                part = {};
+                turnIfDue();
+            }
+            old.clear();
+            // Room for the list and as many songs again, a part at a time: a table that grew as
+            // it filled would be made anew in one go at each doubling.
+            const qsizetype room = (2 * qsizetype(count()) + 1024) / qsizetype(listedTable::kParts) + 64;
+            for (size_t k = 0; k < t.parts.size(); ++k) {
+                t.parts[k].ids.reserve(room);
+                t.parts[k].byName.reserve(room);
+                turnIfDue();
+            }
             continue; // the list may have changed meanwhile
         }
         whole = true;
@@ -1172,9 +1185,8 @@ const typename songList<T>::listedTable* songList<T>::listedNow() const
         // The songs added since are taken as they stand now, after what their add did to them.
         for (int n = t.count + 1; n <= last; ++n) {
             const T& item = at(n);
-            t.ids.insert(item.IDnum());
-            t.byName[item.longFilename()].push_back(&item);
-            if (n % 1024 != 0 || n == last || msSinceEvents() < kSortTurnMs || Application::programEnded())
+            t.add(item);
+            if (n % 64 != 0 || n == last || msSinceEvents() < kSortTurnMs || Application::programEnded())
                 continue;
             // The first n songs, as the list stood before the songs after them were appended.
             t.count = n;

@@ -108,9 +108,9 @@ TEST_F(MissingSongs, ScanTurnsTheLoopEverySoOftenAndLogsEverySong)
     int scanTurns = 0;
     SlowTurns slow(1000, [&scanTurns](int) { scanTurns += status().endsWith(" missing so far..."); });
     libraryMan::checkMissingSongs();
-    // The loop turned at each look at the clock (each 64 songs, and the last), not after every
-    // song; the status line showed the count then.
-    EXPECT_EQ(scanTurns, kSongs / 64 + 1);
+    // The loop turned at each look at the clock (each 8 songs, and the last: here the 625th
+    // look), not after every song; the status line showed the count then.
+    EXPECT_EQ(scanTurns, (kSongs + 7) / 8);
     for (int i = 1; i <= kSongs; ++i)
         ASSERT_EQ(at(i)->checked(), i % 5 != 0 && i % 7 != 0) << i;
     const QString done = "Done scanning for existance of online song files.  " + QString::number(missing) +

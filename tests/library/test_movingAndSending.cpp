@@ -112,6 +112,41 @@ TEST_F(MovingAndSending, SendingHandsOverTheSongOrEveryCheckedOne)
     EXPECT_FALSE(log().contains("addToCurrentMix"));
 }
 
+// Check all and uncheck all over a large library let the window answer, library commands
+// refused meanwhile; only the songs a search lists take the mark.
+TEST_F(MovingAndSending, CheckAllLetsTheWindowAnswer)
+{
+    constexpr int kSongs = 3000;
+    openNumbered(kSongs);
+    for (const bool check : {true, false}) {
+        SCOPED_TRACE(check ? "check" : "uncheck");
+        at(kSongs)->setChecked(check ? "false" : "true");
+        int turns = 0;
+        bool walking = false;
+        QString refusal;
+        SlowTurns slow(1000, [&](int) {
+            if (!walking)
+                return;
+            ++turns;
+            libraryMan::saveLibrary();
+            refusal = status();
+        });
+        walking = true;
+        libraryMan::checkAll(check);
+        walking = false;
+        EXPECT_GE(turns, 2);
+        EXPECT_EQ(refusal, "The library's songs are still being checked. Try again when that has finished.");
+        for (int n : {1, kSongs / 2, kSongs})
+            EXPECT_EQ(at(n)->checked(), check) << n;
+    }
+    libraryMan::applyFilter("title", "Song 2");
+    libraryMan::checkAll(true);
+    EXPECT_TRUE(at(2)->checked());
+    EXPECT_TRUE(at(2999)->checked());
+    EXPECT_FALSE(at(1)->checked());
+    EXPECT_FALSE(at(3000)->checked());
+}
+
 // 300 checkmarked songs sent to the mix disc list: the window answers all along (each of the
 // first 40 turns lasts long enough for the send to turn the loop again at once), the songs are
 // listed in the library's order, and sent again they are all refused as listed already.

@@ -315,7 +315,7 @@ TEST_F(SendToLibrary, AnImportFolderThatIsNoFullPathIsRefusedByName)
 }
 
 // The checkmarked songs of the playlist sent to the library go in one run: checked against one
-// table of the library's songs, taken in as the window answers, and drawn once after the last,
+// table of the library's songs, made and taken in as the window answers, and drawn once after the last,
 // with what handing them over one by one does and says.
 TEST_F(SendToLibrary, ManySongsSentFromThePlaylistAreTakenAsOneByOne)
 {
@@ -367,7 +367,8 @@ TEST_F(SendToLibrary, ManySongsSentFromThePlaylistAreTakenAsOneByOne)
     });
     playlistMan::sendSongsToAnotherMode(0, 1);
     EXPECT_EQ(outcome(), expected);
-    EXPECT_GE(turnsWhileTakenIn, kLibrary / 1024 - 1);
+    // The table's room is made, and the library's songs taken into it, a few dozen at a time.
+    EXPECT_GE(turnsWhileTakenIn, kLibrary / 100);
     EXPECT_EQ(drawnMeanwhile, 0);
     EXPECT_EQ(f->sldTopItem->maximum(), rangeBefore + kSent - kSent / 10);
 }

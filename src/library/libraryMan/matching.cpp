@@ -103,8 +103,9 @@ void checkMissingSongs()
     // The window answers every so often, not after each song: the count said after each song
     // goes into the status log in turn, the last one onto the status line, as the window
     // answers; the log's line of each missing file is written in one go now and then.
-    // The clock is looked at every 64 songs: a look at a file may take some 50 µs.
-    constexpr int kLookEvery = 64;
+    // The clock is looked at every 8 songs: a look at a file takes some 40 µs, and now and then
+    // a few milliseconds.
+    constexpr int kLookEvery = 8;
     songPass pass(Busy::Checking);
     const mainModule::debugLogBatch logBatch;
     QStringList said;

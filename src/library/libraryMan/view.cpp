@@ -65,7 +65,16 @@ void checkRange(double first, double second)
 
 void checkAll(bool check)
 {
-    list().checkAll(check);
+    // A large library's checkmarks go in a pass that lets the window answer, library commands
+    // refused meanwhile.
+    const QString force = check ? "true" : "false";
+    songPass pass(Busy::Checking);
+    for (int place = 1; place <= list().listedCount(); ++place) {
+        if (const int n = list().listedAt(place))
+            list().at(n).setChecked(force);
+        if (!pass.next())
+            return;
+    }
 }
 
 void checkSongsByField(const QString& fieldName, const QString& value, const QString& artistValue)
