@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -317,9 +318,62 @@ bool writeLines(const QString& path, const QStringList& lines)
     return fs::writeAll(path, encodeLines(lines));
 }
 
+namespace {
+// How much of a file's start tells its form for an append.
+constexpr qint64 kFormHead = 16 * 1024;
+}
+
+bool appendLines(const QString& path, const QStringList& lines)
+{
+    Form form;
+    QByteArray head;
+    if (fs::readHead(path, kFormHead, head) && !head.isEmpty()) {
+        // A file longer than its start: its last bytes tell whether its last line has its end.
+        QByteArray tail;
+        QFile f;
+        const bool whole = !fs::openExisting(path, f, QIODevice::ReadOnly) || f.size() <= head.size();
+        if (!whole && f.seek(f.size() - 4))
+            tail = f.read(4);
+        // A start cut inside a UTF-8 sequence is read without that sequence's first bytes, so
+        // the cut is not taken for a line that is not UTF-8.
+        if (!whole && !wideMark(head)) {
+            qsizetype lead = head.size() - 1;
+            while (lead > 0 && head.size() - lead < 4 && (static_cast<unsigned char>(head[lead]) & 0xC0) == 0x80)
+                --lead;
+            const unsigned char b = static_cast<unsigned char>(head[lead]);
+            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (head.size() - lead < length)
+                head.truncate(lead);
+        }
+        decode(head, &form); // read whole, it tells whether its last line has its end
+        const qsizetype unit = isUtf32(form.code) ? 4 : isWide(form.code) ? 2 : 1;
+        const bool bigEndian = form.code == Form::Code::Utf16BE || form.code == Form::Code::Utf32BE;
+        // The file's last code unit, read in its byte order.
+        if (!whole) {
+            uint last = 0;
+            if (tail.size() >= unit) {
+                const QByteArray b = tail.right(unit);
+                for (qsizetype i = 0; i < unit; ++i)
+                    last |= uint(static_cast<unsigned char>(b[bigEndian ? unit - 1 - i : i])) << (8 * i);
+            }
+            form.lastEnded = last == '\n' || last == '\r';
+        }
+        form.bom = false; // the file has its mark, if any, at its start already
+        form.ansiLines.clear();
+    }
+    QStringList all = lines;
+    if (!form.lastEnded)
+        all.prepend(QString()); // the file's last line gets its end first
+    form.lastEnded = true;
+    QByteArray bytes = encodeLines(all, form);
+    if (isWide(form.code))
+        bytes.remove(0, isUtf32(form.code) ? 4 : 2); // the encoder's mark
+    return fs::appendAll(path, bytes);
+}
+
 bool appendLine(const QString& path, const QString& line)
 {
-    return fs::appendAll(path, line.toUtf8() + "\r\n");
+    return appendLines(path, {line});
 }
 
 }

@@ -54,7 +54,10 @@ fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap, Fo
 // Writes lines through a temporary file renamed over the old one.
 bool writeLines(const QString& path, const QStringList& lines);
 bool writeLines(const QString& path, const QStringList& lines, const Form& form);
-// Appends one line and CR LF.
+// Appends lines to a file in the form it already has: its byte-order mark's code (no second
+// mark), its line end, Windows-1252 where its lines are so (as encodeLines puts a new line); a
+// last line left without its end is ended first. A new or empty file takes UTF-8 and CR LF.
+bool appendLines(const QString& path, const QStringList& lines);
 bool appendLine(const QString& path, const QString& line);
 
 // One byte is one character: Windows-1252 conversions for byte-level data

@@ -138,3 +138,64 @@ TEST_F(TextForms, EveryFormReadsAsAReferenceReaderReadsItAndIsWrittenBackAsItCam
             EXPECT_TRUE(readFile(files[i]).contains("na\xEFve \x80"));
     }
 }
+
+// Lines added to the end of a file another program wrote (a log) go in the file's own form: its
+// code without a second mark, its line end, Windows-1252 in a file of it, and after an ending
+// for a last line left without one; the file reads as the reference reads it, its lines first.
+TEST_F(TextForms, LinesAppendedKeepTheFormOfTheFileTheyAreAddedTo)
+{
+    using Code = textfile::Form::Code;
+    const QString text = QString::fromUtf8("caf\u00e9 \u20ac\r\n\u266a");
+    // Longer than the start an append looks at, cut there inside a UTF-8 sequence, no line break.
+    const QByteArray longLine = QByteArray("xy") + QByteArray(8000, 'a').replace("a", "\xE2\x82\xAC");
+    const Case cases[] = {
+        {"utf-8", "caf\xC3\xA9\r\n", Code::Utf8, false, "\r\n", true},
+        {"utf-8 with a mark, LF, last line unended", "\xEF\xBB\xBF" "caf\xC3\xA9\n\xE2\x99\xAA", Code::Utf8, true, "\n",
+         false},
+        {"utf-16le", wide(text + "\r\n", QStringConverter::Utf16LE), Code::Utf16LE, true, "\r\n", true},
+        {"utf-16be, CR, last line unended", wide(QString(text).replace("\r\n", "\r"), QStringConverter::Utf16BE),
+         Code::Utf16BE, true, "\r", false},
+        {"utf-32le, LF", wide(QString(text).replace("\r\n", "\n") + "\n", QStringConverter::Utf32LE), Code::Utf32LE, true,
+         "\n", true},
+        {"windows-1252, CR", "caf\xE9\r\x93quoted\x94\r", Code::Ansi, false, "\r", true},
+        {"utf-8 lines beside a windows-1252 one", "\xC3\xA9t\xC3\xA9\ncaf\xE9\n", Code::Ansi, false, "\n", true},
+        {"a long utf-8 line, unended", longLine, Code::Utf8, false, "\r\n", false},
+        {"no file yet", QByteArray(), Code::Utf8, false, "\r\n", true},
+    };
+    QStringList files;
+    for (const Case& c : cases) {
+        files << home() + QString("/log%1.txt").arg(files.size());
+        if (!c.bytes.isEmpty())
+            writeFile(files.last(), c.bytes);
+    }
+    QJsonObject before = referenceLines(files.mid(0, files.size() - 1));
+    const QStringList added{QString::fromUtf8("na\u00efve \u20ac"), "plain"};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = appPath() + QString("\\log%1.txt").arg(i);
+        ASSERT_TRUE(textfile::appendLines(path, added));
+        ASSERT_TRUE(textfile::appendLine(path, "last"));
+    }
+    const QJsonObject after = referenceLines(files);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(readFile(files[i]).startsWith(c.bytes));
+        QStringList theirs;
+        for (const QJsonValue& v : after[files[i]].toArray())
+            theirs << v.toString();
+        QStringList expected;
+        for (const QJsonValue& v : before[files[i]].toArray())
+            expected << v.toString();
+        EXPECT_EQ(theirs, expected + added + QStringList{"last"});
+        QStringList lines;
+        textfile::Form form;
+        ASSERT_TRUE(textfile::readLines(appPath() + QString("\\log%1.txt").arg(i), lines, fs::cap::kMedium, form));
+        EXPECT_EQ(lines, theirs);
+        EXPECT_EQ(form.code, c.code);
+        EXPECT_EQ(form.bom, c.bom);
+        EXPECT_EQ(form.lineEnd, c.lineEnd);
+        EXPECT_TRUE(form.lastEnded);
+        if (c.code == Code::Ansi && !c.bytes.contains("\xC3"))
+            EXPECT_TRUE(readFile(files[i]).contains("na\xEFve \x80")); // Windows-1252 as the file is
+    }
+}
