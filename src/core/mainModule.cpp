@@ -1422,11 +1422,11 @@ QString commandLineFromArgs(const QStringList& args)
 {
     QStringList parts;
     for (const QString& a : args) {
-        const QFileInfo fi(a);
-        if (!a.isEmpty() && fi.exists() && fi.isFile())
-            parts << drives::toWindows(fi.absoluteFilePath());
-        else
-            parts << a;
+        // A name is its bytes (a stand-in each for those that are not UTF-8): looked up through
+        // the drive map, never by a decoding of it.
+        const QString host = a.startsWith(u'/') ? a : drives::workingFolder() + u'/' + a;
+        const QString file = a.isEmpty() ? QString() : drives::toWindows(QDir::cleanPath(host));
+        parts << (!file.isEmpty() && fs::fileExists(file) ? file : a);
     }
     return parts.join(' ');
 }
