@@ -199,3 +199,82 @@ TEST_F(TextForms, LinesAppendedKeepTheFormOfTheFileTheyAreAddedTo)
             EXPECT_TRUE(readFile(files[i]).contains("na\xEFve \x80")); // Windows-1252 as the file is
     }
 }
+
+namespace {
+// Parses each file named on the command line as XML; prints {file: the root's text} as JSON.
+const char* const kXmlReference = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+out = {}
+for path in sys.argv[1:]:
+    out[path] = ET.fromstring(open(path, 'rb').read()).text
+print(json.dumps(out))
+)PY";
+}
+
+// An XML text is read in the code its declaration names, as an XML parser reads it (UTF-16 and
+// UTF-32 without a mark known by the declaration's first bytes), and written back in it, a line
+// added too.
+TEST_F(TextForms, AnXmlTextReadsInTheCodeItsDeclarationNamesAndIsWrittenBackInIt)
+{
+    using Code = textfile::Form::Code;
+    const QString russian = QString::fromUtf8("\u041f\u0440\u0438\u0432\u0435\u0442");
+    const auto doc = [](const char* code, const QString& text, const char* end) {
+        return QString("<?xml version=\"1.0\" encoding=\"%1\"?>%3<a>%2</a>%3").arg(code, text, end);
+    };
+    const auto encoded = [](const QString& text, const char* code) {
+        QStringEncoder encoder(code);
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        Code code;
+    } cases[] = {
+        {"windows-1251", encoded(doc("windows-1251", russian, "\r\n"), "windows-1251"), russian, Code::Declared},
+        {"koi8-r, LF", encoded(doc("KOI8-R", russian, "\n"), "KOI8-R"), russian, Code::Declared},
+        // Bytes that would read as UTF-8 are ISO-8859-1's letters here.
+        {"iso-8859-1", "<?xml version='1.0' encoding='ISO-8859-1'?>\r\n<a>\xC3\xA9t\xE9</a>\r\n",
+         QString::fromUtf8("\u00c3\u00a9t\u00e9"), Code::Declared},
+        {"utf-16le without a mark", encoded(doc("UTF-16", russian, "\r\n"), "UTF-16LE"), russian, Code::Utf16LE},
+        {"utf-16be without a mark, CR", encoded(doc("UTF-16", russian, "\r"), "UTF-16BE"), russian, Code::Utf16BE},
+    };
+    QStringList files;
+    for (const auto& c : cases) {
+        files << home() + QString("/xml%1.xml").arg(files.size());
+        writeFile(files.last(), c.bytes);
+    }
+    writeFile(tmp("parseXml.py"), kXmlReference);
+    const auto parsed = [this](const QStringList& paths) {
+        QProcess python;
+        python.start("/usr/bin/python3", QStringList{tmp("parseXml.py")} + paths);
+        if (!python.waitForFinished(120000) || python.exitCode() != 0)
+            ADD_FAILURE() << "the XML reader failed: " << python.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    };
+    const QJsonObject theirs = parsed(files);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(theirs[files[i]].toString(), c.text);
+        const QString path = appPath() + QString("\\xml%1.xml").arg(i);
+        QStringList lines;
+        textfile::Form form;
+        ASSERT_TRUE(textfile::readLines(path, lines, fs::cap::kMedium, form));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1], "<a>" + c.text + "</a>");
+        EXPECT_EQ(form.code, c.code);
+        EXPECT_FALSE(form.bom);
+        ASSERT_TRUE(textfile::writeLines(path, lines, form));
+        EXPECT_EQ(readFile(files[i]).toHex(' ').toStdString(), c.bytes.toHex(' ').toStdString());
+        ASSERT_TRUE(textfile::writeLines(path, lines + QStringList{"<!-- added -->"}, form));
+        ASSERT_TRUE(textfile::appendLine(path, "<!-- appended -->"));
+        EXPECT_EQ(parsed({files[i]})[files[i]].toString(), c.text);
+        QStringList again;
+        textfile::Form formAgain;
+        ASSERT_TRUE(textfile::readLines(path, again, fs::cap::kMedium, formAgain));
+        EXPECT_EQ(again, (lines + QStringList{"<!-- added -->", "<!-- appended -->"}));
+        EXPECT_EQ(formAgain, form);
+    }
+}
