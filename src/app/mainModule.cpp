@@ -17,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
+#include "platform/drives.h"
 #include "platform/endRequests.h"
 #include "platform/events.h"
 #include "platform/faces.h"
@@ -378,7 +379,7 @@ int Main(int argc, char** argv)
     app.setApplicationName("Velloquin");
     // One copy runs per settings file: a later start of the same install gives the running
     // copy its command line and ends before it reads or writes anything of the install's.
-    const QString commandLine = commandLineFromArgs(app.arguments().mid(1));
+    const QString commandLine = commandLineFromArgs(drives::argumentsOf(argc, argv));
     switch (singleRun::claim(commandLine)) {
     case singleRun::Start::First:
         break;

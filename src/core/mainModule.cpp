@@ -63,7 +63,7 @@ QElapsedTimer g_batchedSince;
 void writeBatchedLog()
 {
     if (!g_batchedLog.isEmpty())
-        fs::appendAll(debugLogFile(), g_batchedLog.toUtf8()); // a failed write is dropped
+        textfile::appendLines(debugLogFile(), textfile::splitLines(g_batchedLog)); // a failed write is dropped
     g_batchedLog.resize(0); // its room stays for the next lines of the batch
 }
 
@@ -289,7 +289,8 @@ void debugLog(const QString& message, bool isError)
                 if (g_batchedLog.size() >= 128 * 1024)
                     writeBatchedLog();
             } else {
-                textfile::appendLine(debugLogFile(), rt::timeText() + ": " + message); // a failed write is dropped
+                // In the log's own code and line ends, whoever wrote it before.
+                textfile::appendLines(debugLogFile(), textfile::splitLines(rt::timeText() + ": " + message));
             }
         }
     } catch (...) {
@@ -1421,11 +1422,11 @@ QString commandLineFromArgs(const QStringList& args)
 {
     QStringList parts;
     for (const QString& a : args) {
-        const QFileInfo fi(a);
-        if (!a.isEmpty() && fi.exists() && fi.isFile())
-            parts << drives::toWindows(fi.absoluteFilePath());
-        else
-            parts << a;
+        // A name is its bytes (a stand-in each for those that are not UTF-8): looked up through
+        // the drive map, never by a decoding of it.
+        const QString host = a.startsWith(u'/') ? a : drives::workingFolder() + u'/' + a;
+        const QString file = a.isEmpty() ? QString() : drives::toWindows(QDir::cleanPath(host));
+        parts << (!file.isEmpty() && fs::fileExists(file) ? file : a);
     }
     return parts.join(' ');
 }

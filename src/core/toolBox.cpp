@@ -953,12 +953,14 @@ QString readDeviceTag(const QString& driveLetter)
     QByteArray bytes;
     if (!fs::readHead(driveLetter + ":\\vlqn.nfo", kMost, bytes) || bytes.isEmpty())
         return QString();
+    // Read in the code of the file (a mark's UTF-16 too) before it is cut at its first line end.
+    const QString text = textfile::decode(bytes);
     qsizetype end = 0;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
         ++end;
-    if (end == kMost) // no line that short
+    if (end == text.size() && bytes.size() == kMost) // no line that short
         return QString();
-    return textfile::decode(bytes.left(end));
+    return text.left(end);
 }
 
 QString getHostFromURL(const QString& address)

@@ -10,7 +10,10 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
+#include <cerrno>
 #include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
 
 namespace drives {
 namespace {
@@ -316,6 +319,25 @@ QString fromHostBytes(QByteArrayView bytes)
 QByteArray fileUrl(QStringView hostPath)
 {
     return "file://" + hostBytes(hostPath).toPercentEncoding("/");
+}
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList out;
+    for (int i = 1; i < argc && argv[i]; ++i)
+        out << fromHostBytes(QByteArrayView(argv[i]));
+    return out;
+}
+
+QString workingFolder()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromHostBytes(QByteArrayView(buffer.data()));
 }
 
 QString fromFileUrl(const QUrl& url)

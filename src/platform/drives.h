@@ -72,6 +72,11 @@ QString toHostName(const QString& windowsName);
 QByteArray hostBytes(QStringView hostPath);
 // A name or path as the system gives it, losslessly: hostBytes() gives the same bytes back.
 QString fromHostBytes(QByteArrayView bytes);
+// The process's arguments after the program's name, each as its bytes (see fromHostBytes): a
+// file name that is not UTF-8 is still that file's name.
+QStringList argumentsOf(int argc, char** argv);
+// The working folder as a host path, held as its bytes.
+QString workingFolder();
 // The file address of a host path, each byte of its name as itself ("file:///m/a%E9.mp3").
 QByteArray fileUrl(QStringView hostPath);
 // The host path of a local file address, read as bytes (the inverse of fileUrl).

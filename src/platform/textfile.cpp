@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 #include "platform/fs.h"
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -96,6 +97,78 @@ QStringConverter::Encoding wideEncoding(Form::Code code)
 }
 }
 
+namespace {
+// The UTF-16 or UTF-32 code of a text without a mark that begins with an XML declaration.
+std::optional<Form::Code> xmlWideCode(QByteArrayView b)
+{
+    const auto is = [&b](const char* start, qsizetype n) { return b.startsWith(QByteArrayView(start, n)); };
+    if (is("<\0\0\0?\0\0\0", 8))
+        return Form::Code::Utf32LE;
+    if (is("\0\0\0<\0\0\0?", 8))
+        return Form::Code::Utf32BE;
+    if (is("<\0?\0", 4))
+        return Form::Code::Utf16LE;
+    if (is("\0<\0?", 4))
+        return Form::Code::Utf16BE;
+    return std::nullopt;
+}
+
+bool isUtf8Name(const QByteArray& lower) { return lower == "utf-8" || lower == "utf8"; }
+
+// Names of Windows-1252 and the codes it holds: read and written as Windows-1252.
+bool isAnsiName(const QByteArray& lower)
+{
+    static const char* const names[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1", "iso_8859-1",
+                                        "latin1", "latin-1", "l1", "us-ascii", "ascii"};
+    return std::any_of(std::begin(names), std::end(names), [&lower](const char* n) { return lower == n; });
+}
+
+// The code the XML declaration at the very start names, as written; empty when there is none.
+QByteArray xmlDeclaredName(QByteArrayView b)
+{
+    if (!b.startsWith("<?xml"))
+        return {};
+    const qsizetype end = b.first(std::min<qsizetype>(b.size(), 256)).indexOf("?>");
+    if (end < 0)
+        return {};
+    const QByteArrayView decl = b.first(end);
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return {};
+    qsizetype k = at + 8;
+    while (k < decl.size() && (decl[k] == ' ' || decl[k] == '\t' || decl[k] == '\r' || decl[k] == '\n'))
+        ++k;
+    if (k >= decl.size() || decl[k] != '=')
+        return {};
+    ++k;
+    while (k < decl.size() && (decl[k] == ' ' || decl[k] == '\t' || decl[k] == '\r' || decl[k] == '\n'))
+        ++k;
+    if (k >= decl.size() || (decl[k] != '"' && decl[k] != '\''))
+        return {};
+    const qsizetype close = decl.indexOf(decl[k], k + 1);
+    return close < 0 ? QByteArray() : decl.sliced(k + 1, close - k - 1).toByteArray();
+}
+
+// The text of an XML text in the 8-bit code its declaration names; nothing when it names none,
+// UTF-8, a code no decoder knows, or one the bytes break.
+std::optional<QString> readDeclared(QByteArrayView b, QByteArray& name)
+{
+    name = xmlDeclaredName(b);
+    const QByteArray lower = name.toLower();
+    if (name.isEmpty() || isUtf8Name(lower) || lower.startsWith("utf") || lower.startsWith("ucs"))
+        return std::nullopt;
+    if (isAnsiName(lower))
+        return fromAnsi(b);
+    QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(b);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+}
+
 QString decode(const QByteArray& bytes, Form* form)
 {
     QByteArrayView b = bytes;
@@ -108,6 +181,14 @@ QString decode(const QByteArray& bytes, Form* form)
         f.bom = true;
         QStringDecoder decoder(wideEncoding(*wide), QStringDecoder::Flag::Stateless);
         s = decoder.decode(b.sliced(isUtf32(*wide) ? 4 : 2));
+    } else if (const std::optional<Form::Code> xmlWide = xmlWideCode(b)) {
+        f.code = *xmlWide;
+        QStringDecoder decoder(wideEncoding(*xmlWide), QStringDecoder::Flag::Stateless);
+        s = decoder.decode(b);
+    } else if (QByteArray name; const std::optional<QString> declared = readDeclared(b, name)) {
+        f.code = Form::Code::Declared;
+        f.name = name;
+        s = *declared;
     } else {
         if (b.startsWith("\xEF\xBB\xBF")) {
             b = b.sliced(3);
@@ -253,6 +334,7 @@ QByteArray encodeLines(const QStringList& lines, const Form& form)
         case Form::Code::Utf16BE:
         case Form::Code::Utf32LE:
         case Form::Code::Utf32BE:
+        case Form::Code::Declared:
             text += line;
             if (ended)
                 text += QString::fromLatin1(form.lineEnd);
@@ -279,8 +361,16 @@ QByteArray encodeLines(const QStringList& lines, const Form& form)
             out += form.lineEnd;
     }
     if (isWide(form.code)) {
-        QStringEncoder wide(wideEncoding(form.code), QStringEncoder::Flag::WriteBom);
+        QStringEncoder wide(wideEncoding(form.code), form.bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
         out = wide.encode(text);
+    } else if (form.code == Form::Code::Declared) {
+        // A character the code has none for becomes "?".
+        if (isAnsiName(form.name.toLower())) {
+            out = toAnsi(text);
+        } else {
+            QStringEncoder encoder(form.name.constData());
+            out = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+        }
     }
     return out;
 }
@@ -317,9 +407,59 @@ bool writeLines(const QString& path, const QStringList& lines)
     return fs::writeAll(path, encodeLines(lines));
 }
 
+namespace {
+// How much of a file's start tells its form for an append.
+constexpr qint64 kFormHead = 16 * 1024;
+}
+
+bool appendLines(const QString& path, const QStringList& lines)
+{
+    Form form;
+    QByteArray head;
+    if (fs::readHead(path, kFormHead, head) && !head.isEmpty()) {
+        // A file longer than its start: its last bytes tell whether its last line has its end.
+        QByteArray tail;
+        QFile f;
+        const bool whole = !fs::openExisting(path, f, QIODevice::ReadOnly) || f.size() <= head.size();
+        if (!whole && f.seek(f.size() - 4))
+            tail = f.read(4);
+        // A start cut inside a UTF-8 sequence is read without that sequence's first bytes, so
+        // the cut is not taken for a line that is not UTF-8.
+        if (!whole && !wideMark(head) && !xmlWideCode(head)) {
+            qsizetype lead = head.size() - 1;
+            while (lead > 0 && head.size() - lead < 4 && (static_cast<unsigned char>(head[lead]) & 0xC0) == 0x80)
+                --lead;
+            const unsigned char b = static_cast<unsigned char>(head[lead]);
+            const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (head.size() - lead < length)
+                head.truncate(lead);
+        }
+        decode(head, &form); // read whole, it tells whether its last line has its end
+        const qsizetype unit = isUtf32(form.code) ? 4 : isWide(form.code) ? 2 : 1;
+        const bool bigEndian = form.code == Form::Code::Utf16BE || form.code == Form::Code::Utf32BE;
+        // The file's last code unit, read in its byte order.
+        if (!whole) {
+            uint last = 0;
+            if (tail.size() >= unit) {
+                const QByteArray b = tail.right(unit);
+                for (qsizetype i = 0; i < unit; ++i)
+                    last |= uint(static_cast<unsigned char>(b[bigEndian ? unit - 1 - i : i])) << (8 * i);
+            }
+            form.lastEnded = last == '\n' || last == '\r';
+        }
+        form.bom = false; // the file has its mark, if any, at its start already
+        form.ansiLines.clear();
+    }
+    QStringList all = lines;
+    if (!form.lastEnded)
+        all.prepend(QString()); // the file's last line gets its end first
+    form.lastEnded = true;
+    return fs::appendAll(path, encodeLines(all, form));
+}
+
 bool appendLine(const QString& path, const QString& line)
 {
-    return fs::appendAll(path, line.toUtf8() + "\r\n");
+    return appendLines(path, {line});
 }
 
 }

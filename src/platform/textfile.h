@@ -14,10 +14,15 @@ namespace textfile {
 
 // How a text file's bytes were written: what a change writes back so.
 struct Form {
-    enum class Code { Utf8, Ansi, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+    enum class Code { Utf8, Ansi, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Declared };
     // Ansi: some line was not valid UTF-8 and read as Windows-1252.
+    // Declared: an XML text in the 8-bit code its declaration names (`name`), read and written
+    // whole in it (ISO-8859-1 and US-ASCII as Windows-1252, their superset).
     Code code = Code::Utf8;
-    bool bom = false;             // began with a byte-order mark (UTF-16 and UTF-32 always have one)
+    QByteArray name;
+    // Began with a byte-order mark (UTF-16 and UTF-32 have one, but for an XML text whose first
+    // bytes, its declaration's "<?", tell the code).
+    bool bom = false;
     QByteArray lineEnd = "\r\n"; // the first line end of the file
     bool lastEnded = true;        // the last line had a line end
     // In the Windows-1252 form: the lines read as Windows-1252, which go back so, and whether
@@ -28,7 +33,8 @@ struct Form {
 };
 
 // A line that is not valid UTF-8 reads as Windows-1252, the other lines as UTF-8; a UTF-16 or
-// UTF-32 byte-order mark reads the whole in that code. `form`, when given, is told how the bytes were written
+// UTF-32 byte-order mark reads the whole in that code, and so does the code an XML declaration at
+// the start names (its first bytes telling UTF-16 and UTF-32 without a mark). `form`, when given, is told how the bytes were written
 // (the line end it holds stays for a text without one).
 QString decode(const QByteArray& bytes, Form* form = nullptr);
 // Adds the text of `bytes`, read as decode() reads them (but with any byte-order mark kept), to
@@ -54,7 +60,10 @@ fs::ReadResult readLines(const QString& path, QStringList& lines, qint64 cap, Fo
 // Writes lines through a temporary file renamed over the old one.
 bool writeLines(const QString& path, const QStringList& lines);
 bool writeLines(const QString& path, const QStringList& lines, const Form& form);
-// Appends one line and CR LF.
+// Appends lines to a file in the form it already has: its byte-order mark's code (no second
+// mark), its line end, Windows-1252 where its lines are so (as encodeLines puts a new line); a
+// last line left without its end is ended first. A new or empty file takes UTF-8 and CR LF.
+bool appendLines(const QString& path, const QStringList& lines);
 bool appendLine(const QString& path, const QString& line);
 
 // One byte is one character: Windows-1252 conversions for byte-level data

@@ -410,6 +410,8 @@ clsMP3DeviceType g_blankType;
 bool g_typesUnread = false;
 // Lines of the file outside every block, written back as they were.
 QStringList g_typesOutside;
+// An XML declaration or comment before the blocks, written back before them.
+QStringList g_typesHead;
 // The form the file was read in (a user's editor may have saved it in Windows-1252, UTF-16 or
 // with other line ends): a save writes it back so.
 textfile::Form g_typesForm;
@@ -433,6 +435,7 @@ void loadDeviceTypes()
     g_types.assign(1, clsMP3DeviceType{});
     g_typesUnread = false;
     g_typesOutside.clear();
+    g_typesHead.clear();
     g_typesForm = {};
     QByteArray bytes;
     const fs::ReadResult read = fs::readAll(typesFile(), bytes, fs::cap::kMedium);
@@ -451,6 +454,10 @@ void loadDeviceTypes()
     while (opened || !f.atEnd()) {
         if (!opened) {
             const QString line = f.readLine().trimmed();
+            if (line.startsWith(u"<?") || line.startsWith(u"<!")) {
+                (typeCount() == 0 ? g_typesHead : g_typesOutside) << line; // no block of a type
+                continue;
+            }
             if (!line.startsWith('<') || line.startsWith("</")) {
                 if (!line.isEmpty() && !line.startsWith('<'))
                     g_typesOutside << line;
@@ -481,6 +488,8 @@ bool saveDeviceTypes()
         return false;
     }
     textOut f;
+    for (const QString& line : g_typesHead)
+        f.writeLine(line);
     for (int n = 1; n <= typeCount(); ++n)
         g_types[static_cast<size_t>(n)].saveSelf(f);
     for (const QString& line : g_typesOutside)
@@ -614,6 +623,7 @@ void setDevicesForTests(const QStringList& playerTypes, const std::vector<clsMP3
     g_types.assign(1, clsMP3DeviceType{});
     g_types.insert(g_types.end(), types.begin(), types.end());
     g_typesOutside.clear();
+    g_typesHead.clear();
 }
 
 void setDeviceLabelForTests(int deviceNum, const QString& label)

@@ -247,8 +247,11 @@ QString clsRssFile::pathOf(const QString& address)
 
 QString clsRssFile::localFileName(const QString& fileName)
 {
-    // "My%20Show.mp3" is saved as "My Show.mp3", made safe as one name.
-    QString name = toolBox::makeFilenameSafe(QUrl::fromPercentEncoding(fileName.toUtf8())).trimmed();
+    // "My%20Show.mp3" is saved as "My Show.mp3", made safe as one name. The bytes escaped are
+    // UTF-8 where they are valid, else Windows-1252 ("caf%E9.mp3" is "café.mp3").
+    QString unescaped;
+    textfile::decodeAppend(unescaped, QByteArray::fromPercentEncoding(fileName.toUtf8()));
+    QString name = toolBox::makeFilenameSafe(unescaped).trimmed();
     // A name that starts with a dot (".x.mp3", "..%2F..%2Fx.mp3") would be a hidden file. The
     // dots go, but not the one of its type: "..mp3" is saved as "_.mp3", not as "mp3".
     const bool typed = name.contains(u'.');

@@ -2,6 +2,7 @@
 #include "core/toolBox.h"
 #include "core/heldID.h"
 #include <QSet>
+#include <QStringEncoder>
 #include "mainwindow/frmMain.h"
 #include "platform/PictureBox.h"
 #include "platform/ui.h"
@@ -236,6 +237,30 @@ TEST_F(FileToolsTest, ARandomIdOnceItsSecondIsFullIsOneOfTheNextSecond)
     }
     EXPECT_EQ(heldID::holders("712345"), 0);
     EXPECT_EQ(heldID::holders("-1"), 0);
+}
+
+// The marker as an editor on another machine saves it: UTF-16 after its mark (a letter whose
+// code holds the byte of a line end too), UTF-8 with a mark, Windows-1252, CR ends.
+TEST_F(FileToolsTest, DeviceTagReadsInTheCodeItWasSavedIn)
+{
+    const QString name = QString::fromUtf8("\u010aar \u00dcnit");
+    const auto wide = [](const QString& text, QStringConverter::Encoding code) {
+        QStringEncoder encoder(code, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        QByteArray bytes;
+        QString tag;
+    } cases[] = {
+        {wide(name + "\r\nsecond\r\n", QStringConverter::Utf16LE), name},
+        {wide(name + "\nsecond\n", QStringConverter::Utf16BE), name},
+        {"\xEF\xBB\xBF" + name.toUtf8() + "\r\n", name},
+        {"Caf\xE9 player\rsecond\r", QString::fromUtf8("Caf\u00e9 player")},
+    };
+    for (const auto& c : cases) {
+        writeFile(playerDir() + "/vlqn.nfo", c.bytes);
+        EXPECT_EQ(toolBox::readDeviceTag("E"), c.tag) << c.bytes.toHex(' ').toStdString();
+    }
 }
 
 TEST_F(FileToolsTest, DeviceTagIsOnlyAShortFirstLineOfAFile)

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QSlider>
+#include <QStringEncoder>
 #include <QTimer>
 #include <memory>
 
@@ -51,6 +52,25 @@ TEST_F(DebugLog, ALogThatCannotBeWrittenIsLeftAlone)
     mainModule::debugLog("lost too", true);
     mainModule::setStatus("fine", false);
     EXPECT_EQ(frmMain::get()->lbStatus->text(), "fine");
+}
+
+// A log another program wrote (an editor's UTF-16 with LF) takes its lines, one at a time or
+// gathered, in its own code and line end.
+TEST_F(DebugLog, LinesGoInTheCodeAndLineEndsOfTheLogThereBefore)
+{
+    setLogLevel(0);
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    writeFile(home() + "/debug.log", utf16(QStringLiteral("old\n")));
+    mainModule::debugLog(QString::fromUtf8("caf\u00e9\r\nnext"));
+    {
+        mainModule::debugLogBatch batch;
+        mainModule::debugLog("gathered");
+    }
+    QStringEncoder expected(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    EXPECT_EQ(debugLogBytes().toHex(' ').toStdString(),
+              QByteArray(expected(QString::fromUtf8("old\n10:20:30: caf\u00e9\nnext\n10:20:30: gathered\n")))
+                  .toHex(' ')
+                  .toStdString());
 }
 
 class Status : public CoreTest {};

@@ -12,6 +12,8 @@
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "moods/frmMood.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/lease.h"
 #include "platform/registry.h"
 #include "players/frmFindFile.h"
@@ -40,6 +42,7 @@
 #include <QProcess>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -549,6 +552,24 @@ TEST_F(StartUp, ArgumentsNamingFilesBecomeWindowsPaths)
               appPath() + "\\lib one.vql /os=xp");
     EXPECT_EQ(mainModule::commandLineFromArgs({"feed://h/x"}), "feed://h/x");
     EXPECT_EQ(mainModule::commandLineFromArgs({}), "");
+
+    // A name that is not UTF-8 is its bytes: that file, not one whose name decodes alike.
+    const QByteArray latin = QFile::encodeName(home()) + "/caf\xE9.vql";
+    const QByteArray replaced = QFile::encodeName(home()) + "/caf\xEF\xBF\xBD.vql";
+    for (const QByteArray& name : {latin, replaced}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    QByteArray program = "Velloquin", switchText = "/os=xp";
+    QByteArray argument = latin;
+    char* argv[] = {program.data(), argument.data(), switchText.data(), nullptr};
+    const QStringList args = drives::argumentsOf(3, argv);
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(drives::hostBytes(args[0]), latin);
+    const QString line = mainModule::commandLineFromArgs(args);
+    EXPECT_EQ(line, drives::toWindows(drives::fromHostBytes(latin)) + " /os=xp");
+    EXPECT_EQ(drives::hostBytes(fs::host(line.chopped(7))), latin);
 }
 
 TEST_F(StartUp, DebugLogIsDeletedOnlyPastFiveMebibytes)

@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include <QStringEncoder>
 
 class RecentsToPlaylist : public LibTest {};
 
@@ -80,4 +81,56 @@ TEST_F(RecentsToPlaylist, ARecentsFileInCrLinesReadsAndOneThatCannotBeReadIsNotO
         }))
         return;
     EXPECT_EQ(readFile(home() + "/recents.xml"), mine);
+}
+
+// A recents file an editor saved (UTF-16, a mark, LF or CR ends, an XML declaration, a note in
+// Windows-1252) is saved back in that form: what it held first, as it was, then the new mix.
+TEST_F(RecentsToPlaylist, TheRecentsFileIsSavedInTheCodeAndLineEndsItWasReadIn)
+{
+    frmSettings::get()->txtRecentProb->setText("100%");
+    frmSettings::get()->txtRecentProbDec->setText("0%");
+    const QString body = QString::fromUtf8("<mix>\n date:20260101\n time:10:00:00\n Zo\u00eb\u2019s mix\n <songIDs>\n"
+                                           "  102\n </songIDs>\n</mix>\n");
+    const auto wide = [](const QString& text, QStringConverter::Encoding code) {
+        QStringEncoder encoder(code, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"utf-16le, a declaration, LF",
+         wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body, QStringConverter::Utf16LE)},
+        {"utf-16be, CR", wide(QString(body).replace('\n', '\r'), QStringConverter::Utf16BE)},
+        {"windows-1252, a declaration, CR LF",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<mix>\r\n date:20260101\r\n time:10:00:00\r\n"
+         " Zo\xEB\x92s mix\r\n <songIDs>\r\n  102\r\n </songIDs>\r\n</mix>\r\n"},
+        {"utf-8 with a mark, CR",
+         "\xEF\xBB\xBF<mix>\r date:20260101\r time:10:00:00\r Zo\xC3\xAB\xE2\x80\x99s mix\r <songIDs>\r  102\r"
+         " </songIDs>\r</mix>\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(home() + "/recents.xml", c.bytes);
+        textfile::Form before;
+        textfile::decode(c.bytes, &before);
+        libraryMan::loadRecents();
+        ASSERT_EQ(libraryMan::mixCount(), 1);
+        EXPECT_EQ(libraryMan::getMix(1).songIDs, QStringList{"102"});
+        EXPECT_EQ(libraryMan::getMix(1).unread, QStringList{QString::fromUtf8("Zo\u00eb\u2019s mix")});
+        libraryMan::addToCurrentMix("103");
+        libraryMan::saveRecents();
+        const QByteArray saved = readFile(home() + "/recents.xml");
+        EXPECT_TRUE(saved.startsWith(c.bytes)) << saved.toHex(' ').toStdString();
+        textfile::Form after;
+        const QStringList lines = textfile::splitLines(textfile::decode(saved, &after));
+        EXPECT_EQ(after.code, before.code);
+        EXPECT_EQ(after.bom, before.bom);
+        EXPECT_EQ(after.lineEnd, before.lineEnd);
+        EXPECT_TRUE(lines.contains("  103"));
+        libraryMan::loadRecents();
+        EXPECT_EQ(libraryMan::mixCount(), 2);
+        QFile::remove(home() + "/recents.xml");
+        libraryMan::clearRecents();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 using namespace dialogs;
@@ -155,6 +156,13 @@ TEST_F(DeviceTypes, AFileInAnotherFormIsReadAndSavedBackInIt)
     } forms[] = {
         {"windows-1252, LF", "my caf\xE9 player\n<device type>\n  name:Caf\xE9\n</device type>\n"},
         {"utf-16le", wide(QString::fromUtf8("my caf\u00e9 player\r\n<device type>\r\n  name:Caf\u00e9\r\n</device type>\r\n"))},
+        {"utf-16le, an XML declaration",
+         QStringEncoder(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)(QString::fromUtf8(
+             "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\nmy caf\u00e9 player\r\n<device type>\r\n  name:Caf\u00e9\r\n"
+             "</device type>\r\n"))},
+        {"iso-8859-1 declared, a comment, CR",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r<!-- players -->\rmy caf\xE9 player\r<device type>\r"
+         "  name:Caf\xE9\r</device type>\r"},
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.what);
@@ -173,6 +181,9 @@ TEST_F(DeviceTypes, AFileInAnotherFormIsReadAndSavedBackInIt)
         EXPECT_EQ(form.lineEnd, was.lineEnd);
         EXPECT_TRUE(textfile::decode(saved).endsWith(QString::fromUtf8("</device type>") + QString::fromLatin1(was.lineEnd) +
                                                            QString::fromUtf8("my caf\u00e9 player") + QString::fromLatin1(was.lineEnd)));
+        // A declaration and comment before the types stay before them.
+        const QStringList head = textfile::splitLines(textfile::decode(f.bytes)).filter(QRegularExpression("^<[?!]"));
+        EXPECT_EQ(textfile::splitLines(textfile::decode(saved)).mid(0, head.size()), head);
     }
 }
 

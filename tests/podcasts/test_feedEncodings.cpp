@@ -203,11 +203,12 @@ folder = sys.argv[1]
 RU = "Привет, мир"
 FR = "Café “crème”"
 
-def rss(declared, title, n):
+def rss(declared, title, n, pad=0):
     head = '<?xml version="1.0" encoding="%s"?>\n' % declared if declared else ''
-    return (head + '<rss version="2.0"><channel><title>Chan</title>\n<item><title>%s</title>\n'
+    about = '<description>%s</description>\n' % ('plain text\n' * pad) if pad else ''
+    return (head + '<rss version="2.0"><channel><title>Chan</title>\n%s<item><title>%s</title>\n'
             '<enclosure url="http://h/ep%03d.mp3" length="5" type="audio/mpeg"/></item>\n</channel></rss>\n'
-            % (title, n))
+            % (about, title, n))
 
 # the declaration, the title, Python's codec, a byte-order mark, the server's charset
 forms = [
@@ -225,18 +226,24 @@ forms = [
     ("UTF-8", RU, "utf-8", True, None),
     ("UTF-16", RU, "utf-16-le", True, None),
     ("UTF-16", RU, "utf-16-be", True, "utf-16be"),
+    ("ISO-8859-1", "Café Müller", "latin-1", False, None),
+    ("ISO-8859-1", "Café Müller", "latin-1", False, "ISO-8859-1"),
+    ("UTF-16", RU, "utf-16-le", False, None),               # no mark: the first bytes tell
+    ("UTF-16", RU, "utf-16-be", False, None),
+    ("UTF-8", FR, "cp1252", False, None, 40000),            # its only 8-bit bytes far past the start
+    (None, FR, "cp1252", False, "utf-8", 40000),
 ]
 types = ["text/xml", "application/xml", "application/rss+xml", "application/atom+xml"]
 found = []
 n = 0
 for t in types:
-    for declared, title, codec, mark, charset in forms:
+    for declared, title, codec, mark, charset, *pad in forms:
         # Text/xml without a charset is read by the feed reader as the US-ASCII of old before
         # anything else, which these letters in UTF-16 happen to be: the mark rules here.
         if t == "text/xml" and codec.startswith("utf-16") and not charset:
             continue
         n += 1
-        data = (("\ufeff" if mark else "") + rss(declared, title, n)).encode(codec)
+        data = (("\ufeff" if mark else "") + rss(declared, title, n, *pad)).encode(codec)
         path = os.path.join(folder, "served%03d.xml" % n)
         with open(path, "wb") as f:
             f.write(data)
@@ -261,7 +268,7 @@ TEST_F(FeedEncodings, ServedFeedsReadAsAFeedReaderReadsThemByTheirTypeCharsetMar
     QFile json(tmp("served.json"));
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     const QJsonArray feeds = QJsonDocument::fromJson(json.readAll()).array();
-    ASSERT_GE(feeds.size(), 50);
+    ASSERT_GE(feeds.size(), 70);
 
     FeedServer server;
     ASSERT_TRUE(server.listening());

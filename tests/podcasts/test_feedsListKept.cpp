@@ -6,6 +6,7 @@
 #include "support/ownChild.h"
 #include "support/unsavedWork.h"
 #include <QProcess>
+#include <QStringEncoder>
 #include <csignal>
 
 // The feeds list the settings remember ("feedsList") is what the user had: a run that never had
@@ -92,4 +93,23 @@ TEST_F(FeedsListKept, TheProgramsEndKeepsTheFeedsListItNeverLoaded)
     EXPECT_EQ(remembered(), mine);
 }
 
+}
+
+// A list recovered after a crash is saved to its own file in the code and line ends that file
+// was in, though its recovery copy is UTF-8.
+TEST_F(FeedsListKept, ARecoveredListIsSavedInTheFormOfItsOwnFile)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    writeFile(tmp("theirs.rfl"), utf16(QStringLiteral("<feed>\n url:http://h/a.xml\n</feed>\n")));
+    const QStringList recovered{"<feed>", " url:http://h/a.xml", "</feed>", "<feed>", " url:http://h/b.xml", "</feed>"};
+    writeFile(tmp("copy.rfl"), textfile::encodeLines(recovered));
+    ASSERT_TRUE(rssMan::openRecoveredFeedsList(win(tmp("copy.rfl")), win(tmp("theirs.rfl"))));
+    rssMan::saveFeedsList();
+    textfile::Form form;
+    const QStringList saved = textfile::splitLines(textfile::decode(readFile(tmp("theirs.rfl")), &form));
+    EXPECT_EQ(saved, rssMan::feedsListLines());
+    EXPECT_EQ(saved.filter(" url:"), QStringList({" url:http://h/a.xml", " url:http://h/b.xml"}));
+    EXPECT_EQ(form.code, textfile::Form::Code::Utf16LE);
+    EXPECT_EQ(form.lineEnd, "\n");
+    rssMan::reset();
 }

@@ -38,6 +38,9 @@ TEST_F(Items, DownloadNamesStayInsideTheFolder)
     EXPECT_EQ(clsRssFile::localFileName("My%20Show%3F.mp3"), "My Show_.mp3");
     EXPECT_EQ(clsRssFile::localFileName("a%2F..%2F%22b%22.mp3"), "a_.._b.mp3");
     EXPECT_EQ(clsRssFile::localFileName("..%2F..%2Fep.mp3"), "_.._ep.mp3");
+    // Escaped bytes: UTF-8 where valid, else Windows-1252, never a replacement mark.
+    EXPECT_EQ(clsRssFile::localFileName("caf%C3%A9%20%E2%80%9Cx%E2%80%9D.mp3"), QString::fromUtf8("caf\u00e9 \u201cx\u201d.mp3"));
+    EXPECT_EQ(clsRssFile::localFileName("caf%E9%20%93x%94.mp3"), QString::fromUtf8("caf\u00e9 \u201cx\u201d.mp3"));
     EXPECT_TRUE(clsRssFile::isWebAddress("HTTP://h/a.mp3"));
     EXPECT_TRUE(clsRssFile::isWebAddress(" https://h/a.mp3"));
     EXPECT_FALSE(clsRssFile::isWebAddress("ftp://h/a.mp3"));

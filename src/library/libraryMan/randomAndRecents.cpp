@@ -26,6 +26,8 @@ int g_mixCount = 0;
 bool g_recentsUnread = false;
 // Lines of the recents file outside every mix, written back as they were.
 QStringList g_recentsOutside;
+// The code, byte-order mark and line ends the recents file was read in: a save writes it so.
+textfile::Form g_recentsForm;
 QHash<QString, int> g_recentScore; // trimmed ID -> percentage of the oldest earlier mix holding it
 
 QString recentsFile()
@@ -59,8 +61,9 @@ void loadRecents()
     g_recentScore.clear();
     mainModule::debugLog("Loading lists of recently randomly chosen songs.");
     QStringList lines;
+    g_recentsForm = {};
     const fs::ReadResult read = toolBox::fileExists(recentsFile())
-                                    ? textfile::readLines(recentsFile(), lines, fs::cap::kLarge)
+                                    ? textfile::readLines(recentsFile(), lines, fs::cap::kLarge, g_recentsForm)
                                     : fs::ReadResult{};
     g_recentsOutside.clear();
     g_recentsUnread = !read && toolBox::fileExists(recentsFile());
@@ -98,7 +101,7 @@ void saveRecents()
                                  " could not be read, and saving would replace what it holds");
         return;
     }
-    if (!textfile::writeLines(recentsFile(), recentsFileLines()))
+    if (!textfile::writeLines(recentsFile(), recentsFileLines(), g_recentsForm))
         mainModule::logError("libraryMan.saveRecents", "could not write " + drives::toShown(recentsFile()));
 }
 
@@ -286,10 +289,13 @@ std::vector<mix> readRecentsLines(const QStringList& lines, QStringList* outside
             inIDs = true;
         if (lower.left(2) == "</")
             inIDs = false;
-        // A line that is no tag, date, time or ID is kept with its mix, or apart when outside one.
+        // A line that is no tag, date, time or ID is kept with its mix, or apart when outside one;
+        // so is an XML declaration or comment before the mixes.
         const bool unread = !line.isEmpty() && !line.startsWith('<') &&
                             (inIDs ? rt::val(line) <= 0 : line.left(5) != "date:" && line.left(5) != "time:");
         if (mixes.empty()) {
+            if (outside && (line.startsWith(u"<?") || line.startsWith(u"<!")))
+                *outside << line;
             if (unread && outside)
                 *outside << line;
             continue;

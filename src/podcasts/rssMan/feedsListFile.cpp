@@ -243,10 +243,14 @@ bool openRecoveredFeedsList(const QString& file, const QString& original)
                                                          : "53 File not found [" + drives::toShown(file) + "]");
         return false;
     }
+    // The copy is UTF-8 whatever the list's own file is: that file is saved in its own form again.
+    textfile::Form form;
+    if (QStringList theirs; !original.isEmpty() && fs::fileExists(original))
+        textfile::readLines(original, theirs, fs::cap::kMedium, form);
     newFeedsList();
     for (const rssFeed& f : readFeedsListText(lines, &g_feedsListUnread))
         g_feeds.push_back(f);
-    useFeedsListFile(original);
+    useFeedsListFile(original, form);
     g_fetchRecovered = feedCount() > 0;
     setDirty(true);
     return true;
