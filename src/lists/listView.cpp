@@ -290,7 +290,10 @@ Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
     SortedList& sorter = appLinks::get().sortedList();
     const commandHold held; // a sort meanwhile would refill the sorter
     const auto partDone = [&turn](int k) { return !turn || k % kShufflePart != 0 || turn(); };
-    sorter.clear();
+    if (!turn)
+        sorter.clear();
+    else if (!sorter.clearInParts(turn))
+        return {};
     sorter.reserve(n);
     for (int i = 1; i <= n; ++i) {
         sorter.addItem(entryOf(i));

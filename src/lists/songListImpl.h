@@ -1466,27 +1466,45 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
     };
     for (;;) {
         const int n = count();
+        const quint64 changes = m_itemChanges;
+        const auto going = [&] { return turn() && m_itemChanges == changes; };
         // Without the list's ID index, the songs of each ID number are found through a table
-        // made once: a look through the whole list for every song would cost the square of its
-        // length.
-        QHash<QString, std::vector<int>> byID;
-        if (!m_useIndex)
-            for (int i = 1; i <= n; ++i)
-                byID[at(i).IDnum().toCaseFolded()].push_back(i);
+        // made a part at a time: a look through the whole list for every song would cost the
+        // square of its length. It holds the first song of each case-folded ID number, and
+        // after each song the next one of the same (0 after the last).
+        const auto foldedAt = [this](int i) { return at(i).IDnum().toCaseFolded(); };
+        idIndex firstOf;
+        std::vector<int> nextOf, lastOf;
+        if (!m_useIndex) {
+            firstOf.reserve(static_cast<size_t>(n));
+            nextOf.assign(static_cast<size_t>(n) + 1, 0);
+            lastOf.assign(static_cast<size_t>(n) + 1, 0);
+            for (int i = 1; i <= n; ++i) {
+                const int first = firstOf.insert(foldedAt(i), i, foldedAt);
+                if (first != i)
+                    nextOf[static_cast<size_t>(lastOf[static_cast<size_t>(first)])] = i;
+                lastOf[static_cast<size_t>(first)] = i;
+                if (i % listView::kShufflePart == 0 && !going())
+                    break;
+            }
+            if (Application::programEnded())
+                return false;
+            if (m_itemChanges != changes)
+                continue; // the list changed while the window answered: grouped as it stands
+        }
         const auto find = [&](const QString& id) {
             if (m_useIndex)
                 return numByID(id);
             // The first song of the ID number as numByID finds it, also should a case folding
             // differ from the comparison's.
-            for (int i : byID.value(id.toCaseFolded()))
+            for (int i = firstOf.find(id.toCaseFolded(), foldedAt); i > 0; i = nextOf[static_cast<size_t>(i)])
                 if (at(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
                     return i;
             return numByID(id);
         };
-        const quint64 changes = m_itemChanges;
         const listView::Reordering r = listView::groupedOrder(
             n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); },
-            find, [&moveToTop] { moveToTop(0); }, [&] { return turn() && m_itemChanges == changes; });
+            find, [&moveToTop] { moveToTop(0); }, going);
         if (Application::programEnded())
             return false;
         if (r.order.empty()) {

@@ -1,4 +1,5 @@
 #include "platform/sortedList.h"
+#include "platform/heap.h"
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,19 @@ void SortedList::clear()
 {
     m_items.clear();
     m_sorted = true;
+}
+
+bool SortedList::clearInParts(const std::function<bool()>& turn)
+{
+    while (!m_items.empty()) {
+        m_items.erase(m_items.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(kPart, m_items.size())),
+                      m_items.end());
+        heap::sortFreed(); // each part's blocks filed now, not all at the next large request
+        if (!turn())
+            return false;
+    }
+    clear();
+    return true;
 }
 
 void SortedList::addItem(const QString& text)

@@ -1,8 +1,10 @@
 #include "playlistTest.h"
 #include <QRegularExpression>
+#include "core/appLinks.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "platform/runtime.h"
+#include "platform/sortedList.h"
 #include "support/loopMeter.h"
 #include "library/frmTrash.h"
 #include "library/trashMan.h"
@@ -579,6 +581,20 @@ TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
     EXPECT_EQ(titles(), expected);
     EXPECT_EQ(status(), "Song grouping done");
     EXPECT_TRUE(playlistMan::isDirty());
+
+    // Grouped again (the same order), the sorted list holding the first grouping's entries: the
+    // window answers while the table of ID numbers is made, before anything of the sorted list
+    // is let go of, and while the sorted list is emptied.
+    const SortedList& sorter = appLinks::get().sortedList();
+    std::vector<int> held;
+    SlowTurns counted(1000, [&held, &sorter](int) { held.push_back(sorter.listCount()); });
+    playlistMan::groupSongs("genre");
+    EXPECT_EQ(titles(), expected);
+    const auto firstLower = std::find_if(held.begin(), held.end(), [n](int c) { return c < n; });
+    EXPECT_GE(firstLower - held.begin(), 2) << "turns before the sorted list was touched";
+    EXPECT_TRUE(std::adjacent_find(held.begin(), held.end(), [n](int a, int b) { return a < n && b > 0 && b < a; }) !=
+                held.end())
+        << "no turn while the sorted list was emptied";
 
     // A song added at a turn: the list is grouped again as it stands, the song with the rest.
     std::vector<Listed> withLate = listed();
