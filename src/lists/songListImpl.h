@@ -859,13 +859,16 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
     };
     // The items in their new places, gathered while the list stands as it was.
     const quint64 changes = m_itemChanges;
-    std::vector<itemPtr> items(static_cast<size_t>(n) + 1);
+    // (Their room is only reserved at first, and filled as they are gathered.)
+    std::vector<itemPtr> items;
+    items.reserve(static_cast<size_t>(n) + 1);
+    items.emplace_back();
     std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
     for (int k = 1; k <= n; ++k) {
         if (turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes))
             return false; // the list as it was
         const int was = r.order[static_cast<size_t>(k)];
-        items[static_cast<size_t>(k)] = m_items[static_cast<size_t>(was)];
+        items.push_back(m_items[static_cast<size_t>(was)]);
         newNumber[static_cast<size_t>(was)] = k;
     }
     // Taken in one step.

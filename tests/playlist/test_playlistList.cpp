@@ -571,6 +571,31 @@ TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
     };
     const QStringList expected = oneStretch(listed());
     ASSERT_EQ(expected.size(), n);
+    {
+        // The order is made from the songs found a part at a time too: the window answers after
+        // the last entry is looked up, and the order is the same.
+        const std::vector<Listed> songs = listed();
+        QHash<QString, int> first;
+        for (int i = n; i >= 1; --i)
+            first[songs[static_cast<size_t>(i - 1)].id.toLower()] = i;
+        int lookups = 0, turnsAfter = 0;
+        const listView::Reordering r = listView::groupedOrder(
+            n, [&songs](int i) { return songs[static_cast<size_t>(i - 1)].genre + "|" + songs[static_cast<size_t>(i - 1)].id; },
+            [&lookups, &first](const QString& id) {
+                ++lookups;
+                return first.value(id.toLower());
+            },
+            [] {},
+            [&] {
+                turnsAfter += lookups == n ? 1 : 0;
+                return true;
+            });
+        QStringList titles;
+        for (int k = 1; k < static_cast<int>(r.order.size()); ++k)
+            titles << songs[static_cast<size_t>(r.order[static_cast<size_t>(k)] - 1)].title;
+        EXPECT_EQ(titles, expected);
+        EXPECT_GE(turnsAfter, 4);
+    }
     playlistMan::setDirty(false);
     // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: about 30
     // looks as it makes, sorts and looks up the keys a part at a time and takes the new order;
