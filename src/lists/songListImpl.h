@@ -457,6 +457,19 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
     }
 }
 
+// One look at the clock of a long step over a list: the window answers once `everyMs` have
+// passed since it last did, the user's commands held (by `held`) from the first turn on. False
+// once the program has ended.
+inline bool turnIfDue(std::unique_ptr<commandHold>& held, qint64 everyMs)
+{
+    if (msSinceEvents() >= everyMs) {
+        if (!held)
+            held = std::make_unique<commandHold>();
+        doEvents();
+    }
+    return !Application::programEnded();
+}
+
 template <class T>
 void songList<T>::forEachListedAnswering(const std::function<void(T& item)>& f) const
 {
@@ -481,14 +494,7 @@ template <class T>
 void songList<T>::sortByAnswering(const std::function<QString(T&)>& key)
 {
     std::unique_ptr<commandHold> held;
-    sortBy(key, [&held] {
-        if (msSinceEvents() >= kSortTurnMs) {
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-        }
-        return !Application::programEnded();
-    });
+    sortBy(key, [&held] { return turnIfDue(held, kSortTurnMs); });
 }
 
 template <class T>
@@ -830,14 +836,7 @@ void songList<T>::shuffleAll()
     // The window answers between the parts once kSortTurnMs have passed since it last did, the
     // user's commands held from the first turn on.
     std::unique_ptr<commandHold> held;
-    const bool done = shuffle([&held] {
-        if (msSinceEvents() >= kSortTurnMs) {
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-        }
-        return !Application::programEnded();
-    });
+    const bool done = shuffle([&held] { return turnIfDue(held, kSortTurnMs); });
     if (!done)
         return;
     setChanged(true);
@@ -1459,14 +1458,7 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
     // user's commands held from the first turn on. A list changed meanwhile is grouped again as
     // it stands.
     std::unique_ptr<commandHold> held;
-    const auto turn = [&held] {
-        if (msSinceEvents() >= kSortTurnMs) {
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-        }
-        return !Application::programEnded();
-    };
+    const auto turn = [&held] { return turnIfDue(held, kSortTurnMs); };
     for (;;) {
         const int n = count();
         const quint64 changes = m_itemChanges;
