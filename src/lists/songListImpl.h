@@ -30,6 +30,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -1471,10 +1473,17 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
         idIndex firstOf;
         std::vector<int> nextOf, lastOf;
         if (!m_useIndex) {
-            firstOf.reserve(static_cast<size_t>(n));
+            {
+                // The table's pages are made aside, the window answering meanwhile: the songs'
+                // numbers land in it at random from the first on.
+                const heap::PagesAside aside;
+                firstOf.reserve(static_cast<size_t>(n));
+            }
+            while (heap::pagesBeingMade() && going())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             nextOf.assign(static_cast<size_t>(n) + 1, 0);
             lastOf.assign(static_cast<size_t>(n) + 1, 0);
-            for (int i = 1; i <= n; ++i) {
+            for (int i = 1; i <= n && m_itemChanges == changes; ++i) {
                 const int first = firstOf.insert(foldedAt(i), i, foldedAt);
                 if (first != i)
                     nextOf[static_cast<size_t>(lastOf[static_cast<size_t>(first)])] = i;
