@@ -594,7 +594,9 @@ TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
         for (int k = 1; k < static_cast<int>(r.order.size()); ++k)
             titles << songs[static_cast<size_t>(r.order[static_cast<size_t>(k)] - 1)].title;
         EXPECT_EQ(titles, expected);
-        EXPECT_GE(turnsAfter, 4);
+        // At least a turn every 1,024 entries and songs walked (at a million songs a part of
+        // 4,096 took 30 ms on a loaded machine).
+        EXPECT_GE(turnsAfter, 2 * n / 1024 - 1);
     }
     playlistMan::setDirty(false);
     // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: about 30
