@@ -599,9 +599,10 @@ TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
         EXPECT_GE(turnsAfter, 2 * n / 1024 - 1);
     }
     playlistMan::setDirty(false);
-    // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: about 30
-    // looks as it makes, sorts and looks up the keys a part at a time and takes the new order;
-    // 7 when only the taking of the order is done in parts.
+    // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: some
+    // hundreds of looks as it makes its table, makes, sorts and looks up the keys a part at a
+    // time and takes the new order; a few dozen when only the taking of the order is done in
+    // parts.
     SlowTurns turns(1000);
     playlistMan::groupSongs("genre");
     EXPECT_GE(turns.turns(), 20);
