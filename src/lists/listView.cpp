@@ -290,7 +290,10 @@ Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
     SortedList& sorter = appLinks::get().sortedList();
     const commandHold held; // a sort meanwhile would refill the sorter
     const auto partDone = [&turn](int k) { return !turn || k % kShufflePart != 0 || turn(); };
-    sorter.clear();
+    if (!turn)
+        sorter.clear();
+    else if (!sorter.clearInParts(turn))
+        return {};
     sorter.reserve(n);
     for (int i = 1; i <= n; ++i) {
         sorter.addItem(entryOf(i));
@@ -309,23 +312,34 @@ Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
         if (!partDone(k + 1))
             return {};
     }
-    for (int k = m - 1; k >= 0; --k)
-        if (moved[static_cast<size_t>(k)] < 1 || moved[static_cast<size_t>(k)] > n)
-            notFound();
+    // The order is made a part at a time as well; the entries no song was found for are told
+    // of once it is whole.
+    int missing = 0;
     Reordering r{{0}, std::vector<bool>(static_cast<size_t>(n) + 1, false)};
     r.order.reserve(static_cast<size_t>(n) + 1);
     int deepest = 0; // the deepest song a move took: every song above it shifted
-    for (int i : moved)
+    int made = 0;
+    for (int i : moved) {
         if (i >= 1 && i <= n && !r.touched[static_cast<size_t>(i)]) {
             r.touched[static_cast<size_t>(i)] = true;
             r.order.push_back(i);
             deepest = std::max(deepest, i);
+        } else if (i < 1 || i > n) {
+            ++missing;
         }
-    for (int i = 1; i <= n; ++i)
+        if (!partDone(++made))
+            return {};
+    }
+    for (int i = 1; i <= n; ++i) {
         if (!r.touched[static_cast<size_t>(i)]) {
             r.order.push_back(i);
             r.touched[static_cast<size_t>(i)] = i < deepest;
         }
+        if (!partDone(++made))
+            return {};
+    }
+    for (int k = 0; k < missing; ++k)
+        notFound();
     return r;
 }
 

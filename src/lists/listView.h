@@ -46,7 +46,7 @@ int sortedNumber(const QString& item);
 // here after every 64 * kShufflePart draws too, to let the window answer; false from it stops the
 // work, which then gives an empty result.
 std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn = {});
-constexpr int kShufflePart = 4096;
+constexpr int kShufflePart = 1024;
 // What a run of moves does to a list of n items, each move (n, m) as songList::move makes it
 // (the item at number n comes to stand before the item now at number m, m - 1 when it moved
 // down; the items between shift one place): order[k] is the number the item standing at k

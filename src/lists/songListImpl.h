@@ -30,6 +30,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -457,6 +459,19 @@ void songList<T>::sortBy(const std::function<QString(T&)>& key, const std::funct
     }
 }
 
+// One look at the clock of a long step over a list: the window answers once `everyMs` have
+// passed since it last did, the user's commands held (by `held`) from the first turn on. False
+// once the program has ended.
+inline bool turnIfDue(std::unique_ptr<commandHold>& held, qint64 everyMs)
+{
+    if (msSinceEvents() >= everyMs) {
+        if (!held)
+            held = std::make_unique<commandHold>();
+        doEvents();
+    }
+    return !Application::programEnded();
+}
+
 template <class T>
 void songList<T>::forEachListedAnswering(const std::function<void(T& item)>& f) const
 {
@@ -481,14 +496,7 @@ template <class T>
 void songList<T>::sortByAnswering(const std::function<QString(T&)>& key)
 {
     std::unique_ptr<commandHold> held;
-    sortBy(key, [&held] {
-        if (msSinceEvents() >= kSortTurnMs) {
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-        }
-        return !Application::programEnded();
-    });
+    sortBy(key, [&held] { return turnIfDue(held, kSortTurnMs); });
 }
 
 template <class T>
@@ -830,14 +838,7 @@ void songList<T>::shuffleAll()
     // The window answers between the parts once kSortTurnMs have passed since it last did, the
     // user's commands held from the first turn on.
     std::unique_ptr<commandHold> held;
-    const bool done = shuffle([&held] {
-        if (msSinceEvents() >= kSortTurnMs) {
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-        }
-        return !Application::programEnded();
-    });
+    const bool done = shuffle([&held] { return turnIfDue(held, kSortTurnMs); });
     if (!done)
         return;
     setChanged(true);
@@ -859,13 +860,16 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
     };
     // The items in their new places, gathered while the list stands as it was.
     const quint64 changes = m_itemChanges;
-    std::vector<itemPtr> items(static_cast<size_t>(n) + 1);
+    // (Their room is only reserved at first, and filled as they are gathered.)
+    std::vector<itemPtr> items;
+    items.reserve(static_cast<size_t>(n) + 1);
+    items.emplace_back();
     std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
     for (int k = 1; k <= n; ++k) {
         if (turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes))
             return false; // the list as it was
         const int was = r.order[static_cast<size_t>(k)];
-        items[static_cast<size_t>(k)] = m_items[static_cast<size_t>(was)];
+        items.push_back(m_items[static_cast<size_t>(was)]);
         newNumber[static_cast<size_t>(was)] = k;
     }
     // Taken in one step.
@@ -1468,37 +1472,55 @@ bool songList<T>::groupBy(const QString& fieldName, const QString& where, const 
     // user's commands held from the first turn on. A list changed meanwhile is grouped again as
     // it stands.
     std::unique_ptr<commandHold> held;
-    const auto turn = [&held] {
-        if (msSinceEvents() >= kSortTurnMs) {
-            if (!held)
-                held = std::make_unique<commandHold>();
-            doEvents();
-        }
-        return !Application::programEnded();
-    };
+    const auto turn = [&held] { return turnIfDue(held, kSortTurnMs); };
     for (;;) {
         const int n = count();
+        const quint64 changes = m_itemChanges;
+        const auto going = [&] { return turn() && m_itemChanges == changes; };
         // Without the list's ID index, the songs of each ID number are found through a table
-        // made once: a look through the whole list for every song would cost the square of its
-        // length.
-        QHash<QString, std::vector<int>> byID;
-        if (!m_useIndex)
-            for (int i = 1; i <= n; ++i)
-                byID[at(i).IDnum().toCaseFolded()].push_back(i);
+        // made a part at a time: a look through the whole list for every song would cost the
+        // square of its length. It holds the first song of each case-folded ID number, and
+        // after each song the next one of the same (0 after the last).
+        const auto foldedAt = [this](int i) { return at(i).IDnum().toCaseFolded(); };
+        idIndex firstOf;
+        std::vector<int> nextOf, lastOf;
+        if (!m_useIndex) {
+            {
+                // The table's pages are made aside, the window answering meanwhile: the songs'
+                // numbers land in it at random from the first on.
+                const heap::PagesAside aside;
+                firstOf.reserve(static_cast<size_t>(n));
+            }
+            while (heap::pagesBeingMade() && going())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            nextOf.assign(static_cast<size_t>(n) + 1, 0);
+            lastOf.assign(static_cast<size_t>(n) + 1, 0);
+            for (int i = 1; i <= n && m_itemChanges == changes; ++i) {
+                const int first = firstOf.insert(foldedAt(i), i, foldedAt);
+                if (first != i)
+                    nextOf[static_cast<size_t>(lastOf[static_cast<size_t>(first)])] = i;
+                lastOf[static_cast<size_t>(first)] = i;
+                if (i % listView::kShufflePart == 0 && !going())
+                    break;
+            }
+            if (Application::programEnded())
+                return false;
+            if (m_itemChanges != changes)
+                continue; // the list changed while the window answered: grouped as it stands
+        }
         const auto find = [&](const QString& id) {
             if (m_useIndex)
                 return numByID(id);
             // The first song of the ID number as numByID finds it, also should a case folding
             // differ from the comparison's.
-            for (int i : byID.value(id.toCaseFolded()))
+            for (int i = firstOf.find(id.toCaseFolded(), foldedAt); i > 0; i = nextOf[static_cast<size_t>(i)])
                 if (at(i).IDnum().compare(id, Qt::CaseInsensitive) == 0)
                     return i;
             return numByID(id);
         };
-        const quint64 changes = m_itemChanges;
         const listView::Reordering r = listView::groupedOrder(
             n, [&](int i) { return (field == "genre" ? at(i).genre() : at(i).mood()) + "|" + at(i).IDnum(); },
-            find, [&moveToTop] { moveToTop(0); }, [&] { return turn() && m_itemChanges == changes; });
+            find, [&moveToTop] { moveToTop(0); }, going);
         if (Application::programEnded())
             return false;
         if (r.order.empty()) {

@@ -1,4 +1,5 @@
 #include "platform/sortedList.h"
+#include "platform/heap.h"
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -57,6 +58,19 @@ void SortedList::clear()
     m_sorted = true;
 }
 
+bool SortedList::clearInParts(const std::function<bool()>& turn)
+{
+    while (!m_items.empty()) {
+        m_items.erase(m_items.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(kPart, m_items.size())),
+                      m_items.end());
+        heap::sortFreed(); // each part's blocks filed now, not all at the next large request
+        if (!turn())
+            return false;
+    }
+    clear();
+    return true;
+}
+
 void SortedList::addItem(const QString& text)
 {
     m_items.push_back({foldKey(text), text});
@@ -83,8 +97,17 @@ bool SortedList::sortInParts(const std::function<bool()>& turn)
         if (!turn())
             return false;
     }
-    // Runs merged two by two into `other` and back, a part at a time.
-    std::vector<Item> other(n);
+    // Runs merged two by two into `other` and back, a part at a time. Its room is only reserved
+    // at first, and filled as the first merges write it: a million items made at once would
+    // hold the window a long while.
+    std::vector<Item> other;
+    other.reserve(n);
+    const auto put = [&other](size_t at, Item&& item) {
+        if (at < other.size())
+            other[at] = std::move(item);
+        else
+            other.push_back(std::move(item));
+    };
     for (size_t width = kPart; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
@@ -92,17 +115,17 @@ bool SortedList::sortInParts(const std::function<bool()>& turn)
             while (a < mid || b < hi) {
                 // The left run's item first when the two are equal.
                 if (b == hi || (a < mid && !itemLess(m_items[b], m_items[a])))
-                    other[out++] = std::move(m_items[a++]);
+                    put(out++, std::move(m_items[a++]));
                 else
-                    other[out++] = std::move(m_items[b++]);
+                    put(out++, std::move(m_items[b++]));
                 if (!partDone()) {
                     // Every item back in the list, unsorted: what is left of both runs after
                     // what was merged, and the pairs merged before.
                     for (size_t k = a; k < mid; ++k)
-                        other[out++] = std::move(m_items[k]);
+                        put(out++, std::move(m_items[k]));
                     for (size_t k = b; k < hi; ++k)
-                        other[out++] = std::move(m_items[k]);
-                    std::move(other.begin(), other.begin() + hi, m_items.begin());
+                        put(out++, std::move(m_items[k]));
+                    std::move(other.begin(), other.begin() + static_cast<std::ptrdiff_t>(hi), m_items.begin());
                     return false;
                 }
             }

@@ -15,6 +15,10 @@ public:
     static bool less(const QString& a, const QString& b);
 
     void clear();
+    // Empties the list a part at a time, calling `turn` after every kPart items let go of; false
+    // when turn() said to stop (the items not yet let go of stay, in their order). A million
+    // items let go of at once would hold the window a long while.
+    bool clearInParts(const std::function<bool()>& turn);
     void reserve(int n) { m_items.reserve(static_cast<size_t>(std::max(0, n))); }
     void addItem(const QString& text);
     int listCount() const { return static_cast<int>(m_items.size()); }

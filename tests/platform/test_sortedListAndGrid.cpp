@@ -50,6 +50,40 @@ TEST(SortedList, ItemsAddedAfterAReadAreSortedIn)
     EXPECT_EQ(list.listCount(), 0);
 }
 
+// The sorted list sorted a part at a time, or stopped at a turn of the first merges or a later
+// one and read afterwards, holds every item in the order one sort gives; and it is emptied a part
+// at a time, items left where a turn stops that.
+TEST(SortedList, SortsAndEmptiesInPartsAsOneSortDoes)
+{
+    const int n = SortedList::kPart * 5 + 77;
+    std::mt19937 rng(11);
+    QStringList texts;
+    for (int i = 0; i < n; ++i)
+        texts << QString::number(rng() % 500) + (i % 3 ? "|" : "|x") + QString::number(i % 7 ? i : n - i);
+    SortedList reference;
+    for (const QString& t : texts)
+        reference.addItem(t);
+    const QStringList expected = reference.items();
+    for (const int stopAt : {0, 4, 6, 8, 9, 12}) {
+        SortedList list;
+        for (const QString& t : texts)
+            list.addItem(t);
+        int turns = 0;
+        EXPECT_EQ(list.sortInParts([&] { return stopAt == 0 || ++turns < stopAt; }), stopAt == 0);
+        EXPECT_EQ(list.items(), expected) << "stopped at turn " << stopAt;
+    }
+    SortedList list;
+    for (const QString& t : texts)
+        list.addItem(t);
+    ASSERT_EQ(list.items(), expected);
+    int turns = 0;
+    EXPECT_FALSE(list.clearInParts([&turns] { return ++turns < 2; }));
+    EXPECT_EQ(list.listCount(), n - 2 * SortedList::kPart);
+    EXPECT_EQ(list.items(), expected.mid(0, n - 2 * SortedList::kPart));
+    EXPECT_TRUE(list.clearInParts([] { return true; }));
+    EXPECT_EQ(list.listCount(), 0);
+}
+
 // A sort in parts gives, over many lists, the order the sorted list gives "key|number" for each:
 // keys equal but for case, keys holding "|", keys that are prefixes of others, numbers whose
 // texts sort apart from their values, letters beyond ASCII (folded whole, also where folding

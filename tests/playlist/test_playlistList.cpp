@@ -1,8 +1,10 @@
 #include "playlistTest.h"
 #include <QRegularExpression>
+#include "core/appLinks.h"
 #include "lists/listView.h"
 #include "lists/songList.h"
 #include "platform/runtime.h"
+#include "platform/sortedList.h"
 #include "support/loopMeter.h"
 #include "library/frmTrash.h"
 #include "library/trashMan.h"
@@ -569,16 +571,58 @@ TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
     };
     const QStringList expected = oneStretch(listed());
     ASSERT_EQ(expected.size(), n);
+    {
+        // The order is made from the songs found a part at a time too: the window answers after
+        // the last entry is looked up, and the order is the same.
+        const std::vector<Listed> songs = listed();
+        QHash<QString, int> first;
+        for (int i = n; i >= 1; --i)
+            first[songs[static_cast<size_t>(i - 1)].id.toLower()] = i;
+        int lookups = 0, turnsAfter = 0;
+        const listView::Reordering r = listView::groupedOrder(
+            n, [&songs](int i) { return songs[static_cast<size_t>(i - 1)].genre + "|" + songs[static_cast<size_t>(i - 1)].id; },
+            [&lookups, &first](const QString& id) {
+                ++lookups;
+                return first.value(id.toLower());
+            },
+            [] {},
+            [&] {
+                turnsAfter += lookups == n ? 1 : 0;
+                return true;
+            });
+        QStringList titles;
+        for (int k = 1; k < static_cast<int>(r.order.size()); ++k)
+            titles << songs[static_cast<size_t>(r.order[static_cast<size_t>(k)] - 1)].title;
+        EXPECT_EQ(titles, expected);
+        // At least a turn every 1,024 entries and songs walked (at a million songs a part of
+        // 4,096 took 30 ms on a loaded machine).
+        EXPECT_GE(turnsAfter, 2 * n / 1024 - 1);
+    }
     playlistMan::setDirty(false);
-    // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: about 30
-    // looks as it makes, sorts and looks up the keys a part at a time and takes the new order;
-    // 7 when only the taking of the order is done in parts.
+    // Every turn lasts 25 ms, so the grouping turns the loop at each look at the clock: some
+    // hundreds of looks as it makes its table, makes, sorts and looks up the keys a part at a
+    // time and takes the new order; a few dozen when only the taking of the order is done in
+    // parts.
     SlowTurns turns(1000);
     playlistMan::groupSongs("genre");
     EXPECT_GE(turns.turns(), 20);
     EXPECT_EQ(titles(), expected);
     EXPECT_EQ(status(), "Song grouping done");
     EXPECT_TRUE(playlistMan::isDirty());
+
+    // Grouped again (the same order), the sorted list holding the first grouping's entries: the
+    // window answers while the table of ID numbers is made, before anything of the sorted list
+    // is let go of, and while the sorted list is emptied.
+    const SortedList& sorter = appLinks::get().sortedList();
+    std::vector<int> held;
+    SlowTurns counted(1000, [&held, &sorter](int) { held.push_back(sorter.listCount()); });
+    playlistMan::groupSongs("genre");
+    EXPECT_EQ(titles(), expected);
+    const auto firstLower = std::find_if(held.begin(), held.end(), [n](int c) { return c < n; });
+    EXPECT_GE(firstLower - held.begin(), 2) << "turns before the sorted list was touched";
+    EXPECT_TRUE(std::adjacent_find(held.begin(), held.end(), [n](int a, int b) { return a < n && b > 0 && b < a; }) !=
+                held.end())
+        << "no turn while the sorted list was emptied";
 
     // A song added at a turn: the list is grouped again as it stands, the song with the rest.
     std::vector<Listed> withLate = listed();
