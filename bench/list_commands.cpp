@@ -19,6 +19,7 @@
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "moods/frmGenreList.h"
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
@@ -30,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <QFile>
 #include <QHash>
+#include <QListWidget>
 #include <QSet>
 #include <QTemporaryDir>
 #include <map>
@@ -547,6 +549,34 @@ void BM_FillPlaylist(benchmark::State& state)
     playlistMan::reset();
 }
 
+// The Genre Manager's tools over the library, kind by kind: 0 the genres not in use removed from
+// a list of 4,000 entries, half of them the library's 2,000 genres as its songs give them; 1 the
+// genres in use added to an empty list. Beside every song's genre put in a set in lower case.
+void BM_GenreTools(benchmark::State& state)
+{
+    const int kind = int(state.range(1));
+    QListWidget* list = frmGenreList::get()->lstGenres;
+    besideFloor(
+        state,
+        [] {
+            QSet<QString> seen;
+            floorPass([&seen](song& s) { seen.insert(s.genre().toLower()); });
+        },
+        [kind] {
+            if (kind == 0)
+                genreManager::removeGenresNotInUse();
+            else
+                genreManager::addUsedGenres();
+        },
+        [kind, list] {
+            list->clear();
+            if (kind == 0)
+                for (int n = 1; n <= 2000; ++n)
+                    list->addItems({libraryMan::songAt(n)->genre(), QString("Unused %1").arg(n)});
+        });
+    state.counters["entries_after"] = list->count();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -579,6 +609,7 @@ BENCHMARK(BM_LibraryCheckedSongs)
     ->ArgsProduct({{1000000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_GenreTools)->ArgsProduct({{1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FillPlaylist)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListLibraryMoods)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
