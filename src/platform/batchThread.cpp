@@ -488,9 +488,11 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
                                "if exist \"" + lock + "\" (goto killLockFile)"};
     // The batch's bytes go onto the disk (a busy disk may take a good while) as the window
     // answers, as it does while the batch runs.
+    const bool endedBefore = Application::programEnded();
     fs::BlockWriter batch(batchFile());
     const bool written = batch.write(textfile::encodeLines(lines)) && batch.commit([] { doEvents(); });
-    if (!written || Application::programEnded()) {
+    const bool endedMeanwhile = !endedBefore && Application::programEnded();
+    if (!written || endedMeanwhile) {
         if (written)
             fs::remove(batchFile()); // the program ended meanwhile: the batch is not started
         else
