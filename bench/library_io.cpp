@@ -587,6 +587,8 @@ BENCHMARK(BM_Search)->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(BM_RoundTrip)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyncLibrary)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MergeLibraries)->Args({100000, 2000})->Args({500000, 2000})->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_SyncLibrary)->Args({1000000, 2000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MergeLibraries)->Args({1000000, 2000})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IdLookups)->Arg(100000);
 BENCHMARK(BM_CloseGivesBackMemory)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenALongLine)

@@ -9,23 +9,29 @@
 // BesideFloor) and the longest stretch the window went without answering, seen from outside
 // (see OutsideWatch), with the load the bench ran at. At 1,000,000 songs also: the look for an
 // online song's file (every file missing), a fill's look for a song its settings let through
-// (none), check all and uncheck all, and the artist and title guesses.
+// (none), check all and uncheck all, the artist and title guesses, the songs of an artist
+// checkmarked, the checkmarked songs trashed and a checkmarked run dragged to the top; and the
+// random fill of the playlist from libraries of 10,000 and 100,000 songs.
 #include "benchHome.h"
 #include "core/frmSettings.h"
 #include "core/fuzzyForms.h"
 #include "core/toolBox.h"
 #include "library/libraryMan.h"
+#include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "moods/frmGenreList.h"
 #include "moods/genreManager.h"
 #include "platform/appPath.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/textfile.h"
+#include "playlist/playlistMan.h"
 #include "song/song.h"
 #include <benchmark/benchmark.h>
 #include <QFile>
 #include <QHash>
+#include <QListWidget>
 #include <QSet>
 #include <QTemporaryDir>
 #include <map>
@@ -470,6 +476,107 @@ void BM_GuessTitleOfChecked(benchmark::State& state)
         [] { libraryMan::guessTitleOfChecked(false); });
 }
 
+
+// Commands over the checkmarked songs or a field of every song, kind by kind: 0 the songs of an
+// artist checkmarked (the list's right-click menu), beside every song's artist read trimmed in
+// lower case; 1 the checkmarked songs (one in 100) trashed, their files kept, beside every song's
+// checkmark read and the songs kept put in a new array; 2 a checkmarked group of 100 songs at the
+// end dragged to the top, beside one pass over every song's ID number. Each round starts from the
+// library as its file holds it.
+void BM_LibraryCheckedSongs(benchmark::State& state)
+{
+    const int kind = int(state.range(1));
+    const int songs = int(state.range(0));
+    const std::function<void()> floors[] = {
+        [] {
+            int same = 0;
+            floorPass([&same](song& s) { same += s.artist().trimmed().toLower() == "artist 7"; });
+            benchmark::DoNotOptimize(same);
+        },
+        [] {
+            std::vector<song*> kept;
+            kept.reserve(size_t(libraryMan::getSongCount()));
+            floorPass([&kept](song& s) {
+                if (!s.checked())
+                    kept.push_back(&s);
+            });
+            benchmark::DoNotOptimize(kept.data());
+        },
+        [] {
+            QSet<QString> ids;
+            floorPass([&ids](song& s) { ids.insert(s.IDnum()); });
+        }};
+    const std::function<void()> steps[] = {
+        [] { libraryMan::checkSongsByField("artist", "Artist 7", QString()); },
+        [] { libraryMan::trashCheckedSongs(); },
+        [songs] { libraryMan::moveSong(songs, 1); }};
+    const std::function<void()> before = [kind, songs] {
+        if (libraryMan::getSongCount() != songs) {
+            libraryMan::closeLibrary(false);
+            open(songs);
+        }
+        trashMan::reset();
+        if (kind == 2) {
+            for (int n = 1; n <= songs; ++n)
+                libraryMan::songAt(n)->setChecked(n > songs - 100 ? "true" : "false");
+        } else {
+            checkEveryHundredth();
+        }
+    };
+    besideFloor(state, floors[kind], steps[kind], before);
+    state.counters["songs_after"] = libraryMan::getSongCount();
+    libraryMan::closeLibrary(false);
+    trashMan::reset();
+}
+
+// The random fill of the playlist from a library of state.range(0) songs (a tenth of them
+// chosen), beside a copy made of a tenth of the songs and each one's ID number put in a table.
+void BM_FillPlaylist(benchmark::State& state)
+{
+    besideFloor(
+        state,
+        [] {
+            QSet<QString> ids;
+            const int count = libraryMan::getSongCount();
+            for (int n = 1; n <= count; n += 10) {
+                song copy;
+                copy.cloneSelf(*libraryMan::songAt(n), 0);
+                ids.insert(copy.IDnum());
+            }
+        },
+        [] { playlistMan::pickRandomSongs(false); }, [] { playlistMan::reset(); });
+    state.counters["chosen"] = playlistMan::getSongCount();
+    playlistMan::reset();
+}
+
+// The Genre Manager's tools over the library, kind by kind: 0 the genres not in use removed from
+// a list of 4,000 entries, half of them the library's 2,000 genres as its songs give them; 1 the
+// genres in use added to an empty list. Beside every song's genre put in a set in lower case.
+void BM_GenreTools(benchmark::State& state)
+{
+    const int kind = int(state.range(1));
+    QListWidget* list = frmGenreList::get()->lstGenres;
+    besideFloor(
+        state,
+        [] {
+            QSet<QString> seen;
+            floorPass([&seen](song& s) { seen.insert(s.genre().toLower()); });
+        },
+        [kind] {
+            if (kind == 0)
+                genreManager::removeGenresNotInUse();
+            else
+                genreManager::addUsedGenres();
+        },
+        [kind, list] {
+            list->clear();
+            if (kind == 0)
+                for (int n = 1; n <= 2000; ++n)
+                    list->addItems({libraryMan::songAt(n)->genre(), QString("Unused %1").arg(n)});
+        });
+    state.counters["entries_after"] = list->count();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -498,6 +605,12 @@ BENCHMARK(BM_AnySongPassesNone)->Arg(1000000)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_CheckAll)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GuessArtistOfChecked)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GuessTitleOfChecked)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LibraryCheckedSongs)
+    ->ArgsProduct({{1000000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_GenreTools)->ArgsProduct({{1000000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FillPlaylist)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListLibraryMoods)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }
@@ -513,6 +626,10 @@ int main(int argc, char** argv)
         if (q.text.startsWith("Are you sure that all of the checkmarked songs") ||
             q.text.startsWith("You already have song(s) checked") || q.text.startsWith("This tool isn't perfect!"))
             return dialogs::vbYes;
+        if (q.text.startsWith("Are you sure you wish to move this group"))
+            return dialogs::vbYes;
+        if (q.text.startsWith("Delete audio files as well"))
+            return dialogs::vbNo;
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

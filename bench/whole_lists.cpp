@@ -25,7 +25,10 @@
 //   looked up in the library by its size and name, beside each library song's size read once and
 //   each file's tags read; and 10,000 checkmarked songs of the playlist sent to the library, beside
 //   each library song's ID number and name read once and a copy of each sent song made, its file
-//   looked at.
+//   looked at;
+// - the syncs of the MP3 Player list and the mix disc list of 10,000 songs (100 of them copied),
+//   beside the same files copied by a plain loop; and those lists' HTML pages and Trash checked at
+//   10,000 songs, and the MP3 Player's identify over a library of 100,000 songs without files.
 #include "benchHome.h"
 #include "core/clsThread.h"
 #include "core/frmSettings.h"
@@ -45,6 +48,7 @@
 #include "platform/textfile.h"
 #include "song/song.h"
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -555,6 +559,186 @@ void BM_SendMoveEmpty(benchmark::State& state)
     libraryMan::closeLibrary(false);
 }
 
+
+// A sync of the MP3 Player list (0, a player on drive E:) or of the mix disc list (1) of
+// state.range(1) songs, the last state.range(2) of them offline with a small file of their own to
+// copy (each copy is a batch run of its own); beside the same files copied by a plain loop.
+void BM_ListSync(benchmark::State& state)
+{
+    const int which = int(state.range(0)), songs = int(state.range(1)), copied = int(state.range(2));
+    const QString source = g_dir->filePath("syncsrc");
+    const QString floorOut = g_dir->filePath("syncfloor");
+    QDir().mkpath(source);
+    for (int i = 0; i < songs; ++i) {
+        QFile f(source + "/song " + QString::number(i) + ".mp3");
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(64, 'x')) != 64) {
+            state.SkipWithError("the song files were not made");
+            return;
+        }
+    }
+    frmSettings::get()->chkShowBat->setChecked(false);
+    const ListOps ops = listOps(which);
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        QDir(g_dir->filePath("player")).removeRecursively();
+        QDir(g_dir->filePath("mix")).removeRecursively();
+        QDir().mkpath(g_dir->filePath("player"));
+        QDir().mkpath(g_dir->filePath("mix"));
+        ops.reset();
+        for (int i = 0; i < songs; ++i) {
+            song s;
+            const QString name = "song " + QString::number(i) + ".mp3";
+            s.init(0, 64, name, name, drives::toWindows(source), true, QString(), QString());
+            s.IDnum(QString::number(7000000 + i));
+            s.title("Song " + QString::number(i));
+            ops.add(s);
+        }
+        for (int n = 1; n <= songs - copied; ++n)
+            (which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n))->offline(false);
+        if (ops.count() != songs) {
+            state.SkipWithError("the list did not take the songs");
+            return;
+        }
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([which] {
+            if (which == 0)
+                mp3man::syncMP3();
+            else
+                mixDiscMan::syncMixDisc();
+        });
+        turns.stop();
+        watch.stop();
+        for (int n = songs - copied + 1; n <= songs; ++n) {
+            const songPtr s = which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n);
+            if (s->offline()) {
+                state.SkipWithError("a song was not copied");
+                return;
+            }
+        }
+        QDir(floorOut).removeRecursively();
+        QDir().mkpath(floorOut);
+        const StepCost floor = measure([&] {
+            for (int i = songs - copied; i < songs; ++i) {
+                const QString name = "/song " + QString::number(i) + ".mp3";
+                QFile::copy(source + name, floorOut + name);
+            }
+        });
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    ops.reset();
+}
+
+// The MP3 Player list's (0) or mix disc list's (1) commands over the whole list of
+// state.range(2) songs, kind state.range(1) by kind: 0 its HTML page (title and artist), beside
+// the same fields written as lines and saved; 1 its checkmarked half trashed, beside every song's
+// checkmark read; 2 (MP3 Player) three checkmarked songs identified in a library of 100,000
+// songs whose files are all missing (each found by none of its ways, so its content is looked
+// for in every library song's file), beside every library song's path made and its file looked
+// at three times.
+void BM_PlayerListCommands(benchmark::State& state)
+{
+    const int which = int(state.range(0)), kind = int(state.range(1)), songs = int(state.range(2));
+    if (!openLibraryOf(kind == 2 ? 100000 : 1000)) {
+        state.SkipWithError("the library did not load");
+        return;
+    }
+    const ListOps ops = listOps(which);
+    const QString page = drives::toWindows(g_dir->filePath("listpage.html"));
+    const QString floorPage = drives::toWindows(g_dir->filePath("listfloor.html"));
+    const auto songAt = [which](int n) { return which == 0 ? mp3man::getSongReference(n) : mixDiscMan::songAt(n); };
+    // The files of the songs identified: bytes no library song's file holds.
+    const QString idFiles = g_dir->filePath("idfiles");
+    QDir().mkpath(idFiles);
+    for (int n = songs / 6; kind == 2 && n <= songs; n += songs / 6) {
+        QFile f(idFiles + "/song " + QString::number(n - 1) + ".mp3");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(4096, char('a' + n % 20)));
+    }
+    BesideFloor costs;
+    std::vector<double> unanswered;
+    double mostCpu = 0;
+    for (auto _ : state) {
+        ops.reset();
+        for (int i = 0; i < songs; ++i) {
+            song s;
+            s.init(0, 1000 + i, "s" + QString::number(i) + ".mp3", "song " + QString::number(i) + ".mp3",
+                   kind == 2 ? drives::toWindows(idFiles) : QString("C:\\Music"), true, QString(), QString());
+            s.IDnum(QString::number(5000000 + i));
+            s.title("Song " + QString::number(i));
+            s.artist(kWords[i % 16]);
+            ops.add(s);
+        }
+        if (ops.count() != songs) {
+            state.SkipWithError("the list did not take the songs");
+            return;
+        }
+        for (int n = songs / 2 + 1; n <= songs; ++n)
+            songAt(n)->setChecked(kind < 2 || n % (songs / 6) == 0 ? "true" : "false");
+        const StepCost floor = measure([&] {
+            if (kind == 2) {
+                int found = 0;
+                for (int k = 0; k < 3; ++k)
+                    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+                        found += toolBox::fileReadable(libraryMan::songAt(n)->fullFilenameWithPath(false));
+                benchmark::DoNotOptimize(found);
+                return;
+            }
+            if (kind == 0) {
+                textOut f;
+                for (int n = 1; n <= songs; ++n)
+                    f.writeLine(songAt(n)->title() + songAt(n)->artist());
+                fs::writeAll(floorPage, f.bytes());
+                return;
+            }
+            QSet<QString> ids;
+            int checked = 0;
+            for (int n = 1; n <= songs; ++n)
+                if (songAt(n)->checked()) {
+                    ++checked;
+                    if (kind == 2)
+                        ids.insert(songAt(n)->IDnum());
+                }
+            benchmark::DoNotOptimize(checked);
+        });
+        OutsideWatch watch;
+        TurnWatch turns;
+        watch.start();
+        turns.start();
+        const StepCost step = measure([&] {
+            if (kind == 0)
+                listman::switchMode(which + 1), listman::exportHTML(page, {"Title", "Artist"});
+            else if (kind == 1)
+                which == 0 ? mp3man::trashCheckedSongs() : mixDiscMan::trashSong(songs);
+            else
+                mp3man::identifySongs();
+        });
+        turns.stop();
+        watch.stop();
+        state.SetIterationTime(step.wallMs / 1000.0);
+        costs.add(step, floor);
+        unanswered.push_back(watch.mostMs());
+        mostCpu = std::max(mostCpu, turns.mostCpuMs());
+    }
+    costs.report(state);
+    BesideFloor::spread(state, "unanswered_ms", unanswered);
+    state.counters["most_cpu_between_turns_ms"] = mostCpu;
+    state.counters["songs_after"] = ops.count();
+    listman::switchMode(0);
+    ops.reset();
+    libraryMan::closeLibrary(false);
+}
+
 void BM_Shuffle(benchmark::State& state) { reorderBench(state, false); }
 
 // A playlist of a whole library shuffled, beside one move of its first song to the end.
@@ -1030,6 +1214,16 @@ BENCHMARK(BM_PlaylistLoadLong)->Arg(1000000)->Iterations(2)->UseManualTime()->Un
 // The playlist's whole-list commands at 100,000 and 1,000,000 songs.
 BENCHMARK(BM_PlaylistWholeListCommands)
     ->ArgsProduct({{0, 1, 2, 3}, {100000, 1000000}})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListSync)->ArgsProduct({{0, 1}, {10000}, {100}})->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerListCommands)
+    ->Args({0, 0, 10000})
+    ->Args({1, 0, 10000})
+    ->Args({0, 1, 10000})
+    ->Args({1, 1, 10000})
+    ->Args({0, 2, 10000})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -111,14 +111,19 @@ namespace {
 // in again in some log n steps. A subtree marked touched has every item of it touched.
 class ItemTree {
 public:
-    explicit ItemTree(int n, const std::function<bool()>& turn = {}) : m_nodes(static_cast<size_t>(n) + 1)
+    explicit ItemTree(int n, const std::function<bool()>& turn = {})
     {
+        // The nodes' pages are taken as the nodes are made, a part at a time: fresh memory costs
+        // the system time, a long stretch for a million nodes made in one go.
+        m_nodes.reserve(static_cast<size_t>(n) + 1);
+        m_nodes.emplace_back();
         std::mt19937 rng(20261215);
         for (int i = 1; i <= n; ++i) {
             if (turn && i % kShufflePart == 0 && !(m_whole = turn()))
                 return;
-            m_nodes[static_cast<size_t>(i)].priority = rng();
-            m_nodes[static_cast<size_t>(i)].size = 1;
+            Node& made = m_nodes.emplace_back();
+            made.priority = rng();
+            made.size = 1;
             m_root = merge(m_root, i);
         }
         node(m_root).parent = 0;
@@ -271,16 +276,19 @@ Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves,
     return tree.result(turn);
 }
 
-Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed)
+Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed,
+                               const std::function<bool()>& turn)
 {
-    ItemTree tree(std::max(0, n));
+    ItemTree tree(std::max(0, n), turn);
+    if (!tree.whole())
+        return {};
     for (const auto& [item, m] : moves) {
         const int from = tree.numberOf(item);
         tree.move(from, m);
         if (landed)
             landed->push_back(from < m ? m - 1 : m);
     }
-    return tree.result();
+    return tree.result(turn);
 }
 
 Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,

@@ -61,7 +61,9 @@ Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves,
                            const std::function<bool()>& turn = {});
 // The same for moves that name the item moving by its number before the first move (item, m),
 // wherever the moves before it took it; landed, when given, gets each move's final number.
-Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed);
+// `turn` as for orderAfterMoves (the tree made and read in parts; empty when it said stop).
+Reordering orderAfterItemMoves(int n, const std::vector<std::pair<int, int>>& moves, std::vector<int>* landed,
+                               const std::function<bool()>& turn = {});
 // The grouping's order: the main window's sorted list holds entryOf(i) ("key|ID") for songs 1
 // to n, and the songs move to the top from the last sorted entry to the first, each entry's
 // song the one numByID finds by the text after the entry's last "|". Worked out at once, as

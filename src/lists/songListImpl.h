@@ -719,21 +719,31 @@ bool songList<T>::moveGroup(int n, double m, const QString& noun,
     double target = m - 1;
     // The run stands where it stood and each of its items is the first of its ID number (so
     // each one's move, found by its ID, would take it): the moves are worked out at once and the
-    // list takes the order they leave in one step, each move's line said in turn.
+    // list takes the order they leave in one step, each move's line said in turn. A long list
+    // (the library) is read and reordered as the window answers, the user's commands held; a
+    // change of it meanwhile has the songs moved one by one, each found by its ID as it then stands.
     if (atOnce && changesBefore == m_itemChanges) {
-        // The first number of each ID (as numByID matches them: plain ASCII IDs by their lower
-        // case) from one pass over the list down to the run's end; numByID itself for each item
-        // once any ID there is not plain ASCII.
+        std::unique_ptr<commandHold> heldNow;
+        const auto turn = [&heldNow] { return turnIfDue(heldNow, kSortTurnMs); };
+        // The first number of each of the run's IDs (as numByID matches them: plain ASCII IDs by
+        // their lower case) from one pass over the list down to the run's end; numByID itself
+        // for each item once any ID there is not plain ASCII.
         const int last = first + static_cast<int>(ids.size()) - 1;
         bool own = last <= count();
         bool ascii = true;
         QHash<QString, int> firstOf;
+        for (const QString& id : ids)
+            firstOf.insert(idKey(id), 0);
         for (int k = 1; own && ascii && k <= last; ++k) {
             const QString& id = at(k).IDnum();
             ascii = std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() < 0x80; });
-            const QString key = idKey(id);
-            if (!firstOf.contains(key))
-                firstOf.insert(key, k);
+            if (const auto it = firstOf.find(idKey(id)); it != firstOf.end() && it.value() == 0)
+                it.value() = k;
+            if (k % 1024 == 0) {
+                if (!turn())
+                    return false;
+                own = m_itemChanges == changesBefore;
+            }
         }
         for (qsizetype i = 0; own && i < ids.size(); ++i) {
             const int k = first + static_cast<int>(i);
@@ -751,16 +761,20 @@ bool songList<T>::moveGroup(int n, double m, const QString& noun,
             }
             std::vector<int> landed;
             landed.reserve(moves.size());
-            const listView::Reordering r = listView::orderAfterItemMoves(count(), moves, &landed);
             QStringList said;
             said.reserve(ids.size());
-            for (size_t i = 0; i < moves.size(); ++i)
+            const listView::Reordering r = listView::orderAfterItemMoves(count(), moves, &landed, turn);
+            for (size_t i = 0; i < landed.size() && m_itemChanges == changesBefore; ++i)
                 said << at(moves[i].first).title() + " moved to number " + rt::str(landed[i]);
-            setChanged(true);
-            reorder(r);
-            mainModule::setStatuses(said, false);
-            redrawIfShown();
-            return true;
+            if (m_itemChanges == changesBefore && reorder(r, turn)) {
+                setChanged(true);
+                mainModule::setStatuses(said, false);
+                redrawIfShown();
+                return true;
+            }
+            if (Application::programEnded())
+                return false;
+            target = m - 1; // the songs go one by one from the start
         }
     }
     const commandHold held;
@@ -858,27 +872,29 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
             turning = turn();
         return turning;
     };
-    // The items in their new places, gathered while the list stands as it was.
+    // The items in their new places, gathered while the list stands as it was; their pages are
+    // taken as they are written, a part at a time (fresh memory costs the system time).
     const quint64 changes = m_itemChanges;
-    // (Their room is only reserved at first, and filled as they are gathered.)
     std::vector<itemPtr> items;
     items.reserve(static_cast<size_t>(n) + 1);
     items.emplace_back();
-    std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
     for (int k = 1; k <= n; ++k) {
         if (turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes))
             return false; // the list as it was
-        const int was = r.order[static_cast<size_t>(k)];
-        items.push_back(m_items[static_cast<size_t>(was)]);
-        newNumber[static_cast<size_t>(was)] = k;
+        items.push_back(m_items[static_cast<size_t>(r.order[static_cast<size_t>(k)])]);
     }
     // Taken in one step.
     keepForPasses();
     m_items.swap(items);
     // A sorted or filtered view keeps showing the same items.
-    for (size_t place = 1; place < m_view.size(); ++place)
-        if (inRange(m_view[place]))
-            m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
+    if (m_view.size() > 1) {
+        std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
+        for (int k = 1; k <= n; ++k)
+            newNumber[static_cast<size_t>(r.order[static_cast<size_t>(k)])] = k;
+        for (size_t place = 1; place < m_view.size(); ++place)
+            if (inRange(m_view[place]))
+                m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
+    }
     indexInvalid();
     // The touched items take their new numbers in order. Should the list change while the
     // window answers, every item from there on takes its number as the list then stands.

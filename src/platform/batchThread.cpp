@@ -486,8 +486,17 @@ bool batchThread::launch(const QString& strCommand, double maxAgeInSeconds)
     QObject::connect(m_lockWatch.get(), &QFileSystemWatcher::fileChanged, [this] { m_lookNow = true; });
     const QStringList lines = {strCommand, ":killLockFile", "del \"" + lock + "\"",
                                "if exist \"" + lock + "\" (goto killLockFile)"};
-    if (!textfile::writeLines(batchFile(), lines)) {
-        logError("launch", "cannot write " + drives::toShown(batchFile()));
+    // The batch's bytes go onto the disk (a busy disk may take a good while) as the window
+    // answers, as it does while the batch runs.
+    const bool endedBefore = Application::programEnded();
+    fs::BlockWriter batch(batchFile());
+    const bool written = batch.write(textfile::encodeLines(lines)) && batch.commit([] { doEvents(); });
+    const bool endedMeanwhile = !endedBefore && Application::programEnded();
+    if (!written || endedMeanwhile) {
+        if (written)
+            fs::remove(batchFile()); // the program ended meanwhile: the batch is not started
+        else
+            logError("launch", "cannot write " + drives::toShown(batchFile()));
         m_lockWatch.reset();
         fs::remove(lock);
         lease::release(lockFd);

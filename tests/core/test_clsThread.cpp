@@ -4,12 +4,15 @@
 #include "core/frmSettings.h"
 #include "mainwindow/frmMain.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "platform/runtime.h"
 #include "support/otherProcess.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
+#include <unistd.h>
 
 class ThreadTest : public VqTest {
 protected:
@@ -44,6 +47,28 @@ TEST_F(ThreadTest, ADirCommandRunsToItsEndAndLeavesOnlyItsListing)
     EXPECT_TRUE(readFile(home() + "/dir.lst").contains("              a.mp3\r\n"));
     EXPECT_EQ(threadFiles(), QStringList());
     EXPECT_FALSE(frmMain::get()->picHourglass->isVisibleTo(frmMain::get()));
+}
+
+// A disk slow to take the batch's bytes (each file's flush 200 ms here) does not hold the window:
+// the loop turns while they go onto it, and the batch then runs as ever.
+TEST_F(ThreadTest, TheWindowAnswersWhileTheBatchGoesOntoASlowDisk)
+{
+    fs::setDiskSync([](int fd) {
+        QThread::msleep(200);
+        return ::fdatasync(fd);
+    });
+    int turns = 0;
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&turns] { ++turns; });
+    counter.start(0);
+    clsThread t;
+    t.launch("rem slow disk", 0);
+    const int duringLaunch = turns;
+    counter.stop();
+    fs::setDiskSync({});
+    EXPECT_GE(duringLaunch, 3);
+    ASSERT_TRUE(waitForEnd(t));
+    EXPECT_EQ(threadFiles(), QStringList());
 }
 
 TEST_F(ThreadTest, FilesHoldTheCommandAsGivenThenTheClosingLines)

@@ -1,4 +1,5 @@
 #include "libtest.h"
+#include "support/loopMeter.h"
 #include <array>
 #include <cmath>
 #include <random>
@@ -161,6 +162,35 @@ TEST_F(Lookups, ContentSearchStartsTwentySongsBeforeTheLastHit)
     frmMain::get()->abortRandomSelection = true;
     EXPECT_EQ(libraryMan::findSongIDByContent(block), "");
     EXPECT_EQ(status(), "Aborting operation");
+}
+
+// A search over 3,000 songs whose files are all missing lets the window answer as it goes (each
+// look at the clock finding 25 ms passed), and the Abort button clicked meanwhile stops it.
+TEST_F(Lookups, ContentSearchOverMissingFilesLetsTheWindowAnswer)
+{
+    constexpr int kSongs = 3000;
+    const QString file = patternFile("a.bin", 5000);
+    QList<Song> songs;
+    for (int i = 1; i <= kSongs; ++i)
+        songs << Song{{"path", win(tmp())}, {"longFilename", "none" + QString::number(i) + ".bin"}};
+    openSongs(songs);
+    const QString block = blockAt(file, 10);
+    frmMain::get()->abortRandomSelection = false;
+    {
+        SlowTurns turns(1000);
+        EXPECT_EQ(libraryMan::findSongIDByContent(block), "");
+        EXPECT_GE(turns.turns(), kSongs / 64);
+    }
+    {
+        SlowTurns turns(1000, [](int turn) {
+            if (turn == 3)
+                frmMain::get()->abortRandomSelection = true;
+        });
+        EXPECT_EQ(libraryMan::findSongIDByContent(block), "");
+        EXPECT_EQ(status(), "Aborting operation");
+        EXPECT_LE(turns.turns(), 4);
+    }
+    frmMain::get()->abortRandomSelection = false;
 }
 
 // The player's identify command finds the copy of any library song by its content, also of one

@@ -339,6 +339,13 @@ TEST_F(BulkTools, ToolsOverTheWholeLibraryRefuseLibraryCommandsWhileTheWindowAns
                  ids << playlistMan::getSongID(n);
              EXPECT_EQ(ids, (QStringList{"104000", "100003", "100001"}));
          }},
+        {"checkmarks by artist", [] { libraryMan::checkSongsByField("artist", " artist 2", QString()); },
+         [] {
+             for (int n : {2, 5, kSongs - 3})
+                 EXPECT_TRUE(at(n)->checked()) << n;
+             for (int n : {1, 3, 4, kSongs - 1})
+                 EXPECT_FALSE(at(n)->checked()) << n;
+         }},
         {"an online song's file (none there)", [] { EXPECT_FALSE(libraryMan::hasOnlineSongFile()); }, [] {}},
         {"a song a fill may take (none)",
          [] { EXPECT_FALSE(libraryMan::anySongPasses([](song& s) { return s.rating() > 100; })); }, [] {}},

@@ -68,6 +68,44 @@ TEST_F(MovingAndSending, GroupMoves)
     }
 }
 
+// A checkmarked run of 100 songs at the end of 3,000 dragged to the top: the songs move as one
+// by one, each looked up by its ID number, would move them, with the ID table made once at most
+// (not once for each song), the window answering while the list is read. A song moved while the
+// window answers has the run moved one by one as the list then stands.
+TEST_F(MovingAndSending, ALongCheckedRunMovesAtOnceAndHeedsAChangeMeanwhile)
+{
+    constexpr int kSongs = 3000, kRun = 100;
+    QStringList moved, rest;
+    for (int i = kSongs - kRun + 1; i <= kSongs; ++i)
+        moved << QString::number(i);
+    for (int i = 1; i <= kSongs - kRun; ++i)
+        rest << QString::number(i);
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "a song moved meanwhile" : "as it stood");
+        openNumbered(kSongs);
+        for (int n = kSongs - kRun + 1; n <= kSongs; ++n)
+            at(n)->setChecked("true");
+        const int builds = libraryMan::idIndexBuilds();
+        {
+            SlowTurns turns(1000, [change](int turn) {
+                if (change && turn == 1)
+                    libraryMan::moveSongWithinList(1, 0, true);
+            });
+            libraryMan::moveSong(kSongs, 1);
+            EXPECT_GE(turns.turns(), 2);
+        }
+        const QStringList expected = change ? moved + rest.mid(1) + QStringList{"1"} : moved + rest;
+        EXPECT_EQ(order(), expected.join(','));
+        if (!change)
+            EXPECT_LE(libraryMan::idIndexBuilds() - builds, 1);
+        EXPECT_EQ(status(), "Song " + QString::number(kSongs) + " moved to number " + QString::number(kRun));
+        for (int n = 1; n <= kSongs; ++n)
+            ASSERT_EQ(at(n)->getNum(), n);
+        EXPECT_EQ(libraryMan::getSongNumByID("id" + QString::number(kSongs - kRun + 1)), 1);
+        EXPECT_EQ(libraryMan::getSongNumByID("id1"), change ? kSongs : kRun + 1);
+    }
+}
+
 TEST_F(MovingAndSending, MovesCheckNeighbourLinksAndLogBadNumbers)
 {
     openSongs({{{"artist", "A"}, {"neighborAfter", "true"}}, {{"artist", "A"}, {"neighborBefore", "true"}}, {}});

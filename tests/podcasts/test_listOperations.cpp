@@ -4,6 +4,7 @@
 #include "playlist/playlistMan.h"
 #include "support/desktopHandler.h"
 #include "support/feedServer.h"
+#include "support/loopMeter.h"
 #include "podcastTest.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
@@ -81,6 +82,28 @@ TEST_F(RssList, MovesNameTheQuestionAndStatusNumbers)
 
     rssMan::movefile(9, 1);
     EXPECT_TRUE(debugLog().contains("Error in rssMan.movefile() : supplied file number (9) is out of range"));
+}
+
+// A checkmarked run of 1,000 files dragged to the top of 2,000 moves as one by one, after one
+// question, its moves worked out at once: the loop does not turn after each file.
+TEST_F(RssList, ALongCheckedRunMovesAtOnce)
+{
+    makeItems(2000);
+    QStringList expected;
+    for (int i = 1001; i <= 2000; ++i) {
+        rssMan::checkFile(i, "t");
+        expected << "T" + QString::number(i);
+    }
+    for (int i = 1; i <= 1000; ++i)
+        expected << "T" + QString::number(i);
+    frmSettings::get()->chkConfirmMove->setChecked(true);
+    expectMsgBox("Are you sure you wish to move this group of 1000 files?", dialogs::vbYes);
+    SlowTurns turns(0);
+    rssMan::movefile(2000, 1);
+    EXPECT_LT(turns.turns(), 50);
+    EXPECT_EQ(titles(), expected);
+    EXPECT_EQ(status(), "T2000 moved to number 1000");
+    EXPECT_TRUE(rssMan::isDirty());
 }
 
 TEST_F(RssList, RemovingAsksAndMarksTheListUnsaved)

@@ -190,6 +190,10 @@ QString findSongIDByContent(const QString& block)
             mainModule::setStatus("Aborting operation", false);
             return QString();
         }
+        // The songs passed over (offline, or without a file: each look at a missing file takes
+        // a while) let the window answer too, every kTurnMs.
+        if (k % 64 == 63 && msSinceEvents() >= songPass::kTurnMs)
+            doEvents();
         const int i = (first - 1 + k) % count + 1;
         if (i > getSongCount())
             continue; // the library became shorter while the message loop ran

@@ -20,8 +20,8 @@ void moveSong(int songNum, int target)
 
 void moveSongGroup(int songNum, int target)
 {
-    list().moveGroup(songNum, target, "songs",
-                     [](int n, double t) { moveSongWithinList(n, static_cast<int>(t), true); });
+    list().moveGroup(
+        songNum, target, "songs", [](int n, double t) { moveSongWithinList(n, static_cast<int>(t), true); }, true);
 }
 
 void moveSongWithinList(int songNum, int target, bool skipConfirm)

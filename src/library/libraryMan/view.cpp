@@ -82,18 +82,25 @@ void checkSongsByField(const QString& fieldName, const QString& value, const QSt
     const QString field = fieldName.toLower();
     const QString v = value.trimmed().toLower();
     const QString artist = artistValue.trimmed().toLower();
-    list().forEachListed([&](int n) {
-        song& s = list().at(n);
-        bool tick = false;
-        if (field == "artist")
-            tick = s.artist().trimmed().toLower() == v;
-        else if (field == "album")
-            tick = s.album().trimmed().toLower() == v && s.artist().trimmed().toLower() == artist;
-        else if (field == "folder")
-            tick = s.folder().trimmed().toLower() == v;
-        if (tick)
-            s.setChecked("true");
-    });
+    // A long library is walked as the window answers, library commands refused and the user's
+    // commands held meanwhile.
+    songPass pass(Busy::Checking);
+    for (int place = 1; place <= list().listedCount(); ++place) {
+        if (const int n = list().listedAt(place)) {
+            song& s = list().at(n);
+            bool tick = false;
+            if (field == "artist")
+                tick = s.artist().trimmed().toLower() == v;
+            else if (field == "album")
+                tick = s.album().trimmed().toLower() == v && s.artist().trimmed().toLower() == artist;
+            else if (field == "folder")
+                tick = s.folder().trimmed().toLower() == v;
+            if (tick)
+                s.setChecked("true");
+        }
+        if (!pass.next())
+            return;
+    }
 }
 
 }

@@ -90,7 +90,8 @@ void movefile(double n, double m)
 void moveFileGroup(double n, double m)
 {
     if (list().inRange(n) &&
-        list().moveGroup(static_cast<int>(n), m, "files", [](int at, double to) { moveFileWithinList(at, to, true); }))
+        list().moveGroup(
+            static_cast<int>(n), m, "files", [](int at, double to) { moveFileWithinList(at, to, true); }, true))
         setDirty(true);
 }
 
