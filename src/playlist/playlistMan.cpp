@@ -291,17 +291,26 @@ void updateBookmark(double songNum)
         save(true);
 }
 
-void scrollToBookmark()
+namespace {
+// Scrolls the grid to the first bookmarked song. `between`, when given, is called every few
+// thousand songs looked at: the songs of a long list lie all over the memory, and a look at
+// every one of a million took some tens of milliseconds.
+void scrollToBookmark(const std::function<void()>& between)
 {
-    QSlider* slider = frmMain::get()->sldTopItem;
     for (int n = 1; n <= getSongCount(); ++n) {
         if (at(n).bookmarked()) {
+            QSlider* slider = frmMain::get()->sldTopItem;
             if (n <= slider->maximum())
                 slider->setValue(n);
             return;
         }
+        if (between && (n & 0xFFF) == 0)
+            between();
     }
 }
+}
+
+void scrollToBookmark() { scrollToBookmark({}); }
 
 bool continuousPlay() { return list().playing(); }
 
@@ -484,13 +493,40 @@ struct FileKey {
 
 size_t qHash(const FileKey& key, size_t seed) { return qHash(key.path, seed); }
 
+// The texts a load's tables are keyed by, copied into large blocks of their own: as strings of
+// their own, a million keys went back to the heap one by one as the tables were let go of, and
+// the heap took up to a tenth of a second at a time to file them among its free blocks.
+class KeyTexts {
+public:
+    QStringView keep(QStringView text)
+    {
+        if (m_blocks.empty() || m_used + text.size() > m_blockSize) {
+            m_blockSize = std::max(kBlock, text.size());
+            m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(m_blockSize)));
+            m_used = 0;
+        }
+        char16_t* const at = m_blocks.back().get() + m_used;
+        std::copy(text.utf16(), text.utf16() + text.size(), at);
+        m_used += text.size();
+        return QStringView(at, text.size());
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 19;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_blockSize = 0;
+    qsizetype m_used = 0;
+};
+
 // What the duplicate test of a load compares with: the ID numbers, the files and the kept lines
 // of the playlist's songs, each with its song, kept up to date as the load adds songs; and which
 // songs the load added.
 struct Known {
-    QHash<QString, songPtr> ids;
-    QHash<FileKey, songPtr> files;
-    QHash<QString, songPtr> lines;
+    // Keyed by texts kept in `keys`: the number, the file (FileKey::path) and the kept line.
+    QHash<QStringView, songPtr> ids;
+    QHash<QStringView, songPtr> files;
+    QHash<QStringView, songPtr> lines;
+    KeyTexts keys;
     QSet<const song*> added;
     // How many entries of a number and a file (or line) took a number of their own so far.
     QHash<QString, int> toldApart;
@@ -557,6 +593,7 @@ struct Known {
         emptyInPieces(lines, pace);
         emptyInPieces(added, pace);
         emptyInPieces(toldApart, pace);
+        keys = KeyTexts();
         libraryFiles = {};
         heap::sortFreed();
     }
@@ -577,11 +614,11 @@ struct Known {
     // fromFile: an entry the load added. fileKey: the song's file when known already.
     void add(const songPtr& s, bool fromFile = false, const FileKey* fileKey = nullptr)
     {
-        ids.insert(s->IDnum(), s);
+        ids.insert(keys.keep(s->IDnum()), s);
         if (s->playlistLine().isEmpty())
-            files.insert(fileKey ? *fileKey : FileKey(*s), s);
+            files.insert(keys.keep(fileKey ? fileKey->path : FileKey(*s).path), s);
         else
-            lines.insert(s->playlistLine(), s);
+            lines.insert(keys.keep(s->playlistLine()), s);
         if (fromFile)
             added.insert(s.get());
     }
@@ -589,7 +626,7 @@ struct Known {
     // that entry has the listing's file, else by the listing's key in `byKey`; null when none.
     // A block number that another file's entry holds is moved to `taken`.
     template <class Key>
-    songPtr listed(QString& id, const QHash<Key, songPtr>& byKey, const Key& key, QString& taken) const
+    songPtr listed(QString& id, const QHash<QStringView, songPtr>& byKey, const Key& key, QString& taken) const
     {
         if (const songPtr byID = id.isEmpty() ? nullptr : ids.value(id)) {
             if (namesEntry(*byID, key))
@@ -597,8 +634,10 @@ struct Known {
             taken = id;
             id.clear();
         }
-        return byKey.value(key);
+        return byKey.value(keyText(key));
     }
+    static QStringView keyText(const FileKey& key) { return key.path; }
+    static QStringView keyText(const QString& line) { return line; }
 };
 
 // Fills a new entry's details from the block's lines, the file's tags, guesses and the library
@@ -669,6 +708,12 @@ public:
             return;
         mainModule::debugLogBatch::turn();
         m_listings.outside(doEvents);
+        m_sinceEvents.start();
+    }
+    // Waits while busy() holds, the window answering.
+    void waitWhile(const std::function<bool()>& busy)
+    {
+        m_listings.outside([&busy] { ::waitWhile(busy); });
         m_sinceEvents.start();
     }
     // The songs that came after the last redraw.
@@ -940,11 +985,22 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Known known;
     Pending pending;
     pending.file = file;
-    qsizetype pathLines = 0;
-    for (const QString& line : lines)
+    qsizetype pathLines = 0, looked = 0;
+    for (const QString& line : lines) {
         pathLines += tagText(line).startsWith('#') ? 0 : 1;
+        if ((++looked & 0xFFF) == 0)
+            pace.turnIfDue();
+    }
     known.reserve(getSongCount() + pathLines);
     list().reserve(int(pathLines));
+    {
+        // The table of the ID numbers held takes its size at once (grown as the entries came,
+        // it was made anew, its pages written, in one go each time), its pages made aside while
+        // the window answers: the first entries land in it at random.
+        const heap::PagesAside aside;
+        heldID::reserve(pathLines);
+    }
+    pace.waitWhile(heap::pagesBeingMade);
     // An entry takes some 1.5 KB of the heap (its song, texts and keys): a long list gets its
     // room at once, in large pages where the system has them, rather than a page fault every
     // 4 KB of it the first time the program holds so many songs.
@@ -1447,7 +1503,7 @@ void load(const QString& pathIn, bool makeCurrent)
         setDirty(false);
     else if (getSongCount() > before)
         setDirty(true);
-    scrollToBookmark();
+    scrollToBookmark([&listings] { listings.outside(answerIfDue); });
 }
 
 // Where the lines of one song are in a playlist text: from `start` to `end`.
@@ -1747,7 +1803,7 @@ bool openRecovered(const QString& file, const QString& original)
     g_fileTail = read.tail;
     g_fileForm = form;
     setDirty(true);
-    scrollToBookmark();
+    scrollToBookmark([&listings] { listings.outside(answerIfDue); });
     return true;
 }
 

@@ -248,6 +248,37 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
     }
 }
 
+// The load's last step, the look for the bookmarked entry, lets the window answer too over a
+// long list: each turn of the loop once half the entries are in lasts 25 ms, so a step that
+// answers when due does at every look; the turns after the status line reports the unreadable line (said
+// just before the look) and before the grid scrolls are the look's.
+TEST_F(OpenSave, TheLookForTheBookmarkOfALongListLetsTheWindowAnswer)
+{
+    constexpr int kEntries = 20000;
+    QByteArray b = "#EXTM3U\n";
+    for (int n = 1; n <= kEntries; ++n)
+        b += QByteArray(n == 2 ? "#VQ_ARTIST\n" : n == kEntries ? "#VQ_BOOKMARK:True\n" : "") + tmp("gone").toUtf8() +
+             "/" + QByteArray::number(n) + ".mp3\n";
+    writeFile(tmp("marked.m3u"), b);
+    showWindow();
+    QSlider* slider = frmMain::get()->sldTopItem;
+    mainModule::setStatus(QString(), false);
+    int turnsInLook = 0;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (playlistMan::getSongCount() < kEntries / 2 || slider->value() == kEntries)
+            return;
+        turnsInLook += status().contains("could not be read") ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    slow.start(0);
+    playlistMan::loadPlaylistContents(win(tmp("marked.m3u")));
+    slow.stop();
+    ASSERT_EQ(playlistMan::getSongCount(), kEntries);
+    EXPECT_EQ(slider->value(), kEntries);
+    EXPECT_GE(turnsInLook, 3) << status().toStdString();
+}
+
 TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindowAnswer)
 {
     static constexpr int kFolderFiles = 3000;
