@@ -78,7 +78,11 @@ int sortedNumber(const QString& item)
 
 std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
 {
-    std::vector<int> target(static_cast<size_t>(n) + 1, 0);
+    // The targets' room is written as they are drawn: the pages of fresh memory come a part at
+    // a time, not all in one go before the first draw.
+    std::vector<int> target;
+    target.reserve(static_cast<size_t>(n) + 1);
+    target.push_back(0);
     std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
     // Near the end nearly every place is taken and an item may draw 500 times: the turns come
     // after so many draws too.
@@ -100,7 +104,7 @@ std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
                 break;
             }
         }
-        target[static_cast<size_t>(i)] = t;
+        target.push_back(t);
     }
     return target;
 }
@@ -111,12 +115,17 @@ namespace {
 // in again in some log n steps. A subtree marked touched has every item of it touched.
 class ItemTree {
 public:
-    explicit ItemTree(int n, const std::function<bool()>& turn = {}) : m_nodes(static_cast<size_t>(n) + 1)
+    explicit ItemTree(int n, const std::function<bool()>& turn = {})
     {
+        // The nodes' room is written node by node, its fresh pages coming a part at a time
+        // between the turns rather than all in one go (tens of megabytes for a long list).
+        m_nodes.reserve(static_cast<size_t>(n) + 1);
+        m_nodes.emplace_back();
         std::mt19937 rng(20261215);
         for (int i = 1; i <= n; ++i) {
             if (turn && i % kShufflePart == 0 && !(m_whole = turn()))
                 return;
+            m_nodes.emplace_back();
             m_nodes[static_cast<size_t>(i)].priority = rng();
             m_nodes[static_cast<size_t>(i)].size = 1;
             m_root = merge(m_root, i);
@@ -263,8 +272,10 @@ Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves,
     ItemTree tree(std::max(0, n), turn);
     if (!tree.whole())
         return {};
+    // A move in the tree of a long list reads some tens of nodes all over its room: the window
+    // may answer after every few hundred of them.
     for (size_t k = 0; k < moves.size(); ++k) {
-        if (turn && (k + 1) % kShufflePart == 0 && !turn())
+        if (turn && (k + 1) % (kShufflePart / 8) == 0 && !turn())
             return {};
         tree.move(moves[k].first, moves[k].second);
     }

@@ -801,13 +801,17 @@ bool songList<T>::shuffle(const std::function<bool()>& turn)
         // Each item in turn moves to its target, the items between shifting: the order those
         // moves leave is worked out first, and the items take it in one step.
         std::vector<std::pair<int, int>> moves;
-        if (!targets.empty()) {
+        bool whole = !targets.empty();
+        if (whole) {
             moves.reserve(static_cast<size_t>(n));
-            for (int i = 1; i <= n; ++i)
+            for (int i = 1; i <= n && whole; ++i) {
+                if (part && i % listView::kShufflePart == 0)
+                    whole = part();
                 moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
+            }
         }
         listView::Reordering r;
-        if (!targets.empty() && n > 0)
+        if (whole && n > 0)
             r = listView::orderAfterMoves(n, moves, part);
         if (stopped)
             return false;
@@ -857,20 +861,41 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
             turning = turn();
         return turning;
     };
-    // The items in their new places, gathered while the list stands as it was.
+    // The items in their new places, gathered while the list stands as it was. The fresh room of
+    // the tables is written a part at a time, its pages coming between the turns.
     const quint64 changes = m_itemChanges;
-    std::vector<itemPtr> items(static_cast<size_t>(n) + 1);
-    std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
+    const auto stop = [&](int k) {
+        return turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes);
+    };
+    // The new number of each item, for a sorted or filtered view.
+    std::vector<int> newNumber;
+    if (viewInUse()) {
+        newNumber.reserve(static_cast<size_t>(n) + 1);
+        for (int k = 0; k <= n; k += listView::kShufflePart) {
+            if (k > 0 && stop(k))
+                return false;
+            newNumber.resize(std::min(static_cast<size_t>(n) + 1, static_cast<size_t>(k + listView::kShufflePart)));
+        }
+    }
+    std::vector<itemPtr> items;
+    items.reserve(static_cast<size_t>(n) + 1);
+    items.emplace_back();
     for (int k = 1; k <= n; ++k) {
-        if (turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes))
+        if (stop(k))
             return false; // the list as it was
         const int was = r.order[static_cast<size_t>(k)];
-        items[static_cast<size_t>(k)] = m_items[static_cast<size_t>(was)];
-        newNumber[static_cast<size_t>(was)] = k;
+        items.push_back(m_items[static_cast<size_t>(was)]);
+        if (!newNumber.empty())
+            newNumber[static_cast<size_t>(was)] = k;
     }
     // Taken in one step.
     keepForPasses();
     m_items.swap(items);
+    if (viewInUse() && newNumber.empty()) {
+        newNumber.resize(static_cast<size_t>(n) + 1);
+        for (int k = 1; k <= n; ++k)
+            newNumber[static_cast<size_t>(r.order[static_cast<size_t>(k)])] = k;
+    }
     // A sorted or filtered view keeps showing the same items.
     for (size_t place = 1; place < m_view.size(); ++place)
         if (inRange(m_view[place]))
@@ -878,9 +903,12 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
     indexInvalid();
     // The touched items take their new numbers in order. Should the list change while the
     // window answers, every item from there on takes its number as the list then stands.
+    // A song's new number renames its copy, some microseconds each: the window may answer
+    // after every few hundred of them.
     const quint64 taken = m_itemChanges;
     for (int k = 1; k <= count(); ++k) {
-        partDone(k);
+        if (turning && k % 256 == 0)
+            turning = turn();
         if (m_itemChanges != taken || r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
             m_hooks.renumber(at(k), k);
     }

@@ -689,8 +689,8 @@ TEST_F(ListTest, ShuffleOfALongPlaylistLetsTheWindowAnswer)
 }
 
 // A long playlist takes the shuffle's new order a part at a time too: the window answers while
-// its songs take their new numbers, and a song removed meanwhile leaves every song numbered by
-// its place.
+// its songs take their new numbers, every few hundred of them (a new number renames a song's
+// copy), and a song removed meanwhile leaves every song numbered by its place.
 TEST_F(ListTest, ALongShuffleRenumbersItsSongsAsTheWindowAnswers)
 {
     const int n = 3 * listView::kShufflePart;
@@ -715,13 +715,37 @@ TEST_F(ListTest, ALongShuffleRenumbersItsSongsAsTheWindowAnswers)
                 playlistMan::removeSongFromList(n / 2);
         });
         playlistMan::shuffleSongs();
-        EXPECT_GE(halfway, 1);
+        EXPECT_GE(halfway, removeMeanwhile ? 1 : 10);
         EXPECT_EQ(playlistMan::getSongCount(), removeMeanwhile ? n - 1 : n);
         EXPECT_TRUE(numberedByPlace());
         QStringList all = titles();
         all.removeDuplicates();
         EXPECT_EQ(all.size(), playlistMan::getSongCount());
     }
+}
+
+// A shuffle of a long filtered playlist, made in parts, leaves the view showing the same songs
+// in the same order.
+TEST_F(ListTest, ALongShuffleKeepsAFilteredViewOnItsSongs)
+{
+    const int n = 3 * listView::kShufflePart;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    playlistMan::applyFilter("title", "S1");
+    const auto shown = [] {
+        QStringList out;
+        for (int k : playlistMan::viewOrder())
+            out << playlistMan::getSongReference(k)->title();
+        return out;
+    };
+    const QStringList before = shown();
+    ASSERT_GT(before.size(), 1000);
+    SlowTurns turns(100);
+    playlistMan::shuffleSongs();
+    EXPECT_NE(titles().mid(0, 20), seq({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(shown(), before);
 }
 
 // Check all over a long playlist lets the window answer as it goes; every listed song takes the
