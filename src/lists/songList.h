@@ -398,6 +398,12 @@ public:
             m_next = n;
             return m_kept.empty() ? m_list->at(n) : *m_kept[static_cast<size_t>(n - m_firstKept)];
         }
+        // Item n as it stood, for a pass that holds on to it.
+        itemPtr ptr(int n)
+        {
+            m_next = n;
+            return m_kept.empty() ? m_list->ptr(n) : m_kept[static_cast<size_t>(n - m_firstKept)];
+        }
         // Whether the list changed its order since the pass began (it reads kept items since).
         bool keptAside() const { return !m_kept.empty(); }
 

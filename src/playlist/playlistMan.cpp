@@ -1269,6 +1269,34 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
     return true;
 }
 
+// Lets go of a long list's hold on its songs a part at a time, the window answering between the
+// parts: the songs lie all over the memory, and a million of them let go of at once held it some
+// tens of milliseconds.
+void letGoOfSongs(std::vector<songPtr>& songs)
+{
+    for (size_t i = 0; i < songs.size(); ++i) {
+        songs[i].reset();
+        if ((i & 0xFFF) == 0xFFF)
+            answerIfDue();
+    }
+    songs = {};
+}
+
+// Lets go of a long text a part at a time, the window answering between the parts: the pages of
+// a text of some hundred megabytes, handed back to the system in one go, held it up to a tenth
+// of a second.
+void letGoOfBytes(QByteArray& bytes)
+{
+    if (bytes.isDetached() && bytes.capacity() > kReadPiece) {
+        char* const data = bytes.data();
+        for (qsizetype at = 0; at < bytes.capacity(); at += kReadPiece) {
+            heap::releasePages(data + at, static_cast<size_t>(std::min(kReadPiece, bytes.capacity() - at)));
+            answerIfDue();
+        }
+    }
+    bytes = QByteArray();
+}
+
 // A playlist text (UTF-8, or Windows-1252 for an 8-bit file; every line ended by CR LF) with
 // each line ended as the file's line of its text was (FileForm::ownEnds), or by the first line's
 // end. Only the last line may go without an end.
@@ -1329,10 +1357,13 @@ QByteArray withLineEnd(const QByteArray& text, QByteArrayView end)
 // while the disk takes the bytes.
 bool writeInBlocks(const QString& path, const QByteArray& data)
 {
+    // A quarter of a megabyte at a time: the system takes a page of its own for every page
+    // written, and a megabyte of them could take it some tens of milliseconds.
+    constexpr qsizetype kBlock = kReadPiece / 4;
     fs::BlockWriter file(path);
-    for (qsizetype at = 0; at < data.size() && file.ok(); at += kReadPiece) {
-        file.write(QByteArray::fromRawData(data.constData() + at, std::min(kReadPiece, data.size() - at)));
-        if (at + kReadPiece < data.size())
+    for (qsizetype at = 0; at < data.size() && file.ok(); at += kBlock) {
+        file.write(QByteArray::fromRawData(data.constData() + at, std::min(kBlock, data.size() - at)));
+        if (at + kBlock < data.size())
             answerIfDue();
     }
     return file.ok() && file.commit(data.size() > kReadPiece ? answerIfDue : std::function<void()>());
@@ -1341,10 +1372,11 @@ bool writeInBlocks(const QString& path, const QByteArray& data)
 // The bytes of a playlist text (UTF-8, every line ended by CR LF) as its file is written.
 QByteArray inFileForm(QByteArray text, const FileForm& form)
 {
-    if (!form.ownEnds.isEmpty())
-        text = withOwnEnds(text, form);
-    else if (form.lineEnd != "\r\n")
-        text = withLineEnd(text, form.lineEnd);
+    if (!form.ownEnds.isEmpty() || form.lineEnd != "\r\n") {
+        QByteArray ended = form.ownEnds.isEmpty() ? withLineEnd(text, form.lineEnd) : withOwnEnds(text, form);
+        letGoOfBytes(text);
+        text = std::move(ended);
+    }
     if (form.encoding != QStringConverter::Utf8) {
         QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);
         return encoder(QString::fromUtf8(text));
@@ -1518,10 +1550,18 @@ struct SongLines {
 // each song's lines are.
 QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr)
 {
+    // The songs as they stand now, taken a part at a time as the window answers (a change of the
+    // list meanwhile leaves the pass the songs as they stood).
     std::vector<songPtr> songs;
-    songs.reserve(static_cast<size_t>(getSongCount()));
-    for (int n = 1; n <= getSongCount(); ++n)
-        songs.push_back(list().ptr(n));
+    {
+        songList<song>::heldItems held(list(), getSongCount());
+        songs.reserve(static_cast<size_t>(held.count()));
+        for (int n = 1; n <= held.count(); ++n) {
+            songs.push_back(held.ptr(n));
+            if ((n & 0xFFF) == 0)
+                answerIfDue();
+        }
+    }
     const QStringList head = g_fileHead;
     const QStringList tail = g_fileTail;
     // The later listings of entries (a song another player listed twice) go back to their
@@ -1612,7 +1652,8 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
         writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
-    return out.bytes();
+    letGoOfSongs(songs);
+    return std::move(out.bytes());
 }
 
 // The form in Windows-1252 of a line of the program's own in an entry (ended by CR LF), whose
@@ -1727,7 +1768,13 @@ bool save(bool bookmark)
     if (form.ansi) {
         QStringList unwritable;
         QByteArray eightBit = eightBitText(text, songLines, unwritable);
+        for (size_t i = 0; i < songLines.size(); ++i) {
+            songLines[i].s.reset();
+            if ((i & 0xFFF) == 0xFFF)
+                answerIfDue();
+        }
         if (unwritable.isEmpty()) {
+            letGoOfBytes(text);
             text = std::move(eightBit);
         } else if (bookmark) {
             mainModule::logError("playlistMan.savePlaylist", "the 8-bit file [" + drives::toShown(file) +
@@ -1750,11 +1797,13 @@ bool save(bool bookmark)
                                  drives::toShown(file) + "] : " + why,
                              true);
         mainModule::setStatus("Playlist not saved", true);
+        letGoOfBytes(text);
         dialogs::msgBox("Could not save the playlist to [" + drives::toShown(file) + "]: " + why +
                             ".\r\nThe file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
     }
+    letGoOfBytes(text);
     if (g_playlistFile == file)
         g_fileForm = form;
     if (g_changes == changesBefore)

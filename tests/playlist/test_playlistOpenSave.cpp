@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "lists/songList.h"
 #include "platform/fs.h"
 #include "support/loopMeter.h"
 #include <QApplication>
@@ -334,6 +335,36 @@ TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindow
     EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
     EXPECT_EQ(fs::host(playlistMan::getSongReference(1)->fullFilenameWithPath(true)).toStdString(),
               tmp("big/renamed 1.MP3").toStdString());
+}
+
+// A long save takes the list's songs a part at a time, the window answering between the parts
+// (at a turn then the first songs are held by the save as well, the last not yet); a song removed
+// meanwhile is saved all the same, as the list stood, and the list stays unsaved.
+TEST_F(OpenSave, ALongSaveTakesTheSongsAsTheWindowAnswersAsTheyStoodWhenItBegan)
+{
+    const int n = 3 * 4096 + 1;
+    writeFile(tmp("saved.m3u"), "#EXTM3U\r\n");
+    playlistMan::loadPlaylistContents(win(tmp("saved.m3u"))); // the file the save writes
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    const songPtr first = playlistMan::getSongReference(1), last = playlistMan::getSongReference(n);
+    int midway = 0;
+    SlowTurns turns(3, [&](int turn) {
+        if (first.use_count() > last.use_count())
+            ++midway;
+        if (turn == 3) {
+            playlistMan::removeSongFromList(1);
+        }
+    });
+    playlistMan::savePlaylist();
+    EXPECT_GE(midway, 2);
+    EXPECT_EQ(playlistMan::getSongCount(), n - 1);
+    EXPECT_TRUE(playlistMan::isDirty());
+    const QByteArray saved = readFile(tmp("saved.m3u"));
+    EXPECT_TRUE(saved.contains("S1.mp3\r\n"));
+    EXPECT_EQ(saved.count(".mp3\r\n"), n);
 }
 
 TEST_F(OpenSave, ThousandsOfNewEntriesReadWithinOneSecondKeepEachTheirOwnID)
