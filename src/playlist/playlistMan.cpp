@@ -393,8 +393,15 @@ void trashCheckedSongs()
     // The files that may go: those of checkmarked entries that name a file outside the library.
     const auto ownFile = [](const song& s) { return s.playlistLine().isEmpty() && !libraryMan::songIDExists(s.IDnum()); };
     bool other = false;
-    for (const songPtr& s : list().checkedItems())
-        other = other || ownFile(*s);
+    {
+        // The window answers as a long list is looked through.
+        const commandHold held;
+        for (int n = 1; n <= getSongCount() && !other; ++n) {
+            other = at(n).checked() && ownFile(at(n));
+            if ((n & 0xFFF) == 0 && msSinceEvents() >= songList<song>::kSortTurnMs)
+                doEvents();
+        }
+    }
     bool deleteFiles = false;
     if (other) {
         toolBox::askConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", "Yes", "No",

@@ -4,6 +4,8 @@
 #include "lists/songList.h"
 #include "platform/runtime.h"
 #include "support/loopMeter.h"
+#include <QTimer>
+#include <thread>
 #include "library/frmTrash.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
@@ -443,6 +445,52 @@ TEST_F(ListTest, TrashingACheckmarkedSongTrashesTheGroupWithOneQuestion)
     EXPECT_EQ(status(), "Entries deleted: 3");
     EXPECT_EQ(trashMan::getCount(), before + 3);
     EXPECT_EQ(trashMan::entry(before + 1)->title(), "S2");
+}
+
+// Trashing the checkmarked songs of a long playlist lets the window answer while the songs left
+// take their new numbers, every few hundred of them; a song removed meanwhile leaves every song
+// numbered by its place, and the list holds the songs that were not checkmarked, in order.
+TEST_F(ListTest, TrashOfTheCheckmarkedSongsOfALongPlaylistRenumbersAsTheWindowAnswers)
+{
+    const int n = 3 * listView::kShufflePart;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    QStringList left;
+    for (int k = 1; k <= n; ++k) {
+        if (k % 2)
+            playlistMan::checkSong(k, "t");
+        else
+            left << "S" + QString::number(k);
+    }
+    const auto numberedByPlace = [] {
+        for (int k = 1; k <= playlistMan::getSongCount(); ++k)
+            if (playlistMan::getSongReference(k)->getNum() != k)
+                return false;
+        return true;
+    };
+    trashMan::reset();
+    answerConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", 2);
+    // Each turn from the last song handed to the trash on lasts 25 ms, so that a step that
+    // answers when due does at every look.
+    int renumbering = 0;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (trashMan::getCount() < n / 2)
+            return;
+        if (playlistMan::getSongCount() < n && !numberedByPlace() && ++renumbering == 1)
+            playlistMan::removeSongFromList(left.size()); // the last song left
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    slow.start(0);
+    playlistMan::trashCheckedSongs();
+    slow.stop();
+    EXPECT_GE(renumbering, 5);
+    EXPECT_EQ(status(), "Entries deleted: " + QString::number(n / 2));
+    left.removeLast();
+    EXPECT_EQ(titles(), left);
+    EXPECT_TRUE(numberedByPlace());
 }
 
 TEST_F(ListTest, ClearListEndsSavedAndCancelStopsIt)
