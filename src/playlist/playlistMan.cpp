@@ -1122,13 +1122,19 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
 }
 
 // Whether every surrogate of the text is one of a pair: only then is it text that UTF-8 holds.
-bool wellFormed(QStringView text)
+// `between`, when given, is called after every million characters or so.
+bool wellFormed(QStringView text, const std::function<void()>& between = {})
 {
+    qsizetype nextLook = qsizetype(1) << 20;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
         else if (text[i].isSurrogate())
             return false;
+        if (between && i >= nextLook) {
+            between();
+            nextLook += qsizetype(1) << 20;
+        }
     }
     return true;
 }
@@ -1239,9 +1245,32 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
         const QByteArrayView body = all.sliced(wide->size);
         if (body.size() % wide->unit != 0)
             return false;
-        QStringDecoder decoder(wide->encoding, QStringDecoder::Flag::Stateless);
-        text = decoder(body);
-        if (decoder.hasError() || !wellFormed(text))
+        // A long file is decoded a piece at a time, each ending where a character ends (never
+        // between the two halves of a UTF-16 pair), as the whole would be: the decoder goes on
+        // from one piece to the next, and a file that ends in the first half of a pair, which
+        // it would wait for the rest of, breaks the rules as it does whole.
+        const bool bigEndian = wide->encoding == QStringConverter::Utf16BE;
+        const auto firstHalf = [&body, bigEndian](qsizetype at) {
+            const unsigned unit = bigEndian ? (static_cast<uchar>(body[at]) << 8) | static_cast<uchar>(body[at + 1])
+                                            : static_cast<uchar>(body[at]) | (static_cast<uchar>(body[at + 1]) << 8);
+            return unit >= 0xD800 && unit <= 0xDBFF;
+        };
+        const bool utf16 = wide->unit == 2;
+        if (utf16 && body.size() >= 2 && firstHalf(body.size() - 2))
+            return false;
+        QStringDecoder decoder(wide->encoding);
+        text.clear();
+        text.reserve(body.size() / wide->unit);
+        for (qsizetype at = 0; at < body.size();) {
+            qsizetype end = std::min(body.size(), at + kReadPiece);
+            if (utf16 && end < body.size() && firstHalf(end - 2))
+                end -= 2;
+            text += decoder(body.sliced(at, end - at));
+            at = end;
+            if (between && at < body.size())
+                between();
+        }
+        if (decoder.hasError() || !wellFormed(text, between))
             return false;
     } else {
         form.bom = all.startsWith("\xEF\xBB\xBF");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -218,7 +219,7 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
         QStringList titles; // empty: not opened
     };
     const QString aeText = QString::fromUtf8("\xC3\xA6" "ble");
-    const QList<Form> forms{
+    QList<Form> forms{
         {"UTF-8, CR LF", "utf8.m3u", longList("", "\r\n", false, ae), {aeText, "Last " + QString::fromUtf8(ae)}},
         {"8-bit by a late byte, LF", "late.m3u", longList("", "\n", false, "Caf\xE9"),
          {QString::fromLatin1("\xC3\xA6") + "ble", QString::fromLatin1("Last Caf\xE9")}},
@@ -228,6 +229,28 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
          {aeText, QString::fromLatin1("Last Caf\xE9")}},
         {"a NUL late", "nul.m3u", longList("", "\n", false, QByteArray("a\0b", 3)), {}},
     };
+    // UTF-16 (either byte order) with a run of pairs across the first megabyte's end, a pair
+    // split by it; UTF-32; and UTF-16 that ends in the first half of a pair, which is no text.
+    const QString note = QString::fromUcs4(U"\U0001F3B5");
+    const QString head = "#EXTM3U\r\n#EXTINF:1," + aeText + "\r\n" + QString::fromUtf8(folder) + "/a.mp3\r\n#";
+    QString wide = head + QString((1 << 19) - 1 - 2 * 50 - head.size(), 'x') + note.repeated(100) + "\r\n";
+    while (wide.size() < 3 << 19)
+        wide += "#" + QString(65536, 'y') + "\r\n";
+    wide += "#EXTINF:1,Last " + note + "\r\n" + QString::fromUtf8(folder) + "/b.mp3\r\n";
+    const auto encoded = [](const QString& text, QStringConverter::Encoding e) {
+        QStringEncoder encoder(e, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const QStringList wideTitles{aeText, "Last " + note};
+    const QList<Form> wideForms{
+        {"UTF-16 LE, a pair across the first megabyte's end", "le.m3u", encoded(wide, QStringConverter::Utf16LE), wideTitles},
+        {"UTF-16 BE, likewise", "be.m3u", encoded(wide, QStringConverter::Utf16BE), wideTitles},
+        {"UTF-32 LE", "le32.m3u", encoded(wide, QStringConverter::Utf32LE), wideTitles},
+        {"UTF-16 LE ending in half a pair", "half.m3u", encoded(wide + note.left(1), QStringConverter::Utf16LE), {}},
+    };
+    // The first megabyte after the mark ends in the first half of a pair.
+    ASSERT_EQ(wideForms[0].bytes.mid(2 + (1 << 20) - 2, 4), QByteArray("\x3C\xD8\xB5\xDF", 4));
+    forms.append(wideForms);
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         playlistMan::reset();
