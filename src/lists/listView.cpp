@@ -251,9 +251,12 @@ private:
             t = node(i).right;
             touched = marked;
         }
-        for (size_t i = 1; i < m_nodes.size(); ++i)
+        for (size_t i = 1; i < m_nodes.size(); ++i) {
             if (m_nodes[i].wentDown)
                 r.touched[i] = true;
+            if (turn && i % kShufflePart == 0 && !turn())
+                return false;
+        }
         return true;
     }
 public:
