@@ -1414,8 +1414,22 @@ QByteArray inFileForm(QByteArray text, const FileForm& form)
         text = std::move(ended);
     }
     if (form.encoding != QStringConverter::Utf8) {
+        // A megabyte at a time, each piece ending where a character ends, the window answering
+        // between: the encoder writes the mark before the first.
         QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);
-        return encoder(QString::fromUtf8(text));
+        const bool utf32 = form.encoding == QStringConverter::Utf32LE || form.encoding == QStringConverter::Utf32BE;
+        QByteArray wide;
+        wide.reserve(text.size() * (utf32 ? 4 : 2) + 4);
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = std::min(text.size(), at + kReadPiece);
+            while (end > at + 1 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                --end;
+            wide += encoder(QString::fromUtf8(QByteArrayView(text).sliced(at, end - at)));
+            at = end;
+            answerIfDue();
+        }
+        letGoOfBytes(text);
+        return wide;
     }
     if (form.bom)
         text.prepend("\xEF\xBB\xBF");

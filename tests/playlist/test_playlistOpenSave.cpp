@@ -235,7 +235,7 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
     const QString head = "#EXTM3U\r\n#EXTINF:1," + aeText + "\r\n" + QString::fromUtf8(folder) + "/a.mp3\r\n#";
     QString wide = head + QString((1 << 19) - 1 - 2 * 50 - head.size(), 'x') + note.repeated(100) + "\r\n";
     while (wide.size() < 3 << 19)
-        wide += "#" + QString(65536, 'y') + "\r\n";
+        wide += "#" + note.repeated(16384) + "\r\n";
     wide += "#EXTINF:1,Last " + note + "\r\n" + QString::fromUtf8(folder) + "/b.mp3\r\n";
     const auto encoded = [](const QString& text, QStringConverter::Encoding e) {
         QStringEncoder encoder(e, QStringEncoder::Flag::WriteBom);
@@ -269,6 +269,16 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
         playlistMan::loadPlaylistContents(win(file));
         EXPECT_GE(turnsBeforeEntries, 3);
         EXPECT_EQ(titles(), form.titles.isEmpty() ? QStringList{"Held"} : form.titles);
+        // A wide file is saved in its encoding again, written in pieces as it would be whole.
+        if (!form.titles.isEmpty() && QByteArray(form.file).startsWith("le")) {
+            ASSERT_TRUE(playlistMan::writeCopy(win(tmp("lists/copy.m3u"))));
+            const QString text = QString::fromUtf8(readFile(tmp("lists/copy.m3u")));
+            playlistMan::setDirty(true);
+            playlistMan::savePlaylist();
+            const QStringConverter::Encoding e =
+                form.file == QByteArray("le.m3u") ? QStringConverter::Utf16LE : QStringConverter::Utf32LE;
+            EXPECT_TRUE(readFile(file) == encoded(text, e));
+        }
     }
 }
 
