@@ -31,6 +31,7 @@
 //   10,000 songs, and the MP3 Player's identify over a library of 100,000 songs without files.
 #include "benchHome.h"
 #include "core/clsThread.h"
+#include "core/frmConfirm.h"
 #include "core/frmSettings.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
@@ -819,7 +820,9 @@ void BM_PlaylistLoadLong(benchmark::State& state)
 // The playlist's whole-list commands over a long list opened from its file, each beside its
 // floor, with the most CPU the thread spent between two turns of the loop: 0 Shuffle (beside one
 // move of the first song to the end), 1 Group by genre (likewise), 2 Check all (every song's
-// checkmark set directly), 3 Save (the same lines written and saved).
+// checkmark set directly), 3 Save (the same lines written and saved), 4 Trash of every other song
+// checkmarked, the files kept (beside each song's checkmark read and the songs parted in two
+// lists, the trashed and the kept; the list is opened again before each round).
 void BM_PlaylistWholeListCommands(benchmark::State& state)
 {
     const int which = int(state.range(0));
@@ -850,6 +853,24 @@ void BM_PlaylistWholeListCommands(benchmark::State& state)
             });
             step = [] { playlistMan::checkAll(true); };
             break;
+        case 4:
+            if (playlistMan::getSongCount() != songs && !loadPlaylistOf(songs)) {
+                state.SkipWithError("the playlist did not load");
+                return;
+            }
+            trashMan::reset();
+            for (int n = 1; n <= songs; n += 2)
+                playlistMan::getSongReference(n)->setChecked("true");
+            floor = measure([] {
+                std::vector<songPtr> trashed, kept;
+                for (int n = 1; n <= playlistMan::getSongCount(); ++n) {
+                    const songPtr s = playlistMan::getSongReference(n);
+                    (s->checked() ? trashed : kept).push_back(s);
+                }
+                benchmark::DoNotOptimize(trashed.size() + kept.size());
+            });
+            step = [] { playlistMan::trashCheckedSongs(); };
+            break;
         default:
             floor = measure([&] {
                 textOut f;
@@ -878,11 +899,16 @@ void BM_PlaylistWholeListCommands(benchmark::State& state)
         state.SetIterationTime(cost.wallMs / 1000.0);
         costs.add(cost, floor);
         unanswered.push_back(watch.mostMs());
+        if (which == 4 && playlistMan::getSongCount() != songs / 2) {
+            state.SkipWithError("the trash did not take every checkmarked song");
+            return;
+        }
     }
     costs.report(state);
     BesideFloor::spread(state, "unanswered_ms", unanswered);
     state.counters["most_cpu_between_turns_ms"] = mostCpu;
     playlistMan::reset();
+    trashMan::reset();
 }
 
 
@@ -1213,7 +1239,7 @@ BENCHMARK(BM_PlaylistShuffleLong)->Arg(100000)->Iterations(3)->UseManualTime()->
 BENCHMARK(BM_PlaylistLoadLong)->Arg(1000000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The playlist's whole-list commands at 100,000 and 1,000,000 songs.
 BENCHMARK(BM_PlaylistWholeListCommands)
-    ->ArgsProduct({{0, 1, 2, 3}, {100000, 1000000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100000, 1000000}})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -1244,6 +1270,12 @@ int main(int argc, char** argv)
             return dialogs::vbYes;
         if (q.text.startsWith("The file was created"))
             return dialogs::vbNo;
+        // The trash of checkmarked songs keeps their files.
+        if (frmConfirm* f = q.kind == dialogs::Kind::Modal ? qobject_cast<frmConfirm*>(q.window) : nullptr;
+            f && f->lblMsg->text().startsWith("Delete the files as well?")) {
+            f->cmd[2]->click();
+            return 2;
+        }
         std::fprintf(stderr, "unexpected question: %s\n", qPrintable(q.text));
         return dialogs::vbCancel;
     });

@@ -78,7 +78,11 @@ int sortedNumber(const QString& item)
 
 std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
 {
-    std::vector<int> target(static_cast<size_t>(n) + 1, 0);
+    // The targets' room is written as they are drawn: the pages of fresh memory come a part at
+    // a time, not all in one go before the first draw.
+    std::vector<int> target;
+    target.reserve(static_cast<size_t>(n) + 1);
+    target.push_back(0);
     std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
     // Near the end nearly every place is taken and an item may draw 500 times: the turns come
     // after so many draws too.
@@ -100,7 +104,7 @@ std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn)
                 break;
             }
         }
-        target[static_cast<size_t>(i)] = t;
+        target.push_back(t);
     }
     return target;
 }
@@ -247,9 +251,12 @@ private:
             t = node(i).right;
             touched = marked;
         }
-        for (size_t i = 1; i < m_nodes.size(); ++i)
+        for (size_t i = 1; i < m_nodes.size(); ++i) {
             if (m_nodes[i].wentDown)
                 r.touched[i] = true;
+            if (turn && i % kShufflePart == 0 && !turn())
+                return false;
+        }
         return true;
     }
 public:
@@ -268,8 +275,10 @@ Reordering orderAfterMoves(int n, const std::vector<std::pair<int, int>>& moves,
     ItemTree tree(std::max(0, n), turn);
     if (!tree.whole())
         return {};
+    // A move in the tree of a long list reads some tens of nodes all over its room: the window
+    // may answer after every few hundred of them.
     for (size_t k = 0; k < moves.size(); ++k) {
-        if (turn && (k + 1) % kShufflePart == 0 && !turn())
+        if (turn && (k + 1) % (kShufflePart / 8) == 0 && !turn())
             return {};
         tree.move(moves[k].first, moves[k].second);
     }

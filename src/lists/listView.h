@@ -42,9 +42,10 @@ int sortedNumber(const QString& item);
 
 // For each of n songs (1-based; slot 0 unused) the place it moves to: a random other place
 // not yet taken, drawn up to 500 times, else place 1.
-// `turn`, when given, is called after every kShufflePart items (here and in orderAfterMoves), and
-// here after every 64 * kShufflePart draws too, to let the window answer; false from it stops the
-// work, which then gives an empty result.
+// `turn`, when given, is called after every kShufflePart items (here and in orderAfterMoves, which
+// also calls it after every eighth of that many moves), and here after every 64 * kShufflePart
+// draws too, to let the window answer; false from it stops the work, which then gives an empty
+// result.
 std::vector<int> shuffleTargets(int n, const std::function<bool()>& turn = {});
 constexpr int kShufflePart = 1024;
 // What a run of moves does to a list of n items, each move (n, m) as songList::move makes it

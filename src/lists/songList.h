@@ -113,7 +113,11 @@ public:
     // items, and the list is marked changed. A number outside the list changes nothing.
     void removeAt(int n);
     // Every item that pred accepts leaves the list, in one pass, likewise; returns how many left.
-    int removeIf(const std::function<bool(T&)>& pred);
+    // `turn`, when given, is called every few thousand items looked at, and every few hundred
+    // renumbered: the list is read while it stands as it was (looked at again as it stands should
+    // it change meanwhile), takes its new order in one step, and its items take their new numbers
+    // and the old order lets go of them a part at a time. False from it: the rest in one go.
+    int removeIf(const std::function<bool(T&)>& pred, const std::function<bool()>& turn = {});
 
     // ---- The changed mark (unsaved library, playlist and feeds list; unsynced player and disc)
     bool changed() const;
@@ -397,6 +401,12 @@ public:
         {
             m_next = n;
             return m_kept.empty() ? m_list->at(n) : *m_kept[static_cast<size_t>(n - m_firstKept)];
+        }
+        // Item n as it stood, for a pass that holds on to it.
+        itemPtr ptr(int n)
+        {
+            m_next = n;
+            return m_kept.empty() ? m_list->ptr(n) : m_kept[static_cast<size_t>(n - m_firstKept)];
         }
         // Whether the list changed its order since the pass began (it reads kept items since).
         bool keptAside() const { return !m_kept.empty(); }

@@ -164,29 +164,46 @@ void songList<T>::removeAt(int n)
 }
 
 template <class T>
-int songList<T>::removeIf(const std::function<bool(T&)>& pred)
+int songList<T>::removeIf(const std::function<bool(T&)>& pred, const std::function<bool()>& turn)
 {
-    // Old number -> new number (0: the item left), for the view.
-    std::vector<int> newNum(m_items.size(), 0);
-    std::vector<itemPtr> kept{nullptr};
-    kept.reserve(m_items.size());
+    bool turning = static_cast<bool>(turn);
+    // Old number -> new number (0: the item left), for the view; the items that stay. Their
+    // fresh room is written as the list is read.
+    std::vector<int> newNum;
+    std::vector<itemPtr> kept;
     int firstChanged = 0;
-    for (int n = 1; n <= count(); ++n) {
-        if (pred(at(n))) {
-            if (firstChanged == 0)
-                firstChanged = n;
-            continue;
+    for (bool again = true; again;) {
+        again = false;
+        const quint64 changes = m_itemChanges;
+        newNum.assign(1, 0);
+        newNum.reserve(m_items.size());
+        kept.assign(1, nullptr);
+        kept.reserve(m_items.size());
+        firstChanged = 0;
+        for (int n = 1; n <= count(); ++n) {
+            if (turning && n % listView::kShufflePart == 0) {
+                turning = turn();
+                if (m_itemChanges != changes) {
+                    again = true; // read again as the list stands now
+                    break;
+                }
+            }
+            if (pred(at(n))) {
+                if (firstChanged == 0)
+                    firstChanged = n;
+                newNum.push_back(0);
+                continue;
+            }
+            kept.push_back(m_items[static_cast<size_t>(n)]);
+            newNum.push_back(static_cast<int>(kept.size()) - 1);
         }
-        kept.push_back(m_items[static_cast<size_t>(n)]);
-        newNum[static_cast<size_t>(n)] = static_cast<int>(kept.size()) - 1;
     }
     const int removed = count() - (static_cast<int>(kept.size()) - 1);
     if (removed == 0)
         return 0;
+    // Taken in one step; the view keeps naming the same items.
     keepForPasses();
-    m_items = std::move(kept);
-    renumberFrom(firstChanged);
-    reorderedNow();
+    m_items.swap(kept);
     std::vector<int> view{0};
     for (size_t pos = 1; pos < m_view.size(); ++pos) {
         const int old = m_view[pos];
@@ -195,6 +212,20 @@ int songList<T>::removeIf(const std::function<bool(T&)>& pred)
     }
     m_view = view.size() > 1 ? std::move(view) : std::vector<int>{0};
     indexInvalid();
+    // The items from the first that left on take their new numbers. Should the list change while
+    // the window answers, every item from there on takes its number as the list then stands.
+    for (int n = std::max(firstChanged, 1); n <= count(); ++n) {
+        if (turning && n % 256 == 0)
+            turning = turn();
+        m_hooks.renumber(at(n), n);
+    }
+    // The old order's hold on the items is let go of a part at a time too.
+    for (size_t n = 1; n < kept.size(); ++n) {
+        if (turning && n % listView::kShufflePart == 0)
+            turning = turn();
+        kept[n].reset();
+    }
+    reorderedNow();
     setChanged(true);
     return removed;
 }
@@ -823,13 +854,17 @@ bool songList<T>::shuffle(const std::function<bool()>& turn)
         // Each item in turn moves to its target, the items between shifting: the order those
         // moves leave is worked out first, and the items take it in one step.
         std::vector<std::pair<int, int>> moves;
-        if (!targets.empty()) {
+        bool whole = !targets.empty();
+        if (whole) {
             moves.reserve(static_cast<size_t>(n));
-            for (int i = 1; i <= n; ++i)
+            for (int i = 1; i <= n && whole; ++i) {
+                if (part && i % listView::kShufflePart == 0)
+                    whole = part();
                 moves.emplace_back(i, insertionNumber(targets[static_cast<size_t>(i)]));
+            }
         }
         listView::Reordering r;
-        if (!targets.empty() && n > 0)
+        if (whole && n > 0)
             r = listView::orderAfterMoves(n, moves, part);
         if (stopped)
             return false;
@@ -872,35 +907,54 @@ bool songList<T>::reorder(const listView::Reordering& r, const std::function<boo
             turning = turn();
         return turning;
     };
-    // The items in their new places, gathered while the list stands as it was; their pages are
-    // taken as they are written, a part at a time (fresh memory costs the system time).
+    // The items in their new places, gathered while the list stands as it was. The fresh room of
+    // the tables is written a part at a time, its pages coming between the turns.
     const quint64 changes = m_itemChanges;
+    const auto stop = [&](int k) {
+        return turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes);
+    };
+    // The new number of each item, for a sorted or filtered view.
+    std::vector<int> newNumber;
+    if (viewInUse()) {
+        newNumber.reserve(static_cast<size_t>(n) + 1);
+        for (int k = 0; k <= n; k += listView::kShufflePart) {
+            if (k > 0 && stop(k))
+                return false;
+            newNumber.resize(std::min(static_cast<size_t>(n) + 1, static_cast<size_t>(k + listView::kShufflePart)));
+        }
+    }
     std::vector<itemPtr> items;
     items.reserve(static_cast<size_t>(n) + 1);
     items.emplace_back();
     for (int k = 1; k <= n; ++k) {
-        if (turn && k % listView::kShufflePart == 0 && (!partDone(k) || m_itemChanges != changes))
+        if (stop(k))
             return false; // the list as it was
-        items.push_back(m_items[static_cast<size_t>(r.order[static_cast<size_t>(k)])]);
+        const int was = r.order[static_cast<size_t>(k)];
+        items.push_back(m_items[static_cast<size_t>(was)]);
+        if (!newNumber.empty())
+            newNumber[static_cast<size_t>(was)] = k;
     }
     // Taken in one step.
     keepForPasses();
     m_items.swap(items);
-    // A sorted or filtered view keeps showing the same items.
-    if (m_view.size() > 1) {
-        std::vector<int> newNumber(static_cast<size_t>(n) + 1, 0);
+    if (viewInUse() && newNumber.empty()) {
+        newNumber.resize(static_cast<size_t>(n) + 1);
         for (int k = 1; k <= n; ++k)
             newNumber[static_cast<size_t>(r.order[static_cast<size_t>(k)])] = k;
-        for (size_t place = 1; place < m_view.size(); ++place)
-            if (inRange(m_view[place]))
-                m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
     }
+    // A sorted or filtered view keeps showing the same items.
+    for (size_t place = 1; place < m_view.size(); ++place)
+        if (inRange(m_view[place]))
+            m_view[place] = newNumber[static_cast<size_t>(m_view[place])];
     indexInvalid();
     // The touched items take their new numbers in order. Should the list change while the
     // window answers, every item from there on takes its number as the list then stands.
+    // A song's new number renames its copy, some microseconds each: the window may answer
+    // after every few hundred of them.
     const quint64 taken = m_itemChanges;
     for (int k = 1; k <= count(); ++k) {
-        partDone(k);
+        if (turning && k % 256 == 0)
+            turning = turn();
         if (m_itemChanges != taken || r.touched[static_cast<size_t>(r.order[static_cast<size_t>(k)])])
             m_hooks.renumber(at(k), k);
     }
@@ -1428,10 +1482,31 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
     requires std::is_same_v<T, song>
 {
     closeDetailsWindow();
-    const std::vector<itemPtr> chosen = checkedItems();
-    std::unordered_set<const song*> gone;
     appLinks& links = appLinks::get();
     const commandHold held;
+    // The window answers between the parts of a long list once kSortTurnMs have passed since it
+    // last did.
+    const auto turn = [] {
+        if (msSinceEvents() >= kSortTurnMs)
+            doEvents();
+        return !Application::programEnded();
+    };
+    // The checkmarked songs, looked for a part at a time (again should the list change meanwhile).
+    std::vector<itemPtr> chosen;
+    for (bool again = true; again;) {
+        again = false;
+        const quint64 changes = m_itemChanges;
+        chosen.clear();
+        for (int n = 1; n <= count() && !again; ++n) {
+            if (at(n).checked())
+                chosen.push_back(m_items[static_cast<size_t>(n)]);
+            if (n % listView::kShufflePart == 0)
+                again = turn() && m_itemChanges != changes;
+        }
+    }
+    // Found by their places in memory, in a table that lets go of them in one block.
+    QSet<const song*> gone;
+    gone.reserve(static_cast<qsizetype>(chosen.size()));
     for (const itemPtr& s : chosen) {
         s->deleteFile(deleteFile(*s));
         links.trashSong(s);
@@ -1439,7 +1514,13 @@ int songList<T>::trashChecked(const std::function<bool(song&)>& deleteFile)
         links.statusLabel()->setText("Trashed " + rt::str(gone.size()) + " songs.");
         doEvents();
     }
-    removeIf([&gone](song& s) { return gone.count(&s) > 0; });
+    removeIf([&gone](song& s) { return gone.contains(&s); }, turn);
+    // The songs lie all over the memory: the hold on them goes a part at a time too.
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        chosen[i].reset();
+        if ((i + 1) % listView::kShufflePart == 0)
+            turn();
+    }
     setChanged(true);
     mainModule::setStatus("Entries deleted: " + rt::str(chosen.size()), false);
     redrawIfShown();

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 #include <sys/mman.h>
+#include <unistd.h>
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -117,6 +118,15 @@ void sortFreed()
 void giveBack() {}
 void sortFreed() {}
 #endif
+
+void releasePages(void* at, size_t bytes)
+{
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
 
 namespace {
 // Below this a table is a block of the heap like any other.

@@ -52,6 +52,12 @@ void giveBack();
 // each piece followed by this while the window answers, leaves none of that work for later.
 void sortFreed();
 
+// Hands the system back the whole pages of memory the program holds from `at` on for `bytes`
+// bytes, which then read as zero bytes: a large buffer about to be let go of is handed back a
+// part at a time (let go of whole, a buffer of some hundred megabytes holds the caller while the
+// system takes back all of its pages).
+void releasePages(void* at, size_t bytes);
+
 // Room for a large table of zero bytes (a hash table's slots), taken from the system as it is
 // first written, where the system offers them in large pages: a table made for a large load
 // costs nothing until it fills (its pages are made while the load runs, not all at once before

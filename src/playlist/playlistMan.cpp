@@ -291,17 +291,26 @@ void updateBookmark(double songNum)
         save(true);
 }
 
-void scrollToBookmark()
+namespace {
+// Scrolls the grid to the first bookmarked song. `between`, when given, is called every few
+// thousand songs looked at: the songs of a long list lie all over the memory, and a look at
+// every one of a million took some tens of milliseconds.
+void scrollToBookmark(const std::function<void()>& between)
 {
-    QSlider* slider = frmMain::get()->sldTopItem;
     for (int n = 1; n <= getSongCount(); ++n) {
         if (at(n).bookmarked()) {
+            QSlider* slider = frmMain::get()->sldTopItem;
             if (n <= slider->maximum())
                 slider->setValue(n);
             return;
         }
+        if (between && (n & 0xFFF) == 0)
+            between();
     }
 }
+}
+
+void scrollToBookmark() { scrollToBookmark({}); }
 
 bool continuousPlay() { return list().playing(); }
 
@@ -384,8 +393,15 @@ void trashCheckedSongs()
     // The files that may go: those of checkmarked entries that name a file outside the library.
     const auto ownFile = [](const song& s) { return s.playlistLine().isEmpty() && !libraryMan::songIDExists(s.IDnum()); };
     bool other = false;
-    for (const songPtr& s : list().checkedItems())
-        other = other || ownFile(*s);
+    {
+        // The window answers as a long list is looked through.
+        const commandHold held;
+        for (int n = 1; n <= getSongCount() && !other; ++n) {
+            other = at(n).checked() && ownFile(at(n));
+            if ((n & 0xFFF) == 0 && msSinceEvents() >= songList<song>::kSortTurnMs)
+                doEvents();
+        }
+    }
     bool deleteFiles = false;
     if (other) {
         toolBox::askConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", "Yes", "No",
@@ -484,13 +500,40 @@ struct FileKey {
 
 size_t qHash(const FileKey& key, size_t seed) { return qHash(key.path, seed); }
 
+// The texts a load's tables are keyed by, copied into large blocks of their own: as strings of
+// their own, a million keys went back to the heap one by one as the tables were let go of, and
+// the heap took up to a tenth of a second at a time to file them among its free blocks.
+class KeyTexts {
+public:
+    QStringView keep(QStringView text)
+    {
+        if (m_blocks.empty() || m_used + text.size() > m_blockSize) {
+            m_blockSize = std::max(kBlock, text.size());
+            m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(m_blockSize)));
+            m_used = 0;
+        }
+        char16_t* const at = m_blocks.back().get() + m_used;
+        std::copy(text.utf16(), text.utf16() + text.size(), at);
+        m_used += text.size();
+        return QStringView(at, text.size());
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 19;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    qsizetype m_blockSize = 0;
+    qsizetype m_used = 0;
+};
+
 // What the duplicate test of a load compares with: the ID numbers, the files and the kept lines
 // of the playlist's songs, each with its song, kept up to date as the load adds songs; and which
 // songs the load added.
 struct Known {
-    QHash<QString, songPtr> ids;
-    QHash<FileKey, songPtr> files;
-    QHash<QString, songPtr> lines;
+    // Keyed by texts kept in `keys`: the number, the file (FileKey::path) and the kept line.
+    QHash<QStringView, songPtr> ids;
+    QHash<QStringView, songPtr> files;
+    QHash<QStringView, songPtr> lines;
+    KeyTexts keys;
     QSet<const song*> added;
     // How many entries of a number and a file (or line) took a number of their own so far.
     QHash<QString, int> toldApart;
@@ -557,6 +600,7 @@ struct Known {
         emptyInPieces(lines, pace);
         emptyInPieces(added, pace);
         emptyInPieces(toldApart, pace);
+        keys = KeyTexts();
         libraryFiles = {};
         heap::sortFreed();
     }
@@ -577,11 +621,11 @@ struct Known {
     // fromFile: an entry the load added. fileKey: the song's file when known already.
     void add(const songPtr& s, bool fromFile = false, const FileKey* fileKey = nullptr)
     {
-        ids.insert(s->IDnum(), s);
+        ids.insert(keys.keep(s->IDnum()), s);
         if (s->playlistLine().isEmpty())
-            files.insert(fileKey ? *fileKey : FileKey(*s), s);
+            files.insert(keys.keep(fileKey ? fileKey->path : FileKey(*s).path), s);
         else
-            lines.insert(s->playlistLine(), s);
+            lines.insert(keys.keep(s->playlistLine()), s);
         if (fromFile)
             added.insert(s.get());
     }
@@ -589,7 +633,7 @@ struct Known {
     // that entry has the listing's file, else by the listing's key in `byKey`; null when none.
     // A block number that another file's entry holds is moved to `taken`.
     template <class Key>
-    songPtr listed(QString& id, const QHash<Key, songPtr>& byKey, const Key& key, QString& taken) const
+    songPtr listed(QString& id, const QHash<QStringView, songPtr>& byKey, const Key& key, QString& taken) const
     {
         if (const songPtr byID = id.isEmpty() ? nullptr : ids.value(id)) {
             if (namesEntry(*byID, key))
@@ -597,8 +641,10 @@ struct Known {
             taken = id;
             id.clear();
         }
-        return byKey.value(key);
+        return byKey.value(keyText(key));
     }
+    static QStringView keyText(const FileKey& key) { return key.path; }
+    static QStringView keyText(const QString& line) { return line; }
 };
 
 // Fills a new entry's details from the block's lines, the file's tags, guesses and the library
@@ -669,6 +715,12 @@ public:
             return;
         mainModule::debugLogBatch::turn();
         m_listings.outside(doEvents);
+        m_sinceEvents.start();
+    }
+    // Waits while busy() holds, the window answering.
+    void waitWhile(const std::function<bool()>& busy)
+    {
+        m_listings.outside([&busy] { ::waitWhile(busy); });
         m_sinceEvents.start();
     }
     // The songs that came after the last redraw.
@@ -940,11 +992,22 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
     Known known;
     Pending pending;
     pending.file = file;
-    qsizetype pathLines = 0;
-    for (const QString& line : lines)
+    qsizetype pathLines = 0, looked = 0;
+    for (const QString& line : lines) {
         pathLines += tagText(line).startsWith('#') ? 0 : 1;
+        if ((++looked & 0xFFF) == 0)
+            pace.turnIfDue();
+    }
     known.reserve(getSongCount() + pathLines);
     list().reserve(int(pathLines));
+    {
+        // The table of the ID numbers held takes its size at once (grown as the entries came,
+        // it was made anew, its pages written, in one go each time), its pages made aside while
+        // the window answers: the first entries land in it at random.
+        const heap::PagesAside aside;
+        heldID::reserve(pathLines);
+    }
+    pace.waitWhile(heap::pagesBeingMade);
     // An entry takes some 1.5 KB of the heap (its song, texts and keys): a long list gets its
     // room at once, in large pages where the system has them, rather than a page fault every
     // 4 KB of it the first time the program holds so many songs.
@@ -1059,13 +1122,19 @@ ReadResult readPlaylist(const QString& file, const QStringList& lines, LoadPace&
 }
 
 // Whether every surrogate of the text is one of a pair: only then is it text that UTF-8 holds.
-bool wellFormed(QStringView text)
+// `between`, when given, is called after every million characters or so.
+bool wellFormed(QStringView text, const std::function<void()>& between = {})
 {
+    qsizetype nextLook = qsizetype(1) << 20;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
         else if (text[i].isSurrogate())
             return false;
+        if (between && i >= nextLook) {
+            between();
+            nextLook += qsizetype(1) << 20;
+        }
     }
     return true;
 }
@@ -1176,9 +1245,32 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
         const QByteArrayView body = all.sliced(wide->size);
         if (body.size() % wide->unit != 0)
             return false;
-        QStringDecoder decoder(wide->encoding, QStringDecoder::Flag::Stateless);
-        text = decoder(body);
-        if (decoder.hasError() || !wellFormed(text))
+        // A long file is decoded a piece at a time, each ending where a character ends (never
+        // between the two halves of a UTF-16 pair), as the whole would be: the decoder goes on
+        // from one piece to the next, and a file that ends in the first half of a pair, which
+        // it would wait for the rest of, breaks the rules as it does whole.
+        const bool bigEndian = wide->encoding == QStringConverter::Utf16BE;
+        const auto firstHalf = [&body, bigEndian](qsizetype at) {
+            const unsigned unit = bigEndian ? (static_cast<uchar>(body[at]) << 8) | static_cast<uchar>(body[at + 1])
+                                            : static_cast<uchar>(body[at]) | (static_cast<uchar>(body[at + 1]) << 8);
+            return unit >= 0xD800 && unit <= 0xDBFF;
+        };
+        const bool utf16 = wide->unit == 2;
+        if (utf16 && body.size() >= 2 && firstHalf(body.size() - 2))
+            return false;
+        QStringDecoder decoder(wide->encoding);
+        text.clear();
+        text.reserve(body.size() / wide->unit);
+        for (qsizetype at = 0; at < body.size();) {
+            qsizetype end = std::min(body.size(), at + kReadPiece);
+            if (utf16 && end < body.size() && firstHalf(end - 2))
+                end -= 2;
+            text += decoder(body.sliced(at, end - at));
+            at = end;
+            if (between && at < body.size())
+                between();
+        }
+        if (decoder.hasError() || !wellFormed(text, between))
             return false;
     } else {
         form.bom = all.startsWith("\xEF\xBB\xBF");
@@ -1211,6 +1303,34 @@ bool decodePlaylist(const QString& path, const QByteArray& bytes, QString& text,
     else if (cr >= 0 && lf != cr + 1)
         form.lineEnd = "\r";
     return true;
+}
+
+// Lets go of a long list's hold on its songs a part at a time, the window answering between the
+// parts: the songs lie all over the memory, and a million of them let go of at once held it some
+// tens of milliseconds.
+void letGoOfSongs(std::vector<songPtr>& songs)
+{
+    for (size_t i = 0; i < songs.size(); ++i) {
+        songs[i].reset();
+        if ((i & 0xFFF) == 0xFFF)
+            answerIfDue();
+    }
+    songs = {};
+}
+
+// Lets go of a long text a part at a time, the window answering between the parts: the pages of
+// a text of some hundred megabytes, handed back to the system in one go, held it up to a tenth
+// of a second.
+void letGoOfBytes(QByteArray& bytes)
+{
+    if (bytes.isDetached() && bytes.capacity() > kReadPiece) {
+        char* const data = bytes.data();
+        for (qsizetype at = 0; at < bytes.capacity(); at += kReadPiece) {
+            heap::releasePages(data + at, static_cast<size_t>(std::min(kReadPiece, bytes.capacity() - at)));
+            answerIfDue();
+        }
+    }
+    bytes = QByteArray();
 }
 
 // A playlist text (UTF-8, or Windows-1252 for an 8-bit file; every line ended by CR LF) with
@@ -1273,10 +1393,13 @@ QByteArray withLineEnd(const QByteArray& text, QByteArrayView end)
 // while the disk takes the bytes.
 bool writeInBlocks(const QString& path, const QByteArray& data)
 {
+    // A quarter of a megabyte at a time: the system takes a page of its own for every page
+    // written, and a megabyte of them could take it some tens of milliseconds.
+    constexpr qsizetype kBlock = kReadPiece / 4;
     fs::BlockWriter file(path);
-    for (qsizetype at = 0; at < data.size() && file.ok(); at += kReadPiece) {
-        file.write(QByteArray::fromRawData(data.constData() + at, std::min(kReadPiece, data.size() - at)));
-        if (at + kReadPiece < data.size())
+    for (qsizetype at = 0; at < data.size() && file.ok(); at += kBlock) {
+        file.write(QByteArray::fromRawData(data.constData() + at, std::min(kBlock, data.size() - at)));
+        if (at + kBlock < data.size())
             answerIfDue();
     }
     return file.ok() && file.commit(data.size() > kReadPiece ? answerIfDue : std::function<void()>());
@@ -1285,13 +1408,28 @@ bool writeInBlocks(const QString& path, const QByteArray& data)
 // The bytes of a playlist text (UTF-8, every line ended by CR LF) as its file is written.
 QByteArray inFileForm(QByteArray text, const FileForm& form)
 {
-    if (!form.ownEnds.isEmpty())
-        text = withOwnEnds(text, form);
-    else if (form.lineEnd != "\r\n")
-        text = withLineEnd(text, form.lineEnd);
+    if (!form.ownEnds.isEmpty() || form.lineEnd != "\r\n") {
+        QByteArray ended = form.ownEnds.isEmpty() ? withLineEnd(text, form.lineEnd) : withOwnEnds(text, form);
+        letGoOfBytes(text);
+        text = std::move(ended);
+    }
     if (form.encoding != QStringConverter::Utf8) {
+        // A megabyte at a time, each piece ending where a character ends, the window answering
+        // between: the encoder writes the mark before the first.
         QStringEncoder encoder(form.encoding, QStringEncoder::Flag::WriteBom);
-        return encoder(QString::fromUtf8(text));
+        const bool utf32 = form.encoding == QStringConverter::Utf32LE || form.encoding == QStringConverter::Utf32BE;
+        QByteArray wide;
+        wide.reserve(text.size() * (utf32 ? 4 : 2) + 4);
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = std::min(text.size(), at + kReadPiece);
+            while (end > at + 1 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                --end;
+            wide += encoder(QString::fromUtf8(QByteArrayView(text).sliced(at, end - at)));
+            at = end;
+            answerIfDue();
+        }
+        letGoOfBytes(text);
+        return wide;
     }
     if (form.bom)
         text.prepend("\xEF\xBB\xBF");
@@ -1447,7 +1585,7 @@ void load(const QString& pathIn, bool makeCurrent)
         setDirty(false);
     else if (getSongCount() > before)
         setDirty(true);
-    scrollToBookmark();
+    scrollToBookmark([&listings] { listings.outside(answerIfDue); });
 }
 
 // Where the lines of one song are in a playlist text: from `start` to `end`.
@@ -1462,10 +1600,18 @@ struct SongLines {
 // each song's lines are.
 QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nullptr)
 {
+    // The songs as they stand now, taken a part at a time as the window answers (a change of the
+    // list meanwhile leaves the pass the songs as they stood).
     std::vector<songPtr> songs;
-    songs.reserve(static_cast<size_t>(getSongCount()));
-    for (int n = 1; n <= getSongCount(); ++n)
-        songs.push_back(list().ptr(n));
+    {
+        songList<song>::heldItems held(list(), getSongCount());
+        songs.reserve(static_cast<size_t>(held.count()));
+        for (int n = 1; n <= held.count(); ++n) {
+            songs.push_back(held.ptr(n));
+            if ((n & 0xFFF) == 0)
+                answerIfDue();
+        }
+    }
     const QStringList head = g_fileHead;
     const QStringList tail = g_fileTail;
     // The later listings of entries (a song another player listed twice) go back to their
@@ -1556,7 +1702,8 @@ QByteArray playlistText(const QString& file, std::vector<SongLines>* where = nul
         writeRepeats(out, before[songs.size()]);
     for (const QString& line : tail)
         out.writeLine(line);
-    return out.bytes();
+    letGoOfSongs(songs);
+    return std::move(out.bytes());
 }
 
 // The form in Windows-1252 of a line of the program's own in an entry (ended by CR LF), whose
@@ -1671,7 +1818,13 @@ bool save(bool bookmark)
     if (form.ansi) {
         QStringList unwritable;
         QByteArray eightBit = eightBitText(text, songLines, unwritable);
+        for (size_t i = 0; i < songLines.size(); ++i) {
+            songLines[i].s.reset();
+            if ((i & 0xFFF) == 0xFFF)
+                answerIfDue();
+        }
         if (unwritable.isEmpty()) {
+            letGoOfBytes(text);
             text = std::move(eightBit);
         } else if (bookmark) {
             mainModule::logError("playlistMan.savePlaylist", "the 8-bit file [" + drives::toShown(file) +
@@ -1694,11 +1847,13 @@ bool save(bool bookmark)
                                  drives::toShown(file) + "] : " + why,
                              true);
         mainModule::setStatus("Playlist not saved", true);
+        letGoOfBytes(text);
         dialogs::msgBox("Could not save the playlist to [" + drives::toShown(file) + "]: " + why +
                             ".\r\nThe file on disk was left as it was; your changes are not saved.",
                         dialogs::vbOKOnly | dialogs::vbExclamation);
         return false;
     }
+    letGoOfBytes(text);
     if (g_playlistFile == file)
         g_fileForm = form;
     if (g_changes == changesBefore)
@@ -1747,7 +1902,7 @@ bool openRecovered(const QString& file, const QString& original)
     g_fileTail = read.tail;
     g_fileForm = form;
     setDirty(true);
-    scrollToBookmark();
+    scrollToBookmark([&listings] { listings.outside(answerIfDue); });
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/runtime.h"
 #include "platform/sortedList.h"
 #include "support/loopMeter.h"
+#include <QTimer>
+#include <thread>
 #include "library/frmTrash.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
@@ -447,6 +449,52 @@ TEST_F(ListTest, TrashingACheckmarkedSongTrashesTheGroupWithOneQuestion)
     EXPECT_EQ(trashMan::entry(before + 1)->title(), "S2");
 }
 
+// Trashing the checkmarked songs of a long playlist lets the window answer while the songs left
+// take their new numbers, every few hundred of them; a song removed meanwhile leaves every song
+// numbered by its place, and the list holds the songs that were not checkmarked, in order.
+TEST_F(ListTest, TrashOfTheCheckmarkedSongsOfALongPlaylistRenumbersAsTheWindowAnswers)
+{
+    const int n = 3 * listView::kShufflePart;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    QStringList left;
+    for (int k = 1; k <= n; ++k) {
+        if (k % 2)
+            playlistMan::checkSong(k, "t");
+        else
+            left << "S" + QString::number(k);
+    }
+    const auto numberedByPlace = [] {
+        for (int k = 1; k <= playlistMan::getSongCount(); ++k)
+            if (playlistMan::getSongReference(k)->getNum() != k)
+                return false;
+        return true;
+    };
+    trashMan::reset();
+    answerConfirm("Delete the files as well?\r\nNOTE: Will not delete library song files.", 2);
+    // Each turn from the last song handed to the trash on lasts 25 ms, so that a step that
+    // answers when due does at every look.
+    int renumbering = 0;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (trashMan::getCount() < n / 2)
+            return;
+        if (playlistMan::getSongCount() < n && !numberedByPlace() && ++renumbering == 1)
+            playlistMan::removeSongFromList(left.size()); // the last song left
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    slow.start(0);
+    playlistMan::trashCheckedSongs();
+    slow.stop();
+    EXPECT_GE(renumbering, 5);
+    EXPECT_EQ(status(), "Entries deleted: " + QString::number(n / 2));
+    left.removeLast();
+    EXPECT_EQ(titles(), left);
+    EXPECT_TRUE(numberedByPlace());
+}
+
 TEST_F(ListTest, ClearListEndsSavedAndCancelStopsIt)
 {
     addNumbered(3);
@@ -733,8 +781,8 @@ TEST_F(ListTest, ShuffleOfALongPlaylistLetsTheWindowAnswer)
 }
 
 // A long playlist takes the shuffle's new order a part at a time too: the window answers while
-// its songs take their new numbers, and a song removed meanwhile leaves every song numbered by
-// its place.
+// its songs take their new numbers, every few hundred of them (a new number renames a song's
+// copy), and a song removed meanwhile leaves every song numbered by its place.
 TEST_F(ListTest, ALongShuffleRenumbersItsSongsAsTheWindowAnswers)
 {
     const int n = 3 * listView::kShufflePart;
@@ -759,13 +807,37 @@ TEST_F(ListTest, ALongShuffleRenumbersItsSongsAsTheWindowAnswers)
                 playlistMan::removeSongFromList(n / 2);
         });
         playlistMan::shuffleSongs();
-        EXPECT_GE(halfway, 1);
+        EXPECT_GE(halfway, removeMeanwhile ? 1 : 10);
         EXPECT_EQ(playlistMan::getSongCount(), removeMeanwhile ? n - 1 : n);
         EXPECT_TRUE(numberedByPlace());
         QStringList all = titles();
         all.removeDuplicates();
         EXPECT_EQ(all.size(), playlistMan::getSongCount());
     }
+}
+
+// A shuffle of a long filtered playlist, made in parts, leaves the view showing the same songs
+// in the same order.
+TEST_F(ListTest, ALongShuffleKeepsAFilteredViewOnItsSongs)
+{
+    const int n = 3 * listView::kShufflePart;
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    playlistMan::applyFilter("title", "S1");
+    const auto shown = [] {
+        QStringList out;
+        for (int k : playlistMan::viewOrder())
+            out << playlistMan::getSongReference(k)->title();
+        return out;
+    };
+    const QStringList before = shown();
+    ASSERT_GT(before.size(), 1000);
+    SlowTurns turns(100);
+    playlistMan::shuffleSongs();
+    EXPECT_NE(titles().mid(0, 20), seq({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_EQ(shown(), before);
 }
 
 // Check all over a long playlist lets the window answer as it goes; every listed song takes the

@@ -1,4 +1,5 @@
 #include "playlistTest.h"
+#include "lists/songList.h"
 #include "platform/fs.h"
 #include "support/loopMeter.h"
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -217,7 +219,7 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
         QStringList titles; // empty: not opened
     };
     const QString aeText = QString::fromUtf8("\xC3\xA6" "ble");
-    const QList<Form> forms{
+    QList<Form> forms{
         {"UTF-8, CR LF", "utf8.m3u", longList("", "\r\n", false, ae), {aeText, "Last " + QString::fromUtf8(ae)}},
         {"8-bit by a late byte, LF", "late.m3u", longList("", "\n", false, "Caf\xE9"),
          {QString::fromLatin1("\xC3\xA6") + "ble", QString::fromLatin1("Last Caf\xE9")}},
@@ -227,6 +229,28 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
          {aeText, QString::fromLatin1("Last Caf\xE9")}},
         {"a NUL late", "nul.m3u", longList("", "\n", false, QByteArray("a\0b", 3)), {}},
     };
+    // UTF-16 (either byte order) with a run of pairs across the first megabyte's end, a pair
+    // split by it; UTF-32; and UTF-16 that ends in the first half of a pair, which is no text.
+    const QString note = QString::fromUcs4(U"\U0001F3B5");
+    const QString head = "#EXTM3U\r\n#EXTINF:1," + aeText + "\r\n" + QString::fromUtf8(folder) + "/a.mp3\r\n#";
+    QString wide = head + QString((1 << 19) - 1 - 2 * 50 - head.size(), 'x') + note.repeated(100) + "\r\n";
+    while (wide.size() < 3 << 19)
+        wide += "#" + note.repeated(16384) + "\r\n";
+    wide += "#EXTINF:1,Last " + note + "\r\n" + QString::fromUtf8(folder) + "/b.mp3\r\n";
+    const auto encoded = [](const QString& text, QStringConverter::Encoding e) {
+        QStringEncoder encoder(e, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
+    const QStringList wideTitles{aeText, "Last " + note};
+    const QList<Form> wideForms{
+        {"UTF-16 LE, a pair across the first megabyte's end", "le.m3u", encoded(wide, QStringConverter::Utf16LE), wideTitles},
+        {"UTF-16 BE, likewise", "be.m3u", encoded(wide, QStringConverter::Utf16BE), wideTitles},
+        {"UTF-32 LE", "le32.m3u", encoded(wide, QStringConverter::Utf32LE), wideTitles},
+        {"UTF-16 LE ending in half a pair", "half.m3u", encoded(wide + note.left(1), QStringConverter::Utf16LE), {}},
+    };
+    // The first megabyte after the mark ends in the first half of a pair.
+    ASSERT_EQ(wideForms[0].bytes.mid(2 + (1 << 20) - 2, 4), QByteArray("\x3C\xD8\xB5\xDF", 4));
+    forms.append(wideForms);
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         playlistMan::reset();
@@ -245,7 +269,48 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
         playlistMan::loadPlaylistContents(win(file));
         EXPECT_GE(turnsBeforeEntries, 3);
         EXPECT_EQ(titles(), form.titles.isEmpty() ? QStringList{"Held"} : form.titles);
+        // A wide file is saved in its encoding again, written in pieces as it would be whole.
+        if (!form.titles.isEmpty() && QByteArray(form.file).startsWith("le")) {
+            ASSERT_TRUE(playlistMan::writeCopy(win(tmp("lists/copy.m3u"))));
+            const QString text = QString::fromUtf8(readFile(tmp("lists/copy.m3u")));
+            playlistMan::setDirty(true);
+            playlistMan::savePlaylist();
+            const QStringConverter::Encoding e =
+                form.file == QByteArray("le.m3u") ? QStringConverter::Utf16LE : QStringConverter::Utf32LE;
+            EXPECT_TRUE(readFile(file) == encoded(text, e));
+        }
     }
+}
+
+// The load's last step, the look for the bookmarked entry, lets the window answer too over a
+// long list: each turn of the loop once half the entries are in lasts 25 ms, so a step that
+// answers when due does at every look; the turns after the status line reports the unreadable line (said
+// just before the look) and before the grid scrolls are the look's.
+TEST_F(OpenSave, TheLookForTheBookmarkOfALongListLetsTheWindowAnswer)
+{
+    constexpr int kEntries = 20000;
+    QByteArray b = "#EXTM3U\n";
+    for (int n = 1; n <= kEntries; ++n)
+        b += QByteArray(n == 2 ? "#VQ_ARTIST\n" : n == kEntries ? "#VQ_BOOKMARK:True\n" : "") + tmp("gone").toUtf8() +
+             "/" + QByteArray::number(n) + ".mp3\n";
+    writeFile(tmp("marked.m3u"), b);
+    showWindow();
+    QSlider* slider = frmMain::get()->sldTopItem;
+    mainModule::setStatus(QString(), false);
+    int turnsInLook = 0;
+    QTimer slow;
+    QObject::connect(&slow, &QTimer::timeout, [&] {
+        if (playlistMan::getSongCount() < kEntries / 2 || slider->value() == kEntries)
+            return;
+        turnsInLook += status().contains("could not be read") ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    slow.start(0);
+    playlistMan::loadPlaylistContents(win(tmp("marked.m3u")));
+    slow.stop();
+    ASSERT_EQ(playlistMan::getSongCount(), kEntries);
+    EXPECT_EQ(slider->value(), kEntries);
+    EXPECT_GE(turnsInLook, 3) << status().toStdString();
 }
 
 TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindowAnswer)
@@ -303,6 +368,36 @@ TEST_F(OpenSave, FilesMissingFromALargeFolderCostOneListingAndASaveLetsTheWindow
     EXPECT_FALSE(playlistMan::getSongReference(1)->offline());
     EXPECT_EQ(fs::host(playlistMan::getSongReference(1)->fullFilenameWithPath(true)).toStdString(),
               tmp("big/renamed 1.MP3").toStdString());
+}
+
+// A long save takes the list's songs a part at a time, the window answering between the parts
+// (at a turn then the first songs are held by the save as well, the last not yet); a song removed
+// meanwhile is saved all the same, as the list stood, and the list stays unsaved.
+TEST_F(OpenSave, ALongSaveTakesTheSongsAsTheWindowAnswersAsTheyStoodWhenItBegan)
+{
+    const int n = 3 * 4096 + 1;
+    writeFile(tmp("saved.m3u"), "#EXTM3U\r\n");
+    playlistMan::loadPlaylistContents(win(tmp("saved.m3u"))); // the file the save writes
+    {
+        const addRun run;
+        addNumbered(n);
+    }
+    const songPtr first = playlistMan::getSongReference(1), last = playlistMan::getSongReference(n);
+    int midway = 0;
+    SlowTurns turns(3, [&](int turn) {
+        if (first.use_count() > last.use_count())
+            ++midway;
+        if (turn == 3) {
+            playlistMan::removeSongFromList(1);
+        }
+    });
+    playlistMan::savePlaylist();
+    EXPECT_GE(midway, 2);
+    EXPECT_EQ(playlistMan::getSongCount(), n - 1);
+    EXPECT_TRUE(playlistMan::isDirty());
+    const QByteArray saved = readFile(tmp("saved.m3u"));
+    EXPECT_TRUE(saved.contains("S1.mp3\r\n"));
+    EXPECT_EQ(saved.count(".mp3\r\n"), n);
 }
 
 TEST_F(OpenSave, ThousandsOfNewEntriesReadWithinOneSecondKeepEachTheirOwnID)
