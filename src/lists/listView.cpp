@@ -322,11 +322,17 @@ Reordering groupedOrder(int n, const std::function<QString(int n)>& entryOf,
         return {};
     // The song an entry moves is the first of its ID number (without regard to case) in the list
     // as it stood: a move to the top keeps that song the first of its number.
+    // The status label counts the entries down to 1 as they are looked up, from the last to the
+    // first, as they go to the top.
     const int m = sorter.listCount();
+    QLabel* label = appLinks::get().statusLabel();
     std::vector<int> moved(static_cast<size_t>(m));
-    for (int k = 0; k < m; ++k) {
+    for (int k = m - 1; k >= 0; --k) {
         moved[static_cast<size_t>(k)] = numByID(sortedValue(sorter.list(k)));
-        if (!partDone(k + 1))
+        if ((m - k) % kShufflePart == 0 || k == 0)
+            if (label)
+                label->setText("Grouping songs... [" + rt::str(k + 1) + " / " + rt::str(m) + "]");
+        if (!partDone(m - k))
             return {};
     }
     // The order is made a part at a time as well; the entries no song was found for are told

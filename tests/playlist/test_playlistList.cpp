@@ -663,9 +663,22 @@ TEST_F(ListTest, GroupingOfALongPlaylistLetsTheWindowAnswer)
     // is let go of, and while the sorted list is emptied.
     const SortedList& sorter = appLinks::get().sortedList();
     std::vector<int> held;
-    SlowTurns counted(1000, [&held, &sorter](int) { held.push_back(sorter.listCount()); });
+    QStringList shown; // the status label at each turn
+    SlowTurns counted(1000, [&held, &sorter, &shown](int) {
+        held.push_back(sorter.listCount());
+        shown << appLinks::get().statusLabel()->text();
+    });
     playlistMan::groupSongs("genre");
     EXPECT_EQ(titles(), expected);
+    // The label counts the entries down as they are looked up, from the last to the first.
+    std::vector<int> counts;
+    const QRegularExpression progress("^Grouping songs\\.\\.\\. \\[(\\d+) / " + QString::number(n) + "\\]$");
+    for (const QString& text : shown)
+        if (const QRegularExpressionMatch found = progress.match(text); found.hasMatch())
+            counts.push_back(found.captured(1).toInt());
+    EXPECT_GE(counts.size(), 2u) << shown.join('\n').toStdString();
+    EXPECT_TRUE(std::is_sorted(counts.rbegin(), counts.rend()) && !counts.empty() && counts.front() <= n &&
+                counts.back() >= 1);
     const auto firstLower = std::find_if(held.begin(), held.end(), [n](int c) { return c < n; });
     EXPECT_GE(firstLower - held.begin(), 2) << "turns before the sorted list was touched";
     EXPECT_TRUE(std::adjacent_find(held.begin(), held.end(), [n](int a, int b) { return a < n && b > 0 && b < a; }) !=
