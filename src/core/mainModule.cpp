@@ -307,6 +307,8 @@ void listingRefused(const QString& where, const QString& what, const QString& wh
 {
     const QString said = what + " could not be listed whole: " + why;
     logError(where, said);
+    // In place of the message of the wait for the listing.
+    setStatus(said, false);
     dialogs::msgBox(said + ".\r\n" + nothingDone, dialogs::vbOKOnly | dialogs::vbExclamation);
 }
 

@@ -43,7 +43,8 @@ void debugLog(const QString& message, bool isError = false);
 // Logs "Error in <where>() : <detail>" as an error; where is "module.procedure".
 void logError(const QString& where, const QString& detail);
 // A folder's listing that could not be read whole: logs "<what> could not be listed whole: <why>"
-// as an error of `where` and says it in a box, with `nothingDone` (what was left as it was).
+// as an error of `where`, shows it on the status line and says it in a box, with `nothingDone`
+// (what was left as it was).
 void listingRefused(const QString& where, const QString& what, const QString& why, const QString& nothingDone);
 // While one lives, the lines of the debug log are gathered and written in one go when the last
 // of these goes. A run that may log a line for each of thousands of entries (a list's load) then

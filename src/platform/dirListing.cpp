@@ -89,20 +89,20 @@ struct Walker {
             // A pipe, socket or device is not looked at: nothing of it is listed.
             if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK)
                 return;
-            // The name as the listing shows it, and whether it is to be listed, once known to
+            // The name as the listing shows it (a line break in it held as the program holds
+            // it, so the name stays on its line), and whether it is to be listed, once known to
             // be a file's.
             QString shown;
-            bool lineBreak = false, wanted = true;
+            bool wanted = true;
             const auto weigh = [&] {
                 shown = drives::toWindowsName(name);
-                lineBreak = shown.contains('\r') || shown.contains('\n');
-                wanted = !lineBreak && (!options.wanted || options.wanted(shown));
+                wanted = !options.wanted || options.wanted(shown);
             };
             // A file the listing does not want is not looked at.
             const bool regular = type == DT_REG;
             if (regular) {
                 weigh();
-                if (!lineBreak && !wanted)
+                if (!wanted)
                     return;
             }
             // Looked up in the folder held open, not along the whole path again.
@@ -118,11 +118,6 @@ struct Walker {
                 return;
             if (!regular)
                 weigh();
-            if (lineBreak) {
-                if (options.skipped)
-                    options.skipped("Skipped a name holding a line break in " + windowsFolder);
-                return;
-            }
             if (!wanted)
                 return;
             // The host name waits in the short name's place until the short names are known.
@@ -163,14 +158,8 @@ struct Walker {
             // Each real folder once: a link back up, or to a folder listed already, ends here.
             if (listed.contains(s.id))
                 continue;
-            const QString name = drives::toWindowsName(s.name);
-            if (name.contains('\r') || name.contains('\n')) {
-                if (options.skipped)
-                    options.skipped("Skipped a folder name holding a line break in " + windowsFolder);
-                continue;
-            }
             listed.insert(s.id);
-            list(joinWindows(windowsFolder, name), hostFolder.endsWith('/') ? hostFolder + s.name : hostFolder + "/" + s.name);
+            list(joinWindows(windowsFolder, drives::toWindowsName(s.name)), hostFolder.endsWith('/') ? hostFolder + s.name : hostFolder + "/" + s.name);
         }
     }
 };

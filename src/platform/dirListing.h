@@ -46,7 +46,6 @@ struct WalkOptions {
     bool shortNames = false;  // fill each file's short name
     bool byName = false;      // names without regard to case (ties in ordinal order); else ordinal
     std::function<bool(const QString& name)> wanted;       // a file's name (program form) to list
-    std::function<void(const QString& message)> skipped;   // a name the listing cannot hold
 };
 // The folders of a listing from a folder down (Windows path and its host path), and the count of
 // folders met. Names beginning with "." are left out; a link is taken for what it leads to: a

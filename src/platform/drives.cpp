@@ -57,14 +57,19 @@ QString cleanMount(const QString& p)
     return c;
 }
 
-// A character Windows forbids in names (see toWindowsName).
+// A character Windows forbids in names (see toWindowsName). A line break is one too: a name
+// that holds one would end its line in a listing, a batch or a list file.
 bool forbidden(char16_t c)
 {
     switch (c) {
-    case u'"': case u'<': case u'>': case u':': case u'|': case u'?': case u'*': case u'\\': return true;
+    case u'"': case u'<': case u'>': case u':': case u'|': case u'?': case u'*': case u'\\':
+    case u'\r': case u'\n': return true;
     default: return false;
     }
 }
+
+// A line break as it shows inside the program: never shown as itself (see toShown).
+bool mappedBreak(char16_t u) { return u == kPrivateBase + u'\r' || u == kPrivateBase + u'\n'; }
 
 // A forbidden character as it shows inside the program.
 bool mappedChar(char16_t u)
@@ -359,6 +364,11 @@ QString toShown(const QString& pathOrName)
     const qsizetype n = pathOrName.size();
     for (qsizetype i = 0; i < n;) {
         const char16_t u = pathOrName.at(i).unicode();
+        if (mappedBreak(u)) {
+            out += QStringLiteral("\\x0") + QChar(u == kPrivateBase + u'\r' ? u'D' : u'A');
+            ++i;
+            continue;
+        }
         if (mappedChar(u)) {
             out += QChar(char16_t(u - kPrivateBase));
             ++i;

@@ -13,9 +13,10 @@
 // set letters in that file by hand. VELLOQUIN_DRIVES ("C=/;E=/tmp/player:USB:PLAYER1")
 // overrides all of it.
 //
-// Host names holding a character that Windows forbids in names ("<>:|?*\ and the double
-// quote) show inside the program with that character moved to the private-use code point
-// U+F000 + its code, and go back unchanged.
+// Host names holding a character that Windows forbids in names ("<>:|?*\, the double quote,
+// and the line breaks CR and LF) show inside the program with that character moved to the
+// private-use code point U+F000 + its code, and go back unchanged. So a name never ends a line
+// of a listing, a batch or a list file before its end.
 //
 // A host name whose bytes are not valid UTF-8 is held the same way: each byte that is not part
 // of a valid sequence shows as U+F000 + the byte (U+F080..U+F0FF) and goes back as that byte, so
@@ -86,7 +87,8 @@ bool holdsBytes(QStringView path);
 // A path or name as the user reads it: characters that a name holds in its in-program form only
 // (see toWindowsName, and the real characters held by their bytes) are given back as the real
 // characters, and each byte that is not text shows as "\xE9" (a form no character has, so
-// such a name never reads like one that holds U+FFFD or any other character).
+// such a name never reads like one that holds U+FFFD or any other character). A line break
+// shows so too, "\x0A" or "\x0D": one line of text never shows a name as two.
 QString toShown(const QString& pathOrName);
 // The in-program form of a real text made into a name (a title, a shown name): each character of
 // the stand-ins' range is held by its bytes, so it reaches the disk as itself.

@@ -195,7 +195,7 @@ void aliasParts(const QString& name, QString& stem, QString& ext)
         for (QChar c : s) {
             if (c == ' ' || c == '.')
                 continue;
-            if (c.unicode() > 127 || QStringLiteral("+,;=[]\"<>:|?*/\\").contains(c))
+            if (c.unicode() > 127 || c.unicode() < 32 || QStringLiteral("+,;=[]\"<>:|?*/\\").contains(c))
                 out += '_';
             else
                 out += c.toUpper();

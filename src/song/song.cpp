@@ -676,6 +676,13 @@ void song::cloneSelf(song& s, int simplicityLevel)
 
 namespace {
 
+// Whether a host path goes into a list another program reads as a file address: a name that is
+// not text, or that holds a line break, which a path line cannot hold.
+bool asFileUrl(const QString& host)
+{
+    return drives::holdsBytes(host) || host.contains(u'\n') || host.contains(u'\r');
+}
+
 // A value written into a line of a file: a line break in it would start a line of its own.
 QString oneLine(const QString& value)
 {
@@ -1519,8 +1526,8 @@ void song::saveToM3U(textOut& f, const std::function<bool(const QString&, const 
     }
     // Readers take the blanks around a path line for no part of it: a name that begins or ends
     // with one goes as a file URL, which keeps it.
-    // A name that is not text likewise, each of its bytes escaped.
-    if (drives::holdsBytes(host))
+    // A name that is not text, or holds a line break, likewise, each of its bytes escaped.
+    if (asFileUrl(host))
         f.writeLine(QString::fromLatin1(drives::fileUrl(host)));
     else if (host.trimmed() != host)
         f.writeLine(QString::fromUtf8(QUrl::fromLocalFile(host).toEncoded()));
@@ -1537,11 +1544,10 @@ void song::addToWMPPlaylist(textOut& f)
         return;
     }
     const QString host = fs::host(path);
-    // A name that is not text, or begins or ends with a blank (which readers take for no part
-    // of the line), goes as a file address, which keeps every byte.
+    // A name that is not text, holds a line break, or begins or ends with a blank (which readers
+    // take for no part of the line), goes as a file address, which keeps every byte.
     if (host.startsWith('/'))
-        f.writeLine(drives::holdsBytes(host) || host.trimmed() != host ? QString::fromLatin1(drives::fileUrl(host))
-                                                                       : oneLine(host));
+        f.writeLine(asFileUrl(host) || host.trimmed() != host ? QString::fromLatin1(drives::fileUrl(host)) : host);
 }
 
 void song::addToHTMLFile(textOut& f, const QStringList& strFields)

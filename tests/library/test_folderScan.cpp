@@ -5,7 +5,10 @@
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "platform/FlexGrid.h"
+#include "platform/drives.h"
 #include "platform/events.h"
+#include "platform/fs.h"
 #include "mainwindow/listman.h"
 #include "platform/textfile.h"
 #include "support/fullDisk.h"
@@ -121,10 +124,12 @@ TEST_F(ScanTest, RealScanAddsEverySongOnceAndASecondScanFindsNothing)
     EXPECT_TRUE(log().contains("Guessing the guess mode...\r\n"));
     EXPECT_TRUE(log().contains(" -> Setting guess mode to folder structure"));
 
-    // Every file is known now, also those in the drive's root.
+    // Every file is known now, also those in the drive's root. The status line says so, not
+    // that the list is still awaited.
     expectMsgBox("Couldn't find any new music", vbOK);
     libraryMan::addToLibrary();
     EXPECT_EQ(songs(), kTreeSongs);
+    EXPECT_EQ(status(), "Couldn't find any new music");
     EXPECT_TRUE(QFile::exists(home() + "/dir.lst")); // kept for a look at what was found
 }
 
@@ -164,6 +169,48 @@ TEST_F(ScanTest, NamesThatAreNotTextAndFoldersBehindLinksAreScannedAsThemselves)
                                     "E:\\extlink|j.mp3|2"}));
     ASSERT_EQ(libraryMan::getSongCount(), 3);
     EXPECT_EQ(libraryMan::songAt(1)->title(), "Joga"); // its tag read from the file itself
+}
+
+// A name holding a line break is a name like any other, in both listing layouts: its file is
+// added and opened by its path (its tag read, its short name found), shown with the break
+// written out, and saved and opened again as itself.
+TEST_F(ScanTest, NamesHoldingLineBreaksAreAddedAndShownWithTheBreakWrittenOut)
+{
+    QByteArray v1 = "TAG" + QByteArray(125, 0);
+    v1.replace(3, 5, "Break");
+    writeFile(playerDir() + "/Breaks/bad\nname.mp3", QByteArray(100, 'x') + v1);
+    writeFile(playerDir() + "/Breaks/plain.mp3", "ok");
+    writeFile(playerDir() + "/Breaks/two\r\nlines/in\r.mp3", "in!");
+    const QString lf = drives::toWindowsName("\n"), cr = drives::toWindowsName("\r");
+    ASSERT_EQ(lf, QString(QChar(0xF00A)));
+    const QStringList expected = {"E:\\Breaks|bad" + lf + "name.mp3|228", "E:\\Breaks|plain.mp3|2",
+                                  "E:\\Breaks\\two" + cr + lf + "lines|in" + cr + ".mp3|3"};
+    listman::switchMode(0);
+    for (const char* os : {"XP", "98"}) {
+        SCOPED_TRACE(os);
+        mainModule::setOSName(os);
+        libraryMan::closeLibrary(false);
+        QFile::remove(tmp("lib.vql"));
+        expectSaveFile("New Library", win(tmp("lib.vql")));
+        ASSERT_TRUE(libraryMan::newLibrary());
+        libraryMan::setAddRoot("E:\\Breaks");
+        expectMsgBox("Done, save library now?", vbYes);
+        libraryMan::addToLibrary();
+        ASSERT_EQ(songs(), expected);
+        for (int n = 1; n <= 3; ++n) {
+            const songPtr s = libraryMan::songAt(n);
+            EXPECT_EQ(fs::length(s->folder() + "\\" + s->longFilename()), s->getTrueFileSize());
+            EXPECT_EQ(fs::length(s->folder() + "\\" + s->shortFilename()), s->getTrueFileSize());
+        }
+        EXPECT_EQ(libraryMan::songAt(1)->title(), "Break");
+        FlexGrid* grid = frmMain::get()->grid;
+        EXPECT_EQ(grid->shownText(1, 7), "bad\\x0Aname.mp3");
+        EXPECT_EQ(grid->shownText(3, 7), "in\\x0D.mp3");
+        EXPECT_EQ(grid->shownText(3, 8), "E:\\Breaks\\two\\x0D\\x0Alines");
+        libraryMan::closeLibrary(false);
+        libraryMan::openLibrary(win(tmp("lib.vql")));
+        EXPECT_EQ(songs(), expected);
+    }
 }
 
 TEST_F(ScanTest, OlderLayoutScanGivesTheSameSongsAndTellsTwoFoldersApart)
@@ -215,6 +262,7 @@ TEST_F(ScanTest, AListingThatIsNotWholeIsRefusedAndAddsNothing)
     libraryMan::addToLibrary();
     EXPECT_EQ(libraryMan::getSongCount(), 0);
     EXPECT_FALSE(libraryMan::isDirty());
+    EXPECT_EQ(status(), "The folder E: could not be listed whole: the listing " + appPath() + "\\dir.lst could not be read");
     QDir(home() + "/dir.lst").removeRecursively();
 
     for (int i = 1; i <= 120; ++i)

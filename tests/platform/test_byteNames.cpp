@@ -273,7 +273,7 @@ TEST_F(ByteNames, TheListingLooksAtEachEntryOnceAndAtTheZoneOnce)
 TEST_F(ByteNames, TheListingWrittenAsTheWalkGoesIsTheListingOfTheWholeWalk)
 {
     // Awkward names: bytes that are not UTF-8, blanks at the ends, characters a batch line gives
-    // a meaning, line breaks (skipped, with a message); links, a pipe, a file of more than 4 GB,
+    // a meaning, line breaks (listed as the program holds them); links, a pipe, a file of more than 4 GB,
     // dates near the ends of what a file's time holds. A first folder whose lines alone pass
     // the part in which the listing is handed on, so that the later folders go out after it.
     makeSongs();
@@ -325,8 +325,6 @@ TEST_F(ByteNames, TheListingWrittenAsTheWalkGoesIsTheListingOfTheWholeWalk)
         o.wanted = [](const QString& name) {
             return name.endsWith(".mp3", Qt::CaseInsensitive) || name.endsWith(".ogg", Qt::CaseInsensitive);
         };
-        QByteArray skipped;
-        o.skipped = [&skipped](const QString& message) { skipped += message.toUtf8() + "\r\n"; };
         int dirCount = 0;
         const std::vector<dirListing::Folder> folders = dirListing::walk(winM(), tmp("m"), o, dirCount);
         const QByteArray listed = readFile(alone);
@@ -337,11 +335,12 @@ TEST_F(ByteNames, TheListingWrittenAsTheWalkGoesIsTheListingOfTheWholeWalk)
                                  nt ? dirListing::Layout::NT : dirListing::Layout::Win9x, !nt, true,
                                  [&whole](const QByteArray& part) { whole += part; });
         ASSERT_GT(whole.size(), 256 << 10);
-        ASSERT_EQ(skipped.count("Skipped"), 3) << skipped.constData();
         EXPECT_TRUE(butFree(listed) == butFree(whole)) << err.toStdString();
-        // Errors sent where the listing goes come before it, as the walk met them.
-        EXPECT_TRUE(butFree(readFile(both)) == skipped + butFree(whole));
-        EXPECT_EQ(err.count("Skipped"), 3);
+        EXPECT_TRUE(butFree(readFile(both)) == butFree(whole));
+        EXPECT_EQ(err, "");
+        // A name with a line break is listed on its line, the break as the program holds it.
+        for (const char* name : {"cr\xef\x80\x8d.mp3", "n\xef\x80\x8al.mp3", "late\xef\x80\x8d\xef\x80\x8a.mp3"})
+            EXPECT_TRUE(listed.contains(QByteArray(" ") + name + "\r\n")) << name;
         EXPECT_TRUE(listed.contains(nt ? " 5368709127 " : " 5,368,709,127 "));
     }
 }

@@ -168,16 +168,25 @@ TEST_F(Vqcmd, DirWritesBothLayoutsInTheColumnsTheListingReadersUse)
     EXPECT_EQ(fs::length("E:\\Music\\Artist\\ALONGS~2.MP3"), 12);
 }
 
-TEST_F(Vqcmd, DirSkipsNamesWithLineBreaksAndReportsFilesNotFound)
+// A name holding a line break is listed on its own line, the break as the program holds it in a
+// name (which opens the file again); a folder's name too.
+TEST_F(Vqcmd, DirListsNamesWithLineBreaksOnTheirLinesAndReportsFilesNotFound)
 {
     writeFile(playerDir() + "/bad\nname.mp3", "x");
     writeFile(playerDir() + "/good.mp3", "x");
-    const QString err = run({"@echo off", "dir \"E:\\*.mp3\" /X /-c /on > \"" + appPath() + "\\a.lst\"",
+    writeFile(playerDir() + "/two\r\nlines/in.mp3", "xy");
+    const QString err = run({"@echo off", "dir \"E:\\*.mp3\" /X /s /-c /on > \"" + appPath() + "\\a.lst\"",
                              "dir \"E:\\*.wma\" /X /-c /on > \"" + appPath() + "\\b.lst\""});
-    const QString a = QString::fromUtf8(readFile(home() + "/a.lst"));
-    EXPECT_TRUE(a.contains(" good.mp3\r\n"));
-    EXPECT_FALSE(a.contains("name.mp3"));
-    EXPECT_TRUE(err.contains("line break"));
+    const QStringList a = QString::fromUtf8(readFile(home() + "/a.lst")).split("\r\n");
+    const QString bad = "bad" + drives::toWindowsName("\n") + "name.mp3";
+    EXPECT_EQ(a.filter("good.mp3").size(), 1);
+    EXPECT_EQ(a.filter(bad).value(0).mid(52), bad);
+    const QString folder = "E:\\two" + drives::toWindowsName("\r\n") + "lines";
+    EXPECT_TRUE(a.contains(" Directory of " + folder));
+    EXPECT_EQ(fs::length("E:\\" + bad), 1);
+    EXPECT_EQ(fs::length(folder + "\\in.mp3"), 2);
+    EXPECT_EQ(drives::toShown(folder), "E:\\two\\x0D\\x0Alines");
+    EXPECT_FALSE(err.contains("line break"));
     EXPECT_TRUE(err.contains("File Not Found"));
     EXPECT_FALSE(QString::fromUtf8(readFile(home() + "/b.lst")).contains("bytes free"));
 }

@@ -255,8 +255,10 @@ void scanFolder(ListingLayout layout)
         known.letGo(answer);
     }
 
-    // 5. Nothing new: the listing stays for a look at what the command found.
+    // 5. Nothing new: the listing stays for a look at what the command found. The status line
+    // says so too, in place of the wait's message.
     if (getSongCount() < firstNew) {
+        mainModule::setStatus("Couldn't find any new music", false);
         dialogs::msgBox("Couldn't find any new music", dialogs::vbOKOnly);
         return;
     }

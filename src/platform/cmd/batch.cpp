@@ -991,13 +991,7 @@ void Batch::cmdDir(const std::vector<Token>& args)
     if (groups.empty())
         groups.push_back({currentDir(), {NamePattern("*")}});
 
-    // The listing is handed on a folder at a time as the walk reads them. Where the errors go
-    // the same way as the listing (a file for both, or the console), it is handed on whole after
-    // the walk, so that a skipped name's message comes before it as it always has.
-    const bool sharedSink = m_out.to == m_err.to ? (m_out.to != Stream::To::File || m_out.file == m_err.file)
-                                                 : m_out.to != Stream::To::Nul && m_err.to != Stream::To::Nul &&
-                                                       m_out.to != Stream::To::File && m_err.to != Stream::To::File;
-    QByteArray held;
+    // The listing is handed on a folder at a time as the walk reads them.
     std::optional<dirListing::Writer> writer;
     int dirCount = 0;
     for (const Group& g : groups) {
@@ -1010,12 +1004,7 @@ void Batch::cmdDir(const std::vector<Token>& args)
             const QString label = drives::volumeLabel(letter);
             writer.emplace(dirListing::Volume{letter, label, serialOf(letter, label), drives::freeBytes(letter)},
                            nt ? dirListing::Layout::NT : dirListing::Layout::Win9x, group, recursive,
-                           [this, sharedSink, &held](const QByteArray& part) {
-                               if (sharedSink)
-                                   held += part;
-                               else
-                                   put(1, part);
-                           });
+                           [this](const QByteArray& part) { put(1, part); });
         }
         dirListing::WalkOptions options;
         options.recursive = recursive;
@@ -1025,7 +1014,6 @@ void Batch::cmdDir(const std::vector<Token>& args)
             return std::any_of(g.patterns.begin(), g.patterns.end(),
                                [&](const NamePattern& p) { return p.matches(name); });
         };
-        options.skipped = [this](const QString& message) { fail(message); };
         dirListing::walkEach(g.folder, fs::host(g.folder), options, dirCount,
                              [&writer](const dirListing::Folder& f) { writer->folder(f); });
     }
@@ -1034,8 +1022,6 @@ void Batch::cmdDir(const std::vector<Token>& args)
         return;
     }
     writer->finish(dirCount);
-    if (sharedSink)
-        put(1, held);
     if (!writer->anyFile())
         refuse("File Not Found");
 }
