@@ -1150,6 +1150,48 @@ namespace {
 // A run over the found files lets the window answer once this many milliseconds have passed.
 constexpr qint64 kTurnMs = 20;
 
+// What an exploration checks a file of the folder against: the ID numbers the list holds and the
+// files its entries name. A list entry is a song by its file: only an entry of the very file a
+// found song is makes it refused; another file under a listed number is a song of its own.
+class listedFiles {
+public:
+    explicit listedFiles(const songList<song>& list) : m_list(list) { make(); }
+    void make()
+    {
+        m_ids.clear();
+        m_files.clear();
+        for (int n = 1; n <= m_list.count(); ++n) {
+            const song& s = m_list.at(n);
+            m_ids.insert(s.IDnum());
+            m_files[libraryMan::fileLookupKey(s.folder(), s.longFilename())].push_back(path(s));
+        }
+    }
+    // A song added in this run: a file of the folder, which no earlier one of the run names.
+    void add(const song& s) { m_ids.insert(s.IDnum()); }
+    bool holdsID(const QString& id) const { return m_ids.contains(id); }
+    // Whether an entry the list held before names the file of s (another case of its names too,
+    // where the disk finds them alike).
+    bool holdsFileOf(const song& s) const
+    {
+        const auto it = m_files.constFind(libraryMan::fileLookupKey(s.folder(), s.longFilename()));
+        if (it == m_files.cend())
+            return false;
+        const QString own = path(s);
+        return std::any_of(it->begin(), it->end(),
+                           [&own](const QString& entry) { return entry == own || fs::sameFile(entry, own); });
+    }
+
+private:
+    static QString path(const song& s)
+    {
+        const QString folder = s.folder();
+        return (folder.endsWith('\\') ? folder : folder + '\\') + s.longFilename();
+    }
+    const songList<song>& m_list;
+    QSet<QString> m_ids;
+    QHash<QString, QStringList> m_files;
+};
+
 void explore(bool win9x)
 {
     const QString procedure = win9x ? "mixDiscMan.exploreFolder98" : "mixDiscMan.exploreFolder";
@@ -1198,6 +1240,8 @@ void explore(bool win9x)
     fs::FolderListings listings;
     libraryMan::songsBySize library;
     listedSongs<song> listed(list());
+    listedFiles files(list());
+    const mainModule::debugLogBatch logBatch;
     QStringList said;
     bool added = false;
     const auto show = [&] {
@@ -1213,11 +1257,14 @@ void explore(bool win9x)
     for (song& s : found) {
         if (msSinceEvents() >= kTurnMs) {
             show();
+            mainModule::debugLogBatch::turn();
             listings.outside(doEvents);
             if (Application::programEnded())
                 return;
-            if (listed.stale())
+            if (listed.stale()) {
                 listed.make();
+                files.make();
+            }
         }
         const double size = s.getTrueFileSize();
         const QString longName = s.storedLongFilename();
@@ -1248,11 +1295,28 @@ void explore(bool win9x)
             if (ref && rt::val(ref->IDnum()) > 0)
                 s.cloneSelf(*ref, 2);
         }
-        // As addSong takes it.
+        // The disc gets every file of the folder: each is listed. Only an entry of this very
+        // file is refused, as addSong refuses a song the list holds; a second file under a number
+        // the list holds (two copies of one song, a file of a library song's size) is listed
+        // under a number of its own, and the log says so.
+        if (files.holdsFileOf(s)) {
+            said << "The song [" + s.title() + "] is already on this list";
+            continue;
+        }
+        if (files.holdsID(s.IDnum())) {
+            const QString held = s.IDnum();
+            s.IDnum(toolBox::makeRandomID());
+            mainModule::debugLog(procedure + " : [" + drives::toShown(s.fullFilenameWithPath(false).left(260)) +
+                                     "] has the ID number " + held +
+                                     " of another song of the list, it is listed with the ID number " + s.IDnum(),
+                                 true);
+        }
+        // As addSong takes it (a song of a listed song's name and size is noted).
         if (listed.refuses(s, said))
             continue;
         const songPtr copy = appendSong(s, "false");
         listed.add(*copy);
+        files.add(*copy);
         added = true;
         said << copy->title() + " added to mix disc";
     }

@@ -6,6 +6,7 @@
 #include "core/frmLog.h"
 #include "core/frmSettings.h"
 #include "core/mainModule.h"
+#include "core/toolBox.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
@@ -16,6 +17,7 @@
 #include "mixdisc/mixDiscMan.h"
 #include "platform/batchThread.h"
 #include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include "platform/shell.h"
@@ -30,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -438,8 +441,9 @@ static QStringList loggedStatuses()
 }
 
 // Each file becomes the song adding it by itself would make: the library song of its size (of its
-// name among several), a song the list holds already refused, a song of a listed song's exact
-// name and size noted as a duplicate (once for each), each song announced in turn.
+// name among several), a song of a listed song's exact name and size noted as a duplicate (once
+// for each), each song announced in turn. A second file of a library song the list holds is
+// listed too, under a number of its own: the disc gets it.
 TEST_F(MixTest, ExplorationTakesTheSongsAndSaysWhatAddingEachOneSays)
 {
     fastClock();
@@ -481,20 +485,74 @@ TEST_F(MixTest, ExplorationTakesTheSongsAndSaysWhatAddingEachOneSays)
     // (The listing is in name order, capitals first; "a.mp3" comes after "A a.mp3", which took
     // the library's only song of its size.)
     EXPECT_EQ(songs.join('\n').toStdString(),
-              QStringList({"A a.mp3|Lib A|111|5", "B.mp3|B|new|3", "b.mp3|B|new|3", "c.mp3|C|new|4", "d.mp3|D|new|6",
-                           "w2.MP3|Lib W2|555|9", "y.mp3|Lib Y|333|7", "z.mp3|Lib X|222|7"})
+              QStringList({"A a.mp3|Lib A|111|5", "a.mp3|Lib A|new|5", "B.mp3|B|new|3", "b.mp3|B|new|3", "c.mp3|C|new|4",
+                           "d.mp3|D|new|6", "w2.MP3|Lib W2|555|9", "y.mp3|Lib Y|333|7", "z.mp3|Lib X|222|7",
+                           "zz.mp3|Lib X|new|7"})
                   .join('\n')
                   .toStdString());
     EXPECT_EQ(loggedStatuses().join('\n').toStdString(),
-              QStringList({"Lib A added to mix disc", "The song [Lib A] is already on this list", "B added to mix disc",
+              QStringList({"Lib A added to mix disc", "Lib A added to mix disc", "B added to mix disc",
                            "The song [B] appears to be a duplicate", "The song [B] appears to be a duplicate",
                            "B added to mix disc", "C added to mix disc", "D added to mix disc",
                            "Lib W2 added to mix disc", "Lib Y added to mix disc", "Lib X added to mix disc",
-                           "The song [Lib X] is already on this list"})
+                           "Lib X added to mix disc"})
                   .join('\n')
                   .toStdString());
-    EXPECT_EQ(status(), "The song [Lib X] is already on this list");
+    EXPECT_EQ(status(), "Lib X added to mix disc");
+    EXPECT_TRUE(log().contains("a.mp3] has the ID number 111 of another song of the list, it is listed with the ID number "));
     EXPECT_TRUE(mixDiscMan::unsyncedChanges());
+}
+
+// The list shows what the folder holds and the disc gets: files of one content under several
+// names (copies of a library song, a user's two copies of a song tagged with one number) are
+// each a song of the list, by its file, and the burner, run by the command processor after the
+// sync, takes the folder's files, those of the list.
+TEST_F(MixTest, FilesOfOneContentAreEachListedAsTheDiscGetsThem)
+{
+    fastClock();
+    registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
+    writeFile(tmp("lib.vql"), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:111\r\n title:Lib A\r\n size:5\r\n path:C:\\m\r\n"
+                              " longFilename:a.mp3\r\n</song>\r\n");
+    libraryMan::openLibrary(win(tmp("lib.vql")));
+    ASSERT_EQ(libraryMan::getSongCount(), 1);
+    const QByteArray tagged = QByteArray(100, 'x') + toolBox::makeID3v1Tag("Tagged", "", "", "", "vlqnID:4242", 255);
+    const QStringList names = {"a copy.mp3", "A.mp3", "a.mp3", "t1.mp3", "t2.mp3"}; // as listed, by name
+    for (const QString& name : names)
+        writeFile(playerDir() + "/Mix/" + name, name.startsWith('t') ? tagged : QByteArray("xxxxx"));
+    mixDiscMan::setOutputFolder("E:\\Mix");
+    mixDiscMan::setDiscCapacity(100 * MB);
+    mixDiscMan::setAudioDisc(false);
+    mixDiscMan::exploreFolder();
+
+    QStringList listed, titles;
+    QSet<QString> ids;
+    for (int n = 1; n <= mixDiscMan::getSongCount(); ++n) {
+        const songPtr s = mixDiscMan::songAt(n);
+        listed << s->longFilename();
+        titles << s->title();
+        ids.insert(s->IDnum());
+        EXPECT_TRUE(fs::fileExists(s->fullFilenameWithPath(false))) << s->longFilename().toStdString();
+    }
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(titles, QStringList({"Lib A", "Lib A", "Lib A", "Tagged", "Tagged"}));
+    EXPECT_EQ(ids.size(), 5); // each by a number of its own: each is found again by it
+    EXPECT_TRUE(ids.contains("111") && ids.contains("4242"));
+    EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes() - mixDiscMan::remainingBytes(), 3 * 5 + 2 * 228);
+    // Explored again, each file is an entry's already: each is refused, by name.
+    frmLog::get()->setText(QString());
+    mixDiscMan::exploreFolder();
+    EXPECT_EQ(mixDiscMan::getSongCount(), 5);
+    EXPECT_EQ(loggedStatuses().filter("is already on this list").size(), 5);
+
+    frmSettings* f = frmSettings::get();
+    f->chkShowBat->setChecked(false);
+    f->setPluginScript(3, "\"C:\\bin\\cp\" -r \"$X\" \"" + win(tmp("disc")) + "\"");
+    mixDiscMan::setBurnAfterSync(true);
+    mixDiscMan::syncMixDisc();
+    EXPECT_EQ(status(), "Done burning CD");
+    QStringList burned = QDir(tmp("disc")).entryList(QDir::Files, QDir::Name);
+    listed.sort();
+    EXPECT_EQ(burned, listed);
 }
 
 // The songs of a large folder are drawn and announced as the window answers, not after each
