@@ -385,23 +385,37 @@ TEST_F(MixTest, ExplorationAddsTheKnownSongFilesOfTheOutputFolderOnline)
 }
 
 // A file's name is its bytes: a name with a blank at either end is listed as it is, beside the
-// file whose name has none.
-TEST_F(MixTest, ExplorationKeepsTheBlanksAtTheEndsOfNames)
+// file whose name has none, and a name holding a line break is listed too, in both layouts.
+TEST_F(MixTest, ExplorationKeepsTheBlanksAtTheEndsOfNamesAndTheirLineBreaks)
 {
     fastClock();
     registry::saveSetting("velloquin", "fileTypes", "type1", "mp3");
     writeFile(playerDir() + "/Mix/ lead.mp3", "1");
     writeFile(playerDir() + "/Mix/lead.mp3", "12");
     writeFile(playerDir() + "/Mix/tail.mp3 ", "123");
-    mixDiscMan::setOutputFolder("E:\\Mix");
-    mixDiscMan::setDiscCapacity(100 * MB);
-    mixDiscMan::exploreFolder();
-    QStringList names;
-    for (int n = 1; n <= mixDiscMan::getSongCount(); ++n)
-        names << mixDiscMan::songAt(n)->longFilename();
-    names.sort();
-    EXPECT_EQ(names, QStringList({" lead.mp3", "lead.mp3"}));
-    // "tail.mp3 " is of no known type: its extension is "mp3 ".
+    writeFile(playerDir() + "/Mix/two\r\nlines.mp3", "1234");
+    const QString twoLines = "two" + drives::toWindowsName("\r\n") + "lines.mp3";
+    for (const char* os : {"XP", "98"}) {
+        SCOPED_TRACE(os);
+        mainModule::setOSName(os);
+        mixDiscMan::reset();
+        mixDiscMan::setOutputFolder("E:\\Mix");
+        mixDiscMan::setDiscCapacity(100 * MB);
+        mixDiscMan::exploreFolder();
+        QStringList names;
+        for (int n = 1; n <= mixDiscMan::getSongCount(); ++n) {
+            const songPtr s = mixDiscMan::songAt(n);
+            names << s->longFilename();
+            EXPECT_EQ(fs::length(s->folder() + "\\" + s->shortFilename()), s->getTrueFileSize());
+        }
+        names.sort();
+        // (The older layout reads the extension from the short name's column: "tail.mp3 " is an
+        // mp3 there.)
+        EXPECT_EQ(names, QString(os) == "XP" ? QStringList({" lead.mp3", "lead.mp3", twoLines})
+                                             : QStringList({" lead.mp3", "lead.mp3", "tail.mp3 ", twoLines}));
+    }
+    mainModule::setOSName("XP");
+    // "tail.mp3 " is of no known type in the NT layout: its extension is "mp3 ".
 }
 
 // The songs of a large folder are added while the window answers every so often, the list part

@@ -1,6 +1,8 @@
 #include "playertest.h"
 #include "core/toolBox.h"
 #include "platform/FlexGrid.h"
+#include "platform/drives.h"
+#include "platform/fs.h"
 #include "platform/textfile.h"
 #include "support/fullDisk.h"
 #include <QMap>
@@ -399,6 +401,30 @@ TEST_F(Exploring, AListingThatCannotBeWrittenWholeIsRefusedAndNothingChanges)
 
     mp3man::scanDevices();
     EXPECT_EQ(mp3man::getSongCount(), 121);
+}
+
+// A name holding a line break, a file's or a folder's, is a song of the player like any other,
+// in both layouts: listed and found again by its path (and by its short name).
+TEST_F(Exploring, NamesHoldingLineBreaksAreListedAsThemselves)
+{
+    writeFile(playerDir() + "/a\nb.mp3", QByteArray(1000, 'a'));
+    writeFile(playerDir() + "/Two\r\nLines/c.mp3", QByteArray(2000, 'c'));
+    registry::saveSetting("velloquin", "devices", "drive1", "e");
+    for (const char* os : {"XP", "98"}) {
+        SCOPED_TRACE(os);
+        mainModule::setOSName(os);
+        mp3man::clearSongs();
+        mp3man::loadDevices();
+        QStringList paths;
+        for (int n = 1; n <= mp3man::getSongCount(); ++n) {
+            const songPtr s = mp3man::getSongReference(n);
+            paths << drives::toShown(s->folder() + "\\" + s->longFilename());
+            EXPECT_EQ(fs::length(s->folder() + "\\" + s->longFilename()), s->getTrueFileSize());
+            EXPECT_EQ(fs::length(s->folder() + "\\" + s->shortFilename()), s->getTrueFileSize());
+        }
+        paths.sort();
+        EXPECT_EQ(paths, QStringList({"E:\\Two\\x0D\\x0ALines\\c.mp3", "E:\\a\\x0Ab.mp3"}));
+    }
 }
 
 TEST_F(Exploring, TheGridShowsTheOfflineCheckOfTheScan)

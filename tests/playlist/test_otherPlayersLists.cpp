@@ -438,33 +438,45 @@ TEST_F(OtherPlayersLists, ASaveKeepsTheMarkLoneTitleLinesAndLengthsOfTheFile)
 
 }
 
-// A song whose name is not text: the playlist gives other players the file's own bytes, as a
-// file address, and reads the same file back from it.
-TEST_F(OtherPlayersLists, ANameThatIsNotTextGoesAsTheAddressOfItsBytes)
+// A song whose name is not text, or holds a line break (which would end a path line): the
+// playlist gives other players the file's own bytes, as a file address, and reads the same file
+// back from it.
+TEST_F(OtherPlayersLists, ANameThatIsNotTextOrHoldsALineBreakGoesAsTheAddressOfItsBytes)
 {
-    QDir().mkpath(tmp("elsewhere"));
-    const QByteArray raw = tmp("elsewhere").toUtf8() + "/c\xe9.mp3";
-    struct Removed {
-        QByteArray path;
-        ~Removed() { ::unlink(path.constData()); } // Qt's own removal passes over such a name
-    } removed{raw};
-    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "123", 3), 3);
-    ::close(fd);
-    const QString name = "c" + QString(QChar(0xF0E9)) + ".mp3";
-    song c = makeSong("Song C", "idC", win(tmp("elsewhere")), name);
-    playlistMan::addSong(c, "", true);
-    QDir().mkpath(tmp("lists"));
-    ASSERT_TRUE(playlistMan::writeCopy(win(tmp("lists/bytes.m3u"))));
-    const QStringList saved = fileLines(tmp("lists/bytes.m3u"));
-    EXPECT_EQ(saved.last(), "file://" + QUrl::toPercentEncoding(tmp("elsewhere"), "/") + "/c%E9.mp3");
+    const struct {
+        QByteArray raw;
+        QString name; // as the program holds it
+        QString escaped;
+    } cases[] = {
+        {"c\xe9.mp3", "c" + QString(QChar(0xF0E9)) + ".mp3", "c%E9.mp3"},
+        {"c\nd.mp3", "c" + QString(QChar(0xF00A)) + "d.mp3", "c%0Ad.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped.toStdString());
+        QDir().mkpath(tmp("elsewhere"));
+        const QByteArray raw = tmp("elsewhere").toUtf8() + "/" + c.raw;
+        struct Removed {
+            QByteArray path;
+            ~Removed() { ::unlink(path.constData()); } // Qt's own removal passes over such a name
+        } removed{raw};
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "123", 3), 3);
+        ::close(fd);
+        playlistMan::reset();
+        song s = makeSong("Song C", "idC", win(tmp("elsewhere")), c.name);
+        playlistMan::addSong(s, "", true);
+        QDir().mkpath(tmp("lists"));
+        ASSERT_TRUE(playlistMan::writeCopy(win(tmp("lists/bytes.m3u"))));
+        const QStringList saved = fileLines(tmp("lists/bytes.m3u"));
+        EXPECT_EQ(saved.last(), "file://" + QUrl::toPercentEncoding(tmp("elsewhere"), "/") + "/" + c.escaped);
 
-    playlistMan::reset();
-    playlistMan::loadPlaylistContents(win(tmp("lists/bytes.m3u")));
-    ASSERT_EQ(playlistMan::getSongCount(), 1);
-    EXPECT_EQ(playlistMan::getSongReference(1)->longFilename(), name);
-    EXPECT_EQ(fs::length(playlistMan::getSongReference(1)->folder() + "\\" + name), 3);
+        playlistMan::reset();
+        playlistMan::loadPlaylistContents(win(tmp("lists/bytes.m3u")));
+        ASSERT_EQ(playlistMan::getSongCount(), 1);
+        EXPECT_EQ(playlistMan::getSongReference(1)->longFilename(), c.name);
+        EXPECT_EQ(fs::length(playlistMan::getSongReference(1)->folder() + "\\" + c.name), 3);
+    }
 }
 
 // Another player lists two songs of one name in two folders, missing here or there with one

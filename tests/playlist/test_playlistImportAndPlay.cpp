@@ -238,32 +238,47 @@ TEST_F(ImportTest, ListingCommandKeepsFolderNamesInsideTheirQuotes)
     EXPECT_EQ(playlistMan::importCommand("C:\\a\" & del x > \"y", "C:\\l"), "dir \"C:\\a & del x  y\" /X /-c /on > \"C:\\l\"");
 }
 
+// Names with characters Windows forbids, or with a line break, are imported, shown as the user
+// reads them and copied under their own names through the batch, never over a look-alike.
 TEST_F(ImportTest, NamesWithCharactersWindowsForbidsShowAndCopyAsTheyAre)
 {
-    writeFile(tmp("imp/<u>under.mp3"), "under");
-    playlistMan::importFolder(win(tmp("imp")));
-    ASSERT_EQ(playlistMan::getSongCount(), 1);
-    listman::switchMode(3);
-    playlistMan::refreshList();
-    // The grid draws the name the folder holds.
-    FlexGrid* grid = frmMain::get()->grid;
-    int col = 0;
-    while (col < grid->cols() && grid->textMatrix(0, col) != "Filename")
-        ++col;
-    ASSERT_LT(col, grid->cols());
-    EXPECT_EQ(grid->shownText(1, col), "<u>under.mp3");
+    const struct {
+        QString name, shown, lookAlike;
+    } cases[] = {
+        {"<u>under.mp3", "<u>under.mp3", "uunder.mp3"},
+        {"line\nbreak.mp3", "line\\x0Abreak.mp3", "line break.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        playlistMan::reset();
+        libraryMan::closeLibrary(false);
+        QDir(tmp("imp")).removeRecursively();
+        QDir(tmp("import")).removeRecursively();
+        writeFile(tmp("imp/" + c.name), "under");
+        playlistMan::importFolder(win(tmp("imp")));
+        ASSERT_EQ(playlistMan::getSongCount(), 1);
+        listman::switchMode(3);
+        playlistMan::refreshList();
+        // The grid draws the name the folder holds.
+        FlexGrid* grid = frmMain::get()->grid;
+        int col = 0;
+        while (col < grid->cols() && grid->textMatrix(0, col) != "Filename")
+            ++col;
+        ASSERT_LT(col, grid->cols());
+        EXPECT_EQ(grid->shownText(1, col), c.shown);
 
-    // Sent to the library with its file copied home: the copy keeps the name, through the batch.
-    writeFile(tmp("import/uunder.mp3"), "another");
-    frmSettings::get()->chkLibHDDCopy->setChecked(true);
-    libraryMan::setHDDCopyPath(win(tmp("import")));
-    playlistMan::sendSongsToAnotherMode(0, 1);
-    EXPECT_EQ(readFile(tmp("import/<u>under.mp3")), "under");
-    EXPECT_EQ(readFile(tmp("import/uunder.mp3")), "another");
-    ASSERT_EQ(libraryMan::getSongCount(), 1);
-    EXPECT_TRUE(toolBox::fileExists(libraryMan::songAt(1)->fullFilenameWithPath(false)));
-    libraryMan::setHDDCopyPath(QString());
-    libraryMan::setDirty(false);
+        // Sent to the library with its file copied home: the copy keeps the name, through the batch.
+        writeFile(tmp("import/" + c.lookAlike), "another");
+        frmSettings::get()->chkLibHDDCopy->setChecked(true);
+        libraryMan::setHDDCopyPath(win(tmp("import")));
+        playlistMan::sendSongsToAnotherMode(0, 1);
+        EXPECT_EQ(readFile(tmp("import/" + c.name)), "under");
+        EXPECT_EQ(readFile(tmp("import/" + c.lookAlike)), "another");
+        ASSERT_EQ(libraryMan::getSongCount(), 1);
+        EXPECT_TRUE(toolBox::fileExists(libraryMan::songAt(1)->fullFilenameWithPath(false)));
+        libraryMan::setHDDCopyPath(QString());
+        libraryMan::setDirty(false);
+    }
 }
 
 TEST_F(ImportTest, OtherFolderWindowImportsTheTypedFolderOnEnter)
