@@ -2,6 +2,7 @@
 #include "support/fullDisk.h"
 #include "core/frmLog.h"
 #include "mainwindow/frmPlayer.h"
+#include "platform/drives.h"
 #include "platform/textfile.h"
 #include "playlist/frmImportOther.h"
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <thread>
 #include <QStyledItemDelegate>
 
@@ -353,21 +355,25 @@ TEST_F(PlayTest, CheckmarkedSongsGoIntoTheTemporaryPlaylist)
 {
     writeFile(tmp("m/a.mp3"), "a");
     writeFile(tmp("m/c.mp3"), "c");
+    writeFile(tmp("m/d\nd.mp3"), "d");
     const QString m = win(tmp("m"));
-    for (const QString& name : {"a.mp3", "b.mp3", "c.mp3"}) {
-        song s = makeSong(name, name, m, name);
+    for (const QString& name : {"a.mp3", "b.mp3", "c.mp3", "d\nd.mp3"}) {
+        song s = makeSong(name, name, m, drives::toWindowsName(name));
         playlistMan::addSong(s, "", true);
     }
     playlistMan::checkAll(true);
     playlistMan::playCheckedSongs();
     QStringList lines;
     ASSERT_TRUE(textfile::readLines(playlistMan::tempPlaylistPath(), lines));
-    EXPECT_EQ(lines, QStringList({tmp("m/a.mp3"), tmp("m/c.mp3")})); // host paths, as other players take them
+    // Host paths, as other players take them; a name with a line break, which a line cannot hold,
+    // as its file's address.
+    EXPECT_EQ(lines, QStringList({tmp("m/a.mp3"), tmp("m/c.mp3"),
+                                  "file://" + QUrl::toPercentEncoding(tmp("m"), "/") + "/d%0Ad.mp3"}));
     ASSERT_TRUE(frmPlayer::exists());
     EXPECT_TRUE(frmPlayer::get()->isVisible());
     EXPECT_EQ(frmPlayer::get()->wmp->URL(), playlistMan::tempPlaylistPath());
     EXPECT_EQ(frmPlayer::get()->wmp->entries(), lines);
-    EXPECT_EQ(status(), "Playing 2 songs.") << "b.mp3 has no file and went nowhere";
+    EXPECT_EQ(status(), "Playing 3 songs.") << "b.mp3 has no file and went nowhere";
     EXPECT_FALSE(playlistMan::continuousPlay());
 }
 
