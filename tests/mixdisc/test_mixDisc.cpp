@@ -552,10 +552,14 @@ TEST_F(MixTest, FilesOfOneContentAreEachListedAsTheDiscGetsThem)
     EXPECT_EQ(ids.size(), 5); // each by a number of its own: each is found again by it
     EXPECT_TRUE(ids.contains("111") && ids.contains("4242"));
     EXPECT_DOUBLE_EQ(mixDiscMan::capacityBytes() - mixDiscMan::remainingBytes(), 3 * 5 + 2 * 228);
-    // Explored again, each file is an entry's already: each is refused, by name.
+    // Explored again, each file is an entry's already: each is refused, by name. A file come
+    // meanwhile whose name differs from an entry's only in case is a file of its own: listed.
+    writeFile(playerDir() + "/Mix/T1.mp3", tagged);
     frmLog::get()->setText(QString());
     mixDiscMan::exploreFolder();
-    EXPECT_EQ(mixDiscMan::getSongCount(), 5);
+    ASSERT_EQ(mixDiscMan::getSongCount(), 6);
+    EXPECT_EQ(mixDiscMan::songAt(6)->longFilename(), "T1.mp3");
+    listed << "T1.mp3";
     EXPECT_EQ(loggedStatuses().filter("is already on this list").size(), 5);
 
     frmSettings* f = frmSettings::get();
