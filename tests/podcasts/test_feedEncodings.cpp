@@ -180,9 +180,9 @@ TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheServerTheDeclarationThenUtf8
         {bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xD0\x9F"), "utf-8", "", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"no-such-code\"?>"), "koi8-r", "koi8-r", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-16\"?>"), "", "", 0}, // 8-bit bytes cannot be UTF-16
-        {bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), "", "windows-1252", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), "", "ISO-8859-1", 0},
         {bytes("<rss>"), "koi8-r", "koi8-r", 0},
-        {bytes("<rss>"), "us-ascii", "windows-1252", 0},
+        {bytes("<rss>"), "us-ascii", "ISO-8859-1", 0},
         {bytes("<rss>"), "", "", 0},
     };
     for (const auto& c : cases) {
@@ -202,6 +202,7 @@ import feedparser
 folder = sys.argv[1]
 RU = "Привет, мир"
 FR = "Café “crème”"
+UNI = "Café – Ünïcödé"
 
 def rss(declared, title, n, pad=0):
     head = '<?xml version="1.0" encoding="%s"?>\n' % declared if declared else ''
@@ -232,6 +233,18 @@ forms = [
     ("UTF-16", RU, "utf-16-be", False, None),
     ("UTF-8", FR, "cp1252", False, None, 40000),            # its only 8-bit bytes far past the start
     (None, FR, "cp1252", False, "utf-8", 40000),
+    # UTF-8 that the server's charset or the declaration calls Latin-1 (a server's default): the
+    # feed reader reads each value whose bytes are UTF-8 as UTF-8.
+    ("UTF-8", UNI, "utf-8", False, "iso-8859-1"),
+    (None, UNI, "utf-8", False, "ISO-8859-1"),
+    ("ISO-8859-1", UNI, "utf-8", False, None),
+    ("UTF-8", UNI, "utf-8", True, "iso-8859-1"),
+    ("windows-1252", "Café Müller", "utf-8", False, None),
+    ("ISO-8859-1", FR, "cp1252", False, "iso-8859-1"),      # Latin-1 that is Windows-1252 really
+    # References to the codes 128 to 159 read as Windows-1252, and UTF-8's bytes written as references.
+    ("UTF-8", "Don&#146;t Stop &#150; Live &#133; &#x80;5", "utf-8", False, None),
+    ("UTF-8", "Caf&#195;&#169;", "utf-8", False, None),
+    (None, "Caf&#195;&#169; &#8211; Caf&#xE9;", "utf-8", False, "iso-8859-1"),  # not all bytes: as written
 ]
 types = ["text/xml", "application/xml", "application/rss+xml", "application/atom+xml"]
 found = []
@@ -250,7 +263,9 @@ for t in types:
         ctype = t + ("; charset=" + charset if charset else "")
         parsed = feedparser.parse(data, response_headers={"content-type": ctype})
         titles = [e.get("title", "") for e in parsed.entries]
-        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": title, "titles": titles})
+        expect = {"Don&#146;t Stop &#150; Live &#133; &#x80;5": "Don’t Stop – Live … €5",
+                  "Caf&#195;&#169;": "Café", "Caf&#195;&#169; &#8211; Caf&#xE9;": "CafÃ© – Café"}.get(title, title)
+        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": expect, "titles": titles})
 with open(os.path.join(folder, "served.json"), "w", encoding="utf-8") as f:
     json.dump(found, f, ensure_ascii=False)
 )PY";

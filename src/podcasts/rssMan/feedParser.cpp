@@ -244,7 +244,7 @@ void readItems(const QString& t, replyItems& items)
                 // An Atom author is named by its name element.
                 if (simple == 0)
                     raw = atomName(raw, prefix);
-                *field[simple] = xmlText(raw);
+                *field[simple] = valueText(raw);
                 if (simple == 3)
                     fields.link = absolute(items.base, fields.link);
                 else // a text shows no control character: each becomes a blank
@@ -394,8 +394,10 @@ QString familyOfFirstBytes(QByteArrayView b)
 
 // The encoding a name stands for, as the decoder knows it; empty when none is known or it is
 // UTF-8 (read as UTF-8 where valid, line by line as Windows-1252 where not: what feeds labelled
-// UTF-8 really hold). Latin-1 and ASCII labels read as Windows-1252, their superset, as browsers
-// read them: a quote mark from a Windows editor is then no control character.
+// UTF-8 really hold). Latin-1 and ASCII labels read as Latin-1, each byte its own character: a
+// value whose bytes are UTF-8 is then found whole (a UTF-8 feed its server calls ISO-8859-1),
+// and the codes 128 to 159 of the others read as Windows-1252 (a quote mark from a Windows
+// editor is no control character), as feed readers read them (see valueText).
 QString knownEncoding(QString name)
 {
     name = name.trimmed();
@@ -403,8 +405,9 @@ QString knownEncoding(QString name)
     if (lower.isEmpty() || lower == u"utf-8" || lower == u"utf8")
         return QString();
     if (lower == u"iso-8859-1" || lower == u"iso8859-1" || lower == u"latin1" || lower == u"latin-1" ||
-        lower == u"l1" || lower == u"us-ascii" || lower == u"ascii" || lower == u"iso_8859-1" ||
-        lower == u"cp1252" || lower == u"windows-1252" || lower == u"x-cp1252")
+        lower == u"l1" || lower == u"us-ascii" || lower == u"ascii" || lower == u"iso_8859-1")
+        return QStringLiteral("ISO-8859-1");
+    if (lower == u"cp1252" || lower == u"windows-1252" || lower == u"x-cp1252")
         return QStringLiteral("windows-1252");
     if (name.size() > 40)
         return QString();

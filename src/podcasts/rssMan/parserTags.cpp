@@ -1,5 +1,6 @@
 // The feed parser's tag scanning: where a tag ends, its name and attributes, an element's text, and a value's text with its references replaced.
 #include "podcasts/rssMan/feedParser.h"
+#include "platform/textfile.h"
 
 namespace rssMan {
 namespace detail {
@@ -288,3 +289,33 @@ QString xmlText(const QString& raw)
 }
 
 }
+
+namespace rssMan {
+namespace detail {
+
+QString windowsCodes(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+            c = textfile::fromAnsi(QByteArray(1, static_cast<char>(c.unicode())))[0];
+    return text;
+}
+
+QString utf8Where(const QString& text)
+{
+    bool high = false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return text;
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!high)
+        return text;
+    const QByteArray bytes = text.toLatin1();
+    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : text;
+}
+
+QString valueText(const QString& raw) { return windowsCodes(utf8Where(xmlText(raw))); }
+
+} // namespace detail
+} // namespace rssMan
