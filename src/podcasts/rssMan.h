@@ -155,18 +155,21 @@ struct feedItem {
     QString author, title;
     QString date; // an RSS item's date, else an Atom entry's publication, else its last update
     QString address;
+    QString extension; // the known extension the file's type gives when its address names no known type ("mp3")
     double length = 0;
     bool bareLink = false; // a link (href="...") outside the items' files: it has no fields
 };
 // An item of a reply that gives no entry, and why.
 struct passedItem {
     enum class reason {
-        noFile,  // it offers no file of a known type (enclosure, media:content or link)
+        noFile,  // it offers no file of a known type, by its address or its type (enclosure,
+                 // media:content or link)
         overCap, // the reply gave kMaxItemsPerReply entries before it
     };
     reason why = reason::noFile;
     QString title;
     QString address; // noFile: what it offered instead (a file of another type, else its link); overCap: its file
+    QString type;    // noFile: the type the feed gave that file, if any
 };
 // What a reply gives.
 struct parsedFeed {

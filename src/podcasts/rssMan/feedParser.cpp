@@ -20,30 +20,42 @@ struct knownTypes {
         return namesFileOfType(address,
                                [this](const QString& extension) { return lower.contains(extension.toLower()); });
     }
+    // The known extension of a file the feed types so ("audio/mpeg": "mp3"); "" when none.
+    QString extensionOfType(const QString& type) const
+    {
+        return clsRssFile::extensionOfType(type, [this](const QString& e) { return lower.contains(e.toLower()); });
+    }
 };
 
 // A file an item offers (an enclosure, an Atom enclosure link, a media:content): its address,
-// the type the feed gave it and its length.
+// the type the feed gave it and its length. A file whose address names no known type is taken
+// by its type (an episode served as "https://host/episodes/123", "audio/mpeg").
 struct offeredFile {
     QString address, type;
+    QString extension; // taken by its type: the type's known extension
     double length = 0;
-    QString other; // the first address offered of no known type
+    QString other, otherType; // the first file offered that is of no known type, and its type
 
     // Takes the file when it is the better one: the first of a known type, and an audio one over
     // a video one.
     void offer(const QString& a, const QString& t, double l, const knownTypes& types)
     {
-        if (!types.isMediaAddress(a)) {
-            if (other.isEmpty())
+        const bool named = types.isMediaAddress(a);
+        const QString byType = named || a.isEmpty() ? QString() : types.extensionOfType(t);
+        if (!named && byType.isEmpty()) {
+            if (other.isEmpty()) {
                 other = a;
+                otherType = t;
+            }
             return;
         }
-        const bool taken = types.isMediaAddress(address);
-        if (taken && !(type.startsWith(u"video/", Qt::CaseInsensitive) && t.startsWith(u"audio/", Qt::CaseInsensitive)))
+        if (!address.isEmpty() &&
+            !(type.startsWith(u"video/", Qt::CaseInsensitive) && t.startsWith(u"audio/", Qt::CaseInsensitive)))
             return;
         address = a;
         type = t;
         length = l;
+        extension = byType;
     }
 };
 
@@ -82,34 +94,30 @@ struct replyItems {
             between();
     }
     // Notes an item that gives no entry.
-    void pass(passedItem::reason why, const QString& title, const QString& address)
+    void pass(passedItem::reason why, const QString& title, const QString& address, const QString& type = QString())
     {
         if (found.passed.size() < kMaxItemsPerReply)
-            found.passed.push_back({why, title, address});
+            found.passed.push_back({why, title, address, type});
     }
 };
 
 void addItem(const itemFields& f, replyItems& items)
 {
-    // The enclosure is the item's file; its media:content is taken when it has no enclosure of a
-    // known type, and its link when neither names one.
+    // The enclosure is the item's file; its media:content is taken when it has no enclosure the
+    // program can take, and its link when neither is and the link names a file of a known type.
     const knownTypes& types = items.types;
-    QString address = f.enclosure.address;
-    double length = f.enclosure.length;
-    if (!types.isMediaAddress(address) && types.isMediaAddress(f.media.address)) {
-        address = f.media.address;
-        length = f.media.length;
-    }
-    if (!types.isMediaAddress(address) && types.isMediaAddress(f.link)) {
+    const offeredFile& file = f.enclosure.address.isEmpty() && !f.media.address.isEmpty() ? f.media : f.enclosure;
+    QString address = file.address;
+    double length = file.length;
+    QString extension = file.extension;
+    if (address.isEmpty() && types.isMediaAddress(f.link)) {
         address = f.link;
         length = 0;
     }
-    if (!types.isMediaAddress(address)) {
+    if (address.isEmpty()) {
         // What it offered instead: a file of another type, else its link (a page).
-        const QString offered = !f.enclosure.other.isEmpty() ? f.enclosure.other
-                                : !f.media.other.isEmpty()   ? f.media.other
-                                                             : f.link;
-        items.pass(passedItem::reason::noFile, f.title, offered);
+        const offeredFile& other = !f.enclosure.other.isEmpty() || f.media.other.isEmpty() ? f.enclosure : f.media;
+        items.pass(passedItem::reason::noFile, f.title, other.other.isEmpty() ? f.link : other.other, other.otherType);
         return;
     }
     if (!items.room()) {
@@ -122,6 +130,7 @@ void addItem(const itemFields& f, replyItems& items)
     // An RSS item's date, else an Atom entry's publication, else its last update.
     added.date = !f.date.isEmpty() ? f.date : !f.published.isEmpty() ? f.published : f.updated;
     added.address = address;
+    added.extension = extension;
     added.length = length;
     items.found.items.push_back(added);
 }
