@@ -84,6 +84,20 @@ case("atom with a prefix",
      '<a:author><a:name>Ann</a:name></a:author><a:link rel="enclosure" href="http://h/atom.mp3"/></a:entry>\n</a:feed>\n',
      "utf-8", expect="In Atom")
 
+# Atom titles in other forms: XHTML inside its div, base64 said so or by a type of no text.
+def atom(title_tag, ns="http://www.w3.org/2005/Atom"):
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<feed xmlns="%s"><title>F</title>\n<entry>%s'
+            '<author><name>Ann</name></author><link rel="enclosure" type="audio/mpeg" href="http://h/a.mp3"/>'
+            '</entry>\n</feed>\n' % (ns, title_tag))
+case("an xhtml title", atom('<title type="xhtml">\n <div xmlns="http://www.w3.org/1999/xhtml">Caf\u00e9 <b>Live</b>'
+                            ' &amp; &lt;more&gt;</div>\n</title>'), "utf-8", expect="Café <b>Live</b> &amp; &lt;more&gt;")
+case("an xhtml title of two divs", atom('<title type="xhtml"><div>One</div><div>Two</div></title>'), "utf-8",
+     expect="<div>One</div><div>Two</div>")
+case("a base64 title by its type", atom('<title type="application/octet-stream">Q2Fmw6kgTGl2ZQ==</title>'), "utf-8",
+     expect="Café Live")
+case("a base64 title said so", atom('<title mode="base64">Q2Fmw6kgTGl2ZQ==</title>', "http://purl.org/atom/ns#"),
+     "utf-8", expect="Café Live")
+
 found = []
 for i, (name, text, codec, mark, charset, expect) in enumerate(cases):
     data = (("\ufeff" + text) if mark else text).encode(codec)

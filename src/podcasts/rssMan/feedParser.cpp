@@ -253,7 +253,8 @@ void readItems(const QString& t, replyItems& items)
                 // An Atom author is named by its name element.
                 if (simple == 0)
                     raw = atomName(raw, prefix);
-                *field[simple] = valueText(raw);
+                // A title may be written in XHTML or base64.
+                *field[simple] = simple == 1 ? textConstructValue(raw, tag) : valueText(raw);
                 if (simple == 3)
                     fields.link = absolute(items.base, fields.link);
                 else // a text shows no control character: each becomes a blank

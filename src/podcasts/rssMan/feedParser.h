@@ -134,6 +134,12 @@ QString elementText(const QString& t, qsizetype from, nextOccurrence& close, rep
 // charset being wrong, or UTF-8 written as references, "&#195;&#169;") read as UTF-8; the codes
 // 128 to 159 as Windows-1252 ("&#146;" is ’).
 QString valueText(const QString& raw);
+// The value of a text that a tag may say is in another form (an Atom title): XHTML (type="xhtml")
+// is its markup inside its div, as written; base64 (mode="base64", or a type of no text such as
+// "application/octet-stream") is what it decodes to; anything else as valueText reads it.
+QString textConstructValue(const QString& raw, QStringView tag);
+// Line breaks in a text, with the blanks around them, folded into one blank; blanks at its ends taken off.
+QString foldLineBreaks(const QString& text);
 // The codes 128 to 159 of a text as Windows-1252 gives them; its other characters as they are.
 QString windowsCodes(QString text);
 // A text whose characters are all bytes (U+0000 to U+00FF), some past ASCII, and make valid UTF-8,

@@ -265,6 +265,16 @@ QString xmlText(const QString& raw)
         out += c;
         ++i;
     }
+    return detail::foldLineBreaks(out);
+}
+
+}
+
+namespace rssMan {
+namespace detail {
+
+QString foldLineBreaks(const QString& out)
+{
     // Line breaks inside a value (and the blanks around them) become one blank.
     QString folded;
     folded.reserve(out.size());
@@ -287,11 +297,6 @@ QString xmlText(const QString& raw)
     }
     return folded.trimmed();
 }
-
-}
-
-namespace rssMan {
-namespace detail {
 
 QString windowsCodes(QString text)
 {
@@ -316,6 +321,48 @@ QString utf8Where(const QString& text)
 }
 
 QString valueText(const QString& raw) { return windowsCodes(utf8Where(xmlText(raw))); }
+
+QString textConstructValue(const QString& raw, QStringView tag)
+{
+    const QHash<QString, QString> a = tag.contains(u'=') ? tagAttributes(tag.toString()) : QHash<QString, QString>();
+    const QString type = a.value("type").trimmed().toLower();
+    if (type == u"xhtml") {
+        // The XHTML markup inside its div, which is no part of it, as written.
+        QString inner = raw.trimmed();
+        // Only a div that holds all of it goes (not those of "<div>a</div><div>b</div>").
+        qsizetype depth = 0;
+        for (qsizetype pos = 0; pos < inner.size();) {
+            const qsizetype lt = inner.indexOf(u'<', pos);
+            if (lt < 0 || (depth == 0 && lt > 0))
+                break;
+            const qsizetype end = tagEnd(inner, lt);
+            const QStringView name = tagName(QStringView(inner).mid(lt, end - lt));
+            if (name.compare(u"div", Qt::CaseInsensitive) == 0 && !QStringView(inner).first(end).endsWith(u"/>")) {
+                ++depth;
+            } else if (name.compare(u"/div", Qt::CaseInsensitive) == 0 && --depth == 0) {
+                if (end == inner.size()) {
+                    const qsizetype start = tagEnd(inner, 0);
+                    inner = inner.mid(start, lt - start);
+                }
+                break;
+            }
+            pos = std::max(end, lt + 1);
+        }
+        return windowsCodes(utf8Where(foldLineBreaks(inner)));
+    }
+    // Base64: said so (Atom 0.3), or a type of no text (Atom 1.0's "application/octet-stream").
+    const bool base64 = a.value("mode").trimmed().compare(u"base64", Qt::CaseInsensitive) == 0 ||
+                        (!type.isEmpty() && type != u"text" && type != u"html" && type != u"plain" &&
+                         !type.startsWith(u"text/") && !type.endsWith(u"xml"));
+    if (base64) {
+        QByteArray code = xmlText(raw).toLatin1();
+        code.removeIf([](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+        const auto decoded = QByteArray::fromBase64Encoding(code, QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && decoded.decoded.isValidUtf8())
+            return windowsCodes(utf8Where(QString::fromUtf8(decoded.decoded).trimmed()));
+    }
+    return valueText(raw);
+}
 
 } // namespace detail
 } // namespace rssMan
