@@ -1,6 +1,7 @@
 // The feed parser's tag scanning: where a tag ends, its name and attributes, an element's text, and a value's text with its references replaced.
 #include "podcasts/rssMan/feedParser.h"
 #include "platform/textfile.h"
+#include <algorithm>
 
 namespace rssMan {
 namespace detail {
@@ -300,9 +301,13 @@ QString foldLineBreaks(const QString& out)
 
 QString windowsCodes(QString text)
 {
-    for (QChar& c : text)
-        if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
-            c = textfile::fromAnsi(QByteArray(1, static_cast<char>(c.unicode())))[0];
+    const auto c1 = [](QChar c) { return c.unicode() >= 0x80 && c.unicode() < 0xA0; };
+    const qsizetype first = std::find_if(text.cbegin(), text.cend(), c1) - text.cbegin();
+    if (first == text.size())
+        return text; // (most texts: not copied)
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (c1(text[i]))
+            text[i] = textfile::fromAnsi(QByteArray(1, static_cast<char>(text[i].unicode())))[0];
     return text;
 }
 
@@ -320,11 +325,20 @@ QString utf8Where(const QString& text)
     return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : text;
 }
 
-QString valueText(const QString& raw) { return windowsCodes(utf8Where(xmlText(raw))); }
+QString valueText(const QString& raw)
+{
+    QString text = xmlText(raw);
+    // A text in ASCII (most) is as it is.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
+    return windowsCodes(utf8Where(text));
+}
 
 QString textConstructValue(const QString& raw, QStringView tag)
 {
-    const QHash<QString, QString> a = tag.contains(u'=') ? tagAttributes(tag.toString()) : QHash<QString, QString>();
+    if (!tag.contains(u'='))
+        return valueText(raw);
+    const QHash<QString, QString> a = tagAttributes(tag.toString());
     const QString type = a.value("type").trimmed().toLower();
     if (type == u"xhtml") {
         // The XHTML markup inside its div, which is no part of it, as written.
