@@ -184,8 +184,9 @@ struct parsedFeed {
 parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context,
                      const QString& charset = QString());
 // The encoding of a feed's bytes, by the rules of XML served over the web: a byte-order mark;
-// else UTF-16 or UTF-32 when the first bytes show it; else the charset the server named, then
-// the declaration (`<?xml ... encoding="windows-1251"?>`), the first of them the bytes hold
+// else UTF-16 or UTF-32 when the first bytes show it; else UTF-8 when the declaration names it
+// and the bytes are valid UTF-8 past ASCII, whatever the server says; else the charset the
+// server named, then the declaration (`<?xml ... encoding="windows-1251"?>`), the first of them the bytes hold
 // without a fault (a feed labelled "us-ascii" or "utf-8" that is not is read as it declares);
 // else none (an empty name): then the bytes read as UTF-8 where they are valid and as
 // Windows-1252 where not. A name no decoder knows counts as not given. `markSize` is set to the

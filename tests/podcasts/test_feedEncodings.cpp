@@ -188,6 +188,9 @@ TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheServerTheDeclarationThenUtf8
         {bytes("<?xml version='1.0' encoding='KOI8-R'?><rss/>"), "windows-1251", "windows-1251", 0},
         {bytes("  <?xml version=\"1.0\" encoding = \"windows-1251\" ?>"), "", "windows-1251", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), "koi8-r", "koi8-r", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xC3\xA9"), "iso-8859-1", "", 0}, // UTF-8 as declared
+        {bytes("<?xml version='1.0' encoding='UTF-8'?>\xD0\x9F"), "windows-1251", "", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xC3"), "iso-8859-1", "ISO-8859-1", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"koi8-r\"?>\xF0"), "us-ascii", "koi8-r", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xD0\x9F"), "us-ascii", "", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xF0"), "utf-8", "windows-1251", 0},
@@ -260,11 +263,19 @@ forms = [
     ("UTF-8", "Caf&#195;&#169;", "utf-8", False, None),
     (None, "Caf&#195;&#169; &#8211; Caf&#xE9;", "utf-8", False, "iso-8859-1"),  # not all bytes: as written
 ]
+# Forms the feed reader reads garbled: UTF-8 that says so (by its mark or its declaration) under
+# a server's charset of another code, or with a reference to the codes 128 to 159 beside it.
+# The program reads the text as written.
+garbled = [
+    ("UTF-8", UNI, "utf-8", False, "windows-1252"),
+    ("UTF-8", UNI + ", Don&#146;t", "utf-8", False, "iso-8859-1"),
+    (None, UNI, "utf-8", True, "windows-1252"),
+]
 types = ["text/xml", "application/xml", "application/rss+xml", "application/atom+xml"]
 found = []
 n = 0
 for t in types:
-    for declared, title, codec, mark, charset, *pad in forms:
+    for declared, title, codec, mark, charset, *pad in forms + garbled:
         # Text/xml without a charset is read by the feed reader as the US-ASCII of old before
         # anything else, which these letters in UTF-16 happen to be: the mark rules here.
         if t == "text/xml" and codec.startswith("utf-16") and not charset:
@@ -278,15 +289,18 @@ for t in types:
         parsed = feedparser.parse(data, response_headers={"content-type": ctype})
         titles = [e.get("title", "") for e in parsed.entries]
         expect = {"Don&#146;t Stop &#150; Live &#133; &#x80;5": "Don’t Stop – Live … €5",
-                  "Caf&#195;&#169;": "Café", "Caf&#195;&#169; &#8211; Caf&#xE9;": "CafÃ© – Café"}.get(title, title)
-        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": expect, "titles": titles})
+                  "Caf&#195;&#169;": "Café", "Caf&#195;&#169; &#8211; Caf&#xE9;": "CafÃ© – Café",
+                  UNI + ", Don&#146;t": UNI + ", Don’t"}.get(title, title)
+        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": expect, "titles": titles,
+                      "readerRight": (declared, title, codec, mark, charset, *pad) not in garbled})
 with open(os.path.join(folder, "served.json"), "w", encoding="utf-8") as f:
     json.dump(found, f, ensure_ascii=False)
 )PY";
 
 // Feeds fetched from a server that serves them as text/xml, application/xml, RSS and Atom, with
 // and without a charset, a declaration and a byte-order mark, agreeing or not: each listed
-// with the title the feed reader reads in it.
+// with the title the feed reader reads in it, or, where that reader's is garbled (UTF-8 that
+// says so under a server's charset of another code), with the title as written.
 TEST_F(FeedEncodings, ServedFeedsReadAsAFeedReaderReadsThemByTheirTypeCharsetMarkAndDeclaration)
 {
     writeFile(tmp("served.py"), kServedMaker);
@@ -325,8 +339,13 @@ TEST_F(FeedEncodings, ServedFeedsReadAsAFeedReaderReadsThemByTheirTypeCharsetMar
         SCOPED_TRACE((feed["type"].toString() + " " + feed["file"].toString()).toStdString());
         const QJsonArray theirs = feed["titles"].toArray();
         ASSERT_EQ(theirs.size(), 1);
-        EXPECT_EQ(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
-        EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), theirs[0].toString().toStdString());
+        if (feed["readerRight"].toBool()) {
+            EXPECT_EQ(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
+            EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), theirs[0].toString().toStdString());
+        } else { // the text as written, where the feed reader's is garbled
+            EXPECT_NE(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
+            EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), feed["expect"].toString().toStdString());
+        }
     }
 }
 

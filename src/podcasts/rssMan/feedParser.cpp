@@ -548,6 +548,11 @@ QStringList encodingsToTry(QByteArrayView b, const QString& charset, qsizetype* 
     // server's "utf-8" for every file) is read as its declaration says.
     QStringList names;
     const QString declared = declaredEncoding(QString::fromLatin1(b.first(std::min<qsizetype>(b.size(), 512))));
+    // Bytes that are UTF-8 where the feed says they are, past ASCII, are UTF-8 whatever the
+    // server says (its "iso-8859-1" is often only its default): read in the server's charset,
+    // a text of both (a "–" beside a "&#146;") would not come back.
+    if (isUtf8Name(declared.trimmed()) && !allAscii(b) && b.isValidUtf8())
+        return {QStringLiteral("UTF-8")};
     for (const QString& name : {charset.trimmed(), declared.trimmed()})
         if (!name.isEmpty() && !isUnicodeName(name) && (isUtf8Name(name) || isAsciiName(name) || !knownEncoding(name).isEmpty()))
             names << name;
