@@ -59,7 +59,7 @@ QString yieldProblem()
     return (g_yield.passed == 1 ? QStringLiteral("its one item offers no")
                                 : "none of its " + rt::str(g_yield.passed) + " items offers a") +
            " sound or video file of a type the program plays" +
-           (offered.isEmpty() ? QString() : " (the first offers " + offered + ")");
+           (offered.isEmpty() ? QString() : (g_yield.passed == 1 ? " (it offers " : " (the first offers ") + offered + ")");
 }
 
 // The program is ending: no fetch starts or goes on waiting.
