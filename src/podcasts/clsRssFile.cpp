@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -188,6 +189,7 @@ void clsRssFile::cloneSelf(const clsRssFile& s)
     m_RssUrl = s.m_RssUrl;
     m_url = s.m_url;
     m_FileName = s.m_FileName;
+    m_typeExtension = s.m_typeExtension;
     m_title = s.m_title;
     m_fileSize = s.m_fileSize;
     m_DateTime = s.m_DateTime;
@@ -203,7 +205,7 @@ void clsRssFile::cloneSelf(const clsRssFile& s)
 void clsRssFile::init(int n)
 {
     m_Num = n;
-    m_FileName = fileNameFromUrl(m_url);
+    m_FileName = fileNameFromUrl(m_url, m_typeExtension);
     m_offline = true;
     m_IDnum = toolBox::makeRandomID();
     m_heldID.hold(m_IDnum);
@@ -216,8 +218,66 @@ void clsRssFile::url(const QString& address)
     m_server = toolBox::getHostFromURL(address);
 }
 
-QString clsRssFile::fileNameFromUrl(const QString& address)
+QString clsRssFile::extensionOfType(const QString& type, const std::function<bool(const QString&)>& known)
 {
+    // The types feeds give sound and video files, each with the extensions its files go by, the
+    // usual one first.
+    static const QHash<QString, QStringList> extensions = [] {
+        QHash<QString, QStringList> e;
+        const auto add = [&e](std::initializer_list<const char*> types, const QStringList& names) {
+            for (const char* t : types)
+                e.insert(QString::fromLatin1(t), names);
+        };
+        add({"audio/mpeg", "audio/mp3", "audio/mpeg3", "audio/x-mpeg", "audio/x-mp3", "audio/x-mpeg3", "audio/mpg",
+             "audio/x-mpg"},
+            {"mp3"});
+        add({"audio/mp4", "audio/x-m4a", "audio/m4a", "audio/mp4a-latm"}, {"m4a", "mp4"});
+        add({"audio/x-m4b", "audio/m4b"}, {"m4b", "m4a", "mp4"});
+        add({"audio/aac", "audio/aacp", "audio/x-aac"}, {"aac", "m4a"});
+        add({"video/mp4", "video/mpeg4"}, {"mp4", "m4v"});
+        add({"video/x-m4v", "video/m4v"}, {"m4v", "mp4"});
+        add({"audio/ogg", "audio/x-ogg", "audio/vorbis", "audio/x-vorbis+ogg"}, {"ogg", "oga"});
+        add({"audio/opus"}, {"opus", "ogg"});
+        add({"video/ogg"}, {"ogv", "ogg"});
+        add({"audio/wav", "audio/x-wav", "audio/wave", "audio/vnd.wave"}, {"wav"});
+        add({"audio/aiff", "audio/x-aiff"}, {"aif", "aiff", "aifc"});
+        add({"audio/x-ms-wma"}, {"wma"});
+        add({"video/x-ms-wmv"}, {"wmv"});
+        add({"video/x-ms-asf"}, {"asf"});
+        add({"audio/flac", "audio/x-flac"}, {"flac"});
+        add({"audio/webm"}, {"weba", "webm"});
+        add({"video/webm"}, {"webm"});
+        add({"video/quicktime"}, {"mov"});
+        add({"video/mpeg"}, {"mpg", "mpeg"});
+        add({"video/x-matroska"}, {"mkv"});
+        add({"audio/x-matroska"}, {"mka"});
+        add({"audio/3gpp", "video/3gpp"}, {"3gp"});
+        add({"audio/mp2", "audio/x-mp2"}, {"mp2"});
+        return e;
+    }();
+    // "audio/mpeg; charset=binary" is audio/mpeg.
+    const QString t = type.section(u';', 0, 0).trimmed().toLower();
+    for (const QString& extension : extensions.value(t))
+        if (known(extension))
+            return extension;
+    return QString();
+}
+
+QString clsRssFile::fileNameFromUrl(const QString& address, const QString& typeExtension)
+{
+    if (!typeExtension.isEmpty()) {
+        // The last part of the address's path ("123" of "/episodes/123?token=x"); for a page
+        // given a query ("get.php?file=show12") or no path, the address's own name; else
+        // "episode". The extension is the type's; one of another type stays part of the name.
+        const QString path = pathOf(address);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        QString stem = slash > address.indexOf(u"//") + 1 ? path.mid(slash + 1) : QString();
+        if (stem.isEmpty() || (stem.contains(u'.') && path.size() < address.size()))
+            stem = fileNameFromUrl(address);
+        if (stem.isEmpty())
+            stem = QStringLiteral("episode");
+        return stem + u'.' + typeExtension;
+    }
     QString name = address;
     for (qsizetype i = address.size() - 1; i >= 0; --i) {
         const QChar c = address[i];
@@ -875,6 +935,7 @@ void clsRssFile::clearAllFields()
     m_Num = 0;
     m_url.clear();
     m_FileName.clear();
+    m_typeExtension.clear();
     m_title.clear();
     m_DateTime.clear();
     m_author.clear();

@@ -74,7 +74,17 @@ public:
 
     // The file name of an address: the text after its last "&", "?", "=", "\" or "/"; or, when
     // that is of no known type and the path before a query string is, the path's last part.
-    static QString fileNameFromUrl(const QString& address);
+    // Given the extension the feed's type for the file gives (an address that names no known
+    // type: "https://host/episodes/123", "audio/mpeg"), the name of the address with that
+    // extension: "123.mp3".
+    static QString fileNameFromUrl(const QString& address, const QString& typeExtension = QString());
+    // The extension under which a file the feed types so is kept ("audio/mpeg" is "mp3"): the
+    // first of the type's extensions that `known` takes; "" for a type of no sound or video, or
+    // one whose extensions `known` takes none of.
+    static QString extensionOfType(const QString& type, const std::function<bool(const QString&)>& known);
+    // The extension the feed's type for the file gave, when its address names no known type ("" otherwise).
+    QString typeExtension() const { return m_typeExtension; }
+    void typeExtension(const QString& extension) { m_typeExtension = extension; }
     // The address without its query string and fragment.
     static QString pathOf(const QString& address);
     // The name under which a download is looked for in its folder: the file name made safe
@@ -155,6 +165,7 @@ private:
     QString m_RssUrl;
     QString m_url;
     QString m_FileName;
+    QString m_typeExtension;
     QString m_title;
     int m_gridRow = 0;
     double m_fileSize = 0;

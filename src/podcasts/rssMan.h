@@ -155,18 +155,21 @@ struct feedItem {
     QString author, title;
     QString date; // an RSS item's date, else an Atom entry's publication, else its last update
     QString address;
+    QString extension; // the known extension the file's type gives when its address names no known type ("mp3")
     double length = 0;
     bool bareLink = false; // a link (href="...") outside the items' files: it has no fields
 };
 // An item of a reply that gives no entry, and why.
 struct passedItem {
     enum class reason {
-        noFile,  // it offers no file of a known type (enclosure, media:content or link)
+        noFile,  // it offers no file of a known type, by its address or its type (enclosure,
+                 // media:content or link)
         overCap, // the reply gave kMaxItemsPerReply entries before it
     };
     reason why = reason::noFile;
     QString title;
     QString address; // noFile: what it offered instead (a file of another type, else its link); overCap: its file
+    QString type;    // noFile: the type the feed gave that file, if any
 };
 // What a reply gives.
 struct parsedFeed {
@@ -181,8 +184,9 @@ struct parsedFeed {
 parsedFeed parseFeed(QByteArrayView reply, const QString& address, const feedContext& context,
                      const QString& charset = QString());
 // The encoding of a feed's bytes, by the rules of XML served over the web: a byte-order mark;
-// else UTF-16 or UTF-32 when the first bytes show it; else the charset the server named, then
-// the declaration (`<?xml ... encoding="windows-1251"?>`), the first of them the bytes hold
+// else UTF-16 or UTF-32 when the first bytes show it; else UTF-8 when the declaration names it
+// and the bytes are valid UTF-8 past ASCII, whatever the server says; else the charset the
+// server named, then the declaration (`<?xml ... encoding="windows-1251"?>`), the first of them the bytes hold
 // without a fault (a feed labelled "us-ascii" or "utf-8" that is not is read as it declares);
 // else none (an empty name): then the bytes read as UTF-8 where they are valid and as
 // Windows-1252 where not. A name no decoder knows counts as not given. `markSize` is set to the

@@ -84,6 +84,20 @@ case("atom with a prefix",
      '<a:author><a:name>Ann</a:name></a:author><a:link rel="enclosure" href="http://h/atom.mp3"/></a:entry>\n</a:feed>\n',
      "utf-8", expect="In Atom")
 
+# Atom titles in other forms: XHTML inside its div, base64 said so or by a type of no text.
+def atom(title_tag, ns="http://www.w3.org/2005/Atom"):
+    return ('<?xml version="1.0" encoding="utf-8"?>\n<feed xmlns="%s"><title>F</title>\n<entry>%s'
+            '<author><name>Ann</name></author><link rel="enclosure" type="audio/mpeg" href="http://h/a.mp3"/>'
+            '</entry>\n</feed>\n' % (ns, title_tag))
+case("an xhtml title", atom('<title type="xhtml">\n <div xmlns="http://www.w3.org/1999/xhtml">Caf\u00e9 <b>Live</b>'
+                            ' &amp; &lt;more&gt;</div>\n</title>'), "utf-8", expect="Café <b>Live</b> &amp; &lt;more&gt;")
+case("an xhtml title of two divs", atom('<title type="xhtml"><div>One</div><div>Two</div></title>'), "utf-8",
+     expect="<div>One</div><div>Two</div>")
+case("a base64 title by its type", atom('<title type="application/octet-stream">Q2Fmw6kgTGl2ZQ==</title>'), "utf-8",
+     expect="Café Live")
+case("a base64 title said so", atom('<title mode="base64">Q2Fmw6kgTGl2ZQ==</title>', "http://purl.org/atom/ns#"),
+     "utf-8", expect="Café Live")
+
 found = []
 for i, (name, text, codec, mark, charset, expect) in enumerate(cases):
     data = (("\ufeff" + text) if mark else text).encode(codec)
@@ -174,15 +188,18 @@ TEST_F(FeedEncodings, TheEncodingComesFromTheMarkTheServerTheDeclarationThenUtf8
         {bytes("<?xml version='1.0' encoding='KOI8-R'?><rss/>"), "windows-1251", "windows-1251", 0},
         {bytes("  <?xml version=\"1.0\" encoding = \"windows-1251\" ?>"), "", "windows-1251", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), "koi8-r", "koi8-r", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xC3\xA9"), "iso-8859-1", "", 0}, // UTF-8 as declared
+        {bytes("<?xml version='1.0' encoding='UTF-8'?>\xD0\x9F"), "windows-1251", "", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xC3"), "iso-8859-1", "ISO-8859-1", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"koi8-r\"?>\xF0"), "us-ascii", "koi8-r", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-8\"?>\xD0\x9F"), "us-ascii", "", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xF0"), "utf-8", "windows-1251", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\xD0\x9F"), "utf-8", "", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"no-such-code\"?>"), "koi8-r", "koi8-r", 0},
         {bytes("<?xml version=\"1.0\" encoding=\"utf-16\"?>"), "", "", 0}, // 8-bit bytes cannot be UTF-16
-        {bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), "", "windows-1252", 0},
+        {bytes("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), "", "ISO-8859-1", 0},
         {bytes("<rss>"), "koi8-r", "koi8-r", 0},
-        {bytes("<rss>"), "us-ascii", "windows-1252", 0},
+        {bytes("<rss>"), "us-ascii", "ISO-8859-1", 0},
         {bytes("<rss>"), "", "", 0},
     };
     for (const auto& c : cases) {
@@ -202,6 +219,7 @@ import feedparser
 folder = sys.argv[1]
 RU = "Привет, мир"
 FR = "Café “crème”"
+UNI = "Café – Ünïcödé"
 
 def rss(declared, title, n, pad=0):
     head = '<?xml version="1.0" encoding="%s"?>\n' % declared if declared else ''
@@ -232,12 +250,32 @@ forms = [
     ("UTF-16", RU, "utf-16-be", False, None),
     ("UTF-8", FR, "cp1252", False, None, 40000),            # its only 8-bit bytes far past the start
     (None, FR, "cp1252", False, "utf-8", 40000),
+    # UTF-8 that the server's charset or the declaration calls Latin-1 (a server's default): the
+    # feed reader reads each value whose bytes are UTF-8 as UTF-8.
+    ("UTF-8", UNI, "utf-8", False, "iso-8859-1"),
+    (None, UNI, "utf-8", False, "ISO-8859-1"),
+    ("ISO-8859-1", UNI, "utf-8", False, None),
+    ("UTF-8", UNI, "utf-8", True, "iso-8859-1"),
+    ("windows-1252", "Café Müller", "utf-8", False, None),
+    ("ISO-8859-1", FR, "cp1252", False, "iso-8859-1"),      # Latin-1 that is Windows-1252 really
+    # References to the codes 128 to 159 read as Windows-1252, and UTF-8's bytes written as references.
+    ("UTF-8", "Don&#146;t Stop &#150; Live &#133; &#x80;5", "utf-8", False, None),
+    ("UTF-8", "Caf&#195;&#169;", "utf-8", False, None),
+    (None, "Caf&#195;&#169; &#8211; Caf&#xE9;", "utf-8", False, "iso-8859-1"),  # not all bytes: as written
+]
+# Forms the feed reader reads garbled: UTF-8 that says so (by its mark or its declaration) under
+# a server's charset of another code, or with a reference to the codes 128 to 159 beside it.
+# The program reads the text as written.
+garbled = [
+    ("UTF-8", UNI, "utf-8", False, "windows-1252"),
+    ("UTF-8", UNI + ", Don&#146;t", "utf-8", False, "iso-8859-1"),
+    (None, UNI, "utf-8", True, "windows-1252"),
 ]
 types = ["text/xml", "application/xml", "application/rss+xml", "application/atom+xml"]
 found = []
 n = 0
 for t in types:
-    for declared, title, codec, mark, charset, *pad in forms:
+    for declared, title, codec, mark, charset, *pad in forms + garbled:
         # Text/xml without a charset is read by the feed reader as the US-ASCII of old before
         # anything else, which these letters in UTF-16 happen to be: the mark rules here.
         if t == "text/xml" and codec.startswith("utf-16") and not charset:
@@ -250,14 +288,19 @@ for t in types:
         ctype = t + ("; charset=" + charset if charset else "")
         parsed = feedparser.parse(data, response_headers={"content-type": ctype})
         titles = [e.get("title", "") for e in parsed.entries]
-        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": title, "titles": titles})
+        expect = {"Don&#146;t Stop &#150; Live &#133; &#x80;5": "Don’t Stop – Live … €5",
+                  "Caf&#195;&#169;": "Café", "Caf&#195;&#169; &#8211; Caf&#xE9;": "CafÃ© – Café",
+                  UNI + ", Don&#146;t": UNI + ", Don’t"}.get(title, title)
+        found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": expect, "titles": titles,
+                      "readerRight": (declared, title, codec, mark, charset, *pad) not in garbled})
 with open(os.path.join(folder, "served.json"), "w", encoding="utf-8") as f:
     json.dump(found, f, ensure_ascii=False)
 )PY";
 
 // Feeds fetched from a server that serves them as text/xml, application/xml, RSS and Atom, with
 // and without a charset, a declaration and a byte-order mark, agreeing or not: each listed
-// with the title the feed reader reads in it.
+// with the title the feed reader reads in it, or, where that reader's is garbled (UTF-8 that
+// says so under a server's charset of another code), with the title as written.
 TEST_F(FeedEncodings, ServedFeedsReadAsAFeedReaderReadsThemByTheirTypeCharsetMarkAndDeclaration)
 {
     writeFile(tmp("served.py"), kServedMaker);
@@ -296,8 +339,13 @@ TEST_F(FeedEncodings, ServedFeedsReadAsAFeedReaderReadsThemByTheirTypeCharsetMar
         SCOPED_TRACE((feed["type"].toString() + " " + feed["file"].toString()).toStdString());
         const QJsonArray theirs = feed["titles"].toArray();
         ASSERT_EQ(theirs.size(), 1);
-        EXPECT_EQ(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
-        EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), theirs[0].toString().toStdString());
+        if (feed["readerRight"].toBool()) {
+            EXPECT_EQ(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
+            EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), theirs[0].toString().toStdString());
+        } else { // the text as written, where the feed reader's is garbled
+            EXPECT_NE(theirs[0].toString().toStdString(), feed["expect"].toString().toStdString());
+            EXPECT_EQ(ours.value(feed["name"].toString()).toStdString(), feed["expect"].toString().toStdString());
+        }
     }
 }
 

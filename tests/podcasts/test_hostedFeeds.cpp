@@ -196,10 +196,11 @@ TEST_F(HostedFeeds, ControlCharactersOfItemTextsAreReadAsBlanksAndNeverReachTheL
     FeedServer files;
     ASSERT_TRUE(feeds.listening() && files.listening());
     // Control characters written as references and as they are (a C1 control in UTF-8), in the
-    // title, the author and the date.
+    // title, the author and the date. (The C1 codes that Windows-1252 gives a character read as
+    // that character, as feed readers read them; these five it gives none.)
     feeds.reply = FeedServer::withLength(
-        "<rss><channel><item><title>Ep&#1;1&#x7F;&#x85;&#x2028;Pilot\xC2\x85!</title>"
-        "<author>Ann\xE2\x80\xA9" "B&#27;</author><pubDate>Mon,&#9;1 Jun&#x9F;2009</pubDate>"
+        "<rss><channel><item><title>Ep&#1;1&#x7F;&#x81;&#x2028;Pilot\xC2\x8D!</title>"
+        "<author>Ann\xE2\x80\xA9" "B&#27;</author><pubDate>Mon,&#9;1 Jun&#x9D;2009</pubDate>"
         "<enclosure url=\"" + files.address("/ep.mp3").toUtf8() + "\" length=\"9\"/></item></channel></rss>\n");
     files.routes["/ep.mp3"] = FeedServer::withLength(media("ep"), "audio/mpeg");
     rssMan::addFeed(feeds.address("/cast.xml"));

@@ -26,6 +26,43 @@ TEST_F(Items, FileNameIsTheTextAfterTheLastSeparator)
         EXPECT_EQ(clsRssFile::fileNameFromUrl(c.url), c.name) << c.url;
 }
 
+// An address that names no known type, taken by the type the feed gives its file: the type's
+// extension the program knows, after the name the address gives.
+TEST_F(Items, AFileTakenByItsTypeIsNamedWithTheTypesExtension)
+{
+    const struct {
+        const char* type;
+        QStringList known;
+        const char* extension;
+    } types[] = {
+        {"audio/MPEG", {"mp3"}, "mp3"},
+        {" audio/mpeg; charset=binary", {"mp3"}, "mp3"},
+        {"audio/mp4", {"mp3", "m4a", "mp4"}, "m4a"}, // the usual extension first
+        {"audio/x-m4a", {"mp3", "mp4"}, "mp4"},
+        {"audio/mpeg", {"ogg"}, ""},                 // a type the program does not play
+        {"video/mp4", {"mp3", "mp4"}, "mp4"},
+        {"application/pdf", {"mp3", "pdf"}, ""},     // no sound or video
+        {"", {"mp3"}, ""},
+    };
+    for (const auto& t : types)
+        EXPECT_EQ(clsRssFile::extensionOfType(t.type, [&t](const QString& e) { return t.known.contains(e); }),
+                  t.extension)
+            << t.type;
+    const struct {
+        const char* url;
+        const char* name;
+    } names[] = {
+        {"https://h/episodes/123", "123.mp3"},
+        {"https://h/episodes/123?token=a=b&c", "123.mp3"},
+        {"https://h/get.php?file=show12", "show12.mp3"}, // a page's query names the file
+        {"https://h/episodes/", "episode.mp3"},
+        {"https://h", "h.mp3"},
+        {"https://h/ep.html", "ep.html.mp3"},            // another type's extension stays part of the name
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(clsRssFile::fileNameFromUrl(n.url, "mp3"), n.name) << n.url;
+}
+
 TEST_F(Items, DownloadNamesStayInsideTheFolder)
 {
     EXPECT_EQ(clsRssFile::localFileName("show12.mp3"), "show12.mp3");

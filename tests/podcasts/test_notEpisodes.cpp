@@ -1,4 +1,5 @@
 #include "podcastTest.h"
+#include "playlist/playlistMan.h"
 #include "support/feedServer.h"
 #include "support/gzip.h"
 #include <QDir>
@@ -134,6 +135,62 @@ TEST_F(NotEpisodes, WhatCameIsJudgedByItsBytesWhateverItsTypeSays)
 // The status line and the download window name the file as it was saved: an address's escapes
 // undone ("My%20Show%20%231.mp3" is "My Show #1.mp3"), the next free name when the name was
 // taken, and a name of dots keeps its type.
+// Hosts serve episodes at addresses that name no type ("/episodes/123"): the enclosure's type
+// decides, fetched and downloaded through the real peers, and the episode is saved under that
+// type's extension. A feed whose items offer nothing the program can take says so, alone and
+// in a refresh of all feeds.
+TEST_F(NotEpisodes, AnEpisodeAtAnAddressOfNoTypeIsTakenByItsTypeAndSavedWithItsExtension)
+{
+    FeedServer feeds;
+    FeedServer files;
+    ASSERT_TRUE(feeds.listening() && files.listening());
+    const auto item = [&files](const char* title, const char* path, const char* type) {
+        return "<item><title>" + QString(title) + "</title><enclosure url=\"" + files.address(path) +
+               "\" length=\"1234\" type=\"" + type + "\"/></item>\n";
+    };
+    const auto feed = [](const QString& items) {
+        return ("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel><title>C</title>\n" +
+                items + "</channel></rss>\n").toUtf8();
+    };
+    const QString refused = item("Notes", "/notes/7", "application/pdf") + item("Odd", "/odd/8", "audio/x-no-such");
+    feeds.routes["/cast.xml"] = FeedServer::withLength(
+        feed(item("One", "/episodes/123", "audio/mpeg") + item("Two", "/episodes/124?sig=a=b", "audio/ogg; codecs=vorbis") +
+             refused));
+    feeds.routes["/nothing.xml"] = FeedServer::withLength(feed(refused));
+    files.routes["/episodes/123"] = FeedServer::withLength(episode("one"), "audio/mpeg");
+    files.routes["/episodes/124?sig=a=b"] = FeedServer::withLength(episode("two"), "audio/ogg");
+
+    rssMan::addFeed(feeds.address("/cast.xml"));
+    EXPECT_EQ(status(), "Done updating RSS feeds");
+    ASSERT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_EQ(rssMan::fileAt(1)->FileName(), "123.mp3");
+    EXPECT_EQ(rssMan::fileAt(2)->FileName(), "124.ogg");
+    EXPECT_EQ(rssMan::fileAt(1)->fileSize(), 1234);
+
+    // To the Playlist as a song of its type, and into the download folder.
+    rssMan::sendFilesToAnotherMode(3, 1);
+    ASSERT_EQ(playlistMan::getSongCount(), 1);
+    EXPECT_EQ(playlistMan::getSongReference(1)->longFilename(), "123.mp3");
+    EXPECT_TRUE(rssMan::beginDownload(2, false));
+    EXPECT_EQ(filesInDown(), QStringList({"123.mp3", "124.ogg"}));
+    EXPECT_EQ(readFile(down() + "/123.mp3"), episode("one"));
+    EXPECT_EQ(readFile(down() + "/124.ogg"), episode("two"));
+    EXPECT_EQ(rssMan::fileAt(2)->downloadFile(), win(down()) + "\\124.ogg");
+
+    const QString nothing = "none of its 2 items offers a sound or video file of a type the program plays (the first offers " +
+                            files.address("/notes/7") + " typed application/pdf)";
+    rssMan::addFeed(feeds.address("/nothing.xml"));
+    EXPECT_EQ(status(), "The feed offers nothing the program can take: " + nothing + ".");
+    EXPECT_EQ(rssMan::getFileCount(), 2);
+    EXPECT_TRUE(debugLog().contains(nothing)) << debugLog().toStdString();
+
+    rssMan::refreshAllFeeds();
+    EXPECT_EQ(status(), "1 of 2 feeds offer nothing the program can take: " + feeds.address("/nothing.xml") + ": " +
+                            nothing + ".");
+    EXPECT_EQ(rssMan::getFileCount(), 2);
+    playlistMan::reset();
+}
+
 TEST_F(NotEpisodes, TheStatusAndTheWindowNameTheFileAsSaved)
 {
     FeedServer files;

@@ -81,7 +81,8 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
             for (const rssMan::feedItem& it : found.items) {
                 EXPECT_LE(it.title.size(), text.size());
                 EXPECT_LE(it.address.size(), text.size());
-                EXPECT_TRUE(rssMan::isMediaAddress(it.address));
+                // A file of a known type, by its address or else by its type.
+                EXPECT_TRUE(it.extension.isEmpty() ? rssMan::isMediaAddress(it.address) : it.extension == "mp3");
             }
         }
     }, {.count = 600});

@@ -20,30 +20,42 @@ struct knownTypes {
         return namesFileOfType(address,
                                [this](const QString& extension) { return lower.contains(extension.toLower()); });
     }
+    // The known extension of a file the feed types so ("audio/mpeg": "mp3"); "" when none.
+    QString extensionOfType(const QString& type) const
+    {
+        return clsRssFile::extensionOfType(type, [this](const QString& e) { return lower.contains(e.toLower()); });
+    }
 };
 
 // A file an item offers (an enclosure, an Atom enclosure link, a media:content): its address,
-// the type the feed gave it and its length.
+// the type the feed gave it and its length. A file whose address names no known type is taken
+// by its type (an episode served as "https://host/episodes/123", "audio/mpeg").
 struct offeredFile {
     QString address, type;
+    QString extension; // taken by its type: the type's known extension
     double length = 0;
-    QString other; // the first address offered of no known type
+    QString other, otherType; // the first file offered that is of no known type, and its type
 
     // Takes the file when it is the better one: the first of a known type, and an audio one over
     // a video one.
     void offer(const QString& a, const QString& t, double l, const knownTypes& types)
     {
-        if (!types.isMediaAddress(a)) {
-            if (other.isEmpty())
+        const bool named = types.isMediaAddress(a);
+        const QString byType = named || a.isEmpty() ? QString() : types.extensionOfType(t);
+        if (!named && byType.isEmpty()) {
+            if (other.isEmpty()) {
                 other = a;
+                otherType = t;
+            }
             return;
         }
-        const bool taken = types.isMediaAddress(address);
-        if (taken && !(type.startsWith(u"video/", Qt::CaseInsensitive) && t.startsWith(u"audio/", Qt::CaseInsensitive)))
+        if (!address.isEmpty() &&
+            !(type.startsWith(u"video/", Qt::CaseInsensitive) && t.startsWith(u"audio/", Qt::CaseInsensitive)))
             return;
         address = a;
         type = t;
         length = l;
+        extension = byType;
     }
 };
 
@@ -82,34 +94,30 @@ struct replyItems {
             between();
     }
     // Notes an item that gives no entry.
-    void pass(passedItem::reason why, const QString& title, const QString& address)
+    void pass(passedItem::reason why, const QString& title, const QString& address, const QString& type = QString())
     {
         if (found.passed.size() < kMaxItemsPerReply)
-            found.passed.push_back({why, title, address});
+            found.passed.push_back({why, title, address, type});
     }
 };
 
 void addItem(const itemFields& f, replyItems& items)
 {
-    // The enclosure is the item's file; its media:content is taken when it has no enclosure of a
-    // known type, and its link when neither names one.
+    // The enclosure is the item's file; its media:content is taken when it has no enclosure the
+    // program can take, and its link when neither is and the link names a file of a known type.
     const knownTypes& types = items.types;
-    QString address = f.enclosure.address;
-    double length = f.enclosure.length;
-    if (!types.isMediaAddress(address) && types.isMediaAddress(f.media.address)) {
-        address = f.media.address;
-        length = f.media.length;
-    }
-    if (!types.isMediaAddress(address) && types.isMediaAddress(f.link)) {
+    const offeredFile& file = f.enclosure.address.isEmpty() && !f.media.address.isEmpty() ? f.media : f.enclosure;
+    QString address = file.address;
+    double length = file.length;
+    QString extension = file.extension;
+    if (address.isEmpty() && types.isMediaAddress(f.link)) {
         address = f.link;
         length = 0;
     }
-    if (!types.isMediaAddress(address)) {
+    if (address.isEmpty()) {
         // What it offered instead: a file of another type, else its link (a page).
-        const QString offered = !f.enclosure.other.isEmpty() ? f.enclosure.other
-                                : !f.media.other.isEmpty()   ? f.media.other
-                                                             : f.link;
-        items.pass(passedItem::reason::noFile, f.title, offered);
+        const offeredFile& other = !f.enclosure.other.isEmpty() || f.media.other.isEmpty() ? f.enclosure : f.media;
+        items.pass(passedItem::reason::noFile, f.title, other.other.isEmpty() ? f.link : other.other, other.otherType);
         return;
     }
     if (!items.room()) {
@@ -122,6 +130,7 @@ void addItem(const itemFields& f, replyItems& items)
     // An RSS item's date, else an Atom entry's publication, else its last update.
     added.date = !f.date.isEmpty() ? f.date : !f.published.isEmpty() ? f.published : f.updated;
     added.address = address;
+    added.extension = extension;
     added.length = length;
     items.found.items.push_back(added);
 }
@@ -244,7 +253,8 @@ void readItems(const QString& t, replyItems& items)
                 // An Atom author is named by its name element.
                 if (simple == 0)
                     raw = atomName(raw, prefix);
-                *field[simple] = xmlText(raw);
+                // A title may be written in XHTML or base64.
+                *field[simple] = simple == 1 ? textConstructValue(raw, tag) : valueText(raw);
                 if (simple == 3)
                     fields.link = absolute(items.base, fields.link);
                 else // a text shows no control character: each becomes a blank
@@ -394,8 +404,10 @@ QString familyOfFirstBytes(QByteArrayView b)
 
 // The encoding a name stands for, as the decoder knows it; empty when none is known or it is
 // UTF-8 (read as UTF-8 where valid, line by line as Windows-1252 where not: what feeds labelled
-// UTF-8 really hold). Latin-1 and ASCII labels read as Windows-1252, their superset, as browsers
-// read them: a quote mark from a Windows editor is then no control character.
+// UTF-8 really hold). Latin-1 and ASCII labels read as Latin-1, each byte its own character: a
+// value whose bytes are UTF-8 is then found whole (a UTF-8 feed its server calls ISO-8859-1),
+// and the codes 128 to 159 of the others read as Windows-1252 (a quote mark from a Windows
+// editor is no control character), as feed readers read them (see valueText).
 QString knownEncoding(QString name)
 {
     name = name.trimmed();
@@ -403,8 +415,9 @@ QString knownEncoding(QString name)
     if (lower.isEmpty() || lower == u"utf-8" || lower == u"utf8")
         return QString();
     if (lower == u"iso-8859-1" || lower == u"iso8859-1" || lower == u"latin1" || lower == u"latin-1" ||
-        lower == u"l1" || lower == u"us-ascii" || lower == u"ascii" || lower == u"iso_8859-1" ||
-        lower == u"cp1252" || lower == u"windows-1252" || lower == u"x-cp1252")
+        lower == u"l1" || lower == u"us-ascii" || lower == u"ascii" || lower == u"iso_8859-1")
+        return QStringLiteral("ISO-8859-1");
+    if (lower == u"cp1252" || lower == u"windows-1252" || lower == u"x-cp1252")
         return QStringLiteral("windows-1252");
     if (name.size() > 40)
         return QString();
@@ -535,6 +548,11 @@ QStringList encodingsToTry(QByteArrayView b, const QString& charset, qsizetype* 
     // server's "utf-8" for every file) is read as its declaration says.
     QStringList names;
     const QString declared = declaredEncoding(QString::fromLatin1(b.first(std::min<qsizetype>(b.size(), 512))));
+    // Bytes that are UTF-8 where the feed says they are, past ASCII, are UTF-8 whatever the
+    // server says (its "iso-8859-1" is often only its default): read in the server's charset,
+    // a text of both (a "–" beside a "&#146;") would not come back.
+    if (isUtf8Name(declared.trimmed()) && !allAscii(b) && b.isValidUtf8())
+        return {QStringLiteral("UTF-8")};
     for (const QString& name : {charset.trimmed(), declared.trimmed()})
         if (!name.isEmpty() && !isUnicodeName(name) && (isUtf8Name(name) || isAsciiName(name) || !knownEncoding(name).isEmpty()))
             names << name;

@@ -129,6 +129,22 @@ struct replySearches {
 // before the end of its item (a tag left open or mistyped never takes in the next item), to the
 // end of the line, the next tag or the end of the window, whichever comes first.
 QString elementText(const QString& t, qsizetype from, nextOccurrence& close, replySearches& s, qsizetype& next);
+// The text of an element's value as feed readers give it: its references replaced (xmlText); a
+// value whose characters are bytes of valid UTF-8 (a UTF-8 feed read as Latin-1, its server's
+// charset being wrong, or UTF-8 written as references, "&#195;&#169;") read as UTF-8; the codes
+// 128 to 159 as Windows-1252 ("&#146;" is ’).
+QString valueText(const QString& raw);
+// The value of a text that a tag may say is in another form (an Atom title): XHTML (type="xhtml")
+// is its markup inside its div, as written; base64 (mode="base64", or a type of no text such as
+// "application/octet-stream") is what it decodes to; anything else as valueText reads it.
+QString textConstructValue(const QString& raw, QStringView tag);
+// Line breaks in a text, with the blanks around them, folded into one blank; blanks at its ends taken off.
+QString foldLineBreaks(const QString& text);
+// The codes 128 to 159 of a text as Windows-1252 gives them; its other characters as they are.
+QString windowsCodes(QString text);
+// A text whose characters are all bytes (U+0000 to U+00FF), some past ASCII, and make valid UTF-8,
+// read as that UTF-8; any other text as it is.
+QString utf8Where(const QString& text);
 // The text of the name element of an author's text ("<name>Ann</name><email>…"), or the text
 // itself when it holds none; `prefix`, when given, is the one the author's own tag was written with.
 QString atomName(const QString& raw, const QString& prefix = QString());

@@ -116,6 +116,7 @@ bool processFeed(int n)
     g_currentFeed = n;
     g_fetchFailed = false;
     g_fetchProblem.clear();
+    g_yield = replyYield();
     g_heard = false;
     connectTarget();
     double mark = rt::round(rt::timer());
@@ -187,9 +188,12 @@ bool processFeed(int n)
         waitEvents(kWaitSlice);
     }
     drawFeedStatusLight(g_fetchFailed ? "red" : "green");
-    mainModule::setStatus(
-        g_fetchFailed ? "The feed could not be fetched: " + fetchProblem() + "." : QStringLiteral("Done updating RSS feeds"),
-        false);
+    // A feed whose reply gave the list nothing says why, not that it is done.
+    const QString nothing = g_fetchFailed ? QString() : yieldProblem();
+    mainModule::setStatus(g_fetchFailed        ? "The feed could not be fetched: " + fetchProblem() + "."
+                          : !nothing.isEmpty() ? "The feed offers nothing the program can take: " + nothing + "."
+                                               : QStringLiteral("Done updating RSS feeds"),
+                          false);
     return !g_fetchFailed;
 }
 
@@ -247,17 +251,27 @@ void refreshAllFeeds()
     }
     // The end tells of every feed that failed, not only of the last one fetched, and why the
     // first of them failed.
-    int tried = 0, failed = 0;
-    QString first;
-    for (int i = 1; i <= feedCount() && !exiting(); ++i, ++tried)
-        if (!processFeed(i) && ++failed == 1)
-            first = g_feeds[static_cast<size_t>(i)].url.left(300) + ": " + fetchProblem();
+    // So are the feeds that offer nothing the program can take.
+    int tried = 0, failed = 0, empty = 0;
+    QString first, firstEmpty;
+    for (int i = 1; i <= feedCount() && !exiting(); ++i, ++tried) {
+        if (!processFeed(i)) {
+            if (++failed == 1)
+                first = g_feeds[static_cast<size_t>(i)].url.left(300) + ": " + fetchProblem();
+        } else if (const QString nothing = yieldProblem(); !nothing.isEmpty() && ++empty == 1) {
+            firstEmpty = g_feeds[static_cast<size_t>(i)].url.left(300) + ": " + nothing;
+        }
+    }
     if (frmRSSDownload::exists())
         frmRSSDownload::get()->hide();
     if (failed > 0 && tried > 1 && !exiting()) {
         drawFeedStatusLight("red");
         mainModule::setStatus(rt::str(failed) + " of " + rt::str(tried) + " feeds could not be fetched: " + first +
-                                  (failed > 1 ? "; the others are in the log." : "."),
+                                  (failed > 1 || empty > 0 ? "; the others are in the log." : "."),
+                              false);
+    } else if (empty > 0 && tried > 1 && !exiting()) {
+        mainModule::setStatus(rt::str(empty) + " of " + rt::str(tried) + " feeds offer nothing the program can take: " +
+                                  firstEmpty + (empty > 1 ? "; the others are in the log." : "."),
                               false);
     }
 }

@@ -40,6 +40,7 @@ void addItem(const feedItem& f)
     added->title(f.title);
     added->DateTime(f.date);
     added->url(f.address);
+    added->typeExtension(f.extension);
     added->fileSize(f.length);
     list().append(added);
     added->init(list().count());
@@ -50,6 +51,16 @@ void addItem(const feedItem& f)
 // Adds the entries of a reply to the list and shows it; the window answers meanwhile.
 void addParsed(const parsedFeed& found)
 {
+    g_yield.read = true;
+    g_yield.entries += static_cast<int>(found.items.size());
+    for (const passedItem& p : found.passed) {
+        if (p.why != passedItem::reason::noFile)
+            continue;
+        if (g_yield.passed++ == 0)
+            g_yield.first = p;
+    }
+    if (found.items.isEmpty())
+        mainModule::logError("rssMan.parseFeedData", "the reply of [" + getCurrentFeedUrl() + "]: " + yieldProblem());
     for (const feedItem& f : found.items) {
         if (f.bareLink)
             addLinkedFile(f.address);

@@ -1,5 +1,7 @@
 // The feed parser's tag scanning: where a tag ends, its name and attributes, an element's text, and a value's text with its references replaced.
 #include "podcasts/rssMan/feedParser.h"
+#include "platform/textfile.h"
+#include <algorithm>
 
 namespace rssMan {
 namespace detail {
@@ -264,6 +266,16 @@ QString xmlText(const QString& raw)
         out += c;
         ++i;
     }
+    return detail::foldLineBreaks(out);
+}
+
+}
+
+namespace rssMan {
+namespace detail {
+
+QString foldLineBreaks(const QString& out)
+{
     // Line breaks inside a value (and the blanks around them) become one blank.
     QString folded;
     folded.reserve(out.size());
@@ -287,4 +299,84 @@ QString xmlText(const QString& raw)
     return folded.trimmed();
 }
 
+QString windowsCodes(QString text)
+{
+    const auto c1 = [](QChar c) { return c.unicode() >= 0x80 && c.unicode() < 0xA0; };
+    const qsizetype first = std::find_if(text.cbegin(), text.cend(), c1) - text.cbegin();
+    if (first == text.size())
+        return text; // (most texts: not copied)
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (c1(text[i]))
+            text[i] = textfile::fromAnsi(QByteArray(1, static_cast<char>(text[i].unicode())))[0];
+    return text;
 }
+
+QString utf8Where(const QString& text)
+{
+    bool high = false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return text;
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!high)
+        return text;
+    const QByteArray bytes = text.toLatin1();
+    return bytes.isValidUtf8() ? QString::fromUtf8(bytes) : text;
+}
+
+QString valueText(const QString& raw)
+{
+    QString text = xmlText(raw);
+    // A text in ASCII (most) is as it is.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
+    return windowsCodes(utf8Where(text));
+}
+
+QString textConstructValue(const QString& raw, QStringView tag)
+{
+    if (!tag.contains(u'='))
+        return valueText(raw);
+    const QHash<QString, QString> a = tagAttributes(tag.toString());
+    const QString type = a.value("type").trimmed().toLower();
+    if (type == u"xhtml") {
+        // The XHTML markup inside its div, which is no part of it, as written.
+        QString inner = raw.trimmed();
+        // Only a div that holds all of it goes (not those of "<div>a</div><div>b</div>").
+        qsizetype depth = 0;
+        for (qsizetype pos = 0; pos < inner.size();) {
+            const qsizetype lt = inner.indexOf(u'<', pos);
+            if (lt < 0 || (depth == 0 && lt > 0))
+                break;
+            const qsizetype end = tagEnd(inner, lt);
+            const QStringView name = tagName(QStringView(inner).mid(lt, end - lt));
+            if (name.compare(u"div", Qt::CaseInsensitive) == 0 && !QStringView(inner).first(end).endsWith(u"/>")) {
+                ++depth;
+            } else if (name.compare(u"/div", Qt::CaseInsensitive) == 0 && --depth == 0) {
+                if (end == inner.size()) {
+                    const qsizetype start = tagEnd(inner, 0);
+                    inner = inner.mid(start, lt - start);
+                }
+                break;
+            }
+            pos = std::max(end, lt + 1);
+        }
+        return windowsCodes(utf8Where(foldLineBreaks(inner)));
+    }
+    // Base64: said so (Atom 0.3), or a type of no text (Atom 1.0's "application/octet-stream").
+    const bool base64 = a.value("mode").trimmed().compare(u"base64", Qt::CaseInsensitive) == 0 ||
+                        (!type.isEmpty() && type != u"text" && type != u"html" && type != u"plain" &&
+                         !type.startsWith(u"text/") && !type.endsWith(u"xml"));
+    if (base64) {
+        QByteArray code = xmlText(raw).toLatin1();
+        code.removeIf([](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+        const auto decoded = QByteArray::fromBase64Encoding(code, QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && decoded.decoded.isValidUtf8())
+            return windowsCodes(utf8Where(QString::fromUtf8(decoded.decoded).trimmed()));
+    }
+    return valueText(raw);
+}
+
+} // namespace detail
+} // namespace rssMan

@@ -45,6 +45,18 @@ extern bool g_fetchFailed; // the connection of the current fetch failed (its ca
 extern QString g_fetchProblem; // why, in the user's words ("the server answered 404 Not Found")
 // Why the last fetch failed, for the status line ("see the log" when no reason was given).
 QString fetchProblem();
+// What the reply of the current fetch gave the list: read at all, its entries, and the items it
+// passed over for want of a file the program takes (the first of them kept).
+struct replyYield {
+    bool read = false;
+    int entries = 0;
+    int passed = 0;
+    passedItem first;
+};
+extern replyYield g_yield;
+// Why the reply of the current fetch gave the list nothing, for the status line ("none of its 20
+// items offers ..."); "" when it gave entries or was not read.
+QString yieldProblem();
 extern bool g_heard;       // bytes came since the fetch last counted a second
 
 // Where the request of the current fetch goes: the feed's own address, or where the server

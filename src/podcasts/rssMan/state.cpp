@@ -4,6 +4,7 @@
 #include "core/toolBox.h"
 #include "mainwindow/frmMain.h"
 #include "platform/Winsock.h"
+#include "platform/runtime.h"
 #include "podcasts/clsRssFile.h"
 
 // The feeds list's items in the list core: numbered by their Num, and an item's address
@@ -42,6 +43,24 @@ QString g_light;
 QString g_fetchProblem;
 
 QString fetchProblem() { return g_fetchProblem.isEmpty() ? QStringLiteral("see the log") : g_fetchProblem; }
+
+replyYield g_yield;
+
+QString yieldProblem()
+{
+    if (!g_yield.read || g_yield.entries > 0)
+        return QString();
+    if (g_yield.passed == 0)
+        return QStringLiteral("it lists no items");
+    const passedItem& p = g_yield.first;
+    QString offered = toolBox::escapeControls(p.address.left(200));
+    if (!p.type.isEmpty())
+        offered += (offered.isEmpty() ? "" : " ") + ("typed " + toolBox::escapeControls(p.type.left(100)));
+    return (g_yield.passed == 1 ? QStringLiteral("its one item offers no")
+                                : "none of its " + rt::str(g_yield.passed) + " items offers a") +
+           " sound or video file of a type the program plays" +
+           (offered.isEmpty() ? QString() : (g_yield.passed == 1 ? " (it offers " : " (the first offers ") + offered + ")");
+}
 
 // The program is ending: no fetch starts or goes on waiting.
 bool exiting() { return frmMain::exists() && frmMain::get()->ending(); }
@@ -95,6 +114,7 @@ void reset()
     g_replyRead = false;
     g_fetchFailed = false;
     g_fetchProblem.clear();
+    g_yield = replyYield();
     g_heard = false;
     g_target = fetchTarget();
     g_redirects = 0;
