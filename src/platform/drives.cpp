@@ -314,8 +314,14 @@ QString fromHostBytes(QByteArrayView bytes)
             out += QChar(char16_t(kPrivateBase + b[i++]));
             continue;
         }
-        const char32_t one[1] = {cp};
-        out += QString::fromUcs4(one, 1);
+        // The character itself: a decoder of UTF-32 text would take a U+FEFF here for a
+        // byte-order mark and drop it, and the name would be another file's.
+        if (QChar::requiresSurrogates(cp)) {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
+        } else {
+            out += QChar(char16_t(cp));
+        }
         i += len;
     }
     return out;

@@ -127,8 +127,12 @@ qint64 wavMs(binfile::Source& src)
 {
     const QByteArray head = src.read(0, 12);
     const bool rf64 = head.startsWith("RF64"); // sizes past 4 GB, in its ds64 chunk
-    if (head.size() < 12 || !(head.startsWith("RIFF") || rf64) || head.mid(8, 4) != "WAVE")
+    // RIFX: the same chunks with their numbers written big-endian (made on Motorola machines).
+    const bool bigEndian = head.startsWith("RIFX");
+    if (head.size() < 12 || !(head.startsWith("RIFF") || rf64 || bigEndian) || head.mid(8, 4) != "WAVE")
         return 0;
+    const auto u16 = [bigEndian](const QByteArray& b, qint64 at) { return bigEndian ? be16(b, at) : le16(b, at); };
+    const auto u32 = [bigEndian](const QByteArray& b, qint64 at) { return bigEndian ? be32(b, at) : le32(b, at); };
     double bytesPerSecond = 0;
     bool mpeg = false; // MPEG audio frames, whose average rate (none for a variable one) is not to be trusted
     qint64 ds64Data = -1;
@@ -136,11 +140,11 @@ qint64 wavMs(binfile::Source& src)
     for (int step = 0; step < kMaxSteps && pos + 8 <= src.size(); ++step) {
         const QByteArray chunk = src.read(pos, 8);
         const QByteArray id = chunk.left(4);
-        const qint64 size = le32(chunk, 4);
+        const qint64 size = u32(chunk, 4);
         if (id == "fmt ") {
             const QByteArray fmt = src.read(pos + 8, 16);
-            bytesPerSecond = le32(fmt, 8);
-            mpeg = fmt.size() >= 2 && (le16(fmt, 0) == 0x50 || le16(fmt, 0) == 0x55);
+            bytesPerSecond = u32(fmt, 8);
+            mpeg = fmt.size() >= 2 && (u16(fmt, 0) == 0x50 || u16(fmt, 0) == 0x55);
         } else if (id == "ds64" && rf64) {
             const QByteArray ds64 = src.read(pos + 8, 16);
             if (ds64.size() == 16 && le64(ds64, 8) < quint64(src.size()))
@@ -787,7 +791,7 @@ qint64 flacMs(binfile::Source& src)
 qint64 ofSource(binfile::Source& src)
 {
     const QByteArray head = src.read(0, 16);
-    if (head.startsWith("RIFF") || head.startsWith("RF64")) {
+    if (head.startsWith("RIFF") || head.startsWith("RF64") || head.startsWith("RIFX")) {
         // Another RIFF form (RMP3) holds MPEG audio as it is, found by its frames.
         if (bytesAre(head, 8, "WAVE"))
             return wavMs(src);

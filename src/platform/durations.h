@@ -12,7 +12,8 @@ namespace durations {
 // are far shorter.
 constexpr qint64 kMaxFrameGap = qint64(4) << 20;
 
-// RIFF WAVE: data size / bytes per second; MPEG audio in it is measured by its frames.
+// RIFF WAVE (RIFX: its big-endian form): data size / bytes per second; MPEG audio in it is measured
+// by its frames.
 qint64 wavMs(binfile::Source& src);
 qint64 aiffMs(binfile::Source& src);  // AIFF / AIFC: sample frames / sample rate
 // Ogg: the last granule position of its first sound stream (Vorbis, Opus, Speex or FLAC) over

@@ -100,16 +100,26 @@ void parse(const QByteArray& bytes)
     const QString text = textfile::decode(bytes, &form);
     form.lastEnded = true;
     g_form = form;
+    // A file edited by hand reads as INI files read everywhere: a section's header and a key
+    // may be indented, a line beginning with ";" or "#" is a note (kept as written), and
+    // "key = value", with blanks before the "=", has no blanks around its key or value. What
+    // the program writes ("key=value") reads as written: a value keeps blanks at its ends.
     for (const QString& line : textfile::splitLines(text)) {
-        if (line.startsWith('[') && line.endsWith(']')) {
-            g_sections.push_back({line.mid(1, line.size() - 2), {}, {}});
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith('[') && trimmed.endsWith(']')) {
+            g_sections.push_back({trimmed.mid(1, trimmed.size() - 2), {}, {}});
             continue;
         }
         const int eq = line.indexOf('=');
-        if (!g_sections.empty() && eq > 0)
-            g_sections.back().entries.push_back({unescape(line.left(eq)), unescape(line.mid(eq + 1))});
-        else if (!line.trimmed().isEmpty())
+        const bool note = trimmed.startsWith(';') || trimmed.startsWith('#');
+        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        if (!g_sections.empty() && !note && !key.isEmpty()) {
+            const bool spaced = line.at(eq - 1).isSpace();
+            const QString value = line.mid(eq + 1);
+            g_sections.back().entries.push_back({unescape(key), unescape(spaced ? value.trimmed() : value)});
+        } else if (!trimmed.isEmpty()) {
             (g_sections.empty() ? g_unreadHead : g_sections.back().unread) << line;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/fixture.h"
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <cmath>
 #include <sys/stat.h>
@@ -502,8 +503,8 @@ TEST_F(DurationTools, AFileInAFolderHeldOpenOpensAsByItsPath)
 }
 
 // Ogg and WAV files in the forms other programs leave them, measured as a decoder plays them: an
-// Ogg file cut short or damaged in its last page, a WAV file in the form of one over 4 GB (RF64)
-// and WAV files written to a pipe, whose data size says 0 or all ones.
+// Ogg file cut short or damaged in its last page, a WAV file in the form of one over 4 GB (RF64),
+// WAV files written to a pipe, whose data size says 0 or all ones, and one written big-endian.
 TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem)
 {
     QByteArray tone = wavOf(6, 0, true);
@@ -526,6 +527,19 @@ TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem
     zeroSize.replace(zeroSize.indexOf("data") + 4, 4, QByteArray(4, 0));
     QByteArray noSize = tone;
     noSize.replace(noSize.indexOf("data") + 4, 4, QByteArray(4, char(0xFF)));
+    // The tone as a big-endian wave (RIFX): every size, field and sample with its bytes turned.
+    const auto turned = [](QByteArray b, qint64 at, int n) {
+        std::reverse(b.begin() + at, b.begin() + at + n);
+        return b;
+    };
+    QByteArray rifx = turned(tone, 4, 4).replace(0, 4, "RIFX");
+    const qint64 fmtAt = rifx.indexOf("fmt "), dataAt = rifx.indexOf("data");
+    for (const auto& [at, n] : std::initializer_list<std::pair<qint64, int>>{
+             {fmtAt + 4, 4}, {fmtAt + 8, 2}, {fmtAt + 10, 2}, {fmtAt + 12, 4}, {fmtAt + 16, 4}, {fmtAt + 20, 2},
+             {fmtAt + 22, 2}, {dataAt + 4, 4}})
+        rifx = turned(rifx, at, n);
+    for (qint64 at = dataAt + 8; at + 2 <= rifx.size(); at += 2)
+        std::swap(rifx[at], rifx[at + 1]);
     struct Case {
         const char* name;
         const char* file;
@@ -538,6 +552,7 @@ TEST_F(Mp3Lengths, OggCutShortAndWavesWithoutASizeAreMeasuredAsADecoderPlaysThem
         {"RF64", "c.wav", ffmpeg({"-rf64", "always"}, "rf64.wav"), 1},
         {"a data size of 0", "d.wav", zeroSize, 1},
         {"a data size of all ones", "e.wav", noSize, 1},
+        {"big-endian (RIFX)", "g.wav", rifx, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,6 +156,49 @@ TEST_F(PlatformBase, BackslashesTypedByHandIntoTheSettingsFileAreKept)
     EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), "C:\\Music\\x.vql");
 }
 
+// A settings file edited by hand in the forms INI files take everywhere (an indented header,
+// "key = value", notes that hold "=") reads as python3's configparser reads it; the notes stay
+// notes and are written back.
+TEST_F(PlatformBase, ASettingsFileEditedByHandReadsAsAnIniReaderReadsIt)
+{
+    const QString path = registry::filePath();
+    const QByteArray typed = "; libraryFile = C:\\old.vql\n"
+                             "  [velloquin\\general]\n"
+                             "  statusFadeSpeed=3\n"
+                             "libraryFile = C:\\Music\\mine.vql\n"
+                             "mouseWheel\t=\t0  \n"
+                             "# skin = blue\n"
+                             "; skin = red\n"
+                             "[velloquin\\rss]\n"
+                             "feedsList =feeds.rfl\n";
+    writeFile(path, typed);
+    writeFile(tmp("ini.py"), "import configparser, sys\n"
+                             "c = configparser.RawConfigParser(interpolation=None)\n"
+                             "c.optionxform = str\n"
+                             "c.read(sys.argv[1], encoding='utf-8')\n"
+                             "for s in c.sections():\n"
+                             "    for k, v in c.items(s):\n"
+                             "        print('%s|%s|%s' % (s.split('\\\\')[1], k, v))\n");
+    QProcess python;
+    python.start("/usr/bin/python3", {tmp("ini.py"), path});
+    ASSERT_TRUE(python.waitForFinished(60000)) << "python3 did not run";
+    const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), 4) << python.readAllStandardError().toStdString();
+    registry::reset();
+    QStringList read;
+    for (const char* section : {"general", "rss"})
+        for (const auto& [key, value] : registry::getAllSettings("velloquin", section))
+            read << QString(section) + "|" + key + "|" + value;
+    EXPECT_EQ(read, expected) << read.join('\n').toStdString();
+    // A change writes the notes back and the hand-edited settings in the store's own form.
+    ASSERT_TRUE(registry::saveSetting("velloquin", "rss", "tempPath", "t"));
+    EXPECT_EQ(readFile(path), "; libraryFile = C:\\old.vql\n\n[velloquin\\general]\nstatusFadeSpeed=3\n"
+                              "libraryFile=C:\\Music\\mine.vql\nmouseWheel=0\n# skin = blue\n; skin = red\n\n"
+                              "[velloquin\\rss]\nfeedsList=feeds.rfl\ntempPath=t\n\n");
+    registry::reset();
+    EXPECT_EQ(registry::getSetting("velloquin", "general", "libraryFile"), "C:\\Music\\mine.vql");
+}
+
 // A settings file there that this user may write but not read (mode 0200) is not read and never
 // written over: the change is refused, and why is said.
 TEST_F(PlatformBase, ASettingsFileThatCanBeWrittenButNotReadIsNeverWrittenOver)

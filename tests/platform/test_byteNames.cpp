@@ -2,6 +2,7 @@
 // a pipe and a dangling link named like songs. Real files on disk, the real command processor.
 #include "support/fixture.h"
 #include "support/batchRun.h"
+#include "library/libraryMan.h"
 #include "platform/dirListing.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
@@ -107,6 +108,11 @@ TEST_F(HostBytes, EveryByteStringGoesBackAsItself)
         {"\xed\xa0\x80", QString() + QChar(0xF0ED) + QChar(0xF0A0) + QChar(0xF080), "\\xED\\xA0\\x80"},
         {"\xf0\x9f\x8e\xb5", QString::fromUtf8("\xf0\x9f\x8e\xb5"), QString::fromUtf8("\xf0\x9f\x8e\xb5")},
         {"\xff", QString(QChar(0xF0FF)), "\\xFF"},
+        // U+FEFF, at the start of a name and inside it, and U+FFFE: characters of the name like
+        // any other, never taken for a byte-order mark.
+        {"\xef\xbb\xbf" "a", QString(QChar(0xFEFF)) + "a", QString(QChar(0xFEFF)) + "a"},
+        {"a\xef\xbb\xbf" "b", "a" + QString(QChar(0xFEFF)) + "b", "a" + QString(QChar(0xFEFF)) + "b"},
+        {"\xef\xbf\xbe", QString(QChar(0xFFFE)), QString(QChar(0xFFFE))},
         // A stand-in's bytes cut short beside a real one: each byte as itself.
         {"\xef\x83\xef\x83\xa9", QString() + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0EF) + QChar(0xF083) + QChar(0xF0A9),
          "\\xEF\\x83" + QString(QChar(0xF0E9))},
@@ -213,6 +219,28 @@ TEST_F(ByteNames, TheScanListsSuchNamesAndFollowsLinksToFoldersOnce)
     // What the listing names opens as the file itself.
     EXPECT_EQ(fs::length(winM() + "\\Bj" + QChar(0xF0F6) + "rk.mp3"), 5);
     EXPECT_EQ(fs::length(winM() + "\\extlink\\Live\\l.mp3"), 3);
+}
+
+// A name holding an invisible U+FEFF beside the same name without it: the listing the library
+// reads names each file as itself, in both layouts, and each opens as its own file.
+TEST_F(ByteNames, ANameHoldingAZeroWidthNoBreakSpaceIsListedAsItself)
+{
+    makeRaw(m + "/Song.mp3", "1");
+    makeRaw(m + "/\xef\xbb\xbfSong.mp3", "22");
+    makeRaw(m + "/Mid\xef\xbb\xbf" "dle.mp3", "333");
+    for (const auto layout : {libraryMan::ListingLayout::NT, libraryMan::ListingLayout::Win9x}) {
+        const QString listing = home() + "/dir.lst";
+        QFile::remove(listing);
+        const QString err = run({libraryMan::scanCommand(layout, winM(), {"mp3"}, win(listing))});
+        QStringList lines;
+        ASSERT_EQ(dirListing::readBack(win(listing), true, lines), QString()) << err.toStdString();
+        QMap<QString, qint64> listed;
+        for (const libraryMan::ListedFile& f : libraryMan::parseListing(lines, layout, {"mp3"}))
+            listed[f.longName] = fs::length(f.folder + "\\" + f.longName);
+        const QString bom(QChar(0xFEFF));
+        EXPECT_EQ(listed, (QMap<QString, qint64>{{"Song.mp3", 1}, {bom + "Song.mp3", 2}, {"Mid" + bom + "dle.mp3", 3}}))
+            << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(ByteNames, TheCommandProcessorCopiesDeletesAndHandsOnSuchNamesByTheirBytes)
