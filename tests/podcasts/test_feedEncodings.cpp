@@ -261,6 +261,7 @@ forms = [
     # References to the codes 128 to 159 read as Windows-1252, and UTF-8's bytes written as references.
     ("UTF-8", "Don&#146;t Stop &#150; Live &#133; &#x80;5", "utf-8", False, None),
     ("UTF-8", "Caf&#195;&#169;", "utf-8", False, None),
+    ("UTF-8", "Zero&#xFEFF;Width", "utf-8", False, None),  # a character that is also a byte order mark
     (None, "Caf&#195;&#169; &#8211; Caf&#xE9;", "utf-8", False, "iso-8859-1"),  # not all bytes: as written
 ]
 # Forms the feed reader reads garbled: UTF-8 that says so (by its mark or its declaration) under
@@ -290,7 +291,7 @@ for t in types:
         titles = [e.get("title", "") for e in parsed.entries]
         expect = {"Don&#146;t Stop &#150; Live &#133; &#x80;5": "Don’t Stop – Live … €5",
                   "Caf&#195;&#169;": "Café", "Caf&#195;&#169; &#8211; Caf&#xE9;": "CafÃ© – Café",
-                  UNI + ", Don&#146;t": UNI + ", Don’t"}.get(title, title)
+                  UNI + ", Don&#146;t": UNI + ", Don’t", "Zero&#xFEFF;Width": "Zero\ufeffWidth"}.get(title, title)
         found.append({"file": path, "type": ctype, "name": "ep%03d.mp3" % n, "expect": expect, "titles": titles,
                       "readerRight": (declared, title, codec, mark, charset, *pad) not in garbled})
 with open(os.path.join(folder, "served.json"), "w", encoding="utf-8") as f:

@@ -250,8 +250,9 @@ QString xmlText(const QString& raw)
                     const uint code = ref.size() > 1 && (ref[1] == u'x' || ref[1] == u'X') ? ref.mid(2).toUInt(&ok, 16)
                                                                                               : ref.mid(1).toUInt(&ok, 10);
                     if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-                        const char32_t cp = code;
-                        text = QString::fromUcs4(&cp, 1);
+                        // One character as itself: the string form of a single U+FEFF would
+                        // take it for a byte order mark and give nothing.
+                        text = QStringView(QChar::fromUcs4(char32_t(code))).toString();
                     }
                 } else if (const char16_t code = namedCharacter(ref)) {
                     text = QString(QChar(code));
