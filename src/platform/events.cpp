@@ -12,6 +12,7 @@ QElapsedTimer& lastTurn()
     static QElapsedTimer t;
     return t;
 }
+bool g_everyLook = false;
 }
 
 void doEvents()
@@ -26,8 +27,12 @@ void doEvents()
 
 qint64 msSinceEvents()
 {
+    if (g_everyLook)
+        return std::numeric_limits<qint64>::max();
     return lastTurn().isValid() ? lastTurn().elapsed() : std::numeric_limits<qint64>::max();
 }
+
+void turnAtEveryLook(bool on) { g_everyLook = on; }
 
 void waitEvents(int maxMsecs)
 {

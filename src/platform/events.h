@@ -16,6 +16,11 @@ void doEvents();
 // that its turns and those of the step before it keep the same pace.
 qint64 msSinceEvents();
 
+// Tests: while on, msSinceEvents finds a turn due at every look, so a long step lets the window
+// answer at each place it looks (each block of a file read, each few records) however fast the
+// machine reads; off (as at start), the real clock again.
+void turnAtEveryLook(bool on);
+
 // Lets the message loop run while waiting for something to happen: returns after events have
 // been handled, or after maxMsecs when nothing arrived. The thread sleeps meanwhile, so a
 // wait loop built on this keeps no core busy.

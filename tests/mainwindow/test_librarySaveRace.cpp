@@ -1,9 +1,9 @@
 #include "mainWindowTest.h"
 #include "core/appLinks.h"
 #include "core/mainModule.h"
+#include "platform/events.h"
 #include "library/frmMergeLibraries.h"
 #include <QDir>
-#include <QThread>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <functional>
@@ -179,8 +179,11 @@ TEST_F(LibrarySaveRace, ASaveAskedForWhileALibraryLoadsWaitsAndTheFileKeepsItsSo
 // (a title of megabytes, a file without line breaks picked by mistake): the window draws itself
 // and shows how far the read is, while the user's clicks wait and a close or a library command is
 // refused with a word. The library is then the file's, whole.
+// (The read turns at every block here, not once 20 ms have passed: a fast machine reads the whole
+// line in less.)
 TEST_F(LibrarySaveRace, ALibraryBeingReadLetsTheWindowAnswerAndRefusesWhatWouldChangeIt)
 {
+    turnAtEveryLook(true);
     const QByteArray title(8 << 20, 'x');
     writeFile(libPath(), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:one\r\n title:First\r\n</song>\r\n"
                          "<song>\r\n IDnum:two\r\n title:" + title + "\r\n</song>\r\n"
@@ -220,6 +223,7 @@ TEST_F(LibrarySaveRace, ALibraryBeingReadLetsTheWindowAnswerAndRefusesWhatWouldC
 // showing of how far it is does not put its percent over the refusal at once.
 TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
 {
+    turnAtEveryLook(true); // a turn at every block of the long line, however fast it is read
     const QByteArray title(8 << 20, 'x');
     writeFile(libPath(), "<ver>3.7.3</ver>\r\n<song>\r\n IDnum:one\r\n title:First\r\n</song>\r\n"
                          "<song>\r\n IDnum:two\r\n title:" + title + "\r\n</song>\r\n"
@@ -238,8 +242,6 @@ TEST_F(LibrarySaveRace, ARefusalWhileALibraryIsReadStaysOnTheStatusLine)
             f->menuItem("mnuLibSaveLibrary")->trigger();
             said << f->lbStatus->text();
             sinceRefusal.start();
-            // The read shows how far it is at most every 50 ms: its next turn shows it again.
-            QThread::msleep(60);
             return;
         }
         if (libraryMan::getSongCount() == 3) // read

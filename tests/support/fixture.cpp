@@ -8,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmPlayer.h"
 #include "platform/drives.h"
+#include "platform/events.h"
 #include "platform/registry.h"
 #include "platform/runtime.h"
 #include <QApplication>
@@ -81,6 +82,7 @@ void VqTest::TearDown()
     m_clock = QDateTime();
     rt::setClock({});
     rt::setTickSource({});
+    turnAtEveryLook(false);
     for (const Expectation& e : m_expected)
         ADD_FAILURE() << "expected question never came: " << e.contains.toStdString();
     m_expected.clear();
