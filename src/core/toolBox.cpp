@@ -821,6 +821,12 @@ bool copyArrived(const QString& where, const QString& source, qint64 sourceLengt
     return false;
 }
 
+bool holdsMpegAudio(const QString& path)
+{
+    binfile::FileSource src(path);
+    return src.isOpen() && durations::mpegMs(src) > 0;
+}
+
 bool verifyFileSize(const QString& path, double size)
 {
     const fileError e = openError(path);

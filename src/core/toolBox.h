@@ -135,6 +135,8 @@ bool lastPlayAsked(int play);
 // True when the copy of a file that had sourceLength bytes is there whole; otherwise logs,
 // as an error of the procedure `where`, whether it is missing or of another size.
 bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target);
+// True when the file holds MPEG audio as a decoder finds it: frames that the next one confirms.
+bool holdsMpegAudio(const QString& path);
 // ">" when the version line ("<ver>3.8.0</ver>") is newer than the program, "<" older, "=" equal.
 QString compareVersion(const QString& line);
 // The same against a given program version; versions compare numerically part by part.
