@@ -2153,8 +2153,17 @@ bool song::updateID3AfterSync(QString* failure)
 
     try {
         if (disableV2) {
-            log->tLog(" -> disabling ID3v2 tag");
-            toolBox::disableID3v2Tag(path);
+            // The song's own file (it lay on the player already, or was moved there) is its only
+            // one: its tag is the user's and stays. A copy loses the tag whole, so that nothing
+            // of it before the sound reads as sound.
+            const QString own = fullFilenameWithPath(false);
+            if (!fs::fileExists(own) || fs::sameFile(own, path)) {
+                log->tLog(" -> the song's only file: its ID3v2 tag is kept");
+            } else {
+                log->tLog(" -> disabling ID3v2 tag");
+                if (const qint64 off = toolBox::disableID3v2Tag(path); off > 0)
+                    log->tLog(" -> " + QString::number(off) + " bytes of ID3v2 tag taken off the copy");
+            }
         }
         if (!writeV1)
             return false;
