@@ -90,3 +90,14 @@ clsThread::Result clsThread::scriptResult()
            : result == u"not found" ? Result::NotFound
                                     : Result::Unknown;
 }
+
+QString clsThread::failureText(Result result, const QString& plugin)
+{
+    switch (result) {
+    case Result::Done: return QString();
+    case Result::Failed: return "the " + plugin + " ended with an error";
+    case Result::NotFound: return "the " + plugin + " program was not found";
+    case Result::Unknown: break;
+    }
+    return "the " + plugin + " did not run to its end";
+}

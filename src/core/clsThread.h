@@ -19,6 +19,9 @@ public:
     bool launchScript(const QString& script, double maxAgeInSeconds);
     // The result of the script launched so, once its batch has ended (isOpen is false).
     Result scriptResult();
+    // Why a plugin's run is no success, for a message ("the encoder ended with an error"); empty
+    // when it ended well.
+    static QString failureText(Result result, const QString& plugin);
 
 protected:
     bool batchShown() override;

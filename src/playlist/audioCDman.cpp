@@ -101,18 +101,6 @@ bool runPlugin(const QString& command, clsThread::Result& result)
     return ended == g_ended;
 }
 
-// Why a plugin's run is no success, for the message and the log; empty when it ended well.
-QString pluginFailure(const QString& plugin, clsThread::Result result)
-{
-    switch (result) {
-    case clsThread::Result::Done: return QString();
-    case clsThread::Result::Failed: return "the " + plugin + " ended with an error";
-    case clsThread::Result::NotFound: return "the " + plugin + " program was not found";
-    case clsThread::Result::Unknown: break;
-    }
-    return "the " + plugin + " did not run to its end";
-}
-
 // Moves the WAV file of a track that was not encoded out of "ripTemp", which the shut-down
 // empties: to the import folder, where the user finds the disc's music, under its readable name
 // (the next free name when that is taken); where it cannot go there, to "ripKept" in the
@@ -368,7 +356,7 @@ bool ripTrack(int n)
     mainModule::setStatus("Done ripping CD track", true);
     t->wavFile(App::Path() + "\\ripTemp\\" + t->cdaID() + ".wav");
     // A ripper that ended with an error may have written part of the track.
-    if (const QString why = pluginFailure("ripper", result); !why.isEmpty()) {
+    if (const QString why = clsThread::failureText(result, "ripper"); !why.isEmpty()) {
         notRipped(*t, why);
         return false;
     }
@@ -409,7 +397,7 @@ bool encTrack(int n)
     const qint64 length = fs::length(mp3);
     const bool made =
         fs::fileExists(mp3) && (lengthBefore < 0 || length != lengthBefore || fs::modifiedTime(mp3) != timeBefore);
-    QString why = pluginFailure("encoder", result);
+    QString why = clsThread::failureText(result, "encoder");
     if (why.isEmpty()) {
         if (!made)
             why = "the encoder did not make " + drives::toShown(mp3);

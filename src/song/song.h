@@ -510,8 +510,9 @@ private:
     bool encTrack();
     void refreshFileSize(const QString& path);
     void setFileFromPath(const QString& path);
-    // Runs an expanded plugin script as a batch file, its window shown, and waits for its end.
-    static void runPluginScript(const QString& command);
+    // Runs an expanded plugin script as a batch file, its window shown, and waits for its end;
+    // empty when it ended well, else why not ("the encoder ended with an error").
+    static QString runPluginScript(const QString& command, const QString& plugin);
 };
 
 using songPtr = std::shared_ptr<song>;
