@@ -129,8 +129,12 @@ TEST_F(ID3WriteTest, TheCopyLosesItsID3v2TagsAndTheSongsOnlyFileKeepsThem)
     footed[3] = 4;
     footed[5] = 0x10; // a footer follows the tag
     const QByteArray tag = tagOf(QByteArray(40, 'T'));
+    QByteArray long_(5 << 19, '\0'); // moved over several blocks
+    for (qsizetype i = 0; i < long_.size(); ++i)
+        long_[i] = char(i % 251);
     const std::vector<std::pair<QByteArray, QByteArray>> cases{
         {tag + sound, sound},
+        {tag + long_, long_},
         {tag + tagOf("TPE1 two") + sound, sound},
         {"000" + tag.mid(3) + sound, sound},
         {footed + sound, sound},
