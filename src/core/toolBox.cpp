@@ -1212,15 +1212,21 @@ qint64 disableID3v2Tag(const QString& path)
     }
     if (start <= 0 || start >= length)
         return 0;
-    // Forward a block at a time: each block is read before the place it goes to is written.
+    // Forward a block at a time: each block is read before the place it goes to is written. A
+    // long file on a slow player takes a while: the window answers meanwhile, the user's
+    // commands held.
+    const commandHold held;
     constexpr qint64 kBlock = qint64(1) << 20;
+    constexpr qint64 kTurnMs = 20;
     QByteArray block;
     for (qint64 from = start; from < length; from += kBlock) {
         const qint64 n = std::min(kBlock, length - from);
         if (!f.seek(from) || (block = f.read(n)).size() != n || !f.seek(from - start) || f.write(block) != n)
             throw fileIOError(75, "Path/File access error: the sound could not be moved to the start of the file");
+        if (msSinceEvents() >= kTurnMs)
+            doEvents();
     }
-    if (!f.resize(length - start) || ::fdatasync(f.handle()) != 0)
+    if (!f.resize(length - start) || !fs::syncToDisk(f.handle(), [] { doEvents(); }))
         throw fileIOError(75, "Path/File access error: the file could not be cut after its sound");
     return start;
 }

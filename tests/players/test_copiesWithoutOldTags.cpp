@@ -98,7 +98,7 @@ TEST_F(CopyTags, ACopyWithTheTagSwitchedOffHoldsNothingBeforeItsSound)
     const QByteArray pcm = decoded(tmp("sound.mp3"));
     ASSERT_GT(pcm.size(), 300000);
     const qint64 soundMs = durations::ofFile(win(tmp("sound.mp3")));
-    ASSERT_GT(soundMs, 1900);
+    EXPECT_NEAR(double(soundMs), double(pcm.size()) / 4 / 44.1, 27); // as mpg123 plays it, to the frame
 
     std::mt19937 rng(131);
     QByteArray picture(120000, '\0');

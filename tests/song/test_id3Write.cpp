@@ -5,7 +5,12 @@
 #include "core/toolBox.h"
 #include "players/mp3man.h"
 #include "song/song.h"
+#include "platform/Application.h"
+#include "platform/fs.h"
 #include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +162,31 @@ TEST_F(ID3WriteTest, TheCopyLosesItsID3v2TagsAndTheSongsOnlyFileKeepsThem)
     EXPECT_FALSE(own.updateID3AfterSync());
     EXPECT_EQ(copyBytes(), tag + sound);
     EXPECT_TRUE(frmLog::get()->text().contains(" -> the song's only file: its ID3v2 tag is kept"));
+}
+
+// A player slow to take the moved sound (each flush 200 ms here) does not hold the window: the
+// loop turns while it works, the user's commands held.
+TEST_F(ID3WriteTest, TheWindowAnswersWhileTheSoundMovesOnASlowPlayer)
+{
+    setOptions(true, false, false);
+    fs::setDiskSync([](int fd) {
+        QThread::msleep(200);
+        return ::fdatasync(fd);
+    });
+    int turns = 0, refused = 0;
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        ++turns;
+        refused += Application::userInputRefused() ? 1 : 0;
+    });
+    counter.start(0);
+    song s = copyOnPlayer(tagOf(QByteArray(40, 'T')) + QByteArray(300, 'x'));
+    EXPECT_FALSE(s.updateID3AfterSync());
+    counter.stop();
+    fs::setDiskSync({});
+    EXPECT_EQ(copyBytes(), QByteArray(300, 'x'));
+    EXPECT_GE(turns, 3);
+    EXPECT_EQ(refused, turns);
 }
 
 TEST_F(ID3WriteTest, OptionsComeFromTheDeviceType)
