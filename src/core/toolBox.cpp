@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <unistd.h>
 #include <array>
 #include <charconv>
 #include "core/frmConfirm.h"
@@ -821,6 +822,12 @@ bool copyArrived(const QString& where, const QString& source, qint64 sourceLengt
     return false;
 }
 
+bool holdsMpegAudio(const QString& path)
+{
+    binfile::FileSource src(path);
+    return src.isOpen() && durations::mpegMs(src) > 0;
+}
+
 bool verifyFileSize(const QString& path, double size)
 {
     const fileError e = openError(path);
@@ -1188,18 +1195,40 @@ qint32 getAnyDuration(const QString& path, bool* measured)
 
 // ---- ID3v1 write
 
-void disableID3v2Tag(const QString& path)
+qint64 disableID3v2Tag(const QString& path)
 {
     QFile f;
     if (path.isEmpty() || !fs::fileExists(path))
         throw fileIOError(53, "File not found");
-    if (!fs::openExisting(path, f, QIODevice::ReadWrite))
+    if (!fs::openExisting(path, f, QIODevice::ReadWrite | QIODevice::Unbuffered))
         throw fileIOError(75, "Path/File access error");
-    const QByteArray head = f.read(3);
-    if (head.toUpper() == "ID3") {
-        if (!f.seek(0) || f.write("000", 3) != 3 || !f.flush())
+    const qint64 length = f.size();
+    qint64 start = 0;
+    {
+        binfile::FileSource src(path);
+        if (!src.isOpen())
             throw fileIOError(75, "Path/File access error");
+        start = durations::afterLeadingTags(src);
     }
+    if (start <= 0 || start >= length)
+        return 0;
+    // Forward a block at a time: each block is read before the place it goes to is written. A
+    // long file on a slow player takes a while: the window answers meanwhile, the user's
+    // commands held.
+    const commandHold held;
+    constexpr qint64 kBlock = qint64(1) << 20;
+    constexpr qint64 kTurnMs = 20;
+    QByteArray block;
+    for (qint64 from = start; from < length; from += kBlock) {
+        const qint64 n = std::min(kBlock, length - from);
+        if (!f.seek(from) || (block = f.read(n)).size() != n || !f.seek(from - start) || f.write(block) != n)
+            throw fileIOError(75, "Path/File access error: the sound could not be moved to the start of the file");
+        if (msSinceEvents() >= kTurnMs)
+            doEvents();
+    }
+    if (!f.resize(length - start) || !fs::syncToDisk(f.handle(), [] { doEvents(); }))
+        throw fileIOError(75, "Path/File access error: the file could not be cut after its sound");
+    return start;
 }
 
 QByteArray makeID3v1Tag(const QString& title, const QString& artist, const QString& album, const QString& year,

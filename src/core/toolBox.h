@@ -135,6 +135,8 @@ bool lastPlayAsked(int play);
 // True when the copy of a file that had sourceLength bytes is there whole; otherwise logs,
 // as an error of the procedure `where`, whether it is missing or of another size.
 bool copyArrived(const QString& where, const QString& source, qint64 sourceLength, const QString& target);
+// True when the file holds MPEG audio as a decoder finds it: frames that the next one confirms.
+bool holdsMpegAudio(const QString& path);
 // ">" when the version line ("<ver>3.8.0</ver>") is newer than the program, "<" older, "=" equal.
 QString compareVersion(const QString& line);
 // The same against a given program version; versions compare numerically part by part.
@@ -176,10 +178,13 @@ struct fileIOError : std::runtime_error {
     int number;
     QString text;
 };
-// When the file's first three bytes are "ID3" in any case, overwrites them with "000"; the rest
-// of the ID3v2 tag stays. Traps nothing: a file that cannot be opened, read or written throws
-// fileIOError (a missing file is not created).
-void disableID3v2Tag(const QString& path);
+// Takes the ID3v2 tags at the start of an MP3 file off it (one whose "ID3" an older version made
+// "000" too), so that a player finds the sound at once and reads the ID3v1 tag: the sound moves
+// to the start of the file in place, which then ends that much sooner (the file needs no room
+// beside it). Returns the bytes taken off; 0 when there is no tag, or when what reads as one
+// holds the whole file. Traps nothing: a file that cannot be opened, read or written throws
+// fileIOError (a missing file is not created); a write that failed part way leaves the file cut.
+qint64 disableID3v2Tag(const QString& path);
 // A 128-byte ID3v1.0 tag: "TAG", then title, artist, album (30 bytes each), year (4) and
 // comment (30), each in the program's one-byte code page, cut to its width and filled with
 // blanks, then the genre byte.

@@ -377,19 +377,28 @@ qint64 synchsafe32(const QByteArray& b, qint64 at)
            qint64(b[at + 3] & 0x7F);
 }
 
-// The offset after the ID3v2 tags at the start of the source: a tagger may put its tag in
-// front of another one's.
+} // namespace
+
 qint64 afterLeadingTags(binfile::Source& src)
 {
     qint64 at = 0;
     for (int step = 0; step < kMaxSteps; ++step) {
         const QByteArray h = src.read(at, 10);
-        if (h.size() < 10 || !h.startsWith("ID3") || h[3] < 2 || h[3] > 4 || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
+        // A tag switched off by an older sync of ours: its "ID3" made "000", the rest of it kept.
+        // Its version, flags and size must read as a tag's, and it must end within the file.
+        const bool switchedOff = at == 0 && h.startsWith("000");
+        if (h.size() < 10 || !(h.startsWith("ID3") || switchedOff) || h[3] < 2 || h[3] > 4 ||
+            ((h[6] | h[7] | h[8] | h[9]) & 0x80))
             break;
-        at += 10 + synchsafe32(h, 6) + ((h[3] == 4 && (h[5] & 0x10)) ? 10 : 0);
+        const qint64 length = 10 + synchsafe32(h, 6) + ((h[3] == 4 && (h[5] & 0x10)) ? 10 : 0);
+        if (switchedOff && (quint8(h[4]) == 0xFF || (h[5] & 0x0F) || length > src.size()))
+            break;
+        at += length;
     }
     return std::min(at, src.size());
 }
+
+namespace {
 
 // The audio bytes of a file, read forward a block at a time into one buffer: a first block of
 // 4 KB (where a Xing or VBRI frame count is found), then blocks twice as large each time up to

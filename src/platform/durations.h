@@ -32,6 +32,9 @@ qint64 adtsMs(binfile::Source& src);
 // passed over whole; AAC in ADTS frames is measured by adtsMs. The encoder's delay and padding that its tag behind a Xing or Info header
 // gives are no sound and are not counted (as a gapless player plays the file).
 qint64 mpegMs(binfile::Source& src);
+// The offset after the ID3v2 tags at the start of the source (a tagger may put its tag in
+// front of another one's), a tag whose "ID3" was overwritten with "000" included: 0 for none.
+qint64 afterLeadingTags(binfile::Source& src);
 // Where the sound of an MPEG audio file lies: after every ID3v2 tag at its start, before an
 // ID3v1, APE, Lyrics3 or footed ID3v2 tag at its end.
 void mpegAudioRange(binfile::Source& src, qint64& start, qint64& end);

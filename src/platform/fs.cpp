@@ -963,6 +963,11 @@ bool failed(QSaveFile& file)
 }
 }
 
+bool syncToDisk(int fd, const std::function<void()>& whileWaiting)
+{
+    return whileDiskWorks([fd] { return toDisk(fd) == 0; }, whileWaiting);
+}
+
 bool commitWhole(QSaveFile& file, const std::function<void()>& whileWaiting)
 {
     // The temporary file's buffered bytes are handed over and on the disk before it takes the

@@ -179,6 +179,9 @@ private:
 // function is fdatasync itself.
 using DiskSync = std::function<int(int fd)>;
 void setDiskSync(DiskSync sync);
+// Puts the bytes written to an open file (a change made in place) on the disk; false, errno
+// set, when they could not be. `whileWaiting`, when given, is called again and again meanwhile.
+bool syncToDisk(int fd, const std::function<void()>& whileWaiting = {});
 // Commits a file written through QSaveFile only once every byte of it is on the disk; otherwise
 // cancels it, leaving the old file as it was, and returns false. Every writer of a whole file
 // commits through this.

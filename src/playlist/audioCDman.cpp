@@ -15,6 +15,7 @@
 #include "platform/events.h"
 #include "platform/fs.h"
 #include "platform/runtime.h"
+#include "platform/textfile.h"
 #include "players/mp3man.h"
 #include "playlist/frmAddAudioCD.h"
 #include "playlist/playlistMan.h"
@@ -40,13 +41,21 @@ QString g_discID;
 // Counts the imports ended: a loop that sees it change stops, its import having been ended
 // (the add-CD window closed) while it waited.
 int g_ended = 0;
-// The ripped tracks of the running import that were not encoded, and where each one's WAV
-// file is kept (empty: none was left).
-struct NotEncoded {
+// The tracks of the running import that were not added for their ripper or encoder: why, and
+// where the WAV file of a track ripped but not encoded is kept (empty: none was left).
+struct NotAdded {
     int track = 0;
-    QString title, wave;
+    QString title, why, wave;
+    bool ripped = true;
 };
-std::vector<NotEncoded> g_notEncoded;
+std::vector<NotAdded> g_notAdded;
+// The tracks of the running import added under another name than their readable one, which
+// was taken in the import folder.
+struct Renamed {
+    int track = 0;
+    QString title, name, taken;
+};
+std::vector<Renamed> g_renamed;
 // WAV files that could be kept nowhere but in "ripTemp": the shut-down leaves them.
 QStringList g_keptInRipTemp;
 
@@ -71,17 +80,23 @@ void send(const QString& line)
         window()->dbSock->SendData((line + "\r\n").toUtf8());
 }
 
-// Runs a plugin command with its batch window shown, and waits for it, or until the import
-// is ended; false when the import was ended meanwhile (the plugin may still be at work).
-bool runPlugin(const QString& command)
+// Runs a plugin script with its batch window shown, and waits for it, or until the import is
+// ended; false when the import was ended meanwhile (the plugin may still be at work). `result`
+// is how the script ended: a script that could not be started, or that was stopped or ended
+// from outside, has no known result.
+bool runPlugin(const QString& command, clsThread::Result& result)
 {
     QCheckBox* showBat = frmSettings::get()->chkShowBat;
     const bool wasShown = showBat->isChecked();
     showBat->setChecked(true);
     const int ended = g_ended;
     clsThread thread;
-    if (thread.launch(command, 600))
+    result = clsThread::Result::Unknown;
+    if (thread.launchScript(command, 600)) {
         waitWhile([&] { return ended == g_ended && thread.isOpen(); });
+        if (ended == g_ended)
+            result = thread.scriptResult();
+    }
     showBat->setChecked(wasShown);
     return ended == g_ended;
 }
@@ -118,23 +133,54 @@ void notEncoded(const cdTrack& t, const QString& why)
     mainModule::logError("audioCDman.encTrack", "track " + rt::format(t.trackNum(), "00") + " was not added: " + why +
                                                     (wave.isEmpty() ? QString("; no WAV file was left")
                                                                     : "; its WAV file is kept as " + drives::toShown(wave)));
-    g_notEncoded.push_back({t.trackNum(), t.title(), wave});
+    g_notAdded.push_back({t.trackNum(), t.title(), why, wave, true});
 }
 
-// One message for all the tracks of the import that were ripped but not encoded.
-void reportNotEncoded()
+// The ripper failed: the track is neither encoded nor added, and is named at the end. What it
+// left in "ripTemp" may be cut short; the disc is where the track is.
+void notRipped(const cdTrack& t, const QString& why)
 {
-    if (g_notEncoded.empty())
+    mainModule::logError("audioCDman.ripTrack", "track " + rt::format(t.trackNum(), "00") + " was not added: " + why);
+    g_notAdded.push_back({t.trackNum(), t.title(), why, QString(), false});
+}
+
+QString trackText(int track, const QString& title) { return "Track " + rt::format(track, "00") + " (" + title + ")"; }
+
+// One message for all the tracks of the import that were not added for their plugins, and for
+// those added under another name.
+void reportImport()
+{
+    if (g_notAdded.empty() && g_renamed.empty())
         return;
-    const auto list = std::exchange(g_notEncoded, {});
+    const auto notAdded = std::exchange(g_notAdded, {});
+    const auto renamed = std::exchange(g_renamed, {});
     QStringList lines;
-    lines << (list.size() == 1 ? QString("A track was not encoded to MP3, so it was not added to the library:")
-                               : QString::number(list.size()) +
-                                     " tracks were not encoded to MP3, so they were not added to the library:");
-    for (const NotEncoded& e : list)
-        lines << "Track " + rt::format(e.track, "00") + " (" + e.title + "): " +
-                     (e.wave.isEmpty() ? QString("the encoder left no WAV file")
-                                       : "its WAV file is kept as " + drives::toShown(e.wave));
+    if (!notAdded.empty()) {
+        const bool anyNotRipped =
+            std::any_of(notAdded.begin(), notAdded.end(), [](const NotAdded& e) { return !e.ripped; });
+        const QString done = anyNotRipped ? "ripped and encoded to MP3" : "encoded to MP3";
+        lines << (notAdded.size() == 1
+                      ? "A track was not " + done + ", so it was not added to the library:"
+                      : QString::number(notAdded.size()) + " tracks were not " + done +
+                            ", so they were not added to the library:");
+        for (const NotAdded& e : notAdded)
+            lines << trackText(e.track, e.title) + ": " +
+                         (!e.ripped        ? e.why
+                          : e.wave.isEmpty() ? "the encoder left no WAV file"
+                                             : "its WAV file is kept as " + drives::toShown(e.wave) + " (" + e.why + ")");
+    }
+    if (!renamed.empty()) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << (renamed.size() == 1 ? QString("A track was added under another name, as its own was taken in the "
+                                                "import folder:")
+                                      : QString::number(renamed.size()) +
+                                            " tracks were added under other names, as their own were taken in the "
+                                            "import folder:");
+        for (const Renamed& e : renamed)
+            lines << trackText(e.track, e.title) + ": " + drives::toShown(e.name) + ", as " +
+                         drives::toShown(e.taken) + " is there";
+    }
     mainModule::setStatus(lines.front(), true);
     dialogs::msgBox(lines.join("\r\n"), dialogs::vbOKOnly | dialogs::vbExclamation);
 }
@@ -260,7 +306,8 @@ void addCDTracksAsSongs()
         return;
     }
     g_busy = true;
-    g_notEncoded.clear();
+    g_notAdded.clear();
+    g_renamed.clear();
     if (frmAddAudioCD* w = window())
         w->tmrNetTimeout->stop();
     // Closing the add-CD window ends the import: the loop stops at its next step.
@@ -284,11 +331,11 @@ void addCDTracksAsSongs()
     }
     if (ended != g_ended) {
         mainModule::debugLog("Leaving audioCDman.addCDTracksAsSongs() : the import was ended before its last track.");
-        reportNotEncoded();
+        reportImport();
         return;
     }
     dbAddCDTracksDone();
-    reportNotEncoded();
+    reportImport();
 }
 
 bool ripTrack(int n)
@@ -303,9 +350,16 @@ bool ripTrack(int n)
     }
     const QString command = expandForTrack(script, *t);
     mainModule::setStatus("Launching CD ripper plugin...", true);
-    runPlugin(command);
+    clsThread::Result result;
+    if (!runPlugin(command, result))
+        return false; // the import was ended: the ripper's files are its own
     mainModule::setStatus("Done ripping CD track", true);
     t->wavFile(App::Path() + "\\ripTemp\\" + t->cdaID() + ".wav");
+    // A ripper that ended with an error may have written part of the track.
+    if (const QString why = clsThread::failureText(result, "ripper"); !why.isEmpty()) {
+        notRipped(*t, why);
+        return false;
+    }
     return true;
 }
 
@@ -327,19 +381,36 @@ bool encTrack(int n)
                         "When I went to start encoding to MP3, I couldn't find the .wav file!");
         return false;
     }
+    const QString mp3 = libraryMan::getHDDCopyPath(true) + "\\" + t->cdaID() + ".mp3";
+    // A file of that name there before the encoder runs (an earlier import's) is not its work.
+    const qint64 lengthBefore = fs::length(mp3), timeBefore = fs::modifiedTime(mp3);
     const QString command = expandForTrack(script, *t);
     mainModule::setStatus("Starting mp3 encoder plugin...", true);
-    if (!runPlugin(command))
+    clsThread::Result result;
+    if (!runPlugin(command, result))
         return false; // the import was ended: the encoder's files are its own
     mainModule::setStatus("Done encoding to mp3", true);
-    t->mp3File(libraryMan::getHDDCopyPath(true) + "\\" + t->cdaID() + ".mp3");
-    // An encoder that is missing, failed or found the disk full leaves no file, or an empty one.
-    const QString mp3 = t->mp3File();
-    if (!fs::fileExists(mp3) || fs::length(mp3) <= 0) {
-        const bool empty = fs::fileExists(mp3);
-        if (empty)
-            fs::remove(mp3);
-        notEncoded(*t, "the encoder " + QString(empty ? "left an empty file " : "did not make ") + drives::toShown(mp3));
+    t->mp3File(mp3);
+    // An encoder that is missing, failed, was killed or found the disk full leaves no file, an
+    // empty one or part of one: a song only of a file the encoder made, ended well, holding MP3
+    // sound.
+    const qint64 length = fs::length(mp3);
+    const bool made =
+        fs::fileExists(mp3) && (lengthBefore < 0 || length != lengthBefore || fs::modifiedTime(mp3) != timeBefore);
+    QString why = clsThread::failureText(result, "encoder");
+    if (why.isEmpty()) {
+        if (!made)
+            why = "the encoder did not make " + drives::toShown(mp3);
+        else if (length <= 0)
+            why = "the encoder left an empty file " + drives::toShown(mp3);
+        else if (!toolBox::holdsMpegAudio(mp3))
+            why = "the encoder's file " + drives::toShown(mp3) + " holds no MP3 sound";
+    }
+    if (!why.isEmpty()) {
+        // What it left is no song; the WAV file stays the track's copy.
+        if (made && !fs::remove(mp3))
+            why += "; its file " + drives::toShown(mp3) + " could not be removed";
+        notEncoded(*t, why);
         return false;
     }
     if (frmAddAudioCD* w = window())
@@ -361,6 +432,8 @@ void makeSong(int n)
     const QString label = t->artist() + "-" + t->album();
     if (g_targetMode == 0 && !g_noRip) {
         const QString name = t->newMP3Filename();
+        if (const QString readable = t->readableName("mp3"); name.compare(readable, Qt::CaseInsensitive) != 0)
+            g_renamed.push_back({t->trackNum(), t->title(), name, readable});
         const double size = t->getMP3FileSize();
         s->init(0, size, QString(), name, libraryMan::getHDDCopyPath(true), false, QString(), QString());
         libraryMan::addSongObject(*s, QString());
@@ -515,47 +588,72 @@ QStringList matchLines(const QString& reply)
     return out;
 }
 
-void takeRecord(const QString& reply)
+namespace {
+// A line of a reply as the add-CD window reads it: UTF-8 when it is that, else Windows-1252.
+QString lineText(QByteArrayView bytes)
 {
-    const QString firstLine = reply.section('\n', 0, 0).section('\r', 0, 0);
-    const QString category = firstLine.section(' ', 1, 1);
+    return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : textfile::fromAnsi(bytes);
+}
+
+// A record's value over one or more lines: a server wraps a long value at a number of bytes, so
+// that a letter may begin on one line and end on the next. The lines' bytes are joined, then
+// read; only when the whole is no UTF-8 does each line read on its own, so that one stray byte
+// changes only the line it stands in.
+struct Value {
+    QByteArray bytes;
+    QString perLine;
+    QString text() const { return QUtf8StringView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : perLine; }
+    void add(QByteArrayView piece)
+    {
+        bytes += piece;
+        perLine += lineText(piece);
+    }
+};
+}
+
+void takeRecord(const QByteArray& reply)
+{
+    QByteArray text = reply;
+    text.replace('\r', '\n');
+    const QList<QByteArray> lines = text.split('\n');
+    const QString category = lineText(lines.value(0)).section(' ', 1, 1);
     for (const auto& t : g_tracks)
         t->genre(category);
     // A value too long for one line goes on in further lines of the same key: the pieces are
     // joined in their order.
     bool hasDiscTitle = false;
-    QString discTitle;
-    std::map<int, QString> titles;
-    QString text = reply;
-    text.replace('\r', '\n');
-    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
-        const QString key = line.left(6).toLower();
+    Value discTitle;
+    std::map<int, Value> titles;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QByteArray key = line.left(6).toLower();
         if (key == "dtitle") {
             hasDiscTitle = true;
-            discTitle += line.mid(7);
+            discTitle.add(QByteArrayView(line).sliced(std::min<qsizetype>(7, line.size())));
         } else if (key == "ttitle") {
-            const int eq = line.indexOf('=');
+            const qsizetype eq = line.indexOf('=');
             if (eq < 0)
                 continue;
-            const double n = std::round(rt::val(line.mid(6, eq - 6)));
+            const double n = std::round(rt::val(QString::fromLatin1(line.mid(6, eq - 6))));
             if (n + 1 >= 1 && n + 1 <= trackCount())
-                titles[int(n)] += line.mid(eq + 1);
+                titles[int(n)].add(QByteArrayView(line).sliced(eq + 1));
         }
     }
     if (hasDiscTitle) {
         // "Artist / Album": only the slash between blanks parts them, a slash inside a name
         // ("AC/DC", "Face/Off") is the name's own. A title without that separator names both.
-        discTitle = unescapeValue(discTitle);
-        const qsizetype slash = discTitle.indexOf(" / ");
-        const QString artist = (slash < 0 ? discTitle : discTitle.left(slash)).trimmed();
-        const QString album = (slash < 0 ? discTitle : discTitle.mid(slash + 3)).trimmed();
+        const QString title = unescapeValue(discTitle.text());
+        const qsizetype slash = title.indexOf(" / ");
+        const QString artist = (slash < 0 ? title : title.left(slash)).trimmed();
+        const QString album = (slash < 0 ? title : title.mid(slash + 3)).trimmed();
         for (const auto& t : g_tracks) {
             t->artist(artist);
             t->album(album);
         }
     }
     for (const auto& [n, title] : titles)
-        g_tracks[size_t(n)]->title(unescapeValue(title));
+        g_tracks[size_t(n)]->title(unescapeValue(title.text()));
 }
 
 void dbSubmitGetRecord(const QString& text)
@@ -566,7 +664,7 @@ void dbSubmitGetRecord(const QString& text)
     send("cddb read " + text);
 }
 
-void dbProcessReply(const QString& reply)
+void dbProcessReply(const QString& reply, const QByteArray& bytes)
 {
     if (reply == ".\r\n" || reply == ".\n")
         return;
@@ -623,7 +721,7 @@ void dbProcessReply(const QString& reply)
         break;
     case 4:
         if (code == "210") {
-            takeRecord(reply);
+            takeRecord(bytes.isEmpty() ? reply.toUtf8() : bytes);
             if (frmAddAudioCD* w = window())
                 w->replyHandled();
             quitAndClose();

@@ -67,8 +67,9 @@ QString helloCommand();
 // The disc description of the tracks: their count, each start as a frame offset from the start
 // of the disc, and the disc's playing time in seconds.
 QString getDiscTOC();
-// Handles the reply text gathered so far in the current state and sends the next command.
-void dbProcessReply(const QString& reply);
+// Handles the reply gathered so far in the current state and sends the next command: its text,
+// and its bytes as they came (a record is read from them; none: the text's UTF-8).
+void dbProcessReply(const QString& reply, const QByteArray& bytes = {});
 // Asks for a record: "category discid".
 void dbSubmitGetRecord(const QString& text);
 // The lines of a "211" match list, without its first and last lines.
@@ -76,9 +77,10 @@ QStringList matchLines(const QString& reply);
 // A record's value as it reads: the escapes \n, \t and \\ become a line break, a tab and a
 // backslash; any other backslash stays.
 QString unescapeValue(const QString& value);
-// Takes a "210" record: the category as every track's genre, DTITLE as artist / album, each
-// TTITLEn as the title of track n + 1; a key repeated over several lines has its pieces joined
-// before its escapes are undone.
-void takeRecord(const QString& reply);
+// Takes a "210" record as the server sent it: the category as every track's genre, DTITLE as
+// artist / album, each TTITLEn as the title of track n + 1. A key repeated over several lines has
+// the bytes of its pieces joined (a letter may be split between two lines) before they are read,
+// as UTF-8 or else each line as the add-CD window reads it, and before its escapes are undone.
+void takeRecord(const QByteArray& reply);
 
 }

@@ -125,10 +125,18 @@ bool cdTrack::moveTo(const QString& from, const QString& folder, const QString& 
 
 QString cdTrack::newMP3Filename()
 {
-    const QString name = readableName("mp3");
+    const QString readable = readableName("mp3");
     const QString folder = libraryMan::getHDDCopyPath(true);
-    // Where the file cannot take its readable name, it keeps the one the encoder gave it.
-    if (toolBox::fileExists(folder + "\\" + name) || !moveTo(m_mp3File, folder + "\\", name, "newMP3Filename"))
+    // A readable name taken in the folder (the disc ripped before, a track of that title from
+    // another disc) gives the next free one, "03-Blue (2).mp3". Where the file cannot take one,
+    // it keeps the name the encoder gave it.
+    QString name = readable;
+    for (int n = 2; toolBox::fileExists(folder + "\\" + name); ++n) {
+        if (n > kMaxNumberedName)
+            return m_cdaID + ".mp3";
+        name = toolBox::numberedFilename(readable, n);
+    }
+    if (!moveTo(m_mp3File, folder + "\\", name, "newMP3Filename"))
         return m_cdaID + ".mp3";
     m_mp3File = folder + "\\" + name;
     return name;

@@ -39,9 +39,11 @@ public:
     // The same over the file's bytes (tests feed them directly).
     bool loadData(const QByteArray& bytes);
 
-    // Moves the encoded file to its readable name in the import folder; returns the name, or
-    // the encoder's own name (cdaID + ".mp3") when the name is taken or the move failed.
+    // Moves the encoded file to its readable name in the import folder, or to the next free one
+    // ("03-Blue (2).mp3") when that is taken; returns the name, or the encoder's own name (cdaID
+    // + ".mp3") when no name up to kMaxNumberedName is free or the move failed.
     QString newMP3Filename();
+    static constexpr int kMaxNumberedName = 99;
     // Moves the ripped file to its readable name in the mix disc folder; returns the name, or
     // cdaID + ".wav" as above.
     QString newWAVFilename();

@@ -301,6 +301,7 @@ void frmAddAudioCD::dbSockConnect()
 void frmAddAudioCD::replyHandled()
 {
     netData.clear();
+    netBytes.clear();
     newReplyLine();
 }
 
@@ -316,6 +317,7 @@ void frmAddAudioCD::takePiece(const QByteArray& bytes)
 {
     // Each line of a reply reads on its own: a line that is valid UTF-8 as UTF-8, any other as
     // Windows-1252, so that one stray byte changes only the line it stands in.
+    netBytes += bytes;
     QByteArrayView rest(bytes);
     while (!rest.isEmpty()) {
         const qsizetype lf = rest.indexOf('\n');
@@ -378,7 +380,7 @@ void frmAddAudioCD::dbSockDataArrival()
         doEvents();
     }
     if (self)
-        audioCDman::dbProcessReply(netData);
+        audioCDman::dbProcessReply(netData, netBytes);
 }
 
 void frmAddAudioCD::dbSockError(int number, const QString& description)
@@ -398,7 +400,7 @@ void frmAddAudioCD::dbSockClose()
     mainModule::debugLog("The freeDB server closed the connection in step " + QString::number(audioCDman::dbState()));
     QPointer<frmAddAudioCD> self(this);
     takeLastPiece(dbSock->GetData());
-    audioCDman::dbProcessReply(netData);
+    audioCDman::dbProcessReply(netData, netBytes);
     if (self)
         audioCDman::dbConnectionFailed(netData.isEmpty() ? audioCDman::kClosedText : audioCDman::kCutOffText);
 }

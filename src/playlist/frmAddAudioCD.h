@@ -46,8 +46,10 @@ public:
     Winsock* dbSock = nullptr;
     QTimer* tmrNetTimeout = nullptr;
 
-    // Reply text gathered from the socket and not yet handled; seconds since Add.
+    // Reply text gathered from the socket and not yet handled, and its bytes as they came (a
+    // record's value continued over several lines is read from them); seconds since Add.
     QString netData;
+    QByteArray netBytes;
     // The reply held was handled: the next bytes begin a new one.
     void replyHandled();
     int connectTime = 0;

@@ -2159,8 +2159,17 @@ bool song::updateID3AfterSync(QString* failure)
 
     try {
         if (disableV2) {
-            log->tLog(" -> disabling ID3v2 tag");
-            toolBox::disableID3v2Tag(path);
+            // The song's own file (it lay on the player already, or was moved there) is its only
+            // one: its tag is the user's and stays. A copy loses the tag whole, so that nothing
+            // of it before the sound reads as sound.
+            const QString own = fullFilenameWithPath(false);
+            if (!fs::fileExists(own) || fs::sameFile(own, path)) {
+                log->tLog(" -> the song's only file: its ID3v2 tag is kept");
+            } else {
+                log->tLog(" -> disabling ID3v2 tag");
+                if (const qint64 off = toolBox::disableID3v2Tag(path); off > 0)
+                    log->tLog(" -> " + QString::number(off) + " bytes of ID3v2 tag taken off the copy");
+            }
         }
         if (!writeV1)
             return false;
@@ -2244,15 +2253,19 @@ QString song::generateTrackName(const QString& strFileExtention) const
            "." + strFileExtention;
 }
 
-void song::runPluginScript(const QString& command)
+QString song::runPluginScript(const QString& command, const QString& plugin)
 {
     QCheckBox* showBat = frmSettings::get()->chkShowBat;
     const bool wasShown = showBat->isChecked();
     showBat->setChecked(true);
     clsThread thread;
-    if (thread.launch(command, 600))
+    clsThread::Result result = clsThread::Result::Unknown;
+    if (thread.launchScript(command, 600)) {
         thread.wait();
+        result = thread.scriptResult();
+    }
     showBat->setChecked(wasShown);
+    return clsThread::failureText(result, plugin);
 }
 
 bool song::ripTrack()
@@ -2267,9 +2280,14 @@ bool song::ripTrack()
     const QString command =
         appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
     mainModule::setStatus("Starting CD ripper plugin...");
-    runPluginScript(command);
+    const QString failure = runPluginScript(command, "ripper");
     mainModule::setStatus("Done ripping CD track");
     extraToSet().wavFile = App::Path() + "\\ripTemp\\" + IDnum() + ".wav";
+    // What a ripper that failed left may be part of the track only.
+    if (!failure.isEmpty()) {
+        mainModule::debugLog("Error in song().ripTrack : " + failure + ".", true);
+        return false;
+    }
     return true;
 }
 
@@ -2299,14 +2317,23 @@ bool song::encTrack()
     const QString cdIndex = rt::str(mainModule::getCDRomIndex(extra().CDAfile.left(1)));
     const QString command =
         appLinks::get().expandScriptVariables(script, id, trackNum(), title, cdIndex, artist, QString(), nullptr);
-    mainModule::setStatus("Starting mp3 encoder plugin...");
-    runPluginScript(command);
-    mainModule::setStatus("Done encoding to mp3");
     const QString mp3 = folder + "\\" + IDnum() + ".mp3";
-    if (!toolBox::fileExists(mp3)) {
-        mainModule::debugLog("Error in song().encTrack : the encoder did not make [" + drives::toShown(mp3) +
-                                 "].  Wav file is still in 'ripTemp' folder.",
-                             true);
+    const qint64 lengthBefore = fs::length(mp3), timeBefore = fs::modifiedTime(mp3);
+    mainModule::setStatus("Starting mp3 encoder plugin...");
+    QString failure = runPluginScript(command, "encoder");
+    mainModule::setStatus("Done encoding to mp3");
+    // Only a file the encoder made, ended well, holding MP3 sound is the song; what a failed
+    // encoder left goes (the WAV file stays).
+    const bool made =
+        toolBox::fileExists(mp3) && (lengthBefore < 0 || fs::length(mp3) != lengthBefore || fs::modifiedTime(mp3) != timeBefore);
+    if (failure.isEmpty() && !made)
+        failure = "the encoder did not make [" + drives::toShown(mp3) + "]";
+    else if (failure.isEmpty() && !toolBox::holdsMpegAudio(mp3))
+        failure = "the encoder's file [" + drives::toShown(mp3) + "] holds no MP3 sound";
+    if (!failure.isEmpty()) {
+        if (made)
+            fs::remove(mp3);
+        mainModule::debugLog("Error in song().encTrack : " + failure + ".  Wav file is still in 'ripTemp' folder.", true);
         return false;
     }
     // From here on the song is a file of its own: the CD id is kept in CDABytes and the song

@@ -484,8 +484,9 @@ public:
     // ---- ID3v1 write
 
     // Fixes the tag of the song's copy on its player (copyPath + copyFilename) by the options of
-    // the player's device type: switches ID3v2 off and/or writes a new ID3v1 tag whose comment
-    // carries the ID number. True exactly when an ID3v1 tag was written; failures are logged.
+    // the player's device type: switches ID3v2 off (a copy loses its ID3v2 tags; the song's only
+    // file keeps them) and/or writes a new ID3v1 tag whose comment carries the ID number. True
+    // exactly when an ID3v1 tag was written; failures are logged.
     // A write that fails leaves the file as it was before that write (a tag cut short on a full
     // player is cut off again); `failure`, when given, then says why ("" otherwise).
     bool updateID3AfterSync(QString* failure = nullptr);
@@ -509,8 +510,9 @@ private:
     bool encTrack();
     void refreshFileSize(const QString& path);
     void setFileFromPath(const QString& path);
-    // Runs an expanded plugin script as a batch file, its window shown, and waits for its end.
-    static void runPluginScript(const QString& command);
+    // Runs an expanded plugin script as a batch file, its window shown, and waits for its end;
+    // empty when it ended well, else why not ("the encoder ended with an error").
+    static QString runPluginScript(const QString& command, const QString& plugin);
 };
 
 using songPtr = std::shared_ptr<song>;

@@ -209,3 +209,32 @@ TEST_F(ThreadTest, ABatchWhoseLockFileWentAwayIsWaitedForUntilItsProcessorEnds)
     EXPECT_FALSE(QString::fromUtf8(readFile(home() + "/debug.log")).contains("Error in clsThread"));
     EXPECT_EQ(threadFiles(), QStringList());
 }
+
+// A plugin script ends as its last program did, or as its own "exit" says; a program that is
+// not there, and a batch ended from outside, are told apart. Nothing of the result is left.
+TEST_F(ThreadTest, APluginScriptEndsAsItsLastProgramOrItsExitSays)
+{
+    using R = clsThread::Result;
+    const std::vector<std::pair<QString, R>> cases{
+        {"rem nothing runs", R::Done},
+        {"sh -c \"exit 3\"", R::Failed},
+        {"sh -c \"exit 3\"\r\nrem a line after it", R::Failed},
+        {"sh -c \"exit 3\"\r\ntrue", R::Done},
+        {"sh -c \"kill -9 $$\"", R::Failed},
+        {"exit 2\r\ntrue", R::Failed},
+        {"sh -c \"exit 3\"\r\nexit 0", R::Done},
+        {"sh -c \"exit 3\"\r\nexit", R::Failed},
+        {"true\r\nif not errorlevel 1 exit /b 7\r\nrem never", R::Failed},
+        {"true\r\nIF ERRORLEVEL 1 (exit 0)\r\nfalse", R::Failed},
+        {"no-such-program-of-ours", R::NotFound},
+        {"sh -c \"kill -9 $PPID\"", R::Unknown}, // the batch itself is ended
+    };
+    for (const auto& [script, result] : cases) {
+        SCOPED_TRACE(script.toStdString());
+        clsThread t;
+        ASSERT_TRUE(t.launchScript(script, 0));
+        ASSERT_TRUE(waitForEnd(t));
+        EXPECT_EQ(t.scriptResult(), result);
+        EXPECT_EQ(QDir(home()).entryList({"~pluginResult*"}, QDir::Files), QStringList());
+    }
+}

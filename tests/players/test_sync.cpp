@@ -173,9 +173,10 @@ TEST_F(Mp3Sync, OnlyMp3CopiesTakeATagAndOtherCopiesComeBackWithTheirDetails)
     mp3man::syncMP3();
     EXPECT_EQ(status(), "Songs copied to MP3 Player");
 
-    // The MP3 copy carries the marker; every other copy is its source byte for byte.
+    // The MP3 copy carries the marker, its ID3v2 tag taken off; every other copy is its source
+    // byte for byte.
     const QByteArray mp3 = readFile(playerDir() + "/Tune 1.mp3");
-    EXPECT_EQ(mp3.left(3), "000");
+    EXPECT_EQ(quint8(mp3.at(0)), 0xFF);
     EXPECT_EQ(mp3.right(128).left(3), "TAG");
     EXPECT_TRUE(mp3.right(128).contains("vlqnID:" + ids[0].toUtf8()));
     for (int i = 0; i < 4; ++i) {

@@ -42,6 +42,24 @@ inline QByteArray cdaBytes(int track, quint32 startSector, quint32 sectors, char
 }
 inline QString hexOf(const QByteArray& b) { return QString::fromLatin1(b.toHex().toUpper()); }
 
+// MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each, silent): what an encoder
+// leaves, as the import looks at it.
+inline QByteArray mpegFrames(int count)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    return frame.repeated(count);
+}
+// Plugin scripts standing in for a ripper and an encoder: the ripper writes a line of text as the
+// track's WAV file, the encoder copies the frames of "frames.mp3" in the program folder as its
+// MP3 file. Each ends with the result of its last command.
+inline const QString kTestRipper =
+    QStringLiteral("if not exist \"$A\\ripTemp\" md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
+inline const QString kTestEncoder =
+    QStringLiteral("if not exist \"$M\" md \"$M\"\r\ncopy \"$A\\frames.mp3\" \"$M\\$I.mp3\"\r\n");
+
 class CDTest : public VqTest {
 protected:
     void SetUp() override
@@ -57,6 +75,7 @@ protected:
         f->opnGuessMode[0]->setChecked(true);
         libraryMan::setHDDCopyPath("");
         writeFile(home() + "/genres.txt", "Blues\r\nRock\r\nHip-Hop\r\nJazz\r\n");
+        writeFile(home() + "/frames.mp3", mpegFrames(40));
         genreManager::loadGenres();
         mainModule::buildDriveTable();
         frmFindCDTrack::setStubAnswer(0);

@@ -182,8 +182,7 @@ TEST_F(CDImportTest, TheLibraryTakesOfflineCDSongsOrRipsAndEncodes)
     EXPECT_EQ(libraryMan::getSongCount(), 0);
 
     // Working plugins: each track ends as an MP3 file under its readable name.
-    setScripts("md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n",
-               "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
+    setScripts(kTestRipper, kTestEncoder);
     openWindow();
     addWithoutDatabase();
     ASSERT_EQ(libraryMan::getSongCount(), 2);
@@ -192,7 +191,7 @@ TEST_F(CDImportTest, TheLibraryTakesOfflineCDSongsOrRipsAndEncodes)
     EXPECT_EQ(first->folder(), appPath() + "\\Imported");
     EXPECT_FALSE(first->offline());
     EXPECT_NE(first->IDnum(), audioCDman::track(1).cdaID());
-    EXPECT_TRUE(readFile(home() + "/Imported/02-Track02.mp3").startsWith("encoded Track02"));
+    EXPECT_EQ(readFile(home() + "/Imported/02-Track02.mp3"), mpegFrames(40));
     EXPECT_GT(first->fileSize(), 0);
     EXPECT_FALSE(QFile::exists(home() + "/Imported/" + audioCDman::track(1).cdaID() + ".mp3"));
 }
@@ -203,9 +202,9 @@ TEST_F(CDImportTest, ClosingTheWindowStopsTheImportAndANewAddStartsClean)
     audioCDman::setTargetMode(0);
     // The ripper, once it has written its file, holds on until the user has acted, however
     // long a busy machine takes to let the user see the file; the encoder works at once.
-    setScripts("md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n"
-               ":hold\r\nif not exist \"$A\\acted\" (sleep 0.02)\r\nif not exist \"$A\\acted\" (goto hold)\r\n",
-               "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
+    setScripts(kTestRipper +
+                   ":hold\r\nif not exist \"$A\\acted\" (sleep 0.02)\r\nif not exist \"$A\\acted\" (goto hold)\r\n",
+               kTestEncoder);
     fastClock();
     // While the first track is ripped, the user closes the window and adds the disc to the
     // playlist instead.
@@ -269,7 +268,7 @@ TEST_F(CDImportTest, TracksTheEncoderMadeNoFileForAreNamedAndKeepTheirWaves)
     // The ripper writes the track as its last argument followed by ".wav", where it runs.
     writePlugin("cdda2wav", "for a; do last=$a; done\necho \"wave $last\" > \"$last.wav\"\n");
     writePlugin("lame", "case \"$2\" in\n" + trackID(2) + ".wav) exit 1 ;;\n" + trackID(3) +
-                            ".wav) echo part > \"$3\"; exit 1 ;;\nesac\ncp \"$2\" \"$3\"\n");
+                            ".wav) echo part > \"$3\"; exit 1 ;;\nesac\ncp ../frames.mp3 \"$3\"\n");
     fastClock();
     expectMsgBox("2 tracks were not encoded to MP3, so they were not added to the library:", dialogs::vbOK);
     openWindow();
@@ -298,7 +297,7 @@ TEST_F(CDImportTest, EmptyMP3FilesAreNoSongsAndKeptWavesTakeFreeNames)
     writeDisc(2);
     audioCDman::setTargetMode(0);
     writeFile(home() + "/Imported/01-Track01.wav", "the user's own");
-    const QString ripper = "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n";
+    const QString ripper = kTestRipper;
     writePlugin("lame", ": > \"$2\"\n");
     setScripts(ripper, "md \"$M\"\r\n\"$A\\plugins\\lame.exe\" \"$A\\ripTemp\\$I.wav\" \"$M\\$I.mp3\"\r\n");
     fastClock();

@@ -123,12 +123,16 @@ TEST_F(CDTrackClassTest, EncodedAndRippedFilesGetTheirReadableNames)
     EXPECT_EQ(readFile(imported + "/03-Blue.mp3"), "encoded");
     EXPECT_EQ(t.getMP3FileSize(), 7);
 
-    // The readable name is taken: the encoded file keeps its ID name.
+    // The readable name is taken (the disc ripped again): the encoded file takes the next free
+    // one, and a file of that name is never replaced.
+    writeFile(imported + "/03-blue (2).MP3", "the user's");
     writeFile(imported + "/" + id + ".mp3", "second");
     t.mp3File(appPath() + "\\Imported\\" + id + ".mp3");
-    EXPECT_EQ(t.newMP3Filename(), id + ".mp3");
-    EXPECT_EQ(t.mp3File(), appPath() + "\\Imported\\" + id + ".mp3");
+    EXPECT_EQ(t.newMP3Filename(), "03-Blue (3).mp3");
+    EXPECT_EQ(t.mp3File(), appPath() + "\\Imported\\03-Blue (3).mp3");
     EXPECT_EQ(readFile(imported + "/03-Blue.mp3"), "encoded");
+    EXPECT_EQ(readFile(imported + "/03-blue (2).MP3"), "the user's");
+    EXPECT_EQ(readFile(imported + "/03-Blue (3).mp3"), "second");
 
     // The ripped file goes to the mix disc folder; a file of that name there is kept.
     const QString mix = tmp("mix");

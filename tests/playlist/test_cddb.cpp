@@ -39,6 +39,17 @@ protected:
         w->lbcAddClick();
         return w;
     }
+    // Adds the disc to the library through the lookup, ripped and encoded by the test's plugins;
+    // true once the import has ended.
+    bool ripToLibrary()
+    {
+        audioCDman::setTargetMode(0);
+        frmSettings::get()->setPluginScript(0, kTestRipper);
+        frmSettings::get()->setPluginScript(1, kTestEncoder);
+        fastClock();
+        add();
+        return waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); });
+    }
     bool windowGone()
     {
         return waitFor([] { return !frmAddAudioCD::exists(); });
@@ -86,14 +97,8 @@ TEST_F(CDDBTest, ImportedFilesNamedFromTheDatabaseAreNeverHidden)
     cddb.answers["cddb read"] = {"210 rock 1a2b3c03 CD database entry follows (until terminating `.')\r\n"
                                  "DTITLE=.38 Special / ..Wild-Eyed\r\nTTITLE0=Hold On Loosely\r\n"
                                  "TTITLE1=...Fantasy Girl\r\nTTITLE2=Rockin\r\n.\r\n"};
-    audioCDman::setTargetMode(0);
-    frmSettings* f = frmSettings::get();
-    f->opnGuessMode[1]->setChecked(true); // names begin with the artist
-    f->setPluginScript(0, "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
-    f->setPluginScript(1, "md \"$M\"\r\necho encoded $T > \"$M\\$I.mp3\"\r\n");
-    fastClock();
-    add();
-    ASSERT_TRUE(waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); }));
+    frmSettings::get()->opnGuessMode[1]->setChecked(true); // names begin with the artist
+    ASSERT_TRUE(ripToLibrary());
     const QStringList names{"38 Special-..Wild-Eyed-01-Hold On Loosely.mp3",
                             "38 Special-..Wild-Eyed-02-...Fantasy Girl.mp3", "38 Special-..Wild-Eyed-03-Rockin.mp3"};
     ASSERT_EQ(libraryMan::getSongCount(), 3);
@@ -532,13 +537,7 @@ TEST_F(CDDBTest, ImportedFilesAreNamedFromAWindows1252Entry)
 {
     cddb.answers["cddb read"] = {"210 rock 1a2b3c03\r\nDTITLE=Band / Record\r\nTTITLE0=Don\x92t Stop\r\n"
                                  "TTITLE1=\x93Quoted\x94 \x96 Live\r\nTTITLE2=Odd\x81\x8d" "Bytes\x9d\r\n.\r\n"};
-    audioCDman::setTargetMode(0);
-    frmSettings* f = frmSettings::get();
-    f->setPluginScript(0, "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
-    f->setPluginScript(1, "md \"$M\"\r\necho encoded > \"$M\\$I.mp3\"\r\n");
-    fastClock();
-    add();
-    ASSERT_TRUE(waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); }));
+    ASSERT_TRUE(ripToLibrary());
     const QStringList names{QString::fromUtf8("01-Don\u2019t Stop.mp3"),
                             QString::fromUtf8("02-\u201cQuoted\u201d \u2013 Live.mp3"), "03-OddBytes.mp3"};
     ASSERT_EQ(libraryMan::getSongCount(), 3);
@@ -559,14 +558,8 @@ TEST_F(CDDBTest, EachLineReadsInItsOwnEncodingAndEscapesAreUndone)
 {
     cddb.answers["cddb read"] = {"210 rock 1a2b3c03\r\nDTITLE=Beyonc\xc3\xa9 / Live\r\nTTITLE0=Don\x92t Stop\r\n"
                                  "TTITLE1=Back\\\\Slash\r\nTTITLE2=Tab\\tand\\nLine \\x\r\n.\r\n"};
-    audioCDman::setTargetMode(0);
-    frmSettings* f = frmSettings::get();
-    f->opnGuessMode[1]->setChecked(true); // names begin with the artist
-    f->setPluginScript(0, "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n");
-    f->setPluginScript(1, "md \"$M\"\r\necho encoded > \"$M\\$I.mp3\"\r\n");
-    fastClock();
-    add();
-    ASSERT_TRUE(waitFor([] { return !frmAddAudioCD::exists() && !audioCDman::busy(); }));
+    frmSettings::get()->opnGuessMode[1]->setChecked(true); // names begin with the artist
+    ASSERT_TRUE(ripToLibrary());
     const QString beyonce = QString::fromUtf8("Beyonc\u00e9");
     const QStringList titles{QString::fromUtf8("Don\u2019t Stop"), "Back\\Slash", "Tab\tand\nLine \\x"};
     const QStringList names{beyonce + QString::fromUtf8("-Live-01-Don\u2019t Stop.mp3"), beyonce + "-Live-02-Back_Slash.mp3",
@@ -608,5 +601,32 @@ TEST_F(CDDBTest, ASlashInsideANameIsTheNamesOwn)
         EXPECT_EQ(playlistMan::getSongReference(1)->album(), album);
         EXPECT_EQ(playlistMan::getSongReference(1)->volumeLabel(), artist + "-" + album);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A server wraps a long value at a number of bytes, inside a letter of UTF-8 now and then, and
+// sends its reply in pieces that may part a letter too: each value reads whole, in the tags and
+// in the names of the files made. A value whose lines together are no UTF-8 reads line by line.
+TEST_F(CDDBTest, AValueContinuedInsideALetterReadsWhole)
+{
+    cddb.answers["cddb read"] = {"210 rock 1a2b3c03\r\nDTITLE=Sigur R\xc3",
+                                 "\r\nDTITLE=\xb3s / \xc3\x81g\xc3\xa6tis byrjun\r\nTTITLE0=Inngangur \xe2\x80\r\n"
+                                 "TTITLE0=\x93 Intro\r\nTTITLE1=Svefn-g-englar\r\nTTITLE2=Caf\xe9 \r\n"
+                                 "TTITLE2=\xc3\xa9t\xc3\xa9\r\n.\r\n"};
+    cddb.pieceGapMs = 100; // each piece is read before the next is sent
+    frmSettings::get()->opnGuessMode[1]->setChecked(true); // names begin with the artist
+    ASSERT_TRUE(ripToLibrary());
+    const QString artist = QString::fromUtf8("Sigur R\u00f3s"), album = QString::fromUtf8("\u00c1g\u00e6tis byrjun");
+    const QStringList titles{QString::fromUtf8("Inngangur \u2013 Intro"), "Svefn-g-englar",
+                             QString::fromUtf8("Caf\u00e9 \u00e9t\u00e9")};
+    ASSERT_EQ(libraryMan::getSongCount(), 3);
+    for (int n = 1; n <= 3; ++n) {
+        songPtr s = libraryMan::songAt(n);
+        EXPECT_EQ(s->artist(), artist);
+        EXPECT_EQ(s->album(), album);
+        EXPECT_EQ(s->title(), titles[n - 1]);
+        const QString name = artist + "-" + album + "-0" + QString::number(n) + "-" + titles[n - 1] + ".mp3";
+        EXPECT_EQ(s->longFilename(), name);
+        EXPECT_TRUE(QFile::exists(home() + "/Imported/" + name)) << name.toStdString();
     }
 }

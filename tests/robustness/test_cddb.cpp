@@ -98,19 +98,18 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
         }, {.count = 1000});
     }
 
-    // The record itself: titles only for the disc's own tracks, each made of the reply's text.
+    // The record itself: titles only for the disc's own tracks, each made of the reply's bytes.
     mutate::run({kRecord, kEscaped}, 1614, [&](const QByteArray& bytes) {
         audioCDman::addCDAudio(false, "D", 3);
         ASSERT_EQ(audioCDman::trackCount(), 3);
-        const QString reply = replyText(bytes);
-        audioCDman::takeRecord(reply);
+        audioCDman::takeRecord(bytes);
         ASSERT_EQ(audioCDman::trackCount(), 3);
         for (int n = 1; n <= 3; ++n) {
             const cdTrack& t = audioCDman::track(n);
-            ASSERT_LE(t.title().size(), std::max<qsizetype>(reply.size(), 7));
-            ASSERT_LE(t.artist().size(), std::max<qsizetype>(reply.size(), 7));
-            ASSERT_LE(t.album().size(), std::max<qsizetype>(reply.size(), 7));
-            ASSERT_LE(t.genre().size(), reply.size());
+            ASSERT_LE(t.title().size(), std::max<qsizetype>(bytes.size(), 7));
+            ASSERT_LE(t.artist().size(), std::max<qsizetype>(bytes.size(), 7));
+            ASSERT_LE(t.album().size(), std::max<qsizetype>(bytes.size(), 7));
+            ASSERT_LE(t.genre().size(), bytes.size());
         }
     }, {.count = 1000});
 }

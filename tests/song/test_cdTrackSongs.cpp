@@ -42,6 +42,7 @@ protected:
         mixDiscMan::setAudioDisc(true);
         frmFindCDTrack::setStubAnswer(4);
         mainModule::buildDriveTable();
+        writeFile(home() + "/frames.mp3", frames());
     }
     void TearDown() override
     {
@@ -72,8 +73,18 @@ protected:
         frmSettings::get()->setPluginScript(0, ripper);
         frmSettings::get()->setPluginScript(1, encoder);
     }
-    const QString kRipper = "md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n";
-    const QString kEncoder = "md \"$M\"\r\necho encoded > \"$M\\$I.mp3\"\r\n";
+    // Each ends with the result of its last command; the encoder copies MPEG audio frames.
+    const QString kRipper = "if not exist \"$A\\ripTemp\" md \"$A\\ripTemp\"\r\necho wave$# > \"$A\\ripTemp\\$I.wav\"\r\n";
+    const QString kEncoder = "if not exist \"$M\" md \"$M\"\r\ncopy \"$A\\frames.mp3\" \"$M\\$I.mp3\"\r\n";
+    // Layer III frames of 128 kbit/s at 44.1 kHz, silent.
+    static QByteArray frames()
+    {
+        QByteArray frame(417, '\0');
+        frame[0] = char(0xFF);
+        frame[1] = char(0xFB);
+        frame[2] = char(0x90);
+        return frame.repeated(20);
+    }
 };
 
 TEST_F(CDTrackTest, TrackNumberAndSizesComeFromTheCDid)
@@ -173,10 +184,10 @@ TEST_F(CDTrackTest, OnThePlayerListTheTrackEndsAsAnMP3InTheImportFolder)
     EXPECT_EQ(s.CDAfile(), "D:\\track07.cda");
     EXPECT_EQ(s.wavFile(), appPath() + "\\ripTemp\\" + id + ".wav");
     EXPECT_FALSE(QFile::exists(home() + "/ripTemp/" + id + ".wav"));
-    EXPECT_EQ(readFile(home() + "/Imported/" + id + ".mp3"), "encoded\r\n");
+    EXPECT_EQ(readFile(home() + "/Imported/" + id + ".mp3"), frames());
     EXPECT_EQ(s.mp3File(), appPath() + "\\Imported\\" + id + ".mp3");
     EXPECT_EQ(s.fullFilenameWithPath(true), s.mp3File());
-    EXPECT_DOUBLE_EQ(s.getTrueFileSize(), 9);
+    EXPECT_DOUBLE_EQ(s.getTrueFileSize(), frames().size());
     EXPECT_EQ(s.CDABytes(), id);
     EXPECT_NE(s.IDnum(), id);
     EXPECT_FALSE(s.IDnum().isEmpty());
@@ -213,6 +224,24 @@ TEST_F(CDTrackTest, FailedStepsSkipTheSongAndKeepWhatWasThere)
     EXPECT_EQ(none.prepareCDAforSync(), 1);
     EXPECT_EQ(none.fullFilenameWithPath(true), "D:\\track07.cda");
     EXPECT_TRUE(log().contains("the ripper did not make"));
+
+    // A ripper or an encoder that ended with an error, and an encoder whose file holds no MP3
+    // sound: the song stays on the disc, no MP3 file stays, and the WAV file stays in ripTemp.
+    const std::vector<std::tuple<QString, QString, QString>> failures{
+        {kRipper + "exit 1\r\n", kEncoder, "the ripper ended with an error"},
+        {kRipper, kEncoder + "exit 1\r\n", "the encoder ended with an error"},
+        {kRipper, "if not exist \"$M\" md \"$M\"\r\necho abc> \"$M\\$I.mp3\"\r\n", "holds no MP3 sound"},
+    };
+    for (const auto& [ripper, encoder, why] : failures) {
+        SCOPED_TRACE(why.toStdString());
+        setScripts(ripper, encoder);
+        song failed = trackSong(bytes, 1);
+        EXPECT_EQ(failed.prepareCDAforSync(), 1);
+        EXPECT_EQ(failed.IDnum(), id);
+        EXPECT_TRUE(log().contains(why));
+        EXPECT_FALSE(QFile::exists(home() + "/Imported/" + id + ".mp3"));
+        EXPECT_EQ(readFile(home() + "/ripTemp/" + id + ".wav"), "wave07\r\n");
+    }
 
     // An empty encoder script leaves the WAV in ripTemp.
     setScripts(kRipper, "");

@@ -5,7 +5,12 @@
 #include "core/toolBox.h"
 #include "players/mp3man.h"
 #include "song/song.h"
+#include "platform/Application.h"
+#include "platform/fs.h"
 #include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -32,12 +37,14 @@ protected:
         f->chkTrackNumID3->setChecked(trackNum);
     }
 
-    // A copy on the player, E:\Music\copy.mp3, with the given bytes.
+    // A copy on the player, E:\Music\copy.mp3, with the given bytes, of a song whose own file
+    // holds them too.
     song copyOnPlayer(const QByteArray& bytes, int num = 5)
     {
         writeFile(playerDir() + "/Music/copy.mp3", bytes);
+        writeFile(tmp("src/x.mp3"), bytes);
         song s;
-        s.init(num, bytes.size(), "x.mp3", "x.mp3", "C:\\Music", false, "", "");
+        s.init(num, bytes.size(), "x.mp3", "x.mp3", win(tmp("src")), false, "", "");
         s.IDnum("4711SONG");
         s.title("Song");
         s.artist("Artist");
@@ -108,17 +115,78 @@ TEST_F(ID3WriteTest, FieldsFromTheSong)
     EXPECT_EQ(tag[127], char(1));
 }
 
-TEST_F(ID3WriteTest, ID3v2HeaderSwitchedOffWithoutV1Write)
+// An ID3v2 tag of version 2.3 holding `body` (its size sync-safe).
+QByteArray tagOf(const QByteArray& body, char version = 3)
+{
+    const quint32 n = quint32(body.size());
+    return QByteArray("ID3", 3) + version + QByteArray(2, '\0') + char((n >> 21) & 0x7F) + char((n >> 14) & 0x7F) +
+           char((n >> 7) & 0x7F) + char(n & 0x7F) + body;
+}
+
+// Switched off, a copy's ID3v2 tags go whole, one disabled by an older version ("ID3" made
+// "000") too, and the sound is the start of the copy; what is no tag stays. The song's own file,
+// its only one, keeps its tag.
+TEST_F(ID3WriteTest, TheCopyLosesItsID3v2TagsAndTheSongsOnlyFileKeepsThem)
 {
     setOptions(true, false, false);
-    for (const QByteArray head : {QByteArray("ID3"), QByteArray("id3"), QByteArray("iD3")}) {
-        song s = copyOnPlayer(head + QByteArray(300, 'x'));
+    const QByteArray sound(300, 'x');
+    QByteArray footed = tagOf("TIT2 text") + "3DI" + QByteArray(7, '\0');
+    footed[3] = 4;
+    footed[5] = 0x10; // a footer follows the tag
+    const QByteArray tag = tagOf(QByteArray(40, 'T'));
+    QByteArray long_(5 << 19, '\0'); // moved over several blocks
+    for (qsizetype i = 0; i < long_.size(); ++i)
+        long_[i] = char(i % 251);
+    const std::vector<std::pair<QByteArray, QByteArray>> cases{
+        {tag + sound, sound},
+        {tag + long_, long_},
+        {tag + tagOf("TPE1 two") + sound, sound},
+        {"000" + tag.mid(3) + sound, sound},
+        {footed + sound, sound},
+        {"id3" + tag.mid(3) + sound, "id3" + tag.mid(3) + sound}, // no reader takes it for a tag
+        {"IDX" + sound, "IDX" + sound},
+        {tagOf(QByteArray(40, 'T')).left(10) + QByteArray(20, 'T'), tagOf(QByteArray(40, 'T')).left(10) + QByteArray(20, 'T')}, // past the end
+    };
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before.left(12).toHex().toStdString());
+        song s = copyOnPlayer(before);
         EXPECT_FALSE(s.updateID3AfterSync());
-        EXPECT_EQ(copyBytes(), "000" + QByteArray(300, 'x'));
+        EXPECT_EQ(copyBytes(), after);
     }
-    song s = copyOnPlayer("IDX" + QByteArray(300, 'x'));
+
+    // The song lies on the player already: the tag of its only file stays as it is.
+    song own = copyOnPlayer(tag + sound);
+    own.folder("E:\\Music");
+    own.shortFilename("copy.mp3");
+    frmLog::get()->setText(QString());
+    EXPECT_FALSE(own.updateID3AfterSync());
+    EXPECT_EQ(copyBytes(), tag + sound);
+    EXPECT_TRUE(frmLog::get()->text().contains(" -> the song's only file: its ID3v2 tag is kept"));
+}
+
+// A player slow to take the moved sound (each flush 200 ms here) does not hold the window: the
+// loop turns while it works, the user's commands held.
+TEST_F(ID3WriteTest, TheWindowAnswersWhileTheSoundMovesOnASlowPlayer)
+{
+    setOptions(true, false, false);
+    fs::setDiskSync([](int fd) {
+        QThread::msleep(200);
+        return ::fdatasync(fd);
+    });
+    int turns = 0, refused = 0;
+    QTimer counter;
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        ++turns;
+        refused += Application::userInputRefused() ? 1 : 0;
+    });
+    counter.start(0);
+    song s = copyOnPlayer(tagOf(QByteArray(40, 'T')) + QByteArray(300, 'x'));
     EXPECT_FALSE(s.updateID3AfterSync());
-    EXPECT_EQ(copyBytes(), "IDX" + QByteArray(300, 'x'));
+    counter.stop();
+    fs::setDiskSync({});
+    EXPECT_EQ(copyBytes(), QByteArray(300, 'x'));
+    EXPECT_GE(turns, 3);
+    EXPECT_EQ(refused, turns);
 }
 
 TEST_F(ID3WriteTest, OptionsComeFromTheDeviceType)
@@ -132,15 +200,16 @@ TEST_F(ID3WriteTest, OptionsComeFromTheDeviceType)
     mp3man::setDevicesForTests({"My Player", "standard"}, {own, standard});
     setOptions(false, true, false);
 
-    song mine = copyOnPlayer("ID3" + QByteArray(300, 'x'));
+    const QByteArray tagged = tagOf(QByteArray(20, 'T')) + QByteArray(300, 'x');
+    song mine = copyOnPlayer(tagged);
     EXPECT_FALSE(mine.updateID3AfterSync()); // its own flags: v2 off, no v1 tag
-    EXPECT_EQ(copyBytes(), "000" + QByteArray(300, 'x'));
+    EXPECT_EQ(copyBytes(), QByteArray(300, 'x'));
 
-    song fixed = copyOnPlayer("ID3" + QByteArray(300, 'x'));
+    song fixed = copyOnPlayer(tagged);
     fixed.outputDevice(2);
     EXPECT_TRUE(fixed.updateID3AfterSync()); // the fixed type takes the checkboxes
     EXPECT_EQ(copyBytes().left(3), "ID3");
-    EXPECT_EQ(copyBytes().size(), 431);
+    EXPECT_EQ(copyBytes().size(), tagged.size() + 128);
 }
 
 TEST_F(ID3WriteTest, MissingCopyIsLoggedAndNotCreated)
