@@ -241,8 +241,14 @@ TEST_F(PlayerBooking, AGroupMovedBooksTheListOnceAfterItsLastSong)
 
 // A checkmarked group dropped anywhere (above, inside itself, below, past either end, on a
 // number between two songs) takes the order, booking, lines and status that finding each of its
-// songs by ID and moving it with its own booking leaves.
-TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeaves)
+// songs by ID and moving it with its own booking leaves. The drops are tried in halves, each a
+// test of its own, so that none runs long on a busy machine.
+class GroupDrops : public PlayerBooking, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kParts = 2;
+};
+
+TEST_P(GroupDrops, AnywhereLeaveWhatMovingTheSongsOneByOneLeaves)
 {
     const auto setUp = [this](int first, int last) {
         mp3man::clearSongs();
@@ -262,7 +268,9 @@ TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeave
                  {101, 160, 130, 200}, {101, 160, 130, 301},  {101, 160, 130, 0},   {101, 160, 130, -3},
                  {101, 160, 130, 400}, {101, 160, 130, 37.6}, {101, 160, 130, 0.5}, {101, 160, 160, 160.5},
                  {1, 40, 20, 300},     {261, 300, 270, 1},    {261, 300, 300, 2},   {1, 300, 150, 10}};
-    for (const auto& d : drops) {
+    constexpr int kDrops = int(std::size(drops));
+    for (int i = kDrops * GetParam() / kParts; i < kDrops * (GetParam() + 1) / kParts; ++i) {
+        const auto& d = drops[i];
         SCOPED_TRACE(QString("group %1-%2, song %3 dropped on %4").arg(d.first).arg(d.last).arg(d.n).arg(d.m).toStdString());
         setUp(d.first, d.last);
         QStringList ids;
@@ -283,6 +291,8 @@ TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeave
         EXPECT_EQ(moved(), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, GroupDrops, ::testing::Range(0, GroupDrops::kParts));
 
 // A group of 3,000 of 4,000 songs moves in one pass: the window answers only as the one booking
 // after it does, and the move costs a few bookings, not a look along the list for every song.
