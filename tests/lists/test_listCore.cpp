@@ -353,6 +353,7 @@ TYPED_TEST(ListCore, ALongSortLetsTheWindowAnswerAndKeepsTheOrder)
 {
     using L = TypeParam;
     constexpr int kItems = NumberedSort::kPart + 200; // more than one part
+    constexpr int kSlowTurns = 4;
     const char* const words[] = {"Kite", "kite", "Ember", "ember ", "Zed", "a|b", "Caf\u00e9", ""};
     for (int i = 1; i <= kItems; ++i)
         L::add(QString::fromUtf8(words[(i * 7) % 8]) + QString::number(i % 13), "id" + QString::number(i));
@@ -367,9 +368,11 @@ TYPED_TEST(ListCore, ALongSortLetsTheWindowAnswerAndKeepsTheOrder)
     int turns = 0;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        ++turns;
-        // The next look at the clock finds the window due to answer again.
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // The next look at the clock finds the window due to answer again: at the first few
+        // turns, enough for what is counted (on a busy machine the sort turns often by itself,
+        // and a pause at every turn would make it long).
+        if (++turns <= kSlowTurns)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     });
     during.start(0);
     L::sort("Title");

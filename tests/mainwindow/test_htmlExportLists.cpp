@@ -163,8 +163,11 @@ TEST_F(HtmlLists, ALongPlaylistsRowsAreMadeWhileTheWindowAnswers)
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (++turns == 1)
             playlistMan::getSongReference(kSongs)->title("Changed & last");
-        // The next look at the clock finds the window due to answer again.
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // The next look at the clock finds the window due to answer again: at the first few turns
+        // (on a busy machine the rows' making turns often by itself, and a pause at every turn
+        // would make it long).
+        if (turns <= 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     });
     during.start(0);
     const QString page = exported(playlistMan::exportHTML, {"Title"});

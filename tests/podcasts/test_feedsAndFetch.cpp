@@ -375,8 +375,16 @@ TEST_F(Feeds, TheExitNeverWaitsForAFetch)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
     guard.start(30000);
-    // The exit starts while the feed is fetched: its first stage runs from the message loop.
-    QTimer::singleShot(300, [] { frmMain::get()->runEndStage(); });
+    // The exit starts while the feed is fetched, once the server has the request (however long a
+    // busy machine takes to send it): its first stage runs from the message loop.
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [&] {
+        if (silent.requests.isEmpty())
+            return;
+        exit.stop();
+        frmMain::get()->runEndStage();
+    });
+    exit.start(10);
     rssMan::addFeed(silent.address("/silent.xml"));
     EXPECT_FALSE(rssMan::feedAt(1)->cancel);
     EXPECT_EQ(frmMain::get()->endStage(), 1);
