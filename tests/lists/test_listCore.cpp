@@ -20,6 +20,7 @@
 #include "platform/sortedList.h"
 #include "support/loopMeter.h"
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 #include <QCheckBox>
@@ -244,6 +245,15 @@ public:
         VqTest::TearDown();
     }
 
+    // Runs `adds`, the making of a long list, while another list is shown, and shows the list
+    // again: a list on screen takes each song added one by one into its grid at once, which a test
+    // of a step over a long list need not wait for (the step runs with its list shown).
+    static void addWhileAnotherListShows(const std::function<void()>& adds)
+    {
+        listman::switchMode(L::mode == 0 ? 4 : 0);
+        adds();
+        listman::switchMode(L::mode);
+    }
     // Songs titled by the letters of `titles` ("cab": c, a, b), ID numbers "id1", "id2", ...
     static void fill(const QString& titles)
     {
@@ -355,8 +365,10 @@ TYPED_TEST(ListCore, ALongSortLetsTheWindowAnswerAndKeepsTheOrder)
     constexpr int kItems = NumberedSort::kPart + 200; // more than one part
     constexpr int kSlowTurns = 4;
     const char* const words[] = {"Kite", "kite", "Ember", "ember ", "Zed", "a|b", "Caf\u00e9", ""};
-    for (int i = 1; i <= kItems; ++i)
-        L::add(QString::fromUtf8(words[(i * 7) % 8]) + QString::number(i % 13), "id" + QString::number(i));
+    this->addWhileAnotherListShows([&] {
+        for (int i = 1; i <= kItems; ++i)
+            L::add(QString::fromUtf8(words[(i * 7) % 8]) + QString::number(i % 13), "id" + QString::number(i));
+    });
     ASSERT_EQ(L::count(), kItems);
     SortedList sorter;
     for (int n = 1; n <= kItems; ++n)
@@ -696,8 +708,10 @@ TYPED_TEST(ReorderCore, AShuffleOrAGroupingCostsAboutOneMoveOfTheWholeList)
 {
     using L = TypeParam;
     const int n = 2000;
-    for (int i = 1; i <= n; ++i)
-        L::add("t" + QString::number(i), "id" + QString::number(i));
+    this->addWhileAnotherListShows([&] {
+        for (int i = 1; i <= n; ++i)
+            L::add("t" + QString::number(i), "id" + QString::number(i));
+    });
     for (int i = 1; i <= n; ++i)
         L::item(i)->genre(i % 3 ? "Rock" : "Jazz");
     double start = threadCpuSeconds();
