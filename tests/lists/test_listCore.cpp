@@ -17,6 +17,7 @@
 #include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
 #include "lists/listView.h"
+#include "lists/songList.h"
 #include "platform/sortedList.h"
 #include "support/loopMeter.h"
 #include <chrono>
@@ -245,13 +246,17 @@ public:
         VqTest::TearDown();
     }
 
-    // Runs `adds`, the making of a long list, while another list is shown, and shows the list
-    // again: a list on screen takes each song added one by one into its grid at once, which a test
-    // of a step over a long list need not wait for (the step runs with its list shown).
+    // Runs `adds`, the making of a long list, as one run of adds while another list is shown, and
+    // shows the list again: a list on screen takes each song added one by one into its grid at
+    // once, which a test of a step over a long list need not wait for (the step runs with its list
+    // shown).
     static void addWhileAnotherListShows(const std::function<void()>& adds)
     {
         listman::switchMode(L::mode == 0 ? 4 : 0);
-        adds();
+        {
+            const addRun run;
+            adds();
+        }
         listman::switchMode(L::mode);
     }
     // Songs titled by the letters of `titles` ("cab": c, a, b), ID numbers "id1", "id2", ...

@@ -7,6 +7,7 @@
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
+#include "lists/songList.h"
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/events.h"
@@ -52,18 +53,21 @@ protected:
         mixDiscMan::setOutputFolder(win(folder));
         double total = 0;
         const mainModule::debugLogBatch logBatch; // the adds' looks at the copies log a line each
-        for (int i = 1; i <= songs; ++i) {
-            const QString title = QString("s%1").arg(i);
-            const double size = 1000 + (i * 37 % 9) * 500;
-            total += size;
-            if (i % 3 == 0) {
-                writeFile(folder + "/" + title + ".mp3", QByteArray(int(size), 'x'));
-                add(title, size, win(folder));
-                continue;
+        {
+            const addRun run; // the list is drawn once, after the last
+            for (int i = 1; i <= songs; ++i) {
+                const QString title = QString("s%1").arg(i);
+                const double size = 1000 + (i * 37 % 9) * 500;
+                total += size;
+                if (i % 3 == 0) {
+                    writeFile(folder + "/" + title + ".mp3", QByteArray(int(size), 'x'));
+                    add(title, size, win(folder));
+                    continue;
+                }
+                if (i % 4 == 0)
+                    writeFile(folder + "/" + title + ".mp3", QByteArray(i % 8 ? 10 : int(size), 'x'));
+                add(title, size, "C:\\src");
             }
-            if (i % 4 == 0)
-                writeFile(folder + "/" + title + ".mp3", QByteArray(i % 8 ? 10 : int(size), 'x'));
-            add(title, size, "C:\\src");
         }
         mixDiscMan::setDiscCapacity(total * 0.6);
         mixDiscMan::reallocateSongs();

@@ -3,6 +3,7 @@
 // players changed meanwhile.
 #include "playertest.h"
 #include "library/trashMan.h"
+#include "lists/songList.h"
 #include "players/clsMP3DeviceType.h"
 #include "platform/events.h"
 #include "support/loopMeter.h"
@@ -31,18 +32,21 @@ protected:
         mp3man::setDevicesForTests({"Titles", "Standard", "iPod Shuffle"}, {titles});
         double total = 0;
         const mainModule::debugLogBatch logBatch; // the adds' looks at the copies log a line each
-        for (int k = 1; k <= songs; ++k) {
-            const int i = order.empty() ? k : order[static_cast<size_t>(k - 1)];
-            const QString name = QString("s%1.mp3").arg(i);
-            const double size = 1000 + (i * 37 % 9) * 500;
-            total += size;
-            song s = makeSong(name, size);
-            s.title(QString("s%1").arg(i));
-            s.artist("Artist " + QString::number(i % 3));
-            s.genre(i % 5 ? "Rock" : "Jazz");
-            mp3man::addSong(s, "t", true);
-            if (i <= 600 && i % 2 == 0 && order.empty())
-                writeFile(playerDir() + "/Music/" + s.artist() + "/" + name, QByteArray(i % 4 ? 10 : int(size), 'x'));
+        {
+            const addRun run; // the adds check a table of the listed songs
+            for (int k = 1; k <= songs; ++k) {
+                const int i = order.empty() ? k : order[static_cast<size_t>(k - 1)];
+                const QString name = QString("s%1.mp3").arg(i);
+                const double size = 1000 + (i * 37 % 9) * 500;
+                total += size;
+                song s = makeSong(name, size);
+                s.title(QString("s%1").arg(i));
+                s.artist("Artist " + QString::number(i % 3));
+                s.genre(i % 5 ? "Rock" : "Jazz");
+                mp3man::addSong(s, "t", true);
+                if (i <= 600 && i % 2 == 0 && order.empty())
+                    writeFile(playerDir() + "/Music/" + s.artist() + "/" + name, QByteArray(i % 4 ? 10 : int(size), 'x'));
+            }
         }
         mp3man::setDeviceSpaceForTests(1, total * 0.4);
         mp3man::setDeviceSpaceForTests(2, total * 0.3);
