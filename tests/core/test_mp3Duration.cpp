@@ -415,6 +415,11 @@ TEST_F(Mp3Lengths, EveryFormOfMp3IsMeasuredAsADecoderPlaysIt)
         {"free format", lame({"--freeformat", "-b", "64", "-t"}, tone), 1152, 44100},
         {"free format, Info frame", lame({"--freeformat", "-b", "448"}, tone), 1152, 44100},
         {"free format, MPEG-2", lame({"--resample", "22.05", "--freeformat", "-b", "40", "-t"}, tone), 576, 22050},
+        // Free-format frames nearly all padded, the first one too (lame pads none of its first ones):
+        // a frame's length without its padding is what the stream's frames share.
+        {"free format, padded frames", paddedFrames(301, char(0xFB), 0, 144 * 64000 / 44100.0, 1).mid(208), 1152, 44100},
+        {"free format layer II, padded frames", paddedFrames(301, char(0xFD), 0, 144 * 64000 / 44100.0, 1).mid(208), 1152,
+         44100},
         {"44.1 kHz, then 48 kHz", cbr + at48, 1152, 44100},
         {"44.1 kHz, then 22.05 kHz", cbr + at22, 576, 22050},
         {"joined after an Info frame", withInfo + withInfo, 1152, 44100},

@@ -33,6 +33,67 @@ pid_t g_manager = 0;
 pid_t g_bus = 0; // the session bus a window manager other than openbox keeps its settings through
 std::unique_ptr<QTemporaryDir> g_config;
 
+// A connection of the tests' own to the X server for one reading; closed at the end of its scope.
+// A reading asks the X server in a few round trips, with no program started for it, so that it
+// costs little on a busy machine.
+struct Connection {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ~Connection() { xcb_disconnect(c); }
+    bool ok() const { return !xcb_connection_has_error(c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+    xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    }
+    bool viewable(xcb_window_t w) const
+    {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return shown;
+    }
+    // The window's rectangle on the screen as xwininfo gives it: its inside (its border left
+    // out), at the place of its border's top-left corner; empty when the window is not there.
+    QRect onScreen(xcb_window_t w) const
+    {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        QRect r;
+        if (g) {
+            const int16_t border = int16_t(g->border_width);
+            xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, w, g->root, int16_t(-border), int16_t(-border)), nullptr);
+            if (at)
+                r = QRect(at->dst_x, at->dst_y, g->width, g->height);
+            free(at);
+        }
+        free(g);
+        return r;
+    }
+    // A property's bytes, and its type and format; empty when the window has none.
+    QByteArray property(xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint8_t* format = nullptr,
+                        xcb_atom_t* actualType = nullptr) const
+    {
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 1 << 20), nullptr);
+        QByteArray out;
+        if (r && r->type != XCB_ATOM_NONE) {
+            out = QByteArray(static_cast<const char*>(xcb_get_property_value(r)),
+                             xcb_get_property_value_length(r) * (r->format / 8));
+            if (format)
+                *format = r->format;
+            if (actualType)
+                *actualType = r->type;
+        }
+        free(r);
+        return out;
+    }
+};
+
 // Starts a program with its arguments; it ends with this process. -1 when it cannot start.
 // The desktop's programs live as long as the desktop, across the tests: they keep their settings
 // in the desktop's own folder and run in it, never in the folder of the test that started them
@@ -72,27 +133,11 @@ pid_t launch(const QByteArray& program, const QList<QByteArray>& args, int keepF
     _exit(127);
 }
 
-// The output of a short tool run, "" when it fails.
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// A number of xwininfo's answer ("Absolute upper-left X:  120"); INT_MIN when it has none.
-int infoValue(const QString& info, const QString& key)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression("^\\s*" + key + ":\\s*(-?\\d+)\\s*$", QRegularExpression::MultilineOption).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : INT_MIN;
-}
-
+// A window manager marks the screen as its own: _NET_SUPPORTING_WM_CHECK names a window of its.
 bool managerRunning()
 {
-    return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
+    const Connection x;
+    return x.ok() && x.property(x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() >= 4;
 }
 
 // A window manager marks the screen as its own before it has finished starting, and a window
@@ -133,7 +178,7 @@ bool managesWindows()
 
 void start()
 {
-    for (const char* tool : {"Xvfb", "openbox", "xwininfo", "xprop"}) {
+    for (const char* tool : {"Xvfb", "openbox"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             g_missing = QString(tool) + " is not installed (scripts/install-deps installs it)";
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -228,7 +273,13 @@ bool endManager()
         g_bus = 0;
     }
     // The mark it leaves on the screen goes too: the next one sets it once it runs.
-    run("xprop", {"-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
+    {
+        const Connection x;
+        if (x.ok()) {
+            xcb_delete_property(x.c, x.root(), x.atom("_NET_SUPPORTING_WM_CHECK"));
+            free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr)); // done once answered
+        }
+    }
     return ended && !managerRunning();
 }
 
@@ -274,80 +325,77 @@ bool useManager(const QByteArray& name)
     return name.isEmpty() || startManager(name);
 }
 
+
 QRect outerOnScreen(const QWidget* window) { return outerOnScreen(static_cast<unsigned long>(window->winId())); }
+
+namespace {
+// The window's title as xwininfo names it: _NET_WM_NAME (UTF-8), else WM_NAME.
+QString titleOf(const Connection& x, xcb_window_t w, xcb_atom_t netName, xcb_atom_t utf8)
+{
+    const QByteArray net = x.property(w, netName, utf8);
+    if (!net.isEmpty())
+        return QString::fromUtf8(net);
+    return QString::fromLatin1(x.property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY));
+}
+
+// The first shown window with that title in the tree below `parent`, each window before those
+// below it, bottom of the stacking order first (the order of xwininfo's tree); 0 for none.
+xcb_window_t findTitled(const Connection& x, xcb_window_t parent, const QString& title, xcb_atom_t netName,
+                        xcb_atom_t utf8, int depth)
+{
+    if (depth > 16)
+        return 0;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.c, xcb_query_tree(x.c, parent), nullptr);
+    if (!tree)
+        return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    std::vector<xcb_window_t> list(children, children + xcb_query_tree_children_length(tree));
+    free(tree);
+    for (const xcb_window_t w : list) {
+        if (titleOf(x, w, netName, utf8) == title && x.viewable(w))
+            return w;
+        if (const xcb_window_t inside = findTitled(x, w, title, netName, utf8, depth + 1))
+            return inside;
+    }
+    return 0;
+}
+} // namespace
 
 unsigned long windowTitled(const QString& title)
 {
-    // xwininfo's tree: "     0x1400007 "Title": ("name" "Class")  689x538+1+22  +301+222".
-    const QString tree = run("xwininfo", {"-root", "-tree"});
-    const QRegularExpression line("^\\s*(0x[0-9a-f]+) \"" + QRegularExpression::escape(title) + "\":",
-                                  QRegularExpression::MultilineOption);
-    for (QRegularExpressionMatchIterator i = line.globalMatch(tree); i.hasNext();) {
-        const QString id = i.next().captured(1);
-        if (run("xwininfo", {"-id", id}).contains("Map State: IsViewable"))
-            return id.toULong(nullptr, 16);
-    }
-    return 0;
+    const Connection x;
+    if (!x.ok())
+        return 0;
+    return findTitled(x, x.root(), title, x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 0);
 }
 
 QRect outerOnScreen(unsigned long windowId)
 {
-    const QString id = QString::number(windowId);
-    // The inside on the screen: "Absolute upper-left X:  120", ..., "Width: 683", "Height: 540".
-    const QString info = run("xwininfo", {"-id", id});
-    const auto value = [&info](const QString& key) { return infoValue(info, key); };
-    // The frame the window manager put round it: "_NET_FRAME_EXTENTS(CARDINAL) = l, r, t, b".
-    const QRegularExpressionMatch e = QRegularExpression("= (\\d+), (\\d+), (\\d+), (\\d+)")
-                                          .match(run("xprop", {"-id", id, "_NET_FRAME_EXTENTS"}));
-    const int x = value("Absolute upper-left X"), y = value("Absolute upper-left Y"), w = value("Width"),
-              h = value("Height");
-    if (!e.hasMatch() || x == INT_MIN || y == INT_MIN || w == INT_MIN || h == INT_MIN)
+    const Connection x;
+    if (!x.ok())
         return QRect();
-    const int l = e.captured(1).toInt(), r = e.captured(2).toInt(), top = e.captured(3).toInt(),
-              b = e.captured(4).toInt();
-    return QRect(x - l, y - top, w + l + r, h + top + b);
+    const auto w = xcb_window_t(windowId);
+    // The inside on the screen, and the frame the window manager put round it:
+    // _NET_FRAME_EXTENTS, left, right, top, bottom.
+    const QRect inside = x.onScreen(w);
+    uint8_t format = 0;
+    const QByteArray e = x.property(w, x.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, &format);
+    if (inside.isNull() || format != 32 || e.size() < 16)
+        return QRect();
+    const auto* v = reinterpret_cast<const uint32_t*>(e.constData());
+    return inside.adjusted(-int(v[0]), -int(v[2]), int(v[1]), int(v[3]));
 }
 
 QRect shownOnScreen(const QWidget* window) { return shownOnScreen(static_cast<unsigned long>(window->winId())); }
 
 QRect shownOnScreen(unsigned long windowId)
 {
-    const QString info = run("xwininfo", {"-id", QString::number(windowId)});
-    if (!info.contains("Map State: IsViewable"))
+    const Connection x;
+    const auto w = xcb_window_t(windowId);
+    if (!x.ok() || !x.viewable(w))
         return QRect();
-    const auto value = [&info](const QString& key) { return infoValue(info, key); };
-    const int x = value("Absolute upper-left X"), y = value("Absolute upper-left Y"), w = value("Width"),
-              h = value("Height");
-    if (x == INT_MIN || y == INT_MIN || w == INT_MIN || h == INT_MIN)
-        return QRect();
-    return QRect(x, y, w, h);
+    return x.onScreen(w);
 }
-
-namespace {
-// A connection of the tests' own to the X server for one reading; closed at the end of its scope.
-struct Connection {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    ~Connection() { xcb_disconnect(c); }
-    bool ok() const { return !xcb_connection_has_error(c); }
-    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
-    xcb_atom_t atom(const char* name) const
-    {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-        free(r);
-        return a;
-    }
-    bool viewable(xcb_window_t w) const
-    {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        return shown;
-    }
-};
-} // namespace
 
 QRect outerNow(const QWidget* window)
 {

@@ -11,7 +11,8 @@ class QWidget;
 // A desktop of the tests' own, as users have one: an X server (Xvfb) on a free display and a
 // window manager (openbox) that gives every window its frame and title bar. The tests of window
 // places run on it through the xcb platform, and read the places from the X server itself
-// (xwininfo and xprop), not from the program's idea of them. Where a part is missing, the tests
+// (on a connection of their own, as xwininfo and xprop read them), not from the program's idea of
+// them. Where a part is missing, the tests
 // are skipped and say why.
 namespace desktopSession {
 

@@ -372,7 +372,8 @@ TEST_P(SmallScreens, PlayLeavesBothWindowsWholeOnTheWorkAreaAndApart)
 }
 
 // The arrangement holds whatever the user and the window manager do: a maximise (by the title
-// bar where there is one) and a restore, a restart from the place then stored, and drags of the
+// bar where there is one), which leaves the main window all the work area but the player's, and a
+// restore, a restart from the place then stored, and drags of the
 // main window against each edge of the work area.
 TEST_P(SmallScreens, BothWindowsStayApartAfterAMaximiseARestartAndDragsToEachEdge)
 {
@@ -387,6 +388,20 @@ TEST_P(SmallScreens, BothWindowsStayApartAfterAMaximiseARestartAndDragsToEachEdg
     else
         f->showMaximized();
     expectApart(f, "maximised");
+    {
+        // The maximise gives the main window all the work area the player leaves: the two frames
+        // together are the work area, side by side on a screen too low for one above the other.
+        QRect main, player;
+        const bool shared = waitFor([&] {
+            main = seen(f);
+            player = seen(frmPlayer::get());
+            return !f->isMaximized() && !main.intersects(player) && main.united(player) == area;
+        });
+        main = settled(f);
+        player = settled(frmPlayer::get());
+        EXPECT_TRUE(shared && !main.intersects(player) && main.united(player) == area)
+            << "maximised: main " << text(main) << ", player " << text(player) << ", work area " << text(area);
+    }
     if (f->isMaximized())
         f->showNormal();
     expectApart(f, "restored");

@@ -2,10 +2,13 @@
 #include "core/frmConfirm.h"
 #include "core/toolBox.h"
 #include "library/frmTrash.h"
+#include "platform/fs.h"
 #include "support/loopMeter.h"
 #include <QDir>
+#include <QProcess>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -335,33 +338,102 @@ TEST_F(TrashCan, SwitchedOffQuestionDeletesMarkedFilesQuietly)
     EXPECT_FALSE(log().contains("Error in")) << log().toStdString();
 }
 
+namespace {
+// A folder whose entries the system keeps as they are while this lives: immutable where the tests
+// run as root (whom no permission stops), without write permission otherwise. made() says whether
+// it could be made so; why() says why not.
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& dir) : m_dir(dir)
+    {
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+        QFile probe(dir + "/probe");
+        if (!probe.open(QIODevice::WriteOnly)) {
+            m_made = true;
+            return;
+        }
+        probe.close();
+        QFile::remove(dir + "/probe");
+        m_immutable = QProcess::execute("chattr", {"+i", dir}) == 0;
+        m_made = m_immutable;
+    }
+    ~LockedFolder()
+    {
+        if (m_immutable)
+            QProcess::execute("chattr", {"-i", m_dir});
+        QFile::setPermissions(m_dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool made() const { return m_made; }
+
+private:
+    QString m_dir;
+    bool m_immutable = false;
+    bool m_made = false;
+};
+} // namespace
+
+// A marked file that cannot be deleted, whether a folder stands in its place or the file is there
+// in a folder that keeps it: Abort keeps the entries whose files are still there, Ignore goes on;
+// the file that stayed is named, never counted as deleted.
 TEST_F(TrashCan, EmptyTrashAbortKeepsWhatIsStillThereIgnoreGoesOn)
 {
-    openWithFiles(3);
-    for (int i = 1; i <= 3; ++i)
-        at(i)->setChecked("true");
-    expectMsgBox(kMany, vbYes);
-    libraryMan::trashCheckedSongs();
-    // Song 2's file cannot go: a folder stands in its place.
-    QFile::remove(tmp("music/s2.mp3"));
-    QDir().mkpath(tmp("music/s2.mp3/inner"));
+    QString skipped;
+    for (const bool folderInPlace : {true, false}) {
+        SCOPED_TRACE(folderInPlace ? "a folder in the file's place" : "a file in a folder that keeps it");
+        trashMan::reset();
+        libraryMan::closeLibrary(false);
+        QDir(tmp("music")).removeRecursively();
+        // Song 2's file lies in a folder of its own where the folder keeps it.
+        const QString two = folderInPlace ? "music" : "kept";
+        const QString twoPath = win(tmp(two)) + "\\s2.mp3";
+        QList<Song> songs;
+        for (int i = 1; i <= 3; ++i) {
+            const QString folder = i == 2 ? two : "music";
+            writeFile(tmp(folder + "/s" + QString::number(i) + ".mp3"), "x");
+            songs << Song{{"path", win(tmp(folder))}, {"longFilename", "s" + QString::number(i) + ".mp3"}};
+        }
+        openSongs(songs);
+        for (int i = 1; i <= 3; ++i)
+            at(i)->setChecked("true");
+        expectMsgBox(kMany, vbYes);
+        libraryMan::trashCheckedSongs();
+        ASSERT_EQ(trashMan::getCount(), 3);
+        std::optional<LockedFolder> locked;
+        if (folderInPlace) {
+            QFile::remove(tmp("music/s2.mp3"));
+            QDir().mkpath(tmp("music/s2.mp3/inner"));
+        } else {
+            locked.emplace(tmp(two));
+            if (!locked->made()) {
+                skipped = "no folder here keeps its files from the tests (chattr +i is refused)";
+                trashMan::reset();
+                continue;
+            }
+        }
 
-    expectMsgBox("Failed to delete the file " + win(tmp("music")) + "\\s2.mp3", vbAbort);
-    trashMan::emptyTrash();
-    // Song 1's file is gone, so its entry went with it; songs 2 and 3 stay, file and all.
-    EXPECT_FALSE(fileThere(1));
-    ASSERT_EQ(trashMan::getCount(), 2);
-    EXPECT_EQ(trashMan::entry(1)->longFilename(), "s2.mp3");
-    EXPECT_EQ(trashMan::entry(2)->longFilename(), "s3.mp3");
-    EXPECT_TRUE(fileThere(3));
+        expectMsgBox("Failed to delete the file " + twoPath, vbAbort);
+        trashMan::emptyTrash();
+        // Song 1's file is gone, so its entry went with it; songs 2 and 3 stay, file and all.
+        EXPECT_FALSE(fileThere(1));
+        ASSERT_EQ(trashMan::getCount(), 2);
+        EXPECT_EQ(trashMan::entry(1)->longFilename(), "s2.mp3");
+        EXPECT_EQ(trashMan::entry(2)->longFilename(), "s3.mp3");
+        EXPECT_TRUE(fileThere(3));
+        EXPECT_EQ(status(), "Emptying the trash stopped: 1 file deleted, the other entries stay in the trash");
 
-    expectMsgBox("Failed to delete the file", vbIgnore);
-    // The file that stayed is named, and not counted as deleted.
-    expectMsgBox("This file could not be deleted:\r\n" + win(tmp("music")) + "\\s2.mp3", vbOK);
-    trashMan::emptyTrash();
-    EXPECT_EQ(trashMan::getCount(), 0);
-    EXPECT_FALSE(fileThere(3));
-    EXPECT_EQ(status(), "Trash emptied: 1 file deleted, 1 could not be deleted");
+        expectMsgBox("Failed to delete the file " + twoPath, vbIgnore);
+        // The file that stayed is named, and not counted as deleted.
+        expectMsgBox("This file could not be deleted:\r\n" + twoPath, vbOK);
+        trashMan::emptyTrash();
+        EXPECT_EQ(trashMan::getCount(), 0);
+        EXPECT_FALSE(fileThere(3));
+        EXPECT_EQ(status(), "Trash emptied: 1 file deleted, 1 could not be deleted");
+        locked.reset();
+        if (!folderInPlace)
+            EXPECT_EQ(readFile(tmp("kept/s2.mp3")), "x");
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << skipped.toStdString();
 }
 
 // Empty Trash counts the files it deleted: a file that was not there is named, not counted as
@@ -436,6 +508,52 @@ TEST_F(TrashCan, EmptyTrashNamesTheFilesThatListsStillUseInOneBox)
     EXPECT_TRUE(fileThere(2));
     EXPECT_TRUE(fileThere(3));
     EXPECT_FALSE(fileThere(4));
+}
+
+// A song of a list may name the trashed entry's file in another case, as the file system finds it
+// without regard to case: a capital sharp s, a dotted capital I (whose lower case is longer), a
+// final sigma (whose capital folds to another sigma). Empty Trash keeps each such file, and still
+// deletes the one no list names.
+TEST_F(TrashCan, EmptyTrashKeepsAFileThatAListNamesInAnotherCase)
+{
+    const struct {
+        QString onDisk; // the trashed entry's name
+        QString inList; // the library song's name of the same file
+    } names[] = {
+        {QStringLiteral("Straße.mp3"), QStringLiteral("STRAẞE.MP3")},
+        {QStringLiteral("İstanbul.mp3"), QStringLiteral("İSTANBUL.mp3")},
+        {QStringLiteral("ΟΔΥΣΣΕΥΣ.mp3"), QStringLiteral("οδυσσευς.mp3")},
+    };
+    const QString unused = QStringLiteral("Ωδή.mp3");
+    QList<Song> songs;
+    for (const auto& n : names) {
+        writeFile(tmp("music/" + n.onDisk), "x");
+        songs << Song{{"path", win(tmp("music"))}, {"longFilename", n.onDisk}};
+    }
+    writeFile(tmp("music/" + unused), "x");
+    songs << Song{{"path", win(tmp("music"))}, {"longFilename", unused}};
+    for (const auto& n : names)
+        songs << Song{{"path", win(tmp("music"))}, {"longFilename", n.inList}};
+    openSongs(songs);
+    const int trashed = int(std::size(names)) + 1;
+    for (int i = 1; i <= trashed; ++i)
+        at(i)->setChecked("true");
+    expectMsgBox(kMany, vbYes);
+    libraryMan::trashCheckedSongs();
+    ASSERT_EQ(trashMan::getCount(), trashed);
+    // The library's songs reach the trashed files under their own names.
+    for (int n = 1; n <= libraryMan::getSongCount(); ++n)
+        ASSERT_TRUE(fs::exists(at(n)->fullFilenameWithPath(false))) << at(n)->longFilename().toStdString();
+
+    QStringList kept;
+    for (const auto& n : names)
+        kept << win(tmp("music")) + "\\" + n.onDisk + " (library)";
+    expectMsgBox("These files were not deleted, because songs of the lists still use them:\r\n" + kept.join("\r\n"), vbOK);
+    trashMan::emptyTrash();
+    EXPECT_EQ(status(), "Trash emptied: 1 file deleted, 3 files kept because a list still uses them");
+    for (const auto& n : names)
+        EXPECT_TRUE(QFile::exists(tmp("music/" + n.onDisk))) << n.onDisk.toStdString() << " was deleted";
+    EXPECT_FALSE(QFile::exists(tmp("music/" + unused)));
 }
 
 // Empty Trash looks at the lists' songs once, not once for every marked file: its work is

@@ -17,9 +17,11 @@
 #include "mainwindow/frmSongDetails.h"
 #include "song/song.h"
 #include "lists/listView.h"
+#include "lists/songList.h"
 #include "platform/sortedList.h"
 #include "support/loopMeter.h"
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 #include <QCheckBox>
@@ -244,6 +246,19 @@ public:
         VqTest::TearDown();
     }
 
+    // Runs `adds`, the making of a long list, as one run of adds while another list is shown, and
+    // shows the list again: a list on screen takes each song added one by one into its grid at
+    // once, which a test of a step over a long list need not wait for (the step runs with its list
+    // shown).
+    static void addWhileAnotherListShows(const std::function<void()>& adds)
+    {
+        listman::switchMode(L::mode == 0 ? 4 : 0);
+        {
+            const addRun run;
+            adds();
+        }
+        listman::switchMode(L::mode);
+    }
     // Songs titled by the letters of `titles` ("cab": c, a, b), ID numbers "id1", "id2", ...
     static void fill(const QString& titles)
     {
@@ -353,9 +368,12 @@ TYPED_TEST(ListCore, ALongSortLetsTheWindowAnswerAndKeepsTheOrder)
 {
     using L = TypeParam;
     constexpr int kItems = NumberedSort::kPart + 200; // more than one part
+    constexpr int kSlowTurns = 4;
     const char* const words[] = {"Kite", "kite", "Ember", "ember ", "Zed", "a|b", "Caf\u00e9", ""};
-    for (int i = 1; i <= kItems; ++i)
-        L::add(QString::fromUtf8(words[(i * 7) % 8]) + QString::number(i % 13), "id" + QString::number(i));
+    this->addWhileAnotherListShows([&] {
+        for (int i = 1; i <= kItems; ++i)
+            L::add(QString::fromUtf8(words[(i * 7) % 8]) + QString::number(i % 13), "id" + QString::number(i));
+    });
     ASSERT_EQ(L::count(), kItems);
     SortedList sorter;
     for (int n = 1; n <= kItems; ++n)
@@ -367,9 +385,11 @@ TYPED_TEST(ListCore, ALongSortLetsTheWindowAnswerAndKeepsTheOrder)
     int turns = 0;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        ++turns;
-        // The next look at the clock finds the window due to answer again.
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // The next look at the clock finds the window due to answer again: at the first few
+        // turns, enough for what is counted (on a busy machine the sort turns often by itself,
+        // and a pause at every turn would make it long).
+        if (++turns <= kSlowTurns)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     });
     during.start(0);
     L::sort("Title");
@@ -693,8 +713,10 @@ TYPED_TEST(ReorderCore, AShuffleOrAGroupingCostsAboutOneMoveOfTheWholeList)
 {
     using L = TypeParam;
     const int n = 2000;
-    for (int i = 1; i <= n; ++i)
-        L::add("t" + QString::number(i), "id" + QString::number(i));
+    this->addWhileAnotherListShows([&] {
+        for (int i = 1; i <= n; ++i)
+            L::add("t" + QString::number(i), "id" + QString::number(i));
+    });
     for (int i = 1; i <= n; ++i)
         L::item(i)->genre(i % 3 ? "Rock" : "Jazz");
     double start = threadCpuSeconds();

@@ -1,5 +1,6 @@
 #include "mainWindowTest.h"
 #include "core/toolBox.h"
+#include "lists/songList.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "mixdisc/mixDiscMan.h"
@@ -150,12 +151,15 @@ TEST_F(HtmlLists, Playlist)
 TEST_F(HtmlLists, ALongPlaylistsRowsAreMadeWhileTheWindowAnswers)
 {
     constexpr int kSongs = 3000;
-    for (int i = 1; i <= kSongs; ++i) {
-        song s;
-        s.init(0, 100, QString(), "s" + QString::number(i) + ".mp3", "C:\\nowhere", true, QString(), QString());
-        s.IDnum("p" + QString::number(i));
-        s.title("Song " + QString::number(i));
-        playlistMan::addSong(s, "true", true);
+    {
+        const addRun run; // the adds check a table of the listed songs
+        for (int i = 1; i <= kSongs; ++i) {
+            song s;
+            s.init(0, 100, QString(), "s" + QString::number(i) + ".mp3", "C:\\nowhere", true, QString(), QString());
+            s.IDnum("p" + QString::number(i));
+            s.title("Song " + QString::number(i));
+            playlistMan::addSong(s, "true", true);
+        }
     }
     ASSERT_EQ(playlistMan::getSongCount(), kSongs);
     int turns = 0;
@@ -163,8 +167,11 @@ TEST_F(HtmlLists, ALongPlaylistsRowsAreMadeWhileTheWindowAnswers)
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (++turns == 1)
             playlistMan::getSongReference(kSongs)->title("Changed & last");
-        // The next look at the clock finds the window due to answer again.
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        // The next look at the clock finds the window due to answer again: at the first few turns
+        // (on a busy machine the rows' making turns often by itself, and a pause at every turn
+        // would make it long).
+        if (turns <= 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     });
     during.start(0);
     const QString page = exported(playlistMan::exportHTML, {"Title"});

@@ -7,6 +7,7 @@
 #include "core/mainModule.h"
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
+#include "lists/songList.h"
 #include "mainwindow/frmMain.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/events.h"
@@ -52,18 +53,21 @@ protected:
         mixDiscMan::setOutputFolder(win(folder));
         double total = 0;
         const mainModule::debugLogBatch logBatch; // the adds' looks at the copies log a line each
-        for (int i = 1; i <= songs; ++i) {
-            const QString title = QString("s%1").arg(i);
-            const double size = 1000 + (i * 37 % 9) * 500;
-            total += size;
-            if (i % 3 == 0) {
-                writeFile(folder + "/" + title + ".mp3", QByteArray(int(size), 'x'));
-                add(title, size, win(folder));
-                continue;
+        {
+            const addRun run; // the list is drawn once, after the last
+            for (int i = 1; i <= songs; ++i) {
+                const QString title = QString("s%1").arg(i);
+                const double size = 1000 + (i * 37 % 9) * 500;
+                total += size;
+                if (i % 3 == 0) {
+                    writeFile(folder + "/" + title + ".mp3", QByteArray(int(size), 'x'));
+                    add(title, size, win(folder));
+                    continue;
+                }
+                if (i % 4 == 0)
+                    writeFile(folder + "/" + title + ".mp3", QByteArray(i % 8 ? 10 : int(size), 'x'));
+                add(title, size, "C:\\src");
             }
-            if (i % 4 == 0)
-                writeFile(folder + "/" + title + ".mp3", QByteArray(i % 8 ? 10 : int(size), 'x'));
-            add(title, size, "C:\\src");
         }
         mixDiscMan::setDiscCapacity(total * 0.6);
         mixDiscMan::reallocateSongs();
@@ -153,7 +157,11 @@ TEST_F(DiscBooking, ABookingStartsAgainWhenTheListOrTheDiscChangesMeanwhile)
 // and dragging a checkmarked group to the top leave the list, its booking, the trash and the
 // status line as doing it song by song (each booking the list again) leaves them, also when
 // the disc's size changes while the window answers during the clearing; each costs about one booking of the list.
-TEST_F(DiscBooking, ClearingTheListAndMovingAGroupBookItOnceNotForEverySong)
+// Each command's outcome, the clearing's while the disc's size changes, and each command's cost
+// are tests of their own, so that none runs long on a busy machine.
+class ClearAndGroup : public DiscBooking, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClearAndGroup, BookTheListOnceNotForEverySong)
 {
     using step = void (*)(int songs);
     const struct {
@@ -218,19 +226,22 @@ TEST_F(DiscBooking, ClearingTheListAndMovingAGroupBookItOnceNotForEverySong)
         out << frmMain::get()->lbStatus->text();
         return std::tuple{text(out), cpu, booked};
     };
-    for (const auto& c : cases) {
-        for (const bool sizeChanges : {false, true}) {
-            // A group moves in one pass: the window answers only in the booking after it (whose
-            // start again on a change of the disc is tried above).
-            if (sizeChanges && std::string(c.name) == "group")
-                continue;
-            SCOPED_TRACE(std::string(c.name) + (sizeChanges ? ", the disc's size changes" : ""));
-            const std::string expected = std::get<0>(run(300, sizeChanges, c.prepare, c.oneByOne));
-            EXPECT_EQ(std::get<0>(run(300, sizeChanges, c.prepare, c.command)), expected);
-        }
+    // 0 to 2: the outcome of the clearing, of the clearing while the disc's size changes, and of
+    // the group (a group moves in one pass: the window answers only in the booking after it, whose
+    // start again on a change of the disc is tried above); 3 and 4: the cost of each command.
+    const int variant = GetParam();
+    const auto& c = cases[variant == 2 || variant == 4 ? 1 : 0];
+    const bool sizeChanges = variant == 1;
+    SCOPED_TRACE(std::string(c.name) + (sizeChanges ? ", the disc's size changes" : ""));
+    if (variant <= 2) {
+        const std::string expected = std::get<0>(run(300, sizeChanges, c.prepare, c.oneByOne));
+        EXPECT_EQ(std::get<0>(run(300, sizeChanges, c.prepare, c.command)), expected);
+    } else {
         const auto [got, cpu, booked] = run(2000, false, c.prepare, c.command);
         EXPECT_LT(cpu, 25 * booked + 0.05) << c.name << ": " << cpu << " s against " << booked << " s for one booking";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClearAndGroup, ::testing::Range(0, 5));
 
 } // namespace

@@ -3,6 +3,7 @@
 // players changed meanwhile.
 #include "playertest.h"
 #include "library/trashMan.h"
+#include "lists/songList.h"
 #include "players/clsMP3DeviceType.h"
 #include "platform/events.h"
 #include "support/loopMeter.h"
@@ -31,18 +32,21 @@ protected:
         mp3man::setDevicesForTests({"Titles", "Standard", "iPod Shuffle"}, {titles});
         double total = 0;
         const mainModule::debugLogBatch logBatch; // the adds' looks at the copies log a line each
-        for (int k = 1; k <= songs; ++k) {
-            const int i = order.empty() ? k : order[static_cast<size_t>(k - 1)];
-            const QString name = QString("s%1.mp3").arg(i);
-            const double size = 1000 + (i * 37 % 9) * 500;
-            total += size;
-            song s = makeSong(name, size);
-            s.title(QString("s%1").arg(i));
-            s.artist("Artist " + QString::number(i % 3));
-            s.genre(i % 5 ? "Rock" : "Jazz");
-            mp3man::addSong(s, "t", true);
-            if (i <= 600 && i % 2 == 0 && order.empty())
-                writeFile(playerDir() + "/Music/" + s.artist() + "/" + name, QByteArray(i % 4 ? 10 : int(size), 'x'));
+        {
+            const addRun run; // the adds check a table of the listed songs
+            for (int k = 1; k <= songs; ++k) {
+                const int i = order.empty() ? k : order[static_cast<size_t>(k - 1)];
+                const QString name = QString("s%1.mp3").arg(i);
+                const double size = 1000 + (i * 37 % 9) * 500;
+                total += size;
+                song s = makeSong(name, size);
+                s.title(QString("s%1").arg(i));
+                s.artist("Artist " + QString::number(i % 3));
+                s.genre(i % 5 ? "Rock" : "Jazz");
+                mp3man::addSong(s, "t", true);
+                if (i <= 600 && i % 2 == 0 && order.empty())
+                    writeFile(playerDir() + "/Music/" + s.artist() + "/" + name, QByteArray(i % 4 ? 10 : int(size), 'x'));
+            }
         }
         mp3man::setDeviceSpaceForTests(1, total * 0.4);
         mp3man::setDeviceSpaceForTests(2, total * 0.3);
@@ -241,8 +245,14 @@ TEST_F(PlayerBooking, AGroupMovedBooksTheListOnceAfterItsLastSong)
 
 // A checkmarked group dropped anywhere (above, inside itself, below, past either end, on a
 // number between two songs) takes the order, booking, lines and status that finding each of its
-// songs by ID and moving it with its own booking leaves.
-TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeaves)
+// songs by ID and moving it with its own booking leaves. The drops are tried in halves, each a
+// test of its own, so that none runs long on a busy machine.
+class GroupDrops : public PlayerBooking, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kParts = 2;
+};
+
+TEST_P(GroupDrops, AnywhereLeaveWhatMovingTheSongsOneByOneLeaves)
 {
     const auto setUp = [this](int first, int last) {
         mp3man::clearSongs();
@@ -262,7 +272,9 @@ TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeave
                  {101, 160, 130, 200}, {101, 160, 130, 301},  {101, 160, 130, 0},   {101, 160, 130, -3},
                  {101, 160, 130, 400}, {101, 160, 130, 37.6}, {101, 160, 130, 0.5}, {101, 160, 160, 160.5},
                  {1, 40, 20, 300},     {261, 300, 270, 1},    {261, 300, 300, 2},   {1, 300, 150, 10}};
-    for (const auto& d : drops) {
+    constexpr int kDrops = int(std::size(drops));
+    for (int i = kDrops * GetParam() / kParts; i < kDrops * (GetParam() + 1) / kParts; ++i) {
+        const auto& d = drops[i];
         SCOPED_TRACE(QString("group %1-%2, song %3 dropped on %4").arg(d.first).arg(d.last).arg(d.n).arg(d.m).toStdString());
         setUp(d.first, d.last);
         QStringList ids;
@@ -283,6 +295,8 @@ TEST_F(PlayerBooking, AGroupDroppedAnywhereLeavesWhatMovingItsSongsOneByOneLeave
         EXPECT_EQ(moved(), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Halves, GroupDrops, ::testing::Range(0, GroupDrops::kParts));
 
 // A group of 3,000 of 4,000 songs moves in one pass: the window answers only as the one booking
 // after it does, and the move costs a few bookings, not a look along the list for every song.

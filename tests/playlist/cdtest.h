@@ -130,4 +130,7 @@ protected:
         return condition();
     }
     QString log() const { return QString::fromUtf8(readFile(home() + "/debug.log")); }
+    // The text of the last question asked, "" when none was: a check of it then fails, and the
+    // test goes on to its end.
+    QString lastAsked() const { return asked().isEmpty() ? QString() : asked().last(); }
 };

@@ -276,8 +276,8 @@ TEST_F(CDImportTest, TracksTheEncoderMadeNoFileForAreNamedAndKeepTheirWaves)
     ASSERT_EQ(libraryMan::getSongCount(), 1);
     EXPECT_EQ(libraryMan::songAt(1)->longFilename(), "01-Track01.mp3");
     const QString imported = appPath() + "\\Imported\\";
-    EXPECT_TRUE(asked().last().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02.wav"));
-    EXPECT_TRUE(asked().last().contains("Track 03 (Track03): its WAV file is kept as " + imported + "03-Track03.wav"));
+    EXPECT_TRUE(lastAsked().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02.wav"));
+    EXPECT_TRUE(lastAsked().contains("Track 03 (Track03): its WAV file is kept as " + imported + "03-Track03.wav"));
     EXPECT_EQ(frmMain::get()->lbStatus->text(), "2 tracks were not encoded to MP3, so they were not added to the library:");
     // No part of an MP3 file stays behind.
     EXPECT_EQ(QDir(home() + "/Imported").entryList({"*.mp3"}, QDir::Files), QStringList({"01-Track01.mp3"}));
@@ -306,8 +306,8 @@ TEST_F(CDImportTest, EmptyMP3FilesAreNoSongsAndKeptWavesTakeFreeNames)
     addWithoutDatabase();
     EXPECT_EQ(libraryMan::getSongCount(), 0);
     const QString imported = appPath() + "\\Imported\\";
-    EXPECT_TRUE(asked().last().contains("Track 01 (Track01): its WAV file is kept as " + imported + "01-Track01 (2).wav"));
-    EXPECT_TRUE(asked().last().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02.wav"));
+    EXPECT_TRUE(lastAsked().contains("Track 01 (Track01): its WAV file is kept as " + imported + "01-Track01 (2).wav"));
+    EXPECT_TRUE(lastAsked().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02.wav"));
     EXPECT_EQ(readFile(home() + "/Imported/01-Track01.wav"), "the user's own");
     EXPECT_TRUE(readFile(home() + "/Imported/01-Track01 (2).wav").startsWith("wave01"));
     EXPECT_TRUE(QDir(home() + "/Imported").entryList({"*.mp3"}, QDir::Files).isEmpty());
@@ -320,6 +320,6 @@ TEST_F(CDImportTest, EmptyMP3FilesAreNoSongsAndKeptWavesTakeFreeNames)
     openWindow();
     addWithoutDatabase();
     EXPECT_EQ(libraryMan::getSongCount(), 0);
-    EXPECT_TRUE(asked().last().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02 (2).wav"));
+    EXPECT_TRUE(lastAsked().contains("Track 02 (Track02): its WAV file is kept as " + imported + "02-Track02 (2).wav"));
     EXPECT_TRUE(QDir(home() + "/ripTemp").entryList(QDir::Files).isEmpty());
 }

@@ -246,7 +246,7 @@ TEST_F(CDDBTest, RefusalsEndTheImportWithoutSongs)
         w->lbcAddClick();
         ASSERT_TRUE(windowGone());
         EXPECT_EQ(audioCDman::songCount(), 0);
-        EXPECT_TRUE(asked().last().contains(c.reply.trimmed()));
+        EXPECT_TRUE(lastAsked().contains(c.reply.trimmed()));
         if (c.command == "cddb read")
             EXPECT_TRUE(waitFor([&] { return server.received.contains("quit"); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -387,8 +387,8 @@ TEST_F(CDDBTest, ARefusalsMessageQuotesTheStartOfALongReply)
                  dialogs::vbOK);
     add();
     ASSERT_TRUE(windowGone());
-    EXPECT_LT(asked().last().size(), 1000);
-    EXPECT_TRUE(asked().last().endsWith("..."));
+    EXPECT_LT(lastAsked().size(), 1000);
+    EXPECT_TRUE(lastAsked().endsWith("..."));
 }
 
 TEST_F(CDDBTest, ARecordInManyPiecesIsLoggedOnce)

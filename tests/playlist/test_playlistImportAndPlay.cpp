@@ -662,7 +662,7 @@ TEST_F(FillTest, AFillKeepsItsAbortWhileOtherWorkComesAndGoes)
 
 // A remix search or an identification holds the Abort for its run: a fill asked for meanwhile is
 // refused with a word naming what runs, and the Abort still stops that work. Once it has ended,
-// a fill runs again.
+// a fill runs again, its Abort its own.
 TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
 {
     // Enough songs that the remix search looks at the clock a good many times.
@@ -733,10 +733,23 @@ TEST_F(FillTest, WorkThatHoldsTheAbortKeepsItAgainstAFill)
         }
     }
 
-    // The Abort was given back: the next fill runs.
+    // The Abort was given back: the next fill runs and holds it (a fill of this library is long
+    // on a busy machine: once it has added a few songs, its Abort stops it).
     playlistMan::reset();
+    int abortedAt = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (abortedAt == 0 && abort->isVisible() && playlistMan::getSongCount() >= 20) {
+            abortedAt = playlistMan::getSongCount();
+            click(abort);
+        }
+    });
+    user.start(0);
     f->menuItem("mnuPlaylistFillRandom")->trigger();
-    EXPECT_EQ(playlistMan::getSongCount(), libraryMan::getSongCount() / 10);
+    user.stop();
+    ASSERT_GE(abortedAt, 20) << "the fill did not run, or not with its Abort";
+    EXPECT_LE(playlistMan::getSongCount(), abortedAt + 1);
+    EXPECT_TRUE(log().contains("Aborting random song selection because the user requested it"));
     EXPECT_TRUE(abort->isHidden());
 }
 

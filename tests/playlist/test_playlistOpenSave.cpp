@@ -283,9 +283,10 @@ TEST_F(OpenSave, ALongFileIsReadInPartsAsTheWindowAnswersAndReadsAsAWhole)
 }
 
 // The load's last step, the look for the bookmarked entry, lets the window answer too over a
-// long list: each turn of the loop once half the entries are in lasts 25 ms, so a step that
-// answers when due does at every look; the turns after the status line reports the unreadable line (said
-// just before the look) and before the grid scrolls are the look's.
+// long list: each turn of the loop once every entry is in lasts 25 ms, so a step that answers
+// when due does at every look; the turns after the status line reports the unreadable line (said
+// just before the look) and before the grid scrolls are the look's. (The turns of the load itself
+// are not slowed: on a busy machine they are many.)
 TEST_F(OpenSave, TheLookForTheBookmarkOfALongListLetsTheWindowAnswer)
 {
     constexpr int kEntries = 20000;
@@ -300,7 +301,7 @@ TEST_F(OpenSave, TheLookForTheBookmarkOfALongListLetsTheWindowAnswer)
     int turnsInLook = 0;
     QTimer slow;
     QObject::connect(&slow, &QTimer::timeout, [&] {
-        if (playlistMan::getSongCount() < kEntries / 2 || slider->value() == kEntries)
+        if (playlistMan::getSongCount() < kEntries || slider->value() == kEntries)
             return;
         turnsInLook += status().contains("could not be read") ? 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <functional>
 
 class Feeds : public PodcastTest {
 protected:
@@ -374,8 +375,16 @@ TEST_F(Feeds, TheExitNeverWaitsForAFetch)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { rssMan::cancelFeed(1); });
     guard.start(30000);
-    // The exit starts while the feed is fetched: its first stage runs from the message loop.
-    QTimer::singleShot(300, [] { frmMain::get()->runEndStage(); });
+    // The exit starts while the feed is fetched, once the server has the request (however long a
+    // busy machine takes to send it): its first stage runs from the message loop.
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [&] {
+        if (silent.requests.isEmpty())
+            return;
+        exit.stop();
+        frmMain::get()->runEndStage();
+    });
+    exit.start(10);
     rssMan::addFeed(silent.address("/silent.xml"));
     EXPECT_FALSE(rssMan::feedAt(1)->cancel);
     EXPECT_EQ(frmMain::get()->endStage(), 1);
@@ -774,7 +783,13 @@ TEST_F(Feeds, TheFeedsWindowsKeepTheirSize)
     frmManageRssFeeds::unload();
 }
 
-TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
+// A reply at the cap, each shape a test of its own (each takes a while on a busy machine).
+class FeedsAtTheCap : public Feeds, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kShapes = 6;
+};
+
+TEST_P(FeedsAtTheCap, AReplyParsesInOnePassWhileTheWindowAnswers)
 {
     // Replies of the largest size kept, each ending in the one item: titles left open one after
     // another on one line (each tag once looked through up to 64 KB ahead for its end), a page
@@ -796,15 +811,15 @@ TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
     Winsock::setExtraAuthorities({certs.authority});
     const struct {
         const char* shape;
-        QByteArray reply;
+        std::function<QByteArray()> reply;
         bool secure;
-    } shapes[] = {
-        {"titles left open", FeedServer::withLength(upTo(size, "<title>x") + last), false},
-        {"a page in UTF-8", FeedServer::withLength(upTo(size, page) + last), false},
-        {"short lines not in UTF-8", FeedServer::withLength(upTo(size, latin) + last), false},
-        {"a page in UTF-8 in chunks of 8 KB", chunked(page, 8192), false},
-        {"short lines not in UTF-8 in chunks of 1 KB", chunked(latin, 1024), false},
-        {"a page in UTF-8 in chunks of 8 KB over TLS", chunked(page, 8192), true},
+    } shapes[kShapes] = {
+        {"titles left open", [&] { return FeedServer::withLength(upTo(size, "<title>x") + last); }, false},
+        {"a page in UTF-8", [&] { return FeedServer::withLength(upTo(size, page) + last); }, false},
+        {"short lines not in UTF-8", [&] { return FeedServer::withLength(upTo(size, latin) + last); }, false},
+        {"a page in UTF-8 in chunks of 8 KB", [&] { return chunked(page, 8192); }, false},
+        {"short lines not in UTF-8 in chunks of 1 KB", [&] { return chunked(latin, 1024); }, false},
+        {"a page in UTF-8 in chunks of 8 KB over TLS", [&] { return chunked(page, 8192); }, true},
     };
     // The main window's fast timers tick whatever the fetch does: stopped, the thread's work
     // between two turns of the loop is the fetch's.
@@ -817,20 +832,22 @@ TEST_F(Feeds, AReplyAtTheCapParsesInOnePassWhileTheWindowAnswers)
     // second at once, at any place): a shape whose longest stretch is over the limit is fetched
     // again, up to three times, and the shortest of its longest stretches is what it is judged by.
     constexpr double kLimitMs = 100.0;
-    for (const auto& s : shapes) {
-        SCOPED_TRACE(s.shape);
-        ASSERT_LE(s.reply.size(), rssMan::kMaxReplyBytes);
-        double longest = 1e9;
-        for (int fetch = 0; fetch < 3 && longest >= kLimitMs; ++fetch) {
-            rssMan::reset();
-            DripServer server(s.reply, 0, 1, DripServer::After::Close, " ", s.secure ? &tls : nullptr);
-            LoopMeter meter(2);
-            rssMan::addFeed(server.address("/big.xml"));
-            longest = std::min(longest, meter.longestStretch() * 1000);
-            EXPECT_LT(meter.cpuSeconds(), 10.0); // one pass, not one per tag
-            ASSERT_EQ(rssMan::getFileCount(), 1);
-            EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
-        }
-        EXPECT_LT(longest, kLimitMs) << "the window waited that long for the fetch";
+    const auto& s = shapes[GetParam()];
+    SCOPED_TRACE(s.shape);
+    const QByteArray reply = s.reply();
+    ASSERT_LE(reply.size(), rssMan::kMaxReplyBytes);
+    double longest = 1e9;
+    for (int fetch = 0; fetch < 3 && longest >= kLimitMs; ++fetch) {
+        rssMan::reset();
+        DripServer server(reply, 0, 1, DripServer::After::Close, " ", s.secure ? &tls : nullptr);
+        LoopMeter meter(2);
+        rssMan::addFeed(server.address("/big.xml"));
+        longest = std::min(longest, meter.longestStretch() * 1000);
+        EXPECT_LT(meter.cpuSeconds(), 10.0); // one pass, not one per tag
+        ASSERT_EQ(rssMan::getFileCount(), 1);
+        EXPECT_EQ(rssMan::fileAt(1)->url(), "http://h/last.mp3");
     }
+    EXPECT_LT(longest, kLimitMs) << "the window waited that long for the fetch";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FeedsAtTheCap, ::testing::Range(0, FeedsAtTheCap::kShapes));

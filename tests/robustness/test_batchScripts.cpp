@@ -21,8 +21,14 @@ size_t expectOnItsLines(const std::vector<Command>& commands, int lineCount)
 }
 
 // A batch the user wrote (a burner or plugin script) is read into commands whatever it holds:
-// the reader always comes to its end, and what it gives stands on the batch's lines.
-TEST(BatchRobustness, DamagedBatchesAreReadToTheirEnd)
+// the reader always comes to its end, and what it gives stands on the batch's lines. The damaged
+// copies are fed in shares, each a test of its own, so that none runs long on a busy machine.
+class DamagedBatches : public ::testing::TestWithParam<int> {
+public:
+    static constexpr int kShares = 4;
+};
+
+TEST_P(DamagedBatches, AreReadToTheirEnd)
 {
     const QByteArray seed = "@echo off\r\n"
                             "E:\r\n"
@@ -51,5 +57,7 @@ TEST(BatchRobustness, DamagedBatchesAreReadToTheirEnd)
             characters += l.size() + 1;
         // Each command reads at least one character of its own.
         EXPECT_LE(expectOnItsLines(commands, int(lines.size())), size_t(characters));
-    });
+    }, {.share = GetParam(), .shares = DamagedBatches::kShares});
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, DamagedBatches, ::testing::Range(0, DamagedBatches::kShares));

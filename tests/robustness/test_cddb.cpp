@@ -62,7 +62,14 @@ protected:
 
 }
 
-TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemselves)
+// The damaged copies are fed in shares, each a test of its own, so that none runs long on a busy
+// machine.
+class DamagedCDDBReplies : public CDDBRobustness, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kShares = 2;
+};
+
+TEST_P(DamagedCDDBReplies, InEveryStateOfTheLookupAreReadWithinThemselves)
 {
     // Errors only in the debug log: the lookup logs every reply it reads, and thousands of them,
     // many with a line of a megabyte, would cost the run gigabytes of writing.
@@ -95,7 +102,7 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(matches.size(), reply.count('\n') + reply.count('\r') + 1);
             for (const QString& m : matches)
                 ASSERT_LE(m.size(), reply.size());
-        }, {.count = 1000});
+        }, {.count = 1000, .share = GetParam(), .shares = kShares});
     }
 
     // The record itself: titles only for the disc's own tracks, each made of the reply's bytes.
@@ -111,8 +118,10 @@ TEST_F(CDDBRobustness, DamagedRepliesInEveryStateOfTheLookupAreReadWithinThemsel
             ASSERT_LE(t.album().size(), std::max<qsizetype>(bytes.size(), 7));
             ASSERT_LE(t.genre().size(), bytes.size());
         }
-    }, {.count = 1000});
+    }, {.count = 1000, .share = GetParam(), .shares = kShares});
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, DamagedCDDBReplies, ::testing::Range(0, DamagedCDDBReplies::kShares));
 
 TEST_F(CDDBRobustness, DamagedConversationsEndTheImportOrWaitForTheUserOrTheTimeOut)
 {

@@ -6,6 +6,7 @@
 #include "support/gzip.h"
 #include "support/loopMeter.h"
 #include "support/mutate.h"
+#include <functional>
 
 class FeedRobustness : public VqTest {
 protected:
@@ -25,7 +26,14 @@ protected:
     }
 };
 
-TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
+// Damaged replies give only what they hold: the damaged copies are fed in shares, each a test of
+// its own, so that none runs long on a busy machine.
+class DamagedFeedReplies : public FeedRobustness, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kShares = 4;
+};
+
+TEST_P(DamagedFeedReplies, GiveOnlyWhatTheyHold)
 {
     const QByteArray feed =
         "<?xml version=\"1.0\"?>\n<rss><channel><title>C &amp; D</title>\n"
@@ -85,34 +93,47 @@ TEST_F(FeedRobustness, DamagedRepliesGiveOnlyWhatTheyHold)
                 EXPECT_TRUE(it.extension.isEmpty() ? rssMan::isMediaAddress(it.address) : it.extension == "mp3");
             }
         }
-    }, {.count = 600});
+    }, {.count = 600, .share = GetParam(), .shares = kShares});
 }
 
-TEST_F(FeedRobustness, RepliesAtTheCapParseInOnePass)
+INSTANTIATE_TEST_SUITE_P(Shares, DamagedFeedReplies, ::testing::Range(0, DamagedFeedReplies::kShares));
+
+// Replies of the largest size kept, each shape a test of its own (each takes a while on a busy
+// machine): each shape once took each of its tags a look far ahead.
+class FeedRepliesAtTheCap : public FeedRobustness, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kShapes = 7;
+};
+
+TEST_P(FeedRepliesAtTheCap, ParseInOnePass)
 {
-    // Replies of the largest size kept: each shape once took each of its tags a look far ahead.
     const qsizetype size = rssMan::kMaxReplyBytes;
     auto upTo = [](qsizetype n, const QByteArray& unit) { return unit.repeated(n / unit.size()); };
     const QByteArray enclosure = "<enclosure url=\"http://h/a.mp3\"/>";
     const struct {
         const char* shape;
-        QByteArray bytes;
+        std::function<QByteArray()> bytes;
         int items;
-    } cases[] = {
-        {"titles left open", upTo(size, "<title>x"), 0},
-        {"titles left open, one closed at the end", upTo(size - 100, "<title>x") + "</title>" + enclosure + "</item>", 1},
-        {"deep nesting", upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"), 1},
-        {"one line", "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>", 1},
-        {"links without quotes", "href \"" + upTo(size - 10, "href "), 0},
-        {"sources left open", upTo(size, "<item><source>"), 0},
-        {"prefixed titles left open", "<f xmlns:r=\"http://purl.org/rss/1.0/\">" + upTo(size - 100, "<r:title>x"), 0},
+    } cases[kShapes] = {
+        {"titles left open", [&] { return upTo(size, "<title>x"); }, 0},
+        {"titles left open, one closed at the end",
+         [&] { return upTo(size - 100, "<title>x") + "</title>" + enclosure + "</item>"; }, 1},
+        {"deep nesting", [&] { return upTo(size / 2, "<item><a>") + enclosure + upTo(size / 2 - 100, "</a></item>"); }, 1},
+        {"one line", [&] { return "<item><title>" + QByteArray(size - 100, 'y') + "</title>" + enclosure + "</item>"; }, 1},
+        {"links without quotes", [&] { return "href \"" + upTo(size - 10, "href "); }, 0},
+        {"sources left open", [&] { return upTo(size, "<item><source>"); }, 0},
+        {"prefixed titles left open",
+         [&] { return "<f xmlns:r=\"http://purl.org/rss/1.0/\">" + upTo(size - 100, "<r:title>x"); }, 0},
     };
-    for (const auto& c : cases) {
-        // One pass costs about 1.5 s of the thread's CPU; a look far ahead at each tag costs hours.
-        const double before = threadCpuSeconds();
-        const rssMan::parsedFeed found = rssMan::parseFeed(c.bytes, QString(), {.fileTypes = {"mp3"}});
-        const double cpu = threadCpuSeconds() - before;
-        EXPECT_LT(cpu * 1000, mutate::kHangMs) << c.shape << ": " << cpu << " s of CPU";
-        EXPECT_EQ(found.items.size(), c.items) << c.shape;
-    }
+    const auto& c = cases[GetParam()];
+    SCOPED_TRACE(c.shape);
+    const QByteArray bytes = c.bytes();
+    // One pass costs about 1.5 s of the thread's CPU; a look far ahead at each tag costs hours.
+    const double before = threadCpuSeconds();
+    const rssMan::parsedFeed found = rssMan::parseFeed(bytes, QString(), {.fileTypes = {"mp3"}});
+    const double cpu = threadCpuSeconds() - before;
+    EXPECT_LT(cpu * 1000, mutate::kHangMs) << cpu << " s of CPU";
+    EXPECT_EQ(found.items.size(), c.items);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FeedRepliesAtTheCap, ::testing::Range(0, FeedRepliesAtTheCap::kShapes));

@@ -141,8 +141,14 @@ protected:
 };
 
 // A damaged library opens with every record it still holds whole; saved over itself it keeps
-// them all, and what it saves opens again as what was held.
-TEST_F(LibraryRobustness, DamagedLibrariesKeepTheirWholeRecordsThroughASave)
+// them all, and what it saves opens again as what was held. The damaged copies are fed in
+// shares, each a test of its own, so that none runs long on a busy machine.
+class DamagedLibraries : public LibraryRobustness, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kShares = 3;
+};
+
+TEST_P(DamagedLibraries, KeepTheirWholeRecordsThroughASave)
 {
     const QList<QStringList> seedRecords = wholeRecords(m_seed);
     ASSERT_EQ(seedRecords.size(), 6);
@@ -174,8 +180,10 @@ TEST_F(LibraryRobustness, DamagedLibrariesKeepTheirWholeRecordsThroughASave)
         ASSERT_EQ(size_t(libraryMan::getSongCount()), held.size());
         for (int n = 1; n <= libraryMan::getSongCount(); ++n)
             ASSERT_EQ(recordOf(libraryMan::songAt(n)), held[size_t(n - 1)]) << "song " << n;
-    }, {.count = 600});
+    }, {.count = 600, .share = GetParam(), .shares = kShares});
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, DamagedLibraries, ::testing::Range(0, DamagedLibraries::kShares));
 
 // The merge copies a damaged library's lines into the new file: the whole records of both files
 // stand in it as they stood.

@@ -142,21 +142,28 @@ int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(
 {
     std::mt19937 rng(seed);
     int runs = 0;
-    auto feed = [&](const QByteArray& input) {
+    // `input` numbers the input within the whole run, whichever share feeds it.
+    auto feed = [&](const QByteArray& bytes, int input) {
         // A failure names the input, which the same seed brings back on any machine.
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", input " + std::to_string(runs));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", input " + std::to_string(input));
         const double before = threadCpuSeconds();
-        check(input);
+        check(bytes);
         const double took = (threadCpuSeconds() - before) * 1000;
         EXPECT_LE(took, limits.perInputMs) << "one input took " << took << " ms of CPU (seed " << seed << ", input "
-                                          << runs << ", " << input.size() << " bytes)";
+                                          << input << ", " << bytes.size() << " bytes)";
         ++runs;
     };
-    for (const QByteArray& s : seeds)
-        feed(s);
+    const int shares = std::max(1, limits.shares);
+    if (limits.share == 0)
+        for (int i = 0; i < seeds.size(); ++i)
+            feed(seeds[i], i);
+    // Every damaged copy is made, so that each share's are those of the whole run.
     const int count = std::max(1, limits.count / kCountShare);
-    for (int i = 0; i < count && !::testing::Test::HasFatalFailure(); ++i)
-        feed(damage(seeds[i % seeds.size()], rng));
+    for (int i = 0; i < count && !::testing::Test::HasFatalFailure(); ++i) {
+        const QByteArray damaged = damage(seeds[i % seeds.size()], rng);
+        if (i % shares == limits.share)
+            feed(damaged, int(seeds.size()) + i);
+    }
     ::testing::Test::RecordProperty("inputs", runs);
     return runs;
 }

@@ -28,9 +28,14 @@ constexpr int kCountShare = 1;
 
 // A run feeds the seeds and then exactly `count` damaged copies: the same inputs on any machine,
 // fast or slow, quiet or busy, so a verdict never depends on how far a run got.
+// A run may feed one share of them: the damaged copies are dealt out to `shares` shares in turn
+// (the seeds themselves go with share 0), so that the shares, each run by a test of its own, feed
+// together the inputs of the whole run and none of them runs long on a busy machine.
 struct Limits {
     int count = 3000;         // damaged inputs
     int perInputMs = kHangMs; // one input that keeps the thread busy longer than this (its CPU time) is a hang
+    int share = 0;            // the share this run feeds, 0 to shares - 1
+    int shares = 1;
 };
 
 // The records (each a whole number of lines, ended by CR LF) that stand undamaged in `damaged`,
@@ -43,9 +48,10 @@ QList<QByteArray> intactRecords(const QByteArray& damaged, const QList<QByteArra
 bool holdsLines(const QByteArray& bytes, const QStringList& block);
 
 // Feeds the seeds themselves and then `limits.count` damaged copies of them to `check` (a share of
-// them in a sanitizer build); fails the running test when one input costs the thread more CPU
-// time than the limit (time the thread waits, for a core or for a server, does not count: a busy
-// machine does not make an input a hang). Returns the number of inputs fed.
+// them in a sanitizer build), or the share of them `limits` names; fails the running test when one
+// input costs the thread more CPU time than the limit (time the thread waits, for a core or for a
+// server, does not count: a busy machine does not make an input a hang). Returns the number of
+// inputs fed.
 int run(const QList<QByteArray>& seeds, unsigned seed, const std::function<void(const QByteArray&)>& check,
         const Limits& limits = {});
 
