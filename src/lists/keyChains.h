@@ -5,7 +5,7 @@
 // addressing, linear probing), and asks whether two items hold the same key only where the
 // hashes agree. Items are filed in rising numbers, so each chain is in list order. Nothing in it
 // is a block of its own: a table of a million items is made and let go of in a few blocks.
-#include "platform/heap.h"
+#include "lists/hashSlots.h"
 #include <QAnyStringView>
 #include <QChar>
 #include <QString>
@@ -20,16 +20,14 @@ class keyChains {
 public:
     void clear()
     {
-        m_slots = {};
-        m_used = 0;
+        m_slots.clear();
         m_next = {};
     }
 
     // Room for this many items without the tables being made anew.
     void reserve(size_t items)
     {
-        if (slotsFor(items) > m_slots.size())
-            rehash(slotsFor(items));
+        m_slots.reserve(items);
         m_next.reserve(items + 1);
     }
 
@@ -38,15 +36,14 @@ public:
     template <class SameKey>
     void add(quint32 h, int n, SameKey sameKey)
     {
-        if ((m_used + 1) * 4 > m_slots.size() * 3)
-            rehash(std::max<size_t>(kLeastSlots, m_slots.size() * 2));
+        m_slots.roomForOne();
         if (m_next.size() <= size_t(n))
             m_next.resize(size_t(n) + 1, 0);
         for (size_t i = home(h);; i = next(i)) {
             Slot& s = m_slots[i];
             if (s.first == 0) {
                 s = {h, n, n};
-                ++m_used;
+                m_slots.filled();
                 return;
             }
             if (s.hash == h && sameKey(s.first)) {
@@ -123,8 +120,8 @@ private:
         quint32 hash = 0;
         int first = 0; // 0: empty (items are numbered from 1)
         int last = 0;
+        bool taken() const { return first != 0; }
     };
-    static constexpr size_t kLeastSlots = 64;
     static constexpr quint64 kPrime = 0x100000001b3ull;
 
     template <class View>
@@ -135,35 +132,9 @@ private:
         else
             return static_cast<unsigned char>(t.data()[i]);
     }
-    // At most three quarters of the slots are used.
-    static size_t slotsFor(size_t keys)
-    {
-        size_t n = kLeastSlots;
-        while (n * 3 < keys * 4)
-            n *= 2;
-        return n;
-    }
-    size_t home(quint32 h) const { return size_t((quint64(h) * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    size_t next(size_t i) const { return (i + 1) & (m_slots.size() - 1); }
+    size_t home(quint32 h) const { return m_slots.home(h); }
+    size_t next(size_t i) const { return m_slots.next(i); }
 
-    void rehash(size_t size)
-    {
-        heap::ZeroedArray<Slot> old = std::exchange(m_slots, heap::ZeroedArray<Slot>(size));
-        m_shift = 64;
-        for (size_t half = size; half > 1; half /= 2)
-            --m_shift;
-        for (const Slot& s : old) {
-            if (s.first == 0)
-                continue;
-            size_t i = home(s.hash);
-            while (m_slots[i].first != 0)
-                i = next(i);
-            m_slots[i] = s;
-        }
-    }
-
-    heap::ZeroedArray<Slot> m_slots; // a power of two of them
-    size_t m_used = 0;
-    int m_shift = 64;
+    hashSlots<Slot> m_slots;
     std::vector<int> m_next; // by item: the next item of its key, 0 after the last
 };
