@@ -15,6 +15,7 @@
 #include <QSet>
 #include "platform/sortedList.h"
 #include <tuple>
+#include <QThread>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -812,6 +813,35 @@ TEST_F(LibraryFileTest, ManySongsSharingANumberAreSummedUpInTheLog)
     EXPECT_TRUE(log.contains(QString("libraryMan.openLibrary() : %1 more CD tracks have the ID number of the CD track "
                                      "of a song before them, both keep it")
                                  .arg(kTracks - 1 - kNamed)));
+}
+
+// Telling apart a few thousand songs of one number lets the window answer as it goes (the user's
+// commands wait), not only once all have a number of their own.
+TEST_F(LibraryFileTest, TellingApartManySongsOfOneNumberLetsTheWindowAnswer)
+{
+    constexpr int kSongs = 5000;
+    QByteArray text = "<ver>3.7.3</ver>\r\n";
+    for (int i = 1; i <= kSongs; ++i)
+        text += "<song>\r\n IDnum:1000001\r\n longFilename:song " + QByteArray::number(i) +
+                ".mp3\r\n path:D:\\Music\r\n title:Song " + QByteArray::number(i) + "\r\n</song>\r\n";
+    writeFile(tmp("one number.vql"), text);
+    // Each turn once the read is done lasts 25 ms, so the pass turns the loop at its next look.
+    int midway = 0; // turns once the read was done, some songs told apart and others not yet
+    QTimer t;
+    t.setInterval(0);
+    QObject::connect(&t, &QTimer::timeout, [&midway] {
+        if (libraryMan::getSongCount() != kSongs || libraryMan::songAt(kSongs)->IDnum() != "1000001")
+            return;
+        if (libraryMan::songAt(2)->IDnum() != "1000001")
+            ++midway;
+        QThread::msleep(25);
+    });
+    t.start();
+    libraryMan::openLibrary(win(tmp("one number.vql")));
+    t.stop();
+    ASSERT_EQ(libraryMan::getSongCount(), kSongs);
+    EXPECT_NE(libraryMan::songAt(kSongs)->IDnum(), "1000001");
+    EXPECT_GE(midway, 2);
 }
 
 // A line of many blocks (a damaged record, a file without line breaks picked by mistake) reads as

@@ -3,6 +3,7 @@
 #include "core/heldID.h"
 #include "core/mainModule.h"
 #include "core/toolBox.h"
+#include "lists/keyChains.h"
 #include "library/trashMan.h"
 #include "mixdisc/mixDiscMan.h"
 #include "platform/drives.h"
@@ -105,8 +106,11 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
     QHash<QString, int> kept;
     // Damaged records that held a number first and gave it up to a whole record.
     QSet<int> displaced;
-    // How many records of a number and a file were told apart so far.
-    QHash<QString, int> seen;
+    // How many records of a number and a file were told apart so far, by a hash of the two: a
+    // table of a million texts was made anew at each doubling and let go of in one piece, each
+    // stretch holding the window for a tenth of a second or more.
+    QHash<quint64, int> seen;
+    seen.reserve(static_cast<qsizetype>(order.size()));
     int told = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         const int n = order[i];
@@ -140,7 +144,8 @@ int tellApartSharedIDs(const std::vector<int>& candidates, const std::vector<int
             continue;
         }
         const QString file = fileLookupKey(s.folder(), s.longFilename());
-        const QString seed = old + '\n' + file + '\n' + QString::number(seen[old + '\n' + file]++);
+        const QString pair = old + '\n' + file;
+        const QString seed = pair + '\n' + QString::number(seen[keyChains::feed(pair)]++);
         s.IDnum(toolBox::makeDerivedID(seed, [&s](const QString& id) {
             if (list().numByID(id) > 0)
                 return true;
