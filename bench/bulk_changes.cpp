@@ -1,5 +1,6 @@
 // Changes of many songs with their list on screen, at 1,000 to 1,000,000 library songs: Clear
-// List of a playlist of 1,000 songs, Restore All of 1,000 trashed library songs, and a playlist load.
+// List of a playlist of 1,000 songs, Restore All of 1,000 trashed library songs, a playlist load,
+// and the open of a library whose songs all share one ID number (with the debug log's size).
 // Each run prints the step's CPU milliseconds, the longest stretch the window went without
 // answering (measured from outside, by a thread posting events to it), and how often the list's
 // rows were drawn. The floor beside Restore All is what the step must at least do: the library's
@@ -18,6 +19,7 @@
 #include "lists/songList.h"
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -27,14 +29,15 @@
 namespace {
 QTemporaryDir* g_dir = nullptr;
 
-QString writeLibrary(int songs)
+// A library of `songs` songs; with sharedID every song has that one ID number.
+QString writeLibrary(int songs, const QByteArray& sharedID = {})
 {
-    const QString path = g_dir->filePath("lib" + QString::number(songs) + ".vql");
+    const QString path = g_dir->filePath("lib" + QString::number(songs) + sharedID + ".vql");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray b = "<ver>3.7.3</ver>\r\n";
     for (int i = 0; i < songs; ++i) {
-        b += "<song>\r\n IDnum:" + QByteArray::number(1000000 + i) + "\r\n artist:Artist " + QByteArray::number(i % 500) +
+        b += "<song>\r\n IDnum:" + (sharedID.isEmpty() ? QByteArray::number(1000000 + i) : sharedID) + "\r\n artist:Artist " + QByteArray::number(i % 500) +
              "\r\n title:Title " + QByteArray::number(i) + "\r\n path:C:\\Music\\a" + QByteArray::number(i % 100) +
              "\r\n longFilename:song " + QByteArray::number(i) + ".mp3\r\n size:4000000\r\n offline:false\r\n</song>\r\n";
         if (b.size() > (8 << 20)) {
@@ -153,6 +156,37 @@ void BM_RestoreAll(benchmark::State& state)
     f->hide();
 }
 
+// A library whose songs all share one ID number opened with the list on screen and the debug log
+// on: every song after the first takes a number of its own. Beside it (second argument 0) the same
+// library with a number for each song.
+void BM_OpenSharedIDs(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const QString path = writeLibrary(songs, state.range(1) ? "1000001" : "");
+    const QString log = g_dir->filePath("prog/debug.log");
+    frmSettings::get()->opnDebugLog[0]->setChecked(true);
+    frmMain* f = frmMain::get();
+    listman::switchMode(0);
+    f->show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        libraryMan::closeLibrary(false);
+        QFile::remove(log);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        OutsideWatch w;
+        w.start();
+        const StepCost c = measure([&] { libraryMan::openLibrary(path); });
+        w.stop();
+        state.counters["cpu_ms"] = c.cpuMs;
+        state.counters["unanswered"] = w.mostMs();
+        state.counters["songs"] = libraryMan::getSongCount();
+        state.counters["log_bytes"] = double(QFileInfo(log).size());
+    }
+    frmSettings::get()->opnDebugLog[0]->setChecked(false);
+    f->hide();
+}
+
 void BM_LoadShown(benchmark::State& state)
 {
     const int songs = int(state.range(0));
@@ -194,6 +228,7 @@ void BM_LoadShown(benchmark::State& state)
 }
 BENCHMARK(BM_LoadShown)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_OpenSharedIDs)->Args({100000, 1})->Args({100000, 0})->Args({1000000, 1})->Args({1000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreAll)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearPlaylist)->Args({1000, 1000})->Args({100000, 1000})->Args({1000000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
