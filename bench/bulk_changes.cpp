@@ -1,6 +1,7 @@
 // Changes of many songs with their list on screen, at 1,000 to 1,000,000 library songs: Clear
 // List of a playlist of 1,000 songs, Restore All of 1,000 trashed library songs, a playlist load,
-// and the open of a library whose songs all share one ID number (with the debug log's size).
+// the remixes found with the song details window open, and the open of a library whose songs all
+// share one ID number (with the debug log's size).
 // Each run prints the step's CPU milliseconds, the longest stretch the window went without
 // answering (measured from outside, by a thread posting events to it), and how often the list's
 // rows were drawn. The floor beside Restore All is what the step must at least do: the library's
@@ -10,6 +11,7 @@
 #include "library/libraryMan.h"
 #include "library/trashMan.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmSongDetails.h"
 #include "mainwindow/listman.h"
 #include "playlist/playlistMan.h"
 #include "platform/dialogs.h"
@@ -29,16 +31,18 @@
 namespace {
 QTemporaryDir* g_dir = nullptr;
 
-// A library of `songs` songs; with sharedID every song has that one ID number.
-QString writeLibrary(int songs, const QByteArray& sharedID = {})
+// A library of `songs` songs; with sharedID every song has that one ID number; with intros
+// every hundredth song is titled "Intro".
+QString writeLibrary(int songs, const QByteArray& sharedID = {}, bool intros = false)
 {
-    const QString path = g_dir->filePath("lib" + QString::number(songs) + sharedID + ".vql");
+    const QString path =
+        g_dir->filePath("lib" + QString::number(songs) + sharedID + (intros ? "intro" : "") + ".vql");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray b = "<ver>3.7.3</ver>\r\n";
     for (int i = 0; i < songs; ++i) {
-        b += "<song>\r\n IDnum:" + (sharedID.isEmpty() ? QByteArray::number(1000000 + i) : sharedID) + "\r\n artist:Artist " + QByteArray::number(i % 500) +
-             "\r\n title:Title " + QByteArray::number(i) + "\r\n path:C:\\Music\\a" + QByteArray::number(i % 100) +
+        b += "<song>\r\n IDnum:" + (sharedID.isEmpty() ? QByteArray::number(1000000 + i) : sharedID) + "\r\n artist:" + (intros && i % 100 == 0 ? QByteArray("One") : "Artist " + QByteArray::number(i % 500)) +
+             "\r\n title:" + (intros && i % 100 == 0 ? QByteArray("Intro") : "Title " + QByteArray::number(i)) + "\r\n path:C:\\Music\\a" + QByteArray::number(i % 100) +
              "\r\n longFilename:song " + QByteArray::number(i) + ".mp3\r\n size:4000000\r\n offline:false\r\n</song>\r\n";
         if (b.size() > (8 << 20)) {
             f.write(b);
@@ -187,6 +191,35 @@ void BM_OpenSharedIDs(benchmark::State& state)
     f->hide();
 }
 
+// Auto-Find Remixes of a song titled "Intro" with the song details window open on it, 1,000
+// songs of that title in the library: the window's remix grid shows every version found.
+void BM_RemixesShown(benchmark::State& state)
+{
+    const int songs = int(state.range(0));
+    const QString path = writeLibrary(songs, {}, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        libraryMan::closeLibrary(false);
+        libraryMan::openLibrary(path);
+        listman::switchMode(0);
+        frmMain::get()->show();
+        libraryMan::showSongDetails(101);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        OutsideWatch w;
+        w.start();
+        const quint64 fills = frmSongDetails::remixGridFills();
+        const StepCost c = measure([] { libraryMan::autoFindRemixes(101); });
+        w.stop();
+        state.counters["cpu_ms"] = c.cpuMs;
+        state.counters["unanswered"] = w.mostMs();
+        state.counters["grid_fills"] = double(frmSongDetails::remixGridFills() - fills);
+        state.counters["remixes"] = libraryMan::songAt(101)->remixes();
+        frmSongDetails::unload(false);
+    }
+    frmMain::get()->hide();
+}
+
 void BM_LoadShown(benchmark::State& state)
 {
     const int songs = int(state.range(0));
@@ -229,6 +262,7 @@ void BM_LoadShown(benchmark::State& state)
 BENCHMARK(BM_LoadShown)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OpenSharedIDs)->Args({100000, 1})->Args({100000, 0})->Args({1000000, 1})->Args({1000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemixesShown)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreAll)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearPlaylist)->Args({1000, 1000})->Args({100000, 1000})->Args({1000000, 1000})->Iterations(1)->Unit(benchmark::kMillisecond);
 }
